@@ -1,0 +1,97 @@
+# Helpers that build every deliverable the same way.
+#
+# kivo_add_library(name SOURCES ... [LINKS ...] [PRIVATE_LINKS ...])
+#   Compiles the sources once into an OBJECT library (position independent)
+#   and makes a shared library <name> and a static library <name>_static
+#   from those objects. LINKS are deliverables or imported targets the
+#   library's interface needs; for the static variant a deliverable is
+#   replaced by its own _static variant.
+#
+# kivo_add_tests(name SOURCES ... [LINKS ...])
+#   One GoogleTest executable <name>, linked against the static variants,
+#   registered with ctest.
+#
+# kivo_add_program(name SOURCES ... [LINKS ...])
+#   A program linked against the static variants of its deliverables.
+
+set(KIVO_EXPORT_SET KivoTargets)
+set_property(GLOBAL PROPERTY KIVO_DELIVERABLES "")
+
+function(_kivo_static_links out)
+  set(result "")
+  foreach(item IN LISTS ARGN)
+    if(TARGET ${item}_static)
+      list(APPEND result ${item}_static)
+    else()
+      list(APPEND result ${item})
+    endif()
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+function(kivo_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+  set(objects ${name}_objects)
+  add_library(${objects} OBJECT ${ARG_SOURCES})
+  set_target_properties(${objects} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${objects} PUBLIC
+    $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  # The objects see the interfaces of what they link against.
+  foreach(item IN LISTS ARG_LINKS ARG_PRIVATE_LINKS)
+    target_link_libraries(${objects} PRIVATE ${item})
+  endforeach()
+
+  _kivo_static_links(static_links ${ARG_LINKS})
+  _kivo_static_links(static_private ${ARG_PRIVATE_LINKS})
+
+  add_library(${name} SHARED $<TARGET_OBJECTS:${objects}>)
+  add_library(${name}_static STATIC $<TARGET_OBJECTS:${objects}>)
+  set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  foreach(variant ${name} ${name}_static)
+    target_include_directories(${variant} PUBLIC
+      $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+    add_library(Kivo::${variant} ALIAS ${variant})
+  endforeach()
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  target_link_libraries(${name}_static PUBLIC ${static_links} ${static_private})
+
+  install(TARGETS ${name} ${name}_static EXPORT ${KIVO_EXPORT_SET}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  set_property(GLOBAL APPEND PROPERTY KIVO_DELIVERABLES ${name})
+endfunction()
+
+function(kivo_add_tests name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  _kivo_static_links(links ${ARG_LINKS})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${links} kivo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+function(kivo_add_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  _kivo_static_links(links ${ARG_LINKS})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${links})
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set_property(GLOBAL APPEND PROPERTY KIVO_DELIVERABLES ${name})
+endfunction()
+
+# Installs the export set and a package configuration, so that an installed
+# tree is used with find_package(Kivo) and Kivo::<deliverable>.
+function(kivo_install_package)
+  include(CMakePackageConfigHelpers)
+  set(dest ${CMAKE_INSTALL_LIBDIR}/cmake/Kivo)
+  install(EXPORT ${KIVO_EXPORT_SET} NAMESPACE Kivo:: DESTINATION ${dest})
+  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KivoConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/KivoConfig.cmake INSTALL_DESTINATION ${dest})
+  write_basic_package_version_file(${PROJECT_BINARY_DIR}/KivoConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+  install(FILES ${PROJECT_BINARY_DIR}/KivoConfig.cmake ${PROJECT_BINARY_DIR}/KivoConfigVersion.cmake
+    DESTINATION ${dest})
+endfunction()

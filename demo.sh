@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the Release configuration and runs the main demo.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+if ! command -v cmake >/dev/null || ! command -v ninja >/dev/null; then
+    ./test.sh
+fi
+
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)"
+
+echo
+echo "Deliverables built (Release):"
+find build/release -maxdepth 3 -type f \( -name 'lib*.so*' -o -name 'lib*.a' \) ! -name '*_objects*' -printf '  %P\n' | sort

@@ -1,0 +1,8 @@
+#include "kivo/rwlock.h"
+
+namespace Kivo {
+
+RWLock::RWLock() = default;
+RWLock::~RWLock() = default;
+
+} // namespace Kivo
