@@ -12,4 +12,4 @@ cmake --build --preset release -j "$(nproc)"
 
 echo
 echo "Deliverables built (Release):"
-find build/release -maxdepth 3 -type f \( -name 'lib*.so*' -o -name 'lib*.a' \) ! -name '*_objects*' -printf '  %P\n' | sort
+find build/release -maxdepth 3 -type f ! -path '*/tests/*' \( -name 'lib*.so*' -o -name 'lib*.a' \) ! -name '*_objects*' -printf '  %P\n' | sort
