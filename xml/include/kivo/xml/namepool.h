@@ -1,0 +1,54 @@
+#ifndef KIVO_XML_NAMEPOOL_H
+#define KIVO_XML_NAMEPOOL_H
+
+#include "kivo/xml/name.h"
+
+namespace Kivo
+{
+namespace XML
+{
+
+// Interns the names of a document's elements and attributes: each distinct
+// (qualified name, namespace URI, local name) is stored once, at an address
+// that stays fixed for the pool's life. The pool has a fixed number of
+// slots; when they are used up, a new name raises PoolOverflowException.
+// Reference counted by its users (documents, parsers, builders).
+class NamePool
+{
+public:
+    // size must be above 1.
+    explicit NamePool(unsigned long size = 251);
+
+    const Name& insert(const XMLString& qname, const XMLString& namespaceURI, const XMLString& localName);
+    const Name& insert(const Name& name);
+
+    void duplicate();
+    void release();
+
+    NamePool(const NamePool&) = delete;
+    NamePool& operator=(const NamePool&) = delete;
+
+protected:
+    ~NamePool();
+
+    // h = h * 33 + c over the bytes of the three parts, each byte taken as
+    // a signed char; the first slot tried is hash % size.
+    static unsigned long hash(const XMLString& qname, const XMLString& namespaceURI,
+                              const XMLString& localName);
+
+private:
+    struct Item
+    {
+        Name name;
+        bool used = false;
+    };
+
+    Item* _pItems;
+    unsigned long _size;
+    int _rc;
+};
+
+} // namespace XML
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,11 @@
+#include "kivo/xml/nodelist.h"
+
+namespace Kivo
+{
+namespace XML
+{
+
+NodeList::~NodeList() {}
+
+} // namespace XML
+} // namespace Kivo
