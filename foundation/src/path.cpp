@@ -3,6 +3,7 @@
 #include "kivo/bugcheck.h"
 #include "kivo/exception.h"
 #include "kivo/file.h"
+#include "kivo/stringtokenizer.h"
 #include "path_posix.h"
 
 #include <algorithm>
@@ -456,26 +457,9 @@ std::string Path::transcode(const std::string& path)
 
 bool Path::find(const std::string& pathList, const std::string& name, Path& path)
 {
-    // Entries are split at the list separator, trimmed and empty ones dropped.
-    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
-    StringVec entries;
-    std::string::size_type start = 0;
-    while (start <= pathList.size())
-    {
-        std::string::size_type end = pathList.find(pathSeparator(), start);
-        if (end == std::string::npos)
-            end = pathList.size();
-        std::string::size_type first = start;
-        std::string::size_type last = end;
-        while (first < last && isBlank(pathList[first]))
-            ++first;
-        while (last > first && isBlank(pathList[last - 1]))
-            --last;
-        if (last > first)
-            entries.push_back(pathList.substr(first, last - first));
-        start = end + 1;
-    }
-    return find(entries.begin(), entries.end(), name, path);
+    StringTokenizer st(pathList, std::string(1, pathSeparator()),
+                       StringTokenizer::IGNORE_EMPTY | StringTokenizer::TRIM);
+    return find(st.begin(), st.end(), name, path);
 }
 
 bool Path::find(StringVec::const_iterator it, const StringVec::const_iterator& end, const std::string& name,
