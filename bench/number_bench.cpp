@@ -18,116 +18,52 @@ const double DOUBLE_VALUE = 1.0 / 3.0;
 const std::string INT_TEXT = "-1234567";
 const std::string DOUBLE_TEXT = "0.3333333333333333";
 
-void BM_FormatIntKivo(benchmark::State& state)
+template <typename... Args>
+void appendPrinted(std::string& s, const char* format, Args... args)
+{
+    char buffer[64];
+    s.append(buffer, static_cast<std::size_t>(std::snprintf(buffer, sizeof(buffer), format, args...)));
+}
+
+void BM_Format(benchmark::State& state, void (*appendFn)(std::string&))
 {
     std::string s;
     for (auto _ : state)
     {
         s.clear();
-        Kivo::NumberFormatter::append(s, INT_VALUE);
+        appendFn(s);
         benchmark::DoNotOptimize(s.data());
     }
 }
-BENCHMARK(BM_FormatIntKivo);
 
-void BM_FormatIntSnprintf(benchmark::State& state)
-{
-    std::string s;
-    for (auto _ : state)
-    {
-        char buffer[64];
-        s.clear();
-        s.append(buffer, static_cast<std::size_t>(std::snprintf(buffer, sizeof(buffer), "%d", INT_VALUE)));
-        benchmark::DoNotOptimize(s.data());
-    }
-}
-BENCHMARK(BM_FormatIntSnprintf);
+BENCHMARK_CAPTURE(BM_Format, IntKivo, [](std::string& s) { Kivo::NumberFormatter::append(s, INT_VALUE); });
+BENCHMARK_CAPTURE(BM_Format, IntSnprintf, [](std::string& s) { appendPrinted(s, "%d", INT_VALUE); });
+BENCHMARK_CAPTURE(BM_Format, HexZeroPaddedKivo,
+                  [](std::string& s) { Kivo::NumberFormatter::appendHex(s, 0xBEEFu, 8); });
+BENCHMARK_CAPTURE(BM_Format, HexZeroPaddedSnprintf,
+                  [](std::string& s) { appendPrinted(s, "%0*X", 8, 0xBEEFu); });
+BENCHMARK_CAPTURE(BM_Format, DoubleKivo,
+                  [](std::string& s) { Kivo::NumberFormatter::append(s, DOUBLE_VALUE); });
+BENCHMARK_CAPTURE(BM_Format, DoubleSnprintf, [](std::string& s) { appendPrinted(s, "%.16g", DOUBLE_VALUE); });
+BENCHMARK_CAPTURE(BM_Format, FixedKivo,
+                  [](std::string& s) { Kivo::NumberFormatter::append(s, DOUBLE_VALUE, 2); });
+BENCHMARK_CAPTURE(BM_Format, FixedSnprintf,
+                  [](std::string& s) { appendPrinted(s, "%#.*f", 2, DOUBLE_VALUE); });
 
-void BM_FormatHexZeroPaddedKivo(benchmark::State& state)
-{
-    std::string s;
-    for (auto _ : state)
-    {
-        s.clear();
-        Kivo::NumberFormatter::appendHex(s, 0xBEEFu, 8);
-        benchmark::DoNotOptimize(s.data());
-    }
-}
-BENCHMARK(BM_FormatHexZeroPaddedKivo);
-
-void BM_FormatHexZeroPaddedSnprintf(benchmark::State& state)
-{
-    std::string s;
-    for (auto _ : state)
-    {
-        char buffer[64];
-        s.clear();
-        s.append(buffer, static_cast<std::size_t>(std::snprintf(buffer, sizeof(buffer), "%0*X", 8, 0xBEEFu)));
-        benchmark::DoNotOptimize(s.data());
-    }
-}
-BENCHMARK(BM_FormatHexZeroPaddedSnprintf);
-
-void BM_FormatDoubleKivo(benchmark::State& state)
-{
-    std::string s;
-    for (auto _ : state)
-    {
-        s.clear();
-        Kivo::NumberFormatter::append(s, DOUBLE_VALUE);
-        benchmark::DoNotOptimize(s.data());
-    }
-}
-BENCHMARK(BM_FormatDoubleKivo);
-
-void BM_FormatDoubleSnprintf(benchmark::State& state)
-{
-    std::string s;
-    for (auto _ : state)
-    {
-        char buffer[64];
-        s.clear();
-        s.append(buffer,
-                 static_cast<std::size_t>(std::snprintf(buffer, sizeof(buffer), "%.16g", DOUBLE_VALUE)));
-        benchmark::DoNotOptimize(s.data());
-    }
-}
-BENCHMARK(BM_FormatDoubleSnprintf);
-
-void BM_ParseIntKivo(benchmark::State& state)
+template <typename T>
+void BM_Parse(benchmark::State& state, T (*parseFn)(const std::string&), const std::string* pText)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(Kivo::NumberParser::parse(INT_TEXT));
+        benchmark::DoNotOptimize(parseFn(*pText));
 }
-BENCHMARK(BM_ParseIntKivo);
 
-void BM_ParseIntStrtol(benchmark::State& state)
-{
-    for (auto _ : state)
-    {
-        char* end = nullptr;
-        benchmark::DoNotOptimize(std::strtol(INT_TEXT.c_str(), &end, 10));
-        benchmark::DoNotOptimize(end);
-    }
-}
-BENCHMARK(BM_ParseIntStrtol);
-
-void BM_ParseDoubleKivo(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Kivo::NumberParser::parseFloat(DOUBLE_TEXT));
-}
-BENCHMARK(BM_ParseDoubleKivo);
-
-void BM_ParseDoubleStrtod(benchmark::State& state)
-{
-    for (auto _ : state)
-    {
-        char* end = nullptr;
-        benchmark::DoNotOptimize(std::strtod(DOUBLE_TEXT.c_str(), &end));
-        benchmark::DoNotOptimize(end);
-    }
-}
-BENCHMARK(BM_ParseDoubleStrtod);
+BENCHMARK_CAPTURE(BM_Parse, IntKivo, &Kivo::NumberParser::parse, &INT_TEXT);
+BENCHMARK_CAPTURE(
+    BM_Parse, IntStrtol, +[](const std::string& s) { return std::strtol(s.c_str(), nullptr, 10); },
+    &INT_TEXT);
+BENCHMARK_CAPTURE(BM_Parse, DoubleKivo, &Kivo::NumberParser::parseFloat, &DOUBLE_TEXT);
+BENCHMARK_CAPTURE(
+    BM_Parse, DoubleStrtod, +[](const std::string& s) { return std::strtod(s.c_str(), nullptr); },
+    &DOUBLE_TEXT);
 
 } // namespace
