@@ -5,6 +5,7 @@
 #include <climits>
 #include <locale>
 #include <sstream>
+#include <type_traits>
 
 namespace Kivo {
 
@@ -127,6 +128,36 @@ void writeAnyInteger(std::ostream& stream, const Any& value)
             writeIf<UInt64>(stream, value) || writeIf<bool>(stream, value);
 }
 
+// A number whose type the modifier selects: none, 'l', 'L' or 'h'. With an
+// integer conversion '?' takes any integer type; with a floating-point
+// conversion it changes nothing.
+template <typename Plain, typename Long, typename LongLong, typename Short>
+void writeNumber(std::ostream& stream, char modifier, const Any& value)
+{
+    switch (modifier)
+    {
+    case 'l':
+        stream << AnyCast<Long>(value);
+        break;
+    case 'L':
+        stream << AnyCast<LongLong>(value);
+        break;
+    case 'h':
+        stream << AnyCast<Short>(value);
+        break;
+    case '?':
+        if constexpr (std::is_integral_v<Plain>)
+        {
+            writeAnyInteger(stream, value);
+            break;
+        }
+        [[fallthrough]];
+    default:
+        stream << AnyCast<Plain>(value);
+        break;
+    }
+}
+
 // Writes the value that the conversion and modifier call for. The value
 // iterator moves on before the value is read, so a value of the wrong type
 // still counts as consumed.
@@ -142,64 +173,18 @@ void writeValue(std::ostream& stream, char conversion, char modifier, ValueItera
         break;
     case 'd':
     case 'i':
-        switch (modifier)
-        {
-        case 'l':
-            stream << AnyCast<long>(*itVal++);
-            break;
-        case 'L':
-            stream << AnyCast<Int64>(*itVal++);
-            break;
-        case 'h':
-            stream << AnyCast<short>(*itVal++);
-            break;
-        case '?':
-            writeAnyInteger(stream, *itVal++);
-            break;
-        default:
-            stream << AnyCast<int>(*itVal++);
-            break;
-        }
+        writeNumber<int, long, Int64, short>(stream, modifier, *itVal++);
         break;
     case 'o':
     case 'u':
     case 'x':
     case 'X':
-        switch (modifier)
-        {
-        case 'l':
-            stream << AnyCast<unsigned long>(*itVal++);
-            break;
-        case 'L':
-            stream << AnyCast<UInt64>(*itVal++);
-            break;
-        case 'h':
-            stream << AnyCast<unsigned short>(*itVal++);
-            break;
-        case '?':
-            writeAnyInteger(stream, *itVal++);
-            break;
-        default:
-            stream << AnyCast<unsigned>(*itVal++);
-            break;
-        }
+        writeNumber<unsigned, unsigned long, UInt64, unsigned short>(stream, modifier, *itVal++);
         break;
     case 'e':
     case 'E':
     case 'f':
-        switch (modifier)
-        {
-        case 'l':
-        case 'L':
-            stream << AnyCast<long double>(*itVal++);
-            break;
-        case 'h':
-            stream << AnyCast<float>(*itVal++);
-            break;
-        default:
-            stream << AnyCast<double>(*itVal++);
-            break;
-        }
+        writeNumber<double, long double, long double, float>(stream, modifier, *itVal++);
         break;
     case 's':
         stream << RefAnyCast<std::string>(*itVal++);

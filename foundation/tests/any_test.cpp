@@ -41,7 +41,8 @@ TEST(Any, ReadsBackOnlyUnderTheExactType)
     EXPECT_EQ(AnyCast<char>(c), 'A');
     EXPECT_THROW(AnyCast<signed char>(c), BadCastException);
     EXPECT_THROW(AnyCast<unsigned char>(c), BadCastException);
-    EXPECT_THROW(AnyCast<long double>(Any(1.0)), BadCastException);
+    const Any d(1.0);
+    EXPECT_EQ(AnyCast<long double>(&d), nullptr);
 
     try
     {

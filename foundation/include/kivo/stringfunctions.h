@@ -152,14 +152,8 @@ S& trimRightInPlace(S& str)
 template <class S>
 [[nodiscard]] S trim(const S& str)
 {
-    std::ptrdiff_t first = 0;
-    std::ptrdiff_t last = static_cast<std::ptrdiff_t>(str.size()) - 1;
-    while (first <= last && Ascii::isSpace(str[first]))
-        ++first;
-    while (last >= first && Ascii::isSpace(str[last]))
-        --last;
-    return S(str, static_cast<typename S::size_type>(first),
-             static_cast<typename S::size_type>(last - first + 1));
+    S result(str);
+    return trimInPlace(result);
 }
 
 // Replaces every occurrence of from at or after start by to, scanning left
