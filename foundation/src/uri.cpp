@@ -198,16 +198,8 @@ std::string URI::toString() const
             uri += '/';
         }
     }
-    if (!_query.empty())
-    {
-        uri += '?';
-        uri += _query;
-    }
-    if (!_fragment.empty())
-    {
-        uri += '#';
-        encode(_fragment, FRAGMENT_RESERVED, uri);
-    }
+    appendQuery(uri);
+    appendFragment(uri);
     return uri;
 }
 
@@ -316,18 +308,8 @@ void URI::setPathEtc(const std::string& pathEtc)
 
 std::string URI::getPathEtc() const
 {
-    std::string pathEtc;
-    encode(_path, PATH_RESERVED, pathEtc);
-    if (!_query.empty())
-    {
-        pathEtc += '?';
-        pathEtc += _query;
-    }
-    if (!_fragment.empty())
-    {
-        pathEtc += '#';
-        encode(_fragment, FRAGMENT_RESERVED, pathEtc);
-    }
+    std::string pathEtc = getPathAndQuery();
+    appendFragment(pathEtc);
     return pathEtc;
 }
 
@@ -335,12 +317,26 @@ std::string URI::getPathAndQuery() const
 {
     std::string pathAndQuery;
     encode(_path, PATH_RESERVED, pathAndQuery);
+    appendQuery(pathAndQuery);
+    return pathAndQuery;
+}
+
+void URI::appendQuery(std::string& str) const
+{
     if (!_query.empty())
     {
-        pathAndQuery += '?';
-        pathAndQuery += _query;
+        str += '?';
+        str += _query;
     }
-    return pathAndQuery;
+}
+
+void URI::appendFragment(std::string& str) const
+{
+    if (!_fragment.empty())
+    {
+        str += '#';
+        encode(_fragment, FRAGMENT_RESERVED, str);
+    }
 }
 
 void URI::resolve(const std::string& relativeURI)
@@ -353,18 +349,11 @@ void URI::resolve(const URI& relativeURI)
 {
     // Work on a copy of the reference: it may be this URI itself.
     const URI reference(relativeURI);
-    if (!reference._scheme.empty())
+    if (!reference._scheme.empty() || !reference._host.empty())
     {
-        _scheme = reference._scheme;
-        _userInfo = reference._userInfo;
-        _host = reference._host;
-        _port = reference._port;
-        _path = reference._path;
-        _query = reference._query;
-        removeDotSegments();
-    }
-    else if (!reference._host.empty())
-    {
+        // The reference's stored port is taken, not getPort().
+        if (!reference._scheme.empty())
+            _scheme = reference._scheme;
         _userInfo = reference._userInfo;
         _host = reference._host;
         _port = reference._port;

@@ -348,6 +348,15 @@ TEST(URI, Resolve)
     EXPECT_THROW(kept.resolve("http:"), SyntaxException);
     EXPECT_EQ(kept.toString(), rfcBase);
 
+    // A reference with a host but no scheme (built through the setters)
+    // keeps the base's scheme and takes the reference's stored port.
+    URI hostOnly;
+    hostOnly.setHost("o");
+    hostOnly.setPath("/p/../q");
+    URI withPort("http://h:81/a");
+    withPort.resolve(hostOnly);
+    EXPECT_EQ(withPort.toString(), "http://o/q");
+
     URI self("http://h/a/b");
     self.resolve(self);
     EXPECT_EQ(self.toString(), "http://h/a/b");

@@ -149,6 +149,10 @@ protected:
     void buildPath(const std::vector<std::string>& segments, bool leadingSlash, bool trailingSlash);
 
 private:
+    // '?' and the query, '#' and the encoded fragment, when not empty.
+    void appendQuery(std::string& str) const;
+    void appendFragment(std::string& str) const;
+
     std::string _scheme;
     std::string _userInfo;
     std::string _host;
