@@ -11,12 +11,14 @@
 #include <sstream>
 #include <string>
 
-namespace {
+namespace
+{
 
 // Mixed text: ASCII, Latin letters, CJK and an emoji, about 64 KiB.
 std::string sampleUTF8()
 {
-    std::string unit = "Hello, w\xC3\xB6rld! \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x98\x80 plain ascii text. ";
+    std::string unit =
+        "Hello, w\xC3\xB6rld! \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x98\x80 plain ascii text. ";
     std::string text;
     while (text.size() < 64 * 1024)
         text += unit;

@@ -4,9 +4,11 @@
 #include "kivo/textencoding.h"
 #include "kivo/textiterator.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 int identityTransform(int ch)
 {

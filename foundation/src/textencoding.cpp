@@ -4,9 +4,11 @@
 #include "kivo/singletonholder.h"
 #include "kivo/textencodingregistry.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 // ASCII-only case folding, independent of the process locale. To be
 // replaced by the string helpers' icompare once they exist.

@@ -1,13 +1,14 @@
 #include "kivo/textencodingregistry.h"
 
+#include "kivo/asciiencoding.h"
 #include "kivo/latin1encoding.h"
 #include "kivo/latin9encoding.h"
-#include "kivo/asciiencoding.h"
 #include "kivo/utf16encoding.h"
 #include "kivo/utf8encoding.h"
 #include "kivo/windows1252encoding.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 bool TextEncodingRegistry::ILess::operator()(const std::string& s1, const std::string& s2) const
 {

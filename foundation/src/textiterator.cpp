@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-namespace Kivo {
+namespace Kivo
+{
 
 TextIterator::TextIterator() : _pEncoding(nullptr) {}
 

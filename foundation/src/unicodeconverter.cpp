@@ -7,9 +7,11 @@
 #include <cstring>
 #include <cwchar>
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 void appendUTF16(int c, std::wstring& utf16String)
 {

@@ -10,7 +10,8 @@
 
 using namespace Kivo;
 
-namespace {
+namespace
+{
 
 std::string lowered(std::string s)
 {
@@ -56,10 +57,10 @@ TEST_F(RegistryTest, FindsEveryEncodingUnderEveryNameInAnyCase)
         const char* canonical;
     };
     const Case cases[] = {
-        {"UTF-8", "UTF-8"},           {"UTF8", "UTF-8"},          {"UTF-16", "UTF-16"},
-        {"UTF16", "UTF-16"},          {"ASCII", "ASCII"},         {"ISO-8859-1", "ISO-8859-1"},
-        {"Latin1", "ISO-8859-1"},     {"Latin-1", "ISO-8859-1"},  {"ISO-8859-15", "ISO-8859-15"},
-        {"Latin9", "ISO-8859-15"},    {"Latin-9", "ISO-8859-15"}, {"Windows-1252", "Windows-1252"},
+        {"UTF-8", "UTF-8"},         {"UTF8", "UTF-8"},          {"UTF-16", "UTF-16"},
+        {"UTF16", "UTF-16"},        {"ASCII", "ASCII"},         {"ISO-8859-1", "ISO-8859-1"},
+        {"Latin1", "ISO-8859-1"},   {"Latin-1", "ISO-8859-1"},  {"ISO-8859-15", "ISO-8859-15"},
+        {"Latin9", "ISO-8859-15"},  {"Latin-9", "ISO-8859-15"}, {"Windows-1252", "Windows-1252"},
         {"CP1252", "Windows-1252"},
     };
     for (const Case& c : cases)

@@ -3,7 +3,8 @@
 
 #include "kivo/foundation.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 // Character properties and simple (one-to-one) case mappings of Unicode
 // code points, from the Unicode character database. Code points outside
