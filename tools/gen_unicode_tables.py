@@ -71,6 +71,19 @@ def delta_runs(mapping):
     return runs
 
 
+def write_array(out, declaration, items):
+    out.append("const %s[] = {" % declaration)
+    line = "   "
+    for item in items:
+        if len(line) + len(item) > 110:
+            out.append(line)
+            line = "   "
+        line += item
+    out.append(line)
+    out.append("};")
+    out.append("")
+
+
 def main():
     lower = {}
     upper = {}
@@ -110,29 +123,9 @@ def main():
     out.append("};")
     out.append("")
     runs = category_runs()
-    out.append("const CategoryRun categoryRuns[] = {")
-    line = "   "
-    for first, t in runs:
-        item = " {0x%X, %d}," % (first, t)
-        if len(line) + len(item) > 110:
-            out.append(line)
-            line = "   "
-        line += item
-    out.append(line)
-    out.append("};")
-    out.append("")
+    write_array(out, "CategoryRun categoryRuns", [" {0x%X, %d}," % run for run in runs])
     for name, mapping in (("lowerRuns", lower), ("upperRuns", upper)):
-        out.append("const CaseRun %s[] = {" % name)
-        line = "   "
-        for first, last, stride, delta in delta_runs(mapping):
-            item = " {0x%X, 0x%X, %d, %d}," % (first, last, stride, delta)
-            if len(line) + len(item) > 110:
-                out.append(line)
-                line = "   "
-            line += item
-        out.append(line)
-        out.append("};")
-        out.append("")
+        write_array(out, "CaseRun " + name, [" {0x%X, 0x%X, %d, %d}," % run for run in delta_runs(mapping)])
     out.append("} // namespace UnicodeTables")
     out.append("} // namespace Kivo")
     out.append("")

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <thread>
+#include <vector>
 
 using namespace Kivo;
 
@@ -125,4 +127,30 @@ TEST_F(RegistryTest, AddReplacesInAnyLetterCase)
     own.remove("ISO-8859-1");
     EXPECT_FALSE(own.find("latin1"));
     EXPECT_TRUE(TextEncoding::find("latin1")); // the process's registry is another
+}
+
+TEST_F(RegistryTest, LookUpsRunWhileEntriesChange)
+{
+    TextEncoding::Ptr latin1 = TextEncoding::find("ISO-8859-1");
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+    {
+        readers.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i)
+            {
+                TextEncoding::Ptr p = TextEncoding::find("latin-1");
+                ASSERT_TRUE(p);
+                ASSERT_STREQ(p->name(), "ISO-8859-1");
+                TextEncoding::find("X-Changing");
+            }
+        });
+    }
+    for (int i = 0; i < 2000; ++i)
+    {
+        TextEncoding::add(latin1, "X-Changing");
+        TextEncoding::remove("X-Changing");
+    }
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_FALSE(TextEncoding::find("X-Changing"));
 }
