@@ -15,8 +15,9 @@ const long RELEASE_TIMEOUT_MS = 10000;
 } // namespace
 
 PooledThread::PooledThread(const std::string& name, int stackSize)
-    : _idle(true), _idleSince(WaitTime::monotonicMicroseconds()), _pTarget(nullptr), _name(name), _thread(name),
-      _targetReady(true), _targetCompleted(false), _started(true), _ended(false), _orphaned(false)
+    : _idle(true), _idleSince(WaitTime::monotonicMicroseconds()), _pTarget(nullptr), _name(name),
+      _thread(name), _targetReady(true), _targetCompleted(false), _started(true), _ended(false),
+      _orphaned(false)
 {
     KIVO_ASSERT(stackSize >= 0);
     _thread.setStackSize(stackSize);

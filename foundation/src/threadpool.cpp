@@ -28,8 +28,8 @@ ThreadPool::ThreadPool(int minCapacity, int maxCapacity, int idleTime, int stack
 }
 
 ThreadPool::ThreadPool(const std::string& name, int minCapacity, int maxCapacity, int idleTime, int stackSize)
-    : _name(name), _minCapacity(minCapacity), _maxCapacity(maxCapacity), _idleTime(idleTime), _serial(0), _age(0),
-      _stackSize(stackSize)
+    : _name(name), _minCapacity(minCapacity), _maxCapacity(maxCapacity), _idleTime(idleTime), _serial(0),
+      _age(0), _stackSize(stackSize)
 {
     KIVO_ASSERT(minCapacity >= 1 && maxCapacity >= minCapacity && idleTime > 0);
     try

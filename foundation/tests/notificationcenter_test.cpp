@@ -143,7 +143,8 @@ TEST(NotificationCenter, ThePostHoldsOneReferenceDuringDelivery)
     Journal journal;
     Notification::Ptr pNf = new Notification;
     int countSeen = 0;
-    center.addObserver(JournalObserver("A", journal, [&](Notification* p) { countSeen = p->referenceCount(); }));
+    center.addObserver(
+        JournalObserver("A", journal, [&](Notification* p) { countSeen = p->referenceCount(); }));
     center.postNotification(pNf);
     EXPECT_EQ(countSeen, 2);
     EXPECT_EQ(pNf->referenceCount(), 1);

@@ -156,7 +156,8 @@ TEST(NotificationQueue, NoNotificationIsLostBetweenManyProducersAndConsumers)
         threads.emplace_back([&, c] {
             for (;;)
             {
-                Notification::Ptr pNf(c % 2 ? queue.waitDequeueNotification(1) : queue.waitDequeueNotification());
+                Notification::Ptr pNf(c % 2 ? queue.waitDequeueNotification(1)
+                                            : queue.waitDequeueNotification());
                 if (pNf)
                 {
                     ++received[static_cast<Numbered*>(pNf.get())->n];

@@ -166,15 +166,18 @@ TEST(Thread, JoinsOfANeverStartedThreadReturnAtOnce)
 
 TEST(Thread, CanBeStartedAgainAfterItEnded)
 {
-    GateTask task;
+    GateTask first, second;
     Thread thread;
-    thread.start(task);
-    task.open();
+    thread.start(first);
+    first.open();
     thread.join();
-    thread.start(task);
-    ASSERT_TRUE(waitUntil([&] { return task.finished == 2; }));
+    thread.start(second);
+    EXPECT_TRUE(thread.isRunning());
+    second.open();
+    ASSERT_TRUE(waitUntil([&] { return !thread.isRunning(); }));
+    EXPECT_EQ(first.finished + second.finished, 2);
     // The second run ended without a join: a third start reaps it first.
-    static std::atomic<int> calls(0);
+    std::atomic<int> calls(0);
     thread.start([](void* pCount) { ++*static_cast<std::atomic<int>*>(pCount); }, &calls);
     thread.join();
     EXPECT_EQ(calls, 1);
@@ -204,7 +207,8 @@ TEST(Thread, ExceptionsEscapingTheTargetReachTheErrorHandler)
         thread.join();
         EXPECT_FALSE(thread.isRunning());
     }
-    EXPECT_EQ(handler.seen(), (std::vector<std::string>{"kivo:Invalid argument: bad", "std:boom", "unknown"}));
+    EXPECT_EQ(handler.seen(),
+              (std::vector<std::string>{"kivo:Invalid argument: bad", "std:boom", "unknown"}));
 }
 
 TEST(Thread, PriorityIsKeptBeforeTheStartAndAppliedWithIt)

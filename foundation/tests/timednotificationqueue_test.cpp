@@ -97,8 +97,10 @@ TEST(TimedNotificationQueue, AnEarlierEntryWakesTheWaitingConsumer)
 
 TEST(TimedNotificationQueue, AConsumerSurvivesTheQueueBeingClearedWhileItWaits)
 {
+    // The entries are due well after the clear, so a slow machine cannot
+    // make them due before it.
     TimedNotificationQueue queue;
-    enqueue(queue, "cleared", inMilliseconds(30));
+    enqueue(queue, "cleared", inMilliseconds(100));
     std::atomic<bool> done(false);
     std::string taken;
     std::thread consumer([&] {
@@ -107,19 +109,19 @@ TEST(TimedNotificationQueue, AConsumerSurvivesTheQueueBeingClearedWhileItWaits)
     });
     Thread::sleep(10);
     queue.clear(); // no enqueue, so nothing wakes the consumer before its time
-    Thread::sleep(80);
+    Thread::sleep(200);
     EXPECT_FALSE(done) << "a cleared entry is not handed out";
     enqueue(queue, "next", inMilliseconds(0));
     ASSERT_TRUE(waitUntil([&] { return done.load(); }, std::chrono::seconds(5)));
     consumer.join();
     EXPECT_EQ(taken, "next");
 
-    enqueue(queue, "cleared", inMilliseconds(30));
+    enqueue(queue, "cleared", inMilliseconds(100));
     std::thread clearer([&] {
         Thread::sleep(10);
         queue.clear();
     });
-    EXPECT_EQ(queue.waitDequeueNotification(150), nullptr);
+    EXPECT_EQ(queue.waitDequeueNotification(200), nullptr);
     clearer.join();
 }
 
