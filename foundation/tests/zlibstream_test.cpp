@@ -2,6 +2,7 @@
 #include "kivo/exception.h"
 #include "kivo/inflatingstream.h"
 #include "kivo/testsupport/externaltool.h"
+#include "kivo/testsupport/randomdata.h"
 #include "kivo/testsupport/temporarydirectory.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,13 @@ namespace
 // Text that compresses, or bytes that do not.
 std::string sample(std::size_t length, bool random = false)
 {
+    if (random)
+        return Kivo::Test::randomBytes(length, unsigned(length));
     std::mt19937 gen{unsigned(length)};
-    std::string data(length, '\0');
+    std::string text(length, '\0');
     for (std::size_t i = 0; i < length; ++i)
-        data[i] = random ? char(gen() & 0xFF) : "the quick brown fox "[(i + gen() % 3) % 20];
-    return data;
+        text[i] = "the quick brown fox "[(i + gen() % 3) % 20];
+    return text;
 }
 
 std::string deflate(const std::string& data, DeflatingStreamBuf::StreamType type)
