@@ -3,14 +3,15 @@
 #include "kivo/exception.h"
 #include "kivo/memorystream.h"
 #include "kivo/testsupport/externaltool.h"
+#include "kivo/testsupport/randomdata.h"
 #include "kivo/testsupport/temporarydirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <sstream>
 
 using namespace Kivo;
+using Kivo::Test::randomBytes;
 
 namespace
 {
@@ -37,15 +38,6 @@ std::string decode(const std::string& text)
     while (decoder.get(c))
         result += c;
     return result;
-}
-
-std::string randomBytes(std::size_t length, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string data(length, '\0');
-    for (char& c : data)
-        c = static_cast<char>(gen() & 0xFF);
-    return data;
 }
 
 } // namespace

@@ -92,5 +92,6 @@ TEST(RandomInputStream, ReseedingMixesInTrueRandomness)
 
 TEST(RandomInputStream, FailingSourceFailsTheStreamAndThrowsFromTheGenerator)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(checkFailingSourceIsReported()), ::testing::ExitedWithCode(0), "");
 }
