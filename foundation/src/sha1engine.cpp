@@ -135,43 +135,36 @@ void SHA1Engine::transform()
     // the exclusive-or of the words 3, 8, 14 and 16 places back, rotated.
     UInt32 w[16];
     std::memcpy(w, _context.data, sizeof(w));
+    auto word = [&w](int t)
+    {
+        if (t >= 16)
+            w[t & 15] = rotateLeft(w[(t - 3) & 15] ^ w[(t - 8) & 15] ^ w[(t - 14) & 15] ^ w[t & 15], 1);
+        return w[t & 15];
+    };
 
     UInt32 a = _context.digest[0];
     UInt32 b = _context.digest[1];
     UInt32 c = _context.digest[2];
     UInt32 d = _context.digest[3];
     UInt32 e = _context.digest[4];
-
-    for (int t = 0; t < 80; ++t)
+    auto step = [&](UInt32 f, UInt32 x)
     {
-        UInt32 word;
-        if (t < 16)
-        {
-            word = w[t];
-        }
-        else
-        {
-            word = rotateLeft(w[(t - 3) & 15] ^ w[(t - 8) & 15] ^ w[(t - 14) & 15] ^ w[t & 15], 1);
-            w[t & 15] = word;
-        }
-
-        UInt32 f;
-        if (t < 20)
-            f = ((b & c) | (~b & d)) + K1;
-        else if (t < 40)
-            f = (b ^ c ^ d) + K2;
-        else if (t < 60)
-            f = ((b & c) | (b & d) | (c & d)) + K3;
-        else
-            f = (b ^ c ^ d) + K4;
-
-        UInt32 temp = rotateLeft(a, 5) + f + e + word;
+        UInt32 temp = rotateLeft(a, 5) + f + e + x;
         e = d;
         d = c;
         c = rotateLeft(b, 30);
         b = a;
         a = temp;
-    }
+    };
+
+    for (int t = 0; t < 20; ++t)
+        step(((b & c) | (~b & d)) + K1, word(t));
+    for (int t = 20; t < 40; ++t)
+        step((b ^ c ^ d) + K2, word(t));
+    for (int t = 40; t < 60; ++t)
+        step(((b & c) | (b & d) | (c & d)) + K3, word(t));
+    for (int t = 60; t < 80; ++t)
+        step((b ^ c ^ d) + K4, word(t));
 
     _context.digest[0] += a;
     _context.digest[1] += b;

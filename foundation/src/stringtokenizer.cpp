@@ -1,21 +1,10 @@
 #include "kivo/stringtokenizer.h"
 
+#include "kivo/ascii.h"
 #include "kivo/exception.h"
 
 namespace Kivo
 {
-
-namespace
-{
-
-// The white space of the ASCII character table: blank, tab, line feed,
-// vertical tab, form feed and carriage return.
-bool isSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-} // namespace
 
 StringTokenizer::StringTokenizer(const std::string& str, const std::string& separators, int options)
 {
@@ -28,7 +17,7 @@ StringTokenizer::StringTokenizer(const std::string& str, const std::string& sepa
     {
         if (trim)
         {
-            while (it != end && isSpace(*it))
+            while (it != end && Ascii::isSpace(*it))
                 ++it;
         }
         std::string::const_iterator tokenBegin = it;
@@ -37,7 +26,7 @@ StringTokenizer::StringTokenizer(const std::string& str, const std::string& sepa
         std::string::const_iterator tokenEnd = it;
         if (trim)
         {
-            while (tokenEnd != tokenBegin && isSpace(*(tokenEnd - 1)))
+            while (tokenEnd != tokenBegin && Ascii::isSpace(*(tokenEnd - 1)))
                 --tokenEnd;
         }
         if (!ignoreEmpty || tokenBegin != tokenEnd)

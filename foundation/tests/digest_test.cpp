@@ -1,16 +1,17 @@
 #include "kivo/md5engine.h"
 #include "kivo/sha1engine.h"
 #include "kivo/testsupport/externaltool.h"
+#include "kivo/testsupport/randomdata.h"
 #include "kivo/testsupport/temporarydirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
-#include <random>
 #include <sstream>
 
 using namespace Kivo;
+using Kivo::Test::randomBytes;
 
 namespace
 {
@@ -27,15 +28,6 @@ const EngineKind ENGINES[] = {
     {"MD5", [] { return std::unique_ptr<DigestEngine>(new MD5Engine); }, "md5sum", 16},
     {"SHA1", [] { return std::unique_ptr<DigestEngine>(new SHA1Engine); }, "sha1sum", 20},
 };
-
-std::string randomBytes(std::size_t length, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string data(length, '\0');
-    for (char& c : data)
-        c = static_cast<char>(gen() & 0xFF);
-    return data;
-}
 
 std::string hexOf(DigestEngine& engine, const std::string& message)
 {
