@@ -92,7 +92,8 @@ bool Glob::match(std::size_t p, const CodePoints& subject, std::size_t s) const
             ++p;
             if (p == pEnd)
                 throw SyntaxException(BAD_BACKSLASH);
-            // fall through: the escaped character is compared literally
+            // The escaped character is compared literally.
+            [[fallthrough]];
         default:
             if (lowered(_pattern[p]) != lowered(subject[s]))
                 return false;
@@ -155,7 +156,9 @@ bool Glob::matchSet(std::size_t& p, int c) const
 
 void Glob::glob(const std::string& pathPattern, std::set<std::string>& files, int options)
 {
-    glob(Path(Path::expand(pathPattern), Path::PATH_GUESS), files, options);
+    // The native syntax, not a guessed one: a backslash in a pattern is an
+    // escape, never a Windows separator.
+    glob(Path(Path::expand(pathPattern)), files, options);
 }
 
 void Glob::glob(const char* pathPattern, std::set<std::string>& files, int options)

@@ -49,7 +49,7 @@ TEST(Glob, MatchesNames)
         {"\\*", 0, "*", true},
         {"\\*", 0, "a", false},
         {"[\\]]", 0, "]", true},
-        {"[a-]]", 0, "]", true},
+        {"[a-]]", 0, "]", false}, // the range runs from a down to ], so it is empty
         {"[abc", 0, "x", false},
         {"a*b*c", 0, "aXbYc", true},
         {"a*b*c", 0, "aXbY", false},
@@ -71,7 +71,7 @@ TEST(Glob, MalformedPatternsRaiseSyntaxErrors)
         const char* subject;
         const char* message;
     } cases[] = {
-        {"a\\", "a", "backslash must be followed by character in glob pattern"},
+        {"a\\", "ab", "backslash must be followed by character in glob pattern"},
         {"[", "a", "bad range syntax in glob pattern"},
         {"[!", "a", "bad range syntax in glob pattern"},
         {"[a-", "a", "bad range syntax in glob pattern"},
@@ -158,10 +158,11 @@ TEST_F(GlobExpansion, AgreesWithPython)
         GTEST_SKIP() << "python3 is not installed";
     // Python's glob has no backslash escape; it writes the same set with
     // brackets, so each row holds both spellings.
+    const std::string absolute = tmp.file("src/*.h");
     const struct
     {
-        const char* ours;
-        const char* python;
+        std::string ours;
+        std::string python;
     } patterns[] = {
         {"src/*.cpp", "src/*.cpp"},
         {"*/*.cpp", "*/*.cpp"},
@@ -173,10 +174,11 @@ TEST_F(GlobExpansion, AgreesWithPython)
         {"?rc/?.h", "?rc/?.h"},
         {"docs/\\[x\\].txt", "docs/[[]x].txt"},
         {"*", "*"},
-        {tmp.file("src/*.h").c_str(), tmp.file("src/*.h").c_str()},
+        {absolute, absolute},
     };
+    // Python's glob follows links and hides dot files.
     for (const auto& p : patterns)
-        EXPECT_EQ(ours(p.ours), python(p.python)) << p.ours;
+        EXPECT_EQ(ours(p.ours, Glob::GLOB_HIDE_DOTS | Glob::GLOB_FOLLOW_LINKS), python(p.python)) << p.ours;
 }
 
 TEST_F(GlobExpansion, DirectoriesLinksAndEnvironment)

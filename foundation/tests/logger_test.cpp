@@ -1,6 +1,7 @@
 #include "kivo/logger.h"
 #include "kivo/loggingregistry.h"
 #include "kivo/message.h"
+#include "kivo/testsupport/waituntil.h"
 #include "kivo/thread.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,8 @@ TEST_F(LoggerTest, ConcurrentLoggingWhileLevelsAndChannelsChange)
             while (!stop)
                 logger.information("x");
         });
+    // Change settings only once every thread is logging.
+    ASSERT_TRUE(Kivo::Test::waitUntil([&] { return pFirst->count >= 8; }));
     for (int i = 0; i < 2000; ++i)
     {
         Logger::setLevel("busy", i % 2 ? Message::PRIORITY_DEBUG : Message::PRIORITY_ERROR);

@@ -37,9 +37,9 @@ public:
     bool match(const std::string& subject);
 
     // Adds every existing entry the path pattern matches to files, in the
-    // native syntax; directories end with a separator. Environment references
-    // in the text are expanded first; unreadable directories contribute
-    // nothing.
+    // native syntax; directories end with a separator. The text form expands
+    // environment references and is read in the native syntax. Unreadable
+    // directories contribute nothing.
     static void glob(const std::string& pathPattern, std::set<std::string>& files, int options = 0);
     static void glob(const char* pathPattern, std::set<std::string>& files, int options = 0);
     static void glob(const Path& pathPattern, std::set<std::string>& files, int options = 0);
