@@ -27,7 +27,8 @@ int digitValue(char ch, int base)
 }
 
 // Reads the C string at p as one integer of type T in base 10 or 16.
-template <typename T> bool tryParseInteger(const char* p, int base, T& value)
+template <typename T>
+bool tryParseInteger(const char* p, int base, T& value)
 {
     while (Ascii::isSpace(*p))
         ++p;

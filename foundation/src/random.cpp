@@ -2,6 +2,7 @@
 
 #include "kivo/bugcheck.h"
 #include "kivo/exception.h"
+#include "kivo/randomstream.h"
 
 #include <ctime>
 
@@ -89,6 +90,15 @@ void Random::seed(UInt32 x)
     // The first results still show the seed's linear structure.
     for (int i = 0; i < discard; ++i)
         next();
+}
+
+void Random::seed()
+{
+    std::streamsize length = std::streamsize(sizeof(UInt32)) * (_randType == 0 ? 1 : _randDeg);
+    RandomInputStream rstr;
+    rstr.read(reinterpret_cast<char*>(_state), length);
+    if (rstr.gcount() != length)
+        throw SystemException("cannot read from the random source");
 }
 
 UInt32 Random::next()

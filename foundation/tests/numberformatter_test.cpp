@@ -26,7 +26,8 @@ struct Row
     std::function<std::string()> actual;
 };
 
-template <typename... Args> std::string printed(const std::string& format, Args... args)
+template <typename... Args>
+std::string printed(const std::string& format, Args... args)
 {
     char buffer[512];
     const int length = std::snprintf(buffer, sizeof(buffer), format.c_str(), args...);

@@ -16,7 +16,8 @@ namespace {
 
 const std::string EMBEDDED_NUL("12\0ab", 5);
 
-template <typename T> struct IntegerCase
+template <typename T>
+struct IntegerCase
 {
     std::string text;
     bool valid;

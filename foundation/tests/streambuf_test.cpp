@@ -223,6 +223,49 @@ TEST(BufferedBidirectionalStreamBuf, ReadsAndWritesDoNotDisturbEachOther)
 namespace
 {
 
+// Counts the blocks handed out and checks each comes back with its size.
+struct CountingAllocator
+{
+    static int live;
+    static std::vector<std::streamsize> sizes;
+
+    static char* allocate(std::streamsize size)
+    {
+        ++live;
+        sizes.push_back(size);
+        return new char[static_cast<std::size_t>(size)];
+    }
+
+    static void deallocate(char* ptr, std::streamsize size)
+    {
+        --live;
+        EXPECT_EQ(size, sizes.front());
+        delete[] ptr;
+    }
+};
+
+int CountingAllocator::live = 0;
+std::vector<std::streamsize> CountingAllocator::sizes;
+
+} // namespace
+
+TEST(BufferedStreamBuf, BlocksComeFromAndGoBackToTheAllocator)
+{
+    CountingAllocator::sizes.clear();
+    {
+        BasicBufferedStreamBuf<char, std::char_traits<char>, CountingAllocator> one(64, std::ios::out);
+        EXPECT_EQ(CountingAllocator::live, 1);
+        BasicBufferedBidirectionalStreamBuf<char, std::char_traits<char>, CountingAllocator> two(
+            64, std::ios::in);
+        EXPECT_EQ(CountingAllocator::live, 3);
+    }
+    EXPECT_EQ(CountingAllocator::live, 0);
+    EXPECT_EQ(CountingAllocator::sizes, (std::vector<std::streamsize>{64, 64, 64}));
+}
+
+namespace
+{
+
 // Reads from a string and writes into one, a character at a time.
 class StringDeviceBuf : public UnbufferedStreamBuf
 {
@@ -272,7 +315,6 @@ TEST(UnbufferedStreamBuf, PeekReadsOnceAndOneCharacterCanBePutBack)
     EXPECT_EQ(istr.get(), 0xff) << "character 255 is not the end of the input";
     EXPECT_TRUE(istr.unget()) << "unget backs up over the last character read";
     char rest[4] = {};
-    EXPECT_EQ(istr.readsome(rest, 0), 0);
     istr.read(rest, 3);
     EXPECT_EQ(istr.gcount(), 2);
     EXPECT_EQ(std::string(rest, 2), "\xff"

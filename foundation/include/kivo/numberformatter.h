@@ -153,7 +153,8 @@ private:
     // Upper-case hexadecimal digits of bits, zero-padded to width.
     static void appendHexBits(std::string& str, UInt64 bits, int width);
 
-    template <typename T> static void appendDecimal(std::string& str, T value, int width, bool zeroPadded)
+    template <typename T>
+    static void appendDecimal(std::string& str, T value, int width, bool zeroPadded)
     {
         // The magnitude is taken in unsigned arithmetic, so the most negative
         // value needs no special case.
@@ -167,7 +168,8 @@ private:
     }
 
     // The two's-complement bit pattern of value at its own width.
-    template <typename T> static UInt64 bitsOf(T value)
+    template <typename T>
+    static UInt64 bitsOf(T value)
     {
         return static_cast<std::make_unsigned_t<T>>(value);
     }

@@ -45,13 +45,15 @@ int icompare(const S& str, typename S::size_type pos, typename S::size_type n, I
     return 1;
 }
 
-template <class S> int icompare(const S& str1, const S& str2)
+template <class S>
+int icompare(const S& str1, const S& str2)
 {
     return icompare(str1, 0, str1.size(), str2.begin(), str2.end());
 }
 
 // The first n characters of str (clamped) against the whole of str2.
-template <class S> int icompare(const S& str1, typename S::size_type n, const S& str2)
+template <class S>
+int icompare(const S& str1, typename S::size_type n, const S& str2)
 {
     return icompare(str1, 0, n, str2.begin(), str2.end());
 }
@@ -85,32 +87,37 @@ int icompare(const S& str, typename S::size_type pos, typename S::size_type n, c
     return icompare(str, pos, n, ptr, ptr + std::strlen(ptr));
 }
 
-template <class S> int icompare(const S& str, const char* ptr)
+template <class S>
+int icompare(const S& str, const char* ptr)
 {
     return icompare(str, 0, str.size(), ptr);
 }
 
-template <class S> S& toLowerInPlace(S& str)
+template <class S>
+S& toLowerInPlace(S& str)
 {
     for (auto& ch : str)
         ch = static_cast<typename S::value_type>(Ascii::toLower(ch));
     return str;
 }
 
-template <class S> S& toUpperInPlace(S& str)
+template <class S>
+S& toUpperInPlace(S& str)
 {
     for (auto& ch : str)
         ch = static_cast<typename S::value_type>(Ascii::toUpper(ch));
     return str;
 }
 
-template <class S> [[nodiscard]] S toLower(const S& str)
+template <class S>
+[[nodiscard]] S toLower(const S& str)
 {
     S result(str);
     return toLowerInPlace(result);
 }
 
-template <class S> [[nodiscard]] S toUpper(const S& str)
+template <class S>
+[[nodiscard]] S toUpper(const S& str)
 {
     S result(str);
     return toUpperInPlace(result);
@@ -118,7 +125,8 @@ template <class S> [[nodiscard]] S toUpper(const S& str)
 
 // Removes the white space at both ends; a string of white space alone
 // becomes empty.
-template <class S> S& trimInPlace(S& str)
+template <class S>
+S& trimInPlace(S& str)
 {
     std::ptrdiff_t first = 0;
     std::ptrdiff_t last = static_cast<std::ptrdiff_t>(str.size()) - 1;
@@ -131,7 +139,8 @@ template <class S> S& trimInPlace(S& str)
     return str;
 }
 
-template <class S> S& trimRightInPlace(S& str)
+template <class S>
+S& trimRightInPlace(S& str)
 {
     std::ptrdiff_t last = static_cast<std::ptrdiff_t>(str.size()) - 1;
     while (last >= 0 && Ascii::isSpace(str[last]))
@@ -140,16 +149,11 @@ template <class S> S& trimRightInPlace(S& str)
     return str;
 }
 
-template <class S> [[nodiscard]] S trim(const S& str)
+template <class S>
+[[nodiscard]] S trim(const S& str)
 {
-    std::ptrdiff_t first = 0;
-    std::ptrdiff_t last = static_cast<std::ptrdiff_t>(str.size()) - 1;
-    while (first <= last && Ascii::isSpace(str[first]))
-        ++first;
-    while (last >= first && Ascii::isSpace(str[last]))
-        --last;
-    return S(str, static_cast<typename S::size_type>(first),
-             static_cast<typename S::size_type>(last - first + 1));
+    S result(str);
+    return trimInPlace(result);
 }
 
 // Replaces every occurrence of from at or after start by to, scanning left
@@ -181,7 +185,8 @@ template <class S>
 }
 
 // s1 followed by s2, built with one allocation.
-template <class S> [[nodiscard]] S cat(const S& s1, const S& s2)
+template <class S>
+[[nodiscard]] S cat(const S& s1, const S& s2)
 {
     S result;
     result.reserve(s1.size() + s2.size());
@@ -191,37 +196,44 @@ template <class S> [[nodiscard]] S cat(const S& s1, const S& s2)
 }
 
 // The names under which parts of the system know these helpers.
-template <class S> [[nodiscard]] S lowered(const S& str)
+template <class S>
+[[nodiscard]] S lowered(const S& str)
 {
     return toLower(str);
 }
 
-template <class S> S& lower(S& str)
+template <class S>
+S& lower(S& str)
 {
     return toLowerInPlace(str);
 }
 
-template <class S> [[nodiscard]] S stripped(const S& str)
+template <class S>
+[[nodiscard]] S stripped(const S& str)
 {
     return trim(str);
 }
 
-template <class S> [[nodiscard]] S stripWhiteSpace(const S& str)
+template <class S>
+[[nodiscard]] S stripWhiteSpace(const S& str)
 {
     return trim(str);
 }
 
-template <class S> S& strip(S& str)
+template <class S>
+S& strip(S& str)
 {
     return trimInPlace(str);
 }
 
-template <class S> S& stripEnd(S& str)
+template <class S>
+S& stripEnd(S& str)
 {
     return trimRightInPlace(str);
 }
 
-template <class S> S& replace(S& str, const char* from, const char* to, typename S::size_type start = 0)
+template <class S>
+S& replace(S& str, const char* from, const char* to, typename S::size_type start = 0)
 {
     return replaceInPlace(str, from, to, start);
 }
