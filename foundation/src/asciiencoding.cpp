@@ -1,8 +1,10 @@
 #include "kivo/asciiencoding.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 const char* const names[] = {"ASCII", nullptr};
 }
 

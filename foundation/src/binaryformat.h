@@ -9,8 +9,10 @@
 #include <cstring>
 #include <type_traits>
 
-namespace Kivo {
-namespace BinaryFormat {
+namespace Kivo
+{
+namespace BinaryFormat
+{
 
 // The stream byte orders of BinaryReader and BinaryWriter.
 enum
@@ -28,27 +30,22 @@ inline bool flipNeeded(int byteOrder)
     return byteOrder == BIG_ENDIAN_ORDER;
 }
 
-template <std::size_t N>
-struct UIntOfSize;
-template <>
-struct UIntOfSize<2>
+template <std::size_t N> struct UIntOfSize;
+template <> struct UIntOfSize<2>
 {
     using Type = UInt16;
 };
-template <>
-struct UIntOfSize<4>
+template <> struct UIntOfSize<4>
 {
     using Type = UInt32;
 };
-template <>
-struct UIntOfSize<8>
+template <> struct UIntOfSize<8>
 {
     using Type = UInt64;
 };
 
 // Reverses the bytes of a 2-, 4- or 8-byte number, floats included.
-template <class T>
-T flip(T value)
+template <class T> T flip(T value)
 {
     static_assert(std::is_arithmetic<T>::value, "numbers only");
     using U = typename UIntOfSize<sizeof(T)>::Type;

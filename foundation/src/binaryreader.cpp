@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-namespace Kivo {
+namespace Kivo
+{
 
 BinaryReader::BinaryReader(std::istream& istr, StreamByteOrder byteOrder)
     : _istr(istr), _flipBytes(BinaryFormat::flipNeeded(byteOrder))
@@ -21,8 +22,7 @@ BinaryReader::BinaryReader(std::istream& istr, TextEncoding& encoding, StreamByt
 
 BinaryReader::~BinaryReader() = default;
 
-template <class T>
-void BinaryReader::readNumber(T& value)
+template <class T> void BinaryReader::readNumber(T& value)
 {
     _istr.read(reinterpret_cast<char*>(&value), sizeof(value));
     if (_flipBytes)
@@ -154,8 +154,7 @@ void BinaryReader::append(std::string& value, UInt64 length)
     }
 }
 
-template <class T>
-void BinaryReader::read7Bit(T& value)
+template <class T> void BinaryReader::read7Bit(T& value)
 {
     // The longest valid form: 5 bytes for 32 bits, 10 for 64; its last byte
     // carries the bits left over (4 and 1).

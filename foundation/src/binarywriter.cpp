@@ -9,7 +9,8 @@
 #include <cstring>
 #include <limits>
 
-namespace Kivo {
+namespace Kivo
+{
 
 BinaryWriter::BinaryWriter(std::ostream& ostr, StreamByteOrder byteOrder)
     : _ostr(ostr), _flipBytes(BinaryFormat::flipNeeded(byteOrder))
@@ -24,8 +25,7 @@ BinaryWriter::BinaryWriter(std::ostream& ostr, TextEncoding& encoding, StreamByt
 
 BinaryWriter::~BinaryWriter() = default;
 
-template <class T>
-void BinaryWriter::writeNumber(T value)
+template <class T> void BinaryWriter::writeNumber(T value)
 {
     if (_flipBytes)
         value = BinaryFormat::flip(value);
@@ -150,10 +150,10 @@ void BinaryWriter::writeString(const char* data, std::size_t length)
     _ostr.write(data, static_cast<std::streamsize>(length));
 }
 
-namespace {
+namespace
+{
 
-template <class T>
-void write7Bit(std::ostream& ostr, T value)
+template <class T> void write7Bit(std::ostream& ostr, T value)
 {
     do
     {

@@ -1,8 +1,10 @@
 #include "kivo/latin1encoding.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 const char* const names[] = {"ISO-8859-1", "Latin1", "Latin-1", nullptr};
 }
 

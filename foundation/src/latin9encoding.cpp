@@ -1,8 +1,10 @@
 #include "kivo/latin9encoding.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 const char* const names[] = {"ISO-8859-15", "Latin9", "Latin-9", nullptr};
 

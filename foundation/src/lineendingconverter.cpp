@@ -2,9 +2,11 @@
 
 #include "kivo/bugcheck.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 const char CR = '\r';
 const char LF = '\n';
 } // namespace

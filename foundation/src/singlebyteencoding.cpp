@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace Kivo {
+namespace Kivo
+{
 
 SingleByteEncoding::SingleByteEncoding(const char* const* names, int lastIdentity, const Mapping* mappings,
                                        int mappingCount)
@@ -44,7 +45,8 @@ int SingleByteEncoding::convert(int ch, unsigned char* bytes, int length) const
     }
     else
     {
-        auto it = std::lower_bound(_reverse.begin(), _reverse.end(), std::make_pair(ch, static_cast<unsigned char>(0)));
+        auto it = std::lower_bound(_reverse.begin(), _reverse.end(),
+                                   std::make_pair(ch, static_cast<unsigned char>(0)));
         if (it != _reverse.end() && it->first == ch)
             byte = it->second;
     }

@@ -2,7 +2,8 @@
 
 #include "kivo/bugcheck.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 StreamConverterBuf::StreamConverterBuf(std::istream& istr, const TextEncoding& inEncoding,
                                        const TextEncoding& outEncoding, int defaultChar)

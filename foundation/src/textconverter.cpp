@@ -1,12 +1,16 @@
 #include "kivo/textconverter.h"
 
+#include "sequencedecoder.h"
+
 #include "kivo/bugcheck.h"
 #include "kivo/textencoding.h"
 #include "kivo/textiterator.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 int identityTransform(int ch)
 {
@@ -65,18 +69,8 @@ int TextConverter::convert(const void* source, int length, std::string& destinat
     const unsigned char* end = p + length;
     while (p < end)
     {
-        int n = _sourceEncoding.convertPartial(p, 1);
-        int read = 1;
-        while (n < -1 && read < -n && end - p >= -n)
-        {
-            read = -n;
-            n = _sourceEncoding.convertPartial(p, read);
-        }
-        if (n < -1)
-            p = end; // the buffer ends inside the sequence
-        else
-            p += read;
-        if (n <= -1)
+        int n = decodeNext(_sourceEncoding, p, end);
+        if (n == -1)
         {
             ++errors;
             n = _replacementChar;

@@ -2,31 +2,14 @@
 
 #include "kivo/exception.h"
 #include "kivo/singletonholder.h"
+#include "kivo/stringfunctions.h"
 #include "kivo/textencodingregistry.h"
 
-namespace Kivo {
-
-namespace {
-
-// ASCII-only case folding, independent of the process locale. To be
-// replaced by the string helpers' icompare once they exist.
-bool equalIgnoringCase(const std::string& s, const char* name)
+namespace Kivo
 {
-    std::string::size_type i = 0;
-    for (; name[i]; ++i)
-    {
-        if (i == s.size())
-            return false;
-        char c1 = s[i], c2 = name[i];
-        if (c1 >= 'A' && c1 <= 'Z')
-            c1 = static_cast<char>(c1 + ('a' - 'A'));
-        if (c2 >= 'A' && c2 <= 'Z')
-            c2 = static_cast<char>(c2 + ('a' - 'A'));
-        if (c1 != c2)
-            return false;
-    }
-    return i == s.size();
-}
+
+namespace
+{
 
 SingletonHolder<TextEncodingRegistry> registryHolder;
 
@@ -60,7 +43,7 @@ bool TextEncoding::nameInList(const std::string& name, const char* const* names)
 {
     for (; *names; ++names)
     {
-        if (equalIgnoringCase(name, *names))
+        if (icompare(name, *names) == 0)
             return true;
     }
     return false;

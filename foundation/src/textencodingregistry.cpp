@@ -1,27 +1,19 @@
 #include "kivo/textencodingregistry.h"
 
+#include "kivo/asciiencoding.h"
 #include "kivo/latin1encoding.h"
 #include "kivo/latin9encoding.h"
-#include "kivo/asciiencoding.h"
+#include "kivo/stringfunctions.h"
 #include "kivo/utf16encoding.h"
 #include "kivo/utf8encoding.h"
 #include "kivo/windows1252encoding.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 bool TextEncodingRegistry::ILess::operator()(const std::string& s1, const std::string& s2) const
 {
-    // ASCII lower-casing, then a comparison as signed char; a prefix sorts
-    // first. To be replaced by the string helpers' icompare once they exist.
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; };
-    std::string::size_type n = s1.size() < s2.size() ? s1.size() : s2.size();
-    for (std::string::size_type i = 0; i < n; ++i)
-    {
-        char c1 = lower(s1[i]), c2 = lower(s2[i]);
-        if (c1 != c2)
-            return static_cast<signed char>(c1) < static_cast<signed char>(c2);
-    }
-    return s1.size() < s2.size();
+    return icompare(s1, s2) < 0;
 }
 
 TextEncodingRegistry::TextEncodingRegistry()

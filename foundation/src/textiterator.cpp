@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-namespace Kivo {
+namespace Kivo
+{
 
 TextIterator::TextIterator() : _pEncoding(nullptr) {}
 
@@ -37,24 +38,44 @@ void TextIterator::swap(TextIterator& it)
     std::swap(_end, it._end);
 }
 
+namespace
+{
+
+// Takes the byte at it into the buffer, then as many more as ask(buffer,
+// read) requests (an answer below -1 asks for minus that many), as long as
+// the text holds them. Returns the last answer; it is left past the bytes
+// taken.
+template <class Ask>
+int gather(std::string::const_iterator& it, std::string::const_iterator end, unsigned char* buffer, int& read,
+           Ask ask)
+{
+    buffer[0] = static_cast<unsigned char>(*it++);
+    read = 1;
+    int n = ask(buffer, 1);
+    // Each round must gather more bytes (read < -n), so an encoding that
+    // keeps asking for what it already has cannot stall the loop.
+    while (n < -1 && read < -n && -n <= TextEncoding::MAX_SEQUENCE_BYTES && end - it >= -n - read)
+    {
+        while (read < -n && it != end)
+            buffer[read++] = static_cast<unsigned char>(*it++);
+        n = ask(buffer, read);
+    }
+    return n;
+}
+
+} // namespace
+
 int TextIterator::operator*() const
 {
     KIVO_ASSERT_NOT_NULL(_pEncoding);
     KIVO_ASSERT(_it != _end);
     unsigned char buffer[TextEncoding::MAX_SEQUENCE_BYTES];
     std::string::const_iterator it = _it;
-    buffer[0] = static_cast<unsigned char>(*it++);
-    int read = 1;
-    int n = _pEncoding->convertPartial(buffer, 1);
-    // Gather the bytes the encoding asks for, when the text holds them.
-    // Each round must gather more bytes (read < -n), so an encoding that
-    // keeps asking for what it already has cannot stall the loop.
-    while (n < -1 && read < -n && -n <= TextEncoding::MAX_SEQUENCE_BYTES && _end - it >= -n - read)
-    {
-        while (read < -n && it != _end)
-            buffer[read++] = static_cast<unsigned char>(*it++);
-        n = _pEncoding->convertPartial(buffer, read);
-    }
+    int read;
+    int n = gather(it, _end, buffer, read,
+                   [this](const unsigned char* bytes, int length)
+                   { return _pEncoding->convertPartial(bytes, length); });
+    // Still asking: the text ends inside the sequence.
     return n < -1 ? -1 : n;
 }
 
@@ -63,15 +84,10 @@ TextIterator& TextIterator::operator++()
     KIVO_ASSERT_NOT_NULL(_pEncoding);
     KIVO_ASSERT(_it != _end);
     unsigned char buffer[TextEncoding::MAX_SEQUENCE_BYTES];
-    buffer[0] = static_cast<unsigned char>(*_it++);
-    int read = 1;
-    int n = _pEncoding->sequenceSize(buffer, 1);
-    while (n < -1 && read < -n && -n <= TextEncoding::MAX_SEQUENCE_BYTES && _end - _it >= -n - read)
-    {
-        while (read < -n && _it != _end)
-            buffer[read++] = static_cast<unsigned char>(*_it++);
-        n = _pEncoding->sequenceSize(buffer, read);
-    }
+    int read;
+    int n = gather(_it, _end, buffer, read,
+                   [this](const unsigned char* bytes, int length)
+                   { return _pEncoding->sequenceSize(bytes, length); });
     // Skip the rest of a sequence whose length the first bytes tell.
     while (read < n && _it != _end)
     {

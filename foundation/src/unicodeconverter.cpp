@@ -1,5 +1,7 @@
 #include "kivo/unicodeconverter.h"
 
+#include "sequencedecoder.h"
+
 #include "kivo/bugcheck.h"
 #include "kivo/textiterator.h"
 #include "kivo/utf8encoding.h"
@@ -7,9 +9,11 @@
 #include <cstring>
 #include <cwchar>
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 void appendUTF16(int c, std::wstring& utf16String)
 {
@@ -60,17 +64,7 @@ void UnicodeConverter::toUTF16(const char* utf8String, int length, std::wstring&
     const unsigned char* end = p + length;
     while (p < end)
     {
-        int n = utf8.convertPartial(p, 1);
-        int read = 1;
-        while (n < -1 && read < -n && end - p >= -n)
-        {
-            read = -n;
-            n = utf8.convertPartial(p, read);
-        }
-        if (n < -1)
-            p = end;
-        else
-            p += read;
+        int n = decodeNext(utf8, p, end);
         appendUTF16(n < 0 ? REPLACEMENT_CHARACTER : n, utf16String);
     }
 }

@@ -1,8 +1,10 @@
 #include "kivo/utf16encoding.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 const char* const names[] = {"UTF-16", "UTF16", nullptr};
 
@@ -86,7 +88,8 @@ const TextEncoding::ByteMap& UTF16Encoding::byteMap() const
 
 // Units are assembled from bytes in the data's order, so nothing here
 // depends on the host's order.
-namespace {
+namespace
+{
 
 int readUnit(const unsigned char* bytes, bool bigEndian)
 {

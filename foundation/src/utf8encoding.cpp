@@ -1,8 +1,10 @@
 #include "kivo/utf8encoding.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 const char* const names[] = {"UTF-8", "UTF8", nullptr};
 

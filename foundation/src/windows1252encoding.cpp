@@ -1,8 +1,10 @@
 #include "kivo/windows1252encoding.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 const char* const names[] = {"Windows-1252", "CP1252", nullptr};
 

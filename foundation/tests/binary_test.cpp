@@ -13,7 +13,8 @@
 
 using namespace Kivo;
 
-namespace {
+namespace
+{
 
 std::string bytes(std::initializer_list<int> list)
 {
@@ -23,11 +24,11 @@ std::string bytes(std::initializer_list<int> list)
     return s;
 }
 
-const BinaryWriter::StreamByteOrder hostOrder =
-    ByteOrder::isBigEndianHost() ? BinaryWriter::BIG_ENDIAN_BYTE_ORDER : BinaryWriter::LITTLE_ENDIAN_BYTE_ORDER;
+const BinaryWriter::StreamByteOrder hostOrder = ByteOrder::isBigEndianHost()
+                                                    ? BinaryWriter::BIG_ENDIAN_BYTE_ORDER
+                                                    : BinaryWriter::LITTLE_ENDIAN_BYTE_ORDER;
 
-template <class T>
-std::string written(const T& value, BinaryWriter::StreamByteOrder order)
+template <class T> std::string written(const T& value, BinaryWriter::StreamByteOrder order)
 {
     std::ostringstream ostr;
     BinaryWriter writer(ostr, order);
@@ -123,9 +124,10 @@ TEST(BinaryReaderTest, SevenBitEncodingFromAPeerIsBounded)
     const Case cases[] = {
         {"sixth byte for 32 bits", bytes({0x80, 0x80, 0x80, 0x80, 0x80, 0x01}), true, false},
         {"bits beyond 32 in the fifth byte", bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x1F}), true, false},
-        {"eleventh byte", bytes({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x81, 0x00}), true, true},
-        {"bits beyond 64 in the tenth byte", bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}),
-         true, true},
+        {"eleventh byte", bytes({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x81, 0x00}), true,
+         true},
+        {"bits beyond 64 in the tenth byte",
+         bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}), true, true},
         {"endless continuation", std::string(1000, '\x80'), true, true},
     };
     for (const Case& c : cases)
@@ -158,8 +160,10 @@ TEST(BinaryWriterTest, ByteOrders)
         std::string little;
     };
     const Case cases[] = {
-        {"int", written(0x01020304, W::BIG_ENDIAN_BYTE_ORDER), written(0x01020304, W::LITTLE_ENDIAN_BYTE_ORDER)},
-        {"short", written(short(0x0102), W::NETWORK_BYTE_ORDER), written(short(0x0102), W::LITTLE_ENDIAN_BYTE_ORDER)},
+        {"int", written(0x01020304, W::BIG_ENDIAN_BYTE_ORDER),
+         written(0x01020304, W::LITTLE_ENDIAN_BYTE_ORDER)},
+        {"short", written(short(0x0102), W::NETWORK_BYTE_ORDER),
+         written(short(0x0102), W::LITTLE_ENDIAN_BYTE_ORDER)},
         {"char", written('x', W::NETWORK_BYTE_ORDER), written('x', W::LITTLE_ENDIAN_BYTE_ORDER)},
         {"double", written(1.0, W::NETWORK_BYTE_ORDER), written(1.0, W::LITTLE_ENDIAN_BYTE_ORDER)},
         {"float", written(1.0f, W::NETWORK_BYTE_ORDER), written(1.0f, W::LITTLE_ENDIAN_BYTE_ORDER)},
@@ -197,8 +201,9 @@ TEST(BinaryReaderTest, SwitchesByteOrderAfterAMarkInTheOtherOrder)
         writer.writeBOM();
         writer << 42 << Int64(-7) << 2.5;
         const std::string data = stream.str();
-        EXPECT_EQ(data.substr(0, 2),
-                  writerOrder == BinaryWriter::BIG_ENDIAN_BYTE_ORDER ? bytes({0xFE, 0xFF}) : bytes({0xFF, 0xFE}));
+        EXPECT_EQ(data.substr(0, 2), writerOrder == BinaryWriter::BIG_ENDIAN_BYTE_ORDER
+                                         ? bytes({0xFE, 0xFF})
+                                         : bytes({0xFF, 0xFE}));
         for (auto readerOrder : {BinaryReader::NATIVE_BYTE_ORDER, BinaryReader::NETWORK_BYTE_ORDER,
                                  BinaryReader::LITTLE_ENDIAN_BYTE_ORDER})
         {
@@ -261,7 +266,8 @@ TEST(BinaryReaderTest, RoundTripOfEveryTypeInBothOrders)
         UInt32 v32 = 0;
         UInt64 v64 = 0;
         char buffer[2];
-        reader >> b1 >> b2 >> c >> sc >> uc >> s >> us >> i >> ui >> l >> ul >> i64 >> u64 >> f >> d >> s1 >> s2 >> s3;
+        reader >> b1 >> b2 >> c >> sc >> uc >> s >> us >> i >> ui >> l >> ul >> i64 >> u64 >> f >> d >> s1 >>
+            s2 >> s3;
         reader.read7BitEncoded(v32);
         reader.read7BitEncoded(v64);
         reader.readRaw(3, raw);
@@ -302,7 +308,8 @@ TEST(BinaryWriterTest, LongOutsideThirtyTwoBitsIsAnError)
     BinaryWriter writer(ostr);
     EXPECT_THROW(writer << static_cast<long>(std::numeric_limits<Int32>::max()) + 1, RangeException);
     EXPECT_THROW(writer << static_cast<long>(std::numeric_limits<Int32>::min()) - 1, RangeException);
-    EXPECT_THROW(writer << static_cast<unsigned long>(std::numeric_limits<UInt32>::max()) + 1, RangeException);
+    EXPECT_THROW(writer << static_cast<unsigned long>(std::numeric_limits<UInt32>::max()) + 1,
+                 RangeException);
     EXPECT_EQ(ostr.str(), "");
     EXPECT_THROW(writer << static_cast<const char*>(nullptr), NullPointerException);
 }

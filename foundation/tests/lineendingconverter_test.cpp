@@ -9,7 +9,8 @@
 
 using namespace Kivo;
 
-namespace {
+namespace
+{
 
 // Delivers its text one character per underflow, so every character lies
 // at a buffer boundary of the source.
@@ -38,16 +39,16 @@ std::string readThrough(const std::string& input, const std::string* pNewLine)
 {
     TrickleStreamBuf buf(input);
     std::istream istr(&buf);
-    std::unique_ptr<InputLineEndingConverter> converter(pNewLine ? new InputLineEndingConverter(istr, *pNewLine)
-                                                                 : new InputLineEndingConverter(istr));
+    std::unique_ptr<InputLineEndingConverter> converter(
+        pNewLine ? new InputLineEndingConverter(istr, *pNewLine) : new InputLineEndingConverter(istr));
     return std::string((std::istreambuf_iterator<char>(*converter)), std::istreambuf_iterator<char>());
 }
 
 std::string writeThrough(const std::string& input, const std::string* pNewLine)
 {
     std::ostringstream ostr;
-    std::unique_ptr<OutputLineEndingConverter> converter(pNewLine ? new OutputLineEndingConverter(ostr, *pNewLine)
-                                                                  : new OutputLineEndingConverter(ostr));
+    std::unique_ptr<OutputLineEndingConverter> converter(
+        pNewLine ? new OutputLineEndingConverter(ostr, *pNewLine) : new OutputLineEndingConverter(ostr));
     // One write per character, so a CR LF arrives in two writes.
     for (char c : input)
         converter->write(&c, 1);

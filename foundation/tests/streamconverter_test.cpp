@@ -11,7 +11,8 @@
 
 using namespace Kivo;
 
-namespace {
+namespace
+{
 
 struct Result
 {
@@ -28,7 +29,8 @@ Result readThrough(const std::string& input, const TextEncoding& from, const Tex
 }
 
 // Writes one character at a time, so sequences arrive split across writes.
-Result writeThrough(const std::string& input, const TextEncoding& from, const TextEncoding& to, bool* pGood = nullptr)
+Result writeThrough(const std::string& input, const TextEncoding& from, const TextEncoding& to,
+                    bool* pGood = nullptr)
 {
     std::ostringstream ostr;
     OutputStreamConverter converter(ostr, from, to, '?');
@@ -60,8 +62,10 @@ TEST(StreamConverterTest, ConvertsInBothDirections)
         {"Latin-1 to UTF-8", latin1, utf8, "a\xE9z", "a\xC3\xA9z", 0},
         {"UTF-8 to Latin-1", utf8, latin1, "a\xC3\xA9z", "a\xE9z", 0},
         {"unencodable becomes the default", utf8, ascii, "\xE2\x82\xAC!", "?!", 0},
-        {"UTF-8 to UTF-16 with a pair", utf8, big, "A\xF0\x9F\x98\x80", std::string("\x00\x41\xD8\x3D\xDE\x00", 6), 0},
-        {"UTF-16 to UTF-8 with a pair", big, utf8, std::string("\x00\x41\xD8\x3D\xDE\x00", 6), "A\xF0\x9F\x98\x80", 0},
+        {"UTF-8 to UTF-16 with a pair", utf8, big, "A\xF0\x9F\x98\x80",
+         std::string("\x00\x41\xD8\x3D\xDE\x00", 6), 0},
+        {"UTF-16 to UTF-8 with a pair", big, utf8, std::string("\x00\x41\xD8\x3D\xDE\x00", 6),
+         "A\xF0\x9F\x98\x80", 0},
         {"byte 255 survives as a character", latin1, utf8, "\xFF", "\xC3\xBF", 0},
     };
     for (const Case& c : cases)
@@ -90,7 +94,10 @@ TEST(StreamConverterTest, InvalidInput)
         int errors;
     };
     const Case cases[] = {
-        {"byte 255", "a\xFF" "b", "a?b", 1},
+        {"byte 255",
+         "a\xFF"
+         "b",
+         "a?b", 1},
         {"surrogate form", "\xED\xA0\x80z", "?z", 1},
         {"truncated at the end", "a\xE2\x82", "a?", 1},
         {"two bad bytes", "\x80\x80", "??", 2},

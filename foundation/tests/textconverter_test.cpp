@@ -12,7 +12,8 @@
 
 using namespace Kivo;
 
-namespace {
+namespace
+{
 
 std::vector<int> codePoints(const std::string& text, const TextEncoding& enc)
 {
@@ -49,7 +50,10 @@ TEST(TextIteratorTest, InvalidSequencesAreSkippedAsTheByteMapClaims)
         {"invalid three-byte form eats its claimed bytes", "\xE2\x41\x41\x42", {-1, 0x42}},
         {"lone lead byte at the end", "A\xE2", {0x41, -1}},
         {"lead byte cut short at the end", "A\xE2\x82", {0x41, -1}},
-        {"lone continuation costs one byte", "\x80" "A", {-1, 0x41}},
+        {"lone continuation costs one byte",
+         "\x80"
+         "A",
+         {-1, 0x41}},
         {"five-byte form skipped whole", "\xF8\x88\x80\x80\x80Z", {-1, 0x5A}},
         {"overlong", "\xC0\x80Z", {-1, 0x5A}},
     };
@@ -124,7 +128,8 @@ TEST(TextConverterTest, ReplacementAndErrorCount)
         EXPECT_EQ(converter.convert(c.source, fromString), c.errors);
         EXPECT_EQ(fromString, "keep" + c.expected);
         std::string fromBuffer;
-        EXPECT_EQ(converter.convert(c.source.data(), static_cast<int>(c.source.size()), fromBuffer), c.errors);
+        EXPECT_EQ(converter.convert(c.source.data(), static_cast<int>(c.source.size()), fromBuffer),
+                  c.errors);
         EXPECT_EQ(fromBuffer, c.expected);
     }
 }

@@ -16,7 +16,8 @@
 
 using namespace Kivo;
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<unsigned char>;
 
@@ -105,10 +106,10 @@ TEST(SingleByteEncodingTest, EncodingTable)
         int byte; // -1: not encodable
     };
     const Case cases[] = {
-        {ascii, 0x7F, 0x7F},    {ascii, 0x80, -1},      {ascii, -1, -1},         {latin1, 0xFF, 0xFF},
-        {latin1, 0x100, -1},    {latin1, -5, -1},       {latin9, 0x20AC, 0xA4},  {latin9, 0xA4, -1},
-        {latin9, 0x0152, 0xBC}, {latin9, 0xBE, -1},     {latin9, 0xE9, 0xE9},    {cp1252, 0x20AC, 0x80},
-        {cp1252, 0x2122, 0x99}, {cp1252, 0x0178, 0x9F}, {cp1252, 0x9D, 0x9D},    {cp1252, 0x80, -1},
+        {ascii, 0x7F, 0x7F},    {ascii, 0x80, -1},      {ascii, -1, -1},        {latin1, 0xFF, 0xFF},
+        {latin1, 0x100, -1},    {latin1, -5, -1},       {latin9, 0x20AC, 0xA4}, {latin9, 0xA4, -1},
+        {latin9, 0x0152, 0xBC}, {latin9, 0xBE, -1},     {latin9, 0xE9, 0xE9},   {cp1252, 0x20AC, 0x80},
+        {cp1252, 0x2122, 0x99}, {cp1252, 0x0178, 0x9F}, {cp1252, 0x9D, 0x9D},   {cp1252, 0x80, -1},
         {cp1252, 0x9F, -1},     {cp1252, 0x81, 0x81},   {cp1252, 0x10FFFF, -1},
     };
     for (const Case& c : cases)
@@ -139,7 +140,8 @@ TEST(SingleByteEncodingTest, Decoding)
     EXPECT_EQ(cp1252.convertPartial(&x80, 1), 0x20AC);
     EXPECT_EQ(cp1252.convertPartial(&x80, 0), -1);
     EXPECT_EQ(latin9.sequenceSize(&a4, 0), 1);
-    for (const TextEncoding* enc : {static_cast<const TextEncoding*>(&latin9), static_cast<const TextEncoding*>(&cp1252)})
+    for (const TextEncoding* enc :
+         {static_cast<const TextEncoding*>(&latin9), static_cast<const TextEncoding*>(&cp1252)})
         for (int b = 0; b < 256; ++b)
             EXPECT_GE(enc->byteMap()[b], 0);
 }
@@ -295,7 +297,8 @@ TEST(UTF16EncodingTest, Surrogates)
 
 TEST(UTF16EncodingTest, ByteOrderMarkAndNames)
 {
-    const bool bigHost = UTF16Encoding(UTF16Encoding::BYTE_ORDER_NATIVE).byteOrder() == UTF16Encoding::BYTE_ORDER_BIG;
+    const bool bigHost =
+        UTF16Encoding(UTF16Encoding::BYTE_ORDER_NATIVE).byteOrder() == UTF16Encoding::BYTE_ORDER_BIG;
 #if defined(KIVO_ARCH_BIG_ENDIAN)
     EXPECT_TRUE(bigHost);
 #else

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <thread>
+#include <vector>
 
 using namespace Kivo;
 
-namespace {
+namespace
+{
 
 std::string lowered(std::string s)
 {
@@ -56,10 +59,10 @@ TEST_F(RegistryTest, FindsEveryEncodingUnderEveryNameInAnyCase)
         const char* canonical;
     };
     const Case cases[] = {
-        {"UTF-8", "UTF-8"},           {"UTF8", "UTF-8"},          {"UTF-16", "UTF-16"},
-        {"UTF16", "UTF-16"},          {"ASCII", "ASCII"},         {"ISO-8859-1", "ISO-8859-1"},
-        {"Latin1", "ISO-8859-1"},     {"Latin-1", "ISO-8859-1"},  {"ISO-8859-15", "ISO-8859-15"},
-        {"Latin9", "ISO-8859-15"},    {"Latin-9", "ISO-8859-15"}, {"Windows-1252", "Windows-1252"},
+        {"UTF-8", "UTF-8"},         {"UTF8", "UTF-8"},          {"UTF-16", "UTF-16"},
+        {"UTF16", "UTF-16"},        {"ASCII", "ASCII"},         {"ISO-8859-1", "ISO-8859-1"},
+        {"Latin1", "ISO-8859-1"},   {"Latin-1", "ISO-8859-1"},  {"ISO-8859-15", "ISO-8859-15"},
+        {"Latin9", "ISO-8859-15"},  {"Latin-9", "ISO-8859-15"}, {"Windows-1252", "Windows-1252"},
         {"CP1252", "Windows-1252"},
     };
     for (const Case& c : cases)
@@ -124,4 +127,30 @@ TEST_F(RegistryTest, AddReplacesInAnyLetterCase)
     own.remove("ISO-8859-1");
     EXPECT_FALSE(own.find("latin1"));
     EXPECT_TRUE(TextEncoding::find("latin1")); // the process's registry is another
+}
+
+TEST_F(RegistryTest, LookUpsRunWhileEntriesChange)
+{
+    TextEncoding::Ptr latin1 = TextEncoding::find("ISO-8859-1");
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+    {
+        readers.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i)
+            {
+                TextEncoding::Ptr p = TextEncoding::find("latin-1");
+                ASSERT_TRUE(p);
+                ASSERT_STREQ(p->name(), "ISO-8859-1");
+                TextEncoding::find("X-Changing");
+            }
+        });
+    }
+    for (int i = 0; i < 2000; ++i)
+    {
+        TextEncoding::add(latin1, "X-Changing");
+        TextEncoding::remove("X-Changing");
+    }
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_FALSE(TextEncoding::find("X-Changing"));
 }

@@ -3,7 +3,8 @@
 
 #include "kivo/singlebyteencoding.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 // US-ASCII: bytes 0x00 to 0x7F. Name "ASCII".
 class ASCIIEncoding : public SingleByteEncoding

@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
 class TextEncoding;
 class TextConverter;
@@ -74,10 +75,8 @@ public:
     bool good() const { return _istr.good(); }
 
 private:
-    template <class T>
-    void readNumber(T& value);
-    template <class T>
-    void read7Bit(T& value);
+    template <class T> void readNumber(T& value);
+    template <class T> void read7Bit(T& value);
     // Appends up to length bytes to value, in bounded chunks.
     void append(std::string& value, UInt64 length);
 

@@ -7,7 +7,8 @@
 #include <ostream>
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
 class TextEncoding;
 class TextConverter;
@@ -70,8 +71,7 @@ public:
     void flush();
 
 private:
-    template <class T>
-    void writeNumber(T value);
+    template <class T> void writeNumber(T value);
     void writeString(const char* data, std::size_t length);
 
     std::ostream& _ostr;

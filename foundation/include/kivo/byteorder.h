@@ -3,7 +3,8 @@
 
 #include "kivo/foundation.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 // Byte reversal of 16-, 32- and 64-bit integers, and conversion between the
 // host's order and network (big-endian) order. The host's order comes from
@@ -37,10 +38,22 @@ public:
 #endif
     }
 
-    static UInt16 toNetwork(UInt16 value) { return isBigEndianHost() ? value : flipBytes(value); }
-    static UInt32 toNetwork(UInt32 value) { return isBigEndianHost() ? value : flipBytes(value); }
-    static UInt16 fromNetwork(UInt16 value) { return toNetwork(value); }
-    static UInt32 fromNetwork(UInt32 value) { return toNetwork(value); }
+    static UInt16 toNetwork(UInt16 value)
+    {
+        return isBigEndianHost() ? value : flipBytes(value);
+    }
+    static UInt32 toNetwork(UInt32 value)
+    {
+        return isBigEndianHost() ? value : flipBytes(value);
+    }
+    static UInt16 fromNetwork(UInt16 value)
+    {
+        return toNetwork(value);
+    }
+    static UInt32 fromNetwork(UInt32 value)
+    {
+        return toNetwork(value);
+    }
 
     ByteOrder() = delete;
 };

@@ -3,7 +3,8 @@
 
 #include "kivo/singlebyteencoding.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 // ISO 8859-1: every byte is the code point of its value. Names "ISO-8859-1",
 // "Latin1" and "Latin-1".

@@ -3,7 +3,8 @@
 
 #include "kivo/singlebyteencoding.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 // ISO 8859-15: Latin-1 with eight positions replaced (the euro sign among
 // them). Names "ISO-8859-15", "Latin9" and "Latin-9".

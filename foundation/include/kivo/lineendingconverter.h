@@ -7,7 +7,8 @@
 #include <ostream>
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
 // The newline texts.
 class LineEnding

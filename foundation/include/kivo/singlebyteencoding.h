@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-namespace Kivo {
+namespace Kivo
+{
 
 // Common ground of the encodings in which every character is one byte:
 // a byte map that sends the bytes up to a limit to the code points of the

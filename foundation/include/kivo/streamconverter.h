@@ -7,7 +7,8 @@
 #include <istream>
 #include <ostream>
 
-namespace Kivo {
+namespace Kivo
+{
 
 // Re-encodes text character by character while it is read from or written
 // to another stream. An invalid input sequence becomes the default

@@ -5,7 +5,8 @@
 
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
 class TextEncoding;
 

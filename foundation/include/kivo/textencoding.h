@@ -6,7 +6,8 @@
 
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
 class TextEncodingRegistry;
 

@@ -7,7 +7,8 @@
 #include <map>
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
 // Maps names, compared without regard to ASCII letter case, to shared
 // encoding objects. The process's registry starts with UTF-8 (also as the

@@ -5,7 +5,8 @@
 
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
 // Converts between UTF-8 strings and wide strings of UTF-16 code units, one
 // unit per element whatever the width of wchar_t. Bad input never throws:

@@ -3,7 +3,8 @@
 
 #include "kivo/textencoding.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 // UTF-16 in a chosen byte order. Names "UTF-16" and "UTF16". Characters
 // above U+FFFF are surrogate pairs; a high surrogate not followed by a low

@@ -3,7 +3,8 @@
 
 #include "kivo/textencoding.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 // UTF-8, the default encoding of the process and the internal form of text.
 // Names "UTF-8" and "UTF8". Decoding accepts only well-formed sequences of up

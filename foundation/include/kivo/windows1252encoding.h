@@ -3,7 +3,8 @@
 
 #include "kivo/singlebyteencoding.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 // The Windows-1252 code page: Latin-1 with printable characters in
 // 0x80-0x9F. The five positions the code page leaves undefined (0x81, 0x8D,
