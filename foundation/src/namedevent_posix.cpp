@@ -1,5 +1,6 @@
 #include "kivo/namedevent_posix.h"
 
+#include "descriptor_posix.h"
 #include "kivo/exception.h"
 
 #include <cerrno>
@@ -60,30 +61,6 @@ LockResult lockByte(int fd, short type, off_t byte, bool block)
         return (errno == EAGAIN || errno == EACCES) ? LOCK_BUSY : LOCK_FAILED;
     }
 }
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : _fd(fd) {}
-    ~Descriptor()
-    {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return _fd; }
-    int release()
-    {
-        int fd = _fd;
-        _fd = -1;
-        return fd;
-    }
-
-private:
-    int _fd;
-};
 
 // The object must belong to the user alone: a name that another user
 // created first is refused rather than shared.
@@ -152,7 +129,7 @@ void NamedEventImpl::open()
 {
     for (int attempt = 0; attempt < MAX_OPEN_ATTEMPTS; ++attempt)
     {
-        Descriptor fd(shm_open(_systemName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        PosixDescriptor fd(shm_open(_systemName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.get() < 0)
             break;
         struct stat st;

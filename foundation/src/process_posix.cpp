@@ -1,5 +1,6 @@
 #include "kivo/process_posix.h"
 
+#include "descriptor_posix.h"
 #include "kivo/exception.h"
 #include "kivo/namedevent.h"
 #include "kivo/pipe.h"
@@ -17,60 +18,30 @@ namespace Kivo {
 
 namespace {
 
-class SpawnFileActions
+// A posix_spawn attribute or file-action object, destroyed at the end of
+// its scope.
+template <class T, int (*init)(T*), int (*destroy)(T*)>
+class SpawnObject
 {
 public:
-    SpawnFileActions()
+    SpawnObject()
     {
-        if (posix_spawn_file_actions_init(&_actions) != 0)
+        if (init(&_object) != 0)
             throw SystemException("cannot prepare process launch");
     }
-    ~SpawnFileActions() { posix_spawn_file_actions_destroy(&_actions); }
-    SpawnFileActions(const SpawnFileActions&) = delete;
-    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
+    ~SpawnObject() { destroy(&_object); }
+    SpawnObject(const SpawnObject&) = delete;
+    SpawnObject& operator=(const SpawnObject&) = delete;
 
-    posix_spawn_file_actions_t* get() { return &_actions; }
-
-private:
-    posix_spawn_file_actions_t _actions;
-};
-
-class SpawnAttributes
-{
-public:
-    SpawnAttributes()
-    {
-        if (posix_spawnattr_init(&_attr) != 0)
-            throw SystemException("cannot prepare process launch");
-    }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&_attr); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-
-    posix_spawnattr_t* get() { return &_attr; }
+    T* get() { return &_object; }
 
 private:
-    posix_spawnattr_t _attr;
+    T _object;
 };
 
-// Temporary descriptors of one launch, closed when it is over.
-class DescriptorList
-{
-public:
-    DescriptorList() = default;
-    ~DescriptorList()
-    {
-        for (int fd : _fds)
-            ::close(fd);
-    }
-    DescriptorList(const DescriptorList&) = delete;
-    DescriptorList& operator=(const DescriptorList&) = delete;
-
-    void add(int fd) { _fds.push_back(fd); }
-
-private:
-    std::vector<int> _fds;
-};
+using SpawnFileActions = SpawnObject<posix_spawn_file_actions_t, posix_spawn_file_actions_init,
+                                     posix_spawn_file_actions_destroy>;
+using SpawnAttributes = SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
 // The ends a launch hands to the child are closed in the caller on every
 // way out, so the child's exit ends the data stream for the reader.
@@ -159,7 +130,7 @@ ProcessHandleImpl* ProcessImpl::launchImpl(const std::string& command, const Arg
     std::vector<char*> envp = pointersTo(envStrings);
 
     SpawnFileActions actions;
-    DescriptorList copies;
+    PosixDescriptor copies[3]; // descriptors moved out of the standard range
     const int childFds[3] = {inPipe ? inPipe->readHandle() : -1, outPipe ? outPipe->writeHandle() : -1,
                              errPipe ? errPipe->writeHandle() : -1};
     const bool given[3] = {inPipe != nullptr, outPipe != nullptr, errPipe != nullptr};
@@ -173,10 +144,10 @@ ProcessHandleImpl* ProcessImpl::launchImpl(const std::string& command, const Arg
         // onto itself would keep its close-on-exec flag.
         if (fd >= 0 && fd <= 2)
         {
-            fd = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+            copies[target].reset(fcntl(fd, F_DUPFD_CLOEXEC, 3));
+            fd = copies[target].get();
             if (fd < 0)
                 throw SystemException("Cannot launch process", command);
-            copies.add(fd);
         }
         if (posix_spawn_file_actions_adddup2(actions.get(), fd, target) != 0)
             throw SystemException("Cannot launch process", command);

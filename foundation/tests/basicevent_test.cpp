@@ -197,6 +197,18 @@ TEST(DelegateTest, EventWithoutDataUsesEventArgs)
     expired.notify(nullptr, args);
     expired(nullptr, args);
     EXPECT_EQ(expiry.count, 2);
+
+    // Constant scalar arguments, as evented state variables use them.
+    struct Flag
+    {
+        bool seen = false;
+        void onChanged(const void*, const bool& value) { seen = value; }
+    } flag;
+    BasicEvent<const bool> changed;
+    changed += Delegate<Flag, const bool>(&flag, &Flag::onChanged);
+    const bool value = true;
+    changed.notify(&changed, value);
+    EXPECT_TRUE(flag.seen);
 }
 
 TEST(DelegateTest, RemovalWaitsForACallInProgress)
@@ -240,4 +252,30 @@ TEST(DelegateTest, RemovalWaitsForACallInProgress)
     remover.join();
     EXPECT_EQ(slow.order, (Log{"call ended", "removed"}));
     EXPECT_TRUE(event.empty());
+}
+
+TEST(DelegateTest, AsynchronousFiringReturnsTheArgumentsAsLeftByTheDelegates)
+{
+    struct Doubler
+    {
+        std::atomic<bool> onOtherThread{false};
+        void onEvent(int& value)
+        {
+            onOtherThread = std::this_thread::get_id() != caller;
+            value *= 2;
+        }
+        std::thread::id caller = std::this_thread::get_id();
+    } doubler;
+    BasicEvent<int> event;
+    event += Delegate<Doubler, int, false>(&doubler, &Doubler::onEvent);
+    event += Delegate<Doubler, int, false>(&doubler, &Doubler::onEvent);
+    ActiveResult<int> result = event.notifyAsync(nullptr, 3);
+    result.wait(10000);
+    EXPECT_EQ(result.data(), 12);
+    EXPECT_TRUE(doubler.onOtherThread);
+
+    event.disable();
+    ActiveResult<int> ignored = event.notifyAsync(nullptr, 3);
+    ignored.wait(10000);
+    EXPECT_EQ(ignored.data(), 3);
 }

@@ -1,9 +1,13 @@
 #include "kivo/bugcheck.h"
 #include "kivo/pipe.h"
+#include "kivo/pipestream.h"
+#include "kivo/process.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <string>
+#include <vector>
 
 using namespace Kivo;
 
@@ -56,4 +60,33 @@ TEST(PipeTest, UsingAClosedEndIsAnAssertionViolation)
     char c;
     EXPECT_THROW(pipe.readData(&c, 1), AssertionViolationException);
     EXPECT_THROW(pipe.writeData(&c, 1), AssertionViolationException);
+}
+
+TEST(PipeStreamTest, StreamsThroughAChildProcess)
+{
+    Pipe in, out;
+    ProcessHandle handle = Process::launch("cat", {}, &in, &out, nullptr);
+    PipeOutputStream toChild(in);
+    PipeInputStream fromChild(out);
+    const std::string big(5000, 'x'); // more than one buffer
+    toChild << "first line\n" << big << "\nlast";
+    toChild.close();
+    EXPECT_TRUE(toChild.good());
+
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(fromChild, line))
+        lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"first line", big, "last"}));
+    EXPECT_TRUE(fromChild.eof());
+    EXPECT_EQ(handle.wait(), 0);
+}
+
+TEST(PipeStreamTest, WritingWithoutReaderMakesTheStreamBad)
+{
+    Pipe pipe;
+    pipe.close(Pipe::CLOSE_READ_END);
+    PipeOutputStream ostr(pipe);
+    ostr << "lost" << std::flush;
+    EXPECT_TRUE(ostr.bad());
 }

@@ -1,8 +1,11 @@
 #ifndef KIVO_ABSTRACTEVENT_H
 #define KIVO_ABSTRACTEVENT_H
 
+#include "kivo/activemethod.h"
+#include "kivo/activeresult.h"
 #include "kivo/mutex.h"
 #include "kivo/scopedlock.h"
+#include "kivo/sharedptr.h"
 
 namespace Kivo {
 
@@ -20,8 +23,11 @@ template <class TArgs, class TStrategy, class TDelegate, class TMutex = FastMute
 class AbstractEvent
 {
 public:
-    AbstractEvent() : _enabled(true) {}
-    explicit AbstractEvent(const TStrategy& strategy) : _strategy(strategy), _enabled(true) {}
+    AbstractEvent() : _executeAsync(this, &AbstractEvent::executeAsyncImpl), _enabled(true) {}
+    explicit AbstractEvent(const TStrategy& strategy)
+        : _executeAsync(this, &AbstractEvent::executeAsyncImpl), _strategy(strategy), _enabled(true)
+    {
+    }
     virtual ~AbstractEvent() = default;
 
     AbstractEvent(const AbstractEvent&) = delete;
@@ -53,6 +59,21 @@ public:
         TStrategy strategy(_strategy);
         lock.unlock();
         strategy.notify(sender, arguments);
+    }
+
+    // Fires the event on a thread of the default pool with a copy of the
+    // arguments and of the delegates registered now; the result carries the
+    // arguments as the delegates left them, or the exception that ended the
+    // firing. The event must outlive the firing.
+    ActiveResult<TArgs> notifyAsync(const void* sender, const TArgs& arguments)
+    {
+        NotifyAsyncParams params(sender, arguments);
+        {
+            ScopedLock<TMutex> lock(_mutex);
+            params.pStrategy = SharedPtr<TStrategy>(new TStrategy(_strategy));
+            params.enabled = _enabled;
+        }
+        return _executeAsync(params);
     }
 
     // A disabled event ignores firings; registrations stay.
@@ -88,6 +109,29 @@ public:
     }
 
 protected:
+    struct NotifyAsyncParams
+    {
+        NotifyAsyncParams(const void* sender, const TArgs& arguments)
+            : pSender(sender), args(arguments), enabled(true)
+        {
+        }
+        SharedPtr<TStrategy> pStrategy;
+        const void* pSender;
+        TArgs args;
+        bool enabled;
+    };
+
+    TArgs executeAsyncImpl(const NotifyAsyncParams& params)
+    {
+        if (!params.enabled)
+            return params.args;
+        SharedPtr<TStrategy> pStrategy(params.pStrategy);
+        TArgs arguments(params.args);
+        pStrategy->notify(params.pSender, arguments);
+        return arguments;
+    }
+
+    ActiveMethod<TArgs, NotifyAsyncParams, AbstractEvent> _executeAsync;
     TStrategy _strategy;
     bool _enabled;
     mutable TMutex _mutex;
