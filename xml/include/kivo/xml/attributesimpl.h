@@ -1,0 +1,102 @@
+#ifndef KIVO_XML_ATTRIBUTESIMPL_H
+#define KIVO_XML_ATTRIBUTESIMPL_H
+
+#include "kivo/xml/attributes.h"
+
+#include <vector>
+
+namespace Kivo
+{
+namespace XML
+{
+
+// The attribute list that producers of events fill in and hand to
+// startElement. Records keep the order they were added in; duplicate names
+// are kept and lookups by name see the first. Lookups that miss answer -1,
+// the type "CDATA" or the empty value; an index out of range is a failed
+// assertion.
+class AttributesImpl : public Attributes
+{
+public:
+    struct Attribute
+    {
+        XMLString localName;
+        XMLString namespaceURI;
+        XMLString qname;
+        XMLString value;
+        XMLString type;
+        // False when the attribute was defaulted rather than given.
+        bool specified;
+    };
+    using AttributeVec = std::vector<Attribute>;
+    using iterator = AttributeVec::const_iterator;
+
+    AttributesImpl();
+    AttributesImpl(const AttributesImpl& attributes);
+    explicit AttributesImpl(const Attributes& attributes);
+    ~AttributesImpl() override;
+    AttributesImpl& operator=(const AttributesImpl& attributes);
+
+    // Replaces the list by a copy of the source; every record comes out
+    // marked specified.
+    void setAttributes(const Attributes& attributes);
+
+    void addAttribute(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
+                      const XMLString& type, const XMLString& value);
+    void addAttribute(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
+                      const XMLString& type, const XMLString& value, bool specified);
+    void addAttribute(const XMLChar* namespaceURI, const XMLChar* localName, const XMLChar* qname,
+                      const XMLChar* type, const XMLChar* value, bool specified);
+    // Appends an empty record (type "CDATA", not specified) for the caller
+    // to fill in place; the reference is valid until the list next changes.
+    Attribute& addAttribute();
+
+    // An index out of range removes nothing.
+    void removeAttribute(int i);
+    void removeAttribute(const XMLString& qname);
+    void removeAttribute(const XMLString& namespaceURI, const XMLString& localName);
+    void clear();
+    void reserve(std::size_t size);
+
+    iterator begin() const { return _attributes.begin(); }
+    iterator end() const { return _attributes.end(); }
+
+    void setAttribute(int i, const XMLString& namespaceURI, const XMLString& localName,
+                      const XMLString& qname, const XMLString& type, const XMLString& value);
+    void setValue(int i, const XMLString& value);
+    // Setters by name do nothing when no record matches.
+    void setValue(const XMLString& qname, const XMLString& value);
+    void setValue(const XMLString& namespaceURI, const XMLString& localName, const XMLString& value);
+    // These leave the specified flag as it was.
+    void setLocalName(int i, const XMLString& localName);
+    void setQName(int i, const XMLString& qname);
+    void setType(int i, const XMLString& type);
+    void setURI(int i, const XMLString& namespaceURI);
+
+    int getIndex(const XMLString& namespaceURI, const XMLString& localName) const override;
+    int getIndex(const XMLString& qname) const override;
+    int getLength() const override;
+    const XMLString& getLocalName(int i) const override;
+    const XMLString& getQName(int i) const override;
+    const XMLString& getType(const XMLString& namespaceURI, const XMLString& localName) const override;
+    const XMLString& getType(const XMLString& qname) const override;
+    const XMLString& getType(int i) const override;
+    const XMLString& getValue(const XMLString& namespaceURI, const XMLString& localName) const override;
+    const XMLString& getValue(const XMLString& qname) const override;
+    const XMLString& getValue(int i) const override;
+    const XMLString& getURI(int i) const override;
+
+private:
+    const Attribute& at(int i) const;
+    Attribute& at(int i);
+    const Attribute* find(const XMLString& qname) const;
+    const Attribute* find(const XMLString& namespaceURI, const XMLString& localName) const;
+
+    AttributeVec _attributes;
+    Attribute _empty;
+};
+
+} // namespace XML
+} // namespace Kivo
+
+#endif

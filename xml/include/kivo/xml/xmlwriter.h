@@ -1,0 +1,179 @@
+#ifndef KIVO_XML_XMLWRITER_H
+#define KIVO_XML_XMLWRITER_H
+
+#include "kivo/xml/contenthandler.h"
+#include "kivo/xml/dtdhandler.h"
+#include "kivo/xml/lexicalhandler.h"
+#include "kivo/xml/name.h"
+#include "kivo/xml/namespacesupport.h"
+
+#include <ostream>
+#include <vector>
+
+namespace Kivo
+{
+namespace XML
+{
+
+class Attributes;
+
+// Writes events as XML text. It can be registered as content, lexical and
+// DTD handler on a reader, and offers convenience operations for writing a
+// document by hand. It checks well-formedness as far as its state allows:
+// text that cannot be written well-formed (control characters, "]]>" in a
+// CDATA section, "--" in a comment, "?>" in a processing instruction,
+// invalid UTF-8) is refused with an XMLException, and so is a failure of
+// the output stream. It escapes text and attribute values, chooses and
+// declares namespace prefixes (generated ones are "ns1", "ns2", ...),
+// writes attributes in ascending byte order of their names, and can
+// pretty-print. Input is UTF-8; each call that passes text passes whole
+// UTF-8 sequences.
+class XMLWriter : public ContentHandler, public LexicalHandler, public DTDHandler
+{
+public:
+    enum Options
+    {
+        // Newline "\n" by default, and no empty-element tags from endElement.
+        CANONICAL_FORM = 1,
+        // startDocument writes the XML declaration.
+        WRITE_DECLARATION = 2,
+        // Newlines and indentation; without it the writer adds no white space.
+        PRETTY_PRINT = 4,
+        // With PRETTY_PRINT, every attribute on a line of its own.
+        PRETTY_PRINT_ATTRIBUTES = 8
+    };
+
+    // Selects the default: "\r\n", or "\n" under CANONICAL_FORM.
+    static const std::string NEWLINE_DEFAULT;
+    static const std::string NEWLINE_CR;
+    static const std::string NEWLINE_CRLF;
+    static const std::string NEWLINE_LF;
+
+    // Writes UTF-8 and names it "UTF-8" in the declaration.
+    XMLWriter(std::ostream& str, int options);
+    // Neither checks nor completes the document.
+    ~XMLWriter() override;
+
+    XMLWriter(const XMLWriter&) = delete;
+    XMLWriter& operator=(const XMLWriter&) = delete;
+
+    // An empty string selects "\r\n".
+    void setNewLine(const std::string& newLine);
+    const std::string& getNewLine() const;
+    void setIndent(const std::string& indent);
+    const std::string& getIndent() const;
+    // -1 outside a document or fragment, 0 at its top level, one more for
+    // each open element.
+    int depth() const { return _depth; }
+
+    void setDocumentLocator(const Locator* loc) override;
+    void startDocument() override;
+    void endDocument() override;
+    // A fragment may hold any number of top-level elements.
+    void startFragment();
+    void endFragment();
+
+    void startElement(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
+                      const Attributes& attributes) override;
+    void startElement(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname);
+    void endElement(const XMLString& namespaceURI, const XMLString& localName,
+                    const XMLString& qname) override;
+    void emptyElement(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname);
+    void emptyElement(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
+                      const Attributes& attributes);
+    // An element with text and up to three attributes; pairs with an empty
+    // name are left out, and empty text gives an empty element.
+    void textElement(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
+                     const XMLString& text, const XMLString& attr1 = XMLString(),
+                     const XMLString& value1 = XMLString(), const XMLString& attr2 = XMLString(),
+                     const XMLString& value2 = XMLString(), const XMLString& attr3 = XMLString(),
+                     const XMLString& value3 = XMLString());
+
+    void characters(const XMLChar ch[], int start, int length) override;
+    void characters(const XMLString& str);
+    void ignorableWhitespace(const XMLChar ch[], int start, int length) override;
+    // Writes markup the caller has already escaped; only its UTF-8 is checked.
+    void rawText(const XMLString& str);
+    void processingInstruction(const XMLString& target, const XMLString& data) override;
+    void startPrefixMapping(const XMLString& prefix, const XMLString& namespaceURI) override;
+    void endPrefixMapping(const XMLString& prefix) override;
+    void skippedEntity(const XMLString& name) override;
+
+    void startCDATA() override;
+    void endCDATA() override;
+    void comment(const XMLChar ch[], int start, int length) override;
+    void startDTD(const XMLString& name, const XMLString& publicId, const XMLString& systemId) override;
+    void endDTD() override;
+    void startEntity(const XMLString& name) override;
+    void endEntity(const XMLString& name) override;
+
+    void notationDecl(const XMLString& name, const XMLString* publicId, const XMLString* systemId) override;
+    void unparsedEntityDecl(const XMLString& name, const XMLString* publicId, const XMLString& systemId,
+                            const XMLString& notationName) override;
+
+    // True when some open context binds a prefix (the empty one included)
+    // to the URI.
+    bool isNamespaceMapped(const XMLString& namespaceURI) const;
+    // "ns" and the next number; declares nothing. Numbering restarts with
+    // every document and fragment.
+    XMLString uniquePrefix();
+
+private:
+    void writeStartElement(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
+                           const Attributes& attributes);
+    void writeEndElement(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname);
+    XMLString elementPrefix(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
+                            std::vector<XMLString>& used);
+    XMLString attributePrefix(const XMLString& namespaceURI, const XMLString& qname,
+                              std::vector<XMLString>& used);
+    bool bindPrefix(const XMLString& prefix, const XMLString& namespaceURI,
+                    const std::vector<XMLString>& used);
+    bool findBoundPrefix(const XMLString& namespaceURI, bool allowDefault, XMLString& prefix) const;
+    XMLString generatePrefix(const XMLString& namespaceURI);
+    bool isBound(const XMLString& prefix, const XMLString& namespaceURI) const;
+
+    void closeStartTag();
+    void prettyPrint();
+    void writeNewLine();
+    void writeIndent(int levels);
+    void writeXMLDeclaration();
+    void writeEscaped(const XMLChar* begin, const XMLChar* end, bool attributeValue);
+    void writeExternalId(const XMLString& publicId, const XMLString& systemId);
+    void writeLiteral(const XMLString& literal);
+    void openInternalSubset();
+    void write(const XMLChar* begin, const XMLChar* end);
+    void write(const XMLString& str);
+    void write(const char* str);
+    void write(const XMLChar* data, std::streamsize length);
+    void checkStream();
+
+    std::ostream& _str;
+    std::ostream* _pConverter;
+    int _options;
+    XMLString _encodingName;
+    XMLString _newLine;
+    int _depth;
+    int _elementCount;
+    bool _inFragment;
+    bool _inCDATA;
+    bool _inDTD;
+    bool _inInternalSubset;
+    bool _contentWritten;
+    bool _unclosedStartTag;
+    std::vector<Name> _openElements;
+    // The element name each open start tag was written with, so that its end
+    // tag names it the same way whatever was declared since.
+    std::vector<XMLString> _openTags;
+    NamespaceSupport _namespaces;
+    int _prefixCounter;
+    bool _contextPushed;
+    XMLString _indent;
+    // Closing brackets at the end of the text of the open CDATA section, so
+    // that "]]>" is refused also when it spans calls.
+    int _cdataBrackets;
+};
+
+} // namespace XML
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,257 @@
+#include "kivo/xml/attributesimpl.h"
+
+#include "kivo/bugcheck.h"
+
+namespace Kivo
+{
+namespace XML
+{
+
+namespace
+{
+
+const XMLString CDATA = "CDATA";
+
+} // namespace
+
+AttributesImpl::AttributesImpl() : _empty{XMLString(), XMLString(), XMLString(), XMLString(), CDATA, false} {}
+
+AttributesImpl::AttributesImpl(const AttributesImpl& attributes)
+    : Attributes(attributes), _attributes(attributes._attributes), _empty(attributes._empty)
+{
+}
+
+AttributesImpl::AttributesImpl(const Attributes& attributes) : AttributesImpl()
+{
+    setAttributes(attributes);
+}
+
+AttributesImpl::~AttributesImpl() {}
+
+AttributesImpl& AttributesImpl::operator=(const AttributesImpl& attributes)
+{
+    if (&attributes != this)
+        _attributes = attributes._attributes;
+    return *this;
+}
+
+void AttributesImpl::setAttributes(const Attributes& attributes)
+{
+    if (&attributes == this)
+        return;
+    _attributes.clear();
+    int count = attributes.getLength();
+    _attributes.reserve(count);
+    for (int i = 0; i < count; ++i)
+    {
+        addAttribute(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i),
+                     attributes.getType(i), attributes.getValue(i));
+    }
+}
+
+void AttributesImpl::addAttribute(const XMLString& namespaceURI, const XMLString& localName,
+                                  const XMLString& qname, const XMLString& type, const XMLString& value)
+{
+    addAttribute(namespaceURI, localName, qname, type, value, true);
+}
+
+void AttributesImpl::addAttribute(const XMLString& namespaceURI, const XMLString& localName,
+                                  const XMLString& qname, const XMLString& type, const XMLString& value,
+                                  bool specified)
+{
+    _attributes.push_back(Attribute{localName, namespaceURI, qname, value, type, specified});
+}
+
+void AttributesImpl::addAttribute(const XMLChar* namespaceURI, const XMLChar* localName, const XMLChar* qname,
+                                  const XMLChar* type, const XMLChar* value, bool specified)
+{
+    _attributes.push_back(Attribute{localName, namespaceURI, qname, value, type, specified});
+}
+
+AttributesImpl::Attribute& AttributesImpl::addAttribute()
+{
+    _attributes.push_back(_empty);
+    return _attributes.back();
+}
+
+void AttributesImpl::removeAttribute(int i)
+{
+    if (i >= 0 && i < static_cast<int>(_attributes.size()))
+        _attributes.erase(_attributes.begin() + i);
+}
+
+void AttributesImpl::removeAttribute(const XMLString& qname)
+{
+    removeAttribute(getIndex(qname));
+}
+
+void AttributesImpl::removeAttribute(const XMLString& namespaceURI, const XMLString& localName)
+{
+    removeAttribute(getIndex(namespaceURI, localName));
+}
+
+void AttributesImpl::clear()
+{
+    _attributes.clear();
+}
+
+void AttributesImpl::reserve(std::size_t size)
+{
+    _attributes.reserve(size);
+}
+
+void AttributesImpl::setAttribute(int i, const XMLString& namespaceURI, const XMLString& localName,
+                                  const XMLString& qname, const XMLString& type, const XMLString& value)
+{
+    Attribute& attr = at(i);
+    attr.namespaceURI = namespaceURI;
+    attr.localName = localName;
+    attr.qname = qname;
+    attr.type = type;
+    attr.value = value;
+    attr.specified = true;
+}
+
+void AttributesImpl::setValue(int i, const XMLString& value)
+{
+    Attribute& attr = at(i);
+    attr.value = value;
+    attr.specified = true;
+}
+
+void AttributesImpl::setValue(const XMLString& qname, const XMLString& value)
+{
+    int i = getIndex(qname);
+    if (i >= 0)
+        setValue(i, value);
+}
+
+void AttributesImpl::setValue(const XMLString& namespaceURI, const XMLString& localName,
+                              const XMLString& value)
+{
+    int i = getIndex(namespaceURI, localName);
+    if (i >= 0)
+        setValue(i, value);
+}
+
+void AttributesImpl::setLocalName(int i, const XMLString& localName)
+{
+    at(i).localName = localName;
+}
+
+void AttributesImpl::setQName(int i, const XMLString& qname)
+{
+    at(i).qname = qname;
+}
+
+void AttributesImpl::setType(int i, const XMLString& type)
+{
+    at(i).type = type;
+}
+
+void AttributesImpl::setURI(int i, const XMLString& namespaceURI)
+{
+    at(i).namespaceURI = namespaceURI;
+}
+
+int AttributesImpl::getIndex(const XMLString& namespaceURI, const XMLString& localName) const
+{
+    int i = 0;
+    for (const Attribute& attr : _attributes)
+    {
+        if (attr.namespaceURI == namespaceURI && attr.localName == localName)
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+int AttributesImpl::getIndex(const XMLString& qname) const
+{
+    int i = 0;
+    for (const Attribute& attr : _attributes)
+    {
+        if (attr.qname == qname)
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+int AttributesImpl::getLength() const
+{
+    return static_cast<int>(_attributes.size());
+}
+
+const XMLString& AttributesImpl::getLocalName(int i) const
+{
+    return at(i).localName;
+}
+
+const XMLString& AttributesImpl::getQName(int i) const
+{
+    return at(i).qname;
+}
+
+const XMLString& AttributesImpl::getType(const XMLString& namespaceURI, const XMLString& localName) const
+{
+    return find(namespaceURI, localName)->type;
+}
+
+const XMLString& AttributesImpl::getType(const XMLString& qname) const
+{
+    return find(qname)->type;
+}
+
+const XMLString& AttributesImpl::getType(int i) const
+{
+    return at(i).type;
+}
+
+const XMLString& AttributesImpl::getValue(const XMLString& namespaceURI, const XMLString& localName) const
+{
+    return find(namespaceURI, localName)->value;
+}
+
+const XMLString& AttributesImpl::getValue(const XMLString& qname) const
+{
+    return find(qname)->value;
+}
+
+const XMLString& AttributesImpl::getValue(int i) const
+{
+    return at(i).value;
+}
+
+const XMLString& AttributesImpl::getURI(int i) const
+{
+    return at(i).namespaceURI;
+}
+
+const AttributesImpl::Attribute& AttributesImpl::at(int i) const
+{
+    KIVO_ASSERT(0 <= i && i < static_cast<int>(_attributes.size()));
+    return _attributes[i];
+}
+
+AttributesImpl::Attribute& AttributesImpl::at(int i)
+{
+    KIVO_ASSERT(0 <= i && i < static_cast<int>(_attributes.size()));
+    return _attributes[i];
+}
+
+const AttributesImpl::Attribute* AttributesImpl::find(const XMLString& qname) const
+{
+    int i = getIndex(qname);
+    return i >= 0 ? &_attributes[i] : &_empty;
+}
+
+const AttributesImpl::Attribute* AttributesImpl::find(const XMLString& namespaceURI,
+                                                      const XMLString& localName) const
+{
+    int i = getIndex(namespaceURI, localName);
+    return i >= 0 ? &_attributes[i] : &_empty;
+}
+
+} // namespace XML
+} // namespace Kivo

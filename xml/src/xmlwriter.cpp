@@ -1,0 +1,960 @@
+#include "kivo/xml/xmlwriter.h"
+
+#include "kivo/bugcheck.h"
+#include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/xmlexception.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace Kivo
+{
+namespace XML
+{
+
+const std::string XMLWriter::NEWLINE_DEFAULT;
+const std::string XMLWriter::NEWLINE_CR = "\r";
+const std::string XMLWriter::NEWLINE_CRLF = "\r\n";
+const std::string XMLWriter::NEWLINE_LF = "\n";
+
+namespace
+{
+
+const std::string MARKUP_QUOTENC = "\"";
+const std::string MARKUP_LT = "<";
+const std::string MARKUP_GT = ">";
+const std::string MARKUP_SLASHGT = "/>";
+const std::string MARKUP_LTSLASH = "</";
+const std::string MARKUP_COLON = ":";
+const std::string MARKUP_EQQUOT = "=\"";
+const std::string MARKUP_SPACE = " ";
+const std::string MARKUP_BEGIN_CDATA = "<![CDATA[";
+const std::string MARKUP_END_CDATA = "]]>";
+const std::string DEFAULT_INDENT = "\t";
+const std::string XMLNS = "xmlns";
+const std::string XMLNS_COLON = "xmlns:";
+
+const char* const MSG_INVALID_CHARACTER = "Invalid character token.";
+const char* const MSG_INVALID_UTF8 = "Invalid UTF-8 sequence";
+
+// How a byte of text is written: as it is, as an entity, refused (a control
+// character XML does not allow), or as the lead byte of a UTF-8 sequence
+// that must be decoded.
+enum ByteClass : unsigned char
+{
+    BYTE_PLAIN,
+    BYTE_ESCAPE,
+    BYTE_INVALID,
+    BYTE_MULTIBYTE
+};
+
+struct EscapeTable
+{
+    ByteClass cls[256];
+    const char* entity[128];
+};
+
+EscapeTable makeTable(bool attributeValue)
+{
+    EscapeTable table{};
+    for (int c = 0; c < 256; ++c)
+    {
+        table.cls[c] = c < 0x20 ? BYTE_INVALID : (c < 0x80 ? BYTE_PLAIN : BYTE_MULTIBYTE);
+        if (c < 128)
+            table.entity[c] = nullptr;
+    }
+    auto escape = [&table](unsigned char c, const char* entity)
+    {
+        table.cls[c] = BYTE_ESCAPE;
+        table.entity[c] = entity;
+    };
+    escape('&', "&amp;");
+    escape('<', "&lt;");
+    escape('>', "&gt;");
+    escape('"', "&quot;");
+    escape('\'', "&apos;");
+    if (attributeValue)
+    {
+        // Written as references so that attribute-value normalisation by a
+        // reader gives the same characters back.
+        escape('\t', "&#x9;");
+        escape('\n', "&#xA;");
+        escape('\r', "&#xD;");
+    }
+    else
+    {
+        table.cls[static_cast<unsigned char>('\t')] = BYTE_PLAIN;
+        table.cls[static_cast<unsigned char>('\n')] = BYTE_PLAIN;
+        table.cls[static_cast<unsigned char>('\r')] = BYTE_PLAIN;
+    }
+    return table;
+}
+
+const EscapeTable& textTable()
+{
+    static const EscapeTable table = makeTable(false);
+    return table;
+}
+
+const EscapeTable& attributeTable()
+{
+    static const EscapeTable table = makeTable(true);
+    return table;
+}
+
+// Length of the UTF-8 sequence at p (lead byte 0x80 or above), 0 when it is
+// not well-formed UTF-8 (overlong forms, surrogates and values above
+// U+10FFFF included). allowed is false for U+FFFE and U+FFFF, which XML
+// does not allow in a document.
+int sequenceLength(const unsigned char* p, const unsigned char* end, bool& allowed)
+{
+    allowed = true;
+    unsigned char lead = p[0];
+    int length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    }
+    else
+        return 0;
+    if (end - p < length)
+        return 0;
+    if (p[1] < low || p[1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i)
+    {
+        if (p[i] < 0x80 || p[i] > 0xBF)
+            return 0;
+    }
+    if (lead == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF))
+        allowed = false;
+    return length;
+}
+
+// Checks that [begin, end) is well-formed UTF-8 and, when charsOnly is
+// set, holds only characters XML allows; raises otherwise.
+void checkCharacters(const char* begin, const char* end, bool charsOnly)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(begin);
+    const unsigned char* e = reinterpret_cast<const unsigned char*>(end);
+    while (p < e)
+    {
+        unsigned char c = *p;
+        if (c < 0x80)
+        {
+            if (charsOnly && c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                throw XMLException(MSG_INVALID_CHARACTER);
+            ++p;
+        }
+        else
+        {
+            bool allowed;
+            int length = sequenceLength(p, e, allowed);
+            if (length == 0)
+                throw XMLException(MSG_INVALID_UTF8);
+            if (charsOnly && !allowed)
+                throw XMLException(MSG_INVALID_CHARACTER);
+            p += length;
+        }
+    }
+}
+
+void checkCharacters(const XMLString& str, bool charsOnly)
+{
+    checkCharacters(str.data(), str.data() + str.size(), charsOnly);
+}
+
+// The prefix a namespace declaration attribute declares: "" for "xmlns",
+// p for "xmlns:p" (or an attribute in the xmlns namespace).
+bool declaredPrefix(const Attributes& attributes, int i, XMLString& prefix)
+{
+    const XMLString& qname = attributes.getQName(i);
+    if (qname == XMLNS)
+    {
+        prefix.clear();
+        return true;
+    }
+    if (qname.compare(0, XMLNS_COLON.size(), XMLNS_COLON) == 0)
+    {
+        prefix.assign(qname, XMLNS_COLON.size(), XMLString::npos);
+        return true;
+    }
+    if (attributes.getURI(i) == NamespaceSupport::XMLNS_NAMESPACE)
+    {
+        const XMLString& localName = attributes.getLocalName(i);
+        if (localName == XMLNS)
+            prefix.clear();
+        else
+            prefix = localName;
+        return true;
+    }
+    return false;
+}
+
+// Whether a document may bind the prefix to the URI: "xmlns" is never
+// declared, "xml" and its namespace belong to each other, and only the
+// default namespace may be undeclared with an empty URI.
+bool isLegalBinding(const XMLString& prefix, const XMLString& uri)
+{
+    if (prefix == NamespaceSupport::XMLNS_NAMESPACE_PREFIX || uri == NamespaceSupport::XMLNS_NAMESPACE)
+        return false;
+    if ((prefix == NamespaceSupport::XML_NAMESPACE_PREFIX) != (uri == NamespaceSupport::XML_NAMESPACE))
+        return false;
+    return !uri.empty() || prefix.empty();
+}
+
+} // namespace
+
+XMLWriter::XMLWriter(std::ostream& str, int options)
+    : _str(str), _pConverter(&str), _options(options), _encodingName("UTF-8"), _depth(-1), _elementCount(0),
+      _inFragment(false), _inCDATA(false), _inDTD(false), _inInternalSubset(false), _contentWritten(false),
+      _unclosedStartTag(false), _prefixCounter(0), _contextPushed(false), _indent(DEFAULT_INDENT),
+      _cdataBrackets(0)
+{
+    setNewLine((options & CANONICAL_FORM) ? NEWLINE_LF : NEWLINE_DEFAULT);
+}
+
+XMLWriter::~XMLWriter() {}
+
+void XMLWriter::setNewLine(const std::string& newLine)
+{
+    _newLine = newLine.empty() ? NEWLINE_CRLF : newLine;
+}
+
+const std::string& XMLWriter::getNewLine() const
+{
+    return _newLine;
+}
+
+void XMLWriter::setIndent(const std::string& indent)
+{
+    _indent = indent;
+}
+
+const std::string& XMLWriter::getIndent() const
+{
+    return _indent;
+}
+
+void XMLWriter::setDocumentLocator(const Locator*) {}
+
+void XMLWriter::startDocument()
+{
+    if (_depth != -1)
+        throw XMLException("Cannot start a document in another document");
+    _inFragment = false;
+    _depth = 0;
+    _elementCount = 0;
+    _inDTD = false;
+    _inInternalSubset = false;
+    _prefixCounter = 0;
+    if (_options & WRITE_DECLARATION)
+        writeXMLDeclaration();
+    _contentWritten = true;
+    _namespaces.reset();
+    _namespaces.pushContext();
+    checkStream();
+}
+
+void XMLWriter::endDocument()
+{
+    if (_depth > 0)
+        throw XMLException("Not well-formed (at least one tag has no matching end tag)");
+    if (_elementCount == 0)
+        throw XMLException("No document element");
+    KIVO_ASSERT(!_unclosedStartTag);
+    _elementCount = 0;
+    _depth = -1;
+    _pConverter->flush();
+    checkStream();
+}
+
+void XMLWriter::startFragment()
+{
+    if (_depth != -1)
+        throw XMLException("Cannot start a fragment in another fragment or document");
+    _inFragment = true;
+    _depth = 0;
+    _elementCount = 0;
+    _prefixCounter = 0;
+    _contentWritten = true;
+    _namespaces.reset();
+    _namespaces.pushContext();
+}
+
+void XMLWriter::endFragment()
+{
+    if (_depth > 0)
+        throw XMLException("Not well-formed (at least one tag has no matching end tag)");
+    _inFragment = false;
+    _elementCount = 0;
+    _depth = -1;
+    _pConverter->flush();
+    checkStream();
+}
+
+void XMLWriter::startElement(const XMLString& namespaceURI, const XMLString& localName,
+                             const XMLString& qname)
+{
+    static const AttributesImpl noAttributes;
+    startElement(namespaceURI, localName, qname, noAttributes);
+}
+
+void XMLWriter::startElement(const XMLString& namespaceURI, const XMLString& localName,
+                             const XMLString& qname, const Attributes& attributes)
+{
+    if (_depth == 0 && !_inFragment && _elementCount > 0)
+        throw XMLException("Not well-formed. Second root element found", qname.empty() ? localName : qname);
+    closeStartTag();
+    prettyPrint();
+    writeStartElement(namespaceURI, localName, qname, attributes);
+    _openElements.emplace_back(qname, namespaceURI, localName);
+    _contentWritten = false;
+    ++_depth;
+    checkStream();
+}
+
+void XMLWriter::endElement(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname)
+{
+    if (_depth < 1)
+        throw XMLException("No unclosed tag");
+    if (!_openElements.back().looselyEquals(qname, namespaceURI, localName))
+        throw XMLException("End tag does not match start tag", qname.empty() ? localName : qname);
+    _openElements.pop_back();
+    --_depth;
+    if (!_unclosedStartTag)
+        prettyPrint();
+    writeEndElement(namespaceURI, localName, qname);
+    _contentWritten = false;
+    if (_depth == 0)
+        writeNewLine();
+    checkStream();
+}
+
+void XMLWriter::emptyElement(const XMLString& namespaceURI, const XMLString& localName,
+                             const XMLString& qname)
+{
+    static const AttributesImpl noAttributes;
+    emptyElement(namespaceURI, localName, qname, noAttributes);
+}
+
+void XMLWriter::emptyElement(const XMLString& namespaceURI, const XMLString& localName,
+                             const XMLString& qname, const Attributes& attributes)
+{
+    if (_depth == 0 && _elementCount > 0)
+        throw XMLException("Not well-formed. Second root element found.");
+    closeStartTag();
+    prettyPrint();
+    writeStartElement(namespaceURI, localName, qname, attributes);
+    _openTags.pop_back();
+    _contentWritten = false;
+    write(MARKUP_SLASHGT);
+    _unclosedStartTag = false;
+    _namespaces.popContext();
+    checkStream();
+}
+
+void XMLWriter::textElement(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
+                            const XMLString& text, const XMLString& attr1, const XMLString& value1,
+                            const XMLString& attr2, const XMLString& value2, const XMLString& attr3,
+                            const XMLString& value3)
+{
+    static const XMLString CDATA = "CDATA";
+    AttributesImpl attributes;
+    const XMLString* pairs[3][2] = {{&attr1, &value1}, {&attr2, &value2}, {&attr3, &value3}};
+    for (auto& pair : pairs)
+    {
+        if (!pair[0]->empty())
+            attributes.addAttribute(XMLString(), XMLString(), *pair[0], CDATA, *pair[1]);
+    }
+    if (text.empty())
+        emptyElement(namespaceURI, localName, qname, attributes);
+    else
+    {
+        startElement(namespaceURI, localName, qname, attributes);
+        characters(text);
+        endElement(namespaceURI, localName, qname);
+    }
+}
+
+void XMLWriter::characters(const XMLChar ch[], int start, int length)
+{
+    KIVO_ASSERT(start >= 0 && length >= 0);
+    if (length == 0)
+        return;
+    const XMLChar* begin = ch + start;
+    const XMLChar* end = begin + length;
+    if (_inCDATA)
+    {
+        // Check everything first, so that refused text leaves no trace.
+        checkCharacters(begin, end, true);
+        int brackets = _cdataBrackets;
+        for (const XMLChar* p = begin; p < end; ++p)
+        {
+            if (*p == '>' && brackets >= 2)
+                throw XMLException("Cannot write \"]]>\" in a CDATA section");
+            brackets = *p == ']' ? brackets + 1 : 0;
+        }
+        closeStartTag();
+        _contentWritten = true;
+        write(begin, end);
+        _cdataBrackets = brackets;
+    }
+    else
+    {
+        closeStartTag();
+        _contentWritten = true;
+        writeEscaped(begin, end, false);
+    }
+    checkStream();
+}
+
+void XMLWriter::characters(const XMLString& str)
+{
+    characters(str.data(), 0, static_cast<int>(str.size()));
+}
+
+void XMLWriter::ignorableWhitespace(const XMLChar ch[], int start, int length)
+{
+    characters(ch, start, length);
+}
+
+void XMLWriter::rawText(const XMLString& str)
+{
+    checkCharacters(str, false);
+    closeStartTag();
+    if (!str.empty())
+        _contentWritten = true;
+    write(str);
+    checkStream();
+}
+
+void XMLWriter::processingInstruction(const XMLString& target, const XMLString& data)
+{
+    checkCharacters(target, true);
+    checkCharacters(data, true);
+    if (target.find("?>") != XMLString::npos || data.find("?>") != XMLString::npos ||
+        (!target.empty() && target.back() == '?' && data.empty()))
+        throw XMLException("Cannot write \"?>\" in a processing instruction");
+    closeStartTag();
+    prettyPrint();
+    write("<?");
+    write(target);
+    if (!data.empty())
+    {
+        write(MARKUP_SPACE);
+        write(data);
+    }
+    write("?>");
+    if (_depth == 0)
+        writeNewLine();
+    checkStream();
+}
+
+void XMLWriter::startPrefixMapping(const XMLString& prefix, const XMLString& namespaceURI)
+{
+    if (prefix == NamespaceSupport::XML_NAMESPACE_PREFIX ||
+        prefix == NamespaceSupport::XMLNS_NAMESPACE_PREFIX)
+        return;
+    if (!_contextPushed)
+    {
+        _namespaces.pushContext();
+        _contextPushed = true;
+    }
+    _namespaces.declarePrefix(prefix, namespaceURI);
+}
+
+void XMLWriter::endPrefixMapping(const XMLString&) {}
+
+void XMLWriter::skippedEntity(const XMLString&) {}
+
+void XMLWriter::startCDATA()
+{
+    if (_inCDATA)
+        throw XMLException("Cannot nest CDATA sections");
+    closeStartTag();
+    _inCDATA = true;
+    _cdataBrackets = 0;
+    write(MARKUP_BEGIN_CDATA);
+    checkStream();
+}
+
+void XMLWriter::endCDATA()
+{
+    KIVO_ASSERT(_inCDATA);
+    _inCDATA = false;
+    write(MARKUP_END_CDATA);
+    checkStream();
+}
+
+void XMLWriter::comment(const XMLChar ch[], int start, int length)
+{
+    KIVO_ASSERT(start >= 0 && length >= 0);
+    const XMLChar* begin = ch + start;
+    const XMLChar* end = begin + length;
+    checkCharacters(begin, end, true);
+    // A "-" at the end would run into the closing "-->".
+    if (std::search_n(begin, end, 2, '-') != end || (length > 0 && end[-1] == '-'))
+        throw XMLException("Cannot write \"--\" in a comment");
+    closeStartTag();
+    prettyPrint();
+    write("<!--");
+    write(begin, end);
+    write("-->");
+    _contentWritten = false;
+    checkStream();
+}
+
+void XMLWriter::startDTD(const XMLString& name, const XMLString& publicId, const XMLString& systemId)
+{
+    write("<!DOCTYPE ");
+    write(name);
+    writeExternalId(publicId, systemId);
+    _inDTD = true;
+    checkStream();
+}
+
+void XMLWriter::endDTD()
+{
+    KIVO_ASSERT(_inDTD);
+    if (_inInternalSubset)
+    {
+        writeNewLine();
+        write("]");
+        _inInternalSubset = false;
+    }
+    write(MARKUP_GT);
+    writeNewLine();
+    _inDTD = false;
+    checkStream();
+}
+
+void XMLWriter::startEntity(const XMLString&) {}
+
+void XMLWriter::endEntity(const XMLString&) {}
+
+void XMLWriter::notationDecl(const XMLString& name, const XMLString* publicId, const XMLString* systemId)
+{
+    if (!_inDTD)
+        throw XMLException("Notation declaration not within DTD");
+    openInternalSubset();
+    write("<!NOTATION ");
+    write(name);
+    writeExternalId(publicId ? *publicId : XMLString(), systemId ? *systemId : XMLString());
+    write(MARKUP_GT);
+    checkStream();
+}
+
+void XMLWriter::unparsedEntityDecl(const XMLString& name, const XMLString* publicId,
+                                   const XMLString& systemId, const XMLString& notationName)
+{
+    if (!_inDTD)
+        throw XMLException("Entity declaration not within DTD");
+    openInternalSubset();
+    write("<!ENTITY ");
+    write(name);
+    writeExternalId(publicId ? *publicId : XMLString(), systemId);
+    if (!notationName.empty())
+    {
+        write(" NDATA ");
+        write(notationName);
+    }
+    write(MARKUP_GT);
+    checkStream();
+}
+
+bool XMLWriter::isNamespaceMapped(const XMLString& namespaceURI) const
+{
+    return _namespaces.isMapped(namespaceURI);
+}
+
+XMLString XMLWriter::uniquePrefix()
+{
+    return "ns" + std::to_string(++_prefixCounter);
+}
+
+void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString& localName,
+                                  const XMLString& qname, const Attributes& attributes)
+{
+    if (!_contextPushed)
+        _namespaces.pushContext();
+    _contextPushed = false;
+    ++_elementCount;
+
+    // Namespace declarations given as attributes join those of
+    // startPrefixMapping, so that the names below are resolved against what
+    // the tag will actually declare.
+    int count = attributes.getLength();
+    std::vector<char> isDeclaration(count, 0);
+    XMLString prefix;
+    for (int i = 0; i < count; ++i)
+    {
+        if (declaredPrefix(attributes, i, prefix))
+        {
+            isDeclaration[i] = 1;
+            if (isLegalBinding(prefix, attributes.getValue(i)))
+                _namespaces.declarePrefix(prefix, attributes.getValue(i));
+        }
+    }
+
+    // Prefixes this tag relies on; a later declaration in the same tag must
+    // not rebind them.
+    std::vector<XMLString> used;
+    std::vector<XMLString> attributePrefixes(count);
+    for (int i = 0; i < count; ++i)
+    {
+        if (!isDeclaration[i] && !attributes.getLocalName(i).empty() && !attributes.getURI(i).empty())
+        {
+            attributePrefixes[i] = attributePrefix(attributes.getURI(i), attributes.getQName(i), used);
+            used.push_back(attributePrefixes[i]);
+        }
+    }
+
+    XMLString tag;
+    if (!localName.empty())
+    {
+        prefix = elementPrefix(namespaceURI, localName, qname, used);
+        tag = prefix.empty() ? localName : prefix + MARKUP_COLON + localName;
+    }
+    else if (namespaceURI.empty() && localName.empty() && !qname.empty())
+        tag = qname;
+    else
+        throw XMLException("Tag mismatch", qname.empty() ? localName : qname);
+
+    std::map<XMLString, XMLString> attributeMap;
+    NamespaceSupport::PrefixSet declared;
+    _namespaces.getDeclaredPrefixes(declared);
+    for (const XMLString& declaredPrefix : declared)
+    {
+        XMLString name = declaredPrefix.empty() ? XMLNS : XMLNS_COLON + declaredPrefix;
+        attributeMap[name] = _namespaces.getURI(declaredPrefix);
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        if (isDeclaration[i])
+            continue;
+        const XMLString& attributeLocalName = attributes.getLocalName(i);
+        if (attributeLocalName.empty())
+            attributeMap[attributes.getQName(i)] = attributes.getValue(i);
+        else if (attributePrefixes[i].empty())
+            attributeMap[attributeLocalName] = attributes.getValue(i);
+        else
+            attributeMap[attributePrefixes[i] + MARKUP_COLON + attributeLocalName] = attributes.getValue(i);
+    }
+
+    write(MARKUP_LT);
+    write(tag);
+    bool attributeLines = (_options & PRETTY_PRINT) && (_options & PRETTY_PRINT_ATTRIBUTES);
+    for (const auto& attribute : attributeMap)
+    {
+        if (attributeLines)
+        {
+            write(_newLine);
+            writeIndent(_depth + 1);
+        }
+        else
+            write(MARKUP_SPACE);
+        write(attribute.first);
+        write(MARKUP_EQQUOT);
+        writeEscaped(attribute.second.data(), attribute.second.data() + attribute.second.size(), true);
+        write(MARKUP_QUOTENC);
+    }
+    _unclosedStartTag = true;
+    _openTags.push_back(tag);
+}
+
+void XMLWriter::writeEndElement(const XMLString&, const XMLString&, const XMLString&)
+{
+    if (_unclosedStartTag && !(_options & CANONICAL_FORM))
+    {
+        write(MARKUP_SLASHGT);
+        _unclosedStartTag = false;
+    }
+    else
+    {
+        closeStartTag();
+        write(MARKUP_LTSLASH);
+        write(_openTags.back());
+        write(MARKUP_GT);
+    }
+    _openTags.pop_back();
+    _namespaces.popContext();
+}
+
+XMLString XMLWriter::elementPrefix(const XMLString& namespaceURI, const XMLString& localName,
+                                   const XMLString& qname, std::vector<XMLString>& used)
+{
+    if (namespaceURI.empty())
+    {
+        // An element in no namespace inside the scope of a default
+        // namespace needs that default undeclared.
+        if (!isBound(XMLString(), namespaceURI) && !bindPrefix(XMLString(), namespaceURI, used))
+            throw XMLException("Tag mismatch", qname.empty() ? localName : qname);
+        return XMLString();
+    }
+    bool givenName = !qname.empty() && qname != localName;
+    XMLString prefix = givenName ? Name::prefix(qname) : XMLString();
+    if (!prefix.empty())
+    {
+        if (isBound(prefix, namespaceURI) || bindPrefix(prefix, namespaceURI, used))
+            return prefix;
+    }
+    else
+    {
+        // Whatever getPrefix finds is checked, since an inner declaration may
+        // have rebound it.
+        const XMLString& found = _namespaces.getPrefix(namespaceURI);
+        if (isBound(found, namespaceURI))
+            return found;
+    }
+    if (findBoundPrefix(namespaceURI, true, prefix))
+        return prefix;
+    // An unprefixed name the caller chose becomes the default namespace.
+    if (givenName && Name::prefix(qname).empty() && bindPrefix(XMLString(), namespaceURI, used))
+        return XMLString();
+    return generatePrefix(namespaceURI);
+}
+
+XMLString XMLWriter::attributePrefix(const XMLString& namespaceURI, const XMLString& qname,
+                                     std::vector<XMLString>& used)
+{
+    // An attribute in a namespace always needs a real prefix: unprefixed
+    // attributes are in no namespace, whatever the default namespace is.
+    XMLString prefix = Name::prefix(qname);
+    if (!prefix.empty() && (isBound(prefix, namespaceURI) || bindPrefix(prefix, namespaceURI, used)))
+        return prefix;
+    const XMLString& found = _namespaces.getPrefix(namespaceURI);
+    if (!found.empty() && isBound(found, namespaceURI))
+        return found;
+    if (findBoundPrefix(namespaceURI, false, prefix))
+        return prefix;
+    return generatePrefix(namespaceURI);
+}
+
+bool XMLWriter::bindPrefix(const XMLString& prefix, const XMLString& namespaceURI,
+                           const std::vector<XMLString>& used)
+{
+    if (std::find(used.begin(), used.end(), prefix) != used.end())
+        return false;
+    if (!isLegalBinding(prefix, namespaceURI))
+        return false;
+    return _namespaces.declarePrefix(prefix, namespaceURI);
+}
+
+bool XMLWriter::findBoundPrefix(const XMLString& namespaceURI, bool allowDefault, XMLString& prefix) const
+{
+    if (allowDefault && isBound(XMLString(), namespaceURI))
+    {
+        prefix.clear();
+        return true;
+    }
+    NamespaceSupport::PrefixSet candidates;
+    _namespaces.getPrefixes(namespaceURI, candidates);
+    for (const XMLString& candidate : candidates)
+    {
+        if (isBound(candidate, namespaceURI))
+        {
+            prefix = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+XMLString XMLWriter::generatePrefix(const XMLString& namespaceURI)
+{
+    if (!isLegalBinding("ns", namespaceURI))
+        throw XMLException("Cannot declare a prefix for namespace", namespaceURI);
+    for (;;)
+    {
+        // Skip numbers the document already uses as prefixes; each round
+        // takes a new number, so this ends.
+        XMLString prefix = uniquePrefix();
+        if (_namespaces.getURI(prefix).empty() && _namespaces.declarePrefix(prefix, namespaceURI))
+            return prefix;
+    }
+}
+
+bool XMLWriter::isBound(const XMLString& prefix, const XMLString& namespaceURI) const
+{
+    return _namespaces.getURI(prefix) == namespaceURI;
+}
+
+void XMLWriter::closeStartTag()
+{
+    if (_unclosedStartTag)
+    {
+        _unclosedStartTag = false;
+        write(MARKUP_GT);
+    }
+}
+
+void XMLWriter::prettyPrint()
+{
+    if ((_options & PRETTY_PRINT) && !_contentWritten)
+    {
+        write(_newLine);
+        writeIndent(_depth);
+    }
+}
+
+void XMLWriter::writeNewLine()
+{
+    if (_options & PRETTY_PRINT)
+        write(_newLine);
+}
+
+void XMLWriter::writeIndent(int levels)
+{
+    for (int i = 0; i < levels; ++i)
+        write(_indent);
+}
+
+void XMLWriter::writeXMLDeclaration()
+{
+    write("<?xml version=\"1.0\"");
+    if (!_encodingName.empty())
+    {
+        write(" encoding=\"");
+        write(_encodingName);
+        write(MARKUP_QUOTENC);
+    }
+    write("?>");
+    writeNewLine();
+}
+
+void XMLWriter::writeEscaped(const XMLChar* begin, const XMLChar* end, bool attributeValue)
+{
+    const EscapeTable& table = attributeValue ? attributeTable() : textTable();
+    const XMLChar* run = begin;
+    const XMLChar* p = begin;
+    while (p < end)
+    {
+        unsigned char c = static_cast<unsigned char>(*p);
+        switch (table.cls[c])
+        {
+        case BYTE_PLAIN:
+            ++p;
+            break;
+        case BYTE_ESCAPE:
+            write(run, p);
+            write(table.entity[c]);
+            run = ++p;
+            break;
+        case BYTE_INVALID:
+            // What came before the refused character stays written.
+            write(run, p);
+            throw XMLException(MSG_INVALID_CHARACTER);
+        case BYTE_MULTIBYTE:
+        {
+            bool allowed;
+            int length = sequenceLength(reinterpret_cast<const unsigned char*>(p),
+                                        reinterpret_cast<const unsigned char*>(end), allowed);
+            if (length == 0 || !allowed)
+            {
+                write(run, p);
+                throw XMLException(length == 0 ? MSG_INVALID_UTF8 : MSG_INVALID_CHARACTER);
+            }
+            p += length;
+            break;
+        }
+        }
+    }
+    write(run, end);
+}
+
+void XMLWriter::writeExternalId(const XMLString& publicId, const XMLString& systemId)
+{
+    // A public identifier is always followed by the system literal when
+    // there is one ("PUBLIC pub sys"); "SYSTEM" stands alone.
+    if (!publicId.empty())
+    {
+        write(" PUBLIC ");
+        writeLiteral(publicId);
+        if (!systemId.empty())
+        {
+            write(MARKUP_SPACE);
+            writeLiteral(systemId);
+        }
+    }
+    else if (!systemId.empty())
+    {
+        write(" SYSTEM ");
+        writeLiteral(systemId);
+    }
+}
+
+void XMLWriter::writeLiteral(const XMLString& literal)
+{
+    write(MARKUP_QUOTENC);
+    write(literal);
+    write(MARKUP_QUOTENC);
+}
+
+void XMLWriter::openInternalSubset()
+{
+    if (!_inInternalSubset)
+    {
+        write(" [");
+        _inInternalSubset = true;
+    }
+    if (_options & PRETTY_PRINT)
+    {
+        write(_newLine);
+        write(_indent);
+    }
+}
+
+void XMLWriter::write(const XMLChar* begin, const XMLChar* end)
+{
+    write(begin, static_cast<std::streamsize>(end - begin));
+}
+
+void XMLWriter::write(const XMLString& str)
+{
+    write(str.data(), static_cast<std::streamsize>(str.size()));
+}
+
+void XMLWriter::write(const char* str)
+{
+    write(str, static_cast<std::streamsize>(std::strlen(str)));
+}
+
+void XMLWriter::write(const XMLChar* data, std::streamsize length)
+{
+    // Straight into the stream buffer: the writer makes many small writes,
+    // and a stream's per-call sentry would cost more than the copying. A
+    // short write marks the stream bad, as the stream itself would.
+    if (length <= 0 || !_pConverter->good())
+        return;
+    std::streambuf* pBuffer = _pConverter->rdbuf();
+    if (!pBuffer || pBuffer->sputn(data, length) != length)
+        _pConverter->setstate(std::ios::badbit);
+}
+
+void XMLWriter::checkStream()
+{
+    if (!_str)
+        throw XMLException("Cannot write to the output stream");
+    if (!*_pConverter)
+        throw XMLException(MSG_INVALID_UTF8);
+}
+
+} // namespace XML
+} // namespace Kivo
