@@ -1,6 +1,7 @@
 #include "kivo/file_posix.h"
 
 #include "kivo/bugcheck.h"
+#include "descriptor_posix.h"
 #include "kivo/exception.h"
 
 #include <fcntl.h>
@@ -15,32 +16,6 @@
 namespace Kivo {
 
 namespace {
-
-// Closes a descriptor at the end of a scope.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : _fd(fd) {}
-    ~Descriptor()
-    {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return _fd; }
-    // Closes now and reports whether the close succeeded.
-    bool close()
-    {
-        int fd = _fd;
-        _fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int _fd;
-};
 
 Timestamp toTimestamp(const struct timespec& ts)
 {
@@ -234,40 +209,34 @@ void FileImpl::setSizeImpl(FileSizeImpl size)
 
 void FileImpl::setWriteableImpl(bool flag)
 {
-    KIVO_ASSERT(!_path.empty());
-    struct stat st;
-    if (::stat(_path.c_str(), &st) != 0)
-        handleLastErrorImpl(_path);
-    mode_t mode = st.st_mode & 07777;
-    if (flag)
-        mode |= S_IWUSR;
-    else
-        mode &= mode_t(~(S_IWUSR | S_IWGRP | S_IWOTH));
-    if (::chmod(_path.c_str(), mode) != 0)
-        handleLastErrorImpl(_path);
+    changeMode([flag](mode_t mode) {
+        return flag ? mode_t(mode | S_IWUSR) : mode_t(mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+    });
 }
 
 void FileImpl::setExecutableImpl(bool flag)
 {
-    KIVO_ASSERT(!_path.empty());
-    struct stat st;
-    if (::stat(_path.c_str(), &st) != 0)
-        handleLastErrorImpl(_path);
-    mode_t mode = st.st_mode & 07777;
-    if (flag)
-    {
+    changeMode([flag](mode_t mode) {
+        if (!flag)
+            return mode_t(mode & ~(S_IXUSR | S_IXGRP | S_IXOTH));
         // Execute permission for everyone who may read the file.
         mode |= S_IXUSR;
         if (mode & S_IRGRP)
             mode |= S_IXGRP;
         if (mode & S_IROTH)
             mode |= S_IXOTH;
-    }
-    else
-    {
-        mode &= mode_t(~(S_IXUSR | S_IXGRP | S_IXOTH));
-    }
-    if (::chmod(_path.c_str(), mode) != 0)
+        return mode;
+    });
+}
+
+template <class Transform>
+void FileImpl::changeMode(Transform transform)
+{
+    KIVO_ASSERT(!_path.empty());
+    struct stat st;
+    if (::stat(_path.c_str(), &st) != 0)
+        handleLastErrorImpl(_path);
+    if (::chmod(_path.c_str(), transform(mode_t(st.st_mode & 07777))) != 0)
         handleLastErrorImpl(_path);
 }
 
@@ -287,13 +256,13 @@ void FileImpl::copyToImpl(const std::string& path) const
     if (isSameEntryImpl(path))
         throw FileException("source and destination are the same file", _path);
 
-    Descriptor source(::open(_path.c_str(), O_RDONLY | O_CLOEXEC));
+    PosixDescriptor source(::open(_path.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.get() < 0)
         handleLastErrorImpl(_path);
     struct stat st;
     if (::fstat(source.get(), &st) != 0)
         handleLastErrorImpl(_path);
-    Descriptor dest(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777));
+    PosixDescriptor dest(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777));
     if (dest.get() < 0)
         handleLastErrorImpl(_path);
 
@@ -315,7 +284,7 @@ void FileImpl::copyToImpl(const std::string& path) const
     // The copy keeps the source's permissions and is writable by its owner.
     if (::fchmod(dest.get(), (st.st_mode & 07777) | S_IWUSR) != 0)
         handleLastErrorImpl(path);
-    if (!dest.close())
+    if (::close(dest.release()) != 0)
         handleLastErrorImpl(_path);
 }
 

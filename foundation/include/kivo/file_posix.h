@@ -53,6 +53,9 @@ protected:
 
 private:
     static std::string normalize(const std::string& path);
+    // Replaces the permission bits with transform(current bits).
+    template <class Transform>
+    void changeMode(Transform transform);
 
     std::string _path;
 };
