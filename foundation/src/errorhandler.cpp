@@ -34,7 +34,7 @@ void ErrorHandler::handle(const Exception& exc)
     FastMutex::ScopedLock lock(_mutex);
     try
     {
-        _pHandler->onException(exc);
+        current()->onException(exc);
     }
     catch (...)
     {
@@ -46,7 +46,7 @@ void ErrorHandler::handle(const std::exception& exc)
     FastMutex::ScopedLock lock(_mutex);
     try
     {
-        _pHandler->onException(exc);
+        current()->onException(exc);
     }
     catch (...)
     {
@@ -58,7 +58,7 @@ void ErrorHandler::handle()
     FastMutex::ScopedLock lock(_mutex);
     try
     {
-        _pHandler->onUnknownException();
+        current()->onUnknownException();
     }
     catch (...)
     {
@@ -69,7 +69,7 @@ ErrorHandler* ErrorHandler::set(ErrorHandler* pHandler)
 {
     KIVO_ASSERT_NOT_NULL(pHandler);
     FastMutex::ScopedLock lock(_mutex);
-    ErrorHandler* pOld = _pHandler;
+    ErrorHandler* pOld = current();
     _pHandler = pHandler;
     return pOld;
 }
@@ -77,6 +77,15 @@ ErrorHandler* ErrorHandler::set(ErrorHandler* pHandler)
 ErrorHandler* ErrorHandler::get()
 {
     FastMutex::ScopedLock lock(_mutex);
+    return current();
+}
+
+ErrorHandler* ErrorHandler::current()
+{
+    // A static object of another library may report before this file's
+    // statics are initialised; it then reaches the default handler.
+    if (!_pHandler)
+        _pHandler = defaultHandler();
     return _pHandler;
 }
 

@@ -40,6 +40,9 @@ protected:
     static ErrorHandler* defaultHandler();
 
 private:
+    // The installed handler; call with _mutex held.
+    static ErrorHandler* current();
+
     static ErrorHandler* _pHandler;
     static FastMutex _mutex;
 };

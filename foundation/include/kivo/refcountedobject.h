@@ -18,13 +18,8 @@ public:
 
     void duplicate() const { ++_counter; }
 
-    void release() const
-    {
-        // Test the value the decrement returned, never a separate read, so
-        // two threads dropping the last two references cannot both delete.
-        if (--_counter == 0)
-            delete this;
-    }
+    // Deletes the object when this was the last reference.
+    void release() const;
 
     int referenceCount() const { return _counter.value(); }
 

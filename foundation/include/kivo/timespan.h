@@ -12,11 +12,11 @@ class Timespan
 public:
     using TimeDiff = Int64;
 
-    static const TimeDiff MILLISECONDS = 1000;
-    static const TimeDiff SECONDS = 1000 * MILLISECONDS;
-    static const TimeDiff MINUTES = 60 * SECONDS;
-    static const TimeDiff HOURS = 60 * MINUTES;
-    static const TimeDiff DAYS = 24 * HOURS;
+    static constexpr TimeDiff MILLISECONDS = 1000;
+    static constexpr TimeDiff SECONDS = 1000 * MILLISECONDS;
+    static constexpr TimeDiff MINUTES = 60 * SECONDS;
+    static constexpr TimeDiff HOURS = 60 * MINUTES;
+    static constexpr TimeDiff DAYS = 24 * HOURS;
 
     Timespan() : _span(0) {}
     Timespan(TimeDiff microseconds) : _span(microseconds) {}

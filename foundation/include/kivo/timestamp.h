@@ -18,8 +18,8 @@ public:
     using TimeDiff = Int64;   // difference in microseconds
 
     // 1582-10-15 and 1601-01-01 to 1970-01-01, in 100-nanosecond intervals.
-    static const UtcTimeVal UTC_EPOCH_OFFSET = 0x01B21DD213814000LL;
-    static const Int64 FILETIME_EPOCH_OFFSET = 0x019DB1DED53E8000LL;
+    static constexpr UtcTimeVal UTC_EPOCH_OFFSET = 0x01B21DD213814000LL;
+    static constexpr Int64 FILETIME_EPOCH_OFFSET = 0x019DB1DED53E8000LL;
 
     // The current time.
     Timestamp();

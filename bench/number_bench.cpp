@@ -1,0 +1,69 @@
+#include "kivo/numberformatter.h"
+#include "kivo/numberparser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// The number formatter and parser against the C library calls they stand
+// in for. Each pair does the same work: one value to text appended to a
+// reused string, or one text to a value.
+
+namespace {
+
+const int INT_VALUE = -1234567;
+const double DOUBLE_VALUE = 1.0 / 3.0;
+const std::string INT_TEXT = "-1234567";
+const std::string DOUBLE_TEXT = "0.3333333333333333";
+
+template <typename... Args>
+void appendPrinted(std::string& s, const char* format, Args... args)
+{
+    char buffer[64];
+    s.append(buffer, static_cast<std::size_t>(std::snprintf(buffer, sizeof(buffer), format, args...)));
+}
+
+void BM_Format(benchmark::State& state, void (*appendFn)(std::string&))
+{
+    std::string s;
+    for (auto _ : state)
+    {
+        s.clear();
+        appendFn(s);
+        benchmark::DoNotOptimize(s.data());
+    }
+}
+
+BENCHMARK_CAPTURE(BM_Format, IntKivo, [](std::string& s) { Kivo::NumberFormatter::append(s, INT_VALUE); });
+BENCHMARK_CAPTURE(BM_Format, IntSnprintf, [](std::string& s) { appendPrinted(s, "%d", INT_VALUE); });
+BENCHMARK_CAPTURE(BM_Format, HexZeroPaddedKivo,
+                  [](std::string& s) { Kivo::NumberFormatter::appendHex(s, 0xBEEFu, 8); });
+BENCHMARK_CAPTURE(BM_Format, HexZeroPaddedSnprintf,
+                  [](std::string& s) { appendPrinted(s, "%0*X", 8, 0xBEEFu); });
+BENCHMARK_CAPTURE(BM_Format, DoubleKivo,
+                  [](std::string& s) { Kivo::NumberFormatter::append(s, DOUBLE_VALUE); });
+BENCHMARK_CAPTURE(BM_Format, DoubleSnprintf, [](std::string& s) { appendPrinted(s, "%.16g", DOUBLE_VALUE); });
+BENCHMARK_CAPTURE(BM_Format, FixedKivo,
+                  [](std::string& s) { Kivo::NumberFormatter::append(s, DOUBLE_VALUE, 2); });
+BENCHMARK_CAPTURE(BM_Format, FixedSnprintf,
+                  [](std::string& s) { appendPrinted(s, "%#.*f", 2, DOUBLE_VALUE); });
+
+template <typename T>
+void BM_Parse(benchmark::State& state, T (*parseFn)(const std::string&), const std::string* pText)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseFn(*pText));
+}
+
+BENCHMARK_CAPTURE(BM_Parse, IntKivo, &Kivo::NumberParser::parse, &INT_TEXT);
+BENCHMARK_CAPTURE(
+    BM_Parse, IntStrtol, +[](const std::string& s) { return std::strtol(s.c_str(), nullptr, 10); },
+    &INT_TEXT);
+BENCHMARK_CAPTURE(BM_Parse, DoubleKivo, &Kivo::NumberParser::parseFloat, &DOUBLE_TEXT);
+BENCHMARK_CAPTURE(
+    BM_Parse, DoubleStrtod, +[](const std::string& s) { return std::strtod(s.c_str(), nullptr); },
+    &DOUBLE_TEXT);
+
+} // namespace

@@ -1,0 +1,90 @@
+#ifndef KIVO_BINARYREADER_H
+#define KIVO_BINARYREADER_H
+
+#include "kivo/foundation.h"
+
+#include <istream>
+#include <memory>
+#include <string>
+
+namespace Kivo
+{
+
+class TextEncoding;
+class TextConverter;
+
+// Reads the values that BinaryWriter writes, in a byte order that readBOM()
+// can switch to that of the peer. Input is treated as untrusted: a 7-bit
+// encoded number longer than its type allows fails the stream, and a string
+// grows only as its bytes arrive, however long its announced length.
+//
+// Errors and end of input are left in the stream's state (see good()); the
+// reader owns neither the stream nor a given encoding.
+class BinaryReader
+{
+public:
+    enum StreamByteOrder
+    {
+        NATIVE_BYTE_ORDER = 1,
+        BIG_ENDIAN_BYTE_ORDER = 2,
+        NETWORK_BYTE_ORDER = 2,
+        LITTLE_ENDIAN_BYTE_ORDER = 3
+    };
+
+    explicit BinaryReader(std::istream& istr, StreamByteOrder byteOrder = NATIVE_BYTE_ORDER);
+    // Strings read are converted from encoding to the default text
+    // encoding; what cannot be converted becomes '?'.
+    BinaryReader(std::istream& istr, TextEncoding& encoding, StreamByteOrder byteOrder = NATIVE_BYTE_ORDER);
+    ~BinaryReader();
+
+    BinaryReader(const BinaryReader&) = delete;
+    BinaryReader& operator=(const BinaryReader&) = delete;
+
+    // Any nonzero byte reads as true.
+    BinaryReader& operator>>(bool& value);
+    BinaryReader& operator>>(char& value);
+    BinaryReader& operator>>(signed char& value);
+    BinaryReader& operator>>(unsigned char& value);
+    BinaryReader& operator>>(short& value);
+    BinaryReader& operator>>(unsigned short& value);
+    BinaryReader& operator>>(int& value);
+    BinaryReader& operator>>(unsigned int& value);
+    // 4 bytes, as the writer writes them.
+    BinaryReader& operator>>(long& value);
+    BinaryReader& operator>>(unsigned long& value);
+    BinaryReader& operator>>(Int64& value);
+    BinaryReader& operator>>(UInt64& value);
+    BinaryReader& operator>>(float& value);
+    BinaryReader& operator>>(double& value);
+    // Keeps the bytes that arrived when the input ends early.
+    BinaryReader& operator>>(std::string& value);
+
+    // More than 5 (10) bytes, or bits beyond the type's width, fail the
+    // stream; input that ends early ends the value with the bits so far.
+    void read7BitEncoded(UInt32& value);
+    void read7BitEncoded(UInt64& value);
+    // Reads a mark and from then on reads in the order it shows: the
+    // host's when it reads as 0xFEFF, the other one otherwise. The order is
+    // unchanged when fewer than two bytes arrive.
+    void readBOM();
+    void readRaw(char* buffer, std::streamsize length);
+    // Reads up to length bytes into value (replacing its content).
+    void readRaw(std::streamsize length, std::string& value);
+
+    // True while the stream has neither failed nor reached its end.
+    bool good() const { return _istr.good(); }
+
+private:
+    template <class T> void readNumber(T& value);
+    template <class T> void read7Bit(T& value);
+    // Appends up to length bytes to value, in bounded chunks.
+    void append(std::string& value, UInt64 length);
+
+    std::istream& _istr;
+    bool _flipBytes;
+    std::unique_ptr<TextConverter> _pTextConverter;
+};
+
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,62 @@
+#ifndef KIVO_TIMEDNOTIFICATIONQUEUE_H
+#define KIVO_TIMEDNOTIFICATIONQUEUE_H
+
+#include "kivo/event.h"
+#include "kivo/mutex.h"
+#include "kivo/notification.h"
+#include "kivo/timestamp.h"
+
+#include <map>
+
+namespace Kivo {
+
+// Notifications with a due time on the wall clock, handed out in order of
+// due time (equal times in order of enqueueing) and never before it. A
+// consumer waits until the earliest entry is due; an enqueue wakes it so
+// that it looks at the queue again, and so does any change of the queue made
+// meanwhile by another thread (clear, removal).
+//
+// The removal operations return a plain pointer that carries one reference
+// for the caller; put it straight into a Notification::Ptr.
+class TimedNotificationQueue
+{
+public:
+    TimedNotificationQueue();
+    ~TimedNotificationQueue();
+
+    TimedNotificationQueue(const TimedNotificationQueue&) = delete;
+    TimedNotificationQueue& operator=(const TimedNotificationQueue&) = delete;
+
+    // Throws NullPointerException for a null notification.
+    void enqueueNotification(Notification::Ptr pNotification, Timestamp timestamp);
+
+    // The earliest entry when it is due, otherwise null at once.
+    Notification* dequeueNotification();
+    // Waits as long as it takes for an entry to become due.
+    Notification* waitDequeueNotification();
+    // Null when nothing became due within about the given time.
+    Notification* waitDequeueNotification(long milliseconds);
+
+    bool empty() const;
+    int size() const;
+    void clear();
+
+private:
+    using NfQueue = std::multimap<Timestamp, Notification::Ptr>;
+
+    // Takes the earliest entry when it is due; otherwise null, and sets
+    // untilDue to the microseconds until the earliest entry is due (or to a
+    // negative value when the queue is empty).
+    Notification::Ptr dequeueDue(Timestamp::TimeDiff& untilDue);
+    // Waits for an enqueue at most interval microseconds (and at most one
+    // slice of 8 hours).
+    void wait(Timestamp::TimeDiff interval);
+
+    NfQueue _nfQueue;
+    Event _nfAvailable;
+    mutable FastMutex _mutex;
+};
+
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,213 @@
+#include "kivo/binaryreader.h"
+
+#include "binaryformat.h"
+#include "kivo/textconverter.h"
+#include "kivo/textencoding.h"
+
+#include <algorithm>
+
+namespace Kivo
+{
+
+BinaryReader::BinaryReader(std::istream& istr, StreamByteOrder byteOrder)
+    : _istr(istr), _flipBytes(BinaryFormat::flipNeeded(byteOrder))
+{
+}
+
+BinaryReader::BinaryReader(std::istream& istr, TextEncoding& encoding, StreamByteOrder byteOrder)
+    : _istr(istr), _flipBytes(BinaryFormat::flipNeeded(byteOrder)),
+      _pTextConverter(new TextConverter(encoding, TextEncoding::defaultEncoding(), '?'))
+{
+}
+
+BinaryReader::~BinaryReader() = default;
+
+template <class T> void BinaryReader::readNumber(T& value)
+{
+    _istr.read(reinterpret_cast<char*>(&value), sizeof(value));
+    if (_flipBytes)
+        value = BinaryFormat::flip(value);
+}
+
+BinaryReader& BinaryReader::operator>>(bool& value)
+{
+    char c = 0;
+    _istr.read(&c, 1);
+    value = c != 0;
+    return *this;
+}
+
+BinaryReader& BinaryReader::operator>>(char& value)
+{
+    _istr.read(&value, 1);
+    return *this;
+}
+
+BinaryReader& BinaryReader::operator>>(signed char& value)
+{
+    _istr.read(reinterpret_cast<char*>(&value), 1);
+    return *this;
+}
+
+BinaryReader& BinaryReader::operator>>(unsigned char& value)
+{
+    _istr.read(reinterpret_cast<char*>(&value), 1);
+    return *this;
+}
+
+BinaryReader& BinaryReader::operator>>(short& value)
+{
+    readNumber(value);
+    return *this;
+}
+
+BinaryReader& BinaryReader::operator>>(unsigned short& value)
+{
+    readNumber(value);
+    return *this;
+}
+
+BinaryReader& BinaryReader::operator>>(int& value)
+{
+    readNumber(value);
+    return *this;
+}
+
+BinaryReader& BinaryReader::operator>>(unsigned int& value)
+{
+    readNumber(value);
+    return *this;
+}
+
+BinaryReader& BinaryReader::operator>>(long& value)
+{
+    Int32 v = static_cast<Int32>(value);
+    readNumber(v);
+    value = v;
+    return *this;
+}
+
+BinaryReader& BinaryReader::operator>>(unsigned long& value)
+{
+    UInt32 v = static_cast<UInt32>(value);
+    readNumber(v);
+    value = v;
+    return *this;
+}
+
+BinaryReader& BinaryReader::operator>>(Int64& value)
+{
+    readNumber(value);
+    return *this;
+}
+
+BinaryReader& BinaryReader::operator>>(UInt64& value)
+{
+    readNumber(value);
+    return *this;
+}
+
+BinaryReader& BinaryReader::operator>>(float& value)
+{
+    readNumber(value);
+    return *this;
+}
+
+BinaryReader& BinaryReader::operator>>(double& value)
+{
+    readNumber(value);
+    return *this;
+}
+
+BinaryReader& BinaryReader::operator>>(std::string& value)
+{
+    UInt32 size = 0;
+    read7BitEncoded(size);
+    value.clear();
+    if (!_istr.good())
+        return *this;
+    append(value, size);
+    if (_pTextConverter)
+    {
+        std::string converted;
+        _pTextConverter->convert(value, converted);
+        std::swap(value, converted);
+    }
+    return *this;
+}
+
+void BinaryReader::append(std::string& value, UInt64 length)
+{
+    // The length comes from the peer: memory grows with the bytes that
+    // actually arrive, never with the length announced.
+    const UInt64 CHUNK = 4096;
+    char buffer[CHUNK];
+    while (length > 0)
+    {
+        std::streamsize n = static_cast<std::streamsize>(std::min(length, CHUNK));
+        _istr.read(buffer, n);
+        std::streamsize got = _istr.gcount();
+        value.append(buffer, static_cast<std::size_t>(got));
+        if (got < n || !_istr.good())
+            break;
+        length -= static_cast<UInt64>(n);
+    }
+}
+
+template <class T> void BinaryReader::read7Bit(T& value)
+{
+    // The longest valid form: 5 bytes for 32 bits, 10 for 64; its last byte
+    // carries the bits left over (4 and 1).
+    const int BITS = static_cast<int>(sizeof(T) * 8);
+    const int MAX_BYTES = (BITS + 6) / 7;
+    value = 0;
+    int shift = 0;
+    for (int i = 0; i < MAX_BYTES; ++i)
+    {
+        char ch = 0;
+        _istr.read(&ch, 1);
+        unsigned c = static_cast<unsigned char>(ch);
+        if (i == MAX_BYTES - 1 && (c >> (BITS - shift)) != 0)
+        {
+            // Continuation or bits beyond the type's width: no such value.
+            _istr.setstate(std::ios::failbit);
+            return;
+        }
+        value |= static_cast<T>(c & 0x7F) << shift;
+        shift += 7;
+        if (!(c & 0x80))
+            return;
+    }
+}
+
+void BinaryReader::read7BitEncoded(UInt32& value)
+{
+    read7Bit(value);
+}
+
+void BinaryReader::read7BitEncoded(UInt64& value)
+{
+    read7Bit(value);
+}
+
+void BinaryReader::readBOM()
+{
+    UInt16 bom = 0;
+    _istr.read(reinterpret_cast<char*>(&bom), sizeof(bom));
+    if (_istr.gcount() == sizeof(bom))
+        _flipBytes = bom != 0xFEFF;
+}
+
+void BinaryReader::readRaw(char* buffer, std::streamsize length)
+{
+    _istr.read(buffer, length);
+}
+
+void BinaryReader::readRaw(std::streamsize length, std::string& value)
+{
+    value.clear();
+    if (length > 0)
+        append(value, static_cast<UInt64>(length));
+}
+
+} // namespace Kivo

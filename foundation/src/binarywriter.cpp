@@ -1,0 +1,200 @@
+#include "kivo/binarywriter.h"
+
+#include "binaryformat.h"
+#include "kivo/bugcheck.h"
+#include "kivo/exception.h"
+#include "kivo/textconverter.h"
+#include "kivo/textencoding.h"
+
+#include <cstring>
+#include <limits>
+
+namespace Kivo
+{
+
+BinaryWriter::BinaryWriter(std::ostream& ostr, StreamByteOrder byteOrder)
+    : _ostr(ostr), _flipBytes(BinaryFormat::flipNeeded(byteOrder))
+{
+}
+
+BinaryWriter::BinaryWriter(std::ostream& ostr, TextEncoding& encoding, StreamByteOrder byteOrder)
+    : _ostr(ostr), _flipBytes(BinaryFormat::flipNeeded(byteOrder)),
+      _pTextConverter(new TextConverter(TextEncoding::defaultEncoding(), encoding, '?'))
+{
+}
+
+BinaryWriter::~BinaryWriter() = default;
+
+template <class T> void BinaryWriter::writeNumber(T value)
+{
+    if (_flipBytes)
+        value = BinaryFormat::flip(value);
+    _ostr.write(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+BinaryWriter& BinaryWriter::operator<<(bool value)
+{
+    _ostr.put(value ? 1 : 0);
+    return *this;
+}
+
+BinaryWriter& BinaryWriter::operator<<(char value)
+{
+    _ostr.put(value);
+    return *this;
+}
+
+BinaryWriter& BinaryWriter::operator<<(signed char value)
+{
+    _ostr.put(static_cast<char>(value));
+    return *this;
+}
+
+BinaryWriter& BinaryWriter::operator<<(unsigned char value)
+{
+    _ostr.put(static_cast<char>(value));
+    return *this;
+}
+
+BinaryWriter& BinaryWriter::operator<<(short value)
+{
+    writeNumber(static_cast<Int16>(value));
+    return *this;
+}
+
+BinaryWriter& BinaryWriter::operator<<(unsigned short value)
+{
+    writeNumber(static_cast<UInt16>(value));
+    return *this;
+}
+
+BinaryWriter& BinaryWriter::operator<<(int value)
+{
+    writeNumber(static_cast<Int32>(value));
+    return *this;
+}
+
+BinaryWriter& BinaryWriter::operator<<(unsigned int value)
+{
+    writeNumber(static_cast<UInt32>(value));
+    return *this;
+}
+
+BinaryWriter& BinaryWriter::operator<<(long value)
+{
+    // A long is 4 bytes in this format, so peers of either width agree.
+    if (value < std::numeric_limits<Int32>::min() || value > std::numeric_limits<Int32>::max())
+        throw RangeException("long value does not fit in 32 bits");
+    writeNumber(static_cast<Int32>(value));
+    return *this;
+}
+
+BinaryWriter& BinaryWriter::operator<<(unsigned long value)
+{
+    if (value > std::numeric_limits<UInt32>::max())
+        throw RangeException("unsigned long value does not fit in 32 bits");
+    writeNumber(static_cast<UInt32>(value));
+    return *this;
+}
+
+BinaryWriter& BinaryWriter::operator<<(Int64 value)
+{
+    writeNumber(value);
+    return *this;
+}
+
+BinaryWriter& BinaryWriter::operator<<(UInt64 value)
+{
+    writeNumber(value);
+    return *this;
+}
+
+BinaryWriter& BinaryWriter::operator<<(float value)
+{
+    writeNumber(value);
+    return *this;
+}
+
+BinaryWriter& BinaryWriter::operator<<(double value)
+{
+    writeNumber(value);
+    return *this;
+}
+
+BinaryWriter& BinaryWriter::operator<<(const std::string& value)
+{
+    writeString(value.data(), value.size());
+    return *this;
+}
+
+BinaryWriter& BinaryWriter::operator<<(const char* value)
+{
+    KIVO_ASSERT_NOT_NULL(value);
+    writeString(value, std::strlen(value));
+    return *this;
+}
+
+void BinaryWriter::writeString(const char* data, std::size_t length)
+{
+    std::string converted;
+    if (_pTextConverter)
+    {
+        _pTextConverter->convert(std::string(data, length), converted);
+        data = converted.data();
+        length = converted.size();
+    }
+    // The length prefix is 32 bits; a longer string cannot be framed.
+    if (length > std::numeric_limits<UInt32>::max())
+        throw RangeException("string too long for a binary stream");
+    write7BitEncoded(static_cast<UInt32>(length));
+    _ostr.write(data, static_cast<std::streamsize>(length));
+}
+
+namespace
+{
+
+template <class T> void write7Bit(std::ostream& ostr, T value)
+{
+    do
+    {
+        unsigned char c = static_cast<unsigned char>(value & 0x7F);
+        value >>= 7;
+        if (value)
+            c |= 0x80;
+        ostr.put(static_cast<char>(c));
+    } while (value);
+}
+
+} // namespace
+
+void BinaryWriter::write7BitEncoded(UInt32 value)
+{
+    write7Bit(_ostr, value);
+}
+
+void BinaryWriter::write7BitEncoded(UInt64 value)
+{
+    write7Bit(_ostr, value);
+}
+
+void BinaryWriter::writeBOM()
+{
+    writeNumber(static_cast<UInt16>(0xFEFF));
+}
+
+void BinaryWriter::writeRaw(const std::string& rawData)
+{
+    _ostr.write(rawData.data(), static_cast<std::streamsize>(rawData.size()));
+}
+
+void BinaryWriter::writeRaw(const char* buffer, std::streamsize length)
+{
+    _ostr.write(buffer, length);
+}
+
+void BinaryWriter::flush()
+{
+    _ostr.flush();
+}
+
+} // namespace Kivo

@@ -1,0 +1,148 @@
+#include "pooledthread.h"
+
+#include "kivo/bugcheck.h"
+#include "kivo/threadlocal.h"
+#include "reportederrors.h"
+#include "waittime_posix.h"
+
+namespace Kivo {
+
+namespace {
+
+// How long release() waits for the worker's thread to end.
+const long RELEASE_TIMEOUT_MS = 10000;
+
+} // namespace
+
+PooledThread::PooledThread(const std::string& name, int stackSize)
+    : _idle(true), _idleSince(WaitTime::monotonicMicroseconds()), _pTarget(nullptr), _name(name),
+      _thread(name), _targetReady(true), _targetCompleted(false), _started(true), _ended(false),
+      _orphaned(false)
+{
+    KIVO_ASSERT(stackSize >= 0);
+    _thread.setStackSize(stackSize);
+}
+
+PooledThread::~PooledThread() = default;
+
+void PooledThread::start()
+{
+    _thread.start(*this);
+    _started.wait();
+}
+
+void PooledThread::start(Thread::Priority priority, Runnable& target, const std::string& name)
+{
+    FastMutex::ScopedLock lock(_mutex);
+    KIVO_ASSERT(_pTarget == 0);
+    if (!name.empty())
+        _thread.setName(name + " (" + _name + ")");
+    try
+    {
+        _thread.setPriority(priority);
+    }
+    catch (...)
+    {
+        _thread.setName(_name);
+        becomeIdle();
+        throw;
+    }
+    _pTarget = &target;
+    _targetReady.set();
+}
+
+int PooledThread::idleTime()
+{
+    FastMutex::ScopedLock lock(_mutex);
+    return int((WaitTime::monotonicMicroseconds() - _idleSince) / 1000000);
+}
+
+void PooledThread::activate()
+{
+    FastMutex::ScopedLock lock(_mutex);
+    KIVO_ASSERT(_idle);
+    _idle = false;
+    _targetCompleted.reset();
+}
+
+void PooledThread::join()
+{
+    bool busy;
+    {
+        FastMutex::ScopedLock lock(_mutex);
+        busy = _pTarget != nullptr;
+    }
+    if (busy)
+        _targetCompleted.wait();
+}
+
+void PooledThread::release()
+{
+    {
+        FastMutex::ScopedLock lock(_mutex);
+        _pTarget = nullptr;
+    }
+    // A null target with the signal tells the loop to end; a busy worker
+    // sees it once its task returns.
+    _targetReady.set();
+    if (!_thread.tryJoin(RELEASE_TIMEOUT_MS))
+    {
+        FastMutex::ScopedLock lock(_mutex);
+        if (!_ended)
+        {
+            _orphaned = true;
+            return;
+        }
+    }
+    _thread.join();
+    delete this;
+}
+
+void PooledThread::run()
+{
+    _started.set();
+    for (;;)
+    {
+        _targetReady.wait();
+        Runnable* pTarget;
+        {
+            FastMutex::ScopedLock lock(_mutex);
+            pTarget = _pTarget;
+        }
+        if (!pTarget)
+            break;
+        callReportingErrors([pTarget] { pTarget->run(); });
+        // The thread is made fit for the next task before the worker counts
+        // as idle: a requester may hand over the next task (with its own
+        // name and priority) as soon as it is.
+        callReportingErrors([this] {
+            ThreadLocalStorage::clear();
+            if (_thread.getName() != _name)
+                _thread.setName(_name);
+            _thread.setPriority(Thread::PRIO_NORMAL);
+        });
+        FastMutex::ScopedLock lock(_mutex);
+        _pTarget = nullptr;
+        becomeIdle();
+    }
+    bool orphaned;
+    {
+        FastMutex::ScopedLock lock(_mutex);
+        _ended = true;
+        orphaned = _orphaned;
+    }
+    // Nobody else refers to an orphaned worker any more. Deleting the Thread
+    // from its own thread detaches it, and the thread ends right after.
+    if (orphaned)
+        delete this;
+}
+
+// Called with the mutex held.
+void PooledThread::becomeIdle()
+{
+    _idleSince = WaitTime::monotonicMicroseconds();
+    _idle = true;
+    _targetCompleted.set();
+}
+
+} // namespace Kivo

@@ -1,0 +1,249 @@
+#include "kivo/exception.h"
+#include "kivo/numberparser.h"
+
+#include "decimalcommalocale.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <locale>
+#include <sstream>
+#include <string>
+
+using namespace Kivo;
+
+namespace {
+
+const std::string EMBEDDED_NUL("12\0ab", 5);
+
+template <typename T>
+struct IntegerCase
+{
+    std::string text;
+    bool valid;
+    T value;
+};
+
+// Runs a table through both forms of one integer kind: the trying form
+// returns the value or false; the throwing form returns the same value or
+// throws SyntaxException with the kind's message and the text.
+template <typename T>
+void checkIntegerKind(bool (*tryParseFn)(const std::string&, T&), T (*parseFn)(const std::string&),
+                      const std::string& message, std::initializer_list<IntegerCase<T>> cases)
+{
+    for (const IntegerCase<T>& c : cases)
+    {
+        SCOPED_TRACE("text \"" + c.text + "\"");
+        T value = 0;
+        EXPECT_EQ(tryParseFn(c.text, value), c.valid);
+        if (c.valid)
+        {
+            EXPECT_EQ(value, c.value);
+            EXPECT_EQ(parseFn(c.text), c.value);
+            continue;
+        }
+        try
+        {
+            parseFn(c.text);
+            ADD_FAILURE() << "accepted";
+        }
+        catch (const SyntaxException& exc)
+        {
+            EXPECT_EQ(exc.message(), c.text.empty() ? message : message + ": " + c.text);
+        }
+    }
+}
+
+} // namespace
+
+TEST(NumberParser, SignedDecimal)
+{
+    checkIntegerKind<int>(&NumberParser::tryParse, &NumberParser::parse, "Not a valid integer",
+                          {{"42", true, 42},
+                           {" 42", true, 42},
+                           {"+42", true, 42},
+                           {"-42", true, -42},
+                           {"\t\n\v\f\r7", true, 7},
+                           {"0042", true, 42},
+                           {"2147483647", true, 2147483647},
+                           {"-2147483648", true, -2147483647 - 1},
+                           {EMBEDDED_NUL, true, 12},
+                           {"42 ", false, 0},
+                           {"4 2", false, 0},
+                           {"42x", false, 0},
+                           {"0x2A", false, 0},
+                           {"1.0", false, 0},
+                           {"", false, 0},
+                           {"   ", false, 0},
+                           {"+", false, 0},
+                           {"- 1", false, 0},
+                           {"+-1", false, 0},
+                           {"2147483648", false, 0},
+                           {"-2147483649", false, 0},
+                           {"99999999999999999999999", false, 0}});
+    checkIntegerKind<Int64>(&NumberParser::tryParse64, &NumberParser::parse64, "Not a valid integer",
+                            {{"9223372036854775807", true, 9223372036854775807LL},
+                             {"-9223372036854775808", true, -9223372036854775807LL - 1},
+                             {"-42", true, -42},
+                             {"9223372036854775808", false, 0},
+                             {"-9223372036854775809", false, 0},
+                             {"42 ", false, 0}});
+}
+
+TEST(NumberParser, UnsignedDecimalNegatesModuloItsWidth)
+{
+    checkIntegerKind<unsigned>(&NumberParser::tryParseUnsigned, &NumberParser::parseUnsigned,
+                               "Not a valid unsigned integer",
+                               {{"4294967295", true, 4294967295u},
+                                {"-1", true, 4294967295u},
+                                {"-4294967295", true, 1u},
+                                {"+7", true, 7u},
+                                {EMBEDDED_NUL, true, 12u},
+                                {"4294967296", false, 0},
+                                {"-4294967296", false, 0},
+                                {"1a", false, 0},
+                                {"", false, 0}});
+    checkIntegerKind<UInt64>(&NumberParser::tryParseUnsigned64, &NumberParser::parseUnsigned64,
+                             "Not a valid unsigned integer",
+                             {{"18446744073709551615", true, 18446744073709551615ULL},
+                              {"-1", true, 18446744073709551615ULL},
+                              {"18446744073709551616", false, 0},
+                              {" ", false, 0}});
+}
+
+TEST(NumberParser, Hexadecimal)
+{
+    checkIntegerKind<unsigned>(&NumberParser::tryParseHex, &NumberParser::parseHex,
+                               "Not a valid hexadecimal integer",
+                               {{"2a", true, 42u},
+                                {"2A", true, 42u},
+                                {"0x2A", true, 42u},
+                                {"0X2a", true, 42u},
+                                {" -0x1", true, 0xFFFFFFFFu},
+                                {"FFFFFFFF", true, 0xFFFFFFFFu},
+                                {"0", true, 0u},
+                                {"2g", false, 0},
+                                {"0x", false, 0},
+                                {"x1", false, 0},
+                                {"0x 1", false, 0},
+                                {"100000000", false, 0},
+                                {"2a ", false, 0}});
+    checkIntegerKind<UInt64>(&NumberParser::tryParseHex64, &NumberParser::parseHex64,
+                             "Not a valid hexadecimal integer",
+                             {{"ffffffffffffffff", true, 0xFFFFFFFFFFFFFFFFULL},
+                              {"0x123456789abcdef0", true, 0x123456789ABCDEF0ULL},
+                              {"10000000000000000", false, 0}});
+}
+
+TEST(NumberParser, IntegerValueIsStoredOnceTheNumberIsRead)
+{
+    int value = 99;
+    EXPECT_FALSE(NumberParser::tryParse("12x", value));
+    EXPECT_EQ(value, 12);
+
+    value = 99;
+    EXPECT_FALSE(NumberParser::tryParse("x12", value));
+    EXPECT_EQ(value, 99);
+
+    // A number that does not fit is not a number of the type: nothing stored.
+    EXPECT_FALSE(NumberParser::tryParse("4294967338", value));
+    EXPECT_EQ(value, 99);
+    unsigned hex = 7;
+    EXPECT_FALSE(NumberParser::tryParseHex("12345678901", hex));
+    EXPECT_EQ(hex, 7u);
+}
+
+TEST(NumberParser, FloatAcceptsWhatClassicStreamExtractionAccepts)
+{
+    const struct
+    {
+        std::string text;
+        bool valid;
+        double value;
+    } cases[] = {
+        {"1.5", true, 1.5},
+        {"-0.25", true, -0.25},
+        {"1e3", true, 1000.0},
+        {" 2.5", true, 2.5},
+        {"+1.5", true, 1.5},
+        {".5", true, 0.5},
+        {"5.", true, 5.0},
+        {"1E-2", true, 0.01},
+        {"00012", true, 12.0},
+        {"1e0005", true, 1e5},
+        {"1.7976931348623157e308", true, 1.7976931348623157e308},
+        {"4.9e-324", true, 4.9e-324},
+        {"1e-400", true, 0.0},       // below the smallest double: zero
+        {"0.00001e-320", true, 0.0}, // the same, written another way
+        {"-1e-400", true, -0.0},
+        {"1e400", false, 0}, // beyond the largest double
+        {"-1e400", false, 0},
+        {"1000000e303", false, 0},
+        {"1.7976931348623159e308", false, 0},
+        {"1.5 ", false, 0},
+        {"1,5", false, 0},
+        {"abc", false, 0},
+        {"", false, 0},
+        {"   ", false, 0},
+        {".", false, 0},
+        {"1e", false, 0},
+        {"1e+", false, 0},
+        {"e1", false, 0},
+        {"+-1", false, 0},
+        {"1.2.3", false, 0},
+        {"inf", false, 0},
+        {"nan", false, 0},
+        {"0x10", false, 0},
+        {EMBEDDED_NUL, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("text \"" + c.text + "\"");
+        double value = -7.0;
+        ASSERT_EQ(NumberParser::tryParseFloat(c.text, value), c.valid);
+        if (c.valid)
+        {
+            EXPECT_EQ(value, c.value);
+            EXPECT_EQ(std::signbit(value), std::signbit(c.value));
+            EXPECT_EQ(NumberParser::parseFloat(c.text), c.value);
+        }
+        else
+        {
+            EXPECT_EQ(value, -7.0);
+            EXPECT_THROW(NumberParser::parseFloat(c.text), SyntaxException);
+        }
+
+        // The same verdict as a classic-locale stream extracting one double
+        // and then standing at its end.
+        std::istringstream stream(c.text);
+        stream.imbue(std::locale::classic());
+        double streamValue = 0;
+        stream >> streamValue;
+        const bool streamValid = !stream.fail() && stream.peek() == std::char_traits<char>::eof();
+        EXPECT_EQ(streamValid, c.valid);
+        if (streamValid)
+        {
+            EXPECT_EQ(streamValue, value);
+        }
+    }
+    try
+    {
+        NumberParser::parseFloat("1,5");
+        FAIL();
+    }
+    catch (const SyntaxException& exc)
+    {
+        EXPECT_EQ(exc.message(), "Not a valid floating-point number: 1,5");
+    }
+}
+
+TEST(NumberParser, FloatIgnoresTheProcessLocale)
+{
+    DecimalCommaLocale locale;
+    if (!locale.active())
+        GTEST_SKIP() << locale.reason();
+    EXPECT_EQ(NumberParser::parseFloat("1.5"), 1.5);
+    double value = 0;
+    EXPECT_FALSE(NumberParser::tryParseFloat("1,5", value));
+    EXPECT_EQ(NumberParser::parse("-42"), -42);
+}

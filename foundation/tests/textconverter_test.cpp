@@ -1,0 +1,162 @@
+#include "kivo/asciiencoding.h"
+#include "kivo/exception.h"
+#include "kivo/latin1encoding.h"
+#include "kivo/textconverter.h"
+#include "kivo/textiterator.h"
+#include "kivo/utf16encoding.h"
+#include "kivo/utf8encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Kivo;
+
+namespace
+{
+
+std::vector<int> codePoints(const std::string& text, const TextEncoding& enc)
+{
+    std::vector<int> result;
+    TextIterator end(text);
+    for (TextIterator it(text, enc); it != end; ++it)
+    {
+        result.push_back(*it);
+        if (result.size() > text.size())
+            break; // an iterator that does not advance
+    }
+    return result;
+}
+
+int upper(int ch)
+{
+    return ch >= 'a' && ch <= 'z' ? ch - 32 : ch;
+}
+
+} // namespace
+
+TEST(TextIteratorTest, InvalidSequencesAreSkippedAsTheByteMapClaims)
+{
+    UTF8Encoding utf8;
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"empty", "", {}},
+        {"emoji then A", "\xF0\x9F\x98\x80\x41", {0x1F600, 0x41}},
+        {"invalid three-byte form eats its claimed bytes", "\xE2\x41\x41\x42", {-1, 0x42}},
+        {"lone lead byte at the end", "A\xE2", {0x41, -1}},
+        {"lead byte cut short at the end", "A\xE2\x82", {0x41, -1}},
+        {"lone continuation costs one byte",
+         "\x80"
+         "A",
+         {-1, 0x41}},
+        {"five-byte form skipped whole", "\xF8\x88\x80\x80\x80Z", {-1, 0x5A}},
+        {"overlong", "\xC0\x80Z", {-1, 0x5A}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(codePoints(c.text, utf8), c.expected);
+    }
+}
+
+TEST(TextIteratorTest, UTF16SurrogatePairsAndCopies)
+{
+    UTF16Encoding big(UTF16Encoding::BYTE_ORDER_BIG);
+    const std::string text("\xD8\x3D\xDE\x00\x00\x41\xD8\x3D", 8);
+    EXPECT_EQ(codePoints(text, big), (std::vector<int>{0x1F600, 0x41, -1}));
+
+    UTF8Encoding utf8;
+    const std::string s("ab");
+    TextIterator it(s, utf8), end(s);
+    TextIterator before = it++;
+    EXPECT_EQ(*before, 'a');
+    EXPECT_EQ(*it, 'b');
+    before.swap(it);
+    EXPECT_EQ(*it, 'a');
+    it = it;
+    EXPECT_EQ(*it, 'a');
+    ++it;
+    ++it;
+    EXPECT_TRUE(it == end);
+}
+
+TEST(TextIteratorTest, MisuseIsReported)
+{
+    UTF8Encoding utf8;
+    const std::string s("x");
+    TextIterator end(s);
+    EXPECT_THROW(*end, NullPointerException);
+    TextIterator it(s, utf8);
+    ++it;
+    EXPECT_THROW(++it, AssertionViolationException);
+}
+
+TEST(TextConverterTest, ReplacementAndErrorCount)
+{
+    UTF8Encoding utf8;
+    Latin1Encoding latin1;
+    ASCIIEncoding ascii;
+    struct Case
+    {
+        const char* what;
+        const TextEncoding& from;
+        const TextEncoding& to;
+        std::string source;
+        std::string expected;
+        int errors;
+    };
+    const Case cases[] = {
+        {"to Latin-1", utf8, latin1, "\x41\xC3\xA9\x42", "\x41\xE9\x42", 0},
+        {"unencodable is replaced, not counted", utf8, ascii, "\x41\xC3\xA9\x42", "\x41?\x42", 0},
+        {"invalid sequence eats its claimed bytes", utf8, latin1, "\xE2\x41\x41", "?", 1},
+        {"lone lead byte at the end", utf8, latin1, "ab\xE2", "ab?", 1},
+        {"lone continuation", utf8, latin1, "\x80z", "?z", 1},
+        {"empty", utf8, latin1, "", "", 0},
+        {"Latin-1 to UTF-8", latin1, utf8, "\xE9", "\xC3\xA9", 0},
+        {"ASCII high bytes", ascii, utf8, "a\xFF", "a?", 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TextConverter converter(c.from, c.to, '?');
+        std::string fromString = "keep";
+        EXPECT_EQ(converter.convert(c.source, fromString), c.errors);
+        EXPECT_EQ(fromString, "keep" + c.expected);
+        std::string fromBuffer;
+        EXPECT_EQ(converter.convert(c.source.data(), static_cast<int>(c.source.size()), fromBuffer),
+                  c.errors);
+        EXPECT_EQ(fromBuffer, c.expected);
+    }
+}
+
+TEST(TextConverterTest, TransformAndUnencodableReplacement)
+{
+    UTF8Encoding utf8;
+    ASCIIEncoding ascii;
+    TextConverter converter(utf8, utf8, '?');
+    std::string out;
+    EXPECT_EQ(converter.convert("ab\xFF", out, upper), 1);
+    EXPECT_EQ(out, "AB?");
+    out.clear();
+    EXPECT_EQ(converter.convert("ab", 2, out, upper), 0);
+    EXPECT_EQ(out, "AB");
+
+    // Neither the character nor the replacement fits: nothing is appended.
+    TextConverter noReplacement(utf8, ascii, 0xE9);
+    out.clear();
+    EXPECT_EQ(noReplacement.convert("a\xC3\xA9z", out), 0);
+    EXPECT_EQ(out, "az");
+
+    // A UTF-16 buffer cut inside a surrogate pair.
+    UTF16Encoding big(UTF16Encoding::BYTE_ORDER_BIG);
+    TextConverter fromUTF16(big, utf8, '?');
+    out.clear();
+    EXPECT_EQ(fromUTF16.convert("\x00\x41\xD8\x3D\xDE", 5, out), 1);
+    EXPECT_EQ(out, "A?");
+    EXPECT_THROW(fromUTF16.convert(nullptr, 1, out), NullPointerException);
+}
