@@ -1,5 +1,7 @@
 #include "kivo/xml/saxexception.h"
 
+#include "kivo/numberformatter.h"
+
 #include "kivo/xml/locator.h"
 
 #include <typeinfo>
@@ -103,9 +105,9 @@ std::string SAXParseException::buildMessage(const std::string& msg, const XMLStr
     if (lineNumber > 0)
     {
         result.append("line ");
-        result.append(std::to_string(lineNumber));
+        NumberFormatter::append(result, lineNumber);
         result.append(" column ");
-        result.append(std::to_string(columnNumber));
+        NumberFormatter::append(result, columnNumber);
     }
     return result;
 }

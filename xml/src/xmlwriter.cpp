@@ -1,12 +1,16 @@
 #include "kivo/xml/xmlwriter.h"
 
 #include "kivo/bugcheck.h"
+#include "kivo/numberformatter.h"
+#include "kivo/streamconverter.h"
+#include "kivo/utf8encoding.h"
 #include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/xmlexception.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 
 namespace Kivo
 {
@@ -221,19 +225,51 @@ bool isLegalBinding(const XMLString& prefix, const XMLString& uri)
 
 } // namespace
 
-XMLWriter::XMLWriter(std::ostream& str, int options)
-    : _str(str), _pConverter(&str), _options(options), _encodingName("UTF-8"), _depth(-1), _elementCount(0),
-      _inFragment(false), _inCDATA(false), _inDTD(false), _inInternalSubset(false), _contentWritten(false),
-      _unclosedStartTag(false), _prefixCounter(0), _contextPushed(false), _indent(DEFAULT_INDENT),
-      _cdataBrackets(0)
+XMLWriter::XMLWriter(std::ostream& str, int options) : XMLWriter(str, options, "UTF-8", nullptr) {}
+
+XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encodingName,
+                     TextEncoding& textEncoding)
+    : XMLWriter(str, options, encodingName, &textEncoding)
 {
+}
+
+XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encodingName,
+                     TextEncoding* pTextEncoding)
+    : _str(str), _pConverter(nullptr), _pInEncoding(nullptr), _pOutEncoding(pTextEncoding),
+      _ownsOutEncoding(false), _pOut(nullptr), _options(options), _encodingName(encodingName), _depth(-1),
+      _elementCount(0), _inFragment(false), _inCDATA(false), _inDTD(false), _inInternalSubset(false),
+      _contentWritten(false), _unclosedStartTag(false), _prefixCounter(0), _contextPushed(false),
+      _indent(DEFAULT_INDENT), _cdataBrackets(0)
+{
+    std::unique_ptr<TextEncoding> inEncoding(new UTF8Encoding);
+    std::unique_ptr<TextEncoding> outEncoding;
+    if (!_pOutEncoding)
+    {
+        outEncoding.reset(new UTF8Encoding);
+        _pOutEncoding = outEncoding.get();
+        _encodingName = "UTF-8";
+    }
+    _pConverter = new OutputStreamConverter(str, *inEncoding, *_pOutEncoding, '?');
+    _pInEncoding = inEncoding.release();
+    _ownsOutEncoding = outEncoding.release() != nullptr;
+    if (dynamic_cast<UTF8Encoding*>(_pOutEncoding))
+        _pOut = &str;
+    else
+        _pOut = _pConverter;
     setNewLine((options & CANONICAL_FORM) ? NEWLINE_LF : NEWLINE_DEFAULT);
 }
 
-XMLWriter::~XMLWriter() {}
+XMLWriter::~XMLWriter()
+{
+    delete _pConverter;
+    delete _pInEncoding;
+    if (_ownsOutEncoding)
+        delete _pOutEncoding;
+}
 
 void XMLWriter::setNewLine(const std::string& newLine)
 {
+    checkCharacters(newLine, false);
     _newLine = newLine.empty() ? NEWLINE_CRLF : newLine;
 }
 
@@ -244,6 +280,7 @@ const std::string& XMLWriter::getNewLine() const
 
 void XMLWriter::setIndent(const std::string& indent)
 {
+    checkCharacters(indent, false);
     _indent = indent;
 }
 
@@ -281,7 +318,7 @@ void XMLWriter::endDocument()
     KIVO_ASSERT(!_unclosedStartTag);
     _elementCount = 0;
     _depth = -1;
-    _pConverter->flush();
+    _pOut->flush();
     checkStream();
 }
 
@@ -305,7 +342,7 @@ void XMLWriter::endFragment()
     _inFragment = false;
     _elementCount = 0;
     _depth = -1;
-    _pConverter->flush();
+    _pOut->flush();
     checkStream();
 }
 
@@ -524,7 +561,7 @@ void XMLWriter::comment(const XMLChar ch[], int start, int length)
 void XMLWriter::startDTD(const XMLString& name, const XMLString& publicId, const XMLString& systemId)
 {
     write("<!DOCTYPE ");
-    write(name);
+    writeChecked(name);
     writeExternalId(publicId, systemId);
     _inDTD = true;
     checkStream();
@@ -555,7 +592,7 @@ void XMLWriter::notationDecl(const XMLString& name, const XMLString* publicId, c
         throw XMLException("Notation declaration not within DTD");
     openInternalSubset();
     write("<!NOTATION ");
-    write(name);
+    writeChecked(name);
     writeExternalId(publicId ? *publicId : XMLString(), systemId ? *systemId : XMLString());
     write(MARKUP_GT);
     checkStream();
@@ -568,12 +605,12 @@ void XMLWriter::unparsedEntityDecl(const XMLString& name, const XMLString* publi
         throw XMLException("Entity declaration not within DTD");
     openInternalSubset();
     write("<!ENTITY ");
-    write(name);
+    writeChecked(name);
     writeExternalId(publicId ? *publicId : XMLString(), systemId);
     if (!notationName.empty())
     {
         write(" NDATA ");
-        write(notationName);
+        writeChecked(notationName);
     }
     write(MARKUP_GT);
     checkStream();
@@ -586,7 +623,9 @@ bool XMLWriter::isNamespaceMapped(const XMLString& namespaceURI) const
 
 XMLString XMLWriter::uniquePrefix()
 {
-    return "ns" + std::to_string(++_prefixCounter);
+    XMLString prefix("ns");
+    NumberFormatter::append(prefix, ++_prefixCounter);
+    return prefix;
 }
 
 void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString& localName,
@@ -659,7 +698,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
     }
 
     write(MARKUP_LT);
-    write(tag);
+    writeChecked(tag);
     bool attributeLines = (_options & PRETTY_PRINT) && (_options & PRETTY_PRINT_ATTRIBUTES);
     for (const auto& attribute : attributeMap)
     {
@@ -670,7 +709,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
         }
         else
             write(MARKUP_SPACE);
-        write(attribute.first);
+        writeChecked(attribute.first);
         write(MARKUP_EQQUOT);
         writeEscaped(attribute.second.data(), attribute.second.data() + attribute.second.size(), true);
         write(MARKUP_QUOTENC);
@@ -832,7 +871,7 @@ void XMLWriter::writeXMLDeclaration()
     if (!_encodingName.empty())
     {
         write(" encoding=\"");
-        write(_encodingName);
+        writeChecked(_encodingName);
         write(MARKUP_QUOTENC);
     }
     write("?>");
@@ -903,7 +942,7 @@ void XMLWriter::writeExternalId(const XMLString& publicId, const XMLString& syst
 void XMLWriter::writeLiteral(const XMLString& literal)
 {
     write(MARKUP_QUOTENC);
-    write(literal);
+    writeChecked(literal);
     write(MARKUP_QUOTENC);
 }
 
@@ -941,18 +980,26 @@ void XMLWriter::write(const XMLChar* data, std::streamsize length)
     // Straight into the stream buffer: the writer makes many small writes,
     // and a stream's per-call sentry would cost more than the copying. A
     // short write marks the stream bad, as the stream itself would.
-    if (length <= 0 || !_pConverter->good())
+    if (length <= 0 || !_pOut->good())
         return;
-    std::streambuf* pBuffer = _pConverter->rdbuf();
+    std::streambuf* pBuffer = _pOut->rdbuf();
     if (!pBuffer || pBuffer->sputn(data, length) != length)
-        _pConverter->setstate(std::ios::badbit);
+        _pOut->setstate(std::ios::badbit);
+}
+
+void XMLWriter::writeChecked(const XMLString& str)
+{
+    if (_pOut != _pConverter)
+        checkCharacters(str, false);
+    write(str);
 }
 
 void XMLWriter::checkStream()
 {
     if (!_str)
         throw XMLException("Cannot write to the output stream");
-    if (!*_pConverter)
+    // The target is fine, so the converter refused its input.
+    if (!*_pOut)
         throw XMLException(MSG_INVALID_UTF8);
 }
 

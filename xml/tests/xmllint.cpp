@@ -1,10 +1,8 @@
 #include "xmllint.h"
 
+#include "kivo/testsupport/externaltool.h"
 #include "kivo/testsupport/temporarydirectory.h"
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 
 namespace Kivo
@@ -16,7 +14,7 @@ namespace Testing
 
 bool xmllintAvailable()
 {
-    static const bool available = std::system("command -v xmllint >/dev/null 2>&1") == 0;
+    static const bool available = Kivo::Test::haveCommand("xmllint");
     return available;
 }
 
@@ -24,18 +22,15 @@ LintResult xmllint(const std::string& options, const std::string& document)
 {
     Kivo::Test::TemporaryDirectory dir("kivo-xmllint");
     std::string path = dir.writeFile("doc.xml", document);
-    // The path is ours and holds no shell metacharacters.
-    std::string command = "xmllint " + options + " '" + path + "' 2>&1";
-    LintResult result{-1, std::string()};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        result.output.append(buffer, n);
-    int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // The checker's status follows its output on a line of its own, so that
+    // its complaints come back together with it.
+    static const std::string MARKER = "\nxmllint-status:";
+    std::string output = Kivo::Test::runCommand("xmllint " + options + " " + Kivo::Test::shellQuote(path) +
+                                                " 2>&1; printf '\\nxmllint-status:%d\\n' $?");
+    std::string::size_type marker = output.rfind(MARKER);
+    if (marker == std::string::npos)
+        return LintResult{-1, output};
+    LintResult result{std::atoi(output.c_str() + marker + MARKER.size()), output.substr(0, marker)};
     return result;
 }
 

@@ -137,3 +137,18 @@ TEST(XMLWriterC14NTest, KeepsTheCanonicalFormOfANamespaceHeavyDocument)
 }
 
 } // namespace
+
+namespace
+{
+
+// The checks above are only as good as the checker's verdicts.
+TEST(XMLLintTest, ComplainsAboutBrokenDocuments)
+{
+    KIVO_REQUIRE_XMLLINT();
+    EXPECT_EQ(Testing::wellFormednessErrors("<a/>"), "");
+    EXPECT_NE(Testing::wellFormednessErrors("<a>"), "");
+    EXPECT_NE(Testing::wellFormednessErrors("<p:a/>"), "");
+    EXPECT_EQ(Testing::xmllint("--c14n", "<a  b='1'/>").output, "<a b=\"1\"></a>");
+}
+
+} // namespace

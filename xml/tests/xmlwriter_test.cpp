@@ -1,3 +1,4 @@
+#include "kivo/latin1encoding.h"
 #include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/namespacesupport.h"
 #include "kivo/xml/xmlexception.h"
@@ -255,6 +256,52 @@ TEST(XMLWriterTest, ReportsAFailedOutputStream)
     catch (const XMLException& exc)
     {
         EXPECT_EQ(exc.message(), "Cannot write to the output stream");
+    }
+}
+
+TEST(XMLWriterTest, WritesInTheChosenEncoding)
+{
+    Kivo::Latin1Encoding latin1;
+    std::ostringstream out;
+    {
+        XMLWriter w(out, XMLWriter::WRITE_DECLARATION, "ISO-8859-1", latin1);
+        w.startDocument();
+        w.startElement("", "", "caf\xC3\xA9", attrs({{"", "", "a", "\xC3\xBC"}}));
+        // The euro sign has no Latin-1 byte.
+        text(w, "\xC3\xA9 \xE2\x82\xAC!");
+        w.endElement("", "", "caf\xC3\xA9");
+        w.endDocument();
+    }
+    std::string doc = out.str();
+    EXPECT_EQ(doc, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><caf\xE9 a=\"\xFC\">\xE9 ?!</caf\xE9>");
+    if (Testing::xmllintAvailable())
+    {
+        EXPECT_EQ(Testing::wellFormednessErrors(doc), "");
+    }
+
+    std::ostringstream utf8;
+    XMLWriter defaulted(utf8, XMLWriter::WRITE_DECLARATION, "ignored", nullptr);
+    defaulted.startDocument();
+    EXPECT_EQ(utf8.str(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+
+    // Names are not checked by the writer's text rules, but invalid UTF-8 in
+    // them is refused on both paths: written directly as UTF-8, and through
+    // the converter for another encoding.
+    for (bool convert : {false, true})
+    {
+        std::ostringstream sink;
+        XMLWriter w(sink, 0, "ISO-8859-1", convert ? static_cast<Kivo::TextEncoding*>(&latin1) : nullptr);
+        w.startDocument();
+        try
+        {
+            w.startElement("", "", "bad\xC3");
+            w.endElement("", "", "bad\xC3");
+            ADD_FAILURE() << "an invalid name went out";
+        }
+        catch (const XMLException& exc)
+        {
+            EXPECT_EQ(exc.message(), "Invalid UTF-8 sequence");
+        }
     }
 }
 

@@ -12,6 +12,10 @@
 
 namespace Kivo
 {
+
+class OutputStreamConverter;
+class TextEncoding;
+
 namespace XML
 {
 
@@ -26,8 +30,9 @@ class Attributes;
 // the output stream. It escapes text and attribute values, chooses and
 // declares namespace prefixes (generated ones are "ns1", "ns2", ...),
 // writes attributes in ascending byte order of their names, and can
-// pretty-print. Input is UTF-8; each call that passes text passes whole
-// UTF-8 sequences.
+// pretty-print. Input is UTF-8, whatever the output encoding; each call
+// that passes text passes whole UTF-8 sequences. A character the output
+// encoding cannot hold is written as '?'.
 class XMLWriter : public ContentHandler, public LexicalHandler, public DTDHandler
 {
 public:
@@ -51,6 +56,11 @@ public:
 
     // Writes UTF-8 and names it "UTF-8" in the declaration.
     XMLWriter(std::ostream& str, int options);
+    // Writes in textEncoding, which the caller keeps alive; encodingName is
+    // what the declaration names.
+    XMLWriter(std::ostream& str, int options, const std::string& encodingName, TextEncoding& textEncoding);
+    // As above; a null encoding means UTF-8, named "UTF-8".
+    XMLWriter(std::ostream& str, int options, const std::string& encodingName, TextEncoding* pTextEncoding);
     // Neither checks nor completes the document.
     ~XMLWriter() override;
 
@@ -145,10 +155,20 @@ private:
     void write(const XMLString& str);
     void write(const char* str);
     void write(const XMLChar* data, std::streamsize length);
+    // For strings the writer has not checked (names, identifiers): on the
+    // direct path their UTF-8 is checked here, as the converter would.
+    void writeChecked(const XMLString& str);
     void checkStream();
 
     std::ostream& _str;
-    std::ostream* _pConverter;
+    OutputStreamConverter* _pConverter;
+    TextEncoding* _pInEncoding;
+    TextEncoding* _pOutEncoding;
+    bool _ownsOutEncoding;
+    // Where the bytes go: the converter, or the target itself when the
+    // output is UTF-8 and converting would only repeat the writer's own
+    // checks of its input.
+    std::ostream* _pOut;
     int _options;
     XMLString _encodingName;
     XMLString _newLine;
