@@ -65,7 +65,10 @@ void AttributesImpl::addAttribute(const XMLString& namespaceURI, const XMLString
 void AttributesImpl::addAttribute(const XMLChar* namespaceURI, const XMLChar* localName, const XMLChar* qname,
                                   const XMLChar* type, const XMLChar* value, bool specified)
 {
-    _attributes.push_back(Attribute{localName, namespaceURI, qname, value, type, specified});
+    // A null string stands for an empty one.
+    auto text = [](const XMLChar* p) { return XMLString(p ? p : ""); };
+    _attributes.push_back(
+        Attribute{text(localName), text(namespaceURI), text(qname), text(value), text(type), specified});
 }
 
 AttributesImpl::Attribute& AttributesImpl::addAttribute()

@@ -60,7 +60,7 @@ TEST(AttributesImplTest, FillsRecordsInPlaceAndTracksSpecified)
     EXPECT_EQ(record.type, "CDATA");
     EXPECT_FALSE(record.specified);
     record.qname = "q";
-    list.addAttribute("", "", "r", "CDATA", "x", false);
+    list.addAttribute(nullptr, nullptr, "r", "CDATA", "x", false);
     list.setType(1, "NMTOKEN");
     EXPECT_FALSE(list.begin()[1].specified);
     list.setValue("r", "y");
