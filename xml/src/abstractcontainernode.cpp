@@ -2,9 +2,15 @@
 
 #include "kivo/autoptr.h"
 #include "kivo/bugcheck.h"
+#include "kivo/numberparser.h"
+#include "kivo/xml/attr.h"
 #include "kivo/xml/document.h"
 #include "kivo/xml/domexception.h"
+#include "kivo/xml/element.h"
+#include "kivo/xml/elementsbytagnamelistns.h"
+#include "kivo/xml/namespacesupport.h"
 
+#include <cstring>
 #include <vector>
 
 namespace Kivo
@@ -299,6 +305,211 @@ Node* AbstractContainerNode::completeCopy(AbstractContainerNode* pCopy, bool dee
         }
     }
     return copy.duplicate();
+}
+
+namespace
+{
+
+using PathIterator = XMLString::const_iterator;
+
+// Reads up to the end or the first of the stop characters.
+XMLString readUntil(PathIterator& it, const PathIterator& end, const char* stops)
+{
+    XMLString text;
+    while (it != end && !std::strchr(stops, *it))
+        text += *it++;
+    return text;
+}
+
+void skip(PathIterator& it, const PathIterator& end, char c)
+{
+    if (it != end && *it == c)
+        ++it;
+}
+
+// The "//name" form that may begin a path: true with the name (empty for
+// any element) and it moved past it.
+bool startsDescendantSearch(PathIterator& it, const PathIterator& end, XMLString& name)
+{
+    if (end - it < 2 || it[0] != '/' || it[1] != '/')
+        return false;
+    it += 2;
+    name = readUntil(it, end, "/@[");
+    skip(it, end, '/');
+    return true;
+}
+
+} // namespace
+
+Node* AbstractContainerNode::findNodeByPath(const XMLString& path) const
+{
+    Node* pStart = const_cast<AbstractContainerNode*>(this);
+    PathIterator it = path.begin();
+    PathIterator end = path.end();
+    XMLString name;
+    if (!startsDescendantSearch(it, end, name))
+        return findPathStep(it, end, pStart, nullptr);
+    AutoPtr<NodeList> candidates(new ElementsByTagNameList(this, name.empty() ? XMLString("*") : name));
+    unsigned long length = candidates->length();
+    for (unsigned long i = 0; i < length; ++i)
+    {
+        PathIterator rest = it;
+        if (Node* pFound = findPathStep(rest, end, candidates->item(i), nullptr))
+            return pFound;
+    }
+    return nullptr;
+}
+
+Node* AbstractContainerNode::findNodeByPathNS(const XMLString& path, const NamespaceSupport& namespaces) const
+{
+    Node* pStart = const_cast<AbstractContainerNode*>(this);
+    PathIterator it = path.begin();
+    PathIterator end = path.end();
+    XMLString name;
+    if (!startsDescendantSearch(it, end, name))
+        return findPathStep(it, end, pStart, &namespaces);
+    XMLString namespaceURI("*");
+    XMLString localName("*");
+    if (!name.empty() && !namespaces.processName(name, namespaceURI, localName, false))
+        return nullptr;
+    AutoPtr<NodeList> candidates(new ElementsByTagNameListNS(this, namespaceURI, localName));
+    unsigned long length = candidates->length();
+    for (unsigned long i = 0; i < length; ++i)
+    {
+        PathIterator rest = it;
+        if (Node* pFound = findPathStep(rest, end, candidates->item(i), &namespaces))
+            return pFound;
+    }
+    return nullptr;
+}
+
+Node* AbstractContainerNode::findPathStep(PathIterator& it, const PathIterator& end, Node* pNode,
+                                          const NamespaceSupport* pNamespaces)
+{
+    while (pNode && it != end)
+    {
+        if (*it == '[')
+        {
+            ++it;
+            if (it != end && *it == '@')
+            {
+                ++it;
+                XMLString attr = readUntil(it, end, "]=");
+                if (it == end || *it != '=')
+                {
+                    // An attribute ends the look-up; nothing after it is read.
+                    return findAttribute(attr, pNode, pNamespaces);
+                }
+                ++it;
+                XMLString value;
+                if (it != end && *it == '\'')
+                {
+                    ++it;
+                    value = readUntil(it, end, "'");
+                    skip(it, end, '\'');
+                }
+                else
+                    value = readUntil(it, end, "]");
+                skip(it, end, ']');
+                pNode = findElement(attr, value, pNode, pNamespaces);
+            }
+            else
+            {
+                XMLString index = readUntil(it, end, "]");
+                skip(it, end, ']');
+                pNode = findElement(NumberParser::parse(index), pNode, pNamespaces);
+            }
+        }
+        else
+        {
+            while (it != end && *it == '/')
+                ++it;
+            XMLString name = readUntil(it, end, "/[");
+            pNode = findElement(name, pNode, pNamespaces);
+        }
+    }
+    return pNode;
+}
+
+Node* AbstractContainerNode::findElement(const XMLString& name, Node* pNode,
+                                         const NamespaceSupport* pNamespaces)
+{
+    for (Node* pChild = pNode->firstChild(); pChild; pChild = pChild->nextSibling())
+    {
+        if (pChild->nodeType() == Node::ELEMENT_NODE && namesAreEqual(pChild, name, pNamespaces))
+            return pChild;
+    }
+    return nullptr;
+}
+
+Node* AbstractContainerNode::findElement(int index, Node* pNode, const NamespaceSupport* pNamespaces)
+{
+    if (index <= 0)
+        return pNode;
+    int count = 0;
+    for (Node* pSibling = pNode->nextSibling(); pSibling; pSibling = pSibling->nextSibling())
+    {
+        if (namesAreEqual(pSibling, pNode, pNamespaces) && ++count == index)
+            return pSibling;
+    }
+    return nullptr;
+}
+
+Node* AbstractContainerNode::findElement(const XMLString& attr, const XMLString& value, Node* pNode,
+                                         const NamespaceSupport* pNamespaces)
+{
+    if (hasAttributeValue(attr, value, pNode, pNamespaces))
+        return pNode;
+    for (Node* pSibling = pNode->nextSibling(); pSibling; pSibling = pSibling->nextSibling())
+    {
+        if (namesAreEqual(pSibling, pNode, pNamespaces) &&
+            hasAttributeValue(attr, value, pSibling, pNamespaces))
+            return pSibling;
+    }
+    return nullptr;
+}
+
+Attr* AbstractContainerNode::findAttribute(const XMLString& name, Node* pNode,
+                                           const NamespaceSupport* pNamespaces)
+{
+    if (pNode->nodeType() != Node::ELEMENT_NODE)
+        return nullptr;
+    const Element* pElement = static_cast<const Element*>(pNode);
+    if (!pNamespaces)
+        return pElement->getAttributeNode(name);
+    XMLString namespaceURI;
+    XMLString localName;
+    if (!pNamespaces->processName(name, namespaceURI, localName, true))
+        return nullptr;
+    return pElement->getAttributeNodeNS(namespaceURI, localName);
+}
+
+bool AbstractContainerNode::hasAttributeValue(const XMLString& name, const XMLString& value, Node* pNode,
+                                              const NamespaceSupport* pNamespaces)
+{
+    const Attr* pAttr = findAttribute(name, pNode, pNamespaces);
+    return pAttr && pAttr->getValue() == value;
+}
+
+bool AbstractContainerNode::namesAreEqual(const Node* pNode1, const Node* pNode2,
+                                          const NamespaceSupport* pNamespaces)
+{
+    if (!pNamespaces)
+        return pNode1->nodeName() == pNode2->nodeName();
+    return pNode1->localName() == pNode2->localName() && pNode1->namespaceURI() == pNode2->namespaceURI();
+}
+
+bool AbstractContainerNode::namesAreEqual(const Node* pNode, const XMLString& name,
+                                          const NamespaceSupport* pNamespaces)
+{
+    if (!pNamespaces)
+        return pNode->nodeName() == name;
+    // Resolved anew for every node compared: the names are short and the
+    // lists of children usually too.
+    XMLString namespaceURI;
+    XMLString localName;
+    return pNamespaces->processName(name, namespaceURI, localName, false) &&
+           pNode->localName() == localName && pNode->namespaceURI() == namespaceURI;
 }
 
 } // namespace XML

@@ -25,6 +25,23 @@ public:
     Node* appendChild(Node* newChild) override;
     bool hasChildNodes() const override;
     bool hasAttributes() const override;
+    // A path is read left to right, each step narrowing the current node:
+    //   name        the first child element of that name
+    //   /           step separator (repeated slashes are skipped)
+    //   [n]         the n-th of the current node and its following
+    //               same-named siblings (0 is the current node)
+    //   [@attr]     the attribute node; the rest of the path is ignored
+    //   [@attr=v]   the first of the current node and its following
+    //               same-named siblings whose attribute attr is v (or 'v')
+    //   //name      at the very start: every element of that name below
+    //               this node ("*" or no name: every element), in document
+    //               order, each tried with the rest of the path
+    // Returns a borrowed pointer, or null when nothing matches. A
+    // non-numeric index raises SyntaxException.
+    Node* findNodeByPath(const XMLString& path) const override;
+    // As above, with names resolved through the prefixes bound in
+    // namespaces; an unbound prefix matches nothing.
+    Node* findNodeByPathNS(const XMLString& path, const NamespaceSupport& namespaces) const override;
 
 protected:
     explicit AbstractContainerNode(Document* pOwnerDocument);
@@ -42,6 +59,21 @@ protected:
     void releaseChildren();
 
 private:
+    using PathIterator = XMLString::const_iterator;
+
+    // The steps of the path look-up; pNamespaces is null for plain names.
+    static Node* findPathStep(PathIterator& it, const PathIterator& end, Node* pNode,
+                              const NamespaceSupport* pNamespaces);
+    static Node* findElement(const XMLString& name, Node* pNode, const NamespaceSupport* pNamespaces);
+    static Node* findElement(int index, Node* pNode, const NamespaceSupport* pNamespaces);
+    static Node* findElement(const XMLString& attr, const XMLString& value, Node* pNode,
+                             const NamespaceSupport* pNamespaces);
+    static Attr* findAttribute(const XMLString& name, Node* pNode, const NamespaceSupport* pNamespaces);
+    static bool hasAttributeValue(const XMLString& name, const XMLString& value, Node* pNode,
+                                  const NamespaceSupport* pNamespaces);
+    static bool namesAreEqual(const Node* pNode1, const Node* pNode2, const NamespaceSupport* pNamespaces);
+    static bool namesAreEqual(const Node* pNode, const XMLString& name, const NamespaceSupport* pNamespaces);
+
     void checkInsertion(Node* newChild) const;
     AbstractNode* previousOf(const AbstractNode* pChild) const;
     void releaseRemoved(AbstractNode* pChild);

@@ -51,6 +51,7 @@ private:
 
     friend class Document;
     friend class Element;
+    friend class DOMBuilder;
 };
 
 } // namespace XML

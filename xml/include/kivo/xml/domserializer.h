@@ -1,0 +1,71 @@
+#ifndef KIVO_XML_DOMSERIALIZER_H
+#define KIVO_XML_DOMSERIALIZER_H
+
+#include "kivo/xml/xmlreader.h"
+
+namespace Kivo
+{
+namespace XML
+{
+
+class DeclHandler;
+class LexicalHandler;
+class Node;
+
+// A reader whose input is a DOM tree: serialize walks a node and its
+// subtree and fires the events a parser would fire for the same content,
+// each to its handler when one is set. Namespace declarations held as
+// attributes are reported as attributes; no prefix mapping events are
+// produced. It has no features, cannot parse text, and never calls the
+// entity resolver, the error handler or the declaration handler.
+class DOMSerializer : public XMLReader
+{
+public:
+    DOMSerializer();
+    ~DOMSerializer() override;
+
+    void setEntityResolver(EntityResolver* pResolver) override;
+    EntityResolver* getEntityResolver() const override;
+    void setDTDHandler(DTDHandler* pDTDHandler) override;
+    DTDHandler* getDTDHandler() const override;
+    void setContentHandler(ContentHandler* pContentHandler) override;
+    ContentHandler* getContentHandler() const override;
+    void setErrorHandler(ErrorHandler* pErrorHandler) override;
+    ErrorHandler* getErrorHandler() const override;
+    // Always raise: SAXNotSupportedException for the namespace features,
+    // SAXNotRecognizedException for any other.
+    void setFeature(const XMLString& featureId, bool state) override;
+    bool getFeature(const XMLString& featureId) const override;
+    // The lexical and declaration handler properties, as pointers only.
+    void setProperty(const XMLString& propertyId, void* value) override;
+    void setProperty(const XMLString& propertyId, const XMLString& value) override;
+    void* getProperty(const XMLString& propertyId) const override;
+    // Raise XMLException: the serializer reads no text.
+    void parse(const XMLString& systemId) override;
+    void parse(InputSource* pSource) override;
+    void parseMemoryNP(const char* xml, std::size_t size) override;
+
+    // Reports the node and everything below it; a document also reports its
+    // document type. Exceptions of the handlers pass through.
+    void serialize(const Node* pNode);
+
+private:
+    DOMSerializer(const DOMSerializer&) = delete;
+    DOMSerializer& operator=(const DOMSerializer&) = delete;
+
+    void reportNode(const Node* pNode);
+    void reportChildren(const Node* pNode);
+    void reportElement(const Node* pNode);
+
+    EntityResolver* _pEntityResolver;
+    DTDHandler* _pDTDHandler;
+    ContentHandler* _pContentHandler;
+    ErrorHandler* _pErrorHandler;
+    DeclHandler* _pDeclHandler;
+    LexicalHandler* _pLexicalHandler;
+};
+
+} // namespace XML
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,249 @@
+#include "kivo/xml/dombuilder.h"
+
+#include "kivo/autoptr.h"
+#include "kivo/xml/attr.h"
+#include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/cdatasection.h"
+#include "kivo/xml/comment.h"
+#include "kivo/xml/document.h"
+#include "kivo/xml/documenttype.h"
+#include "kivo/xml/domimplementation.h"
+#include "kivo/xml/element.h"
+#include "kivo/xml/entity.h"
+#include "kivo/xml/entityreference.h"
+#include "kivo/xml/namepool.h"
+#include "kivo/xml/namespacesupport.h"
+#include "kivo/xml/notation.h"
+#include "kivo/xml/processinginstruction.h"
+#include "kivo/xml/text.h"
+#include "kivo/xml/xmlreader.h"
+
+namespace Kivo
+{
+namespace XML
+{
+
+namespace
+{
+
+const XMLString XMLNS("xmlns");
+const XMLString XMLNS_COLON("xmlns:");
+
+} // namespace
+
+DOMBuilder::DOMBuilder(XMLReader& xmlReader, NamePool* pNamePool)
+    : _xmlReader(xmlReader), _pNamePool(pNamePool), _pDocument(nullptr), _pParent(nullptr),
+      _pPrevious(nullptr), _inCDATA(false), _namespaces(true)
+{
+    _xmlReader.setContentHandler(this);
+    _xmlReader.setDTDHandler(this);
+    _xmlReader.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<LexicalHandler*>(this));
+    if (_pNamePool)
+        _pNamePool->duplicate();
+}
+
+DOMBuilder::~DOMBuilder()
+{
+    if (_pNamePool)
+        _pNamePool->release();
+}
+
+template <class Start> Document* DOMBuilder::build(Start start)
+{
+    _pDocument = new Document(_pNamePool);
+    _pParent = _pDocument;
+    _pPrevious = nullptr;
+    _inCDATA = false;
+    _declarations.clear();
+    try
+    {
+        _namespaces = _xmlReader.getFeature(XMLReader::FEATURE_NAMESPACES);
+        _pDocument->suspendEvents();
+        start();
+    }
+    catch (...)
+    {
+        // No partial document outlives a failed parse.
+        _pDocument->release();
+        _pDocument = nullptr;
+        _pParent = nullptr;
+        _pPrevious = nullptr;
+        _declarations.clear();
+        throw;
+    }
+    _pDocument->resumeEvents();
+    _pDocument->releasePooledObjects();
+    return _pDocument;
+}
+
+Document* DOMBuilder::parse(InputSource* pInputSource)
+{
+    return build([&] { _xmlReader.parse(pInputSource); });
+}
+
+Document* DOMBuilder::parse(const XMLString& uri)
+{
+    return build([&] { _xmlReader.parse(uri); });
+}
+
+Document* DOMBuilder::parseMemoryNP(const char* xml, std::size_t size)
+{
+    return build([&] { _xmlReader.parseMemoryNP(xml, size); });
+}
+
+void DOMBuilder::appendNode(AbstractNode* pNode)
+{
+    if (_pPrevious && _pPrevious != _pParent)
+    {
+        // Behind a sibling: linked directly, without the insertion checks
+        // and the walk to the end of the child list.
+        _pPrevious->_pNext = pNode;
+        pNode->_pParent = _pParent;
+        pNode->duplicate();
+    }
+    else
+        _pParent->appendChild(pNode);
+    _pPrevious = pNode;
+}
+
+void DOMBuilder::notationDecl(const XMLString& name, const XMLString* publicId, const XMLString* systemId)
+{
+    DocumentType* pDoctype = _pDocument->doctype();
+    if (!pDoctype)
+        return;
+    AutoPtr<Notation> notation(_pDocument->createNotation(name, publicId ? *publicId : XMLString(),
+                                                          systemId ? *systemId : XMLString()));
+    pDoctype->appendChild(notation.get());
+}
+
+void DOMBuilder::unparsedEntityDecl(const XMLString& name, const XMLString* publicId,
+                                    const XMLString& systemId, const XMLString& notationName)
+{
+    DocumentType* pDoctype = _pDocument->doctype();
+    if (!pDoctype)
+        return;
+    AutoPtr<Entity> entity(
+        _pDocument->createEntity(name, publicId ? *publicId : XMLString(), systemId, notationName));
+    pDoctype->appendChild(entity.get());
+}
+
+void DOMBuilder::setDocumentLocator(const Locator*) {}
+
+void DOMBuilder::startDocument() {}
+
+void DOMBuilder::endDocument() {}
+
+void DOMBuilder::startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                              const Attributes& attributes)
+{
+    AutoPtr<Element> element(_namespaces ? _pDocument->createElementNS(uri, qname.empty() ? localName : qname)
+                                         : _pDocument->createElement(qname));
+    const AttributesImpl& attributesImpl = dynamic_cast<const AttributesImpl&>(attributes);
+
+    // Declarations first, where the start tag had them; one the reader
+    // also reported as an attribute is taken from there.
+    Attr* pPrevAttr = nullptr;
+    for (const Declaration& declaration : _declarations)
+    {
+        XMLString name = declaration.prefix.empty() ? XMLNS : XMLNS_COLON + declaration.prefix;
+        if (attributesImpl.getIndex(name) >= 0)
+            continue;
+        AutoPtr<Attr> attr(new Attr(_pDocument, nullptr, NamespaceSupport::XMLNS_NAMESPACE,
+                                    declaration.prefix.empty() ? XMLNS : declaration.prefix, name,
+                                    declaration.uri, true));
+        pPrevAttr = element->appendAttributeNode(pPrevAttr, attr.get());
+    }
+    _declarations.clear();
+
+    for (const AttributesImpl::Attribute& record : attributesImpl)
+    {
+        // Without the qualified name (namespace prefixes not reported) the
+        // local name names the attribute, as it does the element.
+        AutoPtr<Attr> attr(new Attr(_pDocument, nullptr, record.namespaceURI, record.localName,
+                                    record.qname.empty() ? record.localName : record.qname, record.value,
+                                    record.specified));
+        pPrevAttr = element->appendAttributeNode(pPrevAttr, attr.get());
+    }
+
+    appendNode(element.get());
+    _pParent = element.get();
+    _pPrevious = _pParent;
+}
+
+void DOMBuilder::endElement(const XMLString&, const XMLString&, const XMLString&)
+{
+    _pPrevious = _pParent;
+    _pParent = _pParent->_pParent;
+}
+
+void DOMBuilder::characters(const XMLChar ch[], int start, int length)
+{
+    XMLString text(ch + start, ch + start + length);
+    unsigned short kind = _inCDATA ? Node::CDATA_SECTION_NODE : Node::TEXT_NODE;
+    // Only a node of the same kind right before is extended: anything in
+    // between starts a new node.
+    if (_pPrevious && _pPrevious->nodeType() == kind)
+    {
+        static_cast<CharacterData*>(_pPrevious)->appendData(text);
+        return;
+    }
+    AutoPtr<AbstractNode> node(_inCDATA ? static_cast<AbstractNode*>(_pDocument->createCDATASection(text))
+                                        : static_cast<AbstractNode*>(_pDocument->createTextNode(text)));
+    appendNode(node.get());
+}
+
+void DOMBuilder::ignorableWhitespace(const XMLChar ch[], int start, int length)
+{
+    characters(ch, start, length);
+}
+
+void DOMBuilder::processingInstruction(const XMLString& target, const XMLString& data)
+{
+    AutoPtr<ProcessingInstruction> pi(_pDocument->createProcessingInstruction(target, data));
+    appendNode(pi.get());
+}
+
+void DOMBuilder::startPrefixMapping(const XMLString& prefix, const XMLString& uri)
+{
+    if (_namespaces)
+        _declarations.push_back(Declaration{prefix, uri});
+}
+
+void DOMBuilder::endPrefixMapping(const XMLString&) {}
+
+void DOMBuilder::skippedEntity(const XMLString& name)
+{
+    AutoPtr<EntityReference> reference(_pDocument->createEntityReference(name));
+    appendNode(reference.get());
+}
+
+void DOMBuilder::startDTD(const XMLString& name, const XMLString& publicId, const XMLString& systemId)
+{
+    AutoPtr<DocumentType> doctype(_pDocument->implementation().createDocumentType(name, publicId, systemId));
+    _pDocument->setDoctype(doctype.get());
+}
+
+void DOMBuilder::endDTD() {}
+
+void DOMBuilder::startEntity(const XMLString&) {}
+
+void DOMBuilder::endEntity(const XMLString&) {}
+
+void DOMBuilder::startCDATA()
+{
+    _inCDATA = true;
+}
+
+void DOMBuilder::endCDATA()
+{
+    _inCDATA = false;
+}
+
+void DOMBuilder::comment(const XMLChar ch[], int start, int length)
+{
+    AutoPtr<Comment> node(_pDocument->createComment(XMLString(ch + start, ch + start + length)));
+    appendNode(node.get());
+}
+
+} // namespace XML
+} // namespace Kivo

@@ -1,0 +1,262 @@
+#include "kivo/xml/domserializer.h"
+
+#include "kivo/autoptr.h"
+#include "kivo/bugcheck.h"
+#include "kivo/xml/attr.h"
+#include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/characterdata.h"
+#include "kivo/xml/contenthandler.h"
+#include "kivo/xml/document.h"
+#include "kivo/xml/documenttype.h"
+#include "kivo/xml/dtdhandler.h"
+#include "kivo/xml/element.h"
+#include "kivo/xml/entity.h"
+#include "kivo/xml/lexicalhandler.h"
+#include "kivo/xml/namednodemap.h"
+#include "kivo/xml/notation.h"
+#include "kivo/xml/processinginstruction.h"
+#include "kivo/xml/saxexception.h"
+
+namespace Kivo
+{
+namespace XML
+{
+
+namespace
+{
+
+const XMLString CDATA("CDATA");
+
+bool isHandlerProperty(const XMLString& propertyId)
+{
+    return propertyId == XMLReader::PROPERTY_DECLARATION_HANDLER ||
+           propertyId == XMLReader::PROPERTY_LEXICAL_HANDLER;
+}
+
+} // namespace
+
+DOMSerializer::DOMSerializer()
+    : _pEntityResolver(nullptr), _pDTDHandler(nullptr), _pContentHandler(nullptr), _pErrorHandler(nullptr),
+      _pDeclHandler(nullptr), _pLexicalHandler(nullptr)
+{
+}
+
+DOMSerializer::~DOMSerializer() {}
+
+void DOMSerializer::setEntityResolver(EntityResolver* pResolver)
+{
+    _pEntityResolver = pResolver;
+}
+
+EntityResolver* DOMSerializer::getEntityResolver() const
+{
+    return _pEntityResolver;
+}
+
+void DOMSerializer::setDTDHandler(DTDHandler* pDTDHandler)
+{
+    _pDTDHandler = pDTDHandler;
+}
+
+DTDHandler* DOMSerializer::getDTDHandler() const
+{
+    return _pDTDHandler;
+}
+
+void DOMSerializer::setContentHandler(ContentHandler* pContentHandler)
+{
+    _pContentHandler = pContentHandler;
+}
+
+ContentHandler* DOMSerializer::getContentHandler() const
+{
+    return _pContentHandler;
+}
+
+void DOMSerializer::setErrorHandler(ErrorHandler* pErrorHandler)
+{
+    _pErrorHandler = pErrorHandler;
+}
+
+ErrorHandler* DOMSerializer::getErrorHandler() const
+{
+    return _pErrorHandler;
+}
+
+void DOMSerializer::setFeature(const XMLString& featureId, bool)
+{
+    // getFeature fails the same way.
+    getFeature(featureId);
+}
+
+bool DOMSerializer::getFeature(const XMLString& featureId) const
+{
+    if (featureId == XMLReader::FEATURE_NAMESPACES || featureId == XMLReader::FEATURE_NAMESPACE_PREFIXES)
+        throw SAXNotSupportedException(featureId);
+    throw SAXNotRecognizedException(featureId);
+}
+
+void DOMSerializer::setProperty(const XMLString& propertyId, void* value)
+{
+    if (propertyId == XMLReader::PROPERTY_DECLARATION_HANDLER)
+        _pDeclHandler = static_cast<DeclHandler*>(value);
+    else if (propertyId == XMLReader::PROPERTY_LEXICAL_HANDLER)
+        _pLexicalHandler = static_cast<LexicalHandler*>(value);
+    else
+        throw SAXNotRecognizedException(propertyId);
+}
+
+void DOMSerializer::setProperty(const XMLString& propertyId, const XMLString&)
+{
+    if (isHandlerProperty(propertyId))
+        throw SAXNotSupportedException("property does not take a string value: " + propertyId);
+    throw SAXNotRecognizedException(propertyId);
+}
+
+void* DOMSerializer::getProperty(const XMLString& propertyId) const
+{
+    if (propertyId == XMLReader::PROPERTY_DECLARATION_HANDLER)
+        return _pDeclHandler;
+    if (propertyId == XMLReader::PROPERTY_LEXICAL_HANDLER)
+        return _pLexicalHandler;
+    throw SAXNotSupportedException(propertyId);
+}
+
+void DOMSerializer::parse(const XMLString&)
+{
+    throw XMLException("The DOMSerializer cannot parse from a system identifier");
+}
+
+void DOMSerializer::parse(InputSource*)
+{
+    throw XMLException("The DOMSerializer cannot parse an InputSource");
+}
+
+void DOMSerializer::parseMemoryNP(const char*, std::size_t)
+{
+    throw XMLException("The DOMSerializer cannot parse from memory");
+}
+
+void DOMSerializer::serialize(const Node* pNode)
+{
+    KIVO_ASSERT_NOT_NULL(pNode);
+    reportNode(pNode);
+}
+
+void DOMSerializer::reportChildren(const Node* pNode)
+{
+    for (const Node* pChild = pNode->firstChild(); pChild; pChild = pChild->nextSibling())
+        reportNode(pChild);
+}
+
+void DOMSerializer::reportElement(const Node* pNode)
+{
+    const Element* pElement = static_cast<const Element*>(pNode);
+    if (_pContentHandler)
+    {
+        AttributesImpl attributes;
+        AutoPtr<NamedNodeMap> map(pElement->attributes());
+        unsigned long length = map->length();
+        attributes.reserve(length);
+        for (unsigned long i = 0; i < length; ++i)
+        {
+            const Attr* pAttr = static_cast<const Attr*>(map->item(i));
+            attributes.addAttribute(pAttr->namespaceURI(), pAttr->localName(), pAttr->nodeName(), CDATA,
+                                    pAttr->getValue(), pAttr->specified());
+        }
+        _pContentHandler->startElement(pElement->namespaceURI(), pElement->localName(), pElement->tagName(),
+                                       attributes);
+    }
+    reportChildren(pNode);
+    if (_pContentHandler)
+        _pContentHandler->endElement(pElement->namespaceURI(), pElement->localName(), pElement->tagName());
+}
+
+void DOMSerializer::reportNode(const Node* pNode)
+{
+    switch (pNode->nodeType())
+    {
+    case Node::ELEMENT_NODE:
+        reportElement(pNode);
+        break;
+    case Node::TEXT_NODE:
+        if (_pContentHandler)
+        {
+            const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
+            _pContentHandler->characters(data.data(), 0, static_cast<int>(data.length()));
+        }
+        break;
+    case Node::CDATA_SECTION_NODE:
+    {
+        const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
+        if (_pLexicalHandler)
+            _pLexicalHandler->startCDATA();
+        if (_pContentHandler)
+            _pContentHandler->characters(data.data(), 0, static_cast<int>(data.length()));
+        if (_pLexicalHandler)
+            _pLexicalHandler->endCDATA();
+        break;
+    }
+    case Node::ENTITY_NODE:
+        if (_pDTDHandler)
+        {
+            const Entity* pEntity = static_cast<const Entity*>(pNode);
+            _pDTDHandler->unparsedEntityDecl(pEntity->nodeName(), &pEntity->publicId(), pEntity->systemId(),
+                                             pEntity->notationName());
+        }
+        break;
+    case Node::PROCESSING_INSTRUCTION_NODE:
+        if (_pContentHandler)
+        {
+            const ProcessingInstruction* pPI = static_cast<const ProcessingInstruction*>(pNode);
+            _pContentHandler->processingInstruction(pPI->target(), pPI->getData());
+        }
+        break;
+    case Node::COMMENT_NODE:
+        if (_pLexicalHandler)
+        {
+            const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
+            _pLexicalHandler->comment(data.data(), 0, static_cast<int>(data.length()));
+        }
+        break;
+    case Node::DOCUMENT_NODE:
+    {
+        if (_pContentHandler)
+            _pContentHandler->startDocument();
+        // The document type is held apart from the children.
+        if (const DocumentType* pDoctype = static_cast<const Document*>(pNode)->doctype())
+            reportNode(pDoctype);
+        reportChildren(pNode);
+        if (_pContentHandler)
+            _pContentHandler->endDocument();
+        break;
+    }
+    case Node::DOCUMENT_TYPE_NODE:
+    {
+        const DocumentType* pDoctype = static_cast<const DocumentType*>(pNode);
+        if (_pLexicalHandler)
+            _pLexicalHandler->startDTD(pDoctype->name(), pDoctype->publicId(), pDoctype->systemId());
+        reportChildren(pNode);
+        if (_pLexicalHandler)
+            _pLexicalHandler->endDTD();
+        break;
+    }
+    case Node::DOCUMENT_FRAGMENT_NODE:
+        reportChildren(pNode);
+        break;
+    case Node::NOTATION_NODE:
+        if (_pDTDHandler)
+        {
+            const Notation* pNotation = static_cast<const Notation*>(pNode);
+            _pDTDHandler->notationDecl(pNotation->nodeName(), &pNotation->publicId(), &pNotation->systemId());
+        }
+        break;
+    default:
+        // Attributes come with their element; entity references and what
+        // they hold are not reported.
+        break;
+    }
+}
+
+} // namespace XML
+} // namespace Kivo

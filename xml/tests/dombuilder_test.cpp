@@ -1,0 +1,232 @@
+#include "domdump.h"
+#include "domref.h"
+#include "kivo/xml/attr.h"
+#include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/document.h"
+#include "kivo/xml/documenttype.h"
+#include "kivo/xml/dombuilder.h"
+#include "kivo/xml/element.h"
+#include "kivo/xml/entity.h"
+#include "kivo/xml/namednodemap.h"
+#include "kivo/xml/namepool.h"
+#include "kivo/xml/namespacesupport.h"
+#include "kivo/xml/saxexception.h"
+#include "saxscript.h"
+
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+
+using namespace Kivo::XML;
+using Testing::dump;
+using Testing::Events;
+using Testing::Ref;
+using Testing::ScriptedReader;
+
+namespace
+{
+
+Ref<Document> build(const Events& events)
+{
+    ScriptedReader reader;
+    reader.setEvents(events);
+    DOMBuilder builder(reader);
+    return Ref<Document>(builder.parseMemoryNP("", 0));
+}
+
+TEST(DOMBuilderTest, BuildsTheTreeAndMergesAdjacentCharacterData)
+{
+    struct Case
+    {
+        const char* what;
+        Events events;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"text in chunks", {"<a", "'a", "'b", "/a"}, "a('ab)"},
+        {"a comment splits text", {"<a", "'a", "!c", "'b", "/a"}, "a('a,!c,'b)"},
+        {"ignorable whitespace is text", {"<a", "~ ", "'x", "~ ", "/a"}, "a(' x )"},
+        {"adjacent CDATA sections", {"<a", "[", "'a", "]", "[", "'b", "]", "/a"}, "a([ab])"},
+        {"CDATA then text", {"<a", "[", "'a", "]", "'b", "/a"}, "a([a],'b)"},
+        {"text then CDATA", {"<a", "'b", "[", "'a", "]", "/a"}, "a('b,[a])"},
+        {"entity boundaries leave no trace", {"<a", "'x", "+e", "'y", "-e", "'z", "/a"}, "a('xyz)"},
+        {"siblings and depth",
+         {"<a", "<b", "<c", "/c", "'t", "<c", "/c", "/b", "'x", "<d", "/d", "'y", "/a"},
+         "a(b(c,'t,c),'x,d,'y)"},
+        {"document level and skipped entities",
+         {"?t d", "!before", "<a", "&e", "'x", "/a", "!after"},
+         "?t d,!before,a(&e,'x),!after"},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<Document> doc = build(c.events);
+        EXPECT_EQ(dump(doc), c.tree) << c.what;
+        EXPECT_FALSE(doc->eventsSuspended()) << c.what;
+    }
+}
+
+TEST(DOMBuilderTest, RegistersWithTheReaderAndStartsTheMatchingParse)
+{
+    ScriptedReader reader;
+    NamePool* pPool = new NamePool(31);
+    {
+        DOMBuilder builder(reader, pPool);
+        pPool->release(); // the builder holds the pool now
+        EXPECT_EQ(reader.getContentHandler(), static_cast<ContentHandler*>(&builder));
+        EXPECT_EQ(reader.getDTDHandler(), static_cast<DTDHandler*>(&builder));
+        EXPECT_EQ(reader.lexical(), static_cast<LexicalHandler*>(&builder));
+
+        reader.setEvents({"<a", "/a"});
+        Ref<Document> first(builder.parse(XMLString("doc.xml")));
+        EXPECT_EQ(reader.lastParse(), "uri:doc.xml");
+        Ref<Document> second(builder.parse(static_cast<InputSource*>(nullptr)));
+        EXPECT_EQ(reader.lastParse(), "source");
+        EXPECT_NE(first.get(), second.get());
+        EXPECT_EQ(&first->namePool(), pPool);
+        EXPECT_EQ(&second->namePool(), pPool);
+        EXPECT_EQ(dump(first), "a");
+    }
+}
+
+// A start tag with a namespace declaration, a namespaced attribute and a
+// plain one, as a reader with namespace prefixes on reports it.
+void startTagWithNamespaces(ScriptedReader& reader)
+{
+    AttributesImpl attributes;
+    attributes.addAttribute("urn:p", "x", "p:x", "CDATA", "1", true);
+    attributes.addAttribute("", "y", "y", "CDATA", "2", false);
+    attributes.addAttribute(NamespaceSupport::XMLNS_NAMESPACE, "q", "xmlns:q", "CDATA", "urn:q", true);
+    ContentHandler* pHandler = reader.content();
+    pHandler->startDocument();
+    pHandler->startPrefixMapping("", "urn:d");
+    pHandler->startPrefixMapping("p", "urn:p");
+    pHandler->startPrefixMapping("q", "urn:q");
+    pHandler->startElement("urn:p", "a", "p:a", attributes);
+    attributes.clear();
+    pHandler->startElement("urn:d", "b", "", attributes);
+    pHandler->endElement("urn:d", "b", "");
+    pHandler->endElement("urn:p", "a", "p:a");
+    pHandler->endDocument();
+}
+
+TEST(DOMBuilderTest, KeepsAttributesAndNamespaceDeclarationsInOrder)
+{
+    ScriptedReader reader;
+    reader.setScript(startTagWithNamespaces);
+    DOMBuilder builder(reader);
+    Ref<Document> doc(builder.parseMemoryNP("", 0));
+    // The prefix mappings become declarations ahead of the reported
+    // attributes; one reported as an attribute is not doubled.
+    EXPECT_EQ(dump(doc), "p:a[xmlns=urn:d,xmlns:p=urn:p,p:x=1,y=2,xmlns:q=urn:q](b)");
+    Element* pRoot = doc->documentElement();
+    EXPECT_EQ(pRoot->namespaceURI(), "urn:p");
+    EXPECT_EQ(pRoot->localName(), "a");
+    EXPECT_EQ(pRoot->getAttributeNS("urn:p", "x"), "1");
+    EXPECT_FALSE(pRoot->getAttributeNode("y")->specified());
+    EXPECT_EQ(pRoot->getAttributeNodeNS(NamespaceSupport::XMLNS_NAMESPACE, "p")->getValue(), "urn:p");
+    EXPECT_EQ(pRoot->getAttributeNode("xmlns")->localName(), "xmlns");
+    // Without a qualified name the element goes by its local name.
+    Node* pChild = pRoot->firstChild();
+    EXPECT_EQ(pChild->nodeName(), "b");
+    EXPECT_EQ(pChild->namespaceURI(), "urn:d");
+}
+
+TEST(DOMBuilderTest, WithoutNamespacesNamesAreQualifiedNamesOnly)
+{
+    ScriptedReader reader;
+    reader.setFeature(XMLReader::FEATURE_NAMESPACES, false);
+    reader.setScript(
+        [](ScriptedReader& r)
+        {
+            AttributesImpl attributes;
+            attributes.addAttribute("", "", "xmlns:p", "CDATA", "urn:p", true);
+            r.content()->startPrefixMapping("p", "urn:p");
+            r.content()->startElement("", "", "p:a", attributes);
+            r.content()->endElement("", "", "p:a");
+        });
+    DOMBuilder builder(reader);
+    Ref<Document> doc(builder.parseMemoryNP("", 0));
+    EXPECT_EQ(dump(doc), "p:a[xmlns:p=urn:p]");
+    EXPECT_EQ(doc->documentElement()->namespaceURI(), "");
+    EXPECT_EQ(doc->documentElement()->localName(), "");
+}
+
+TEST(DOMBuilderTest, DeclarationsNeedADocumentType)
+{
+    Ref<Document> without = build({"notation:n", "entity:e", "<a", "/a"});
+    EXPECT_EQ(without->doctype(), nullptr);
+
+    Ref<Document> with = build({"dtd:a", "notation:n", "entity:e", "enddtd", "<a", "/a"});
+    DocumentType* pDoctype = with->doctype();
+    ASSERT_NE(pDoctype, nullptr);
+    EXPECT_EQ(pDoctype->name(), "a");
+    EXPECT_EQ(pDoctype->ownerDocument(), with.get());
+    EXPECT_EQ(with->firstChild(), with->documentElement()); // not a child
+    Ref<NamedNodeMap> notations(pDoctype->notations());
+    Ref<NamedNodeMap> entities(pDoctype->entities());
+    ASSERT_EQ(notations->length(), 1u);
+    ASSERT_EQ(entities->length(), 1u);
+    EXPECT_EQ(notations->item(0)->nodeName(), "n");
+    EXPECT_EQ(static_cast<Entity*>(entities->item(0))->notationName(), "n");
+    EXPECT_EQ(static_cast<Entity*>(entities->item(0))->systemId(), "e.bin");
+}
+
+// Attributes of a kind the builder cannot read.
+class ForeignAttributes : public Attributes
+{
+public:
+    int getIndex(const XMLString&, const XMLString&) const override { return -1; }
+    int getIndex(const XMLString&) const override { return -1; }
+    int getLength() const override { return 0; }
+    const XMLString& getLocalName(int) const override { return _empty; }
+    const XMLString& getQName(int) const override { return _empty; }
+    const XMLString& getType(const XMLString&, const XMLString&) const override { return _empty; }
+    const XMLString& getType(const XMLString&) const override { return _empty; }
+    const XMLString& getType(int) const override { return _empty; }
+    const XMLString& getValue(const XMLString&, const XMLString&) const override { return _empty; }
+    const XMLString& getValue(const XMLString&) const override { return _empty; }
+    const XMLString& getValue(int) const override { return _empty; }
+    const XMLString& getURI(int) const override { return _empty; }
+
+private:
+    XMLString _empty;
+};
+
+TEST(DOMBuilderTest, AFailedParseLeavesNoDocumentAndPassesTheErrorOn)
+{
+    ScriptedReader reader;
+    DOMBuilder builder(reader);
+    // Sanitizers report the partial tree if it is not released.
+    reader.setScript(
+        [](ScriptedReader& r)
+        {
+            r.play("<a");
+            r.play("'text");
+            r.play("<b");
+            throw SAXParseException("Syntax error", "", "doc.xml", 3, 7);
+        });
+    try
+    {
+        builder.parseMemoryNP("", 0);
+        FAIL() << "no exception";
+    }
+    catch (const SAXParseException& exc)
+    {
+        EXPECT_EQ(exc.getLineNumber(), 3);
+    }
+
+    reader.setScript(
+        [](ScriptedReader& r)
+        {
+            r.play("<a");
+            r.content()->startElement("", "b", "b", ForeignAttributes());
+        });
+    EXPECT_THROW(builder.parseMemoryNP("", 0), std::bad_cast);
+
+    // The builder is ready for the next document.
+    reader.setEvents({"<a", "'x", "/a"});
+    Ref<Document> doc(builder.parseMemoryNP("", 0));
+    EXPECT_EQ(dump(doc), "a('x)");
+}
+
+} // namespace
