@@ -47,11 +47,14 @@ Timestamp RotateByIntervalStrategy::readLastRotation(LogFile* pFile) const
         std::string date(line, ROTATE_TAG.size());
         if (!date.empty() && date.back() == '\r')
             date.pop_back();
-        // The tag is written in UTC; a damaged date must not stop every
-        // later message, so it falls back to the creation date below.
+        // The tag is written in UTC. The parser is lenient, so a date counts
+        // only when it reads back as the text this strategy writes; a damaged
+        // one must not stop every later message, and the creation date
+        // stands in for it.
         DateTime dateTime;
         int tzd;
-        if (DateTimeParser::tryParse(DateTimeFormat::RFC1036_FORMAT, date, dateTime, tzd))
+        if (DateTimeParser::tryParse(DateTimeFormat::RFC1036_FORMAT, date, dateTime, tzd) &&
+            DateTimeFormatter::format(dateTime, DateTimeFormat::RFC1036_FORMAT) == date)
             return dateTime.timestamp();
     }
     return pFile->creationDate();
