@@ -1,15 +1,15 @@
 #include "kivo/archivestrategy.h"
 #include "kivo/datetimeformatter.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 template <class DT>
 ArchiveByTimestampStrategy<DT>::ArchiveByTimestampStrategy(const LogClock& clock) : _clock(clock)
 {
 }
 
-template <class DT>
-ArchiveByTimestampStrategy<DT>::~ArchiveByTimestampStrategy() = default;
+template <class DT> ArchiveByTimestampStrategy<DT>::~ArchiveByTimestampStrategy() = default;
 
 template <class DT>
 std::unique_ptr<LogFile> ArchiveByTimestampStrategy<DT>::archive(std::unique_ptr<LogFile> pFile)

@@ -6,9 +6,11 @@
 #include "kivo/filestream.h"
 #include "kivo/streamcopier.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 const std::string GZ_SUFFIX(".gz");
 

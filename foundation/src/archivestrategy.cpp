@@ -3,9 +3,11 @@
 #include "kivo/file.h"
 #include "kivo/numberformatter.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 const std::string GZ_SUFFIX(".gz");
 

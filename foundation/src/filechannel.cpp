@@ -6,9 +6,11 @@
 
 #include <limits>
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 const std::string UTC("utc");
 const std::string LOCAL("local");

@@ -1,6 +1,7 @@
 #include "kivo/logfile.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 LogFile::LogFile(const std::string& path) : LogFileImpl(path) {}
 

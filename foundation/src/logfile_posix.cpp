@@ -10,9 +10,11 @@
 
 #include <cerrno>
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 const char LINE_END[] = "\r\n";
 

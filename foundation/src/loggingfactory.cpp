@@ -10,9 +10,11 @@
 #include "kivo/splitterchannel.h"
 #include "kivo/windowsconsolechannel.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 SingletonHolder<LoggingFactory> factoryHolder;
 
@@ -25,7 +27,8 @@ LoggingFactory::LoggingFactory()
 
 LoggingFactory::~LoggingFactory() = default;
 
-void LoggingFactory::registerChannelClass(const std::string& className, AbstractInstantiator<Channel>* pFactory)
+void LoggingFactory::registerChannelClass(const std::string& className,
+                                          AbstractInstantiator<Channel>* pFactory)
 {
     _channelFactory.registerClass(className, pFactory);
 }

@@ -1,8 +1,11 @@
 #include "kivo/purgestrategy.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-PurgeByAgeStrategy::PurgeByAgeStrategy(const Timespan& age, const LogClock& clock) : _age(age), _clock(clock) {}
+PurgeByAgeStrategy::PurgeByAgeStrategy(const Timespan& age, const LogClock& clock) : _age(age), _clock(clock)
+{
+}
 
 PurgeByAgeStrategy::~PurgeByAgeStrategy() = default;
 

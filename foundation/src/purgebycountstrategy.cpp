@@ -1,7 +1,8 @@
 #include "kivo/bugcheck.h"
 #include "kivo/purgestrategy.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 PurgeByCountStrategy::PurgeByCountStrategy(int count) : _count(count)
 {

@@ -3,7 +3,8 @@
 #include "kivo/directoryiterator.h"
 #include "kivo/path.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 PurgeStrategy::PurgeStrategy() = default;
 

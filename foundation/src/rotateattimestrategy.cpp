@@ -4,9 +4,11 @@
 #include "kivo/rotatestrategy.h"
 #include "kivo/stringtokenizer.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 const std::string INVALID_TIME("Invalid rotation time specified.");
 
@@ -51,11 +53,9 @@ RotateAtTimeStrategy<DT>::RotateAtTimeStrategy(const std::string& rtime, const L
     getNextRollover();
 }
 
-template <class DT>
-RotateAtTimeStrategy<DT>::~RotateAtTimeStrategy() = default;
+template <class DT> RotateAtTimeStrategy<DT>::~RotateAtTimeStrategy() = default;
 
-template <class DT>
-bool RotateAtTimeStrategy<DT>::mustRotate(LogFile*)
+template <class DT> bool RotateAtTimeStrategy<DT>::mustRotate(LogFile*)
 {
     if (DT(DateTime(logClockNow(_clock))) >= _threshold)
     {
@@ -65,12 +65,12 @@ bool RotateAtTimeStrategy<DT>::mustRotate(LogFile*)
     return false;
 }
 
-template <class DT>
-void RotateAtTimeStrategy<DT>::getNextRollover()
+template <class DT> void RotateAtTimeStrategy<DT>::getNextRollover()
 {
     // Start from the whole minute, so that whole-minute steps land on every
     // minute and the search can never skip the one it looks for.
-    _threshold -= Timespan(0, 0, 0, _threshold.second(), _threshold.millisecond() * 1000 + _threshold.microsecond());
+    _threshold -=
+        Timespan(0, 0, 0, _threshold.second(), _threshold.millisecond() * 1000 + _threshold.microsecond());
     const Timespan oneMinute(0, 0, 1, 0, 0);
     do
     {

@@ -5,7 +5,8 @@
 #include "kivo/filestream.h"
 #include "kivo/rotatestrategy.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 const std::string RotateByIntervalStrategy::ROTATE_TAG("# Log file created/rotated ");
 

@@ -1,7 +1,8 @@
 #include "kivo/exception.h"
 #include "kivo/rotatestrategy.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 RotateBySizeStrategy::RotateBySizeStrategy(UInt64 size) : _size(size)
 {

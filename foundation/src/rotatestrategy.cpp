@@ -1,6 +1,7 @@
 #include "kivo/rotatestrategy.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 RotateStrategy::RotateStrategy() = default;
 

@@ -17,7 +17,8 @@ using namespace Kivo;
 using Kivo::Test::ManualClock;
 using Kivo::Test::utc;
 
-namespace {
+namespace
+{
 
 class ArchiveStrategyTest : public testing::Test
 {
@@ -49,9 +50,8 @@ protected:
 
     bool compressed(const std::string& name) const
     {
-        return Kivo::Test::waitUntil([&] {
-            return File(dir.file(name + ".gz")).exists() && !File(dir.file(name)).exists();
-        });
+        return Kivo::Test::waitUntil(
+            [&] { return File(dir.file(name + ".gz")).exists() && !File(dir.file(name)).exists(); });
     }
 
     std::string unzip(const std::string& name) const
@@ -74,12 +74,14 @@ TEST_F(ArchiveStrategyTest, ByNumberShiftsUpToTheFirstGap)
     ArchiveByNumberStrategy strategy;
     create({"app.log", "app.log.0", "app.log.1"});
     archive(strategy);
-    EXPECT_EQ((Files{{"app.log.0", "app.log"}, {"app.log.1", "app.log.0"}, {"app.log.2", "app.log.1"}}), contents());
+    EXPECT_EQ((Files{{"app.log.0", "app.log"}, {"app.log.1", "app.log.0"}, {"app.log.2", "app.log.1"}}),
+              contents());
 
     File(dir.file("app.log.1")).remove();
     create({"app.log"});
     archive(strategy);
-    EXPECT_EQ((Files{{"app.log.0", "app.log"}, {"app.log.1", "app.log"}, {"app.log.2", "app.log.1"}}), contents());
+    EXPECT_EQ((Files{{"app.log.0", "app.log"}, {"app.log.1", "app.log"}, {"app.log.2", "app.log.1"}}),
+              contents());
 }
 
 TEST_F(ArchiveStrategyTest, ByTimestampNamesAndRenumbersWithinOneMillisecond)

@@ -15,14 +15,18 @@
 
 using namespace Kivo;
 
-namespace {
+namespace
+{
 
 class FileChannelTest : public testing::Test
 {
 protected:
     FileChannelTest() : pChannel(new FileChannel(log)) { pChannel->setProperty("flush", "false"); }
 
-    void write(const std::string& text) { pChannel->log(Message("test", text, Message::PRIORITY_INFORMATION)); }
+    void write(const std::string& text)
+    {
+        pChannel->log(Message("test", text, Message::PRIORITY_INFORMATION));
+    }
 
     std::vector<std::string> files() const
     {
@@ -94,8 +98,9 @@ TEST_F(FileChannelTest, AcceptedPropertyValues)
 {
     const std::pair<const char*, std::vector<const char*>> accepted[] = {
         {"rotation",
-         {"never", "daily", "weekly", "monthly", "3 daily", "10 seconds", "5 minutes", "2 hours", "1 days", "2 weeks",
-          "1 months", "2 K", "10K junk", "1 M", "2147483647 M", "1024", "12:00", ":30", "monday, 23:59", "MON,0:0"}},
+         {"never",        "daily",  "weekly",  "monthly",  "3 daily",       "10 seconds", "5 minutes",
+          "2 hours",      "1 days", "2 weeks", "1 months", "2 K",           "10K junk",   "1 M",
+          "2147483647 M", "1024",   "12:00",   ":30",      "monday, 23:59", "MON,0:0"}},
         {"archive", {"number", "timestamp"}},
         {"times", {"utc", "local"}},
         {"purgeAge", {"0 seconds", "90 minutes", "12 hours", "2 days", "2 weeks", "6 months"}},
@@ -117,8 +122,8 @@ TEST_F(FileChannelTest, AcceptedPropertyValues)
         const char* value;
         const char* stored;
     } flags[] = {
-        {"compress", "TRUE", "true"},    {"compress", "yes", "false"},    {"flush", "True", "true"},
-        {"flush", "1", "false"},         {"rotateOnOpen", "true", "true"}, {"rotateOnOpen", "", "false"},
+        {"compress", "TRUE", "true"}, {"compress", "yes", "false"},     {"flush", "True", "true"},
+        {"flush", "1", "false"},      {"rotateOnOpen", "true", "true"}, {"rotateOnOpen", "", "false"},
     };
     for (const Flag& flag : flags)
     {
@@ -272,10 +277,12 @@ TEST_F(FileChannelTest, ConcurrentLoggingWithCompressionKeepsEveryLineWhole)
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
     {
-        workers.emplace_back([this, t] {
-            for (int i = 0; i < perThread; ++i)
-                write("thread " + std::to_string(t) + " line " + std::to_string(i) + " " + LINE);
-        });
+        workers.emplace_back(
+            [this, t]
+            {
+                for (int i = 0; i < perThread; ++i)
+                    write("thread " + std::to_string(t) + " line " + std::to_string(i) + " " + LINE);
+            });
     }
     for (std::thread& worker : workers)
         worker.join();

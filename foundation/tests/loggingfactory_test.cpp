@@ -15,10 +15,10 @@
 
 using namespace Kivo;
 
-namespace {
+namespace
+{
 
-template <class C>
-bool is(Channel* pChannel)
+template <class C> bool is(Channel* pChannel)
 {
     return dynamic_cast<C*>(pChannel) != nullptr;
 }

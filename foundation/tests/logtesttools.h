@@ -4,8 +4,10 @@
 #include "kivo/datetime.h"
 #include "kivo/logclock.h"
 
-namespace Kivo {
-namespace Test {
+namespace Kivo
+{
+namespace Test
+{
 
 // A wall clock that moves only when the test moves it.
 class ManualClock

@@ -16,7 +16,8 @@ using namespace Kivo;
 using Kivo::Test::ManualClock;
 using Kivo::Test::utc;
 
-namespace {
+namespace
+{
 
 class PurgeStrategyTest : public testing::Test
 {
@@ -57,7 +58,8 @@ TEST_F(PurgeStrategyTest, ByCountKeepsTheNewestArchives)
 
 TEST_F(PurgeStrategyTest, ArchivesAreNamesWithTheLogNameAndADot)
 {
-    for (const char* name : {"app.log", "app.log.bak", "app.log.0.gz", "app.logx", "App.log.0", "other.log.0"})
+    for (const char* name :
+         {"app.log", "app.log.bak", "app.log.0.gz", "app.logx", "App.log.0", "other.log.0"})
         create(name, now - Timespan::DAYS);
     PurgeByAgeStrategy(Timespan(0)).purge(log);
     EXPECT_EQ((Names{"App.log.0", "app.log", "app.logx", "other.log.0"}), remaining());

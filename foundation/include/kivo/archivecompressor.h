@@ -8,7 +8,8 @@
 
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
 // Compresses archived log files to gzip on a thread of its own, one after
 // the other in the order asked. The compressed file gets the name of the

@@ -10,7 +10,8 @@
 #include <memory>
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
 // Moves a rotated log file aside under an archive name and hands back a
 // fresh log file for the same path. With compression on, every archived
@@ -61,8 +62,7 @@ public:
 // Archives as <path>.YYYYMMDDhhmmssiii, the time of archiving on the clock
 // DT (DateTime: UTC digits, LocalDateTime: local wall-clock digits). A name
 // already taken is freed by numbering the earlier archive of that name.
-template <class DT>
-class ArchiveByTimestampStrategy : public ArchiveStrategy
+template <class DT> class ArchiveByTimestampStrategy : public ArchiveStrategy
 {
 public:
     explicit ArchiveByTimestampStrategy(const LogClock& clock = LogClock());

@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
 // A thread-safe table from class name (exact, case-sensitive) to the creator
 // of objects of that class. Names are registered once and never replaced.
-template <class Base>
-class DynamicFactory
+template <class Base> class DynamicFactory
 {
 public:
     using AbstractFactory = AbstractInstantiator<Base>;

@@ -11,7 +11,8 @@
 #include <memory>
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
 // A channel that writes each message's text as one line to a log file, and
 // rotates, archives, compresses and purges its files as its properties say:

@@ -1,12 +1,12 @@
 #ifndef KIVO_INSTANTIATOR_H
 #define KIVO_INSTANTIATOR_H
 
-namespace Kivo {
+namespace Kivo
+{
 
 // Creates objects of some class derived from Base, for a factory that picks
 // the class by name.
-template <class Base>
-class AbstractInstantiator
+template <class Base> class AbstractInstantiator
 {
 public:
     AbstractInstantiator() = default;
@@ -19,8 +19,7 @@ public:
 };
 
 // Creates default-constructed objects of class C.
-template <class C, class Base>
-class Instantiator : public AbstractInstantiator<Base>
+template <class C, class Base> class Instantiator : public AbstractInstantiator<Base>
 {
 public:
     Base* createInstance() const override { return new C; }

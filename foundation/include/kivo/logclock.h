@@ -5,7 +5,8 @@
 
 #include <functional>
 
-namespace Kivo {
+namespace Kivo
+{
 
 // The wall clock that log rotation, timestamped archives and purging by age
 // read. An empty clock reads the system's; tests pass one they control.

@@ -3,7 +3,8 @@
 
 #include "kivo/logfile_posix.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 // The open log file of a file channel. Appends lines ending in CR LF, and
 // reports the file's size and creation date. The operating-system file is

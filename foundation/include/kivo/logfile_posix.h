@@ -6,7 +6,8 @@
 
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
 // The platform half of LogFile on Linux: a descriptor opened for appending
 // on the first write and locked against other writers with flock, so a

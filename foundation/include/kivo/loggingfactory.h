@@ -7,7 +7,8 @@
 
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
 // Creates channels and formatters from their class names, so a
 // configuration can say which kind to build. Knows the built-in classes

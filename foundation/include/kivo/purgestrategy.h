@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
+namespace Kivo
+{
 
 // Deletes archived log files. The archives of a log file are the entries of
 // its directory whose names begin with the log file's name and a dot.

@@ -10,7 +10,8 @@
 
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
 // Tells a file channel when its log file must be rotated. The channel asks
 // before every message and once more right after each rotation.
@@ -28,8 +29,7 @@ public:
 // Rotates at a time of day, "[day,][hour:]minute", on the clock DT: DateTime
 // for UTC, LocalDateTime for the local wall clock. Without an hour it
 // rotates every hour, without a day every day.
-template <class DT>
-class RotateAtTimeStrategy : public RotateStrategy
+template <class DT> class RotateAtTimeStrategy : public RotateStrategy
 {
 public:
     // Throws InvalidArgumentException "Rotation time must be specified." for

@@ -5,8 +5,10 @@
 #include <ctime>
 #include <string>
 
-namespace Kivo {
-namespace Test {
+namespace Kivo
+{
+namespace Test
+{
 
 // Sets the process's time zone (TZ) for one scope and restores the previous
 // setting afterwards.
