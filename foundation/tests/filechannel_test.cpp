@@ -36,7 +36,7 @@ protected:
         return names;
     }
 
-    // The text of every property rejected with the display text expected.
+    // Expects setting the property to fail with the given display text.
     void expectRejected(const std::string& name, const std::string& value, const std::string& text)
     {
         try
