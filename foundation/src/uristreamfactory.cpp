@@ -1,0 +1,7 @@
+#include "kivo/uristreamfactory.h"
+
+namespace Kivo {
+
+URIStreamFactory::~URIStreamFactory() = default;
+
+} // namespace Kivo
