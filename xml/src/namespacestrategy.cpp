@@ -3,7 +3,6 @@
 #include "kivo/bugcheck.h"
 #include "kivo/xml/contenthandler.h"
 
-#include <cstring>
 
 namespace Kivo
 {
@@ -22,42 +21,60 @@ const XMLString NamespaceStrategy::EMPTY_STRING;
 
 NamespaceStrategy::~NamespaceStrategy() = default;
 
+// The length of the name part at p: up to the next separator or the end.
+static inline std::size_t partLength(const XMLChar* p)
+{
+    const XMLChar* q = p;
+    while (*q && *q != NAME_SEPARATOR)
+        ++q;
+    return std::size_t(q - p);
+}
+
+// Element names repeat (an end tag names its start tag, siblings share
+// names): comparing is cheaper than copying the same text again.
+static inline void assignPart(XMLString& str, const XMLChar* p, std::size_t n)
+{
+    if (str.size() != n || XMLString::traits_type::compare(str.data(), p, n) != 0)
+        str.assign(p, n);
+}
+
 void NamespaceStrategy::splitName(const XMLChar* name, XMLString& uri, XMLString& localName)
 {
-    const XMLChar* sep = std::strchr(name, NAME_SEPARATOR);
-    if (sep)
+    std::size_t n = partLength(name);
+    if (name[n])
     {
-        uri.assign(name, sep);
-        localName.assign(sep + 1);
+        assignPart(uri, name, n);
+        const XMLChar* local = name + n + 1;
+        assignPart(localName, local, std::char_traits<XMLChar>::length(local));
     }
     else
     {
         uri.clear();
-        localName.assign(name);
+        assignPart(localName, name, n);
     }
 }
 
 void NamespaceStrategy::splitName(const XMLChar* name, XMLString& uri, XMLString& localName, XMLString& prefix)
 {
-    const XMLChar* sep = std::strchr(name, NAME_SEPARATOR);
-    if (!sep)
+    std::size_t n = partLength(name);
+    if (!name[n])
     {
         uri.clear();
-        localName.assign(name);
+        assignPart(localName, name, n);
         prefix.clear();
         return;
     }
-    uri.assign(name, sep);
-    const XMLChar* local = sep + 1;
-    const XMLChar* sep2 = std::strchr(local, NAME_SEPARATOR);
-    if (sep2)
+    assignPart(uri, name, n);
+    const XMLChar* local = name + n + 1;
+    std::size_t m = partLength(local);
+    assignPart(localName, local, m);
+    if (local[m])
     {
-        localName.assign(local, sep2);
-        prefix.assign(sep2 + 1);
+        const XMLChar* pfx = local + m + 1;
+        assignPart(prefix, pfx, std::char_traits<XMLChar>::length(pfx));
     }
     else
     {
-        localName.assign(local);
         prefix.clear();
     }
 }
