@@ -20,13 +20,18 @@ using namespace Kivo::XML;
 // CDATA section), 1 is text-heavy (paragraphs of prose in a few elements).
 const std::string& document(int kind)
 {
-    static const std::string markup = [] {
-        std::string text = "<?xml version='1.0' encoding='UTF-8'?>\n<inv:inventory xmlns:inv='urn:inventory'>\n";
+    static const std::string markup = []
+    {
+        std::string text =
+            "<?xml version='1.0' encoding='UTF-8'?>\n<inv:inventory xmlns:inv='urn:inventory'>\n";
         for (int i = 0; i < 20000; ++i)
         {
             std::string id = std::to_string(i);
-            text += "  <inv:item id='" + id + "' kind='tool' price='12.50'>\n"
-                    "    <name>Hammer &lt;large&gt; &amp; heavy, number " + id + "</name>\n"
+            text += "  <inv:item id='" + id +
+                    "' kind='tool' price='12.50'>\n"
+                    "    <name>Hammer &lt;large&gt; &amp; heavy, number " +
+                    id +
+                    "</name>\n"
                     "    <note><![CDATA[raw <text> here]]></note>\n"
                     "    <flag/>\n"
                     "  </inv:item>\n";
@@ -34,11 +39,13 @@ const std::string& document(int kind)
         text += "</inv:inventory>\n";
         return text;
     }();
-    static const std::string prose = [] {
+    static const std::string prose = []
+    {
         std::string text = "<?xml version='1.0' encoding='UTF-8'?>\n<book>\n";
         for (int i = 0; i < 10000; ++i)
         {
-            text += "  <p n='" + std::to_string(i) + "'>The quick brown fox jumps over the lazy dog, and then "
+            text += "  <p n='" + std::to_string(i) +
+                    "'>The quick brown fox jumps over the lazy dog, and then "
                     "it runs along the river bank until the evening comes and the light fades over "
                     "the hills; nobody sees it again until the <em>next</em> morning.</p>\n";
         }
@@ -80,13 +87,20 @@ void XMLCALL rawStart(void* userData, const XML_Char*, const XML_Char** atts)
     }
 }
 
-void XMLCALL rawEnd(void*, const XML_Char*)
-{
-}
+void XMLCALL rawEnd(void*, const XML_Char*) {}
 
 void XMLCALL rawText(void* userData, const XML_Char*, int length)
 {
     static_cast<Counts*>(userData)->textBytes += length;
+}
+
+XML_Parser createRawParser(Counts& counts)
+{
+    XML_Parser parser = XML_ParserCreateNS(nullptr, '\t');
+    XML_SetUserData(parser, &counts);
+    XML_SetElementHandler(parser, rawStart, rawEnd);
+    XML_SetCharacterDataHandler(parser, rawText);
+    return parser;
 }
 
 // expat alone, with namespace processing as the SAX parser uses it by
@@ -97,10 +111,7 @@ void BM_RawExpat(benchmark::State& state)
     for (auto _ : state)
     {
         Counts counts;
-        XML_Parser parser = XML_ParserCreateNS(nullptr, '\t');
-        XML_SetUserData(parser, &counts);
-        XML_SetElementHandler(parser, rawStart, rawEnd);
-        XML_SetCharacterDataHandler(parser, rawText);
+        XML_Parser parser = createRawParser(counts);
         if (XML_Parse(parser, doc.data(), int(doc.size()), 1) != XML_STATUS_OK)
             state.SkipWithError("expat failed");
         XML_ParserFree(parser);
@@ -119,10 +130,7 @@ void BM_RawExpatStream(benchmark::State& state)
     {
         std::istringstream istr(doc);
         Counts counts;
-        XML_Parser parser = XML_ParserCreateNS(nullptr, '\t');
-        XML_SetUserData(parser, &counts);
-        XML_SetElementHandler(parser, rawStart, rawEnd);
-        XML_SetCharacterDataHandler(parser, rawText);
+        XML_Parser parser = createRawParser(counts);
         bool ok = true;
         do
         {

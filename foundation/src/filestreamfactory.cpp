@@ -9,7 +9,8 @@
 
 #include <memory>
 
-namespace Kivo {
+namespace Kivo
+{
 
 FileStreamFactory::FileStreamFactory() = default;
 

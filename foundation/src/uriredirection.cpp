@@ -2,11 +2,10 @@
 
 #include <utility>
 
-namespace Kivo {
-
-URIRedirection::URIRedirection(const std::string& uri) : _uri(uri)
+namespace Kivo
 {
-}
+
+URIRedirection::URIRedirection(const std::string& uri) : _uri(uri) {}
 
 URIRedirection::URIRedirection(const URIRedirection& redir) = default;
 

@@ -1,6 +1,7 @@
 #include "kivo/uristreamfactory.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 URIStreamFactory::~URIStreamFactory() = default;
 

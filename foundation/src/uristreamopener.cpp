@@ -8,9 +8,11 @@
 #include "kivo/uri.h"
 #include "kivo/uriredirection.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 // The text of a URI for an exception: user information (which may hold a
 // password) is left out.
@@ -142,7 +144,8 @@ std::istream* URIStreamOpener::openURI(const std::string& scheme, const URI& uri
         {
             if (redirects == 0)
                 throw UnknownURISchemeException(displayText(currentURI));
-            throw UnknownURISchemeException(displayText(currentURI) + "; redirected from " + displayText(uri));
+            throw UnknownURISchemeException(displayText(currentURI) + "; redirected from " +
+                                            displayText(uri));
         }
         try
         {

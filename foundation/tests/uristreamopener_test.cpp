@@ -182,8 +182,8 @@ TEST_F(URIStreamOpenerTest, RedirectTargets)
         {"other://host/x", "Unknown URI scheme: other://host/x; redirected from net://host/start"},
         {"file://" + local, "I/O error: Redirect to a non-network URI refused: file://" + local +
                                 "; redirected from net://host/start"},
-        {"file://localhost" + local, "I/O error: Redirect to a non-network URI refused: file://localhost" + local +
-                                         "; redirected from net://host/start"},
+        {"file://localhost" + local, "I/O error: Redirect to a non-network URI refused: file://localhost" +
+                                         local + "; redirected from net://host/start"},
         {"mem:/nohost", "I/O error: Redirect to a non-network URI refused: mem:/nohost; redirected from "
                         "net://host/start"},
     };

@@ -11,13 +11,9 @@ namespace Kivo
 namespace XML
 {
 
-EntityResolverImpl::EntityResolverImpl() : _opener(URIStreamOpener::defaultOpener())
-{
-}
+EntityResolverImpl::EntityResolverImpl() : _opener(URIStreamOpener::defaultOpener()) {}
 
-EntityResolverImpl::EntityResolverImpl(const URIStreamOpener& opener) : _opener(opener)
-{
-}
+EntityResolverImpl::EntityResolverImpl(const URIStreamOpener& opener) : _opener(opener) {}
 
 EntityResolverImpl::~EntityResolverImpl() = default;
 

@@ -5,9 +5,7 @@ namespace Kivo
 namespace XML
 {
 
-LocatorImpl::LocatorImpl() : _lineNumber(0), _columnNumber(0)
-{
-}
+LocatorImpl::LocatorImpl() : _lineNumber(0), _columnNumber(0) {}
 
 LocatorImpl::LocatorImpl(const Locator& loc)
     : _publicId(loc.getPublicId()), _systemId(loc.getSystemId()), _lineNumber(loc.getLineNumber()),

@@ -3,7 +3,6 @@
 #include "kivo/bugcheck.h"
 #include "kivo/xml/contenthandler.h"
 
-
 namespace Kivo
 {
 namespace XML
@@ -54,7 +53,8 @@ void NamespaceStrategy::splitName(const XMLChar* name, XMLString& uri, XMLString
     }
 }
 
-void NamespaceStrategy::splitName(const XMLChar* name, XMLString& uri, XMLString& localName, XMLString& prefix)
+void NamespaceStrategy::splitName(const XMLChar* name, XMLString& uri, XMLString& localName,
+                                  XMLString& prefix)
 {
     std::size_t n = partLength(name);
     if (!name[n])
@@ -99,14 +99,9 @@ void NoNamespacesStrategy::startElement(const XMLChar* name, const XMLChar** att
 {
     KIVO_ASSERT(name && atts && pContentHandler);
 
-    _attrs.clear();
-    for (int i = 0; *atts; ++i)
-    {
-        AttributesImpl::Attribute& attr = _attrs.addAttribute();
-        attr.qname.assign(*atts++);
-        attr.value.assign(*atts++);
-        attr.specified = i < specifiedCount;
-    }
+    fillAttributes(_attrs, atts, specifiedCount,
+                   [](AttributesImpl::Attribute& attr, const XMLChar* attName)
+                   { attr.qname.assign(attName); });
     _name.assign(name);
     pContentHandler->startElement(EMPTY_STRING, EMPTY_STRING, _name, _attrs);
 }
@@ -131,14 +126,9 @@ void NoNamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLCha
 {
     KIVO_ASSERT(name && atts && pContentHandler);
 
-    _attrs.clear();
-    for (int i = 0; *atts; ++i)
-    {
-        AttributesImpl::Attribute& attr = _attrs.addAttribute();
-        splitName(*atts++, attr.namespaceURI, attr.localName);
-        attr.value.assign(*atts++);
-        attr.specified = i < specifiedCount;
-    }
+    fillAttributes(_attrs, atts, specifiedCount,
+                   [](AttributesImpl::Attribute& attr, const XMLChar* attName)
+                   { splitName(attName, attr.namespaceURI, attr.localName); });
     splitName(name, _uri, _local);
     pContentHandler->startElement(_uri, _local, EMPTY_STRING, _attrs);
 }
@@ -163,15 +153,12 @@ void NamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar*
 {
     KIVO_ASSERT(name && atts && pContentHandler);
 
-    _attrs.clear();
-    for (int i = 0; *atts; ++i)
-    {
-        AttributesImpl::Attribute& attr = _attrs.addAttribute();
-        splitName(*atts++, attr.namespaceURI, attr.localName, _prefix);
-        qualifiedName(_prefix, attr.localName, attr.qname);
-        attr.value.assign(*atts++);
-        attr.specified = i < specifiedCount;
-    }
+    fillAttributes(_attrs, atts, specifiedCount,
+                   [this](AttributesImpl::Attribute& attr, const XMLChar* attName)
+                   {
+                       splitName(attName, attr.namespaceURI, attr.localName, _prefix);
+                       qualifiedName(_prefix, attr.localName, attr.qname);
+                   });
     splitName(name, _uri, _local, _prefix);
     qualifiedName(_prefix, _local, _qname);
     pContentHandler->startElement(_uri, _local, _qname, _attrs);

@@ -113,7 +113,10 @@ private:
 class InputSourceReleaser
 {
 public:
-    InputSourceReleaser(EntityResolver& resolver, InputSource* pSource) : _resolver(resolver), _pSource(pSource) {}
+    InputSourceReleaser(EntityResolver& resolver, InputSource* pSource)
+        : _resolver(resolver), _pSource(pSource)
+    {
+    }
     ~InputSourceReleaser() { _resolver.releaseInputSource(_pSource); }
     InputSourceReleaser(const InputSourceReleaser&) = delete;
     InputSourceReleaser& operator=(const InputSourceReleaser&) = delete;
@@ -134,8 +137,7 @@ class ExpatCallbacks
 public:
     static ParserEngine& engine(void* userData) { return *static_cast<ParserEngine*>(userData); }
 
-    template <class F>
-    static void guarded(ParserEngine& e, F&& f)
+    template <class F> static void guarded(ParserEngine& e, F&& f)
     {
         if (e._pendingException)
             return;
@@ -152,19 +154,20 @@ public:
 
     // An XML exception from an element callback (a DOM exception, say) is
     // reported at the element's position.
-    template <class F>
-    static void guardedElement(ParserEngine& e, F&& f)
+    template <class F> static void guardedElement(ParserEngine& e, F&& f)
     {
-        guarded(e, [&] {
-            try
-            {
-                f();
-            }
-            catch (XMLException& exc)
-            {
-                throw SAXParseException(exc.message(), e.locator());
-            }
-        });
+        guarded(e,
+                [&]
+                {
+                    try
+                    {
+                        f();
+                    }
+                    catch (XMLException& exc)
+                    {
+                        throw SAXParseException(exc.message(), e.locator());
+                    }
+                });
     }
 
     static void XMLCALL startElement(void* userData, const XML_Char* name, const XML_Char** atts)
@@ -172,12 +175,14 @@ public:
         ParserEngine& e = engine(userData);
         if (!e._pContentHandler)
             return;
-        guardedElement(e, [&] {
-            // The parser reading this element knows which attributes were
-            // written; the count includes names and values.
-            int specified = XML_GetSpecifiedAttributeCount(e.currentParser()) / 2;
-            e._pNamespaceStrategy->startElement(name, atts, specified, e._pContentHandler);
-        });
+        guardedElement(e,
+                       [&]
+                       {
+                           // The parser reading this element knows which attributes were
+                           // written; the count includes names and values.
+                           int specified = XML_GetSpecifiedAttributeCount(e.currentParser()) / 2;
+                           e._pNamespaceStrategy->startElement(name, atts, specified, e._pContentHandler);
+                       });
     }
 
     static void XMLCALL endElement(void* userData, const XML_Char* name)
@@ -202,9 +207,7 @@ public:
             guarded(e, [&] { e._pContentHandler->processingInstruction(target, data ? data : ""); });
     }
 
-    static void XMLCALL defaultHandler(void*, const XML_Char*, int)
-    {
-    }
+    static void XMLCALL defaultHandler(void*, const XML_Char*, int) {}
 
     static void XMLCALL unparsedEntityDecl(void* userData, const XML_Char* entityName, const XML_Char*,
                                            const XML_Char* systemId, const XML_Char* publicId,
@@ -213,11 +216,14 @@ public:
         ParserEngine& e = engine(userData);
         if (!e._pDTDHandler)
             return;
-        guarded(e, [&] {
-            XMLString pubId(publicId ? publicId : "");
-            e._pDTDHandler->unparsedEntityDecl(entityName, publicId ? &pubId : nullptr, systemId ? systemId : "",
-                                               notationName ? notationName : "");
-        });
+        guarded(e,
+                [&]
+                {
+                    XMLString pubId(publicId ? publicId : "");
+                    e._pDTDHandler->unparsedEntityDecl(entityName, publicId ? &pubId : nullptr,
+                                                       systemId ? systemId : "",
+                                                       notationName ? notationName : "");
+                });
     }
 
     static void XMLCALL notationDecl(void* userData, const XML_Char* notationName, const XML_Char*,
@@ -226,11 +232,14 @@ public:
         ParserEngine& e = engine(userData);
         if (!e._pDTDHandler)
             return;
-        guarded(e, [&] {
-            XMLString pubId(publicId ? publicId : "");
-            XMLString sysId(systemId ? systemId : "");
-            e._pDTDHandler->notationDecl(notationName, publicId ? &pubId : nullptr, systemId ? &sysId : nullptr);
-        });
+        guarded(e,
+                [&]
+                {
+                    XMLString pubId(publicId ? publicId : "");
+                    XMLString sysId(systemId ? systemId : "");
+                    e._pDTDHandler->notationDecl(notationName, publicId ? &pubId : nullptr,
+                                                 systemId ? &sysId : nullptr);
+                });
     }
 
     static int XMLCALL externalEntityRef(XML_Parser parser, const XML_Char* context, const XML_Char*,
@@ -272,14 +281,16 @@ public:
             guarded(e, [&] { e._pLexicalHandler->endCDATA(); });
     }
 
-    static void XMLCALL startDoctypeDecl(void* userData, const XML_Char* doctypeName, const XML_Char* systemId,
-                                         const XML_Char* publicId, int)
+    static void XMLCALL startDoctypeDecl(void* userData, const XML_Char* doctypeName,
+                                         const XML_Char* systemId, const XML_Char* publicId, int)
     {
         ParserEngine& e = engine(userData);
         if (e._pLexicalHandler)
-            guarded(e, [&] {
-                e._pLexicalHandler->startDTD(doctypeName, publicId ? publicId : "", systemId ? systemId : "");
-            });
+            guarded(e,
+                    [&] {
+                        e._pLexicalHandler->startDTD(doctypeName, publicId ? publicId : "",
+                                                     systemId ? systemId : "");
+                    });
     }
 
     static void XMLCALL endDoctypeDecl(void* userData)
@@ -296,18 +307,21 @@ public:
         ParserEngine& e = engine(userData);
         if (!e._pDeclHandler)
             return;
-        guarded(e, [&] {
-            if (value)
-            {
-                e._pDeclHandler->internalEntityDecl(entityName, XMLString(value, std::size_t(valueLength)));
-            }
-            else
-            {
-                XMLString pubId(publicId ? publicId : "");
-                e._pDeclHandler->externalEntityDecl(entityName, publicId ? &pubId : nullptr,
-                                                    systemId ? systemId : "");
-            }
-        });
+        guarded(e,
+                [&]
+                {
+                    if (value)
+                    {
+                        e._pDeclHandler->internalEntityDecl(entityName,
+                                                            XMLString(value, std::size_t(valueLength)));
+                    }
+                    else
+                    {
+                        XMLString pubId(publicId ? publicId : "");
+                        e._pDeclHandler->externalEntityDecl(entityName, publicId ? &pubId : nullptr,
+                                                            systemId ? systemId : "");
+                    }
+                });
     }
 
     static void XMLCALL skippedEntity(void* userData, const XML_Char* entityName, int)
@@ -366,10 +380,10 @@ public:
 };
 
 ParserEngine::ParserEngine()
-    : _parser(nullptr), _encodingSpecified(false), _expandInternalEntities(true), _externalGeneralEntities(false),
-      _externalParameterEntities(false), _enablePartialReads(false), _pNamespaceStrategy(new NoNamespacesStrategy),
-      _pEntityResolver(nullptr), _pDTDHandler(nullptr), _pDeclHandler(nullptr), _pContentHandler(nullptr),
-      _pLexicalHandler(nullptr), _pErrorHandler(nullptr)
+    : _parser(nullptr), _encodingSpecified(false), _expandInternalEntities(true),
+      _externalGeneralEntities(false), _externalParameterEntities(false), _enablePartialReads(false),
+      _pNamespaceStrategy(new NoNamespacesStrategy), _pEntityResolver(nullptr), _pDTDHandler(nullptr),
+      _pDeclHandler(nullptr), _pContentHandler(nullptr), _pLexicalHandler(nullptr), _pErrorHandler(nullptr)
 {
 }
 
@@ -484,7 +498,8 @@ void ParserEngine::init()
     if (!_parser)
         throw XMLException("No memory");
     if (namespaces)
-        XML_SetNamespaceDeclHandler(_parser, &ExpatCallbacks::startNamespaceDecl, &ExpatCallbacks::endNamespaceDecl);
+        XML_SetNamespaceDeclHandler(_parser, &ExpatCallbacks::startNamespaceDecl,
+                                    &ExpatCallbacks::endNamespaceDecl);
 
     XML_SetUserData(_parser, this);
     XML_SetElementHandler(_parser, &ExpatCallbacks::startElement, &ExpatCallbacks::endElement);

@@ -12,11 +12,10 @@ namespace XML
 
 const XMLString SAXParser::FEATURE_PARTIAL_READS = "http://www.kivo-libs.org/features/enable-partial-reads";
 
-SAXParser::SAXParser() : _namespaces(true), _namespacePrefixes(false)
-{
-}
+SAXParser::SAXParser() : _namespaces(true), _namespacePrefixes(false) {}
 
-SAXParser::SAXParser(const XMLString& encoding) : _engine(encoding), _namespaces(true), _namespacePrefixes(false)
+SAXParser::SAXParser(const XMLString& encoding)
+    : _engine(encoding), _namespaces(true), _namespacePrefixes(false)
 {
 }
 
@@ -115,7 +114,8 @@ bool SAXParser::getFeature(const XMLString& featureId) const
 
 void SAXParser::setProperty(const XMLString& propertyId, const XMLString& /*value*/)
 {
-    if (propertyId == XMLReader::PROPERTY_DECLARATION_HANDLER || propertyId == XMLReader::PROPERTY_LEXICAL_HANDLER)
+    if (propertyId == XMLReader::PROPERTY_DECLARATION_HANDLER ||
+        propertyId == XMLReader::PROPERTY_LEXICAL_HANDLER)
         throw SAXNotSupportedException(std::string("property does not take a string value: ") + propertyId);
     throw SAXNotRecognizedException(propertyId);
 }

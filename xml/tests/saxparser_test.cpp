@@ -48,8 +48,8 @@ public:
         std::string line = "start(" + uri + "," + localName + "," + qname + ")";
         for (int i = 0; i < attributes.getLength(); ++i)
         {
-            line += " [" + attributes.getURI(i) + "," + attributes.getLocalName(i) + "," + attributes.getQName(i) +
-                    "=" + attributes.getValue(i) + "]";
+            line += " [" + attributes.getURI(i) + "," + attributes.getLocalName(i) + "," +
+                    attributes.getQName(i) + "=" + attributes.getValue(i) + "]";
         }
         add(line);
         if (!specified)
@@ -102,7 +102,8 @@ public:
 
     void attributeDecl(const XMLString&, const XMLString&, const XMLString*, const XMLString*) override {}
     void elementDecl(const XMLString&, const XMLString&) override {}
-    void externalEntityDecl(const XMLString& name, const XMLString* publicId, const XMLString& systemId) override
+    void externalEntityDecl(const XMLString& name, const XMLString* publicId,
+                            const XMLString& systemId) override
     {
         add("extEntity(" + name + "," + (publicId ? *publicId : "null") + "," + systemId + ")");
     }
@@ -185,7 +186,8 @@ TEST_F(SAXParserTest, FeaturesAndProperties)
          "Unsupported SAX feature or property identifier: " + XMLReader::FEATURE_VALIDATION},
         {[&] { parser.getFeature(XMLReader::FEATURE_VALIDATION); },
          "Unsupported SAX feature or property identifier: " + XMLReader::FEATURE_VALIDATION},
-        {[&] { parser.getFeature("urn:other"); }, "Unrecognized SAX feature or property identifier: urn:other"},
+        {[&] { parser.getFeature("urn:other"); },
+         "Unrecognized SAX feature or property identifier: urn:other"},
         {[&] { parser.setFeature("urn:other", true); },
          "Unrecognized SAX feature or property identifier: urn:other"},
         {[&] { parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, XMLString("x")); },
@@ -195,7 +197,8 @@ TEST_F(SAXParserTest, FeaturesAndProperties)
          "Unrecognized SAX feature or property identifier: urn:other"},
         {[&] { parser.setProperty("urn:other", nullptr); },
          "Unrecognized SAX feature or property identifier: urn:other"},
-        {[&] { parser.getProperty("urn:other"); }, "Unsupported SAX feature or property identifier: urn:other"},
+        {[&] { parser.getProperty("urn:other"); },
+         "Unsupported SAX feature or property identifier: urn:other"},
     };
     for (const Row& row : rows)
     {
@@ -212,8 +215,10 @@ TEST_F(SAXParserTest, FeaturesAndProperties)
 
     parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<LexicalHandler*>(&recorder));
     parser.setProperty(XMLReader::PROPERTY_DECLARATION_HANDLER, static_cast<DeclHandler*>(&recorder));
-    EXPECT_EQ(parser.getProperty(XMLReader::PROPERTY_LEXICAL_HANDLER), static_cast<LexicalHandler*>(&recorder));
-    EXPECT_EQ(parser.getProperty(XMLReader::PROPERTY_DECLARATION_HANDLER), static_cast<DeclHandler*>(&recorder));
+    EXPECT_EQ(parser.getProperty(XMLReader::PROPERTY_LEXICAL_HANDLER),
+              static_cast<LexicalHandler*>(&recorder));
+    EXPECT_EQ(parser.getProperty(XMLReader::PROPERTY_DECLARATION_HANDLER),
+              static_cast<DeclHandler*>(&recorder));
 }
 
 TEST_F(SAXParserTest, EventsInEachNamespaceMode)
@@ -224,15 +229,18 @@ TEST_F(SAXParserTest, EventsInEachNamespaceMode)
         bool namespaces, prefixes;
         Events expected;
     } rows[] = {
-        {false, true,
+        {false,
+         true,
          {"locator", "startDocument", "start(,,a:b) [,,xmlns:a=u] [,,c=1] [,,a:d=2]", "text:t", "start(,,e)",
           "end(,,e)", "end(,,a:b)", "endDocument"}},
-        {true, false,
+        {true,
+         false,
          {"locator", "startDocument", "prefix(a,u)", "start(u,b,) [,c,=1] [u,d,=2]", "text:t", "start(,e,)",
           "end(,e,)", "end(u,b,)", "endPrefix(a)", "endDocument"}},
-        {true, true,
-         {"locator", "startDocument", "prefix(a,u)", "start(u,b,a:b) [,c,c=1] [u,d,a:d=2]", "text:t", "start(,e,e)",
-          "end(,e,e)", "end(u,b,a:b)", "endPrefix(a)", "endDocument"}},
+        {true,
+         true,
+         {"locator", "startDocument", "prefix(a,u)", "start(u,b,a:b) [,c,c=1] [u,d,a:d=2]", "text:t",
+          "start(,e,e)", "end(,e,e)", "end(u,b,a:b)", "endPrefix(a)", "endDocument"}},
     };
     for (const Row& row : rows)
     {
@@ -275,7 +283,8 @@ TEST_F(SAXParserTest, LexicalDTDAndDeclarationEvents)
     parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, nullptr);
     recorder.events.clear();
     EXPECT_EQ(parseString("<r><!--c--><![CDATA[x]]></r>"), "");
-    EXPECT_EQ(recorder.events, (Events{"locator", "startDocument", "start(,r,)", "text:x", "end(,r,)", "endDocument"}));
+    EXPECT_EQ(recorder.events,
+              (Events{"locator", "startDocument", "start(,r,)", "text:x", "end(,r,)", "endDocument"}));
 }
 
 TEST_F(SAXParserTest, EmptyInputHasNoElement)
@@ -318,7 +327,8 @@ TEST_F(SAXParserTest, ErrorsNameTheSystemIdAndPosition)
         EXPECT_EQ(exc.getLineNumber(), 3);
     }
     EXPECT_EQ(recorder.events.back(), "error:Tag mismatch in '" + path + "', line 3 column 4");
-    EXPECT_TRUE(std::find(recorder.events.begin(), recorder.events.end(), "endDocument") == recorder.events.end());
+    EXPECT_TRUE(std::find(recorder.events.begin(), recorder.events.end(), "endDocument") ==
+                recorder.events.end());
 
     // A missing document: the opener's exception.
     EXPECT_THROW(parser.parse(dir.file("missing.xml")), Kivo::FileNotFoundException);
@@ -341,10 +351,11 @@ TEST_F(SAXParserTest, DocumentErrorsTable)
         {"<a/><b/>", "SAXParseException: Junk after document element in line 1 column 4"},
         {"<a>&u;</a>", "SAXParseException: Undefined entity in line 1 column 3"},
         {"<p:a/>", "SAXParseException: Unbound prefix in line 1 column 0"},
-        {"<a xmlns:xml='urn:x'/>",
-         "SAXParseException: Reserved prefix xml must not be undeclared or bound to another namespace in line 1 "
-         "column 0"},
-        {"<?xml version='1.0' encoding='no-such'?><a/>", "SAXParseException: Unknown encoding in line 1 column 30"},
+        {"<a xmlns:xml='urn:x'/>", "SAXParseException: Reserved prefix xml must not be undeclared or bound "
+                                   "to another namespace in line 1 "
+                                   "column 0"},
+        {"<?xml version='1.0' encoding='no-such'?><a/>",
+         "SAXParseException: Unknown encoding in line 1 column 30"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(parseString(row.doc), row.expected) << row.doc;
@@ -352,7 +363,8 @@ TEST_F(SAXParserTest, DocumentErrorsTable)
 
 TEST_F(SAXParserTest, EntityExpansionStaysBounded)
 {
-    std::string doc = "<!DOCTYPE r [<!ENTITY a0 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'>";
+    std::string doc =
+        "<!DOCTYPE r [<!ENTITY a0 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'>";
     for (int i = 1; i < 10; ++i)
     {
         std::string prev = "&a" + std::to_string(i - 1) + ";";
@@ -429,8 +441,9 @@ protected:
         SAXParserTest::SetUp();
         dir.writeFile("ent.xml", "<e>in entity</e>");
         dir.writeFile("bad.xml", "<e>\n <broken></e>");
-        main = dir.writeFile("main.xml", "<!DOCTYPE r [<!ENTITY x SYSTEM 'ent.xml'><!ENTITY y SYSTEM 'bad.xml'>]>"
-                                         "<r>&x;</r>");
+        main = dir.writeFile("main.xml",
+                             "<!DOCTYPE r [<!ENTITY x SYSTEM 'ent.xml'><!ENTITY y SYSTEM 'bad.xml'>]>"
+                             "<r>&x;</r>");
         broken = dir.writeFile("broken.xml", "<!DOCTYPE r [<!ENTITY y SYSTEM 'bad.xml'>]><r>&y;</r>");
     }
 
@@ -448,7 +461,8 @@ TEST_F(ExternalEntityTest, StayUnresolvedUnlessEnabled)
     }
     catch (SAXParseException& exc)
     {
-        EXPECT_EQ(exc.message(), "Error in processing external entity reference in '" + main + "', line 1 column 74");
+        EXPECT_EQ(exc.message(),
+                  "Error in processing external entity reference in '" + main + "', line 1 column 74");
     }
 
     // A resolver of the caller's is not asked while the feature is off.
@@ -471,8 +485,8 @@ TEST_F(ExternalEntityTest, ReadWhenEnabled)
 {
     parser.setFeature(XMLReader::FEATURE_EXTERNAL_GENERAL_ENTITIES, true);
     parser.parse(main);
-    Events expected = {"locator",   "startDocument",     "start(,r,)", "start(,e,)",
-                       "text:in entity", "end(,e,)", "end(,r,)",   "endDocument"};
+    Events expected = {"locator",        "startDocument", "start(,r,)", "start(,e,)",
+                       "text:in entity", "end(,e,)",      "end(,r,)",   "endDocument"};
     EXPECT_EQ(recorder.events, expected);
 
     // An error inside the entity names the entity; the error handler sees it
@@ -567,7 +581,8 @@ TEST_F(SAXParserTest, FailingStreamIsAnError)
         result = exc.displayText();
     }
     EXPECT_EQ(result.compare(0, 38, "SAXParseException: Error reading input"), 0) << result;
-    EXPECT_TRUE(std::find(recorder.events.begin(), recorder.events.end(), "endDocument") == recorder.events.end());
+    EXPECT_TRUE(std::find(recorder.events.begin(), recorder.events.end(), "endDocument") ==
+                recorder.events.end());
 }
 
 TEST_F(SAXParserTest, PartialReadsDeliverWhatHasArrived)
@@ -575,21 +590,24 @@ TEST_F(SAXParserTest, PartialReadsDeliverWhatHasArrived)
     Kivo::Pipe pipe;
     parser.setFeature(SAXParser::FEATURE_PARTIAL_READS, true);
     std::atomic<bool> done(false);
-    std::thread reader([&] {
-        Kivo::PipeInputStream istr(pipe);
-        InputSource source(istr);
-        try
+    std::thread reader(
+        [&]
         {
-            parser.parse(&source);
-        }
-        catch (...)
-        {
-        }
-        done = true;
-    });
+            Kivo::PipeInputStream istr(pipe);
+            InputSource source(istr);
+            try
+            {
+                parser.parse(&source);
+            }
+            catch (...)
+            {
+            }
+            done = true;
+        });
     std::string head = "<root><first/>";
     pipe.writeData(head.data(), int(head.size()));
-    auto sawFirst = [&] {
+    auto sawFirst = [&]
+    {
         Events events = recorder.snapshot();
         return std::find(events.begin(), events.end(), "start(,first,)") != events.end();
     };

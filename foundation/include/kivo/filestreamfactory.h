@@ -3,7 +3,8 @@
 
 #include "kivo/uristreamfactory.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 class Path;
 

@@ -5,7 +5,8 @@
 
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
 // Thrown by a URIStreamFactory to say the resource is to be opened from
 // another URI. A plain value, outside the exception family, so that only

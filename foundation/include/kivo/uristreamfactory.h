@@ -5,7 +5,8 @@
 
 #include <istream>
 
-namespace Kivo {
+namespace Kivo
+{
 
 class URI;
 

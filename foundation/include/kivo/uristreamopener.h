@@ -7,7 +7,8 @@
 #include <map>
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
 class Path;
 class URI;

@@ -47,6 +47,22 @@ protected:
     static void splitName(const XMLChar* name, XMLString& uri, XMLString& localName, XMLString& prefix);
     // prefix:localName, or localName alone for an empty prefix.
     static void qualifiedName(const XMLString& prefix, const XMLString& localName, XMLString& qname);
+
+    // Refills attrs from expat's list; setName fills the name fields of a
+    // record from the attribute's name.
+    template <class SetName>
+    static void fillAttributes(AttributesImpl& attrs, const XMLChar** atts, int specifiedCount,
+                               SetName setName)
+    {
+        attrs.clear();
+        for (int i = 0; *atts; ++i, atts += 2)
+        {
+            AttributesImpl::Attribute& attr = attrs.addAttribute();
+            setName(attr, atts[0]);
+            attr.value.assign(atts[1]);
+            attr.specified = i < specifiedCount;
+        }
+    }
 };
 
 // Namespaces off: names stay as written; "xmlns" attributes are ordinary
