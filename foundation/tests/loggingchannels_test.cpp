@@ -8,6 +8,7 @@
 #include "kivo/patternformatter.h"
 #include "kivo/splitterchannel.h"
 #include "kivo/testsupport/temporarydirectory.h"
+#include "kivo/testsupport/zonescope.h"
 #include "kivo/thread.h"
 #include "kivo/timezone.h"
 
@@ -63,33 +64,6 @@ std::string formatted(const std::string& pattern, const Message& msg, bool local
     pFormatter->format(msg, text);
     return text;
 }
-
-// Sets TZ for one scope.
-class ZoneScope
-{
-public:
-    explicit ZoneScope(const char* zone)
-    {
-        const char* old = std::getenv("TZ");
-        _had = old != nullptr;
-        if (_had)
-            _old = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneScope()
-    {
-        if (_had)
-            ::setenv("TZ", _old.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    bool _had;
-    std::string _old;
-};
 
 } // namespace
 
@@ -151,7 +125,7 @@ TEST(PatternFormatter, HoursLocalTimeAndProperties)
         EXPECT_EQ(formatted("%h %A", msg), h.output);
     }
 
-    ZoneScope zone("XXX-1");
+    Kivo::Test::ZoneScope zone("XXX-1");
     msg = fixedMessage();
     EXPECT_EQ(formatted("%H %z %Z %E", msg, true), "04 +01:00 +0100 1230865445");
 

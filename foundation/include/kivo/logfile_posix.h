@@ -1,0 +1,43 @@
+#ifndef KIVO_LOGFILE_POSIX_H
+#define KIVO_LOGFILE_POSIX_H
+
+#include "kivo/timestamp.h"
+#include "kivo/types.h"
+
+#include <string>
+
+namespace Kivo
+{
+
+// The platform half of LogFile on Linux: a descriptor opened for appending
+// on the first write and locked against other writers with flock, so a
+// second writer of the same file is refused while readers are not.
+class LogFileImpl
+{
+public:
+    LogFileImpl(const LogFileImpl&) = delete;
+    LogFileImpl& operator=(const LogFileImpl&) = delete;
+
+protected:
+    explicit LogFileImpl(const std::string& path);
+    ~LogFileImpl();
+
+    void writeImpl(const std::string& text, bool flush);
+    UInt64 sizeImpl() const;
+    Timestamp creationDateImpl() const { return _creationDate; }
+    const std::string& pathImpl() const { return _path; }
+
+private:
+    void open();
+    // A non-empty file's creation time, an empty one's modification time: a
+    // file emptied or made anew under an old name can keep an old birth time.
+    void determineCreationDate();
+
+    std::string _path;
+    int _fd;
+    Timestamp _creationDate;
+};
+
+} // namespace Kivo
+
+#endif

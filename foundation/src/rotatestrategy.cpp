@@ -1,0 +1,10 @@
+#include "kivo/rotatestrategy.h"
+
+namespace Kivo
+{
+
+RotateStrategy::RotateStrategy() = default;
+
+RotateStrategy::~RotateStrategy() = default;
+
+} // namespace Kivo

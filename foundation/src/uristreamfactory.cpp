@@ -1,0 +1,8 @@
+#include "kivo/uristreamfactory.h"
+
+namespace Kivo
+{
+
+URIStreamFactory::~URIStreamFactory() = default;
+
+} // namespace Kivo

@@ -1,0 +1,121 @@
+#ifndef KIVO_XML_NAMESPACESTRATEGY_H
+#define KIVO_XML_NAMESPACESTRATEGY_H
+
+#include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/xmlstring.h"
+
+namespace Kivo
+{
+namespace XML
+{
+
+class ContentHandler;
+
+// Turns the element and attribute names that expat reports into the name
+// arguments of ContentHandler::startElement and endElement. expat gives a
+// name as the plain qualified name, as "URI<TAB>local name", or as
+// "URI<TAB>local name<TAB>prefix", depending on how the parser engine
+// created it; the engine picks the creation from the strategy's class.
+//
+// atts is expat's list: name, value, name, value, ..., ended by a null
+// name; the first specifiedCount attributes were written in the start tag,
+// the rest come from the DTD's defaults. The attribute list handed to the
+// content handler is reused and valid only during the call.
+class NamespaceStrategy
+{
+public:
+    virtual ~NamespaceStrategy();
+    virtual void startElement(const XMLChar* name, const XMLChar** atts, int specifiedCount,
+                              ContentHandler* pContentHandler) = 0;
+    virtual void endElement(const XMLChar* name, ContentHandler* pContentHandler) = 0;
+
+protected:
+    NamespaceStrategy() = default;
+
+    // Room for this many attributes is reserved up front.
+    enum
+    {
+        RESERVED_ATTRIBUTES = 32
+    };
+
+    // Passed for the name arguments a strategy does not fill.
+    static const XMLString EMPTY_STRING;
+
+    // URI before the first TAB, local name after it; no TAB: empty URI.
+    static void splitName(const XMLChar* name, XMLString& uri, XMLString& localName);
+    // As above, with the prefix after a second TAB (empty when missing).
+    static void splitName(const XMLChar* name, XMLString& uri, XMLString& localName, XMLString& prefix);
+    // prefix:localName, or localName alone for an empty prefix.
+    static void qualifiedName(const XMLString& prefix, const XMLString& localName, XMLString& qname);
+
+    // Refills attrs from expat's list; setName fills the name fields of a
+    // record from the attribute's name.
+    template <class SetName>
+    static void fillAttributes(AttributesImpl& attrs, const XMLChar** atts, int specifiedCount,
+                               SetName setName)
+    {
+        attrs.clear();
+        for (int i = 0; *atts; ++i, atts += 2)
+        {
+            AttributesImpl::Attribute& attr = attrs.addAttribute();
+            setName(attr, atts[0]);
+            attr.value.assign(atts[1]);
+            attr.specified = i < specifiedCount;
+        }
+    }
+};
+
+// Namespaces off: names stay as written; "xmlns" attributes are ordinary
+// attributes.
+class NoNamespacesStrategy : public NamespaceStrategy
+{
+public:
+    NoNamespacesStrategy();
+    ~NoNamespacesStrategy() override;
+    void startElement(const XMLChar* name, const XMLChar** atts, int specifiedCount,
+                      ContentHandler* pContentHandler) override;
+    void endElement(const XMLChar* name, ContentHandler* pContentHandler) override;
+
+private:
+    XMLString _name;
+    AttributesImpl _attrs;
+};
+
+// Namespaces on, prefixes off: URI and local name; qualified names empty.
+class NoNamespacePrefixesStrategy : public NamespaceStrategy
+{
+public:
+    NoNamespacePrefixesStrategy();
+    ~NoNamespacePrefixesStrategy() override;
+    void startElement(const XMLChar* name, const XMLChar** atts, int specifiedCount,
+                      ContentHandler* pContentHandler) override;
+    void endElement(const XMLChar* name, ContentHandler* pContentHandler) override;
+
+private:
+    XMLString _uri;
+    XMLString _local;
+    AttributesImpl _attrs;
+};
+
+// Namespaces and prefixes on: URI, local name and qualified name.
+class NamespacePrefixesStrategy : public NamespaceStrategy
+{
+public:
+    NamespacePrefixesStrategy();
+    ~NamespacePrefixesStrategy() override;
+    void startElement(const XMLChar* name, const XMLChar** atts, int specifiedCount,
+                      ContentHandler* pContentHandler) override;
+    void endElement(const XMLChar* name, ContentHandler* pContentHandler) override;
+
+private:
+    XMLString _uri;
+    XMLString _local;
+    XMLString _qname;
+    XMLString _prefix;
+    AttributesImpl _attrs;
+};
+
+} // namespace XML
+} // namespace Kivo
+
+#endif

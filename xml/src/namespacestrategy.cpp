@@ -1,0 +1,177 @@
+#include "kivo/xml/namespacestrategy.h"
+
+#include "kivo/bugcheck.h"
+#include "kivo/xml/contenthandler.h"
+
+namespace Kivo
+{
+namespace XML
+{
+
+namespace
+{
+
+// The separator the parser engine gives expat between the parts of a name.
+const XMLChar NAME_SEPARATOR = '\t';
+
+} // namespace
+
+const XMLString NamespaceStrategy::EMPTY_STRING;
+
+NamespaceStrategy::~NamespaceStrategy() = default;
+
+// The length of the name part at p: up to the next separator or the end.
+static inline std::size_t partLength(const XMLChar* p)
+{
+    const XMLChar* q = p;
+    while (*q && *q != NAME_SEPARATOR)
+        ++q;
+    return std::size_t(q - p);
+}
+
+// Element names repeat (an end tag names its start tag, siblings share
+// names): comparing is cheaper than copying the same text again.
+static inline void assignPart(XMLString& str, const XMLChar* p, std::size_t n)
+{
+    if (str.size() != n || XMLString::traits_type::compare(str.data(), p, n) != 0)
+        str.assign(p, n);
+}
+
+void NamespaceStrategy::splitName(const XMLChar* name, XMLString& uri, XMLString& localName)
+{
+    std::size_t n = partLength(name);
+    if (name[n])
+    {
+        assignPart(uri, name, n);
+        const XMLChar* local = name + n + 1;
+        assignPart(localName, local, std::char_traits<XMLChar>::length(local));
+    }
+    else
+    {
+        uri.clear();
+        assignPart(localName, name, n);
+    }
+}
+
+void NamespaceStrategy::splitName(const XMLChar* name, XMLString& uri, XMLString& localName,
+                                  XMLString& prefix)
+{
+    std::size_t n = partLength(name);
+    if (!name[n])
+    {
+        uri.clear();
+        assignPart(localName, name, n);
+        prefix.clear();
+        return;
+    }
+    assignPart(uri, name, n);
+    const XMLChar* local = name + n + 1;
+    std::size_t m = partLength(local);
+    assignPart(localName, local, m);
+    if (local[m])
+    {
+        const XMLChar* pfx = local + m + 1;
+        assignPart(prefix, pfx, std::char_traits<XMLChar>::length(pfx));
+    }
+    else
+    {
+        prefix.clear();
+    }
+}
+
+void NamespaceStrategy::qualifiedName(const XMLString& prefix, const XMLString& localName, XMLString& qname)
+{
+    qname.assign(prefix);
+    if (!prefix.empty())
+        qname += ':';
+    qname += localName;
+}
+
+NoNamespacesStrategy::NoNamespacesStrategy()
+{
+    _attrs.reserve(RESERVED_ATTRIBUTES);
+}
+
+NoNamespacesStrategy::~NoNamespacesStrategy() = default;
+
+void NoNamespacesStrategy::startElement(const XMLChar* name, const XMLChar** atts, int specifiedCount,
+                                        ContentHandler* pContentHandler)
+{
+    KIVO_ASSERT(name && atts && pContentHandler);
+
+    fillAttributes(_attrs, atts, specifiedCount,
+                   [](AttributesImpl::Attribute& attr, const XMLChar* attName)
+                   { attr.qname.assign(attName); });
+    _name.assign(name);
+    pContentHandler->startElement(EMPTY_STRING, EMPTY_STRING, _name, _attrs);
+}
+
+void NoNamespacesStrategy::endElement(const XMLChar* name, ContentHandler* pContentHandler)
+{
+    KIVO_ASSERT(name && pContentHandler);
+
+    _name.assign(name);
+    pContentHandler->endElement(EMPTY_STRING, EMPTY_STRING, _name);
+}
+
+NoNamespacePrefixesStrategy::NoNamespacePrefixesStrategy()
+{
+    _attrs.reserve(RESERVED_ATTRIBUTES);
+}
+
+NoNamespacePrefixesStrategy::~NoNamespacePrefixesStrategy() = default;
+
+void NoNamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar** atts, int specifiedCount,
+                                               ContentHandler* pContentHandler)
+{
+    KIVO_ASSERT(name && atts && pContentHandler);
+
+    fillAttributes(_attrs, atts, specifiedCount,
+                   [](AttributesImpl::Attribute& attr, const XMLChar* attName)
+                   { splitName(attName, attr.namespaceURI, attr.localName); });
+    splitName(name, _uri, _local);
+    pContentHandler->startElement(_uri, _local, EMPTY_STRING, _attrs);
+}
+
+void NoNamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler* pContentHandler)
+{
+    KIVO_ASSERT(name && pContentHandler);
+
+    splitName(name, _uri, _local);
+    pContentHandler->endElement(_uri, _local, EMPTY_STRING);
+}
+
+NamespacePrefixesStrategy::NamespacePrefixesStrategy()
+{
+    _attrs.reserve(RESERVED_ATTRIBUTES);
+}
+
+NamespacePrefixesStrategy::~NamespacePrefixesStrategy() = default;
+
+void NamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar** atts, int specifiedCount,
+                                             ContentHandler* pContentHandler)
+{
+    KIVO_ASSERT(name && atts && pContentHandler);
+
+    fillAttributes(_attrs, atts, specifiedCount,
+                   [this](AttributesImpl::Attribute& attr, const XMLChar* attName)
+                   {
+                       splitName(attName, attr.namespaceURI, attr.localName, _prefix);
+                       qualifiedName(_prefix, attr.localName, attr.qname);
+                   });
+    splitName(name, _uri, _local, _prefix);
+    qualifiedName(_prefix, _local, _qname);
+    pContentHandler->startElement(_uri, _local, _qname, _attrs);
+}
+
+void NamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler* pContentHandler)
+{
+    KIVO_ASSERT(name && pContentHandler);
+
+    splitName(name, _uri, _local, _prefix);
+    qualifiedName(_prefix, _local, _qname);
+    pContentHandler->endElement(_uri, _local, _qname);
+}
+
+} // namespace XML
+} // namespace Kivo

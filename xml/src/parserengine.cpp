@@ -1,0 +1,724 @@
+#include "kivo/xml/parserengine.h"
+
+#include "contextlocator.h"
+
+#include "kivo/bugcheck.h"
+#include "kivo/textencoding.h"
+#include "kivo/uri.h"
+#include "kivo/xml/contenthandler.h"
+#include "kivo/xml/declhandler.h"
+#include "kivo/xml/dtdhandler.h"
+#include "kivo/xml/entityresolverimpl.h"
+#include "kivo/xml/errorhandler.h"
+#include "kivo/xml/inputsource.h"
+#include "kivo/xml/lexicalhandler.h"
+#include "kivo/xml/locatorimpl.h"
+#include "kivo/xml/namespacestrategy.h"
+#include "kivo/xml/saxexception.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace Kivo
+{
+namespace XML
+{
+
+namespace
+{
+
+// Passed wherever expat reports an absent prefix, URI or identifier.
+const XMLString EMPTY_STRING;
+// Stands for "no position" outside a parse.
+const LocatorImpl NO_POSITION;
+// Separates namespace URI, local name and prefix in the names expat reports.
+const XML_Char NAME_SEPARATOR = '\t';
+// XML_Parse counts lengths in an int: larger buffers go in pieces.
+const std::size_t MAX_PARSE_CHUNK = INT_MAX;
+
+// The message of each expat error code. Code 1 ("No memory") is raised as a
+// plain XMLException; codes without a message are unknown.
+const char* const ERROR_MESSAGES[] = {
+    nullptr,
+    "No memory",
+    "Syntax error",
+    "No element found",
+    "Invalid token",
+    "Unclosed token",
+    "Partial character",
+    "Tag mismatch",
+    "Duplicate attribute",
+    "Junk after document element",
+    "Illegal parameter entity reference",
+    "Undefined entity",
+    "Recursive entity reference",
+    "Asynchronous entity",
+    "Reference to invalid character number",
+    "Reference to binary entity",
+    "Reference to external entity in attribute",
+    "XML processing instruction not at start of external entity",
+    "Unknown encoding",
+    "Encoding specified in XML declaration is incorrect",
+    "Unclosed CDATA section",
+    "Error in processing external entity reference",
+    "Document is not standalone",
+    "Unexpected parser state - please send a bug report",
+    "Entity declared in parameter entity",
+    "Requested feature requires XML_DTD support in Expat",
+    "Cannot change setting once parsing has begun",
+    "Unbound prefix",
+    "Must not undeclare prefix",
+    "Incomplete markup in parameter entity",
+    "XML declaration not well-formed",
+    "Text declaration not well-formed",
+    "Illegal character(s) in public identifier",
+    "Parser suspended",
+    "Parser not suspended",
+    "Parsing aborted",
+    "Parsing finished",
+    "Cannot suspend in external parameter entity",
+    // The codes newer expat releases added.
+    "Reserved prefix xml must not be undeclared or bound to another namespace",
+    "Reserved prefix xmlns must not be declared or undeclared",
+    "Prefix must not be bound to a reserved namespace name",
+    "Invalid argument",
+    "No buffer for parsing",
+    "Entity expansion limit exceeded",
+};
+
+const int ERROR_MESSAGE_COUNT = int(sizeof(ERROR_MESSAGES) / sizeof(ERROR_MESSAGES[0]));
+
+const char* errorMessage(int errorNo)
+{
+    return errorNo > 0 && errorNo < ERROR_MESSAGE_COUNT ? ERROR_MESSAGES[errorNo] : nullptr;
+}
+
+// Frees an expat parser when it goes out of scope.
+class ExpatParserHolder
+{
+public:
+    explicit ExpatParserHolder(XML_Parser parser) : _parser(parser) {}
+    ~ExpatParserHolder() { XML_ParserFree(_parser); }
+    ExpatParserHolder(const ExpatParserHolder&) = delete;
+    ExpatParserHolder& operator=(const ExpatParserHolder&) = delete;
+
+private:
+    XML_Parser _parser;
+};
+
+// Gives an input source back to the resolver that produced it.
+class InputSourceReleaser
+{
+public:
+    InputSourceReleaser(EntityResolver& resolver, InputSource* pSource)
+        : _resolver(resolver), _pSource(pSource)
+    {
+    }
+    ~InputSourceReleaser() { _resolver.releaseInputSource(_pSource); }
+    InputSourceReleaser(const InputSourceReleaser&) = delete;
+    InputSourceReleaser& operator=(const InputSourceReleaser&) = delete;
+
+private:
+    EntityResolver& _resolver;
+    InputSource* _pSource;
+};
+
+} // namespace
+
+// The expat callbacks. expat is C: an exception must not unwind through it.
+// Each callback catches what a handler throws, keeps it in the engine and
+// stops the expat parser; the engine rethrows it when XML_Parse returns.
+// Once an exception is pending, callbacks that expat still makes do nothing.
+class ExpatCallbacks
+{
+public:
+    static ParserEngine& engine(void* userData) { return *static_cast<ParserEngine*>(userData); }
+
+    template <class F> static void guarded(ParserEngine& e, F&& f)
+    {
+        if (e._pendingException)
+            return;
+        try
+        {
+            f();
+        }
+        catch (...)
+        {
+            e._pendingException = std::current_exception();
+            XML_StopParser(e.currentParser(), XML_FALSE);
+        }
+    }
+
+    // An XML exception from an element callback (a DOM exception, say) is
+    // reported at the element's position.
+    template <class F> static void guardedElement(ParserEngine& e, F&& f)
+    {
+        guarded(e,
+                [&]
+                {
+                    try
+                    {
+                        f();
+                    }
+                    catch (XMLException& exc)
+                    {
+                        throw SAXParseException(exc.message(), e.locator());
+                    }
+                });
+    }
+
+    static void XMLCALL startElement(void* userData, const XML_Char* name, const XML_Char** atts)
+    {
+        ParserEngine& e = engine(userData);
+        if (!e._pContentHandler)
+            return;
+        guardedElement(e,
+                       [&]
+                       {
+                           // The parser reading this element knows which attributes were
+                           // written; the count includes names and values.
+                           int specified = XML_GetSpecifiedAttributeCount(e.currentParser()) / 2;
+                           e._pNamespaceStrategy->startElement(name, atts, specified, e._pContentHandler);
+                       });
+    }
+
+    static void XMLCALL endElement(void* userData, const XML_Char* name)
+    {
+        ParserEngine& e = engine(userData);
+        if (!e._pContentHandler)
+            return;
+        guardedElement(e, [&] { e._pNamespaceStrategy->endElement(name, e._pContentHandler); });
+    }
+
+    static void XMLCALL characterData(void* userData, const XML_Char* s, int len)
+    {
+        ParserEngine& e = engine(userData);
+        if (e._pContentHandler)
+            guarded(e, [&] { e._pContentHandler->characters(s, 0, len); });
+    }
+
+    static void XMLCALL processingInstruction(void* userData, const XML_Char* target, const XML_Char* data)
+    {
+        ParserEngine& e = engine(userData);
+        if (e._pContentHandler)
+            guarded(e, [&] { e._pContentHandler->processingInstruction(target, data ? data : ""); });
+    }
+
+    static void XMLCALL defaultHandler(void*, const XML_Char*, int) {}
+
+    static void XMLCALL unparsedEntityDecl(void* userData, const XML_Char* entityName, const XML_Char*,
+                                           const XML_Char* systemId, const XML_Char* publicId,
+                                           const XML_Char* notationName)
+    {
+        ParserEngine& e = engine(userData);
+        if (!e._pDTDHandler)
+            return;
+        guarded(e,
+                [&]
+                {
+                    XMLString pubId(publicId ? publicId : "");
+                    e._pDTDHandler->unparsedEntityDecl(entityName, publicId ? &pubId : nullptr,
+                                                       systemId ? systemId : "",
+                                                       notationName ? notationName : "");
+                });
+    }
+
+    static void XMLCALL notationDecl(void* userData, const XML_Char* notationName, const XML_Char*,
+                                     const XML_Char* systemId, const XML_Char* publicId)
+    {
+        ParserEngine& e = engine(userData);
+        if (!e._pDTDHandler)
+            return;
+        guarded(e,
+                [&]
+                {
+                    XMLString pubId(publicId ? publicId : "");
+                    XMLString sysId(systemId ? systemId : "");
+                    e._pDTDHandler->notationDecl(notationName, publicId ? &pubId : nullptr,
+                                                 systemId ? &sysId : nullptr);
+                });
+    }
+
+    static int XMLCALL externalEntityRef(XML_Parser parser, const XML_Char* context, const XML_Char*,
+                                         const XML_Char* systemId, const XML_Char* publicId)
+    {
+        ParserEngine& e = engine(XML_GetUserData(parser));
+        if (e._pendingException)
+            return XML_STATUS_ERROR;
+        try
+        {
+            return e.handleExternalEntityRef(parser, context, systemId, publicId);
+        }
+        catch (...)
+        {
+            e._pendingException = std::current_exception();
+            XML_StopParser(parser, XML_FALSE);
+            return XML_STATUS_ERROR;
+        }
+    }
+
+    static void XMLCALL comment(void* userData, const XML_Char* data)
+    {
+        ParserEngine& e = engine(userData);
+        if (e._pLexicalHandler)
+            guarded(e, [&] { e._pLexicalHandler->comment(data, 0, int(std::strlen(data))); });
+    }
+
+    static void XMLCALL startCdataSection(void* userData)
+    {
+        ParserEngine& e = engine(userData);
+        if (e._pLexicalHandler)
+            guarded(e, [&] { e._pLexicalHandler->startCDATA(); });
+    }
+
+    static void XMLCALL endCdataSection(void* userData)
+    {
+        ParserEngine& e = engine(userData);
+        if (e._pLexicalHandler)
+            guarded(e, [&] { e._pLexicalHandler->endCDATA(); });
+    }
+
+    static void XMLCALL startDoctypeDecl(void* userData, const XML_Char* doctypeName,
+                                         const XML_Char* systemId, const XML_Char* publicId, int)
+    {
+        ParserEngine& e = engine(userData);
+        if (e._pLexicalHandler)
+            guarded(e,
+                    [&] {
+                        e._pLexicalHandler->startDTD(doctypeName, publicId ? publicId : "",
+                                                     systemId ? systemId : "");
+                    });
+    }
+
+    static void XMLCALL endDoctypeDecl(void* userData)
+    {
+        ParserEngine& e = engine(userData);
+        if (e._pLexicalHandler)
+            guarded(e, [&] { e._pLexicalHandler->endDTD(); });
+    }
+
+    static void XMLCALL entityDecl(void* userData, const XML_Char* entityName, int, const XML_Char* value,
+                                   int valueLength, const XML_Char*, const XML_Char* systemId,
+                                   const XML_Char* publicId, const XML_Char*)
+    {
+        ParserEngine& e = engine(userData);
+        if (!e._pDeclHandler)
+            return;
+        guarded(e,
+                [&]
+                {
+                    if (value)
+                    {
+                        e._pDeclHandler->internalEntityDecl(entityName,
+                                                            XMLString(value, std::size_t(valueLength)));
+                    }
+                    else
+                    {
+                        XMLString pubId(publicId ? publicId : "");
+                        e._pDeclHandler->externalEntityDecl(entityName, publicId ? &pubId : nullptr,
+                                                            systemId ? systemId : "");
+                    }
+                });
+    }
+
+    static void XMLCALL skippedEntity(void* userData, const XML_Char* entityName, int)
+    {
+        ParserEngine& e = engine(userData);
+        if (e._pContentHandler)
+            guarded(e, [&] { e._pContentHandler->skippedEntity(entityName); });
+    }
+
+    static void XMLCALL startNamespaceDecl(void* userData, const XML_Char* prefix, const XML_Char* uri)
+    {
+        ParserEngine& e = engine(userData);
+        if (e._pContentHandler)
+            guarded(e, [&] { e._pContentHandler->startPrefixMapping(prefix ? prefix : "", uri ? uri : ""); });
+    }
+
+    static void XMLCALL endNamespaceDecl(void* userData, const XML_Char* prefix)
+    {
+        ParserEngine& e = engine(userData);
+        if (e._pContentHandler)
+            guarded(e, [&] { e._pContentHandler->endPrefixMapping(prefix ? prefix : ""); });
+    }
+
+    static int XMLCALL convert(void* data, const char* s)
+    {
+        return static_cast<const TextEncoding*>(data)->convert(reinterpret_cast<const unsigned char*>(s));
+    }
+
+    // expat asks only for the encodings it does not know itself.
+    static int XMLCALL unknownEncoding(void* encodingHandlerData, const XML_Char* name, XML_Encoding* info)
+    {
+        ParserEngine& e = engine(encodingHandlerData);
+        try
+        {
+            TextEncoding* pEncoding = nullptr;
+            auto it = e._encodings.find(name);
+            if (it != e._encodings.end())
+                pEncoding = it->second;
+            else
+                pEncoding = TextEncoding::find(name).get(); // the registry keeps it alive
+            if (!pEncoding)
+                return XML_STATUS_ERROR;
+            const TextEncoding::ByteMap& map = pEncoding->byteMap();
+            for (int i = 0; i < 256; ++i)
+                info->map[i] = map[i];
+            info->data = pEncoding;
+            info->convert = &ExpatCallbacks::convert;
+            info->release = nullptr;
+            return XML_STATUS_OK;
+        }
+        catch (...)
+        {
+            return XML_STATUS_ERROR;
+        }
+    }
+};
+
+ParserEngine::ParserEngine()
+    : _parser(nullptr), _encodingSpecified(false), _expandInternalEntities(true),
+      _externalGeneralEntities(false), _externalParameterEntities(false), _enablePartialReads(false),
+      _pNamespaceStrategy(new NoNamespacesStrategy), _pEntityResolver(nullptr), _pDTDHandler(nullptr),
+      _pDeclHandler(nullptr), _pContentHandler(nullptr), _pLexicalHandler(nullptr), _pErrorHandler(nullptr)
+{
+}
+
+ParserEngine::ParserEngine(const XMLString& encoding) : ParserEngine()
+{
+    setEncoding(encoding);
+}
+
+ParserEngine::~ParserEngine()
+{
+    resetContext();
+    if (_parser)
+        XML_ParserFree(_parser);
+}
+
+void ParserEngine::setEncoding(const XMLString& encoding)
+{
+    _encoding = encoding;
+    _encodingSpecified = true;
+}
+
+void ParserEngine::addEncoding(const XMLString& name, TextEncoding* pEncoding)
+{
+    KIVO_ASSERT_NOT_NULL(pEncoding);
+
+    if (_encodings.find(name) != _encodings.end())
+        throw XMLException("Encoding already defined");
+    _encodings[name] = pEncoding;
+}
+
+void ParserEngine::setNamespaceStrategy(NamespaceStrategy* pStrategy)
+{
+    KIVO_ASSERT_NOT_NULL(pStrategy);
+
+    _pNamespaceStrategy.reset(pStrategy);
+}
+
+void ParserEngine::parse(InputSource* pInputSource)
+{
+    init();
+    resetContext();
+    pushContext(_parser, pInputSource);
+    if (_pContentHandler)
+    {
+        _pContentHandler->setDocumentLocator(this);
+        _pContentHandler->startDocument();
+    }
+    std::istream* pStream = pInputSource->getCharacterStream();
+    if (!pStream)
+        pStream = pInputSource->getByteStream();
+    if (!pStream)
+        throw XMLException("Input source has no stream");
+    parseStream(_parser, *pStream, _pBuffer.get());
+    if (_pContentHandler)
+        _pContentHandler->endDocument();
+    popContext();
+}
+
+void ParserEngine::parse(const char* pBuffer, std::size_t size)
+{
+    init();
+    resetContext();
+    InputSource source;
+    pushContext(_parser, &source);
+    if (_pContentHandler)
+    {
+        _pContentHandler->setDocumentLocator(this);
+        _pContentHandler->startDocument();
+    }
+    do
+    {
+        std::size_t chunk = std::min(size, MAX_PARSE_CHUNK);
+        bool final = chunk == size;
+        checkStatus(_parser, XML_Parse(_parser, pBuffer, int(chunk), final));
+        pBuffer += chunk;
+        size -= chunk;
+    } while (size > 0);
+    if (_pContentHandler)
+        _pContentHandler->endDocument();
+    popContext();
+}
+
+void ParserEngine::init()
+{
+    if (_parser)
+    {
+        XML_ParserFree(_parser);
+        _parser = nullptr;
+    }
+    _pendingException = nullptr;
+    if (!_pBuffer)
+        _pBuffer.reset(new char[PARSE_BUFFER_SIZE]);
+
+    const XML_Char* encoding = _encodingSpecified ? _encoding.c_str() : nullptr;
+    bool namespaces = false;
+    if (dynamic_cast<NoNamespacePrefixesStrategy*>(_pNamespaceStrategy.get()))
+    {
+        _parser = XML_ParserCreateNS(encoding, NAME_SEPARATOR);
+        namespaces = true;
+    }
+    else if (dynamic_cast<NamespacePrefixesStrategy*>(_pNamespaceStrategy.get()))
+    {
+        _parser = XML_ParserCreateNS(encoding, NAME_SEPARATOR);
+        if (_parser)
+            XML_SetReturnNSTriplet(_parser, 1);
+        namespaces = true;
+    }
+    else
+    {
+        _parser = XML_ParserCreate(encoding);
+    }
+    if (!_parser)
+        throw XMLException("No memory");
+    if (namespaces)
+        XML_SetNamespaceDeclHandler(_parser, &ExpatCallbacks::startNamespaceDecl,
+                                    &ExpatCallbacks::endNamespaceDecl);
+
+    XML_SetUserData(_parser, this);
+    XML_SetElementHandler(_parser, &ExpatCallbacks::startElement, &ExpatCallbacks::endElement);
+    XML_SetCharacterDataHandler(_parser, &ExpatCallbacks::characterData);
+    XML_SetProcessingInstructionHandler(_parser, &ExpatCallbacks::processingInstruction);
+    // With the expanding default handler, internal entity references are
+    // still expanded and reported as text; with the plain one expat hands
+    // them to the default handler, which drops them.
+    if (_expandInternalEntities)
+        XML_SetDefaultHandlerExpand(_parser, &ExpatCallbacks::defaultHandler);
+    else
+        XML_SetDefaultHandler(_parser, &ExpatCallbacks::defaultHandler);
+    XML_SetUnparsedEntityDeclHandler(_parser, &ExpatCallbacks::unparsedEntityDecl);
+    XML_SetNotationDeclHandler(_parser, &ExpatCallbacks::notationDecl);
+    XML_SetExternalEntityRefHandler(_parser, &ExpatCallbacks::externalEntityRef);
+    XML_SetCommentHandler(_parser, &ExpatCallbacks::comment);
+    XML_SetCdataSectionHandler(_parser, &ExpatCallbacks::startCdataSection, &ExpatCallbacks::endCdataSection);
+    XML_SetDoctypeDeclHandler(_parser, &ExpatCallbacks::startDoctypeDecl, &ExpatCallbacks::endDoctypeDecl);
+    XML_SetEntityDeclHandler(_parser, &ExpatCallbacks::entityDecl);
+    XML_SetSkippedEntityHandler(_parser, &ExpatCallbacks::skippedEntity);
+    XML_SetParamEntityParsing(_parser, _externalParameterEntities ? XML_PARAM_ENTITY_PARSING_ALWAYS
+                                                                  : XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetUnknownEncodingHandler(_parser, &ExpatCallbacks::unknownEncoding, this);
+}
+
+void ParserEngine::resetContext()
+{
+    for (ContextLocator* pLocator : _context)
+        delete pLocator;
+    _context.clear();
+}
+
+void ParserEngine::pushContext(XML_Parser parser, InputSource* pInputSource)
+{
+    std::unique_ptr<ContextLocator> pLocator(
+        new ContextLocator(parser, pInputSource->getPublicId(), pInputSource->getSystemId()));
+    _context.push_back(pLocator.get());
+    pLocator.release();
+}
+
+void ParserEngine::popContext()
+{
+    KIVO_ASSERT(!_context.empty());
+
+    delete _context.back();
+    _context.pop_back();
+}
+
+const Locator& ParserEngine::locator() const
+{
+    if (_context.empty())
+        return NO_POSITION;
+    return *_context.back();
+}
+
+XML_Parser ParserEngine::currentParser() const
+{
+    return _context.empty() ? _parser : _context.back()->parser();
+}
+
+std::streamsize ParserEngine::readBytes(std::istream& istr, char* pBuffer, std::streamsize bufferSize)
+{
+    std::streamsize n;
+    if (_enablePartialReads)
+    {
+        // Wait for one byte, then take whatever else has already arrived.
+        istr.read(pBuffer, 1);
+        n = istr.gcount();
+        if (n == 1)
+            n += istr.readsome(pBuffer + 1, bufferSize - 1);
+    }
+    else
+    {
+        istr.read(pBuffer, bufferSize);
+        n = istr.gcount();
+    }
+    // A short read at the end is normal; a failing stream is not the end of
+    // the document.
+    if (istr.bad())
+        throw SAXParseException("Error reading input", locator());
+    return n;
+}
+
+void ParserEngine::parseStream(XML_Parser parser, std::istream& istr, char* pBuffer)
+{
+    std::streamsize n = readBytes(istr, pBuffer, PARSE_BUFFER_SIZE);
+    while (n > 0)
+    {
+        checkStatus(parser, XML_Parse(parser, pBuffer, int(n), 0));
+        n = istr.good() ? readBytes(istr, pBuffer, PARSE_BUFFER_SIZE) : 0;
+    }
+    checkStatus(parser, XML_Parse(parser, pBuffer, 0, 1));
+}
+
+void ParserEngine::checkStatus(XML_Parser parser, int status)
+{
+    if (_pendingException)
+        rethrowPending();
+    if (status == XML_STATUS_ERROR)
+        handleError(XML_GetErrorCode(parser));
+}
+
+void ParserEngine::rethrowPending()
+{
+    std::exception_ptr pException;
+    std::swap(pException, _pendingException);
+    std::rethrow_exception(pException);
+}
+
+int ParserEngine::handleExternalEntityRef(XML_Parser parser, const char* context, const char* systemId,
+                                          const char* publicId)
+{
+    // A null context marks a parameter entity (the external DTD subset
+    // among them).
+    if (!context && !_externalParameterEntities)
+        return XML_STATUS_ERROR;
+    if (context && !_externalGeneralEntities)
+        return XML_STATUS_ERROR;
+
+    URI uri(locator().getSystemId());
+    uri.resolve(XMLString(systemId ? systemId : ""));
+    XMLString resolvedId = uri.toString();
+    XMLString pubId(publicId ? publicId : "");
+    const XMLString* pPublicId = publicId ? &pubId : nullptr;
+
+    EntityResolverImpl defaultResolver;
+    EntityResolver* pResolver = nullptr;
+    InputSource* pSource = nullptr;
+    if (_pEntityResolver)
+    {
+        pSource = _pEntityResolver->resolveEntity(pPublicId, resolvedId);
+        pResolver = _pEntityResolver;
+    }
+    if (!pSource && _externalGeneralEntities)
+    {
+        pSource = defaultResolver.resolveEntity(pPublicId, resolvedId);
+        pResolver = &defaultResolver;
+    }
+    if (!pSource)
+        return XML_STATUS_ERROR;
+
+    // Released in this order when the entity ends: the source, then the
+    // entity's parser.
+    XML_Parser extParser = XML_ExternalEntityParserCreate(parser, context, nullptr);
+    if (!extParser)
+    {
+        pResolver->releaseInputSource(pSource);
+        throw XMLException("No memory");
+    }
+    ExpatParserHolder parserHolder(extParser);
+    InputSourceReleaser releaser(*pResolver, pSource);
+    parseExternal(extParser, pSource);
+    return XML_STATUS_OK;
+}
+
+void ParserEngine::parseExternal(XML_Parser extParser, InputSource* pInputSource)
+{
+    pushContext(extParser, pInputSource);
+    // The entity's context goes when the entity ends, also by an error: its
+    // parser is freed right after.
+    struct ContextPopper
+    {
+        ParserEngine& engine;
+        ~ContextPopper() { engine.popContext(); }
+    } popper{*this};
+
+    std::istream* pStream = pInputSource->getCharacterStream();
+    if (!pStream)
+        pStream = pInputSource->getByteStream();
+    if (!pStream)
+        throw XMLException("Input source has no stream");
+    std::unique_ptr<char[]> pBuffer(new char[PARSE_BUFFER_SIZE]);
+    parseStream(extParser, *pStream, pBuffer.get());
+}
+
+void ParserEngine::handleError(int errorNo)
+{
+    try
+    {
+        if (errorNo == XML_ERROR_NO_MEMORY)
+            throw XMLException("No memory");
+        const char* message = errorMessage(errorNo);
+        if (!message)
+            throw XMLException("Unknown Expat error code");
+        throw SAXParseException(message, locator());
+    }
+    catch (SAXException& exc)
+    {
+        if (_pErrorHandler)
+            _pErrorHandler->error(exc);
+        throw;
+    }
+    catch (Kivo::Exception& exc)
+    {
+        if (_pErrorHandler)
+            _pErrorHandler->fatalError(SAXParseException("Fatal error", locator(), exc));
+        throw;
+    }
+}
+
+XMLString ParserEngine::getPublicId() const
+{
+    return locator().getPublicId();
+}
+
+XMLString ParserEngine::getSystemId() const
+{
+    return locator().getSystemId();
+}
+
+int ParserEngine::getLineNumber() const
+{
+    return locator().getLineNumber();
+}
+
+int ParserEngine::getColumnNumber() const
+{
+    return locator().getColumnNumber();
+}
+
+} // namespace XML
+} // namespace Kivo

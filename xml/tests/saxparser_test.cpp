@@ -1,0 +1,624 @@
+#include "kivo/exception.h"
+#include "kivo/pipe.h"
+#include "kivo/pipestream.h"
+#include "kivo/textencoding.h"
+#include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/declhandler.h"
+#include "kivo/xml/defaulthandler.h"
+#include "kivo/xml/entityresolverimpl.h"
+#include "kivo/xml/inputsource.h"
+#include "kivo/xml/lexicalhandler.h"
+#include "kivo/xml/locatorimpl.h"
+#include "kivo/xml/saxexception.h"
+#include "kivo/xml/saxparser.h"
+
+#include "kivo/testsupport/temporarydirectory.h"
+#include "kivo/testsupport/waituntil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+using namespace Kivo::XML;
+
+namespace
+{
+
+// Writes every event it receives as one line of text.
+class Recorder : public DefaultHandler, public LexicalHandler, public DeclHandler
+{
+public:
+    void setDocumentLocator(const Locator* loc) override
+    {
+        pLocator = loc;
+        add("locator");
+    }
+    void startDocument() override { add("startDocument"); }
+    void endDocument() override { add("endDocument"); }
+    void startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                      const Attributes& attributes) override
+    {
+        std::string line = "start(" + uri + "," + localName + "," + qname + ")";
+        for (int i = 0; i < attributes.getLength(); ++i)
+        {
+            line += " [" + attributes.getURI(i) + "," + attributes.getLocalName(i) + "," +
+                    attributes.getQName(i) + "=" + attributes.getValue(i) + "]";
+        }
+        add(line);
+        if (!specified)
+            specified.reset(new std::vector<bool>);
+        auto& impl = static_cast<const AttributesImpl&>(attributes);
+        for (const auto& attr : impl)
+            specified->push_back(attr.specified);
+        if (throwOnStart)
+            throw XMLException("Refused element " + (qname.empty() ? localName : qname));
+        if (pLocator)
+            startPositions.push_back(LocatorImpl(*pLocator));
+    }
+    void endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname) override
+    {
+        add("end(" + uri + "," + localName + "," + qname + ")");
+    }
+    void characters(const XMLChar ch[], int start, int length) override
+    {
+        // expat may split text: join neighbouring pieces.
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!events.empty() && events.back().compare(0, 5, "text:") == 0)
+            events.back().append(ch + start, std::size_t(length));
+        else
+            events.push_back("text:" + std::string(ch + start, std::size_t(length)));
+    }
+    void processingInstruction(const XMLString& target, const XMLString& data) override
+    {
+        add("pi(" + target + "," + data + ")");
+    }
+    void startPrefixMapping(const XMLString& prefix, const XMLString& uri) override
+    {
+        add("prefix(" + prefix + "," + uri + ")");
+    }
+    void endPrefixMapping(const XMLString& prefix) override { add("endPrefix(" + prefix + ")"); }
+    void skippedEntity(const XMLString& name) override { add("skipped(" + name + ")"); }
+
+    void startDTD(const XMLString& name, const XMLString& publicId, const XMLString& systemId) override
+    {
+        add("dtd(" + name + "," + publicId + "," + systemId + ")");
+    }
+    void endDTD() override { add("endDTD"); }
+    void startEntity(const XMLString&) override {}
+    void endEntity(const XMLString&) override {}
+    void startCDATA() override { add("cdata"); }
+    void endCDATA() override { add("endCDATA"); }
+    void comment(const XMLChar ch[], int start, int length) override
+    {
+        add("comment:" + std::string(ch + start, std::size_t(length)));
+    }
+
+    void attributeDecl(const XMLString&, const XMLString&, const XMLString*, const XMLString*) override {}
+    void elementDecl(const XMLString&, const XMLString&) override {}
+    void externalEntityDecl(const XMLString& name, const XMLString* publicId,
+                            const XMLString& systemId) override
+    {
+        add("extEntity(" + name + "," + (publicId ? *publicId : "null") + "," + systemId + ")");
+    }
+    void internalEntityDecl(const XMLString& name, const XMLString& value) override
+    {
+        add("entity(" + name + "," + value + ")");
+    }
+
+    void error(const SAXException& exc) override { add("error:" + exc.message()); }
+    void fatalError(const SAXException& exc) override { add("fatal:" + exc.message()); }
+
+    void add(const std::string& line)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        events.push_back(line);
+    }
+    std::vector<std::string> snapshot()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return events;
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> events;
+    std::unique_ptr<std::vector<bool>> specified;
+    std::vector<LocatorImpl> startPositions;
+    const Locator* pLocator = nullptr;
+    bool throwOnStart = false;
+};
+
+using Events = std::vector<std::string>;
+
+class SAXParserTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parser.setContentHandler(&recorder);
+        parser.setErrorHandler(&recorder);
+    }
+
+    // The exception text of a failed parse, empty when it succeeded.
+    std::string parseString(const std::string& xml)
+    {
+        try
+        {
+            parser.parseString(xml);
+        }
+        catch (Kivo::Exception& exc)
+        {
+            return exc.displayText();
+        }
+        return std::string();
+    }
+
+    SAXParser parser;
+    Recorder recorder;
+};
+
+TEST_F(SAXParserTest, FeaturesAndProperties)
+{
+    EXPECT_TRUE(parser.getFeature(XMLReader::FEATURE_NAMESPACES));
+    for (const XMLString& id :
+         {XMLReader::FEATURE_NAMESPACE_PREFIXES, XMLReader::FEATURE_EXTERNAL_GENERAL_ENTITIES,
+          XMLReader::FEATURE_EXTERNAL_PARAMETER_ENTITIES, SAXParser::FEATURE_PARTIAL_READS})
+    {
+        EXPECT_FALSE(parser.getFeature(id)) << id;
+        parser.setFeature(id, true);
+        EXPECT_TRUE(parser.getFeature(id)) << id;
+    }
+    EXPECT_EQ(SAXParser::FEATURE_PARTIAL_READS.substr(SAXParser::FEATURE_PARTIAL_READS.find("/features/")),
+              "/features/enable-partial-reads");
+
+    struct Row
+    {
+        std::function<void()> call;
+        std::string expected;
+    } rows[] = {
+        {[&] { parser.setFeature(XMLReader::FEATURE_STRING_INTERNING, false); },
+         "Unsupported SAX feature or property identifier: " + XMLReader::FEATURE_VALIDATION},
+        {[&] { parser.getFeature(XMLReader::FEATURE_VALIDATION); },
+         "Unsupported SAX feature or property identifier: " + XMLReader::FEATURE_VALIDATION},
+        {[&] { parser.getFeature("urn:other"); },
+         "Unrecognized SAX feature or property identifier: urn:other"},
+        {[&] { parser.setFeature("urn:other", true); },
+         "Unrecognized SAX feature or property identifier: urn:other"},
+        {[&] { parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, XMLString("x")); },
+         "Unsupported SAX feature or property identifier: property does not take a string value: " +
+             XMLReader::PROPERTY_LEXICAL_HANDLER},
+        {[&] { parser.setProperty("urn:other", XMLString("x")); },
+         "Unrecognized SAX feature or property identifier: urn:other"},
+        {[&] { parser.setProperty("urn:other", nullptr); },
+         "Unrecognized SAX feature or property identifier: urn:other"},
+        {[&] { parser.getProperty("urn:other"); },
+         "Unsupported SAX feature or property identifier: urn:other"},
+    };
+    for (const Row& row : rows)
+    {
+        try
+        {
+            row.call();
+            ADD_FAILURE() << "no exception for " << row.expected;
+        }
+        catch (SAXException& exc)
+        {
+            EXPECT_EQ(exc.displayText(), row.expected);
+        }
+    }
+
+    parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<LexicalHandler*>(&recorder));
+    parser.setProperty(XMLReader::PROPERTY_DECLARATION_HANDLER, static_cast<DeclHandler*>(&recorder));
+    EXPECT_EQ(parser.getProperty(XMLReader::PROPERTY_LEXICAL_HANDLER),
+              static_cast<LexicalHandler*>(&recorder));
+    EXPECT_EQ(parser.getProperty(XMLReader::PROPERTY_DECLARATION_HANDLER),
+              static_cast<DeclHandler*>(&recorder));
+}
+
+TEST_F(SAXParserTest, EventsInEachNamespaceMode)
+{
+    const std::string doc = "<?xml version='1.0'?><a:b xmlns:a='u' c='1' a:d='2'>t<e/></a:b>";
+    struct Row
+    {
+        bool namespaces, prefixes;
+        Events expected;
+    } rows[] = {
+        {false,
+         true,
+         {"locator", "startDocument", "start(,,a:b) [,,xmlns:a=u] [,,c=1] [,,a:d=2]", "text:t", "start(,,e)",
+          "end(,,e)", "end(,,a:b)", "endDocument"}},
+        {true,
+         false,
+         {"locator", "startDocument", "prefix(a,u)", "start(u,b,) [,c,=1] [u,d,=2]", "text:t", "start(,e,)",
+          "end(,e,)", "end(u,b,)", "endPrefix(a)", "endDocument"}},
+        {true,
+         true,
+         {"locator", "startDocument", "prefix(a,u)", "start(u,b,a:b) [,c,c=1] [u,d,a:d=2]", "text:t",
+          "start(,e,e)", "end(,e,e)", "end(u,b,a:b)", "endPrefix(a)", "endDocument"}},
+    };
+    for (const Row& row : rows)
+    {
+        recorder.events.clear();
+        parser.setFeature(XMLReader::FEATURE_NAMESPACES, row.namespaces);
+        parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, row.prefixes);
+        EXPECT_EQ(parseString(doc), "");
+        EXPECT_EQ(recorder.events, row.expected);
+    }
+}
+
+TEST_F(SAXParserTest, LexicalDTDAndDeclarationEvents)
+{
+    parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<LexicalHandler*>(&recorder));
+    parser.setProperty(XMLReader::PROPERTY_DECLARATION_HANDLER, static_cast<DeclHandler*>(&recorder));
+    const std::string doc = "<!DOCTYPE r [<!ENTITY e 'v'><!ENTITY x SYSTEM 'x.xml'>"
+                            "<!ATTLIST r d CDATA 'def'>]>"
+                            "<r a='1'><!--c--><?p q?><![CDATA[<&>]]>&e;</r>";
+    EXPECT_EQ(parseString(doc), "");
+    Events expected = {"locator",
+                       "startDocument",
+                       "dtd(r,,)",
+                       "entity(e,v)",
+                       "extEntity(x,null,x.xml)",
+                       "endDTD",
+                       "start(,r,) [,a,=1] [,d,=def]",
+                       "comment:c",
+                       "pi(p,q)",
+                       "cdata",
+                       "text:<&>",
+                       "endCDATA",
+                       "text:v",
+                       "end(,r,)",
+                       "endDocument"};
+    EXPECT_EQ(recorder.events, expected);
+    ASSERT_TRUE(recorder.specified);
+    EXPECT_EQ(*recorder.specified, (std::vector<bool>{true, false}));
+
+    // Without a lexical handler, comments and CDATA markers are dropped.
+    parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, nullptr);
+    recorder.events.clear();
+    EXPECT_EQ(parseString("<r><!--c--><![CDATA[x]]></r>"), "");
+    EXPECT_EQ(recorder.events,
+              (Events{"locator", "startDocument", "start(,r,)", "text:x", "end(,r,)", "endDocument"}));
+}
+
+TEST_F(SAXParserTest, EmptyInputHasNoElement)
+{
+    std::istringstream empty;
+    InputSource source(empty);
+    for (int i = 0; i < 2; ++i)
+    {
+        recorder.events.clear();
+        try
+        {
+            if (i == 0)
+                parser.parseString("");
+            else
+                parser.parse(&source);
+            FAIL() << "no exception";
+        }
+        catch (SAXParseException& exc)
+        {
+            EXPECT_EQ(exc.message(), "No element found in line 1 column 0");
+        }
+        EXPECT_EQ(recorder.events,
+                  (Events{"locator", "startDocument", "error:No element found in line 1 column 0"}));
+    }
+}
+
+TEST_F(SAXParserTest, ErrorsNameTheSystemIdAndPosition)
+{
+    Kivo::Test::TemporaryDirectory dir("kivo-sax");
+    std::string path = dir.writeFile("bad.xml", "<r>\n  <a>\n  </b>\n</r>");
+    try
+    {
+        parser.parse(path);
+        FAIL() << "no exception";
+    }
+    catch (SAXParseException& exc)
+    {
+        EXPECT_EQ(exc.message(), "Tag mismatch in '" + path + "', line 3 column 4");
+        EXPECT_EQ(exc.getSystemId(), path);
+        EXPECT_EQ(exc.getLineNumber(), 3);
+    }
+    EXPECT_EQ(recorder.events.back(), "error:Tag mismatch in '" + path + "', line 3 column 4");
+    EXPECT_TRUE(std::find(recorder.events.begin(), recorder.events.end(), "endDocument") ==
+                recorder.events.end());
+
+    // A missing document: the opener's exception.
+    EXPECT_THROW(parser.parse(dir.file("missing.xml")), Kivo::FileNotFoundException);
+
+    // The parser is usable after errors.
+    recorder.events.clear();
+    EXPECT_EQ(parseString("<ok/>"), "");
+    EXPECT_EQ(recorder.events.back(), "endDocument");
+}
+
+TEST_F(SAXParserTest, DocumentErrorsTable)
+{
+    struct Row
+    {
+        std::string doc;
+        std::string expected;
+    } rows[] = {
+        {"<a>", "SAXParseException: No element found in line 1 column 3"},
+        {"<a x='1' x='2'/>", "SAXParseException: Duplicate attribute in line 1 column 9"},
+        {"<a/><b/>", "SAXParseException: Junk after document element in line 1 column 4"},
+        {"<a>&u;</a>", "SAXParseException: Undefined entity in line 1 column 3"},
+        {"<p:a/>", "SAXParseException: Unbound prefix in line 1 column 0"},
+        {"<a xmlns:xml='urn:x'/>", "SAXParseException: Reserved prefix xml must not be undeclared or bound "
+                                   "to another namespace in line 1 "
+                                   "column 0"},
+        {"<?xml version='1.0' encoding='no-such'?><a/>",
+         "SAXParseException: Unknown encoding in line 1 column 30"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(parseString(row.doc), row.expected) << row.doc;
+}
+
+TEST_F(SAXParserTest, EntityExpansionStaysBounded)
+{
+    std::string doc =
+        "<!DOCTYPE r [<!ENTITY a0 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'>";
+    for (int i = 1; i < 10; ++i)
+    {
+        std::string prev = "&a" + std::to_string(i - 1) + ";";
+        std::string value;
+        for (int j = 0; j < 10; ++j)
+            value += prev;
+        doc += "<!ENTITY a" + std::to_string(i) + " '" + value + "'>";
+    }
+    doc += "]><r>&a9;</r>";
+    std::string result = parseString(doc);
+    EXPECT_EQ(result.compare(0, 50, "SAXParseException: Entity expansion limit exceeded"), 0) << result;
+}
+
+TEST_F(SAXParserTest, HandlerExceptions)
+{
+    // XML exceptions from element callbacks are reported at the element.
+    recorder.throwOnStart = true;
+    EXPECT_EQ(parseString("<r>\n <x/></r>"), "SAXParseException: Refused element r in line 1 column 0");
+    EXPECT_EQ(recorder.events.back(), "start(,r,)"); // no further callbacks, no error handler
+
+    // Other exceptions pass unchanged.
+    struct Throwing : DefaultHandler
+    {
+        void characters(const XMLChar*, int, int) override { throw Kivo::IOException("stop"); }
+    } throwing;
+    parser.setContentHandler(&throwing);
+    EXPECT_EQ(parseString("<r>text</r>"), "I/O error: stop");
+}
+
+TEST_F(SAXParserTest, EncodingsFromTheDocumentAndTheRegistry)
+{
+    struct Row
+    {
+        std::string doc;
+        std::string text;
+    } rows[] = {
+        {"\xEF\xBB\xBF<r>\xC3\xBC</r>", "\xC3\xBC"},
+        {std::string("\xFF\xFE<\0r\0>\0\xFC\0<\0/\0r\0>\0", 18), "\xC3\xBC"},
+        {"<?xml version='1.0' encoding='ISO-8859-1'?><r>\xFC</r>", "\xC3\xBC"},
+        {"<?xml version='1.0' encoding='windows-1252'?><r>\x80</r>", "\xE2\x82\xAC"},
+    };
+    for (const Row& row : rows)
+    {
+        recorder.events.clear();
+        EXPECT_EQ(parseString(row.doc), "");
+        ASSERT_GE(recorder.events.size(), 4u);
+        EXPECT_EQ(recorder.events[3], "text:" + row.text);
+    }
+
+    // An encoding the registry does not know works once it is added.
+    std::string doc = "<?xml version='1.0' encoding='x-test'?><r>\x80</r>";
+    EXPECT_EQ(parseString(doc), "SAXParseException: Unknown encoding in line 1 column 30");
+    Kivo::TextEncoding::Ptr pEncoding = Kivo::TextEncoding::find("windows-1252");
+    ASSERT_TRUE(pEncoding);
+    parser.addEncoding("x-test", pEncoding.get());
+    EXPECT_THROW(parser.addEncoding("x-test", pEncoding.get()), XMLException);
+    recorder.events.clear();
+    EXPECT_EQ(parseString(doc), "");
+    EXPECT_EQ(recorder.events[3], "text:\xE2\x82\xAC");
+
+    // A given encoding overrides the declaration.
+    SAXParser latin("ISO-8859-1");
+    latin.setContentHandler(&recorder);
+    recorder.events.clear();
+    latin.parseString("<?xml version='1.0' encoding='UTF-8'?><r>\xFC</r>");
+    EXPECT_EQ(recorder.events[3], "text:\xC3\xBC");
+}
+
+class ExternalEntityTest : public SAXParserTest
+{
+protected:
+    void SetUp() override
+    {
+        SAXParserTest::SetUp();
+        dir.writeFile("ent.xml", "<e>in entity</e>");
+        dir.writeFile("bad.xml", "<e>\n <broken></e>");
+        main = dir.writeFile("main.xml",
+                             "<!DOCTYPE r [<!ENTITY x SYSTEM 'ent.xml'><!ENTITY y SYSTEM 'bad.xml'>]>"
+                             "<r>&x;</r>");
+        broken = dir.writeFile("broken.xml", "<!DOCTYPE r [<!ENTITY y SYSTEM 'bad.xml'>]><r>&y;</r>");
+    }
+
+    Kivo::Test::TemporaryDirectory dir{"kivo-sax-entity"};
+    std::string main;
+    std::string broken;
+};
+
+TEST_F(ExternalEntityTest, StayUnresolvedUnlessEnabled)
+{
+    try
+    {
+        parser.parse(main);
+        FAIL() << "no exception";
+    }
+    catch (SAXParseException& exc)
+    {
+        EXPECT_EQ(exc.message(),
+                  "Error in processing external entity reference in '" + main + "', line 1 column 74");
+    }
+
+    // A resolver of the caller's is not asked while the feature is off.
+    struct CountingResolver : EntityResolver
+    {
+        int calls = 0;
+        InputSource* resolveEntity(const XMLString*, const XMLString&) override
+        {
+            ++calls;
+            return nullptr;
+        }
+        void releaseInputSource(InputSource*) override {}
+    } resolver;
+    parser.setEntityResolver(&resolver);
+    EXPECT_THROW(parser.parse(main), SAXParseException);
+    EXPECT_EQ(resolver.calls, 0);
+}
+
+TEST_F(ExternalEntityTest, ReadWhenEnabled)
+{
+    parser.setFeature(XMLReader::FEATURE_EXTERNAL_GENERAL_ENTITIES, true);
+    parser.parse(main);
+    Events expected = {"locator",        "startDocument", "start(,r,)", "start(,e,)",
+                       "text:in entity", "end(,e,)",      "end(,r,)",   "endDocument"};
+    EXPECT_EQ(recorder.events, expected);
+
+    // An error inside the entity names the entity; the error handler sees it
+    // once.
+    recorder.events.clear();
+    std::string entity = dir.file("bad.xml");
+    try
+    {
+        parser.parse(broken);
+        FAIL() << "no exception";
+    }
+    catch (SAXParseException& exc)
+    {
+        EXPECT_EQ(exc.message(), "Tag mismatch in '" + entity + "', line 2 column 11");
+    }
+    EXPECT_EQ(std::count_if(recorder.events.begin(), recorder.events.end(),
+                            [](const std::string& e) { return e.compare(0, 6, "error:") == 0; }),
+              1);
+}
+
+TEST(EntityResolverImplTest, OpensAndReleases)
+{
+    Kivo::Test::TemporaryDirectory dir("kivo-resolver");
+    std::string path = dir.writeFile("doc.xml", "<r/>");
+    EntityResolverImpl resolver;
+    InputSource* pSource = resolver.resolveEntity(nullptr, path);
+    EXPECT_EQ(pSource->getSystemId(), path);
+    EXPECT_EQ(pSource->getPublicId(), "");
+    ASSERT_NE(pSource->getByteStream(), nullptr);
+    std::string text;
+    std::getline(*pSource->getByteStream(), text);
+    EXPECT_EQ(text, "<r/>");
+    resolver.releaseInputSource(pSource);
+
+    XMLString pub = "-//pub";
+    pSource = resolver.resolveEntity(&pub, path);
+    EXPECT_EQ(pSource->getPublicId(), pub);
+    resolver.releaseInputSource(pSource);
+
+    resolver.releaseInputSource(new InputSource("no stream"));
+    EXPECT_THROW(resolver.releaseInputSource(nullptr), Kivo::NullPointerException);
+    EXPECT_THROW(resolver.resolveEntity(nullptr, dir.file("missing.xml")), Kivo::FileNotFoundException);
+}
+
+TEST_F(SAXParserTest, LocatorSnapshotsFreeze)
+{
+    EXPECT_EQ(parseString("<r>\n  <a/>\n</r>"), "");
+    ASSERT_EQ(recorder.startPositions.size(), 2u);
+    EXPECT_EQ(recorder.startPositions[0].getLineNumber(), 1);
+    EXPECT_EQ(recorder.startPositions[1].getLineNumber(), 2);
+    EXPECT_EQ(recorder.startPositions[1].getColumnNumber(), 2);
+    LocatorImpl none;
+    EXPECT_EQ(none.getLineNumber(), 0);
+    EXPECT_EQ(none.getSystemId(), "");
+}
+
+TEST_F(SAXParserTest, CharacterStreamWinsOverByteStream)
+{
+    std::istringstream bytes("<bytes/>"), chars("<chars/>");
+    InputSource source;
+    source.setByteStream(bytes);
+    source.setCharacterStream(chars);
+    parser.parse(&source);
+    EXPECT_EQ(recorder.events[2], "start(,chars,)");
+}
+
+TEST_F(SAXParserTest, FailingStreamIsAnError)
+{
+    // A stream buffer that delivers the start of a document, then fails.
+    struct FailingBuf : std::streambuf
+    {
+        std::string data = "<r><a/>";
+        bool served = false;
+        int_type underflow() override
+        {
+            if (served)
+                throw std::runtime_error("device failed");
+            served = true;
+            setg(&data[0], &data[0], &data[0] + data.size());
+            return traits_type::to_int_type(data[0]);
+        }
+    } buf;
+    std::istream stream(&buf);
+    InputSource source(stream);
+    std::string result;
+    try
+    {
+        parser.parse(&source);
+    }
+    catch (Kivo::Exception& exc)
+    {
+        result = exc.displayText();
+    }
+    EXPECT_EQ(result.compare(0, 38, "SAXParseException: Error reading input"), 0) << result;
+    EXPECT_TRUE(std::find(recorder.events.begin(), recorder.events.end(), "endDocument") ==
+                recorder.events.end());
+}
+
+TEST_F(SAXParserTest, PartialReadsDeliverWhatHasArrived)
+{
+    Kivo::Pipe pipe;
+    parser.setFeature(SAXParser::FEATURE_PARTIAL_READS, true);
+    std::atomic<bool> done(false);
+    std::thread reader(
+        [&]
+        {
+            Kivo::PipeInputStream istr(pipe);
+            InputSource source(istr);
+            try
+            {
+                parser.parse(&source);
+            }
+            catch (...)
+            {
+            }
+            done = true;
+        });
+    std::string head = "<root><first/>";
+    pipe.writeData(head.data(), int(head.size()));
+    auto sawFirst = [&]
+    {
+        Events events = recorder.snapshot();
+        return std::find(events.begin(), events.end(), "start(,first,)") != events.end();
+    };
+    bool delivered = Kivo::Test::waitUntil(sawFirst);
+    EXPECT_FALSE(done);
+    std::string tail = "</root>";
+    pipe.writeData(tail.data(), int(tail.size()));
+    pipe.close(Kivo::Pipe::CLOSE_WRITE_END);
+    reader.join();
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(recorder.snapshot().back(), "endDocument");
+}
+
+} // namespace
