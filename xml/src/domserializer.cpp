@@ -172,6 +172,28 @@ void DOMSerializer::reportElement(const Node* pNode)
         _pContentHandler->endElement(pElement->namespaceURI(), pElement->localName(), pElement->tagName());
 }
 
+void DOMSerializer::reportCDATASection(const XMLString& data)
+{
+    // A section cannot hold "]]>", but a node can: adjacent sections merge
+    // when a document is built, and "]]]]><![CDATA[>" is how a document
+    // writes "]]>" in CDATA. Such data is reported as several sections,
+    // split between the brackets and the ">".
+    static const XMLString END("]]>");
+    XMLString::size_type begin = 0;
+    do
+    {
+        XMLString::size_type end = data.find(END, begin);
+        end = end == XMLString::npos ? data.size() : end + 2;
+        if (_pLexicalHandler)
+            _pLexicalHandler->startCDATA();
+        if (_pContentHandler)
+            _pContentHandler->characters(data.data(), static_cast<int>(begin), static_cast<int>(end - begin));
+        if (_pLexicalHandler)
+            _pLexicalHandler->endCDATA();
+        begin = end;
+    } while (begin < data.size());
+}
+
 void DOMSerializer::reportNode(const Node* pNode)
 {
     switch (pNode->nodeType())
@@ -187,16 +209,8 @@ void DOMSerializer::reportNode(const Node* pNode)
         }
         break;
     case Node::CDATA_SECTION_NODE:
-    {
-        const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
-        if (_pLexicalHandler)
-            _pLexicalHandler->startCDATA();
-        if (_pContentHandler)
-            _pContentHandler->characters(data.data(), 0, static_cast<int>(data.length()));
-        if (_pLexicalHandler)
-            _pLexicalHandler->endCDATA();
+        reportCDATASection(static_cast<const CharacterData*>(pNode)->getData());
         break;
-    }
     case Node::ENTITY_NODE:
         if (_pDTDHandler)
         {

@@ -122,6 +122,9 @@ TEST_F(SerializerTest, ReportsAnyNodeOnItsOwn)
     fragment->appendChild(fresh(doc->createTextNode("")));
     fragment->appendChild(fresh(doc->createElement("f")));
     EXPECT_EQ(serialize(fragment), "'|<f|/f");
+    // A section cannot hold "]]>": the data is split inside it.
+    Ref<CDATASection> cdata(doc->createCDATASection("a]]>b]]>"));
+    EXPECT_EQ(serialize(cdata), "[|'a]]|]|[|'>b]]|]|[|'>|]");
     EXPECT_EQ(serialize(root->lastChild()), "<p:e|/p:e");
     EXPECT_EQ(serialize(root->getAttributeNode("p:a")), "");
     EXPECT_EQ(serialize(doc->doctype()), "dtd:r|notation:n1|notation:n2|entity:ent|enddtd");

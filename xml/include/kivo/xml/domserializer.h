@@ -16,8 +16,10 @@ class Node;
 // subtree and fires the events a parser would fire for the same content,
 // each to its handler when one is set. Namespace declarations held as
 // attributes are reported as attributes; no prefix mapping events are
-// produced. It has no features, cannot parse text, and never calls the
-// entity resolver, the error handler or the declaration handler.
+// produced. CDATA data that holds "]]>" is reported as several sections
+// split inside it, as a document must write it. It has no features, cannot
+// parse text, and never calls the entity resolver, the error handler or the
+// declaration handler.
 class DOMSerializer : public XMLReader
 {
 public:
@@ -56,6 +58,7 @@ private:
     void reportNode(const Node* pNode);
     void reportChildren(const Node* pNode);
     void reportElement(const Node* pNode);
+    void reportCDATASection(const XMLString& data);
 
     EntityResolver* _pEntityResolver;
     DTDHandler* _pDTDHandler;
