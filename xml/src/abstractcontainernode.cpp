@@ -343,41 +343,39 @@ bool startsDescendantSearch(PathIterator& it, const PathIterator& end, XMLString
 
 Node* AbstractContainerNode::findNodeByPath(const XMLString& path) const
 {
-    Node* pStart = const_cast<AbstractContainerNode*>(this);
-    PathIterator it = path.begin();
-    PathIterator end = path.end();
-    XMLString name;
-    if (!startsDescendantSearch(it, end, name))
-        return findPathStep(it, end, pStart, nullptr);
-    AutoPtr<NodeList> candidates(new ElementsByTagNameList(this, name.empty() ? XMLString("*") : name));
-    unsigned long length = candidates->length();
-    for (unsigned long i = 0; i < length; ++i)
-    {
-        PathIterator rest = it;
-        if (Node* pFound = findPathStep(rest, end, candidates->item(i), nullptr))
-            return pFound;
-    }
-    return nullptr;
+    return findNode(path, nullptr);
 }
 
 Node* AbstractContainerNode::findNodeByPathNS(const XMLString& path, const NamespaceSupport& namespaces) const
 {
-    Node* pStart = const_cast<AbstractContainerNode*>(this);
+    return findNode(path, &namespaces);
+}
+
+Node* AbstractContainerNode::findNode(const XMLString& path, const NamespaceSupport* pNamespaces) const
+{
     PathIterator it = path.begin();
     PathIterator end = path.end();
     XMLString name;
     if (!startsDescendantSearch(it, end, name))
-        return findPathStep(it, end, pStart, &namespaces);
-    XMLString namespaceURI("*");
-    XMLString localName("*");
-    if (!name.empty() && !namespaces.processName(name, namespaceURI, localName, false))
-        return nullptr;
-    AutoPtr<NodeList> candidates(new ElementsByTagNameListNS(this, namespaceURI, localName));
+        return findPathStep(it, end, const_cast<AbstractContainerNode*>(this), pNamespaces);
+
+    AutoPtr<NodeList> candidates;
+    if (!pNamespaces)
+        candidates = new ElementsByTagNameList(this, name.empty() ? ElementsByTagNameList::WILDCARD : name);
+    else
+    {
+        XMLString namespaceURI(ElementsByTagNameList::WILDCARD);
+        XMLString localName(ElementsByTagNameList::WILDCARD);
+        if (!name.empty() && !pNamespaces->processName(name, namespaceURI, localName, false))
+            return nullptr;
+        candidates = new ElementsByTagNameListNS(this, namespaceURI, localName);
+    }
+    // Each candidate is tried with the rest of the path.
     unsigned long length = candidates->length();
     for (unsigned long i = 0; i < length; ++i)
     {
         PathIterator rest = it;
-        if (Node* pFound = findPathStep(rest, end, candidates->item(i), &namespaces))
+        if (Node* pFound = findPathStep(rest, end, candidates->item(i), pNamespaces))
             return pFound;
     }
     return nullptr;

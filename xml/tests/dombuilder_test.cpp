@@ -19,6 +19,7 @@
 
 using namespace Kivo::XML;
 using Testing::dump;
+using Testing::EventCase;
 using Testing::Events;
 using Testing::Ref;
 using Testing::ScriptedReader;
@@ -36,13 +37,7 @@ Ref<Document> build(const Events& events)
 
 TEST(DOMBuilderTest, BuildsTheTreeAndMergesAdjacentCharacterData)
 {
-    struct Case
-    {
-        const char* what;
-        Events events;
-        const char* tree;
-    };
-    const Case cases[] = {
+    const EventCase cases[] = {
         {"text in chunks", {"<a", "'a", "'b", "/a"}, "a('ab)"},
         {"a comment splits text", {"<a", "'a", "!c", "'b", "/a"}, "a('a,!c,'b)"},
         {"ignorable whitespace is text", {"<a", "~ ", "'x", "~ ", "/a"}, "a(' x )"},
@@ -57,10 +52,10 @@ TEST(DOMBuilderTest, BuildsTheTreeAndMergesAdjacentCharacterData)
          {"?t d", "!before", "<a", "&e", "'x", "/a", "!after"},
          "?t d,!before,a(&e,'x),!after"},
     };
-    for (const Case& c : cases)
+    for (const EventCase& c : cases)
     {
         Ref<Document> doc = build(c.events);
-        EXPECT_EQ(dump(doc), c.tree) << c.what;
+        EXPECT_EQ(dump(doc), c.expected) << c.what;
         EXPECT_FALSE(doc->eventsSuspended()) << c.what;
     }
 }

@@ -13,6 +13,12 @@ using Testing::Ref;
 namespace
 {
 
+struct PathCase
+{
+    const char* path;
+    const char* found;
+};
+
 class NodePathTest : public ::testing::Test
 {
 public:
@@ -44,12 +50,7 @@ public:
 
 TEST_F(NodePathTest, FindsNodesByPath)
 {
-    struct Case
-    {
-        const char* path;
-        const char* found;
-    };
-    const Case fromRoot[] = {
+    const PathCase fromRoot[] = {
         {"a/b", "b=1"},
         {"a/b[0]", "b=1"},
         {"a/b[1]", "b=2"},
@@ -80,7 +81,7 @@ TEST_F(NodePathTest, FindsNodesByPath)
         {"p:q/p:item", "p:item=pi"},
         {"b", "null"},
     };
-    for (const Case& c : fromRoot)
+    for (const PathCase& c : fromRoot)
         EXPECT_EQ(describe(root->findNodeByPath(c.path)), c.found) << c.path;
 
     EXPECT_EQ(describe(doc->findNodeByPath("r/a[1]/c")), "c=c2");
@@ -95,12 +96,7 @@ TEST_F(NodePathTest, ResolvesPrefixesThroughTheGivenBindings)
 {
     NamespaceSupport namespaces;
     namespaces.declarePrefix("n", "urn:p");
-    struct Case
-    {
-        const char* path;
-        const char* found;
-    };
-    const Case cases[] = {
+    const PathCase cases[] = {
         {"n:q/n:item", "p:item=pi"},
         {"//n:item", "p:item=pi"},
         {"//item", "item="},
@@ -113,7 +109,7 @@ TEST_F(NodePathTest, ResolvesPrefixesThroughTheGivenBindings)
         {"a[@id]", "@id=x"},
         {"a[@n:id]", "null"},
     };
-    for (const Case& c : cases)
+    for (const PathCase& c : cases)
         EXPECT_EQ(describe(root->findNodeByPathNS(c.path, namespaces)), c.found) << c.path;
 
     // Unprefixed names take the default namespace of the bindings.

@@ -35,6 +35,14 @@ using Events = std::vector<std::string>;
 
 std::string join(const Events& events);
 
+// A row of a table test: the events played and what they should give.
+struct EventCase
+{
+    const char* what;
+    Events events;
+    const char* expected;
+};
+
 // A reader whose document is a script run against its handlers. Features
 // are kept in a map (namespaces on by default); the lexical handler is its
 // only property.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace Kivo::XML;
+using Testing::EventCase;
 using Testing::EventLog;
 using Testing::Events;
 using Testing::ScriptedReader;
@@ -92,13 +93,7 @@ TEST(XMLFilterTest, FeaturesAndPropertiesAreTheParents)
 
 TEST(WhitespaceFilterTest, DropsWhitespaceOnlyRunsBetweenMarkup)
 {
-    struct Case
-    {
-        const char* what;
-        Events events;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const EventCase cases[] = {
         {"indentation", {"<a", "'\n  ", "<b", "'\r\n\t", "/b", "' ", "/a"}, "<a|<b|/b|/a"},
         {"leading whitespace kept", {"<a", "'\n  ", "'word", "/a"}, "<a|'\n  word|/a"},
         {"trailing whitespace kept", {"<a", "'x", "' \n", "/a"}, "<a|'x|' \n|/a"},
@@ -113,7 +108,7 @@ TEST(WhitespaceFilterTest, DropsWhitespaceOnlyRunsBetweenMarkup)
         {"other whitespace is text", {"<a", "'\xC2\xA0", "/a"}, "<a|'\xC2\xA0|/a"},
         {"DTD events pass", {"dtd:d", "enddtd", "<a", "/a"}, "dtd:d|enddtd|<a|/a"},
     };
-    for (const Case& c : cases)
+    for (const EventCase& c : cases)
         EXPECT_EQ(filtered<WhitespaceFilter>(c.events), "startdoc|" + std::string(c.expected) + "|enddoc")
             << c.what;
 }

@@ -61,7 +61,8 @@ protected:
 private:
     using PathIterator = XMLString::const_iterator;
 
-    // The steps of the path look-up; pNamespaces is null for plain names.
+    // The path look-up; pNamespaces is null for plain names.
+    Node* findNode(const XMLString& path, const NamespaceSupport* pNamespaces) const;
     static Node* findPathStep(PathIterator& it, const PathIterator& end, Node* pNode,
                               const NamespaceSupport* pNamespaces);
     static Node* findElement(const XMLString& name, Node* pNode, const NamespaceSupport* pNamespaces);
