@@ -8,7 +8,8 @@
 using namespace Kivo;
 using namespace Kivo::Util;
 
-namespace {
+namespace
+{
 
 using RS = RegistryStore;
 
@@ -57,7 +58,8 @@ TEST_F(RegistryStoreTest, KeyPathsThatCouldLeaveTheTreeAreRefused)
         RS::Key key;
         if (!c.valid)
         {
-            EXPECT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, c.path, true, true, key), RS::RESULT_INVALID_NAME) << c.path;
+            EXPECT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, c.path, true, true, key), RS::RESULT_INVALID_NAME)
+                << c.path;
         }
     }
     RS::Key key;
@@ -73,7 +75,8 @@ TEST_F(RegistryStoreTest, ValuesPersistWithTheirTypesAndBytes)
         ASSERT_EQ(RS::setValue(key, "bin", RS::TYPE_BINARY, binary), RS::RESULT_OK);
         ASSERT_EQ(RS::setValue(key, "", RS::TYPE_STRING, std::string("default\0", 8)), RS::RESULT_OK);
         ASSERT_EQ(RS::setValue(key, "Name", RS::TYPE_STRING, "first"), RS::RESULT_OK);
-        ASSERT_EQ(RS::setValue(key, "NAME", RS::TYPE_DWORD, "\x01\0\0\0"), RS::RESULT_OK) << "replaces by name";
+        ASSERT_EQ(RS::setValue(key, "NAME", RS::TYPE_DWORD, "\x01\0\0\0"), RS::RESULT_OK)
+            << "replaces by name";
     }
     RS::Key key;
     ASSERT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "SOFTWARE\\kivo\\TEST", false, false, key), RS::RESULT_OK);
@@ -86,7 +89,8 @@ TEST_F(RegistryStoreTest, ValuesPersistWithTheirTypesAndBytes)
     EXPECT_EQ(type, RS::TYPE_DWORD);
     std::vector<std::string> names{"kept"};
     ASSERT_EQ(RS::listValueNames(key, names), RS::RESULT_OK);
-    EXPECT_EQ(names, (std::vector<std::string>{"kept", "bin", "", "Name"})) << "names keep their first spelling";
+    EXPECT_EQ(names, (std::vector<std::string>{"kept", "bin", "", "Name"}))
+        << "names keep their first spelling";
     EXPECT_EQ(RS::setValue(key, "x", RS::TYPE_STRING, "y"), RS::RESULT_ACCESS_DENIED);
     EXPECT_EQ(RS::deleteValue(key, "bin"), RS::RESULT_ACCESS_DENIED);
 }
@@ -106,7 +110,8 @@ TEST_F(RegistryStoreTest, KeysAreListedAndDeletedLeafFirst)
 
     RS::Key gone = create("Software\\Kivo\\B");
     ASSERT_EQ(RS::deleteKey(RS::ROOT_CURRENT_USER, "Software\\Kivo\\B"), RS::RESULT_OK);
-    EXPECT_EQ(RS::setValue(gone, "x", RS::TYPE_STRING, "y"), RS::RESULT_NOT_FOUND) << "a deleted key stays deleted";
+    EXPECT_EQ(RS::setValue(gone, "x", RS::TYPE_STRING, "y"), RS::RESULT_NOT_FOUND)
+        << "a deleted key stays deleted";
 }
 
 TEST_F(RegistryStoreTest, FilesArePrivateAndReplacedWhole)
@@ -139,7 +144,8 @@ TEST_F(RegistryStoreTest, DamagedHiveIsReportedNotTrusted)
     {
         std::ofstream(hiveFile(), std::ios::trunc | std::ios::binary) << text;
         RS::Key key;
-        EXPECT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "Software", false, false, key), RS::RESULT_FAILED) << text;
+        EXPECT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "Software", false, false, key), RS::RESULT_FAILED)
+            << text;
         EXPECT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "Software", true, true, key), RS::RESULT_FAILED) << text;
     }
 }
@@ -156,7 +162,8 @@ TEST_F(RegistryStoreTest, ConcurrentWritersLoseNoChanges)
         {
             const Writer& w = *static_cast<Writer*>(p);
             RS::Key key;
-            if (RS::openKey(RS::ROOT_CURRENT_USER, "Software\\W" + std::to_string(w.index), true, true, key) != RS::RESULT_OK)
+            if (RS::openKey(RS::ROOT_CURRENT_USER, "Software\\W" + std::to_string(w.index), true, true,
+                            key) != RS::RESULT_OK)
                 return;
             for (int i = 0; i < perThread; ++i)
                 RS::setValue(key, "v" + std::to_string(i), RS::TYPE_STRING, "x");
@@ -174,7 +181,8 @@ TEST_F(RegistryStoreTest, ConcurrentWritersLoseNoChanges)
     for (int t = 0; t < threads; ++t)
     {
         RS::Key key;
-        ASSERT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "Software\\W" + std::to_string(t), false, false, key), RS::RESULT_OK);
+        ASSERT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "Software\\W" + std::to_string(t), false, false, key),
+                  RS::RESULT_OK);
         std::vector<std::string> names;
         RS::listValueNames(key, names);
         EXPECT_EQ(names.size(), std::size_t(perThread));
