@@ -2,7 +2,9 @@
 
 #include "kivo/ascii.h"
 #include "kivo/mutex.h"
-#include "kivo/stringfunctions.h"
+#include "kivo/textiterator.h"
+#include "kivo/unicode.h"
+#include "kivo/utf8encoding.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -41,9 +43,20 @@ struct Node
 FastMutex rootMutex;
 std::string rootDirectory; // guarded by rootMutex; empty until set or first used
 
+// Names match as the platform matches them: letters in either case, also
+// beyond ASCII. A name that is not valid UTF-8 matches only itself.
 bool sameName(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && icompare(a, b) == 0;
+    static const UTF8Encoding utf8;
+    TextIterator itA(a, utf8), endA(a), itB(b, utf8), endB(b);
+    for (; itA != endA && itB != endB; ++itA, ++itB)
+    {
+        if (*itA < 0 || *itB < 0)
+            return a == b;
+        if (*itA != *itB && Unicode::toUpper(*itA) != Unicode::toUpper(*itB))
+            return false;
+    }
+    return itA == endA && itB == endB;
 }
 
 // Splits a key path at "\"; false for a path the store refuses.

@@ -108,6 +108,13 @@ TEST_F(RegistryStoreTest, KeysAreListedAndDeletedLeafFirst)
     EXPECT_EQ(RS::deleteKey(RS::ROOT_CURRENT_USER, "Software\\Kivo\\a"), RS::RESULT_NOT_FOUND);
     EXPECT_EQ(RS::deleteKey(RS::ROOT_CURRENT_USER, ""), RS::RESULT_ACCESS_DENIED);
 
+    // Letters match in either case beyond ASCII too; other bytes only exactly.
+    create("Software\\\xc3\xa4rger");
+    RS::Key key;
+    EXPECT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "software\\\xc3\x84RGER", false, false, key), RS::RESULT_OK);
+    create("Software\\\xff");
+    EXPECT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "Software\\\xfe", false, false, key), RS::RESULT_NOT_FOUND);
+
     RS::Key gone = create("Software\\Kivo\\B");
     ASSERT_EQ(RS::deleteKey(RS::ROOT_CURRENT_USER, "Software\\Kivo\\B"), RS::RESULT_OK);
     EXPECT_EQ(RS::setValue(gone, "x", RS::TYPE_STRING, "y"), RS::RESULT_NOT_FOUND)

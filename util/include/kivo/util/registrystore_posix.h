@@ -13,7 +13,7 @@ namespace Util
 
 // The system registry of this platform: a persistent tree of keys, each
 // holding named, typed values and subkeys, with the registry's rules: key
-// and value names compare without regard to the case of ASCII letters and
+// and value names compare without regard to the case of letters and
 // keep the case they were created with; "\" separates the parts of a key
 // path; a key name has at most 255 characters.
 //
