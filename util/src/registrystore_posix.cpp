@@ -260,6 +260,7 @@ private:
     int _fd;
 };
 
+// Makes the root directory and any missing directory above it.
 bool makeDirectories(const std::string& path)
 {
     std::string::size_type pos = 0;
@@ -270,8 +271,11 @@ bool makeDirectories(const std::string& path)
         if (!dir.empty() && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
     }
+    // The store itself must be the user's own directory, not a link to or a
+    // directory of somebody else (who could then read or replace the hives).
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 022) == 0;
 }
 
 std::string hivePath(const std::string& hive)

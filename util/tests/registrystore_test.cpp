@@ -137,6 +137,18 @@ TEST_F(RegistryStoreTest, FilesArePrivateAndReplacedWhole)
     EXPECT_NE(::access((hiveFile() + ".new").c_str(), F_OK), 0);
 }
 
+TEST_F(RegistryStoreTest, RootThatOthersCouldChangeIsNotUsed)
+{
+    RS::Key key;
+    ASSERT_EQ(::mkdir(root().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(root().c_str(), 0777), 0);
+    EXPECT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "Software", true, true, key), RS::RESULT_FAILED);
+    ASSERT_EQ(::rmdir(root().c_str()), 0);
+    ASSERT_EQ(::mkdir(_dir.file("elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(_dir.file("elsewhere").c_str(), root().c_str()), 0);
+    EXPECT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "Software", true, true, key), RS::RESULT_FAILED);
+}
+
 TEST_F(RegistryStoreTest, DamagedHiveIsReportedNotTrusted)
 {
     create("Software");
