@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Kivo;
@@ -343,4 +345,35 @@ TEST_F(ConfigurationTest, KeysReplaceTheVector)
     EXPECT_EQ(range, (std::vector<std::string>{"a", "b"}));
     pConfig->keys("a", range);
     EXPECT_EQ(range, (std::vector<std::string>{"x"}));
+}
+
+TEST_F(ConfigurationTest, ConcurrentUseOfOneObject)
+{
+    // Expansion keeps its depth in the object; the mutex must keep readers
+    // of one configuration from counting each other's references.
+    pConfig->setString("base", "b");
+    // chain1 .. chain9 and base: ten levels, the most that expands.
+    for (int i = 1; i <= 8; ++i)
+        pConfig->setString("chain" + std::to_string(i), "${chain" + std::to_string(i + 1) + "}");
+    pConfig->setString("chain9", "${base}");
+    std::vector<std::thread> threads;
+    std::atomic<int> failures(0);
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back(
+            [this, t, &failures]
+            {
+                for (int i = 0; i < 200; ++i)
+                {
+                    pConfig->setInt("t" + std::to_string(t), i);
+                    if (pConfig->getString("chain1") != "b" || pConfig->getInt("t" + std::to_string(t)) != i)
+                        ++failures;
+                    std::vector<std::string> names;
+                    pConfig->keys(names);
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
 }
