@@ -1,12 +1,11 @@
 #include "kivo/util/inifileconfiguration.h"
 
 #include "configurationfile.h"
+#include "keytree.h"
 
 #include "kivo/ascii.h"
 #include "kivo/exception.h"
 #include "kivo/stringfunctions.h"
-
-#include <set>
 
 namespace Kivo
 {
@@ -17,11 +16,6 @@ namespace
 {
 
 const int END_OF_FILE = std::char_traits<char>::eof();
-
-std::string childPrefix(const std::string& key)
-{
-    return key.empty() ? std::string() : key + '.';
-}
 
 bool startsWithIgnoringCase(const std::string& text, const std::string& prefix)
 {
@@ -97,30 +91,12 @@ void IniFileConfiguration::setRaw(const std::string& key, const std::string& val
 
 void IniFileConfiguration::enumerate(const std::string& key, std::vector<std::string>& range) const
 {
-    const std::string prefix = childPrefix(key);
-    std::set<std::string> seen;
-    for (const auto& entry : _map)
-    {
-        if (!startsWithIgnoringCase(entry.first, prefix))
-            continue;
-        std::string name =
-            entry.first.substr(prefix.size(), entry.first.find('.', prefix.size()) - prefix.size());
-        if (seen.insert(name).second)
-            range.push_back(name);
-    }
+    KeyTree::listNames(_map, key, range, startsWithIgnoringCase);
 }
 
 void IniFileConfiguration::removeRaw(const std::string& key)
 {
-    const std::string prefix = childPrefix(key);
-    IStringMap::iterator it = _map.begin();
-    while (it != _map.end())
-    {
-        if (icompare(it->first, key) == 0 || startsWithIgnoringCase(it->first, prefix))
-            it = _map.erase(it);
-        else
-            ++it;
-    }
+    KeyTree::eraseSubtree(_map, key, startsWithIgnoringCase);
 }
 
 void IniFileConfiguration::parseLine(std::istream& istr)

@@ -1,6 +1,6 @@
 #include "kivo/util/mapconfiguration.h"
 
-#include <set>
+#include "keytree.h"
 
 namespace Kivo
 {
@@ -9,11 +9,6 @@ namespace Util
 
 namespace
 {
-
-std::string childPrefix(const std::string& key)
-{
-    return key.empty() ? std::string() : key + '.';
-}
 
 bool startsWith(const std::string& text, const std::string& prefix)
 {
@@ -53,27 +48,12 @@ void MapConfiguration::setRaw(const std::string& key, const std::string& value)
 
 void MapConfiguration::enumerate(const std::string& key, std::vector<std::string>& range) const
 {
-    const std::string prefix = childPrefix(key);
-    std::set<std::string> seen;
-    // Keys under the prefix are contiguous in byte-wise order; the names
-    // they yield need not be ("a.b", "a.b!", "a.b.c").
-    for (StringMap::const_iterator it = _map.lower_bound(prefix);
-         it != _map.end() && startsWith(it->first, prefix); ++it)
-    {
-        std::string name =
-            it->first.substr(prefix.size(), it->first.find('.', prefix.size()) - prefix.size());
-        if (seen.insert(name).second)
-            range.push_back(name);
-    }
+    KeyTree::listNames(_map, key, range, startsWith);
 }
 
 void MapConfiguration::removeRaw(const std::string& key)
 {
-    const std::string prefix = childPrefix(key);
-    _map.erase(key);
-    StringMap::iterator it = _map.lower_bound(prefix);
-    while (it != _map.end() && startsWith(it->first, prefix))
-        it = _map.erase(it);
+    KeyTree::eraseSubtree(_map, key, startsWith);
 }
 
 } // namespace Util
