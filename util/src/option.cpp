@@ -3,10 +3,13 @@
 #include "kivo/stringfunctions.h"
 #include "kivo/util/optionexception.h"
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
-namespace {
+namespace
+{
 
 // Length of the name part: up to the first ":" or "=".
 std::string::size_type namePartLength(const std::string& option)
@@ -24,9 +27,7 @@ bool namePartStartsFullName(const std::string& option, const std::string& fullNa
 
 } // namespace
 
-Option::Option() : _required(false), _repeatable(false), _argRequired(false)
-{
-}
+Option::Option() : _required(false), _repeatable(false), _argRequired(false) {}
 
 Option::Option(const std::string& fullName, const std::string& shortName)
     : _shortName(shortName), _fullName(fullName), _required(false), _repeatable(false), _argRequired(false)
@@ -51,8 +52,7 @@ Option::Option(const Option& option)
     : _shortName(option._shortName), _fullName(option._fullName), _description(option._description),
       _required(option._required), _repeatable(option._repeatable), _argName(option._argName),
       _argRequired(option._argRequired), _group(option._group), _binding(option._binding),
-      _pValidator(option._pValidator),
-      _pCallback(option._pCallback ? option._pCallback->clone() : nullptr)
+      _pValidator(option._pValidator), _pCallback(option._pCallback ? option._pCallback->clone() : nullptr)
 {
 }
 

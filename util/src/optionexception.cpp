@@ -1,7 +1,9 @@
 #include "kivo/util/optionexception.h"
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
 KIVO_IMPLEMENT_EXCEPTION(OptionException, Kivo::DataException, "Option exception")
 KIVO_IMPLEMENT_EXCEPTION(UnknownOptionException, OptionException, "Unknown option specified")

@@ -2,10 +2,13 @@
 
 #include "kivo/util/optionexception.h"
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
-OptionProcessor::OptionProcessor(const OptionSet& options) : _options(options), _unixStyle(true), _ignore(false)
+OptionProcessor::OptionProcessor(const OptionSet& options)
+    : _options(options), _unixStyle(true), _ignore(false)
 {
 }
 

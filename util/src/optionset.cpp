@@ -3,8 +3,10 @@
 #include "kivo/bugcheck.h"
 #include "kivo/util/optionexception.h"
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
 void OptionSet::addOption(const Option& option)
 {

@@ -1,7 +1,9 @@
 #include "kivo/util/optionvalidator.h"
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
 OptionValidator::~OptionValidator() = default;
 

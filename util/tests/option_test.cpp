@@ -10,10 +10,10 @@
 
 using namespace Kivo::Util;
 
-namespace {
+namespace
+{
 
-template <class E>
-bool caughtAs(const Kivo::Exception& exc)
+template <class E> bool caughtAs(const Kivo::Exception& exc)
 {
     try
     {
@@ -31,8 +31,7 @@ bool caughtAs(const Kivo::Exception& exc)
 
 // Runs f and returns the display text of the option exception it throws,
 // or "no exception".
-template <class F>
-std::string failureOf(F f)
+template <class F> std::string failureOf(F f)
 {
     try
     {
@@ -98,14 +97,10 @@ TEST(Option, MatchesNamesByTheirRules)
         const char* text;
         bool isShort, partial, full;
     } rows[] = {
-        {"config-file", true, true, true},
-        {"CONFIG-FILE=x", false, true, true},
-        {"conf:a.xml", true, true, false},
-        {"c", true, true, false},
-        {"C", false, true, false},
-        {"config-files", true, false, false},
-        {"x", false, false, false},
-        {"=x", false, true, false},
+        {"config-file", true, true, true}, {"CONFIG-FILE=x", false, true, true},
+        {"conf:a.xml", true, true, false}, {"c", true, true, false},
+        {"C", false, true, false},         {"config-files", true, false, false},
+        {"x", false, false, false},        {"=x", false, true, false},
         {"", false, false, false},
     };
     for (const auto& row : rows)
@@ -232,7 +227,8 @@ TEST(OptionSet, RejectsDuplicateAndUnnamedOptions)
 
 TEST(OptionSet, FindsOptionsByFullNamePrefixOrShortName)
 {
-    auto make = [](const std::vector<std::string>& names) {
+    auto make = [](const std::vector<std::string>& names)
+    {
         OptionSet options;
         for (const std::string& name : names)
             options.addOption(Option(name, name.substr(0, 1)));

@@ -8,7 +8,8 @@
 
 using namespace Kivo::Util;
 
-namespace {
+namespace
+{
 
 // Feeds the arguments to a processor and describes what happened to each:
 // "name=value" for a completed option, "+" for an argument consumed
@@ -72,7 +73,8 @@ TEST(OptionProcessor, WindowsAndUnixSyntax)
         {WIN, {"/HELP"}, "help= ok"},
         {WIN, {"/he"}, "help= ok"},
         {WIN, {"/help:x"}, "Unexpected option argument: help:x"},
-        {WIN, {"/config-file:a.xml", "/config-file=a.xml", "/conf=a.xml"},
+        {WIN,
+         {"/config-file:a.xml", "/config-file=a.xml", "/conf=a.xml"},
          "config-file=a.xml config-file=a.xml config-file=a.xml ok"},
         {WIN, {"/config-file", "b.xml"}, "+ config-file=b.xml ok"},
         {WIN, {"/config-file", "/help"}, "+ config-file=/help ok"},
@@ -82,7 +84,8 @@ TEST(OptionProcessor, WindowsAndUnixSyntax)
         {WIN, {"/x:1"}, "Unknown option specified: x:1"},
         {WIN, {"-c", "x.xml", "--help"}, ". . . ok"},
         {WIN, {"/level", "/level=3", "x"}, "level= Option must not be given more than once: level"},
-        {UNIX, {"-cfile.xml", "-c", "file.xml", "--config-file=file.xml"},
+        {UNIX,
+         {"-cfile.xml", "-c", "file.xml", "--config-file=file.xml"},
          "config-file=file.xml + config-file=file.xml config-file=file.xml ok"},
         {UNIX, {"-C"}, "Unknown option specified: C"},
         {UNIX, {"-h", "--", "-h", "--help", "/help"}, "help= + . . . ok"},
@@ -124,7 +127,8 @@ TEST(OptionProcessor, GroupsRepetitionAndRequiredOptions)
     withRequired.addOption(Option("output", "o", "", true, "file", true));
     EXPECT_EQ(transcript(withRequired, false, {"/help", "x", "/out:a"}), "help= . output=a ok");
     // The missing option is reported only after every argument was seen.
-    EXPECT_EQ(transcript(withRequired, false, {"/help", "x"}), "help= . Required option not specified: output");
+    EXPECT_EQ(transcript(withRequired, false, {"/help", "x"}),
+              "help= . Required option not specified: output");
 }
 
 TEST(OptionProcessor, KeepsItsStateAfterAFailure)

@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
 // One command-line option: its full name (matched case-insensitively, also
 // by any prefix), its short name (matched case-sensitively, Unix syntax

@@ -5,8 +5,10 @@
 
 #include <string>
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
 // Something to call when an option is given on the command line. Options
 // own their callbacks and copy them with clone().
@@ -28,8 +30,7 @@ protected:
 // Calls a member function of an application object, typically one that
 // handles the option, such as printing help:
 //   Option("help", "h").callback(OptionCallback<MyApp>(this, &MyApp::handleHelp))
-template <class C>
-class OptionCallback : public AbstractOptionCallback
+template <class C> class OptionCallback : public AbstractOptionCallback
 {
 public:
     using Callback = void (C::*)(const std::string& name, const std::string& value);

@@ -3,8 +3,10 @@
 
 #include "kivo/exception.h"
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
 // Errors of declaring and processing command-line options. The whole family
 // derives from OptionException, a data error, so a program can report every

@@ -6,8 +6,10 @@
 #include <set>
 #include <string>
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
 // Turns command-line arguments, one at a time, into option names and values
 // and enforces the rules of the options: groups, repetition, required
@@ -39,7 +41,8 @@ public:
     void checkRequired() const;
 
 private:
-    bool processOption(const std::string& text, bool isShort, std::string& optionName, std::string& optionArg);
+    bool processOption(const std::string& text, bool isShort, std::string& optionName,
+                       std::string& optionArg);
     bool processDeferred(const std::string& argument, std::string& optionName, std::string& optionArg);
 
     const OptionSet& _options;

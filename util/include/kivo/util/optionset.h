@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
 // The options an application and its subsystems understand, in the order
 // they were declared.

@@ -5,8 +5,10 @@
 
 #include <string>
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
 class Option;
 
