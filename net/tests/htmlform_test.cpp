@@ -8,6 +8,8 @@
 
 #include "kivo/exception.h"
 
+#include "fieldpairs.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -17,16 +19,11 @@
 
 using namespace Kivo;
 using namespace Kivo::Net;
+using Kivo::Test::pairsOf;
+using Pairs = Kivo::Test::FieldPairs;
 
 namespace
 {
-
-using Pairs = std::vector<std::pair<std::string, std::string>>;
-
-Pairs pairsOf(const NameValueCollection& nvc)
-{
-    return Pairs(nvc.begin(), nvc.end());
-}
 
 class StringPartSource : public PartSource
 {
