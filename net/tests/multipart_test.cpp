@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -155,6 +156,31 @@ TEST(MultipartReader, LongBodiesCrossTheBuffer)
     const std::string line(3000, 'z');
     const std::string body = line + "\r\n" + line + "\n--" + std::string(2000, 'B');
     EXPECT_EQ(bodiesOf("--B\r\n\r\n" + body + "\r\n--B--\r\n"), std::vector<std::string>{body});
+}
+
+TEST(MultipartReader, RoundTripsBodiesMadeOfDelimiterFragments)
+{
+    // Bodies built from line ends, hyphens and the boundary's first letter
+    // hold every near miss of a delimiter, but never the delimiter itself.
+    const std::string alphabet = "\r\n-Bx";
+    std::mt19937 generator(12345);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> length(0, 40);
+    for (int round = 0; round < 300; ++round)
+    {
+        std::vector<std::string> bodies(1 + round % 3);
+        std::ostringstream ostr;
+        MultipartWriter writer(ostr, "Bq");
+        for (auto& body : bodies)
+        {
+            for (int i = length(generator); i > 0; --i)
+                body += alphabet[pick(generator)];
+            writer.nextPart(MessageHeader());
+            writer.stream() << body;
+        }
+        writer.close();
+        ASSERT_EQ(bodiesOf(ostr.str(), "Bq"), bodies) << ostr.str();
+    }
 }
 
 TEST(MultipartReader, UnfinishedInputEndsThePart)
