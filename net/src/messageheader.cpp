@@ -91,18 +91,9 @@ void MessageHeader::read(std::istream& istr)
         ch = buf.sbumpc();
         while (isInlineSpace(ch))
             ch = buf.sbumpc();
-        while (ch != eof && ch != '\r' && ch != '\n' && value.size() < MAX_VALUE_LENGTH)
-        {
-            value += static_cast<char>(ch);
-            ch = buf.sbumpc();
-        }
-        if (ch == '\r')
-            ch = buf.sbumpc();
-        if (ch == '\n')
-            ch = buf.sbumpc();
-        else if (ch != eof)
-            throw MessageException("Field value too long/no CRLF found");
-        while (isBlank(ch))
+        // Appends the rest of a line to the value and consumes its line end:
+        // LF or CR LF; a CR before anything else is an error.
+        const auto readValueLine = [&](const char* error)
         {
             while (ch != eof && ch != '\r' && ch != '\n' && value.size() < MAX_VALUE_LENGTH)
             {
@@ -114,8 +105,12 @@ void MessageHeader::read(std::istream& istr)
             if (ch == '\n')
                 ch = buf.sbumpc();
             else if (ch != eof)
-                throw MessageException("Folded field value too long/no CRLF found");
-        }
+                throw MessageException(error);
+        };
+        readValueLine("Field value too long/no CRLF found");
+        // Continuation lines keep their leading blank; the line ends go.
+        while (isBlank(ch))
+            readValueLine("Folded field value too long/no CRLF found");
         trimRightInPlace(value);
         add(name, value);
         ++fields;

@@ -7,6 +7,8 @@
 #include "kivo/datetime.h"
 #include "kivo/exception.h"
 
+#include "fieldpairs.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -16,11 +18,11 @@
 
 using namespace Kivo;
 using namespace Kivo::Net;
+using Kivo::Test::pairsOf;
+using Pairs = Kivo::Test::FieldPairs;
 
 namespace
 {
-
-using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 // "ok", or the display text of the exception that reading threw.
 template <class Message> std::string readOutcome(Message& message, const std::string& text)
@@ -184,7 +186,7 @@ TEST(HTTPRequest, Cookies)
     request.add("Cookie", "a=\"3\"");
     NameValueCollection read;
     request.getCookies(read);
-    EXPECT_EQ(Pairs(read.begin(), read.end()), (Pairs{{"a", "1"}, {"a", "3"}, {"b", "2"}}));
+    EXPECT_EQ(pairsOf(read), (Pairs{{"a", "1"}, {"a", "3"}, {"b", "2"}}));
 }
 
 TEST(HTTPRequest, Credentials)

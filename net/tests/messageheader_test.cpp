@@ -3,6 +3,8 @@
 
 #include "kivo/exception.h"
 
+#include "fieldpairs.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -12,16 +14,11 @@
 
 using namespace Kivo;
 using namespace Kivo::Net;
+using Kivo::Test::pairsOf;
+using Pairs = Kivo::Test::FieldPairs;
 
 namespace
 {
-
-using Pairs = std::vector<std::pair<std::string, std::string>>;
-
-Pairs pairsOf(const NameValueCollection& nvc)
-{
-    return Pairs(nvc.begin(), nvc.end());
-}
 
 // Reads text as a header; returns the rest of the stream in rest.
 MessageHeader readHeader(const std::string& text, std::string* pRest = nullptr, int limit = 100)
