@@ -52,7 +52,8 @@ Option::Option(const Option& option)
     : _shortName(option._shortName), _fullName(option._fullName), _description(option._description),
       _required(option._required), _repeatable(option._repeatable), _argName(option._argName),
       _argRequired(option._argRequired), _group(option._group), _binding(option._binding),
-      _pValidator(option._pValidator), _pCallback(option._pCallback ? option._pCallback->clone() : nullptr)
+      _pValidator(option._pValidator), _pCallback(option._pCallback ? option._pCallback->clone() : nullptr),
+      _pConfig(option._pConfig)
 {
 }
 
@@ -82,6 +83,7 @@ void Option::swap(Option& option) noexcept
     swap(_binding, option._binding);
     _pValidator.swap(option._pValidator);
     swap(_pCallback, option._pCallback);
+    _pConfig.swap(option._pConfig);
 }
 
 Option& Option::shortName(const std::string& name)
@@ -136,7 +138,13 @@ Option& Option::group(const std::string& name)
 
 Option& Option::binding(const std::string& propertyName)
 {
+    return binding(propertyName, nullptr);
+}
+
+Option& Option::binding(const std::string& propertyName, AbstractConfiguration* pConfig)
+{
     _binding = propertyName;
+    _pConfig.assign(pConfig, true);
     return *this;
 }
 
@@ -157,6 +165,11 @@ OptionValidator* Option::validator() const
     // Validators are shared, mutable helpers; a read-only option still hands
     // out one that can be called.
     return const_cast<OptionValidator*>(_pValidator.get());
+}
+
+AbstractConfiguration* Option::config() const
+{
+    return const_cast<AbstractConfiguration*>(_pConfig.get());
 }
 
 bool Option::matchesShort(const std::string& option) const

@@ -1,3 +1,4 @@
+#include "kivo/util/mapconfiguration.h"
 #include "kivo/util/option.h"
 #include "kivo/util/optionexception.h"
 #include "kivo/util/optionset.h"
@@ -173,12 +174,13 @@ TEST(Option, SettersChainAndCopiesOwnTheirCallbackAndShareTheValidator)
 {
     Recorder recorder;
     CountingValidator* pValidator = new CountingValidator;
+    Kivo::AutoPtr<MapConfiguration> pConfig = new MapConfiguration;
     Option option("config-file", "c", "Load configuration.");
     option.required(true)
         .repeatable(true)
         .argument("file")
         .group("input")
-        .binding("app.config")
+        .binding("app.config", pConfig.get())
         .callback(OptionCallback<Recorder>(&recorder, &Recorder::handle))
         .validator(pValidator);
     EXPECT_TRUE(option.required());
@@ -201,6 +203,11 @@ TEST(Option, SettersChainAndCopiesOwnTheirCallbackAndShareTheValidator)
     EXPECT_EQ(pValidator->referenceCount(), 3);
     pCopy.reset();
     EXPECT_EQ(pValidator->referenceCount(), 2);
+    EXPECT_EQ(assigned.config(), pConfig.get());
+    EXPECT_EQ(pConfig->referenceCount(), 3);
+    assigned.binding("other");
+    EXPECT_EQ(assigned.config(), nullptr);
+    EXPECT_EQ(pConfig->referenceCount(), 2);
     assigned.callback()->invoke("config-file", "a.xml");
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"config-file=a.xml"});
 
