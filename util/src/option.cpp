@@ -190,46 +190,39 @@ bool Option::matchesFull(const std::string& option) const
 
 void Option::process(const std::string& option, std::string& arg) const
 {
+    // Both forms come down to: the name the messages use, whether an
+    // argument is attached, and where it starts.
+    std::string name;
+    bool attached;
+    std::string::size_type argPos;
     if (namePartStartsFullName(option, _fullName))
     {
         const std::string::size_type sep = option.find_first_of(":=");
-        const bool hasSeparator = sep != std::string::npos;
-        if (takesArgument())
-        {
-            if (_argRequired && !hasSeparator)
-                throw MissingArgumentException(_fullName + " requires " + _argName);
-            if (hasSeparator)
-                arg = option.substr(sep + 1);
-            else
-                arg.clear();
-        }
-        else if (hasSeparator)
-        {
-            throw UnexpectedArgumentException(option);
-        }
-        else
-        {
-            arg.clear();
-        }
+        name = _fullName;
+        attached = sep != std::string::npos;
+        argPos = sep + 1;
     }
     else
     {
         if (_shortName.empty() || option.compare(0, _shortName.size(), _shortName) != 0)
             throw UnknownOptionException(option);
-        if (takesArgument())
-        {
-            if (_argRequired && option.size() == _shortName.size())
-                throw MissingArgumentException(_shortName + " requires " + _argName);
-            arg = option.substr(_shortName.size());
-        }
-        else if (option.size() > _shortName.size())
-        {
-            throw UnexpectedArgumentException(option);
-        }
-        else
-        {
-            arg.clear();
-        }
+        name = _shortName;
+        attached = option.size() > _shortName.size();
+        argPos = _shortName.size();
+    }
+    if (takesArgument())
+    {
+        if (_argRequired && !attached)
+            throw MissingArgumentException(name + " requires " + _argName);
+        arg = attached ? option.substr(argPos) : std::string();
+    }
+    else if (attached)
+    {
+        throw UnexpectedArgumentException(option);
+    }
+    else
+    {
+        arg.clear();
     }
 }
 

@@ -1,7 +1,9 @@
 #include "kivo/file.h"
 #include "kivo/path.h"
 #include "kivo/pipe.h"
+#include "kivo/pipestream.h"
 #include "kivo/process.h"
+#include "kivo/streamcopier.h"
 #include "kivo/testsupport/temporarydirectory.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +18,9 @@ namespace
 
 std::string readAll(Kivo::Pipe& pipe)
 {
+    Kivo::PipeInputStream istr(pipe);
     std::string result;
-    char buffer[256];
-    int n;
-    while ((n = pipe.readData(buffer, sizeof(buffer))) > 0)
-        result.append(buffer, n);
+    Kivo::StreamCopier::copyToString(istr, result);
     return result;
 }
 
@@ -38,10 +38,11 @@ protected:
         Kivo::File(KIVO_APP_CHILD).copyTo(programDir() + "prog");
     }
 
-    std::string run(const std::vector<std::string>& args, int& exitCode, std::string* pErrors = nullptr)
+    std::string run(const std::vector<std::string>& args, int& exitCode, std::string* pErrors = nullptr,
+                    const std::string& program = "prog")
     {
         Kivo::Pipe out, err;
-        Kivo::ProcessHandle handle = Kivo::Process::launch(programDir() + "prog", args, nullptr, &out, &err);
+        Kivo::ProcessHandle handle = Kivo::Process::launch(programDir() + program, args, nullptr, &out, &err);
         const std::string output = readAll(out);
         const std::string errors = readAll(err);
         if (pErrors)
@@ -140,4 +141,24 @@ TEST_F(ProgramTree, ExitCodesTellWhichStepFailed)
         EXPECT_EQ(rc, row.rc);
         EXPECT_NE(errors.find(row.logged), std::string::npos) << errors;
     }
+}
+
+TEST_F(ProgramTree, ADebugProgramNamedWithATrailingDUsesTheReleaseProgramsFiles)
+{
+    Kivo::File(programDir() + "prog").copyTo(programDir() + "progd");
+    _dir.writeFile("top/prog.properties", "test.value=release");
+    int rc = -1;
+    std::string output = run({"/load"}, rc, nullptr, "progd");
+#if defined(KIVO_DEBUG)
+    const char* expected[] = {"count=1\n", "value=release\n"};
+#else
+    const char* expected[] = {"count=0\n", "value=\n"};
+#endif
+    for (const char* line : expected)
+        EXPECT_NE(output.find(line), std::string::npos) << output;
+
+    // The program's own file is looked for first.
+    _dir.writeFile("top/progd.properties", "test.value=debug");
+    output = run({"/load"}, rc, nullptr, "progd");
+    EXPECT_NE(output.find("value=debug\n"), std::string::npos) << output;
 }

@@ -14,22 +14,6 @@ using namespace Kivo::Util;
 namespace
 {
 
-template <class E> bool caughtAs(const Kivo::Exception& exc)
-{
-    try
-    {
-        exc.rethrow();
-    }
-    catch (const E&)
-    {
-        return true;
-    }
-    catch (...)
-    {
-    }
-    return false;
-}
-
 // Runs f and returns the display text of the option exception it throws,
 // or "no exception".
 template <class F> std::string failureOf(F f)
@@ -81,12 +65,16 @@ TEST(OptionException, NamesAndPlaceInTheFamily)
     {
         SCOPED_TRACE(row.name);
         EXPECT_STREQ(row.pExc->name(), row.name);
-        EXPECT_TRUE(caughtAs<Kivo::DataException>(*row.pExc));
-        EXPECT_TRUE(caughtAs<OptionException>(*row.pExc));
+        EXPECT_NE(dynamic_cast<const OptionException*>(row.pExc.get()), nullptr);
         std::unique_ptr<Kivo::Exception> pClone(row.pExc->clone());
         EXPECT_STREQ(pClone->className(), row.pExc->className());
     }
-    EXPECT_FALSE(caughtAs<Kivo::InvalidArgumentException>(InvalidArgumentException("x")));
+    const OptionException family;
+    EXPECT_NE(dynamic_cast<const Kivo::DataException*>(&family), nullptr);
+    const InvalidArgumentException invalid;
+    EXPECT_EQ(
+        dynamic_cast<const Kivo::InvalidArgumentException*>(static_cast<const Kivo::Exception*>(&invalid)),
+        nullptr);
     EXPECT_EQ(UnknownOptionException("x").displayText(), "Unknown option specified: x");
 }
 
