@@ -75,6 +75,7 @@ public:
     std::vector<std::string> handled;
     Args mainArgs;
     MainAction action = MainAction::Return3;
+    bool mustBeGiven = false;
     Kivo::AutoPtr<MapConfiguration> pOwnConfig = new MapConfiguration;
 
     void onHelp(const std::string& name, const std::string&)
@@ -94,7 +95,7 @@ protected:
                               .argument("value")
                               .binding("own.key", pOwnConfig.get())
                               .validator(new RejectingValidator));
-        options.addOption(Option("must", "m", "", false));
+        options.addOption(Option("must", "m", "", mustBeGiven));
     }
 
     void handleOption(const std::string& name, const std::string& value) override
@@ -178,14 +179,19 @@ TEST_F(ApplicationTest, OptionErrorsLeaveInit)
     } rows[] = {
         {{"prog", "/own:bad"}, false, "Invalid option argument: own must not be bad"},
         {{"prog", "/nothing"}, false, "Unknown option specified: nothing"},
-        {{"prog", "/define"}, false, "Missing option argument: define requires value"},
+        {{"prog", "/must", "/define"}, false, "Missing option argument: define requires value"},
         {{"prog", "-Dx", "--own", "bad"}, true, "Invalid option argument: own must not be bad"},
-        {{"prog", "-Dx", "--", "--own:bad"}, true, ""},
+        {{"prog", "-m", "-Dx", "--", "--own:bad"}, true, ""},
+        {{"prog", "x", "/must"}, false, ""},
+        {{"prog", "x"}, false, "Required option not specified: must"},
+        // Stopped option processing checks nothing more.
+        {{"prog", "/help", "/must:x"}, false, ""},
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.error);
         Kivo::AutoPtr<TestApp> pApp = new TestApp(row.unixStyle);
+        pApp->mustBeGiven = true;
         std::string error;
         try
         {
