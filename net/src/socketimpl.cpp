@@ -582,50 +582,46 @@ void SocketImpl::getLinger(bool& on, int& seconds)
     seconds = l.l_linger;
 }
 
-namespace
+void SocketImpl::setFlag(int level, int option, bool flag)
 {
-
-int flagValue(bool flag)
-{
-    return flag ? 1 : 0;
+    setOption(level, option, flag ? 1 : 0);
 }
 
-} // namespace
+bool SocketImpl::getFlag(int level, int option)
+{
+    int value = 0;
+    getOption(level, option, value);
+    return value != 0;
+}
 
 void SocketImpl::setNoDelay(bool flag)
 {
-    setOption(IPPROTO_TCP, TCP_NODELAY, flagValue(flag));
+    setFlag(IPPROTO_TCP, TCP_NODELAY, flag);
 }
 
 bool SocketImpl::getNoDelay()
 {
-    int value = 0;
-    getOption(IPPROTO_TCP, TCP_NODELAY, value);
-    return value != 0;
+    return getFlag(IPPROTO_TCP, TCP_NODELAY);
 }
 
 void SocketImpl::setKeepAlive(bool flag)
 {
-    setOption(SOL_SOCKET, SO_KEEPALIVE, flagValue(flag));
+    setFlag(SOL_SOCKET, SO_KEEPALIVE, flag);
 }
 
 bool SocketImpl::getKeepAlive()
 {
-    int value = 0;
-    getOption(SOL_SOCKET, SO_KEEPALIVE, value);
-    return value != 0;
+    return getFlag(SOL_SOCKET, SO_KEEPALIVE);
 }
 
 void SocketImpl::setReuseAddress(bool flag)
 {
-    setOption(SOL_SOCKET, SO_REUSEADDR, flagValue(flag));
+    setFlag(SOL_SOCKET, SO_REUSEADDR, flag);
 }
 
 bool SocketImpl::getReuseAddress()
 {
-    int value = 0;
-    getOption(SOL_SOCKET, SO_REUSEADDR, value);
-    return value != 0;
+    return getFlag(SOL_SOCKET, SO_REUSEADDR);
 }
 
 void SocketImpl::setReusePort(bool) {}
@@ -637,26 +633,22 @@ bool SocketImpl::getReusePort()
 
 void SocketImpl::setOOBInline(bool flag)
 {
-    setOption(SOL_SOCKET, SO_OOBINLINE, flagValue(flag));
+    setFlag(SOL_SOCKET, SO_OOBINLINE, flag);
 }
 
 bool SocketImpl::getOOBInline()
 {
-    int value = 0;
-    getOption(SOL_SOCKET, SO_OOBINLINE, value);
-    return value != 0;
+    return getFlag(SOL_SOCKET, SO_OOBINLINE);
 }
 
 void SocketImpl::setBroadcast(bool flag)
 {
-    setOption(SOL_SOCKET, SO_BROADCAST, flagValue(flag));
+    setFlag(SOL_SOCKET, SO_BROADCAST, flag);
 }
 
 bool SocketImpl::getBroadcast()
 {
-    int value = 0;
-    getOption(SOL_SOCKET, SO_BROADCAST, value);
-    return value != 0;
+    return getFlag(SOL_SOCKET, SO_BROADCAST);
 }
 
 int SocketImpl::lastError()

@@ -1,6 +1,7 @@
 #include "kivo/exception.h"
 #include "kivo/net/dialogsocket.h"
 #include "kivo/net/serversocket.h"
+#include "loopbackconnection.h"
 
 #include <gtest/gtest.h>
 
@@ -13,28 +14,18 @@ namespace
 {
 
 // A dialog socket connected to a plain stream socket playing the peer.
-struct DialogPair
+struct DialogPair : Kivo::Test::LoopbackConnection<DialogSocket>
 {
-    ServerSocket server{SocketAddress("127.0.0.1", 0)};
-    DialogSocket dialog{server.address()};
-    StreamSocket peer{server.acceptConnection()};
-
-    DialogPair()
-    {
-        dialog.setReceiveTimeout(Timespan(10, 0));
-        peer.setReceiveTimeout(Timespan(10, 0));
-    }
-
-    void peerSends(const std::string& text) { peer.sendBytes(text.data(), int(text.size())); }
+    void peerSends(const std::string& text) { accepted.sendBytes(text.data(), int(text.size())); }
 
     // What the peer received once the dialog side has closed.
     std::string peerReceivesAll()
     {
-        dialog.shutdownSend();
+        client.shutdownSend();
         std::string result;
         char buffer[256];
         int n;
-        while ((n = peer.receiveBytes(buffer, sizeof(buffer))) > 0)
+        while ((n = accepted.receiveBytes(buffer, sizeof(buffer))) > 0)
             result.append(buffer, n);
         return result;
     }
@@ -70,13 +61,13 @@ TEST(DialogSocket, ReadsStatusReplies)
         SCOPED_TRACE(row.input);
         DialogPair pair;
         pair.peerSends(row.input);
-        pair.peer.shutdownSend();
+        pair.accepted.shutdownSend();
         std::string message = "old";
-        EXPECT_EQ(row.status, pair.dialog.receiveStatusMessage(message));
+        EXPECT_EQ(row.status, pair.client.receiveStatusMessage(message));
         EXPECT_EQ(row.message, message);
         if (row.nextLine)
         {
-            EXPECT_TRUE(pair.dialog.receiveMessage(message));
+            EXPECT_TRUE(pair.client.receiveMessage(message));
             EXPECT_EQ(row.nextLine, message);
         }
     }
@@ -86,47 +77,47 @@ TEST(DialogSocket, ReadsLinesWithAnyLineEnd)
 {
     DialogPair pair;
     pair.peerSends("one\r\ntwo\rthree\nfour");
-    pair.peer.shutdownSend();
+    pair.accepted.shutdownSend();
     std::string line;
     for (const char* expected : {"one", "two", "three"})
     {
-        EXPECT_TRUE(pair.dialog.receiveMessage(line));
+        EXPECT_TRUE(pair.client.receiveMessage(line));
         EXPECT_EQ(expected, line);
     }
-    EXPECT_FALSE(pair.dialog.receiveMessage(line));
+    EXPECT_FALSE(pair.client.receiveMessage(line));
     EXPECT_EQ("four", line);
-    EXPECT_FALSE(pair.dialog.receiveMessage(line));
+    EXPECT_FALSE(pair.client.receiveMessage(line));
     EXPECT_EQ("", line);
-    EXPECT_EQ(-1, pair.dialog.get());
-    EXPECT_EQ(-1, pair.dialog.peek());
+    EXPECT_EQ(-1, pair.client.get());
+    EXPECT_EQ(-1, pair.client.peek());
 }
 
 TEST(DialogSocket, ATimeoutKeepsWhatWasRead)
 {
     DialogPair pair;
     pair.peerSends("partial");
-    pair.dialog.setReceiveTimeout(Timespan(0, 50000));
+    pair.client.setReceiveTimeout(Timespan(0, 50000));
     std::string line;
-    EXPECT_THROW(pair.dialog.receiveMessage(line), TimeoutException);
+    EXPECT_THROW(pair.client.receiveMessage(line), TimeoutException);
     EXPECT_EQ("partial", line);
 }
 
 TEST(DialogSocket, SendsCommandsAndTelnetCodes)
 {
     DialogPair pair;
-    pair.peer.impl()->setOOBInline(true);
-    pair.dialog.sendMessage("USER");
-    pair.dialog.sendMessage("CWD", "");
-    pair.dialog.sendMessage("CWD", "dir");
-    pair.dialog.sendMessage("SITE", "", "x");
-    pair.dialog.sendMessage("SITE", "a", "");
-    pair.dialog.sendMessage("SITE", "a", "b");
-    pair.dialog.sendTelnetCommand(244);
-    pair.dialog.sendTelnetCommand(251, 1);
-    pair.dialog.sendByte('z');
-    pair.dialog.sendString("abc");
-    pair.dialog.sendString(std::string("d\0e", 3));
-    pair.dialog.synch();
+    pair.accepted.impl()->setOOBInline(true);
+    pair.client.sendMessage("USER");
+    pair.client.sendMessage("CWD", "");
+    pair.client.sendMessage("CWD", "dir");
+    pair.client.sendMessage("SITE", "", "x");
+    pair.client.sendMessage("SITE", "a", "");
+    pair.client.sendMessage("SITE", "a", "b");
+    pair.client.sendTelnetCommand(244);
+    pair.client.sendTelnetCommand(251, 1);
+    pair.client.sendByte('z');
+    pair.client.sendString("abc");
+    pair.client.sendString(std::string("d\0e", 3));
+    pair.client.synch();
     EXPECT_EQ(std::string("USER\r\nCWD\r\nCWD dir\r\nSITE  x\r\nSITE a\r\nSITE a b\r\n"
                           "\xff\xf4\xff\xfb\x01zabc") +
                   std::string("d\0e", 3) + "\xf2",
@@ -137,31 +128,31 @@ TEST(DialogSocket, RawBytesComeFromTheBufferFirst)
 {
     DialogPair pair;
     pair.peerSends("hello");
-    EXPECT_EQ('h', pair.dialog.peek());
-    EXPECT_EQ('h', pair.dialog.get());
+    EXPECT_EQ('h', pair.client.peek());
+    EXPECT_EQ('h', pair.client.get());
     char buffer[100];
-    ASSERT_EQ(4, pair.dialog.receiveRawBytes(buffer, sizeof(buffer)));
+    ASSERT_EQ(4, pair.client.receiveRawBytes(buffer, sizeof(buffer)));
     EXPECT_EQ("ello", std::string(buffer, 4));
 
     pair.peerSends("hello");
-    EXPECT_EQ('h', pair.dialog.get());
+    EXPECT_EQ('h', pair.client.get());
     // A copy shares the connection but not the bytes buffered so far.
-    DialogSocket copy(pair.dialog);
+    DialogSocket copy(pair.client);
     pair.peerSends("XYZ");
     copy.setReceiveTimeout(Timespan(10, 0));
     ASSERT_EQ(3, copy.receiveRawBytes(buffer, sizeof(buffer)));
     EXPECT_EQ("XYZ", std::string(buffer, 3));
-    ASSERT_EQ(2, pair.dialog.receiveRawBytes(buffer, 2));
+    ASSERT_EQ(2, pair.client.receiveRawBytes(buffer, 2));
     EXPECT_EQ("el", std::string(buffer, 2));
 
     // Assignment empties the buffer.
-    pair.dialog = copy;
+    pair.client = copy;
     pair.peerSends("!");
-    ASSERT_EQ(1, pair.dialog.receiveRawBytes(buffer, sizeof(buffer)));
+    ASSERT_EQ(1, pair.client.receiveRawBytes(buffer, sizeof(buffer)));
     EXPECT_EQ('!', buffer[0]);
 
-    pair.peer.shutdownSend();
-    EXPECT_EQ(0, pair.dialog.receiveRawBytes(buffer, sizeof(buffer)));
+    pair.accepted.shutdownSend();
+    EXPECT_EQ(0, pair.client.receiveRawBytes(buffer, sizeof(buffer)));
 }
 
 TEST(DialogSocket, AcceptsOnlyStreamSockets)

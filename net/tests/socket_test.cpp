@@ -5,6 +5,7 @@
 #include "kivo/net/socket.h"
 #include "kivo/net/socketimpl.h"
 #include "kivo/net/streamsocket.h"
+#include "loopbackconnection.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,7 @@ namespace
 const Timespan SHORT_WAIT(0, 200000);
 const Timespan LONG_WAIT(10, 0);
 
-// A listening socket on an ephemeral loopback port and one client connected
-// to it, with the server's end of that connection.
-struct LoopbackPair
-{
-    ServerSocket server{SocketAddress("127.0.0.1", 0)};
-    StreamSocket client{server.address()};
-    StreamSocket accepted{server.acceptConnection()};
-};
+typedef Kivo::Test::LoopbackConnection<> LoopbackPair;
 
 // A loopback address on which nothing listens.
 SocketAddress closedPort()

@@ -2,6 +2,7 @@
 #include "kivo/net/serversocket.h"
 #include "kivo/net/socketstream.h"
 #include "kivo/net/streamsocketimpl.h"
+#include "loopbackconnection.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,7 @@ using namespace Kivo::Net;
 namespace
 {
 
-struct StreamPair
-{
-    ServerSocket server{SocketAddress("127.0.0.1", 0)};
-    StreamSocket client{server.address()};
-    StreamSocket accepted{server.acceptConnection()};
-
-    StreamPair()
-    {
-        client.setReceiveTimeout(Timespan(10, 0));
-        accepted.setReceiveTimeout(Timespan(10, 0));
-    }
-};
+typedef Kivo::Test::LoopbackConnection<> StreamPair;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "kivo/net/serversocket.h"
 #include "kivo/net/streamsocket.h"
 #include "kivo/net/streamsocketimpl.h"
+#include "loopbackconnection.h"
 
 #include <gtest/gtest.h>
 
@@ -106,9 +107,9 @@ TEST(StreamSocket, DescriptorsComeWhenTheClassSays)
 
 TEST(StreamSocket, BlockingSendDeliversEverything)
 {
-    ServerSocket server(SocketAddress("127.0.0.1", 0));
-    StreamSocket client(server.address());
-    StreamSocket accepted = server.acceptConnection();
+    Kivo::Test::LoopbackConnection<> pair;
+    StreamSocket& client = pair.client;
+    StreamSocket& accepted = pair.accepted;
     client.impl()->setSendBufferSize(4096);
 
     const int size = 1024 * 1024;
@@ -132,9 +133,9 @@ TEST(StreamSocket, BlockingSendDeliversEverything)
 
 TEST(StreamSocket, NonBlockingSendReturnsWhatTheFirstSendTook)
 {
-    ServerSocket server(SocketAddress("127.0.0.1", 0));
-    StreamSocket client(server.address());
-    StreamSocket accepted = server.acceptConnection();
+    Kivo::Test::LoopbackConnection<> pair;
+    StreamSocket& client = pair.client;
+    StreamSocket& accepted = pair.accepted;
     client.impl()->setSendBufferSize(4096);
     accepted.impl()->setReceiveBufferSize(4096);
     client.impl()->setBlocking(false);

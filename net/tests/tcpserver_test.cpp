@@ -132,6 +132,24 @@ bool closedByServer(StreamSocket& client)
     }
 }
 
+// A service that counts its connections and answers "done" only once the
+// test releases it, so a test can keep the workers busy.
+struct HeldService
+{
+    std::atomic<bool> release{false};
+    std::atomic<int> served{0};
+
+    Service service()
+    {
+        return [this](StreamSocket& socket)
+        {
+            ++served;
+            waitUntil([this] { return release.load(); });
+            socket.sendBytes("done", 4);
+        };
+    }
+};
+
 class TCPServerTest : public testing::Test
 {
 protected:
@@ -175,26 +193,19 @@ TEST_F(TCPServerTest, ServesEveryConnectionOnAWorker)
 
 TEST_F(TCPServerTest, QueuesThenRefusesWhenTheWorkerIsBusy)
 {
-    std::atomic<bool> release{false};
-    std::atomic<int> served{0};
-    auto blockUntilReleased = [&](StreamSocket& socket)
-    {
-        ++served;
-        waitUntil([&] { return release.load(); });
-        socket.sendBytes("done", 4);
-    };
-    TCPServer server(new ServiceFactory(blockUntilReleased), pool, listener, params(1, 1));
+    HeldService held;
+    TCPServer server(new ServiceFactory(held.service()), pool, listener, params(1, 1));
     server.start();
 
     StreamSocket busy(listener.address());
-    ASSERT_TRUE(waitUntil([&] { return served == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return held.served == 1; }));
     StreamSocket queued(listener.address());
     ASSERT_TRUE(waitUntil([&] { return server.queuedConnections() == 1; }));
     StreamSocket refused(listener.address());
     ASSERT_TRUE(waitUntil([&] { return server.refusedConnections() == 1; }));
     EXPECT_TRUE(closedByServer(refused));
 
-    release = true;
+    held.release = true;
     EXPECT_EQ("done", receive(busy, 4));
     EXPECT_EQ("done", receive(queued, 4));
     EXPECT_TRUE(
@@ -205,31 +216,24 @@ TEST_F(TCPServerTest, QueuesThenRefusesWhenTheWorkerIsBusy)
 
 TEST_F(TCPServerTest, StopDropsQueuedConnectionsAndLetsTheRunningOneFinish)
 {
-    std::atomic<bool> release{false};
-    std::atomic<int> served{0};
-    auto blockUntilReleased = [&](StreamSocket& socket)
+    HeldService held;
     {
-        ++served;
-        waitUntil([&] { return release.load(); });
-        socket.sendBytes("done", 4);
-    };
-    {
-        TCPServer server(new ServiceFactory(blockUntilReleased), pool, listener, params(1, 4));
+        TCPServer server(new ServiceFactory(held.service()), pool, listener, params(1, 4));
         server.start();
         StreamSocket running(listener.address());
-        ASSERT_TRUE(waitUntil([&] { return served == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return held.served == 1; }));
         StreamSocket queued(listener.address());
         ASSERT_TRUE(waitUntil([&] { return server.queuedConnections() == 1; }));
 
         server.stop();
         EXPECT_EQ(0, server.queuedConnections());
         EXPECT_TRUE(closedByServer(queued));
-        release = true;
+        held.release = true;
         EXPECT_EQ("done", receive(running, 4));
         EXPECT_TRUE(waitUntil([&] { return server.currentThreads() == 0; }));
         EXPECT_EQ(1, server.totalConnections());
     }
-    EXPECT_EQ(1, served);
+    EXPECT_EQ(1, held.served);
 }
 
 TEST_F(TCPServerTest, FailuresGoToTheErrorHandler)

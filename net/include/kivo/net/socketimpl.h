@@ -131,6 +131,9 @@ protected:
 
 private:
     void checkInitialized() const;
+    // Boolean options, stored as int 1 or 0.
+    void setFlag(int level, int option, bool flag);
+    bool getFlag(int level, int option);
     // The send and receive paths with and without an address.
     int sendToImpl(const void* buffer, int length, const SocketAddress* pAddress, int flags);
     int receiveFromImpl(void* buffer, int length, SocketAddress* pAddress, int flags);
