@@ -152,8 +152,8 @@ void URN::parse(const std::string& urn)
     }
     else if (tokens.count() == 4 && tokens[1] == UPNP_ORG)
     {
-        // Service ids live in the exact domain upnp-org; the keyword is not
-        // examined, as peers spell it in various ways.
+        // A four-part URN in the exact domain upnp-org is a service id,
+        // whatever its third part says.
         if (tokens[3].empty())
             throw InvalidArgumentException("Incomplete URN", urn);
         _type = URN_SERVICEID;

@@ -1,5 +1,7 @@
 #include "kivo/upnp/uniqueservicename.h"
 
+#include "expectthrows.h"
+
 #include "kivo/exception.h"
 #include "kivo/uuid.h"
 
@@ -65,15 +67,8 @@ TEST(UniqueServiceName, RefusesMalformedTexts)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.text);
-        try
-        {
-            UniqueServiceName usn(row.text);
-            ADD_FAILURE() << "no exception";
-        }
-        catch (const InvalidArgumentException& exc)
-        {
-            EXPECT_EQ(row.message, exc.message());
-        }
+        Kivo::Test::expectThrows<InvalidArgumentException>([&] { UniqueServiceName usn(row.text); },
+                                                           row.message);
     }
     EXPECT_THROW(UniqueServiceName("uuid:x::urn:a:device:b:y"), SyntaxException);
 }

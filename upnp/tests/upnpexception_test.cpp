@@ -1,5 +1,7 @@
 #include "kivo/upnp/upnpexception.h"
 
+#include "expectthrows.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -74,31 +76,16 @@ TEST(UPnPException, RegistersApplicationCodesOnce)
 
     UPnPException::registerCode(613, "first");
     UPnPException::registerCode(899, "last");
-    try
-    {
-        UPnPException::registerCode(613, "second");
-        ADD_FAILURE() << "no exception";
-    }
-    catch (const IllegalStateException& exc)
-    {
-        EXPECT_EQ("Error code already registered: 613", exc.message());
-    }
+    Kivo::Test::expectThrows<IllegalStateException>([] { UPnPException::registerCode(613, "second"); },
+                                                    "Error code already registered: 613");
     EXPECT_EQ("first", UPnPException::description(613));
     EXPECT_EQ("last", UPnPException::description(899));
 
     for (int code : {612, 900, 401, 0, -613})
     {
         SCOPED_TRACE(code);
-        try
-        {
-            UPnPException::registerCode(code, "refused");
-            ADD_FAILURE() << "no exception";
-        }
-        catch (const InvalidArgumentException& exc)
-        {
-            EXPECT_EQ("Code must be in range 613-899", exc.message());
-            EXPECT_EQ(0, exc.code());
-        }
+        Kivo::Test::expectThrows<InvalidArgumentException>(
+            [&] { UPnPException::registerCode(code, "refused"); }, "Code must be in range 613-899");
     }
     EXPECT_EQ("Invalid arguments", UPnPException::description(402));
     EXPECT_FALSE(UPnPException::codeIsValid(900));

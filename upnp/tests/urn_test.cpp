@@ -1,5 +1,7 @@
 #include "kivo/upnp/urn.h"
 
+#include "expectthrows.h"
+
 #include "kivo/exception.h"
 #include "kivo/uuid.h"
 
@@ -41,21 +43,6 @@ void expectFields(const Fields& expected, const URN& urn, const std::string& con
     EXPECT_EQ(expected.minorVersion, urn.minorVersion());
     EXPECT_EQ(expected.text, urn.toString());
     EXPECT_EQ(expected.scheme[0] == '\0', urn.empty());
-}
-
-// Runs f and expects it to throw E with the given message.
-template <class E, class F> void expectThrows(F f, const std::string& message, const std::string& context)
-{
-    SCOPED_TRACE(context);
-    try
-    {
-        f();
-        ADD_FAILURE() << "no exception";
-    }
-    catch (const E& exc)
-    {
-        EXPECT_EQ(message, exc.message());
-    }
 }
 
 } // namespace
@@ -141,8 +128,9 @@ TEST(URN, RefusesMalformedTexts)
     };
     for (const auto& row : rows)
     {
-        expectThrows<InvalidArgumentException>([&] { URN urn(row.text); }, row.message, row.text);
-        expectThrows<InvalidArgumentException>([&] { URN().matches(row.text); }, row.message, row.text);
+        SCOPED_TRACE(row.text);
+        Kivo::Test::expectThrows<InvalidArgumentException>([&] { URN urn(row.text); }, row.message);
+        Kivo::Test::expectThrows<InvalidArgumentException>([&] { URN().matches(row.text); }, row.message);
     }
 
     for (const char* text : {"urn:a:service:b:x", "urn:a:service:b:1.x", "urn:a:service:b:99999999999"})
