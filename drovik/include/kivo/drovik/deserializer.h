@@ -1,0 +1,72 @@
+#ifndef KIVO_DROVIK_DESERIALIZER_H
+#define KIVO_DROVIK_DESERIALIZER_H
+
+#include "kivo/drovik/serializerbase.h"
+#include "kivo/types.h"
+
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace Kivo {
+namespace Drovik {
+
+// Reads one message written by the matching Serializer, through the same
+// names and in the same order of calls. Operations that take isMandatory
+// return true when the value was present and has been read, false when it
+// is absent; the format decides whether an absent mandatory value is an
+// error. A fault message is raised as RemoteException by findMessage or
+// deserializeMessageBegin.
+class Deserializer : public SerializerBase
+{
+public:
+    Deserializer();
+    ~Deserializer() override;
+
+    // Clears properties and format state, then reads from in.
+    void setup(std::istream& in);
+
+    // Looks at the next message without entering it: stores its name and
+    // returns its type.
+    virtual MessageType findMessage(std::string& name) = 0;
+    virtual void deserializeMessageBegin(const std::string& name, MessageType type) = 0;
+    virtual void deserializeMessageEnd(const std::string& name, MessageType type) = 0;
+    virtual bool deserializeStructBegin(const std::string& name, bool isMandatory) = 0;
+    virtual void deserializeStructEnd(const std::string& name) = 0;
+    // length receives the announced element count (0 where a format cannot
+    // know it).
+    virtual bool deserializeSequenceBegin(const std::string& name, bool isMandatory, Kivo::UInt32& length) = 0;
+    virtual void deserializeSequenceEnd(const std::string& name) = 0;
+    virtual bool deserializeNullableBegin(const std::string& name, bool isMandatory, bool& isNull) = 0;
+    virtual void deserializeNullableEnd(const std::string& name) = 0;
+    // By default an optional value is a nullable one with the flag inverted.
+    virtual bool deserializeOptionalBegin(const std::string& name, bool isMandatory, bool& isSpecified);
+    virtual void deserializeOptionalEnd(const std::string& name);
+    virtual bool deserialize(const std::string& name, bool isMandatory, std::vector<char>& value) = 0;
+    virtual bool deserialize(const std::string& name, bool isMandatory, std::string& value) = 0;
+    virtual bool deserialize(const std::string& name, bool isMandatory, char& value) = 0;
+    virtual bool deserialize(const std::string& name, bool isMandatory, bool& value) = 0;
+    virtual bool deserialize(const std::string& name, bool isMandatory, double& value) = 0;
+    virtual bool deserialize(const std::string& name, bool isMandatory, float& value) = 0;
+    virtual bool deserialize(const std::string& name, bool isMandatory, Kivo::UInt64& value) = 0;
+    virtual bool deserialize(const std::string& name, bool isMandatory, Kivo::Int64& value) = 0;
+    virtual bool deserialize(const std::string& name, bool isMandatory, unsigned long& value) = 0;
+    virtual bool deserialize(const std::string& name, bool isMandatory, long& value) = 0;
+    virtual bool deserialize(const std::string& name, bool isMandatory, Kivo::UInt32& value) = 0;
+    virtual bool deserialize(const std::string& name, bool isMandatory, Kivo::Int32& value) = 0;
+    virtual bool deserialize(const std::string& name, bool isMandatory, Kivo::UInt16& value) = 0;
+    virtual bool deserialize(const std::string& name, bool isMandatory, Kivo::Int16& value) = 0;
+    virtual bool deserialize(const std::string& name, bool isMandatory, Kivo::UInt8& value) = 0;
+    virtual bool deserialize(const std::string& name, bool isMandatory, Kivo::Int8& value) = 0;
+    // The next value read comes from the attribute of that name of the
+    // current element, in a format that has attributes.
+    virtual void pushAttribute(const std::string& attrNamespace, const std::string& name, bool isMandatory);
+
+protected:
+    virtual void setupImpl(std::istream& in) = 0;
+};
+
+} // namespace Drovik
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,34 @@
+#ifndef KIVO_DROVIK_DROVIKEXCEPTION_H
+#define KIVO_DROVIK_DROVIKEXCEPTION_H
+
+#include "kivo/exception.h"
+
+namespace Kivo {
+namespace Drovik {
+
+// The remote-object framework's exception family. Everything the framework
+// itself detects is one of these, so a client that catches DrovikException
+// catches every framework failure; the family is a logic exception because
+// most of its members mean that two sides disagree about a contract.
+KIVO_DECLARE_EXCEPTION(DrovikException, Kivo::LogicException)
+KIVO_DECLARE_EXCEPTION(TransportException, DrovikException)
+KIVO_DECLARE_EXCEPTION(ProtocolException, DrovikException)
+// The peer answered with a fault message.
+KIVO_DECLARE_EXCEPTION(RemoteException, DrovikException)
+KIVO_DECLARE_EXCEPTION(SerializerException, DrovikException)
+// Malformed or unexpected input met while reading a message.
+KIVO_DECLARE_EXCEPTION(DeserializerException, DrovikException)
+KIVO_DECLARE_EXCEPTION(UnknownTransportException, DrovikException)
+KIVO_DECLARE_EXCEPTION(UnknownTypeException, DrovikException)
+KIVO_DECLARE_EXCEPTION(UnknownObjectException, DrovikException)
+// The object request broker has been shut down.
+KIVO_DECLARE_EXCEPTION(ORBDisabledException, DrovikException)
+KIVO_DECLARE_EXCEPTION(MissingParamException, DeserializerException)
+KIVO_DECLARE_EXCEPTION(WrongReplyException, DeserializerException)
+KIVO_DECLARE_EXCEPTION(UnexpectedMessageException, DeserializerException)
+KIVO_DECLARE_EXCEPTION(MethodNotFoundException, DeserializerException)
+
+} // namespace Drovik
+} // namespace Kivo
+
+#endif

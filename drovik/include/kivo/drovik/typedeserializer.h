@@ -1,0 +1,67 @@
+#ifndef KIVO_DROVIK_TYPEDESERIALIZER_H
+#define KIVO_DROVIK_TYPEDESERIALIZER_H
+
+#include "kivo/drovik/deserializer.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace Kivo {
+namespace Drovik {
+
+// Reads a value of type T under a name and returns whether it was present.
+// The primary template serves the sixteen scalar types; generated code
+// specialises it for its own structures.
+template <class T>
+class TypeDeserializer
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser, T& value)
+    {
+        return deser.deserialize(name, isMandatory, value);
+    }
+};
+
+// A sequence: elements are read under the sequence's name until one read
+// answers false. An absent sequence leaves value untouched.
+template <class T>
+class TypeDeserializer<std::vector<T>>
+{
+public:
+    // The announced length comes from the peer: room is reserved for at
+    // most this many elements up front, the rest grows with what arrives.
+    static constexpr Kivo::UInt32 MAX_RESERVE = 1024;
+
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser, std::vector<T>& value)
+    {
+        Kivo::UInt32 length = 0;
+        if (!deser.deserializeSequenceBegin(name, isMandatory, length))
+            return false;
+        value.clear();
+        value.reserve(std::min(length, MAX_RESERVE));
+        T element{};
+        while (TypeDeserializer<T>::deserialize(name, false, deser, element))
+        {
+            value.push_back(element);
+            element = T{};
+        }
+        deser.deserializeSequenceEnd(name);
+        return true;
+    }
+};
+
+template <>
+class TypeDeserializer<std::vector<char>>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser, std::vector<char>& value)
+    {
+        return deser.deserialize(name, isMandatory, value);
+    }
+};
+
+} // namespace Drovik
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,53 @@
+#ifndef KIVO_DROVIK_TYPESERIALIZER_H
+#define KIVO_DROVIK_TYPESERIALIZER_H
+
+#include "kivo/drovik/serializer.h"
+
+#include <string>
+#include <vector>
+
+namespace Kivo {
+namespace Drovik {
+
+// Writes a value of type T under a name. The primary template serves the
+// sixteen scalar types by forwarding to the serializer's operation of the
+// same type; generated code specialises it for its own structures.
+template <class T>
+class TypeSerializer
+{
+public:
+    static void serialize(const std::string& name, const T& value, Serializer& ser)
+    {
+        ser.serialize(name, value);
+    }
+};
+
+// A sequence: its length, every element under the same name, its end.
+template <class T>
+class TypeSerializer<std::vector<T>>
+{
+public:
+    static void serialize(const std::string& name, const std::vector<T>& value, Serializer& ser)
+    {
+        ser.serializeSequenceBegin(name, static_cast<Kivo::UInt32>(value.size()));
+        for (const auto& element : value)
+            TypeSerializer<T>::serialize(name, element, ser);
+        ser.serializeSequenceEnd(name);
+    }
+};
+
+// Bytes are one opaque value, not a sequence of chars.
+template <>
+class TypeSerializer<std::vector<char>>
+{
+public:
+    static void serialize(const std::string& name, const std::vector<char>& value, Serializer& ser)
+    {
+        ser.serialize(name, value);
+    }
+};
+
+} // namespace Drovik
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,319 @@
+#include "kivo/drovik/binarydeserializer.h"
+
+#include "kivo/binaryreader.h"
+#include "kivo/bugcheck.h"
+#include "kivo/drovik/binarymessagetype.h"
+#include "kivo/drovik/binaryserializer.h"
+#include "kivo/drovik/drovikexception.h"
+
+#include <limits>
+
+namespace Kivo {
+namespace Drovik {
+
+namespace {
+
+const UInt32 LARGEST_COUNT = static_cast<UInt32>(std::numeric_limits<int>::max());
+
+} // namespace
+
+BinaryDeserializer::BinaryDeserializer() :
+    _maxLength(DEFAULT_MAX_LENGTH),
+    _headerRead(false),
+    _messageType(MESSAGE_REQUEST),
+    _curLevel(0)
+{
+}
+
+BinaryDeserializer::~BinaryDeserializer() = default;
+
+void BinaryDeserializer::setMaxLength(UInt32 maxLength)
+{
+    _maxLength = maxLength > LARGEST_COUNT ? LARGEST_COUNT : maxLength;
+}
+
+BinaryReader& BinaryDeserializer::reader()
+{
+    KIVO_ASSERT_NOT_NULL(_pReader);
+    return *_pReader;
+}
+
+void BinaryDeserializer::setupImpl(std::istream& in)
+{
+    _pReader = std::make_unique<BinaryReader>(in, BinaryReader::NATIVE_BYTE_ORDER);
+    _pReader->readBOM();
+}
+
+void BinaryDeserializer::resetImpl()
+{
+    _headerRead = false;
+    _messageName.clear();
+    _curLevel = 0;
+    _sequenceLengths = std::stack<std::pair<int, int>>();
+}
+
+void BinaryDeserializer::checkStream()
+{
+    if (!reader().good())
+        throw DeserializerException("unexpected end of, or bad stream");
+}
+
+UInt32 BinaryDeserializer::readLength()
+{
+    UInt32 length = 0;
+    reader().read7BitEncoded(length);
+    checkStream();
+    if (length > _maxLength)
+        throw DeserializerException("announced length exceeds the limit");
+    return length;
+}
+
+void BinaryDeserializer::readString(std::string& value)
+{
+    UInt32 length = readLength();
+    // Grows with the bytes that arrive; a short stream fails the check.
+    reader().readRaw(static_cast<std::streamsize>(length), value);
+    checkStream();
+}
+
+void BinaryDeserializer::deserializeEndPoint(std::string& objectId, std::string& typeId)
+{
+    readString(typeId);
+    readString(objectId);
+}
+
+void BinaryDeserializer::findMessageImpl()
+{
+    BinaryReader& r = reader();
+    std::string tag;
+    r.readRaw(static_cast<std::streamsize>(BinarySerializer::MESSAGE_START_TAG.size()), tag);
+    if (tag != BinarySerializer::MESSAGE_START_TAG)
+        throw DeserializerException("no valid message start tag found");
+    UInt8 code = 0;
+    r >> code;
+    checkStream();
+    if (!BinaryMessageType::fromCode(code, _messageType))
+        throw DeserializerException("invalid message type code");
+    readString(_messageName);
+    _headerRead = true;
+    if (_messageType == MESSAGE_FAULT)
+    {
+        ++_curLevel;
+        std::string faultName;
+        std::string faultMessage;
+        std::string className;
+        readString(faultName);
+        readString(faultMessage);
+        readString(className);
+        deserializeMessageEnd(_messageName, MESSAGE_FAULT);
+        throw RemoteException(faultName, faultMessage);
+    }
+}
+
+SerializerBase::MessageType BinaryDeserializer::findMessage(std::string& name)
+{
+    if (!_headerRead)
+        findMessageImpl();
+    name = _messageName;
+    return _messageType;
+}
+
+void BinaryDeserializer::deserializeMessageBegin(const std::string& name, MessageType type)
+{
+    if (!_headerRead)
+        findMessageImpl();
+    KIVO_ASSERT(name == _messageName && type == _messageType);
+    ++_curLevel;
+}
+
+void BinaryDeserializer::deserializeMessageEnd(const std::string&, MessageType)
+{
+    --_curLevel;
+    KIVO_ASSERT(_curLevel == 0);
+    std::string tag;
+    reader().readRaw(static_cast<std::streamsize>(BinarySerializer::MESSAGE_END_TAG.size()), tag);
+    if (tag != BinarySerializer::MESSAGE_END_TAG)
+        throw DeserializerException("no valid message end tag found");
+}
+
+bool BinaryDeserializer::handleVector()
+{
+    if (_sequenceLengths.empty() || _sequenceLengths.top().second != _curLevel)
+        return true;
+    return --_sequenceLengths.top().first >= 0;
+}
+
+bool BinaryDeserializer::deserializeStructBegin(const std::string&, bool)
+{
+    if (!handleVector())
+        return false;
+    ++_curLevel;
+    checkStream();
+    return true;
+}
+
+void BinaryDeserializer::deserializeStructEnd(const std::string&)
+{
+    --_curLevel;
+}
+
+bool BinaryDeserializer::deserializeSequenceBegin(const std::string&, bool, UInt32& length)
+{
+    if (!handleVector())
+        return false;
+    ++_curLevel;
+    length = 0;
+    length = readLength();
+    _sequenceLengths.push(std::make_pair(static_cast<int>(length), _curLevel));
+    return true;
+}
+
+void BinaryDeserializer::deserializeSequenceEnd(const std::string&)
+{
+    KIVO_ASSERT(!_sequenceLengths.empty());
+    KIVO_ASSERT(_sequenceLengths.top().first == -1);
+    KIVO_ASSERT(_sequenceLengths.top().second == _curLevel);
+    _sequenceLengths.pop();
+    --_curLevel;
+}
+
+bool BinaryDeserializer::deserializeNullableBegin(const std::string&, bool, bool& isNull)
+{
+    if (_sequenceLengths.empty() || _sequenceLengths.top().second != _curLevel)
+    {
+        reader() >> isNull;
+        checkStream();
+        return true;
+    }
+    int& remaining = _sequenceLengths.top().first;
+    if (remaining <= 0)
+    {
+        --remaining;
+        return false;
+    }
+    reader() >> isNull;
+    // No value read follows a null element to count it, so count it here.
+    if (isNull)
+        --remaining;
+    checkStream();
+    return true;
+}
+
+void BinaryDeserializer::deserializeNullableEnd(const std::string&)
+{
+}
+
+template <class T>
+bool BinaryDeserializer::readValue(T& value)
+{
+    if (!handleVector())
+        return false;
+    T read{};
+    reader() >> read;
+    checkStream();
+    value = read;
+    return true;
+}
+
+template <class Wire, class T>
+bool BinaryDeserializer::readWidened(T& value)
+{
+    Wire wide = 0;
+    if (!readValue(wide))
+        return false;
+    value = static_cast<T>(wide);
+    return true;
+}
+
+bool BinaryDeserializer::deserialize(const std::string&, bool, std::vector<char>& value)
+{
+    if (!handleVector())
+        return false;
+    std::string bytes;
+    readString(bytes);
+    value.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+bool BinaryDeserializer::deserialize(const std::string&, bool, std::string& value)
+{
+    if (!handleVector())
+        return false;
+    std::string read;
+    readString(read);
+    value.swap(read);
+    return true;
+}
+
+bool BinaryDeserializer::deserialize(const std::string&, bool, char& value)
+{
+    return readValue(value);
+}
+
+bool BinaryDeserializer::deserialize(const std::string&, bool, bool& value)
+{
+    return readValue(value);
+}
+
+bool BinaryDeserializer::deserialize(const std::string&, bool, double& value)
+{
+    return readValue(value);
+}
+
+bool BinaryDeserializer::deserialize(const std::string&, bool, float& value)
+{
+    return readValue(value);
+}
+
+bool BinaryDeserializer::deserialize(const std::string&, bool, UInt64& value)
+{
+    return readValue(value);
+}
+
+bool BinaryDeserializer::deserialize(const std::string&, bool, Int64& value)
+{
+    return readValue(value);
+}
+
+bool BinaryDeserializer::deserialize(const std::string&, bool, unsigned long& value)
+{
+    return readWidened<UInt64>(value);
+}
+
+bool BinaryDeserializer::deserialize(const std::string&, bool, long& value)
+{
+    return readWidened<Int64>(value);
+}
+
+bool BinaryDeserializer::deserialize(const std::string&, bool, UInt32& value)
+{
+    return readValue(value);
+}
+
+bool BinaryDeserializer::deserialize(const std::string&, bool, Int32& value)
+{
+    return readValue(value);
+}
+
+bool BinaryDeserializer::deserialize(const std::string&, bool, UInt16& value)
+{
+    return readValue(value);
+}
+
+bool BinaryDeserializer::deserialize(const std::string&, bool, Int16& value)
+{
+    return readValue(value);
+}
+
+bool BinaryDeserializer::deserialize(const std::string&, bool, UInt8& value)
+{
+    return readValue(value);
+}
+
+bool BinaryDeserializer::deserialize(const std::string&, bool, Int8& value)
+{
+    return readValue(value);
+}
+
+} // namespace Drovik
+} // namespace Kivo

@@ -1,0 +1,174 @@
+#include "kivo/drovik/binaryserializer.h"
+
+#include "kivo/binarywriter.h"
+#include "kivo/bugcheck.h"
+#include "kivo/drovik/binarymessagetype.h"
+#include "kivo/drovik/drovikexception.h"
+#include "kivo/exception.h"
+
+namespace Kivo {
+namespace Drovik {
+
+const std::string BinarySerializer::MESSAGE_START_TAG("!msg");
+const std::string BinarySerializer::MESSAGE_END_TAG("!eom");
+
+BinarySerializer::BinarySerializer() = default;
+
+BinarySerializer::~BinarySerializer() = default;
+
+BinaryWriter& BinarySerializer::writer()
+{
+    KIVO_ASSERT_NOT_NULL(_pWriter);
+    return *_pWriter;
+}
+
+void BinarySerializer::setupImpl(std::ostream& out)
+{
+    _pWriter = std::make_unique<BinaryWriter>(out, BinaryWriter::NATIVE_BYTE_ORDER);
+    _pWriter->writeBOM();
+}
+
+void BinarySerializer::resetImpl()
+{
+}
+
+void BinarySerializer::serializeEndPoint(const std::string& objectId, const std::string& typeId)
+{
+    writer() << typeId << objectId;
+}
+
+void BinarySerializer::serializeMessageBegin(const std::string& name, MessageType type)
+{
+    BinaryWriter& w = writer();
+    UInt8 code = 0;
+    if (!BinaryMessageType::toCode(type, code))
+        KIVO_BUGCHECK();
+    w.writeRaw(MESSAGE_START_TAG);
+    w << code << name;
+}
+
+void BinarySerializer::serializeMessageEnd(const std::string&, MessageType)
+{
+    writer().writeRaw(MESSAGE_END_TAG);
+}
+
+void BinarySerializer::serializeFaultMessage(const std::string& name, Kivo::Exception& exc)
+{
+    serializeMessageBegin(name, MESSAGE_FAULT);
+    writer() << exc.name() << exc.message() << exc.className();
+    serializeMessageEnd(name, MESSAGE_FAULT);
+}
+
+void BinarySerializer::serializeStructBegin(const std::string&)
+{
+}
+
+void BinarySerializer::serializeStructEnd(const std::string&)
+{
+}
+
+void BinarySerializer::serializeSequenceBegin(const std::string&, UInt32 length)
+{
+    writer().write7BitEncoded(length);
+}
+
+void BinarySerializer::serializeSequenceEnd(const std::string&)
+{
+}
+
+void BinarySerializer::serializeNullableBegin(const std::string&, bool isNull)
+{
+    writer() << isNull;
+}
+
+void BinarySerializer::serializeNullableEnd(const std::string&)
+{
+}
+
+void BinarySerializer::serialize(const std::string&, const std::vector<char>& value)
+{
+    BinaryWriter& w = writer();
+    if (value.size() > 0xFFFFFFFFu)
+        throw SerializerException("byte vector too long for the format");
+    w.write7BitEncoded(static_cast<UInt32>(value.size()));
+    if (!value.empty())
+        w.writeRaw(value.data(), static_cast<std::streamsize>(value.size()));
+}
+
+void BinarySerializer::serialize(const std::string&, const std::string& value)
+{
+    writer() << value;
+}
+
+void BinarySerializer::serialize(const std::string&, char value)
+{
+    writer() << value;
+}
+
+void BinarySerializer::serialize(const std::string&, double value)
+{
+    writer() << value;
+}
+
+void BinarySerializer::serialize(const std::string&, float value)
+{
+    writer() << value;
+}
+
+void BinarySerializer::serialize(const std::string&, bool value)
+{
+    writer() << value;
+}
+
+void BinarySerializer::serialize(const std::string&, UInt64 value)
+{
+    writer() << value;
+}
+
+void BinarySerializer::serialize(const std::string&, Int64 value)
+{
+    writer() << value;
+}
+
+void BinarySerializer::serialize(const std::string&, unsigned long value)
+{
+    writer() << static_cast<UInt64>(value);
+}
+
+void BinarySerializer::serialize(const std::string&, long value)
+{
+    writer() << static_cast<Int64>(value);
+}
+
+void BinarySerializer::serialize(const std::string&, UInt32 value)
+{
+    writer() << value;
+}
+
+void BinarySerializer::serialize(const std::string&, Int32 value)
+{
+    writer() << value;
+}
+
+void BinarySerializer::serialize(const std::string&, UInt16 value)
+{
+    writer() << value;
+}
+
+void BinarySerializer::serialize(const std::string&, Int16 value)
+{
+    writer() << value;
+}
+
+void BinarySerializer::serialize(const std::string&, UInt8 value)
+{
+    writer() << value;
+}
+
+void BinarySerializer::serialize(const std::string&, Int8 value)
+{
+    writer() << value;
+}
+
+} // namespace Drovik
+} // namespace Kivo

@@ -1,0 +1,160 @@
+#include "kivo/net/httpmessage.h"
+
+#include "kivo/ascii.h"
+#include "kivo/net/mediatype.h"
+#include "kivo/net/netexception.h"
+#include "kivo/numberformatter.h"
+#include "kivo/numberparser.h"
+#include "kivo/stringfunctions.h"
+
+namespace Kivo
+{
+namespace Net
+{
+
+const std::string HTTPMessage::HTTP_1_0 = "HTTP/1.0";
+const std::string HTTPMessage::HTTP_1_1 = "HTTP/1.1";
+const std::string HTTPMessage::IDENTITY_TRANSFER_ENCODING = "identity";
+const std::string HTTPMessage::CHUNKED_TRANSFER_ENCODING = "chunked";
+const std::string HTTPMessage::CONTENT_LENGTH = "Content-Length";
+const std::string HTTPMessage::CONTENT_TYPE = "Content-Type";
+const std::string HTTPMessage::TRANSFER_ENCODING = "Transfer-Encoding";
+const std::string HTTPMessage::CONNECTION = "Connection";
+const std::string HTTPMessage::CONNECTION_KEEP_ALIVE = "Keep-Alive";
+const std::string HTTPMessage::CONNECTION_CLOSE = "Close";
+
+namespace
+{
+
+const std::string EMPTY;
+
+} // namespace
+
+HTTPMessage::HTTPMessage() : _version(HTTP_1_0) {}
+
+HTTPMessage::HTTPMessage(const std::string& version) : _version(version) {}
+
+HTTPMessage::~HTTPMessage() = default;
+
+void HTTPMessage::setVersion(const std::string& version)
+{
+    _version = version;
+}
+
+const std::string& HTTPMessage::getVersion() const
+{
+    return _version;
+}
+
+void HTTPMessage::setContentLength(std::streamsize length)
+{
+    setContentLength64(length);
+}
+
+void HTTPMessage::setContentLength64(Int64 length)
+{
+    if (length == UNKNOWN_CONTENT_LENGTH)
+        erase(CONTENT_LENGTH);
+    else
+        set(CONTENT_LENGTH, NumberFormatter::format(length));
+}
+
+std::streamsize HTTPMessage::getContentLength() const
+{
+    return static_cast<std::streamsize>(getContentLength64());
+}
+
+Int64 HTTPMessage::getContentLength64() const
+{
+    const std::string& length = get(CONTENT_LENGTH, EMPTY);
+    return length.empty() ? UNKNOWN_CONTENT_LENGTH : NumberParser::parse64(length);
+}
+
+void HTTPMessage::setTransferEncoding(const std::string& transferEncoding)
+{
+    if (icompare(transferEncoding, IDENTITY_TRANSFER_ENCODING) == 0)
+        erase(TRANSFER_ENCODING);
+    else
+        set(TRANSFER_ENCODING, transferEncoding);
+}
+
+const std::string& HTTPMessage::getTransferEncoding() const
+{
+    return get(TRANSFER_ENCODING, IDENTITY_TRANSFER_ENCODING);
+}
+
+void HTTPMessage::setChunkedTransferEncoding(bool flag)
+{
+    setTransferEncoding(flag ? CHUNKED_TRANSFER_ENCODING : IDENTITY_TRANSFER_ENCODING);
+}
+
+bool HTTPMessage::getChunkedTransferEncoding() const
+{
+    return icompare(getTransferEncoding(), CHUNKED_TRANSFER_ENCODING) == 0;
+}
+
+void HTTPMessage::setContentType(const std::string& mediaType)
+{
+    if (mediaType.empty())
+        erase(CONTENT_TYPE);
+    else
+        set(CONTENT_TYPE, mediaType);
+}
+
+void HTTPMessage::setContentType(const MediaType& mediaType)
+{
+    setContentType(mediaType.toString());
+}
+
+const std::string& HTTPMessage::getContentType() const
+{
+    return get(CONTENT_TYPE, EMPTY);
+}
+
+void HTTPMessage::setKeepAlive(bool keepAlive)
+{
+    set(CONNECTION, keepAlive ? CONNECTION_KEEP_ALIVE : CONNECTION_CLOSE);
+}
+
+bool HTTPMessage::getKeepAlive() const
+{
+    const std::string& connection = get(CONNECTION, EMPTY);
+    if (connection.empty())
+        return _version == HTTP_1_1;
+    return icompare(connection, CONNECTION_CLOSE) != 0;
+}
+
+void HTTPMessage::collectParameters(const std::string& name, NameValueCollection& parameters) const
+{
+    for (auto it = find(name); it != end() && icompare(it->first, name) == 0; ++it)
+        splitParameters(it->second.begin(), it->second.end(), parameters);
+}
+
+int HTTPMessage::readWord(std::istream& istr, int ch, std::string& word, std::size_t maxLength,
+                          const char* error)
+{
+    while (ch != std::char_traits<char>::eof() && !Ascii::isSpace(ch) && word.size() < maxLength)
+    {
+        word += static_cast<char>(ch);
+        ch = istr.get();
+    }
+    if (!Ascii::isSpace(ch))
+        throw MessageException(error);
+    return ch;
+}
+
+int HTTPMessage::skipSpace(std::istream& istr, int ch)
+{
+    while (Ascii::isSpace(ch))
+        ch = istr.get();
+    return ch;
+}
+
+void HTTPMessage::skipLine(std::istream& istr, int ch)
+{
+    while (ch != std::char_traits<char>::eof() && ch != '\n')
+        ch = istr.get();
+}
+
+} // namespace Net
+} // namespace Kivo

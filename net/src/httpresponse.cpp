@@ -1,0 +1,169 @@
+#include "kivo/net/httpresponse.h"
+
+#include "kivo/ascii.h"
+#include "kivo/datetimeformat.h"
+#include "kivo/datetimeformatter.h"
+#include "kivo/datetimeparser.h"
+#include "kivo/net/httpcookie.h"
+#include "kivo/net/netexception.h"
+#include "kivo/numberparser.h"
+#include "kivo/stringfunctions.h"
+
+#include <sstream>
+
+namespace Kivo
+{
+namespace Net
+{
+
+#define KIVO_NET_HTTP_REASON_DEFINITION(suffix, code, phrase)                                                \
+    const std::string HTTPResponse::HTTP_REASON_##suffix = phrase;
+KIVO_NET_HTTP_STATUS_TABLE(KIVO_NET_HTTP_REASON_DEFINITION)
+#undef KIVO_NET_HTTP_REASON_DEFINITION
+const std::string HTTPResponse::HTTP_REASON_UNKNOWN = "???";
+const std::string HTTPResponse::DATE = "Date";
+const std::string HTTPResponse::SET_COOKIE = "Set-Cookie";
+
+HTTPResponse::HTTPResponse() : HTTPResponse(HTTP_1_0, HTTP_OK) {}
+
+HTTPResponse::HTTPResponse(HTTPStatus status) : HTTPResponse(HTTP_1_0, status) {}
+
+HTTPResponse::HTTPResponse(HTTPStatus status, const std::string& reason)
+    : HTTPResponse(HTTP_1_0, status, reason)
+{
+}
+
+HTTPResponse::HTTPResponse(const std::string& version, HTTPStatus status)
+    : HTTPResponse(version, status, getReasonForStatus(status))
+{
+}
+
+HTTPResponse::HTTPResponse(const std::string& version, HTTPStatus status, const std::string& reason)
+    : HTTPMessage(version), _status(status), _reason(reason)
+{
+}
+
+HTTPResponse::~HTTPResponse() = default;
+
+void HTTPResponse::setStatus(HTTPStatus status)
+{
+    _status = status;
+}
+
+void HTTPResponse::setStatus(const std::string& status)
+{
+    _status = static_cast<HTTPStatus>(NumberParser::parse(status));
+}
+
+HTTPResponse::HTTPStatus HTTPResponse::getStatus() const
+{
+    return _status;
+}
+
+void HTTPResponse::setReason(const std::string& reason)
+{
+    _reason = reason;
+}
+
+const std::string& HTTPResponse::getReason() const
+{
+    return _reason;
+}
+
+void HTTPResponse::setStatusAndReason(HTTPStatus status, const std::string& reason)
+{
+    _status = status;
+    _reason = reason;
+}
+
+void HTTPResponse::setStatusAndReason(HTTPStatus status)
+{
+    setStatusAndReason(status, getReasonForStatus(status));
+}
+
+const std::string& HTTPResponse::getReasonForStatus(HTTPStatus status)
+{
+    switch (status)
+    {
+#define KIVO_NET_HTTP_REASON_CASE(suffix, code, phrase)                                                      \
+    case HTTP_##suffix:                                                                                      \
+        return HTTP_REASON_##suffix;
+        KIVO_NET_HTTP_STATUS_TABLE(KIVO_NET_HTTP_REASON_CASE)
+#undef KIVO_NET_HTTP_REASON_CASE
+    }
+    return HTTP_REASON_UNKNOWN;
+}
+
+void HTTPResponse::setDate(const Timestamp& dateTime)
+{
+    set(DATE, DateTimeFormatter::format(dateTime, DateTimeFormat::HTTP_FORMAT, DateTimeFormatter::UTC));
+}
+
+Timestamp HTTPResponse::getDate() const
+{
+    int tzd;
+    return DateTimeParser::parse(get(DATE), tzd).timestamp();
+}
+
+void HTTPResponse::addCookie(const HTTPCookie& cookie)
+{
+    add(SET_COOKIE, cookie.toString());
+}
+
+void HTTPResponse::getCookies(std::vector<HTTPCookie>& cookies) const
+{
+    cookies.clear();
+    for (auto it = find(SET_COOKIE); it != end() && icompare(it->first, SET_COOKIE) == 0; ++it)
+    {
+        NameValueCollection parameters;
+        splitParameters(it->second.begin(), it->second.end(), parameters);
+        cookies.emplace_back(parameters);
+    }
+}
+
+void HTTPResponse::write(std::ostream& ostr) const
+{
+    checkNoLineBreak(getVersion(), "HTTP version");
+    checkNoLineBreak(_reason, "reason phrase");
+    std::ostringstream head;
+    MessageHeader::write(head);
+    ostr << getVersion() << " " << static_cast<int>(_status) << " " << _reason << "\r\n"
+         << head.str() << "\r\n";
+}
+
+void HTTPResponse::read(std::istream& istr)
+{
+    constexpr int eof = std::char_traits<char>::eof();
+    std::string version;
+    std::string status;
+    std::string reason;
+    int ch = istr.get();
+    if (ch == eof)
+        throw NoMessageException();
+    ch = skipSpace(istr, ch);
+    if (ch == eof)
+        throw MessageException("No HTTP response header");
+    ch = readWord(istr, ch, version, MAX_VERSION_LENGTH, "Invalid HTTP version string");
+    ch = skipSpace(istr, ch);
+    ch = readWord(istr, ch, status, MAX_STATUS_LENGTH, "Invalid HTTP status code");
+    while (ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f')
+        ch = istr.get();
+    while (ch != eof && ch != '\r' && ch != '\n' && reason.size() < MAX_REASON_LENGTH)
+    {
+        reason += static_cast<char>(ch);
+        ch = istr.get();
+    }
+    if (!Ascii::isSpace(ch))
+        throw MessageException("HTTP reason string too long");
+    if (ch == '\r')
+        istr.get();
+    MessageHeader::read(istr);
+    skipLine(istr, istr.get());
+    const int code = NumberParser::parse(status);
+    setVersion(version);
+    _status = static_cast<HTTPStatus>(code);
+    _reason.swap(reason);
+}
+
+} // namespace Net
+} // namespace Kivo

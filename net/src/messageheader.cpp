@@ -1,0 +1,294 @@
+#include "kivo/net/messageheader.h"
+
+#include "kivo/ascii.h"
+#include "kivo/bugcheck.h"
+#include "kivo/net/netexception.h"
+#include "kivo/stringfunctions.h"
+
+namespace Kivo
+{
+namespace Net
+{
+
+namespace
+{
+
+constexpr int eof = std::char_traits<char>::eof();
+
+bool isBlank(int c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// White space other than the line-end characters.
+bool isInlineSpace(int c)
+{
+    return Ascii::isSpace(c) && c != '\r' && c != '\n';
+}
+
+} // namespace
+
+MessageHeader::MessageHeader() : _fieldLimit(DEFAULT_FIELD_LIMIT) {}
+
+MessageHeader::MessageHeader(const MessageHeader& messageHeader)
+    : NameValueCollection(messageHeader), _fieldLimit(DEFAULT_FIELD_LIMIT)
+{
+}
+
+MessageHeader::~MessageHeader() = default;
+
+MessageHeader& MessageHeader::operator=(const MessageHeader& messageHeader)
+{
+    NameValueCollection::operator=(messageHeader);
+    return *this;
+}
+
+void MessageHeader::checkNoLineBreak(const std::string& text, const std::string& what)
+{
+    if (text.find_first_of("\r\n") != std::string::npos)
+        throw MessageException("Line break in " + what);
+}
+
+void MessageHeader::write(std::ostream& ostr) const
+{
+    for (const auto& field : *this)
+    {
+        checkNoLineBreak(field.first, "header field name");
+        checkNoLineBreak(field.second, "header field value");
+    }
+    for (const auto& field : *this)
+        ostr << field.first << ": " << field.second << "\r\n";
+}
+
+void MessageHeader::read(std::istream& istr)
+{
+    std::streambuf& buf = *istr.rdbuf();
+    std::string name;
+    std::string value;
+    name.reserve(32);
+    value.reserve(64);
+    int fields = 0;
+    int ch = buf.sbumpc();
+    while (ch != eof && ch != '\r' && ch != '\n')
+    {
+        if (_fieldLimit > 0 && fields == _fieldLimit)
+            throw MessageException("Too many header fields");
+        name.clear();
+        value.clear();
+        while (ch != eof && ch != ':' && ch != '\n' && name.size() < MAX_NAME_LENGTH)
+        {
+            name += static_cast<char>(ch);
+            ch = buf.sbumpc();
+        }
+        if (ch == '\n')
+        {
+            // A line without a colon is skipped and does not count.
+            ch = buf.sbumpc();
+            continue;
+        }
+        if (ch != ':')
+            throw MessageException("Field name too long/no colon found");
+        ch = buf.sbumpc();
+        while (isInlineSpace(ch))
+            ch = buf.sbumpc();
+        // Appends the rest of a line to the value and consumes its line end:
+        // LF or CR LF; a CR before anything else is an error.
+        const auto readValueLine = [&](const char* error)
+        {
+            while (ch != eof && ch != '\r' && ch != '\n' && value.size() < MAX_VALUE_LENGTH)
+            {
+                value += static_cast<char>(ch);
+                ch = buf.sbumpc();
+            }
+            if (ch == '\r')
+                ch = buf.sbumpc();
+            if (ch == '\n')
+                ch = buf.sbumpc();
+            else if (ch != eof)
+                throw MessageException(error);
+        };
+        readValueLine("Field value too long/no CRLF found");
+        // Continuation lines keep their leading blank; the line ends go.
+        while (isBlank(ch))
+            readValueLine("Folded field value too long/no CRLF found");
+        trimRightInPlace(value);
+        add(name, value);
+        ++fields;
+    }
+    if (ch == eof)
+        istr.setstate(std::ios::eofbit);
+    else
+        buf.sungetc();
+}
+
+int MessageHeader::getFieldLimit() const
+{
+    return _fieldLimit;
+}
+
+void MessageHeader::setFieldLimit(int limit)
+{
+    KIVO_ASSERT(limit >= 0);
+    _fieldLimit = limit;
+}
+
+bool MessageHeader::hasToken(const std::string& fieldName, const std::string& token) const
+{
+    static const std::string empty;
+    std::vector<std::string> elements;
+    splitElements(get(fieldName, empty), elements, true);
+    for (const auto& element : elements)
+    {
+        if (icompare(element, token) == 0)
+            return true;
+    }
+    return false;
+}
+
+void MessageHeader::splitElements(const std::string& s, std::vector<std::string>& elements, bool ignoreEmpty)
+{
+    elements.clear();
+    std::string element;
+    element.reserve(64);
+    const auto finish = [&]()
+    {
+        trimInPlace(element);
+        if (!ignoreEmpty || !element.empty())
+            elements.push_back(element);
+        element.clear();
+    };
+    auto it = s.begin();
+    const auto end = s.end();
+    while (it != end)
+    {
+        if (*it == '"')
+        {
+            element += *it++;
+            while (it != end && *it != '"')
+            {
+                if (*it == '\\')
+                {
+                    ++it;
+                    if (it == end)
+                        break;
+                }
+                element += *it++;
+            }
+            if (it != end)
+                element += *it++;
+        }
+        else if (*it == '\\')
+        {
+            ++it;
+            if (it != end)
+                element += *it++;
+        }
+        else if (*it == ',')
+        {
+            finish();
+            ++it;
+        }
+        else
+        {
+            element += *it++;
+        }
+    }
+    if (!element.empty())
+        finish();
+}
+
+void MessageHeader::splitParameters(const std::string& s, std::string& value, NameValueCollection& parameters)
+{
+    value.clear();
+    parameters.clear();
+    auto it = s.begin();
+    const auto end = s.end();
+    while (it != end && Ascii::isSpace(*it))
+        ++it;
+    while (it != end && *it != ';')
+        value += *it++;
+    trimRightInPlace(value);
+    if (it != end)
+        ++it;
+    splitParameters(it, end, parameters);
+}
+
+void MessageHeader::splitParameters(std::string::const_iterator begin, std::string::const_iterator end,
+                                    NameValueCollection& parameters)
+{
+    std::string pname;
+    std::string pvalue;
+    pname.reserve(32);
+    pvalue.reserve(64);
+    auto it = begin;
+    while (it != end)
+    {
+        pname.clear();
+        pvalue.clear();
+        while (it != end && Ascii::isSpace(*it))
+            ++it;
+        while (it != end && *it != '=' && *it != ';')
+            pname += *it++;
+        trimRightInPlace(pname);
+        if (it != end && *it != ';')
+            ++it;
+        while (it != end && Ascii::isSpace(*it))
+            ++it;
+        while (it != end && *it != ';')
+        {
+            if (*it == '"')
+            {
+                ++it;
+                while (it != end && *it != '"')
+                {
+                    if (*it == '\\')
+                    {
+                        ++it;
+                        if (it == end)
+                            break;
+                    }
+                    pvalue += *it++;
+                }
+                if (it != end)
+                    ++it;
+            }
+            else if (*it == '\\')
+            {
+                ++it;
+                if (it != end)
+                    pvalue += *it++;
+            }
+            else
+            {
+                pvalue += *it++;
+            }
+        }
+        trimRightInPlace(pvalue);
+        if (!pname.empty())
+            parameters.add(pname, pvalue);
+        if (it != end)
+            ++it;
+    }
+}
+
+void MessageHeader::quote(const std::string& value, std::string& result, bool allowSpace)
+{
+    bool mustQuote = false;
+    for (char c : value)
+    {
+        if (!Ascii::isAlphaNumeric(c) && c != '.' && c != '_' && c != '-' &&
+            !(allowSpace && Ascii::isSpace(c)))
+        {
+            mustQuote = true;
+            break;
+        }
+    }
+    if (mustQuote)
+        result += '"';
+    result += value;
+    if (mustQuote)
+        result += '"';
+}
+
+} // namespace Net
+} // namespace Kivo

@@ -1,0 +1,111 @@
+#include "kivo/net/namevaluecollection.h"
+
+#include "kivo/exception.h"
+#include "kivo/stringfunctions.h"
+
+namespace Kivo
+{
+namespace Net
+{
+
+bool NameValueCollection::ILess::operator()(const std::string& s1, const std::string& s2) const
+{
+    return icompare(s1, s2) < 0;
+}
+
+NameValueCollection::NameValueCollection() = default;
+
+NameValueCollection::NameValueCollection(const NameValueCollection& nvc) = default;
+
+NameValueCollection::~NameValueCollection() = default;
+
+NameValueCollection& NameValueCollection::operator=(const NameValueCollection& nvc)
+{
+    if (&nvc != this)
+        _map = nvc._map;
+    return *this;
+}
+
+void NameValueCollection::swap(NameValueCollection& nvc)
+{
+    _map.swap(nvc._map);
+}
+
+const std::string& NameValueCollection::operator[](const std::string& name) const
+{
+    return get(name);
+}
+
+const std::string& NameValueCollection::get(const std::string& name) const
+{
+    ConstIterator it = find(name);
+    if (it == _map.end())
+        throw NotFoundException(name);
+    return it->second;
+}
+
+const std::string& NameValueCollection::get(const std::string& name, const std::string& defaultValue) const
+{
+    ConstIterator it = find(name);
+    return it == _map.end() ? defaultValue : it->second;
+}
+
+void NameValueCollection::set(const std::string& name, const std::string& value)
+{
+    // lower_bound, not find: the first of several equal names is the earliest added.
+    Iterator it = _map.lower_bound(name);
+    if (it != _map.end() && icompare(it->first, name) == 0)
+        it->second = value;
+    else
+        _map.emplace_hint(it, name, value);
+}
+
+void NameValueCollection::add(const std::string& name, const std::string& value)
+{
+    // A multimap inserts behind the equal keys already present.
+    _map.emplace(name, value);
+}
+
+bool NameValueCollection::has(const std::string& name) const
+{
+    return _map.find(name) != _map.end();
+}
+
+NameValueCollection::ConstIterator NameValueCollection::find(const std::string& name) const
+{
+    ConstIterator it = _map.lower_bound(name);
+    return (it != _map.end() && icompare(it->first, name) == 0) ? it : _map.end();
+}
+
+NameValueCollection::ConstIterator NameValueCollection::begin() const
+{
+    return _map.begin();
+}
+
+NameValueCollection::ConstIterator NameValueCollection::end() const
+{
+    return _map.end();
+}
+
+bool NameValueCollection::empty() const
+{
+    return _map.empty();
+}
+
+std::size_t NameValueCollection::size() const
+{
+    return _map.size();
+}
+
+void NameValueCollection::erase(const std::string& name)
+{
+    _map.erase(name);
+}
+
+void NameValueCollection::clear()
+{
+    _map.clear();
+}
+
+} // namespace Net
+} // namespace Kivo

@@ -1,0 +1,273 @@
+#include "kivo/net/messageheader.h"
+#include "kivo/net/netexception.h"
+
+#include "kivo/exception.h"
+
+#include "fieldpairs.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Kivo;
+using namespace Kivo::Net;
+using Kivo::Test::pairsOf;
+using Pairs = Kivo::Test::FieldPairs;
+
+namespace
+{
+
+// Reads text as a header; returns the rest of the stream in rest.
+MessageHeader readHeader(const std::string& text, std::string* pRest = nullptr, int limit = 100)
+{
+    std::istringstream istr(text);
+    MessageHeader header;
+    header.setFieldLimit(limit);
+    header.read(istr);
+    if (pRest)
+        *pRest = std::string(std::istreambuf_iterator<char>(istr), {});
+    return header;
+}
+
+std::string readFailure(const std::string& text, int limit = 100)
+{
+    try
+    {
+        readHeader(text, nullptr, limit);
+    }
+    catch (const MessageException& exc)
+    {
+        return exc.message();
+    }
+    return "no exception";
+}
+
+} // namespace
+
+TEST(NameValueCollection, OrdersByNameIgnoringCaseAndKeepsAdditionOrder)
+{
+    NameValueCollection nvc;
+    nvc.add("b", "1");
+    nvc.add("A", "2");
+    nvc.add("a", "3");
+    EXPECT_EQ(pairsOf(nvc), (Pairs{{"A", "2"}, {"a", "3"}, {"b", "1"}}));
+    EXPECT_EQ(nvc.get("a"), "2");
+    EXPECT_EQ(nvc["B"], "1");
+    EXPECT_EQ(nvc.find("A")->second, "2");
+    nvc.set("a", "x");
+    EXPECT_EQ(pairsOf(nvc), (Pairs{{"A", "x"}, {"a", "3"}, {"b", "1"}}));
+    nvc.set("c", "4");
+    EXPECT_EQ(nvc.size(), 4u);
+
+    nvc.erase("A");
+    EXPECT_EQ(pairsOf(nvc), (Pairs{{"b", "1"}, {"c", "4"}}));
+    EXPECT_FALSE(nvc.has("a"));
+    EXPECT_TRUE(nvc.find("a") == nvc.end());
+    EXPECT_THROW(nvc.get("a"), NotFoundException);
+    const std::string fallback = "d";
+    EXPECT_EQ(&nvc.get("a", fallback), &fallback);
+
+    NameValueCollection other;
+    other.add("z", "9");
+    other.swap(nvc);
+    EXPECT_EQ(pairsOf(nvc), (Pairs{{"z", "9"}}));
+    EXPECT_EQ(other.size(), 2u);
+    other.clear();
+    EXPECT_TRUE(other.empty());
+}
+
+TEST(NameValueCollection, NotFoundCarriesTheName)
+{
+    NameValueCollection nvc;
+    try
+    {
+        nvc["Content-Type"];
+        FAIL();
+    }
+    catch (const NotFoundException& exc)
+    {
+        EXPECT_EQ(exc.message(), "Content-Type");
+    }
+}
+
+TEST(MessageHeader, ReadsFieldsAndLeavesTheEmptyLine)
+{
+    const struct
+    {
+        const char* text;
+        Pairs fields;
+        const char* rest;
+    } rows[] = {
+        {"Host: x\r\n\r\n", {{"Host", "x"}}, "\r\n"},
+        {"X: a\r\n b\r\n\tc\r\n\r\nbody", {{"X", "a b\tc"}}, "\r\nbody"},
+        {"Name :   v  \n\n", {{"Name ", "v"}}, "\n"},
+        {"no colon\r\nA: 1\r\n\r\n", {{"A", "1"}}, "\r\n"},
+        {": empty name\r\n", {{"", "empty name"}}, ""},
+        {"A: 1\r\nB: unfinished", {{"A", "1"}, {"B", "unfinished"}}, ""},
+        {"A: 1\r\nA: 2\r\n", {{"A", "1"}, {"A", "2"}}, ""},
+        {"", {}, ""},
+    };
+    for (const auto& row : rows)
+    {
+        std::string rest;
+        EXPECT_EQ(pairsOf(readHeader(row.text, &rest)), row.fields) << row.text;
+        EXPECT_EQ(rest, row.rest) << row.text;
+    }
+}
+
+TEST(MessageHeader, ReadingIsBounded)
+{
+    std::string many;
+    for (int i = 0; i < 101; ++i)
+        many += "F" + std::to_string(i) + ": v\r\n";
+    const std::string name256(256, 'n');
+    const std::string value8192(8192, 'v');
+    const struct
+    {
+        std::string text;
+        int limit;
+        const char* error;
+    } rows[] = {
+        {many, 100, "Too many header fields"},
+        {many, 0, "no exception"},
+        {name256 + ": v\r\n", 100, "no exception"},
+        {name256 + "n: v\r\n", 100, "Field name too long/no colon found"},
+        {"unterminated name", 100, "Field name too long/no colon found"},
+        {"A: " + value8192 + "\r\n", 100, "no exception"},
+        {"A: " + value8192 + "v\r\n", 100, "Field value too long/no CRLF found"},
+        {"A: x\rB: y\r\n", 100, "Field value too long/no CRLF found"},
+        {"A: " + value8192.substr(1) + "\r\n xx\r\n", 100, "Folded field value too long/no CRLF found"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(readFailure(row.text, row.limit), row.error) << row.text.substr(0, 40);
+}
+
+TEST(MessageHeader, FailedReadKeepsEarlierFields)
+{
+    std::istringstream istr("A: 1\r\nB: 2\r\nC: 3\r\n\r\n");
+    MessageHeader header;
+    header.setFieldLimit(2);
+    EXPECT_THROW(header.read(istr), MessageException);
+    EXPECT_EQ(pairsOf(header), (Pairs{{"A", "1"}, {"B", "2"}}));
+}
+
+TEST(MessageHeader, WritesInNameOrderAndRefusesLineBreaks)
+{
+    MessageHeader header;
+    header.add("b", "2");
+    header.add("A", "1");
+    std::ostringstream ostr;
+    header.write(ostr);
+    EXPECT_EQ(ostr.str(), "A: 1\r\nb: 2\r\n");
+
+    for (const auto& field : Pairs{{"X", "a\r\nInjected: yes"}, {"X\nY", "v"}, {"X", "a\rb"}})
+    {
+        MessageHeader bad;
+        bad.set(field.first, field.second);
+        std::ostringstream out;
+        EXPECT_THROW(bad.write(out), MessageException);
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+TEST(MessageHeader, FieldLimitOnCopyAndAssignment)
+{
+    MessageHeader header;
+    header.setFieldLimit(10);
+    header.set("A", "1");
+    MessageHeader copy(header);
+    EXPECT_EQ(copy.getFieldLimit(), 100);
+    EXPECT_EQ(copy.get("a"), "1");
+    MessageHeader target;
+    target.setFieldLimit(7);
+    target = header;
+    EXPECT_EQ(target.getFieldLimit(), 7);
+    EXPECT_THROW(header.setFieldLimit(-1), AssertionViolationException);
+}
+
+TEST(MessageHeader, HasTokenLooksAtTheFirstFieldOnly)
+{
+    const struct
+    {
+        const char* value;
+        bool expected;
+    } rows[] = {{"Keep-Alive, Close", true}, {"closed", false}, {"gzip;q=1, close ", true}, {"", false}};
+    for (const auto& row : rows)
+    {
+        MessageHeader header;
+        header.set("Connection", row.value);
+        header.add("Connection", "close");
+        EXPECT_EQ(header.hasToken("connection", "close"), row.expected) << row.value;
+    }
+}
+
+TEST(MessageHeader, SplitElements)
+{
+    const struct
+    {
+        const char* text;
+        bool ignoreEmpty;
+        std::vector<std::string> elements;
+    } rows[] = {
+        {"a, \"b, c\", , d", true, {"a", "\"b, c\"", "d"}},
+        {"a, \"b, c\", , d", false, {"a", "\"b, c\"", "", "d"}},
+        {"a,", false, {"a"}},
+        {",a", false, {"", "a"}},
+        {"x\\,y, \"q\\\"r\"", true, {"x,y", "\"q\"r\""}},
+    };
+    for (const auto& row : rows)
+    {
+        std::vector<std::string> elements{"stale"};
+        MessageHeader::splitElements(row.text, elements, row.ignoreEmpty);
+        EXPECT_EQ(elements, row.elements) << row.text;
+    }
+}
+
+TEST(MessageHeader, SplitParameters)
+{
+    const struct
+    {
+        const char* text;
+        const char* value;
+        Pairs parameters;
+    } rows[] = {
+        {"text/html; charset=\"utf-8\"; level=1", "text/html", {{"charset", "utf-8"}, {"level", "1"}}},
+        {"x; secure; =y", "x", {{"secure", ""}}},
+        {"  v ;a=\"q;\\\"z\"tail ;a = 2 ", "v", {{"a", "q;\"ztail"}, {"a", "2"}}},
+        {"v;b=\"  \"", "v", {{"b", ""}}},
+    };
+    for (const auto& row : rows)
+    {
+        std::string value = "stale";
+        NameValueCollection parameters;
+        parameters.add("stale", "1");
+        MessageHeader::splitParameters(row.text, value, parameters);
+        EXPECT_EQ(value, row.value) << row.text;
+        EXPECT_EQ(pairsOf(parameters), row.parameters) << row.text;
+    }
+}
+
+TEST(MessageHeader, Quote)
+{
+    const struct
+    {
+        const char* value;
+        bool allowSpace;
+        const char* result;
+    } rows[] = {
+        {"abc-1.2_x", false, "<abc-1.2_x"},
+        {"a b", false, "<\"a b\""},
+        {"a b", true, "<a b"},
+        {"", false, "<"},
+        {"a\"b", false, "<\"a\"b\""},
+    };
+    for (const auto& row : rows)
+    {
+        std::string result = "<";
+        MessageHeader::quote(row.value, result, row.allowSpace);
+        EXPECT_EQ(result, row.result);
+    }
+}
