@@ -48,7 +48,14 @@ struct ProcessState
 {
     ProcessState() : terminate(Kivo::Process::terminationEventName(Kivo::Process::id())), terminated(true) {}
     // The thread awaiting the signals uses everything here: it goes first.
-    ~ProcessState() { ServerApplicationImpl::stopSignalWaiter(); }
+    // A request still waiting for the program to pick it up is released:
+    // the program has ended its work and is leaving with its exit code.
+    ~ProcessState()
+    {
+        ServerApplicationImpl::prepareStop();
+        terminated.set();
+        ServerApplicationImpl::stopSignalWaiter();
+    }
 
     Kivo::NamedEvent terminate;
     Kivo::Event terminated;

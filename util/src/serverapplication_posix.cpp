@@ -79,7 +79,7 @@ void* awaitSignals(void*)
             continue;
         if (waiter.stopping.load())
             return nullptr;
-        if (!waiter.handler(requestOf(sig)))
+        if (!waiter.handler(requestOf(sig)) && !waiter.stopping.load())
             endBySignal(sig);
     }
 }
@@ -113,6 +113,11 @@ void ServerApplicationImpl::startSignalWaiter(Handler handler)
         throw SystemException("cannot start thread awaiting termination signals");
     }
     waiter.running = true;
+}
+
+void ServerApplicationImpl::prepareStop()
+{
+    waiter.stopping = true;
 }
 
 void ServerApplicationImpl::stopSignalWaiter()

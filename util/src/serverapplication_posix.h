@@ -35,7 +35,11 @@ public:
     // thread it starts later, and starts the thread that awaits them.
     // Kivo::SystemException when the thread cannot be started.
     static void startSignalWaiter(Handler handler);
-    // Ends the waiting thread and waits for it; nothing when none runs.
+    // Ends the waiting thread in two steps: from prepareStop on, no signal
+    // ends the process any more (it is ending anyway), so the caller can
+    // release a handler that is waiting; stopSignalWaiter then ends the
+    // thread and waits for it. Nothing when no thread runs.
+    static void prepareStop();
     static void stopSignalWaiter();
 };
 

@@ -197,6 +197,23 @@ TEST_F(ServerApplicationTest, RequestNotPickedUpEndsTheProcess)
     EXPECT_EQ(server.endingSignal(), SIGINT);
 }
 
+// A request still waiting to be picked up when the program ends its work
+// does not take the program's exit code away.
+TEST_F(ServerApplicationTest, RequestPendingAtExitLeavesTheExitCode)
+{
+    ServerProcess server({markOption(), "--linger=2000", "--exit=4"}, root(), _dir.file("output"));
+    ASSERT_TRUE(waitForMarks("main interactive=1\nwaiting\n"));
+    Kivo::Process::requestTermination(server.pid());
+    ASSERT_TRUE(waitForMarks("main interactive=1\nwaiting\nterminated\n"));
+    for (int i = 0; i < 2; ++i)
+    {
+        ::kill(server.pid(), SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_TRUE(server.waitForEnd());
+    EXPECT_EQ(server.exitCode(), 4);
+}
+
 TEST_F(ServerApplicationTest, RegistersAndUnregistersTheService)
 {
     ASSERT_EQ(runServer({markOption(), "--registerService", "--displayName=Demo", "--startup=automatic",
