@@ -315,21 +315,34 @@ TEST_F(ServerApplicationTest, RunsAsAServiceUntilStopped)
     }
 }
 
-TEST_F(ServerApplicationTest, ServiceWithAnUndefinedOptionStopsWithoutRunningMain)
+// A service whose start-up fails stops without running main: with 78 after
+// an error of the framework (an undefined option), with 70 after any other
+// (the program's own option handler fails to read a number).
+TEST_F(ServerApplicationTest, ServiceThatFailsToStartStopsWithoutRunningMain)
 {
-    WinService service(SERVICE_NAME);
-    service.registerService("\"" KIVO_SERVER_CHILD "\" " + markOption() + " --undefined");
-    ASSERT_EQ(ServiceManager::startService(SERVICE_NAME), ServiceManager::RESULT_OK);
-    ServiceManager::Status status;
-    ASSERT_TRUE(Kivo::Test::waitUntil(
-        [&]
-        {
-            return ServiceManager::queryStatus(SERVICE_NAME, status) == ServiceManager::RESULT_OK &&
-                   status.currentState == ServiceManager::STATE_STOPPED;
-        }));
-    EXPECT_EQ(status.win32ExitCode, 1066u);
-    EXPECT_EQ(status.serviceSpecificExitCode, 78u);
-    EXPECT_EQ(marks(), "");
+    struct Case
+    {
+        const char* option;
+        UInt32 serviceExitCode;
+    };
+    for (const Case& c : {Case{"--undefined", 78}, Case{"--exit=none", 70}})
+    {
+        SCOPED_TRACE(c.option);
+        WinService service(SERVICE_NAME);
+        service.registerService("\"" KIVO_SERVER_CHILD "\" " + markOption() + " " + c.option);
+        ASSERT_EQ(ServiceManager::startService(SERVICE_NAME), ServiceManager::RESULT_OK);
+        ServiceManager::Status status;
+        ASSERT_TRUE(Kivo::Test::waitUntil(
+            [&]
+            {
+                return ServiceManager::queryStatus(SERVICE_NAME, status) == ServiceManager::RESULT_OK &&
+                       status.currentState == ServiceManager::STATE_STOPPED;
+            }));
+        EXPECT_EQ(status.win32ExitCode, 1066u);
+        EXPECT_EQ(status.serviceSpecificExitCode, c.serviceExitCode);
+        EXPECT_EQ(marks(), "");
+        service.unregisterService();
+    }
 }
 
 // A process that takes itself for a service the manager does not know has
