@@ -91,9 +91,7 @@ ServerApplication::ServerApplication() : _action(SRV_RUN)
     ProcessState& state = processState();
     {
         Kivo::FastMutex::ScopedLock lock(state.statusMutex);
-        state.serviceStatus = ServiceManager::Status();
-        state.serviceStatus.serviceType = 0;
-        state.serviceStatus.currentState = 0;
+        state.serviceStatus = ServiceManager::Status{0, 0, 0, 0, 0, 0, 0};
     }
     ServerApplicationImpl::startSignalWaiter(&ServerApplication::handleTerminationRequest);
 }
