@@ -315,6 +315,32 @@ TEST_F(ServerApplicationTest, RunsAsAServiceUntilStopped)
     }
 }
 
+// A service has no console: a hang-up or an interrupt is the manager's
+// shutdown control and stops it as the stop control does.
+TEST_F(ServerApplicationTest, ServiceStopsOnAnyTerminationSignal)
+{
+    WinService service(SERVICE_NAME);
+    service.registerService("\"" KIVO_SERVER_CHILD "\" " + markOption() + " --pid");
+    for (int sig : {SIGHUP, SIGINT})
+    {
+        SCOPED_TRACE(strsignal(sig));
+        ::unlink(_dir.file("marks").c_str());
+        service.start();
+        ASSERT_TRUE(Kivo::Test::waitUntil([&] { return marks().find("waiting\n") != std::string::npos; }));
+        const pid_t pid = pid_t(std::stol(marks().substr(marks().find('=') + 1)));
+        ASSERT_EQ(::kill(pid, sig), 0);
+        ServiceManager::Status status;
+        ASSERT_TRUE(Kivo::Test::waitUntil(
+            [&]
+            {
+                return ServiceManager::queryStatus(SERVICE_NAME, status) == ServiceManager::RESULT_OK &&
+                       status.currentState == ServiceManager::STATE_STOPPED;
+            }));
+        EXPECT_EQ(status.win32ExitCode, 0u);
+        EXPECT_NE(marks().find("waiting\nterminated\n"), std::string::npos) << marks();
+    }
+}
+
 // A service whose start-up fails stops without running main: with 78 after
 // an error of the framework (an undefined option), with 70 after any other
 // (the program's own option handler fails to read a number).

@@ -2,6 +2,7 @@
 // waits for termination as many rounds as asked, and ends with the exit
 // code it was asked for.
 
+#include "kivo/process.h"
 #include "kivo/thread.h"
 #include "kivo/util/serverapplication.h"
 
@@ -25,6 +26,7 @@ protected:
         options.addOption(Option("rounds", "", "Times to wait for termination.").argument("count"));
         options.addOption(Option("delay", "", "Milliseconds to sleep before waiting.").argument("ms"));
         options.addOption(Option("linger", "", "Milliseconds to sleep after the last wait.").argument("ms"));
+        options.addOption(Option("pid", "", "Note the process id first."));
     }
 
     void handleOption(const std::string& name, const std::string& value) override
@@ -40,6 +42,8 @@ protected:
             _delay = std::stol(value);
         else if (name == "linger")
             _linger = std::stol(value);
+        else if (name == "pid")
+            note("pid=" + std::to_string(Kivo::Process::id()));
     }
 
     int main(const std::vector<std::string>&) override
