@@ -128,6 +128,17 @@ protected:
     std::string marks() const { return _dir.readFile("marks"); }
     std::string markOption() const { return "--mark=" + _dir.file("marks"); }
 
+    // Whether the service stopped in time; status is its last status.
+    bool waitForServiceStopped(ServiceManager::Status& status)
+    {
+        return Kivo::Test::waitUntil(
+            [&]
+            {
+                return ServiceManager::queryStatus(SERVICE_NAME, status) == ServiceManager::RESULT_OK &&
+                       status.currentState == ServiceManager::STATE_STOPPED;
+            });
+    }
+
     bool waitForMarks(const std::string& expected)
     {
         return Kivo::Test::waitUntil([&] { return marks() == expected; });
@@ -302,12 +313,7 @@ TEST_F(ServerApplicationTest, RunsAsAServiceUntilStopped)
         EXPECT_EQ(status.controlsAccepted, 5u);
 
         service.stop();
-        ASSERT_TRUE(Kivo::Test::waitUntil(
-            [&]
-            {
-                return ServiceManager::queryStatus(SERVICE_NAME, status) == ServiceManager::RESULT_OK &&
-                       status.currentState == ServiceManager::STATE_STOPPED;
-            }));
+        ASSERT_TRUE(waitForServiceStopped(status));
         EXPECT_EQ(status.win32ExitCode, c.win32ExitCode);
         EXPECT_EQ(status.serviceSpecificExitCode, UInt32(c.exitCode));
         EXPECT_EQ(marks(), "main interactive=0\nwaiting\nterminated\n");
@@ -330,12 +336,7 @@ TEST_F(ServerApplicationTest, ServiceStopsOnAnyTerminationSignal)
         const pid_t pid = pid_t(std::stol(marks().substr(marks().find('=') + 1)));
         ASSERT_EQ(::kill(pid, sig), 0);
         ServiceManager::Status status;
-        ASSERT_TRUE(Kivo::Test::waitUntil(
-            [&]
-            {
-                return ServiceManager::queryStatus(SERVICE_NAME, status) == ServiceManager::RESULT_OK &&
-                       status.currentState == ServiceManager::STATE_STOPPED;
-            }));
+        ASSERT_TRUE(waitForServiceStopped(status));
         EXPECT_EQ(status.win32ExitCode, 0u);
         EXPECT_NE(marks().find("waiting\nterminated\n"), std::string::npos) << marks();
     }
@@ -358,12 +359,7 @@ TEST_F(ServerApplicationTest, ServiceThatFailsToStartStopsWithoutRunningMain)
         service.registerService("\"" KIVO_SERVER_CHILD "\" " + markOption() + " " + c.option);
         ASSERT_EQ(ServiceManager::startService(SERVICE_NAME), ServiceManager::RESULT_OK);
         ServiceManager::Status status;
-        ASSERT_TRUE(Kivo::Test::waitUntil(
-            [&]
-            {
-                return ServiceManager::queryStatus(SERVICE_NAME, status) == ServiceManager::RESULT_OK &&
-                       status.currentState == ServiceManager::STATE_STOPPED;
-            }));
+        ASSERT_TRUE(waitForServiceStopped(status));
         EXPECT_EQ(status.win32ExitCode, 1066u);
         EXPECT_EQ(status.serviceSpecificExitCode, c.serviceExitCode);
         EXPECT_EQ(marks(), "");
