@@ -24,7 +24,8 @@ namespace Test
 // the connection, politely or with a reset. A client that closes a
 // connection before a request is complete simply gets the next connection
 // accepted. The thread ends after the last reply, or when the server is
-// destroyed; every wait is bounded.
+// destroyed; every wait is bounded. The text "{port}" in a reply stands
+// for the server's own port.
 class ScriptedHTTPServer
 {
 public:
@@ -84,19 +85,22 @@ private:
     {
         for (const Reply& reply : _replies)
         {
-            std::string text;
-            while (!readRequest(text))
+            std::string request;
+            while (!readRequest(request))
             {
                 if (!accept())
                     return;
             }
             {
                 std::lock_guard<std::mutex> lock(_mutex);
-                _requests.push_back({text, _connections});
+                _requests.push_back({request, _connections});
             }
+            std::string text(reply.text);
+            for (std::size_t pos; (pos = text.find("{port}")) != std::string::npos;)
+                text.replace(pos, 6, std::to_string(port()));
             try
             {
-                _socket.sendBytes(reply.text.data(), static_cast<int>(reply.text.size()));
+                _socket.sendBytes(text.data(), static_cast<int>(text.size()));
                 if (reply.end == End::RESET)
                     _socket.impl()->setLinger(true, 0);
             }
