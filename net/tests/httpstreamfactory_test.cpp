@@ -82,12 +82,30 @@ TEST(HTTPStreamFactoryTest, OpenerFollowsARelativeRedirect)
 
 TEST(HTTPStreamFactoryTest, AnswersOneChallengeWithTheURICredentials)
 {
-    ScriptedHTTPServer server({{BASIC_CHALLENGE}, {OK_HELLO}});
-    HTTPStreamFactory factory;
-    std::unique_ptr<std::istream> pStream(factory.open(URI(base(server, "user:secret@") + "/doc")));
-    EXPECT_EQ(readAll(*pStream), "hello");
-    EXPECT_FALSE(contains(server.request(0), "Authorization"));
-    EXPECT_TRUE(contains(server.request(1), "Authorization: Basic dXNlcjpzZWNyZXQ=\r\n"));
+    const std::string digestChallenge = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"r\", "
+                                        "nonce=\"abc\"\r\nContent-Length: 0\r\n\r\n";
+    struct Case
+    {
+        std::string challenge;
+        std::string userInfo;
+        std::string authorization;
+    };
+    const Case cases[] = {
+        {BASIC_CHALLENGE, "user:secret@", "Authorization: Basic dXNlcjpzZWNyZXQ=\r\n"},
+        {BASIC_CHALLENGE, "", "Authorization: Basic Og==\r\n"},
+        {digestChallenge, "user:secret@", "Authorization: Digest "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.authorization);
+        ScriptedHTTPServer server({{c.challenge}, {OK_HELLO}});
+        HTTPStreamFactory factory;
+        std::unique_ptr<std::istream> pStream(factory.open(URI(base(server, c.userInfo) + "/doc")));
+        EXPECT_EQ(readAll(*pStream), "hello");
+        EXPECT_FALSE(contains(server.request(0), "Authorization"));
+        EXPECT_TRUE(contains(server.request(1), c.authorization)) << server.request(1);
+        EXPECT_FALSE(contains(server.request(1), "secret"));
+    }
 }
 
 TEST(HTTPStreamFactoryTest, RedirectCarriesCredentialsOnlyToTheSameOrigin)
