@@ -298,14 +298,23 @@ TEST(FTPClientSession, RunsSimpleCommands)
 
 TEST(FTPClientSession, KeepsTheFileTypeOnlyWhenAccepted)
 {
-    SessionWithServer world;
-    FTPClientSession& session = world.login();
-    session.setFileType(FTPClientSession::TYPE_TEXT);
-    EXPECT_EQ(FTPClientSession::TYPE_TEXT, session.getFileType());
-    world.server.replies["TYPE"] = "504 Not supported";
-    EXPECT_THROW(session.setFileType(FTPClientSession::TYPE_BINARY), FTPException);
-    EXPECT_EQ(FTPClientSession::TYPE_TEXT, session.getFileType());
-    EXPECT_EQ((Commands{"TYPE A", "TYPE I"}), world.afterLogin());
+    const struct
+    {
+        const char* reply;
+        FTPClientSession::FileType type;
+    } rows[] = {
+        {"200 Type set to A", FTPClientSession::TYPE_TEXT},
+        {"504 Not supported", FTPClientSession::TYPE_BINARY},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.reply);
+        SessionWithServer world(Replies{{"TYPE A", row.reply}});
+        FTPClientSession& session = world.login();
+        failureOf([&] { session.setFileType(FTPClientSession::TYPE_TEXT); });
+        EXPECT_EQ(row.type, session.getFileType());
+        EXPECT_EQ((Commands{"TYPE A"}), world.afterLogin());
+    }
 }
 
 TEST(FTPClientSession, ParsesReplyTexts)

@@ -29,8 +29,8 @@ class ScriptedFTPServer
 {
 public:
     std::string greeting = "220 Ready";
-    // Replies by verb, in place of the defaults; "\r\n" separates the lines
-    // of a reply given as several.
+    // Replies by whole command line or else by verb, in place of the
+    // defaults; "\r\n" separates the lines of a reply given as several.
     std::map<std::string, std::string> replies;
     // Content sent for RETR, LIST and NLST, by argument.
     std::map<std::string, std::string> files;
@@ -90,16 +90,19 @@ private:
             std::string::size_type blank = line.find(' ');
             std::string verb = line.substr(0, blank);
             std::string arg = blank == std::string::npos ? std::string() : line.substr(blank + 1);
-            line.clear();
-            if (!answer(control, verb, arg))
+            if (!answer(control, line, verb, arg))
                 return;
+            line.clear();
         }
     }
 
     // false when the dialogue is over
-    bool answer(Net::DialogSocket& control, const std::string& verb, const std::string& arg)
+    bool answer(Net::DialogSocket& control, const std::string& line, const std::string& verb,
+                const std::string& arg)
     {
-        auto scripted = replies.find(verb);
+        auto scripted = replies.find(line);
+        if (scripted == replies.end())
+            scripted = replies.find(verb);
         if (scripted != replies.end())
         {
             send(control, scripted->second);
