@@ -149,6 +149,18 @@ TEST(FTPClientSession, LogsIn)
     }
 }
 
+TEST(FTPClientSession, TakesAConnectedSocketAsControlConnection)
+{
+    ScriptedFTPServer server;
+    server.start();
+    {
+        FTPClientSession session(StreamSocket(server.address()));
+        session.login("alice", "secret");
+    }
+    server.join();
+    EXPECT_EQ((Commands{"USER alice", "PASS secret", "TYPE I", "QUIT"}), server.commands);
+}
+
 TEST(FTPClientSession, RunsSimpleCommands)
 {
     const struct

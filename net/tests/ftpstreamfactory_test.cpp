@@ -218,3 +218,12 @@ TEST(FTPStreamFactory, SplitsUserInfo)
         EXPECT_EQ(row.password, password) << row.userInfo;
     }
 }
+
+TEST(FTPStreamFactory, KeepsLineBreaksInThePathFromBecomingCommands)
+{
+    FTPSite site;
+    FTPStreamFactory factory;
+    EXPECT_THROW(std::unique_ptr<std::istream>(factory.open(site.uri("", "/a%0D%0ADELE%20b/file.txt"))),
+                 InvalidArgumentException);
+    EXPECT_EQ((Commands{"USER anonymous", "PASS kivo@localhost", "TYPE I", "QUIT"}), site.finish());
+}
