@@ -172,7 +172,13 @@ class LoopTransportFactory : public TransportFactory
 public:
     explicit LoopTransportFactory(LoopTransport::Dispatcher dispatcher) : _dispatcher(dispatcher) {}
 
-    Transport* createTransport() override { return new LoopTransport(_dispatcher); }
+    Transport* createTransport() override
+    {
+        ++creates;
+        return new LoopTransport(_dispatcher);
+    }
+
+    Kivo::AtomicCounter creates;
 
 private:
     LoopTransport::Dispatcher _dispatcher;
