@@ -14,7 +14,7 @@ const std::string LoopListener::PROTOCOL("loop");
 
 std::string LoopListener::createURI(const std::string& typeId, const std::string& objectId)
 {
-    return "loop://" + endPoint() + "/" + PROTOCOL + "/" + typeId + "/" + objectId;
+    return "loop://" + endPoint() + "/" + _protocol + "/" + typeId + "/" + objectId;
 }
 
 Int32 CalculatorRemoteObject::add(Int32 a, Int32 b)

@@ -192,11 +192,15 @@ class LoopListener : public EventListener
 public:
     static const std::string PROTOCOL;
 
-    explicit LoopListener(const std::string& endPoint) : EventListener(endPoint) {}
+    explicit LoopListener(const std::string& endPoint, const std::string& protocol = PROTOCOL) :
+        EventListener(endPoint),
+        _protocol(protocol)
+    {
+    }
 
     void start() override { ++starts; }
     void stop() override { ++stops; }
-    const std::string& protocol() const override { return PROTOCOL; }
+    const std::string& protocol() const override { return _protocol; }
     std::string createURI(const std::string& typeId, const std::string& objectId) override;
     bool handlesURI(const std::string&) override { return handles; }
     void registerObject(Kivo::AutoPtr<RemoteObject>, Kivo::AutoPtr<Skeleton>) override { ++registered; }
@@ -209,6 +213,9 @@ public:
     Kivo::AtomicCounter registered;
     Kivo::AtomicCounter unregistered;
     bool handles = true;
+
+private:
+    const std::string _protocol;
 };
 
 } // namespace Test
