@@ -4,25 +4,24 @@
 #include "kivo/drovik/transportfactorymanager.h"
 #include "kivo/exception.h"
 
+namespace Kivo
+{
+namespace Drovik
+{
 
-namespace Kivo {
-namespace Drovik {
-
-EventDispatcher::SubscriberInfo::SubscriberInfo(const std::string& endPoint, const Timestamp& expireTime) :
-    endPoint(endPoint),
-    expireTime(expireTime)
+EventDispatcher::SubscriberInfo::SubscriberInfo(const std::string& endPoint, const Timestamp& expireTime)
+    : endPoint(endPoint), expireTime(expireTime)
 {
 }
 
 EventDispatcher::SubscriberInfo::~SubscriberInfo() = default;
 
-EventDispatcher::EventDispatcher(const std::string& protocol) : _protocol(protocol)
-{
-}
+EventDispatcher::EventDispatcher(const std::string& protocol) : _protocol(protocol) {}
 
 EventDispatcher::~EventDispatcher() = default;
 
-void EventDispatcher::subscribe(const std::string& subscriberURI, const std::string& endPoint, Timestamp expireTime)
+void EventDispatcher::subscribe(const std::string& subscriberURI, const std::string& endPoint,
+                                Timestamp expireTime)
 {
     FastMutex::ScopedLock lock(_mutex);
     auto it = _subscribers.find(subscriberURI);
@@ -76,7 +75,8 @@ void EventDispatcher::deliverEvent(const std::string& objectId, const std::strin
         try
         {
             Transport& transport = transportForSubscriber(it->first);
-            Serializer& ser = transport.beginMessage(objectId, typeId, eventName, SerializerBase::MESSAGE_EVENT);
+            Serializer& ser =
+                transport.beginMessage(objectId, typeId, eventName, SerializerBase::MESSAGE_EVENT);
             ser.serializeMessageBegin(eventName, SerializerBase::MESSAGE_EVENT);
             writeArguments(ser);
             ser.serializeMessageEnd(eventName, SerializerBase::MESSAGE_EVENT);

@@ -1,11 +1,11 @@
 #include "kivo/drovik/eventsubscriber.h"
 
-namespace Kivo {
-namespace Drovik {
-
-EventSubscriber::EventSubscriber(const std::string& uri) : _uri(uri)
+namespace Kivo
 {
-}
+namespace Drovik
+{
+
+EventSubscriber::EventSubscriber(const std::string& uri) : _uri(uri) {}
 
 EventSubscriber::~EventSubscriber() = default;
 

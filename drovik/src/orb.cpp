@@ -12,10 +12,13 @@
 #include "kivo/stringtokenizer.h"
 #include "kivo/uri.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
-namespace {
+namespace
+{
 
 // The path part of a URI, which keys the path aliases.
 std::string pathOf(const Kivo::URI& uri)
@@ -27,20 +30,15 @@ std::string pathOf(const Kivo::URI& uri)
 
 ORB::RemoteObjectInfo::RemoteObjectInfo(AutoPtr<RemoteObject> pRemoteObject, AutoPtr<Skeleton> pSkeleton,
                                         AutoPtr<Listener> pListener, const std::string& objectPath,
-                                        const std::string& uri) :
-    pRemoteObject(pRemoteObject),
-    pSkeleton(pSkeleton),
-    pListener(pListener),
-    objectPath(objectPath),
-    uri(uri)
+                                        const std::string& uri)
+    : pRemoteObject(pRemoteObject), pSkeleton(pSkeleton), pListener(pListener), objectPath(objectPath),
+      uri(uri)
 {
 }
 
 ORB::RemoteObjectInfo::~RemoteObjectInfo() = default;
 
-ORB::ORB() : _enabled(true), _logger(Logger::get("Drovik.ORB"))
-{
-}
+ORB::ORB() : _enabled(true), _logger(Logger::get("Drovik.ORB")) {}
 
 ORB::~ORB() = default;
 
@@ -77,7 +75,8 @@ std::string ORB::registerListener(AutoPtr<Listener> pListener)
             throw IllegalStateException("Listener already registered for that endpoint");
     }
     pListener->start();
-    _logger.information("Listener registered for protocol: " + protocol + " and endpoint: " + pListener->endPoint());
+    _logger.information("Listener registered for protocol: " + protocol +
+                        " and endpoint: " + pListener->endPoint());
     return id;
 }
 
@@ -92,6 +91,21 @@ void ORB::removeRegistration(InfoPtr pInfo, InfoList& released)
         _pathAliases.erase(pathOf(current));
 }
 
+void ORB::removeRegistrationsOf(const std::function<bool(const RemoteObjectInfo&)>& belongs,
+                                bool autoUnregister, const char* inUseMessage, InfoList& released)
+{
+    InfoList matching;
+    for (const auto& entry : _objectsByPath)
+    {
+        if (belongs(*entry.second))
+            matching.push_back(entry.second);
+    }
+    if (!matching.empty() && !autoUnregister)
+        throw DrovikException(inUseMessage);
+    for (auto& pInfo : matching)
+        removeRegistration(pInfo, released);
+}
+
 void ORB::unregisterListener(const std::string& listenerId, bool autoUnregister)
 {
     InfoList released;
@@ -101,16 +115,9 @@ void ORB::unregisterListener(const std::string& listenerId, bool autoUnregister)
     if (it == _listeners.end())
         return;
     pListener = it->second;
-    InfoList served;
-    for (const auto& entry : _objectsByPath)
-    {
-        if (entry.second->pListener == pListener)
-            served.push_back(entry.second);
-    }
-    if (!served.empty() && !autoUnregister)
-        throw DrovikException("Listener has registered objects and cannot be unregistered");
-    for (auto& pInfo : served)
-        removeRegistration(pInfo, released);
+    removeRegistrationsOf([&pListener](const RemoteObjectInfo& info) { return info.pListener == pListener; },
+                          autoUnregister, "Listener has registered objects and cannot be unregistered",
+                          released);
     pListener->stop();
     _listeners.erase(listenerId);
 }
@@ -174,16 +181,8 @@ void ORB::unregisterSkeleton(const std::string& className, bool autoUnregister)
     if (it == _skeletons.end())
         return;
     pSkeleton = it->second;
-    InfoList served;
-    for (const auto& entry : _objectsByPath)
-    {
-        if (entry.second->pSkeleton == pSkeleton)
-            served.push_back(entry.second);
-    }
-    if (!served.empty() && !autoUnregister)
-        throw DrovikException("Skeleton is still in use and cannot be unregistered");
-    for (auto& pInfo : served)
-        removeRegistration(pInfo, released);
+    removeRegistrationsOf([&pSkeleton](const RemoteObjectInfo& info) { return info.pSkeleton == pSkeleton; },
+                          autoUnregister, "Skeleton is still in use and cannot be unregistered", released);
     _skeletons.erase(className);
 }
 

@@ -4,6 +4,8 @@
 #include "kivo/drovik/orb.h"
 #include "kivo/drovik/transportfactorymanager.h"
 
+#include "thrownmessage.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,7 +16,8 @@ using namespace Kivo;
 using namespace Kivo::Drovik;
 using namespace Kivo::Drovik::Test;
 
-namespace {
+namespace
+{
 
 std::string request(const std::string& method, Int32 a, Int32 b)
 {
@@ -54,7 +57,8 @@ protected:
     void SetUp() override
     {
         orb.registerClass(Calculator::TYPE_ID, new CalculatorProxyFactory, new CalculatorSkeleton);
-        TransportFactoryManager::instance().registerFactory(LoopListener::PROTOCOL, new LoopTransportFactory(dispatch));
+        TransportFactoryManager::instance().registerFactory(LoopListener::PROTOCOL,
+                                                            new LoopTransportFactory(dispatch));
     }
 
     void TearDown() override
@@ -93,15 +97,8 @@ TEST_F(Broker, ListenerRegistry)
     EXPECT_EQ(1, pFirst->starts);
 
     AutoPtr<LoopListener> pDuplicate = new LoopListener("h:2");
-    try
-    {
-        orb.registerListener(pDuplicate);
-        FAIL() << "a taken end point must be refused";
-    }
-    catch (const Kivo::IllegalStateException& exc)
-    {
-        EXPECT_EQ("Listener already registered for that endpoint", exc.message());
-    }
+    EXPECT_EQ("Listener already registered for that endpoint",
+              thrownMessage<Kivo::IllegalStateException>([&] { orb.registerListener(pDuplicate); }));
     EXPECT_EQ(0, pDuplicate->starts);
     EXPECT_EQ(pFirst.get(), orb.findListener("loop:h:2").get());
     EXPECT_TRUE(orb.findListener("loop:h:9").isNull());
@@ -151,48 +148,20 @@ TEST_F(Broker, ObjectWithTwoListeners)
     EXPECT_EQ(uri1, pObject->drovik__getURI().toString());
     EXPECT_EQ(pObject.get(), dynamic_cast<CalculatorRemoteObject*>(orb.findObject(uri1).get()));
     EXPECT_EQ(pObject.get(), dynamic_cast<CalculatorRemoteObject*>(orb.findObject(uri2).get()));
-    try
-    {
-        orb.registerObject(pObject, "loop:h:1");
-        FAIL() << "a second registration with one listener must be refused";
-    }
-    catch (const DrovikException& exc)
-    {
-        EXPECT_EQ("The RemoteObject has already been registered: c1", exc.message());
-    }
+    EXPECT_EQ("The RemoteObject has already been registered: c1",
+              thrownMessage<DrovikException>([&] { orb.registerObject(pObject, "loop:h:1"); }));
 }
 
 TEST_F(Broker, RegistrationErrors)
 {
     addListener("h:1");
-    try
-    {
-        orb.registerObject(pObject, "loop:h:9");
-        FAIL();
-    }
-    catch (const DrovikException& exc)
-    {
-        EXPECT_EQ("Listener not found: loop:h:9", exc.message());
-    }
+    EXPECT_EQ("Listener not found: loop:h:9",
+              thrownMessage<DrovikException>([&] { orb.registerObject(pObject, "loop:h:9"); }));
     orb.unregisterSkeleton(Calculator::TYPE_ID, false);
-    try
-    {
-        orb.registerObject(pObject, "loop:h:1");
-        FAIL();
-    }
-    catch (const UnknownTypeException& exc)
-    {
-        EXPECT_EQ("No Skeleton available for class: Calculator", exc.message());
-    }
-    try
-    {
-        orb.skeletonForClass(Calculator::TYPE_ID);
-        FAIL();
-    }
-    catch (const UnknownTypeException& exc)
-    {
-        EXPECT_EQ("No skeleton registered for type: Calculator", exc.message());
-    }
+    EXPECT_EQ("No Skeleton available for class: Calculator",
+              thrownMessage<UnknownTypeException>([&] { orb.registerObject(pObject, "loop:h:1"); }));
+    EXPECT_EQ("No skeleton registered for type: Calculator",
+              thrownMessage<UnknownTypeException>([&] { orb.skeletonForClass(Calculator::TYPE_ID); }));
     EXPECT_THROW(orb.registerObject(nullptr, "loop:h:1"), Kivo::NullPointerException);
     EXPECT_THROW(orb.registerClass("X", nullptr, new CalculatorSkeleton), Kivo::NullPointerException);
     EXPECT_TRUE(pObject->drovik__getURI().empty());
@@ -207,14 +176,10 @@ TEST_F(Broker, InvokeFindsTheObjectByPath)
         const char* uri;
         bool served;
     } rows[] = {
-        {"/loop/Calculator/c1", true},
-        {"//loop//Calculator//c1", true},
-        {"/anything/Calculator/c1", true},
-        {"loop://h:1/loop/Calculator/c1", true},
-        {"loop/Calculator/c1", true},
-        {"/Calculator/c1", false},
-        {"/a/loop/Calculator/c1", false},
-        {"/loop/Calculator/zz", false},
+        {"/loop/Calculator/c1", true},     {"//loop//Calculator//c1", true},
+        {"/anything/Calculator/c1", true}, {"loop://h:1/loop/Calculator/c1", true},
+        {"loop/Calculator/c1", true},      {"/Calculator/c1", false},
+        {"/a/loop/Calculator/c1", false},  {"/loop/Calculator/zz", false},
     };
     for (const auto& row : rows)
     {
@@ -263,15 +228,8 @@ TEST_F(Broker, UnregisteringListenersAndObjects)
 {
     AutoPtr<LoopListener> pListener = addListener("h:1");
     std::string uri = orb.registerObject(pObject, "loop:h:1");
-    try
-    {
-        orb.unregisterListener("loop:h:1", false);
-        FAIL() << "a listener with objects must not go silently";
-    }
-    catch (const DrovikException& exc)
-    {
-        EXPECT_EQ("Listener has registered objects and cannot be unregistered", exc.message());
-    }
+    EXPECT_EQ("Listener has registered objects and cannot be unregistered",
+              thrownMessage<DrovikException>([&] { orb.unregisterListener("loop:h:1", false); }));
     EXPECT_EQ(0, pListener->stops);
     EXPECT_FALSE(orb.findListener("loop:h:1").isNull());
 
@@ -313,15 +271,9 @@ TEST_F(Broker, EventDispatchersPerProtocol)
     std::string uri = orb.registerObject(pEvented, "loop:h:1");
     EXPECT_NE(nullptr, pEvented->pRegisteredWith);
 
-    try
-    {
-        orb.registerEventDispatcher("u", new EventDispatcher("loop"));
-        FAIL();
-    }
-    catch (const Kivo::NotFoundException& exc)
-    {
-        EXPECT_EQ("remote object: u", exc.message());
-    }
+    EXPECT_EQ("remote object: u",
+              thrownMessage<Kivo::NotFoundException>(
+                  [&] { orb.registerEventDispatcher("u", new EventDispatcher("loop")); }));
     AutoPtr<EventDispatcher> pFirst = new EventDispatcher("loop");
     AutoPtr<EventDispatcher> pSecond = new EventDispatcher("loop");
     orb.registerEventDispatcher(uri, pFirst);
@@ -329,15 +281,8 @@ TEST_F(Broker, EventDispatchersPerProtocol)
     orb.registerEventDispatcher(uri, new EventDispatcher("other"));
     EXPECT_EQ(pSecond.get(), orb.findEventDispatcher(uri, "loop").get());
     EXPECT_EQ(1, pFirst->referenceCount());
-    try
-    {
-        orb.findEventDispatcher(uri, "p");
-        FAIL();
-    }
-    catch (const Kivo::NotFoundException& exc)
-    {
-        EXPECT_EQ("event dispatcher for protocol: p", exc.message());
-    }
+    EXPECT_EQ("event dispatcher for protocol: p",
+              thrownMessage<Kivo::NotFoundException>([&] { orb.findEventDispatcher(uri, "p"); }));
     orb.unregisterEventDispatcher(uri, "loop");
     EXPECT_THROW(orb.findEventDispatcher(uri, "loop"), Kivo::NotFoundException);
     EXPECT_EQ(1, pSecond->referenceCount());
@@ -357,22 +302,24 @@ TEST_F(Broker, ConcurrentCallsAndRegistrations)
     std::vector<std::thread> callers;
     for (int t = 0; t < 4; ++t)
     {
-        callers.emplace_back([&, t] {
-            try
+        callers.emplace_back(
+            [&, t]
             {
-                AutoPtr<CalculatorProxy> pProxy = new CalculatorProxy("c1");
-                pProxy->drovik__connect("loop", uri + "/");
-                for (int i = 0; i < 100; ++i)
+                try
                 {
-                    if (pProxy->add(t, i) != t + i)
-                        failed = true;
+                    AutoPtr<CalculatorProxy> pProxy = new CalculatorProxy("c1");
+                    pProxy->drovik__connect("loop", uri + "/");
+                    for (int i = 0; i < 100; ++i)
+                    {
+                        if (pProxy->add(t, i) != t + i)
+                            failed = true;
+                    }
                 }
-            }
-            catch (...)
-            {
-                failed = true;
-            }
-        });
+                catch (...)
+                {
+                    failed = true;
+                }
+            });
     }
     // Meanwhile other objects come and go.
     for (int i = 0; i < 100; ++i)
@@ -401,8 +348,9 @@ TEST(BrokerShutdown, ReleasesEverythingAndRefusesWork)
             AutoPtr<CalculatorRemoteObject> pObject = new CalculatorRemoteObject("c1");
             orb.registerObject(pObject, "loop:h:1");
             orb.shutdown();
-            bool ok = pListener->stops == 1 && pListener->referenceCount() == 1 && pObject->referenceCount() == 1 &&
-                      orb.listenerIds().empty() && orb.findListener("loop:h:1").isNull();
+            bool ok = pListener->stops == 1 && pListener->referenceCount() == 1 &&
+                      pObject->referenceCount() == 1 && orb.listenerIds().empty() &&
+                      orb.findListener("loop:h:1").isNull();
             MemoryServerTransport transport(request("add", 1, 2));
             ok = ok && !orb.invoke(*pListener, "/loop/Calculator/c1", transport);
             try

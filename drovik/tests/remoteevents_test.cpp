@@ -1,9 +1,11 @@
 #include "testservice.h"
 
+#include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/eventdispatcher.h"
 #include "kivo/drovik/eventsubscriber.h"
-#include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/transportfactorymanager.h"
+
+#include "thrownmessage.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,8 @@ using namespace Kivo;
 using namespace Kivo::Drovik;
 using namespace Kivo::Drovik::Test;
 
-namespace {
+namespace
+{
 
 const std::string EVENT_NAME("resultReady");
 
@@ -70,10 +73,12 @@ class RemoteEvents : public ::testing::Test
 protected:
     void SetUp() override
     {
-        pFactory = new LoopTransportFactory([this](const std::string& uri, ServerTransport& transport) {
-            auto it = subscribers.find(uri);
-            return it != subscribers.end() && (it->second->invoke(transport, nullptr), true);
-        });
+        pFactory = new LoopTransportFactory(
+            [this](const std::string& uri, ServerTransport& transport)
+            {
+                auto it = subscribers.find(uri);
+                return it != subscribers.end() && (it->second->invoke(transport, nullptr), true);
+            });
         TransportFactoryManager::instance().registerFactory("loopevents", pFactory);
     }
     void TearDown() override { TransportFactoryManager::instance().unregisterFactory("loopevents"); }
@@ -134,15 +139,8 @@ TEST_F(RemoteEvents, RenewalKeepsEndPointAndTransport)
 
 TEST_F(RemoteEvents, UnknownSubscriber)
 {
-    try
-    {
-        pDispatcher->unsubscribe("u");
-        FAIL() << "an unknown subscriber must not be found";
-    }
-    catch (const Kivo::NotFoundException& exc)
-    {
-        EXPECT_EQ("event subscriber: u", exc.message());
-    }
+    EXPECT_EQ("event subscriber: u",
+              thrownMessage<Kivo::NotFoundException>([&] { pDispatcher->unsubscribe("u"); }));
     EXPECT_THROW(pDispatcher->attributes("u"), Kivo::NotFoundException);
     addSubscriber("s1");
     pDispatcher->subscribe("s1", "s1", Timestamp(0));

@@ -3,9 +3,12 @@
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/exception.h"
 
-namespace Kivo {
-namespace Drovik {
-namespace Test {
+namespace Kivo
+{
+namespace Drovik
+{
+namespace Test
+{
 
 const std::string Calculator::TYPE_ID("Calculator");
 const std::string LoopTransport::UNREACHABLE("unreachable");
@@ -98,17 +101,13 @@ void CalculatorMethodHandler::invoke(ServerTransport& transport, Deserializer& d
 
 CalculatorSkeleton::CalculatorSkeleton()
 {
-    addMethodHandler("add", new CalculatorMethodHandler("add", [](Calculator& c, Int32 a, Int32 b) {
-                         return c.add(a, b);
-                     }));
-    addMethodHandler("divide", new CalculatorMethodHandler("divide", [](Calculator& c, Int32 a, Int32 b) {
-                         return c.divide(a, b);
-                     }));
+    addMethodHandler("add", new CalculatorMethodHandler("add", [](Calculator& c, Int32 a, Int32 b)
+                                                        { return c.add(a, b); }));
+    addMethodHandler("divide", new CalculatorMethodHandler("divide", [](Calculator& c, Int32 a, Int32 b)
+                                                           { return c.divide(a, b); }));
 }
 
-MemoryServerTransport::MemoryServerTransport(const std::string& request) : _request(request)
-{
-}
+MemoryServerTransport::MemoryServerTransport(const std::string& request) : _request(request) {}
 
 Deserializer& MemoryServerTransport::beginRequest()
 {
@@ -170,7 +169,8 @@ void LoopTransport::sendMessage(const std::string&, const std::string&, const st
 }
 
 Serializer& LoopTransport::beginRequest(const std::string& oid, const std::string& tid,
-                                        const std::string& messageName, SerializerBase::MessageType messageType)
+                                        const std::string& messageName,
+                                        SerializerBase::MessageType messageType)
 {
     return beginMessage(oid, tid, messageName, messageType);
 }

@@ -6,6 +6,7 @@
 // method handlers), and an in-process transport that carries binary
 // messages through byte strings, so the core can be tested end to end.
 
+#include "kivo/atomiccounter.h"
 #include "kivo/drovik/binarydeserializer.h"
 #include "kivo/drovik/binaryserializer.h"
 #include "kivo/drovik/eventlistener.h"
@@ -17,15 +18,17 @@
 #include "kivo/drovik/skeleton.h"
 #include "kivo/drovik/transport.h"
 #include "kivo/drovik/transportfactory.h"
-#include "kivo/atomiccounter.h"
 
 #include <functional>
 #include <sstream>
 #include <string>
 
-namespace Kivo {
-namespace Drovik {
-namespace Test {
+namespace Kivo
+{
+namespace Drovik
+{
+namespace Test
+{
 
 // The service interface.
 class Calculator : public virtual Kivo::RefCountedObject
@@ -192,9 +195,8 @@ class LoopListener : public EventListener
 public:
     static const std::string PROTOCOL;
 
-    explicit LoopListener(const std::string& endPoint, const std::string& protocol = PROTOCOL) :
-        EventListener(endPoint),
-        _protocol(protocol)
+    explicit LoopListener(const std::string& endPoint, const std::string& protocol = PROTOCOL)
+        : EventListener(endPoint), _protocol(protocol)
     {
     }
 

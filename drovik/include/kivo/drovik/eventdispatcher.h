@@ -11,8 +11,10 @@
 #include <map>
 #include <string>
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 class AttributedObject;
 class Serializer;

@@ -5,8 +5,10 @@
 
 #include <string>
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 // The client end of an event subscription: a skeleton named by a
 // subscriber URI whose method handlers are the service's events. An event

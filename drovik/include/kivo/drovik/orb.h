@@ -11,17 +11,19 @@
 #include "kivo/mutex.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-namespace Kivo {
+namespace Kivo
+{
 
 class Logger;
-template <class S>
-class SingletonHolder;
+template <class S> class SingletonHolder;
 
-namespace Drovik {
+namespace Drovik
+{
 
 class ServerTransport;
 
@@ -96,7 +98,8 @@ public:
     // NotFoundException "remote object" for an unregistered URI.
     void registerEventDispatcher(const std::string& uri, Kivo::AutoPtr<EventDispatcher> pEventDispatcher);
     // NotFoundException "remote object" or "event dispatcher for protocol".
-    Kivo::AutoPtr<EventDispatcher> findEventDispatcher(const std::string& uri, const std::string& protocol) const;
+    Kivo::AutoPtr<EventDispatcher> findEventDispatcher(const std::string& uri,
+                                                       const std::string& protocol) const;
     void unregisterEventDispatcher(const std::string& uri, const std::string& protocol);
     void unregisterEventDispatchers(const std::string& uri);
 
@@ -119,7 +122,8 @@ private:
     {
     public:
         RemoteObjectInfo(Kivo::AutoPtr<RemoteObject> pRemoteObject, Kivo::AutoPtr<Skeleton> pSkeleton,
-                         Kivo::AutoPtr<Listener> pListener, const std::string& objectPath, const std::string& uri);
+                         Kivo::AutoPtr<Listener> pListener, const std::string& objectPath,
+                         const std::string& uri);
 
         Kivo::AutoPtr<RemoteObject> pRemoteObject;
         Kivo::AutoPtr<Skeleton> pSkeleton;
@@ -141,12 +145,17 @@ private:
     ~ORB();
 
     void checkEnabled() const;
-    static std::string objectPath(const Listener& listener, const std::string& typeId, const std::string& objectId);
+    static std::string objectPath(const Listener& listener, const std::string& typeId,
+                                  const std::string& objectId);
     InfoPtr findLocalObject(const std::string& typeId, const std::string& objectId,
                             const std::string& protocol) const;
     // Removes a registration from every table; the caller holds _mutex and
     // keeps the removed info in released, so no object dies under the lock.
     void removeRegistration(InfoPtr pInfo, InfoList& released);
+    // Removes every registration for which belongs is true; with some and
+    // autoUnregister false, throws DrovikException(inUseMessage) instead.
+    void removeRegistrationsOf(const std::function<bool(const RemoteObjectInfo&)>& belongs,
+                               bool autoUnregister, const char* inUseMessage, InfoList& released);
     InfoPtr findByURI(const std::string& uri) const;
     bool invokeObject(const std::string& objectPath, ServerTransport& transport) const;
     void insertSkeleton(const std::string& className, Kivo::AutoPtr<Skeleton> pSkeleton);

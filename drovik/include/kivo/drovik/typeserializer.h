@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 // Writes a value of type T under a name. The primary template serves the
 // sixteen scalar types by forwarding to the serializer's operation of the
 // same type; generated code specialises it for its own structures.
-template <class T>
-class TypeSerializer
+template <class T> class TypeSerializer
 {
 public:
     static void serialize(const std::string& name, const T& value, Serializer& ser)
@@ -23,8 +24,7 @@ public:
 };
 
 // A sequence: its length, every element under the same name, its end.
-template <class T>
-class TypeSerializer<std::vector<T>>
+template <class T> class TypeSerializer<std::vector<T>>
 {
 public:
     static void serialize(const std::string& name, const std::vector<T>& value, Serializer& ser)
@@ -37,8 +37,7 @@ public:
 };
 
 // Bytes are one opaque value, not a sequence of chars.
-template <>
-class TypeSerializer<std::vector<char>>
+template <> class TypeSerializer<std::vector<char>>
 {
 public:
     static void serialize(const std::string& name, const std::vector<char>& value, Serializer& ser)
