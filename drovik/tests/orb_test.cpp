@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -335,41 +336,63 @@ TEST_F(Broker, ConcurrentCallsAndRegistrations)
     EXPECT_EQ(400, pObject->calls);
 }
 
+namespace
+{
+
+// Shuts the broker down with a failing and a working listener registered
+// and exits with 0, or with the number of the first check that failed.
+[[noreturn]] void shutdownScenario()
+{
+    ORB& orb = ORB::instance();
+    orb.registerClass(Calculator::TYPE_ID, new CalculatorProxyFactory, new CalculatorSkeleton);
+    // A listener that fails to stop must not keep the others running
+    // or the registrations alive.
+    AutoPtr<LoopListener> pFailing = new LoopListener("h:0");
+    pFailing->failStop = true;
+    orb.registerListener(pFailing);
+    AutoPtr<LoopListener> pListener = new LoopListener("h:1");
+    orb.registerListener(pListener);
+    AutoPtr<CalculatorRemoteObject> pObject = new CalculatorRemoteObject("c1");
+    orb.registerObject(pObject, "loop:h:1");
+    orb.shutdown();
+
+    if (pFailing->stops != 1 || pListener->stops != 1)
+        std::exit(2);
+    if (pListener->referenceCount() != 1 || pFailing->referenceCount() != 1 || pObject->referenceCount() != 1)
+        std::exit(3);
+    if (!orb.listenerIds().empty() || !orb.findListener("loop:h:1").isNull())
+        std::exit(4);
+    MemoryServerTransport transport(request("add", 1, 2));
+    if (orb.invoke(*pListener, "/loop/Calculator/c1", transport))
+        std::exit(5);
+    const std::function<void()> refused[] = {
+        [&] { orb.registerObject(pObject, "loop:h:1"); },
+        [&] { orb.registerListener(new LoopListener("h:2")); },
+        [&] { orb.registerSkeleton("X", new CalculatorSkeleton); },
+        [&] { orb.registerProxyFactory("X", new CalculatorProxyFactory); },
+        [&] { orb.registerClass("X", new CalculatorProxyFactory, new CalculatorSkeleton); },
+        [&] { orb.findObject("loop://h:1/loop/Calculator/c1"); },
+        [&] { orb.findObject("loop://h:1/control", Calculator::TYPE_ID, "loop"); },
+    };
+    for (const auto& operation : refused)
+    {
+        try
+        {
+            operation();
+            std::exit(6);
+        }
+        catch (const ORBDisabledException&)
+        {
+        }
+    }
+    std::exit(0);
+}
+
+} // namespace
+
 TEST(BrokerShutdown, ReleasesEverythingAndRefusesWork)
 {
     // Shutting down is for good, so it runs in a child process of its own.
     testing::FLAGS_gtest_death_test_style = "threadsafe";
-    EXPECT_EXIT(
-        {
-            ORB& orb = ORB::instance();
-            orb.registerClass(Calculator::TYPE_ID, new CalculatorProxyFactory, new CalculatorSkeleton);
-            AutoPtr<LoopListener> pListener = new LoopListener("h:1");
-            orb.registerListener(pListener);
-            AutoPtr<CalculatorRemoteObject> pObject = new CalculatorRemoteObject("c1");
-            orb.registerObject(pObject, "loop:h:1");
-            orb.shutdown();
-            bool ok = pListener->stops == 1 && pListener->referenceCount() == 1 &&
-                      pObject->referenceCount() == 1 && orb.listenerIds().empty() &&
-                      orb.findListener("loop:h:1").isNull();
-            MemoryServerTransport transport(request("add", 1, 2));
-            ok = ok && !orb.invoke(*pListener, "/loop/Calculator/c1", transport);
-            try
-            {
-                orb.registerObject(pObject, "loop:h:1");
-                ok = false;
-            }
-            catch (const ORBDisabledException&)
-            {
-            }
-            try
-            {
-                orb.findObject("loop://h:1/loop/Calculator/c1");
-                ok = false;
-            }
-            catch (const ORBDisabledException&)
-            {
-            }
-            std::exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(shutdownScenario(), ::testing::ExitedWithCode(0), "");
 }

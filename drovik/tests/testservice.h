@@ -201,7 +201,12 @@ public:
     }
 
     void start() override { ++starts; }
-    void stop() override { ++stops; }
+    void stop() override
+    {
+        ++stops;
+        if (failStop)
+            throw Kivo::IOException("cannot stop", endPoint());
+    }
     const std::string& protocol() const override { return _protocol; }
     std::string createURI(const std::string& typeId, const std::string& objectId) override;
     bool handlesURI(const std::string&) override { return handles; }
@@ -215,6 +220,7 @@ public:
     Kivo::AtomicCounter registered;
     Kivo::AtomicCounter unregistered;
     bool handles = true;
+    bool failStop = false;
 
 private:
     const std::string _protocol;
