@@ -21,6 +21,14 @@ void writeBlanks(std::ostream& ostr, int count)
         ostr << ' ';
 }
 
+// Ends the line and moves to the indent of the next one.
+void startLine(std::ostream& ostr, int& pos, int indent)
+{
+    ostr << '\n';
+    writeBlanks(ostr, indent);
+    pos = indent;
+}
+
 // The text an option's argument adds to its name: "value", "[value]" after
 // a short name; "=value", "[=value]" after a full name.
 std::string argumentText(const Option& option, bool afterFullName)
@@ -147,27 +155,18 @@ void HelpFormatter::formatText(std::ostream& ostr, const std::string& text, int 
         {
         case '\n':
             clearWord(ostr, pos, word, indent);
-            ostr << '\n';
-            pos = 0;
-            writeBlanks(ostr, indent);
-            pos = indent;
+            startLine(ostr, pos, indent);
             break;
         case '\t':
-            clearWord(ostr, pos, word, indent);
-            if (pos < _width)
-            {
-                ostr << ' ';
-                ++pos;
-            }
-            while (pos < _width && pos % TAB_WIDTH != 0)
-            {
-                ostr << ' ';
-                ++pos;
-            }
-            break;
         case ' ':
             clearWord(ostr, pos, word, indent);
             if (pos < _width)
+            {
+                ostr << ' ';
+                ++pos;
+            }
+            // A tab goes on to the next tab stop.
+            while (c == '\t' && pos < _width && pos % TAB_WIDTH != 0)
             {
                 ostr << ' ';
                 ++pos;
@@ -192,11 +191,7 @@ void HelpFormatter::formatText(std::ostream& ostr, const std::string& text, int 
 void HelpFormatter::clearWord(std::ostream& ostr, int& pos, std::string& word, int indent) const
 {
     if (pos + int(word.length()) > _width)
-    {
-        ostr << '\n';
-        writeBlanks(ostr, indent);
-        pos = indent;
-    }
+        startLine(ostr, pos, indent);
     ostr << word;
     pos += int(word.length());
     word.clear();

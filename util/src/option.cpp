@@ -52,7 +52,8 @@ Option::Option(const Option& option)
     : _shortName(option._shortName), _fullName(option._fullName), _description(option._description),
       _required(option._required), _repeatable(option._repeatable), _argName(option._argName),
       _argRequired(option._argRequired), _group(option._group), _binding(option._binding),
-      _pValidator(option._pValidator), _pCallback(option._pCallback ? option._pCallback->clone() : nullptr)
+      _pValidator(option._pValidator), _pCallback(option._pCallback ? option._pCallback->clone() : nullptr),
+      _pConfig(option._pConfig)
 {
 }
 
@@ -82,6 +83,7 @@ void Option::swap(Option& option) noexcept
     swap(_binding, option._binding);
     _pValidator.swap(option._pValidator);
     swap(_pCallback, option._pCallback);
+    _pConfig.swap(option._pConfig);
 }
 
 Option& Option::shortName(const std::string& name)
@@ -136,7 +138,13 @@ Option& Option::group(const std::string& name)
 
 Option& Option::binding(const std::string& propertyName)
 {
+    return binding(propertyName, nullptr);
+}
+
+Option& Option::binding(const std::string& propertyName, AbstractConfiguration* pConfig)
+{
     _binding = propertyName;
+    _pConfig.assign(pConfig, true);
     return *this;
 }
 
@@ -159,6 +167,11 @@ OptionValidator* Option::validator() const
     return const_cast<OptionValidator*>(_pValidator.get());
 }
 
+AbstractConfiguration* Option::config() const
+{
+    return const_cast<AbstractConfiguration*>(_pConfig.get());
+}
+
 bool Option::matchesShort(const std::string& option) const
 {
     return !option.empty() && !_shortName.empty() && option.compare(0, _shortName.size(), _shortName) == 0;
@@ -177,46 +190,39 @@ bool Option::matchesFull(const std::string& option) const
 
 void Option::process(const std::string& option, std::string& arg) const
 {
+    // Both forms come down to: the name the messages use, whether an
+    // argument is attached, and where it starts.
+    std::string name;
+    bool attached;
+    std::string::size_type argPos;
     if (namePartStartsFullName(option, _fullName))
     {
         const std::string::size_type sep = option.find_first_of(":=");
-        const bool hasSeparator = sep != std::string::npos;
-        if (takesArgument())
-        {
-            if (_argRequired && !hasSeparator)
-                throw MissingArgumentException(_fullName + " requires " + _argName);
-            if (hasSeparator)
-                arg = option.substr(sep + 1);
-            else
-                arg.clear();
-        }
-        else if (hasSeparator)
-        {
-            throw UnexpectedArgumentException(option);
-        }
-        else
-        {
-            arg.clear();
-        }
+        name = _fullName;
+        attached = sep != std::string::npos;
+        argPos = sep + 1;
     }
     else
     {
         if (_shortName.empty() || option.compare(0, _shortName.size(), _shortName) != 0)
             throw UnknownOptionException(option);
-        if (takesArgument())
-        {
-            if (_argRequired && option.size() == _shortName.size())
-                throw MissingArgumentException(_shortName + " requires " + _argName);
-            arg = option.substr(_shortName.size());
-        }
-        else if (option.size() > _shortName.size())
-        {
-            throw UnexpectedArgumentException(option);
-        }
-        else
-        {
-            arg.clear();
-        }
+        name = _shortName;
+        attached = option.size() > _shortName.size();
+        argPos = _shortName.size();
+    }
+    if (takesArgument())
+    {
+        if (_argRequired && !attached)
+            throw MissingArgumentException(name + " requires " + _argName);
+        arg = attached ? option.substr(argPos) : std::string();
+    }
+    else if (attached)
+    {
+        throw UnexpectedArgumentException(option);
+    }
+    else
+    {
+        arg.clear();
     }
 }
 

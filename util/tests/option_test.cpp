@@ -1,3 +1,4 @@
+#include "kivo/util/mapconfiguration.h"
 #include "kivo/util/option.h"
 #include "kivo/util/optionexception.h"
 #include "kivo/util/optionset.h"
@@ -12,22 +13,6 @@ using namespace Kivo::Util;
 
 namespace
 {
-
-template <class E> bool caughtAs(const Kivo::Exception& exc)
-{
-    try
-    {
-        exc.rethrow();
-    }
-    catch (const E&)
-    {
-        return true;
-    }
-    catch (...)
-    {
-    }
-    return false;
-}
 
 // Runs f and returns the display text of the option exception it throws,
 // or "no exception".
@@ -80,12 +65,16 @@ TEST(OptionException, NamesAndPlaceInTheFamily)
     {
         SCOPED_TRACE(row.name);
         EXPECT_STREQ(row.pExc->name(), row.name);
-        EXPECT_TRUE(caughtAs<Kivo::DataException>(*row.pExc));
-        EXPECT_TRUE(caughtAs<OptionException>(*row.pExc));
+        EXPECT_NE(dynamic_cast<const OptionException*>(row.pExc.get()), nullptr);
         std::unique_ptr<Kivo::Exception> pClone(row.pExc->clone());
         EXPECT_STREQ(pClone->className(), row.pExc->className());
     }
-    EXPECT_FALSE(caughtAs<Kivo::InvalidArgumentException>(InvalidArgumentException("x")));
+    const OptionException family;
+    EXPECT_NE(dynamic_cast<const Kivo::DataException*>(&family), nullptr);
+    const InvalidArgumentException invalid;
+    EXPECT_EQ(
+        dynamic_cast<const Kivo::InvalidArgumentException*>(static_cast<const Kivo::Exception*>(&invalid)),
+        nullptr);
     EXPECT_EQ(UnknownOptionException("x").displayText(), "Unknown option specified: x");
 }
 
@@ -173,12 +162,13 @@ TEST(Option, SettersChainAndCopiesOwnTheirCallbackAndShareTheValidator)
 {
     Recorder recorder;
     CountingValidator* pValidator = new CountingValidator;
+    Kivo::AutoPtr<MapConfiguration> pConfig = new MapConfiguration;
     Option option("config-file", "c", "Load configuration.");
     option.required(true)
         .repeatable(true)
         .argument("file")
         .group("input")
-        .binding("app.config")
+        .binding("app.config", pConfig.get())
         .callback(OptionCallback<Recorder>(&recorder, &Recorder::handle))
         .validator(pValidator);
     EXPECT_TRUE(option.required());
@@ -201,6 +191,11 @@ TEST(Option, SettersChainAndCopiesOwnTheirCallbackAndShareTheValidator)
     EXPECT_EQ(pValidator->referenceCount(), 3);
     pCopy.reset();
     EXPECT_EQ(pValidator->referenceCount(), 2);
+    EXPECT_EQ(assigned.config(), pConfig.get());
+    EXPECT_EQ(pConfig->referenceCount(), 3);
+    assigned.binding("other");
+    EXPECT_EQ(assigned.config(), nullptr);
+    EXPECT_EQ(pConfig->referenceCount(), 2);
     assigned.callback()->invoke("config-file", "a.xml");
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"config-file=a.xml"});
 

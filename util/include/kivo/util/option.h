@@ -2,6 +2,7 @@
 #define KIVO_UTIL_OPTION_H
 
 #include "kivo/autoptr.h"
+#include "kivo/util/abstractconfiguration.h"
 #include "kivo/util/optioncallback.h"
 #include "kivo/util/optionvalidator.h"
 
@@ -30,7 +31,7 @@ public:
            bool required = false);
     Option(const std::string& fullName, const std::string& shortName, const std::string& description,
            bool required, const std::string& argName, bool argRequired = false);
-    // Copies share the validator and clone the callback.
+    // Copies share the validator and the configuration and clone the callback.
     Option(const Option& option);
     ~Option();
     Option& operator=(const Option& option);
@@ -46,8 +47,12 @@ public:
     Option& noArgument();
     // Options of one non-empty group exclude each other.
     Option& group(const std::string& name);
-    // The configuration key that receives the option's value.
+    // The configuration key that receives the option's value, written into
+    // the application's configuration.
     Option& binding(const std::string& propertyName);
+    // The key and the configuration it is written into (the application's
+    // when null); the option keeps a reference to the configuration.
+    Option& binding(const std::string& propertyName, AbstractConfiguration* pConfig);
     // Stores a clone of the callback.
     Option& callback(const AbstractOptionCallback& cb);
     // Takes over the caller's reference to the validator.
@@ -67,6 +72,8 @@ public:
     AbstractOptionCallback* callback() const { return _pCallback.get(); }
     // Null when there is none.
     OptionValidator* validator() const;
+    // The configuration a bound value goes to; null for the application's.
+    AbstractConfiguration* config() const;
 
     // The matchers take the option text without its "/", "-" or "--"
     // prefix. The name part of a text is what precedes its first ":" or "=".
@@ -98,6 +105,7 @@ private:
     std::string _binding;
     Kivo::AutoPtr<OptionValidator> _pValidator;
     std::unique_ptr<AbstractOptionCallback> _pCallback;
+    Kivo::AutoPtr<AbstractConfiguration> _pConfig;
 };
 
 inline void swap(Option& o1, Option& o2) noexcept

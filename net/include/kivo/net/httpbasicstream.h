@@ -1,0 +1,84 @@
+#ifndef KIVO_NET_HTTPBASICSTREAM_H
+#define KIVO_NET_HTTPBASICSTREAM_H
+
+#include "kivo/bufferedstreambuf.h"
+#include "kivo/net/httpbufferallocator.h"
+#include "kivo/net/httpstreamallocation.h"
+
+#include <istream>
+#include <ostream>
+
+namespace Kivo
+{
+namespace Net
+{
+
+class HTTPSession;
+
+// The buffered stream buffer under every HTTP stream: one block from the
+// HTTP buffer pool, used for input or for output.
+using HTTPBasicStreamBuf = BasicBufferedStreamBuf<char, std::char_traits<char>, HTTPBufferAllocator>;
+
+// Owns the stream buffer of one kind of HTTP stream (Buf, constructed from
+// the session, the open mode and the kind's own arguments) and finishes it
+// with its close() when destroyed: that is what completes an outgoing body
+// on the wire. A failure while finishing is ignored, as a destructor must.
+template <class Buf> class HTTPBasicIOS : public virtual std::ios
+{
+public:
+    template <class... Args>
+    HTTPBasicIOS(HTTPSession& session, std::ios::openmode mode, Args... args) : _buf(session, mode, args...)
+    {
+        init(&_buf);
+    }
+
+    ~HTTPBasicIOS() override
+    {
+        try
+        {
+            _buf.close();
+        }
+        catch (...)
+        {
+        }
+    }
+
+    Buf* rdbuf() { return &_buf; }
+
+protected:
+    Buf _buf;
+};
+
+// The input stream of one kind: constructed from the session and the kind's
+// own arguments; objects made with new come from the class's own pool.
+template <class IOS>
+class HTTPBasicInputStream : public IOS,
+                             public std::istream,
+                             public HTTPStreamAllocation<HTTPBasicInputStream<IOS>>
+{
+public:
+    template <class... Args>
+    explicit HTTPBasicInputStream(HTTPSession& session, Args... args)
+        : IOS(session, std::ios::in, args...), std::istream(&this->_buf)
+    {
+    }
+};
+
+// The output stream of one kind; destroying it finishes the body.
+template <class IOS>
+class HTTPBasicOutputStream : public IOS,
+                              public std::ostream,
+                              public HTTPStreamAllocation<HTTPBasicOutputStream<IOS>>
+{
+public:
+    template <class... Args>
+    explicit HTTPBasicOutputStream(HTTPSession& session, Args... args)
+        : IOS(session, std::ios::out, args...), std::ostream(&this->_buf)
+    {
+    }
+};
+
+} // namespace Net
+} // namespace Kivo
+
+#endif

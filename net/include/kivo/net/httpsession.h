@@ -1,0 +1,115 @@
+#ifndef KIVO_NET_HTTPSESSION_H
+#define KIVO_NET_HTTPSESSION_H
+
+#include "kivo/any.h"
+#include "kivo/exception.h"
+#include "kivo/net/streamsocket.h"
+#include "kivo/timespan.h"
+
+#include <ios>
+
+namespace Kivo
+{
+namespace Net
+{
+
+class SocketAddress;
+
+// The connection under an HTTP exchange: a stream socket with a receive
+// buffer from which message heads are read byte by byte, a timeout, a
+// keep-alive flag for its owner, and a copy of the last exception the socket
+// raised, kept so that the owner can tell why an exchange broke. The client
+// and server sessions derive from it; the HTTP streams read and write
+// through it.
+class HTTPSession
+{
+public:
+    // Shuts the connection down in both directions and closes the socket.
+    virtual void abort();
+
+    void setKeepAlive(bool keepAlive);
+    bool getKeepAlive() const;
+
+    // Stored only: connect() and the server session apply it to the socket.
+    void setTimeout(const Timespan& timeout);
+    Timespan getTimeout() const;
+
+    // Whether the socket holds an open descriptor.
+    bool connected() const;
+
+    // The last exception raised by the socket while receiving or sending,
+    // or null.
+    const Exception* networkException() const;
+
+    // Data the application attaches to the session; the session never
+    // looks at it.
+    void setSessionData(const Any& data);
+    const Any& getSessionData() const;
+
+    // Hands the socket to the caller and leaves the session with a new,
+    // unconnected one. Buffered input stays in the session.
+    StreamSocket detachSocket();
+
+    StreamSocket& socket();
+
+    HTTPSession(const HTTPSession&) = delete;
+    HTTPSession& operator=(const HTTPSession&) = delete;
+
+protected:
+    // Keep-alive off, no buffer, a timeout of 60 seconds.
+    HTTPSession();
+    explicit HTTPSession(const StreamSocket& socket);
+    HTTPSession(const StreamSocket& socket, bool keepAlive);
+    // Gives the buffer back and closes the socket, ignoring failures.
+    virtual ~HTTPSession();
+
+    // The next byte (0 to 255), refilling the buffer when it is empty; end of
+    // file when the peer has closed.
+    int get();
+    // The same without consuming the byte.
+    int peek();
+    // Buffered bytes first, without touching the socket; with none buffered
+    // one receive straight into buffer. 0 when the peer has closed.
+    virtual int read(char* buffer, std::streamsize length);
+    // Sends through the socket and returns what it returns.
+    virtual int write(const char* buffer, std::streamsize length);
+    // One receive from the socket; 0 when the peer has closed. A socket
+    // exception is stored (networkException()) and rethrown.
+    int receive(char* buffer, int length);
+    // Unread bytes in the buffer.
+    int buffered() const;
+    // Drops what is left in the buffer and receives once into it.
+    void refill();
+    // Connects within the timeout, then receives with it, with TCP_NODELAY
+    // on; drops any input buffered from an earlier connection.
+    virtual void connect(const SocketAddress& address);
+    void attachSocket(const StreamSocket& socket);
+    void close();
+    // Replaces the stored exception by a copy of exc.
+    void setException(const Exception& exc);
+
+private:
+    enum
+    {
+        DEFAULT_TIMEOUT_SECONDS = 60
+    };
+
+    StreamSocket _socket;
+    char* _pBuffer;
+    char* _pCurrent;
+    char* _pEnd;
+    bool _keepAlive;
+    Timespan _timeout;
+    Exception* _pException;
+    Any _data;
+
+    friend class HTTPHeaderStreamBuf;
+    friend class HTTPStreamBuf;
+    friend class HTTPFixedLengthStreamBuf;
+    friend class HTTPChunkedStreamBuf;
+};
+
+} // namespace Net
+} // namespace Kivo
+
+#endif

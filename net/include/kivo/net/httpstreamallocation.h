@@ -1,0 +1,50 @@
+#ifndef KIVO_NET_HTTPSTREAMALLOCATION_H
+#define KIVO_NET_HTTPSTREAMALLOCATION_H
+
+#include "kivo/memorypool.h"
+
+#include <cstddef>
+#include <new>
+
+namespace Kivo
+{
+namespace Net
+{
+
+// Gives the HTTP stream class Stream an allocation of its own: objects
+// created with new take their memory from a pool of blocks of
+// sizeof(Stream), shared by all threads, so that creating a request's or a
+// response's stream does not go to the heap once the pool is warm. Objects
+// of a derived class of another size use the global heap.
+template <class Stream> class HTTPStreamAllocation
+{
+public:
+    static void* operator new(std::size_t size)
+    {
+        if (size != sizeof(Stream))
+            return ::operator new(size);
+        return pool().get();
+    }
+
+    static void operator delete(void* ptr, std::size_t size)
+    {
+        if (!ptr)
+            return;
+        if (size != sizeof(Stream))
+            ::operator delete(ptr);
+        else
+            pool().release(ptr);
+    }
+
+private:
+    static MemoryPool& pool()
+    {
+        static MemoryPool thePool(sizeof(Stream));
+        return thePool;
+    }
+};
+
+} // namespace Net
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,38 @@
+#ifndef KIVO_NET_TCPSERVERCONNECTION_H
+#define KIVO_NET_TCPSERVERCONNECTION_H
+
+#include "kivo/net/streamsocket.h"
+#include "kivo/runnable.h"
+
+namespace Kivo
+{
+namespace Net
+{
+
+// Serves one accepted connection; a subclass implements run(). The TCP
+// server makes one per connection through its factory, runs it on a worker
+// thread and deletes it when run() returns, which closes the connection
+// unless the socket is shared elsewhere.
+class TCPServerConnection : public Runnable
+{
+public:
+    explicit TCPServerConnection(const StreamSocket& socket);
+    ~TCPServerConnection() override;
+
+    // Calls run(); whatever it throws goes to the error handler.
+    void start();
+
+protected:
+    StreamSocket& socket() { return _socket; }
+
+private:
+    TCPServerConnection(const TCPServerConnection&) = delete;
+    TCPServerConnection& operator=(const TCPServerConnection&) = delete;
+
+    StreamSocket _socket;
+};
+
+} // namespace Net
+} // namespace Kivo
+
+#endif

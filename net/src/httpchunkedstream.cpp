@@ -1,0 +1,114 @@
+#include "kivo/net/httpchunkedstream.h"
+
+#include "kivo/ascii.h"
+#include "kivo/net/httpsession.h"
+#include "kivo/numberformatter.h"
+#include "kivo/numberparser.h"
+
+namespace Kivo
+{
+namespace Net
+{
+
+namespace
+{
+
+const std::string CRLF = "\r\n";
+const std::string LAST_CHUNK = "0\r\n\r\n";
+
+} // namespace
+
+HTTPChunkedStreamBuf::HTTPChunkedStreamBuf(HTTPSession& session, std::ios::openmode mode)
+    : HTTPBasicStreamBuf(HTTPBufferAllocator::BUFFER_SIZE, mode), _session(session), _mode(mode), _chunk(0),
+      _end(false)
+{
+}
+
+HTTPChunkedStreamBuf::~HTTPChunkedStreamBuf() = default;
+
+void HTTPChunkedStreamBuf::close()
+{
+    if (_mode & std::ios::out)
+    {
+        sync();
+        _session.write(LAST_CHUNK.data(), static_cast<std::streamsize>(LAST_CHUNK.size()));
+    }
+}
+
+int HTTPChunkedStreamBuf::readFromDevice(char* buffer, std::streamsize length)
+{
+    if (_end)
+        return 0;
+    if (_chunk == 0 && !readChunkSize())
+    {
+        _end = true;
+        return std::char_traits<char>::eof();
+    }
+    if (_chunk > 0)
+    {
+        if (length > _chunk)
+            length = static_cast<std::streamsize>(_chunk);
+        const int n = _session.read(buffer, length);
+        if (n > 0)
+            _chunk -= n;
+        return n;
+    }
+    // The last chunk: consume the empty line behind it. What follows belongs
+    // to the next message.
+    skipLine();
+    _end = true;
+    return 0;
+}
+
+bool HTTPChunkedStreamBuf::readChunkSize()
+{
+    const int eof = std::char_traits<char>::eof();
+    // White space first: it takes the CR LF behind the previous chunk's data.
+    int ch = _session.get();
+    while (Ascii::isSpace(ch))
+        ch = _session.get();
+    // The digits are bounded, since they come from the peer.
+    std::string digits;
+    bool tooLong = false;
+    while (Ascii::isHexDigit(ch))
+    {
+        if (digits.size() < MAX_CHUNK_SIZE_DIGITS)
+            digits += static_cast<char>(ch);
+        else
+            tooLong = true;
+        ch = _session.get();
+    }
+    if (ch != '\n' && ch != eof)
+        skipLine();
+    unsigned size = 0;
+    if (tooLong || !NumberParser::tryParseHex(digits, size))
+        return false;
+    _chunk = size;
+    return true;
+}
+
+void HTTPChunkedStreamBuf::skipLine()
+{
+    const int eof = std::char_traits<char>::eof();
+    int ch = _session.get();
+    while (ch != eof && ch != '\n')
+        ch = _session.get();
+}
+
+int HTTPChunkedStreamBuf::writeToDevice(const char* buffer, std::streamsize length)
+{
+    // An empty chunk would be the last one: nothing to send ends nothing.
+    if (length == 0)
+        return 0;
+    // Size line, data and CR LF go out in one write.
+    _chunkBuffer.clear();
+    NumberFormatter::appendHex(_chunkBuffer, static_cast<Int64>(length));
+    _chunkBuffer += CRLF;
+    _chunkBuffer.append(buffer, static_cast<std::size_t>(length));
+    _chunkBuffer += CRLF;
+    _session.write(_chunkBuffer.data(), static_cast<std::streamsize>(_chunkBuffer.size()));
+    return static_cast<int>(length);
+}
+
+} // namespace Net
+} // namespace Kivo

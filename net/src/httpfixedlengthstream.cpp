@@ -1,0 +1,51 @@
+#include "kivo/net/httpfixedlengthstream.h"
+
+#include "kivo/net/httpsession.h"
+
+namespace Kivo
+{
+namespace Net
+{
+
+HTTPFixedLengthStreamBuf::HTTPFixedLengthStreamBuf(HTTPSession& session, std::ios::openmode mode,
+                                                   Int64 length)
+    : HTTPBasicStreamBuf(HTTPBufferAllocator::BUFFER_SIZE, mode), _session(session), _length(length),
+      _count(0)
+{
+}
+
+HTTPFixedLengthStreamBuf::~HTTPFixedLengthStreamBuf() = default;
+
+void HTTPFixedLengthStreamBuf::close()
+{
+    sync();
+}
+
+int HTTPFixedLengthStreamBuf::readFromDevice(char* buffer, std::streamsize length)
+{
+    length = remaining(length);
+    return length > 0 ? count(_session.read(buffer, length)) : 0;
+}
+
+int HTTPFixedLengthStreamBuf::writeToDevice(const char* buffer, std::streamsize length)
+{
+    length = remaining(length);
+    return length > 0 ? count(_session.write(buffer, length)) : 0;
+}
+
+std::streamsize HTTPFixedLengthStreamBuf::remaining(std::streamsize length) const
+{
+    if (_count >= _length)
+        return 0;
+    return _count + length > _length ? static_cast<std::streamsize>(_length - _count) : length;
+}
+
+int HTTPFixedLengthStreamBuf::count(int n)
+{
+    if (n > 0)
+        _count += n;
+    return n;
+}
+
+} // namespace Net
+} // namespace Kivo

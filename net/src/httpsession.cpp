@@ -1,0 +1,201 @@
+#include "kivo/net/httpsession.h"
+
+#include "kivo/net/httpbufferallocator.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace Kivo
+{
+namespace Net
+{
+
+HTTPSession::HTTPSession() : HTTPSession(StreamSocket(), false) {}
+
+HTTPSession::HTTPSession(const StreamSocket& socket) : HTTPSession(socket, false) {}
+
+HTTPSession::HTTPSession(const StreamSocket& socket, bool keepAlive)
+    : _socket(socket), _pBuffer(nullptr), _pCurrent(nullptr), _pEnd(nullptr), _keepAlive(keepAlive),
+      _timeout(DEFAULT_TIMEOUT_SECONDS, 0), _pException(nullptr)
+{
+}
+
+HTTPSession::~HTTPSession()
+{
+    if (_pBuffer)
+        HTTPBufferAllocator::deallocate(_pBuffer, HTTPBufferAllocator::BUFFER_SIZE);
+    try
+    {
+        close();
+    }
+    catch (...)
+    {
+    }
+    delete _pException;
+}
+
+void HTTPSession::abort()
+{
+    // A connection that is already broken cannot be shut down; it is closed
+    // all the same.
+    try
+    {
+        _socket.shutdown();
+    }
+    catch (const Exception&)
+    {
+    }
+    close();
+}
+
+void HTTPSession::setKeepAlive(bool keepAlive)
+{
+    _keepAlive = keepAlive;
+}
+
+bool HTTPSession::getKeepAlive() const
+{
+    return _keepAlive;
+}
+
+void HTTPSession::setTimeout(const Timespan& timeout)
+{
+    _timeout = timeout;
+}
+
+Timespan HTTPSession::getTimeout() const
+{
+    return _timeout;
+}
+
+bool HTTPSession::connected() const
+{
+    return _socket.impl()->initialized();
+}
+
+const Exception* HTTPSession::networkException() const
+{
+    return _pException;
+}
+
+void HTTPSession::setSessionData(const Any& data)
+{
+    _data = data;
+}
+
+const Any& HTTPSession::getSessionData() const
+{
+    return _data;
+}
+
+StreamSocket HTTPSession::detachSocket()
+{
+    StreamSocket detached(_socket);
+    _socket = StreamSocket();
+    return detached;
+}
+
+StreamSocket& HTTPSession::socket()
+{
+    return _socket;
+}
+
+int HTTPSession::get()
+{
+    if (_pCurrent == _pEnd)
+        refill();
+    if (_pCurrent < _pEnd)
+        return std::char_traits<char>::to_int_type(*_pCurrent++);
+    return std::char_traits<char>::eof();
+}
+
+int HTTPSession::peek()
+{
+    if (_pCurrent == _pEnd)
+        refill();
+    if (_pCurrent < _pEnd)
+        return std::char_traits<char>::to_int_type(*_pCurrent);
+    return std::char_traits<char>::eof();
+}
+
+int HTTPSession::read(char* buffer, std::streamsize length)
+{
+    const int limit = static_cast<int>(std::min<std::streamsize>(length, INT_MAX));
+    if (_pCurrent < _pEnd)
+    {
+        const int n = static_cast<int>(std::min<std::ptrdiff_t>(_pEnd - _pCurrent, limit));
+        std::memcpy(buffer, _pCurrent, static_cast<std::size_t>(n));
+        _pCurrent += n;
+        return n;
+    }
+    return receive(buffer, limit);
+}
+
+int HTTPSession::write(const char* buffer, std::streamsize length)
+{
+    try
+    {
+        return _socket.sendBytes(buffer, static_cast<int>(std::min<std::streamsize>(length, INT_MAX)));
+    }
+    catch (const Exception& exc)
+    {
+        setException(exc);
+        throw;
+    }
+}
+
+int HTTPSession::receive(char* buffer, int length)
+{
+    try
+    {
+        return _socket.receiveBytes(buffer, length);
+    }
+    catch (const Exception& exc)
+    {
+        setException(exc);
+        throw;
+    }
+}
+
+int HTTPSession::buffered() const
+{
+    return static_cast<int>(_pEnd - _pCurrent);
+}
+
+void HTTPSession::refill()
+{
+    if (!_pBuffer)
+        _pBuffer = HTTPBufferAllocator::allocate(HTTPBufferAllocator::BUFFER_SIZE);
+    _pCurrent = _pEnd = _pBuffer;
+    const int n = receive(_pBuffer, HTTPBufferAllocator::BUFFER_SIZE);
+    _pEnd += std::max(n, 0);
+}
+
+void HTTPSession::connect(const SocketAddress& address)
+{
+    _socket.connect(address, _timeout);
+    _socket.setReceiveTimeout(_timeout);
+    _socket.setNoDelay(true);
+    _pCurrent = _pEnd = _pBuffer;
+}
+
+void HTTPSession::attachSocket(const StreamSocket& socket)
+{
+    _socket = socket;
+}
+
+void HTTPSession::close()
+{
+    _socket.close();
+}
+
+void HTTPSession::setException(const Exception& exc)
+{
+    Exception* pCopy = exc.clone();
+    delete _pException;
+    _pException = pCopy;
+}
+
+} // namespace Net
+} // namespace Kivo

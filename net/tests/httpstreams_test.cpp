@@ -1,0 +1,269 @@
+#include "httpsessionfixture.h"
+
+#include "kivo/net/httpchunkedstream.h"
+#include "kivo/net/httpfixedlengthstream.h"
+#include "kivo/net/httpheaderstream.h"
+#include "kivo/net/httprequest.h"
+#include "kivo/net/httpstream.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+using namespace Kivo;
+using namespace Kivo::Net;
+using Kivo::Test::HTTPSessionTest;
+
+namespace
+{
+
+std::string readAll(std::istream& istr)
+{
+    std::ostringstream ostr;
+    ostr << istr.rdbuf();
+    return ostr.str();
+}
+
+} // namespace
+
+using HTTPHeaderStreamTest = HTTPSessionTest;
+
+TEST_F(HTTPHeaderStreamTest, EndsAfterTheEmptyLineAndLeavesTheBody)
+{
+    send("GET / HTTP/1.1\r\nHost: x\r\n\r\nBODY");
+    HTTPHeaderInputStream head(session);
+    EXPECT_EQ(readAll(head), "GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+    head.clear();
+    EXPECT_EQ(head.get(), std::char_traits<char>::eof());
+    EXPECT_EQ(session.buffered(), 4);
+    char body[8];
+    EXPECT_EQ(session.read(body, sizeof(body)), 4);
+    EXPECT_EQ(std::string(body, 4), "BODY");
+}
+
+TEST_F(HTTPHeaderStreamTest, CarriesARequestHead)
+{
+    send("POST /form HTTP/1.1\r\nHost: example.com\r\nContent-Length: 3\r\n\r\nabc");
+    HTTPRequest request;
+    {
+        HTTPHeaderInputStream head(session);
+        request.read(head);
+    }
+    EXPECT_EQ(request.getMethod(), "POST");
+    EXPECT_EQ(request.getHost(), "example.com");
+    HTTPFixedLengthInputStream body(session, request.getContentLength64());
+    EXPECT_EQ(readAll(body), "abc");
+
+    HTTPRequest answer(HTTPRequest::HTTP_GET, "/next", HTTPRequest::HTTP_1_1);
+    {
+        HTTPHeaderOutputStream out(session);
+        answer.write(out);
+    }
+    const std::string expected = "GET /next HTTP/1.1\r\n\r\n";
+    EXPECT_EQ(receivedByPeer(expected.size()), expected);
+}
+
+TEST_F(HTTPHeaderStreamTest, DeliversLongLinesInPieces)
+{
+    // A line of 4092 bytes fills one piece; the CR LF behind it is a piece of
+    // two bytes ending in LF, which ends the stream like an empty line.
+    const std::string longLine(4092, 'a');
+    send(longLine + "\r\nX: y\r\n\r\n");
+    HTTPHeaderInputStream head(session);
+    EXPECT_EQ(readAll(head), longLine + "\r\n");
+    EXPECT_EQ(readFromSession(8), "X: y\r\n\r\n");
+}
+
+TEST_F(HTTPHeaderStreamTest, ALoneLineFeedDoesNotEndTheHead)
+{
+    send("AB\n\nC\r\n\r\nrest");
+    HTTPHeaderInputStream head(session);
+    EXPECT_EQ(readAll(head), "AB\n\nC\r\n\r\n");
+}
+
+using HTTPChunkedStreamTest = HTTPSessionTest;
+
+TEST(HTTPChunkedStream, ReadsChunks)
+{
+    struct Case
+    {
+        std::string wire;
+        std::string body;
+        int leftInSession;
+    };
+    const Case cases[] = {
+        {"3\r\nabc\r\n0\r\n\r\nNEXT", "abc", 4},
+        {"3;ext=1\r\nabc\r\n0\r\n\r\nNEXT", "abc", 4},
+        {"a\r\n0123456789\r\n0\r\n\r\n", "0123456789", 0},
+        {"0003\r\nabc\r\n1A\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\n\r\n", "abcabcdefghijklmnopqrstuvwxyz", 0},
+        {"zz\r\nabc\r\n0\r\n\r\n", "", -1},
+        {"\r\n", "", -1},
+        {std::string(65, '0') + "3\r\nabc\r\n0\r\n\r\n", "", -1},
+        {"100000000\r\nabc\r\n", "", -1},
+        // Trailer fields: only the first line after the last chunk is taken.
+        {"1\r\nx\r\n0\r\nT: 1\r\n\r\n", "x", 2},
+    };
+    for (const auto& c : cases)
+    {
+        Kivo::Test::LoopbackConnection<> connection;
+        Kivo::Test::TestSession session(connection.accepted);
+        ASSERT_EQ(connection.client.sendBytes(c.wire.data(), static_cast<int>(c.wire.size())),
+                  static_cast<int>(c.wire.size()));
+        connection.client.shutdownSend();
+        HTTPChunkedInputStream body(session);
+        EXPECT_EQ(readAll(body), c.body) << c.wire;
+        EXPECT_FALSE(body.bad()) << c.wire;
+        // Reading on after the end must not take the next message's bytes.
+        body.clear();
+        EXPECT_EQ(body.get(), std::char_traits<char>::eof()) << c.wire;
+        if (c.leftInSession >= 0)
+        {
+            char rest[16];
+            int n = session.read(rest, sizeof(rest));
+            EXPECT_EQ(std::max(n, 0), c.leftInSession) << c.wire;
+        }
+    }
+}
+
+TEST_F(HTTPChunkedStreamTest, WritesEachFlushAsOneChunk)
+{
+    {
+        HTTPChunkedOutputStream body(session);
+        body << "abc";
+    }
+    const std::string abc = "3\r\nabc\r\n0\r\n\r\n";
+    EXPECT_EQ(receivedByPeer(abc.size()), abc);
+
+    {
+        HTTPChunkedOutputStream body(session);
+        body << "abcdefghijklmnopqrstuvwxyz" << std::flush;
+        EXPECT_EQ(receivedByPeer(32), "1A\r\nabcdefghijklmnopqrstuvwxyz\r\n");
+        body << std::flush;
+    }
+    EXPECT_EQ(receivedByPeer(5), "0\r\n\r\n");
+
+    // A full buffer goes out as one chunk of 4096 bytes.
+    const std::string big(5000, 'b');
+    {
+        HTTPChunkedOutputStream body(session);
+        body << big;
+    }
+    const std::string chunks =
+        "1000\r\n" + big.substr(0, 4096) + "\r\n388\r\n" + big.substr(4096) + "\r\n0\r\n\r\n";
+    EXPECT_EQ(receivedByPeer(chunks.size()), chunks);
+
+    // An empty body is the last chunk alone.
+    {
+        HTTPChunkedOutputStream body(session);
+    }
+    session.socket().shutdownSend();
+    EXPECT_EQ(receivedByPeer(), "0\r\n\r\n");
+}
+
+TEST_F(HTTPChunkedStreamTest, RoundTripsThroughTheCoding)
+{
+    std::string data;
+    for (int i = 0; i < 10000; ++i)
+        data += static_cast<char>(i * 7);
+    {
+        HTTPChunkedOutputStream body(session);
+        body.write(data.data(), 3000);
+        body << std::flush;
+        body.write(data.data() + 3000, static_cast<std::streamsize>(data.size() - 3000));
+    }
+    Kivo::Test::TestSession peer(connection.client);
+    HTTPChunkedInputStream body(peer);
+    EXPECT_EQ(readAll(body), data);
+    peer.detachSocket();
+}
+
+using HTTPFixedLengthStreamTest = HTTPSessionTest;
+
+TEST_F(HTTPFixedLengthStreamTest, ReadsExactlyTheLength)
+{
+    send("0123456789");
+    {
+        HTTPFixedLengthInputStream body(session, 5);
+        EXPECT_EQ(readAll(body), "01234");
+    }
+    EXPECT_EQ(readFromSession(5), "56789");
+
+    // Length 0 reads nothing and never touches the socket.
+    session.socket().setReceiveTimeout(Timespan(0, 50000));
+    HTTPFixedLengthInputStream empty(session, 0);
+    EXPECT_EQ(readAll(empty), "");
+    EXPECT_FALSE(empty.bad());
+    EXPECT_EQ(session.networkException(), nullptr);
+}
+
+TEST_F(HTTPFixedLengthStreamTest, EndsEarlyWhenThePeerCloses)
+{
+    send("abc");
+    connection.client.shutdownSend();
+    HTTPFixedLengthInputStream body(session, 10);
+    EXPECT_EQ(readAll(body), "abc");
+    EXPECT_FALSE(body.bad());
+}
+
+TEST_F(HTTPFixedLengthStreamTest, WritesNoMoreThanTheLength)
+{
+    {
+        HTTPFixedLengthOutputStream body(session, 3);
+        body << "abcdef" << std::flush;
+        EXPECT_TRUE(body.fail());
+    }
+    {
+        HTTPFixedLengthOutputStream body(session, 4);
+        body << "wx" << std::flush << "yz";
+        EXPECT_TRUE(body.good());
+    }
+    session.socket().shutdownSend();
+    EXPECT_EQ(receivedByPeer(), "abcwxyz");
+}
+
+using HTTPStreamTest = HTTPSessionTest;
+
+TEST_F(HTTPStreamTest, ReadsUntilThePeerCloses)
+{
+    send("HEAD\r\n\r\nall of it");
+    connection.client.shutdownSend();
+    {
+        HTTPHeaderInputStream head(session);
+        readAll(head);
+    }
+    HTTPInputStream body(session);
+    EXPECT_EQ(readAll(body), "all of it");
+}
+
+TEST_F(HTTPStreamTest, DestroyingTheOutputShutsDownSending)
+{
+    {
+        HTTPOutputStream body(session);
+        body << "to the end";
+    }
+    EXPECT_EQ(receivedByPeer(), "to the end");
+    // Only the sending direction is shut: the session still receives.
+    send("more");
+    char buffer[8];
+    EXPECT_EQ(session.read(buffer, sizeof(buffer)), 4);
+}
+
+TEST_F(HTTPStreamTest, StreamsCreatedWithNewComeFromTheirPools)
+{
+    send("0123456789");
+    std::unique_ptr<std::istream> pFirst(new HTTPFixedLengthInputStream(session, 3));
+    EXPECT_EQ(readAll(*pFirst), "012");
+    void* pMemory = pFirst.get();
+    pFirst.reset();
+    // The block given back is reused by the next stream of the class.
+    std::unique_ptr<HTTPFixedLengthInputStream> pSecond(new HTTPFixedLengthInputStream(session, 3));
+    EXPECT_EQ(static_cast<void*>(static_cast<std::istream*>(pSecond.get())), pMemory);
+    EXPECT_EQ(readAll(*pSecond), "345");
+
+    std::unique_ptr<std::ostream> pOut(new HTTPChunkedOutputStream(session));
+    *pOut << "x";
+    pOut.reset();
+    EXPECT_EQ(receivedByPeer(11), "1\r\nx\r\n0\r\n\r\n");
+}

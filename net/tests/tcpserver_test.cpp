@@ -1,0 +1,300 @@
+#include "kivo/errorhandler.h"
+#include "kivo/exception.h"
+#include "kivo/mutex.h"
+#include "kivo/net/netexception.h"
+#include "kivo/net/serversocket.h"
+#include "kivo/net/streamsocket.h"
+#include "kivo/net/tcpserver.h"
+#include "kivo/net/tcpserverconnectionfactory.h"
+#include "kivo/net/tcpserverparams.h"
+#include "kivo/scopedlock.h"
+#include "kivo/testsupport/waituntil.h"
+#include "kivo/threadpool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Kivo;
+using namespace Kivo::Net;
+using Kivo::Test::waitUntil;
+
+namespace
+{
+
+typedef std::function<void(StreamSocket&)> Service;
+
+class ServiceConnection : public TCPServerConnection
+{
+public:
+    ServiceConnection(const StreamSocket& socket, const Service& service)
+        : TCPServerConnection(socket), _service(service)
+    {
+    }
+
+    void run() override { _service(socket()); }
+
+private:
+    Service _service;
+};
+
+// Makes connections that run the service; the first `failures` requests
+// fail in the factory itself.
+class ServiceFactory : public TCPServerConnectionFactory
+{
+public:
+    explicit ServiceFactory(const Service& service, int failures = 0) : _service(service), _failures(failures)
+    {
+    }
+
+    TCPServerConnection* createConnection(const StreamSocket& socket) override
+    {
+        if (_failures-- > 0)
+            throw IllegalStateException("factory failed");
+        return new ServiceConnection(socket, _service);
+    }
+
+private:
+    Service _service;
+    std::atomic<int> _failures;
+};
+
+// Collects what reaches the error handler while it is installed.
+class CapturingErrorHandler : public ErrorHandler
+{
+public:
+    CapturingErrorHandler() : _pPrevious(ErrorHandler::set(this)) {}
+    ~CapturingErrorHandler() override { ErrorHandler::set(_pPrevious); }
+
+    void onException(const Exception& exc) override
+    {
+        ScopedLock<FastMutex> lock(_mutex);
+        _texts.push_back(exc.displayText());
+    }
+
+    std::vector<std::string> texts() const
+    {
+        ScopedLock<FastMutex> lock(_mutex);
+        return _texts;
+    }
+
+private:
+    ErrorHandler* _pPrevious;
+    mutable FastMutex _mutex;
+    std::vector<std::string> _texts;
+};
+
+void echo(StreamSocket& socket)
+{
+    char buffer[256];
+    int n;
+    while ((n = socket.receiveBytes(buffer, sizeof(buffer))) > 0)
+        socket.sendBytes(buffer, n);
+}
+
+// Reads until `size` bytes have come or the peer has closed.
+std::string receive(StreamSocket& client, std::size_t size)
+{
+    client.setReceiveTimeout(Timespan(10, 0));
+    std::string answer;
+    char buffer[256];
+    while (answer.size() < size)
+    {
+        int n = client.receiveBytes(buffer, sizeof(buffer));
+        if (n == 0)
+            break;
+        answer.append(buffer, n);
+    }
+    return answer;
+}
+
+std::string roundTrip(StreamSocket& client, const std::string& text)
+{
+    client.sendBytes(text.data(), int(text.size()));
+    return receive(client, text.size());
+}
+
+// Whether the server closed the client's connection without a word.
+bool closedByServer(StreamSocket& client)
+{
+    client.setReceiveTimeout(Timespan(10, 0));
+    char buffer[16];
+    try
+    {
+        return client.receiveBytes(buffer, sizeof(buffer)) == 0;
+    }
+    catch (const ConnectionResetException&)
+    {
+        return true;
+    }
+}
+
+// A service that counts its connections and answers "done" only once the
+// test releases it, so a test can keep the workers busy.
+struct HeldService
+{
+    std::atomic<bool> release{false};
+    std::atomic<int> served{0};
+
+    Service service()
+    {
+        return [this](StreamSocket& socket)
+        {
+            ++served;
+            waitUntil([this] { return release.load(); });
+            socket.sendBytes("done", 4);
+        };
+    }
+};
+
+class TCPServerTest : public testing::Test
+{
+protected:
+    TCPServerTest() : listener(SocketAddress("127.0.0.1", 0)), pool(1, 4) {}
+    ~TCPServerTest() override { pool.joinAll(); }
+
+    TCPServerParams::Ptr params(int maxThreads, int maxQueued)
+    {
+        TCPServerParams::Ptr pParams(new TCPServerParams);
+        pParams->setMaxThreads(maxThreads);
+        pParams->setMaxQueued(maxQueued);
+        pParams->setThreadIdleTime(Timespan(0, 100000));
+        return pParams;
+    }
+
+    ServerSocket listener;
+    ThreadPool pool;
+};
+
+} // namespace
+
+TEST_F(TCPServerTest, ServesEveryConnectionOnAWorker)
+{
+    TCPServer server(new ServiceFactory(echo), pool, listener, params(4, 16));
+    server.start();
+    {
+        std::vector<StreamSocket> clients;
+        for (int i = 0; i < 3; ++i)
+            clients.push_back(StreamSocket(listener.address()));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ("hello " + std::to_string(i), roundTrip(clients[i], "hello " + std::to_string(i)));
+        EXPECT_EQ(3, server.maxConcurrentConnections());
+    }
+    EXPECT_TRUE(waitUntil([&] { return server.currentConnections() == 0; }));
+    EXPECT_EQ(3, server.totalConnections());
+    EXPECT_LE(server.currentThreads(), 4);
+    EXPECT_EQ(0, server.refusedConnections());
+    server.stop();
+    server.stop();
+}
+
+TEST_F(TCPServerTest, QueuesThenRefusesWhenTheWorkerIsBusy)
+{
+    HeldService held;
+    TCPServer server(new ServiceFactory(held.service()), pool, listener, params(1, 1));
+    server.start();
+
+    StreamSocket busy(listener.address());
+    ASSERT_TRUE(waitUntil([&] { return held.served == 1; }));
+    StreamSocket queued(listener.address());
+    ASSERT_TRUE(waitUntil([&] { return server.queuedConnections() == 1; }));
+    StreamSocket refused(listener.address());
+    ASSERT_TRUE(waitUntil([&] { return server.refusedConnections() == 1; }));
+    EXPECT_TRUE(closedByServer(refused));
+
+    held.release = true;
+    EXPECT_EQ("done", receive(busy, 4));
+    EXPECT_EQ("done", receive(queued, 4));
+    EXPECT_TRUE(
+        waitUntil([&] { return server.totalConnections() == 2 && server.currentConnections() == 0; }));
+    EXPECT_EQ(1, server.maxConcurrentConnections());
+    EXPECT_EQ(1, server.refusedConnections());
+}
+
+TEST_F(TCPServerTest, StopDropsQueuedConnectionsAndLetsTheRunningOneFinish)
+{
+    HeldService held;
+    {
+        TCPServer server(new ServiceFactory(held.service()), pool, listener, params(1, 4));
+        server.start();
+        StreamSocket running(listener.address());
+        ASSERT_TRUE(waitUntil([&] { return held.served == 1; }));
+        StreamSocket queued(listener.address());
+        ASSERT_TRUE(waitUntil([&] { return server.queuedConnections() == 1; }));
+
+        server.stop();
+        EXPECT_EQ(0, server.queuedConnections());
+        EXPECT_TRUE(closedByServer(queued));
+        held.release = true;
+        EXPECT_EQ("done", receive(running, 4));
+        EXPECT_TRUE(waitUntil([&] { return server.currentThreads() == 0; }));
+        EXPECT_EQ(1, server.totalConnections());
+    }
+    EXPECT_EQ(1, held.served);
+}
+
+TEST_F(TCPServerTest, FailuresGoToTheErrorHandler)
+{
+    CapturingErrorHandler handler;
+    auto failing = [](StreamSocket&) { throw DataFormatException("bad request"); };
+    {
+        TCPServer server(new ServiceFactory(failing), pool, listener, params(2, 4));
+        server.start();
+        StreamSocket client(listener.address());
+        EXPECT_TRUE(closedByServer(client));
+        EXPECT_TRUE(
+            waitUntil([&] { return server.totalConnections() == 1 && server.currentConnections() == 0; }));
+    }
+    ASSERT_EQ(1u, handler.texts().size());
+    EXPECT_EQ("Bad data format: bad request", handler.texts()[0]);
+}
+
+TEST_F(TCPServerTest, AFailingFactoryGivesBackItsWorker)
+{
+    CapturingErrorHandler handler;
+    TCPServer server(new ServiceFactory(echo, 1), pool, listener, params(1, 4));
+    server.start();
+    StreamSocket first(listener.address());
+    EXPECT_TRUE(closedByServer(first));
+    EXPECT_TRUE(waitUntil([&] { return server.currentThreads() == 0; }));
+    // With its only worker gone, the server still starts one for the next.
+    StreamSocket second(listener.address());
+    EXPECT_EQ("ping", roundTrip(second, "ping"));
+    EXPECT_TRUE(waitUntil([&] { return !handler.texts().empty(); }));
+    EXPECT_EQ("Illegal state: factory failed", handler.texts()[0]);
+}
+
+TEST_F(TCPServerTest, ParametersAndNames)
+{
+    TCPServerParams::Ptr pDefaults(new TCPServerParams);
+    EXPECT_EQ(Timespan(10, 0), pDefaults->getThreadIdleTime());
+    EXPECT_EQ(0, pDefaults->getMaxThreads());
+    EXPECT_EQ(64, pDefaults->getMaxQueued());
+    EXPECT_EQ(Thread::PRIO_NORMAL, pDefaults->getThreadPriority());
+    EXPECT_THROW(pDefaults->setMaxThreads(0), AssertionViolationException);
+    EXPECT_THROW(pDefaults->setMaxQueued(0), AssertionViolationException);
+    pDefaults->setThreadPriority(Thread::PRIO_LOW);
+    EXPECT_EQ(Thread::PRIO_LOW, pDefaults->getThreadPriority());
+
+    {
+        // Never started: nothing to wait for.
+        TCPServer server(new ServiceFactory(echo), listener, pDefaults);
+        EXPECT_EQ(ThreadPool::defaultPool().capacity(), pDefaults->getMaxThreads());
+        EXPECT_EQ(&*pDefaults, &server.params());
+    }
+    TCPServer server(new ServiceFactory(echo), pool, listener);
+    EXPECT_EQ(pool.capacity(), server.params().getMaxThreads());
+    EXPECT_EQ(64, server.params().getMaxQueued());
+    server.start();
+    EXPECT_THROW(server.start(), AssertionViolationException);
+    server.stop();
+    server.start(); // the same accept thread object runs again
+    server.stop();
+
+    ServerSocket wildcard(0);
+    EXPECT_EQ("TCPServer: 0.0.0.0:" + std::to_string(wildcard.address().port()),
+              TCPServer::threadName(wildcard));
+}

@@ -1,0 +1,320 @@
+#include "kivo/util/timer.h"
+
+#include "kivo/bugcheck.h"
+#include "kivo/errorhandler.h"
+#include "kivo/event.h"
+#include "kivo/mutex.h"
+#include "kivo/notification.h"
+
+#include <limits>
+#include <vector>
+
+namespace Kivo
+{
+namespace Util
+{
+
+namespace
+{
+
+// Cancel and stop requests are queued at this due time, earlier than any
+// task's, so they overtake every queued run, also runs due at or before the
+// epoch. Far enough from the limits that the queue's arithmetic on due
+// times never overflows.
+const Timestamp::TimeVal CONTROL_DUE = std::numeric_limits<Timestamp::TimeVal>::min() / 4;
+const Timestamp::TimeVal LATEST_DUE = std::numeric_limits<Timestamp::TimeVal>::max() / 4;
+
+Timestamp clampDue(Timestamp::TimeVal due)
+{
+    if (due <= CONTROL_DUE)
+        return Timestamp(CONTROL_DUE + 1);
+    if (due > LATEST_DUE)
+        return Timestamp(LATEST_DUE);
+    return Timestamp(due);
+}
+
+// The instant a number of milliseconds after another, saturating instead of
+// overflowing for extreme delays.
+Timestamp after(const Timestamp& from, long milliseconds)
+{
+    const Timestamp::TimeDiff limit = LATEST_DUE / 1000;
+    const Timestamp::TimeDiff ms = milliseconds > limit    ? limit
+                                   : milliseconds < -limit ? -limit
+                                                           : milliseconds;
+    return clampDue(from.epochMicroseconds() + ms * 1000);
+}
+
+} // namespace
+
+// The queued form of every request to the timer thread; execute() returns
+// false to end the thread.
+class TimerNotification : public Notification
+{
+public:
+    using Ptr = AutoPtr<TimerNotification>;
+
+    explicit TimerNotification(TimedNotificationQueue& queue) : _queue(queue) {}
+
+    virtual bool execute() = 0;
+
+    TimedNotificationQueue& queue() { return _queue; }
+
+private:
+    TimedNotificationQueue& _queue;
+};
+
+// One run of a task.
+class TaskNotification : public TimerNotification
+{
+public:
+    TaskNotification(TimedNotificationQueue& queue, TimerTask::Ptr pTask)
+        : TimerNotification(queue), _pTask(pTask)
+    {
+    }
+
+    bool execute() override
+    {
+        if (!_pTask->isCancelled())
+        {
+            _pTask->setLastExecution(Timestamp());
+            try
+            {
+                _pTask->run();
+            }
+            catch (const Exception& exc)
+            {
+                ErrorHandler::handle(exc);
+            }
+            catch (const std::exception& exc)
+            {
+                ErrorHandler::handle(exc);
+            }
+            catch (...)
+            {
+                ErrorHandler::handle();
+            }
+        }
+        return true;
+    }
+
+    TimerTask::Ptr task() { return _pTask; }
+
+private:
+    TimerTask::Ptr _pTask;
+};
+
+// Runs of a task with a fixed delay between the end of one and the start of
+// the next.
+class PeriodicTaskNotification : public TaskNotification
+{
+public:
+    PeriodicTaskNotification(TimedNotificationQueue& queue, TimerTask::Ptr pTask, long interval)
+        : TaskNotification(queue, pTask), _interval(interval)
+    {
+    }
+
+    bool execute() override
+    {
+        TaskNotification::execute();
+        if (!task()->isCancelled())
+        {
+            const Timestamp now;
+            Timestamp next = after(now, _interval);
+            if (next < now)
+                next = now;
+            queue().enqueueNotification(Notification::Ptr(this, true), next);
+        }
+        return true;
+    }
+
+private:
+    long _interval;
+};
+
+// Runs of a task at a fixed rate from its first due time. A run that ends
+// late is followed at once by the next, and the rate continues from there.
+class FixedRateTaskNotification : public TaskNotification
+{
+public:
+    FixedRateTaskNotification(TimedNotificationQueue& queue, TimerTask::Ptr pTask, long interval,
+                              Timestamp first)
+        : TaskNotification(queue, pTask), _interval(interval), _nextExecution(first)
+    {
+    }
+
+    bool execute() override
+    {
+        TaskNotification::execute();
+        if (!task()->isCancelled())
+        {
+            const Timestamp now;
+            _nextExecution = after(_nextExecution, _interval);
+            if (_nextExecution < now)
+                _nextExecution = now;
+            queue().enqueueNotification(Notification::Ptr(this, true), _nextExecution);
+        }
+        return true;
+    }
+
+private:
+    long _interval;
+    Timestamp _nextExecution;
+};
+
+// The cancel and stop requests not yet settled. Emptying the queue also
+// removes requests queued behind the one that does it; those are settled here
+// instead (their waiters released, a stop honoured), so that no waiter and no
+// destructor is left waiting for a request that will never run.
+class TimerControls
+{
+public:
+    void enqueue(TimedNotificationQueue& queue, TimerNotification::Ptr pNf, bool stop);
+    // Settles every pending request; false when one of them was a stop.
+    bool settle();
+
+private:
+    struct Pending
+    {
+        TimerNotification::Ptr pNf;
+        bool stop;
+    };
+    FastMutex _mutex;
+    std::vector<Pending> _pending;
+};
+
+// Empties the queue; the timer goes on.
+class CancelNotification : public TimerNotification
+{
+public:
+    CancelNotification(TimedNotificationQueue& queue, TimerControls& controls)
+        : TimerNotification(queue), _controls(controls)
+    {
+    }
+
+    bool execute() override
+    {
+        queue().clear();
+        return _controls.settle();
+    }
+
+    void finish() { _finished.set(); }
+    void wait() { _finished.wait(); }
+
+private:
+    TimerControls& _controls;
+    Event _finished;
+};
+
+// Empties the queue and ends the timer thread.
+class StopNotification : public TimerNotification
+{
+public:
+    StopNotification(TimedNotificationQueue& queue, TimerControls& controls)
+        : TimerNotification(queue), _controls(controls)
+    {
+    }
+
+    bool execute() override
+    {
+        queue().clear();
+        _controls.settle();
+        return false;
+    }
+
+private:
+    TimerControls& _controls;
+};
+
+void TimerControls::enqueue(TimedNotificationQueue& queue, TimerNotification::Ptr pNf, bool stop)
+{
+    // Held across the enqueue, so settle() sees every request that is queued.
+    FastMutex::ScopedLock lock(_mutex);
+    _pending.push_back(Pending{pNf, stop});
+    queue.enqueueNotification(pNf, Timestamp(CONTROL_DUE));
+}
+
+bool TimerControls::settle()
+{
+    std::vector<Pending> pending;
+    {
+        FastMutex::ScopedLock lock(_mutex);
+        pending.swap(_pending);
+    }
+    bool goOn = true;
+    for (Pending& p : pending)
+    {
+        if (p.stop)
+            goOn = false;
+        else
+            static_cast<CancelNotification*>(p.pNf.get())->finish();
+    }
+    return goOn;
+}
+
+Timer::Timer() : _pControls(new TimerControls)
+{
+    _thread.start(*this);
+}
+
+Timer::Timer(Thread::Priority priority) : _pControls(new TimerControls)
+{
+    _thread.setPriority(priority);
+    _thread.start(*this);
+}
+
+Timer::~Timer()
+{
+    _pControls->enqueue(_queue, new StopNotification(_queue, *_pControls), true);
+    _thread.join();
+}
+
+void Timer::schedule(TimerTask::Ptr pTask, Timestamp time)
+{
+    KIVO_ASSERT_NOT_NULL(pTask);
+    _queue.enqueueNotification(new TaskNotification(_queue, pTask), clampDue(time.epochMicroseconds()));
+}
+
+void Timer::schedule(TimerTask::Ptr pTask, long delay, long interval)
+{
+    schedule(pTask, after(Timestamp(), delay), interval);
+}
+
+void Timer::schedule(TimerTask::Ptr pTask, Timestamp time, long interval)
+{
+    KIVO_ASSERT_NOT_NULL(pTask);
+    _queue.enqueueNotification(new PeriodicTaskNotification(_queue, pTask, interval),
+                               clampDue(time.epochMicroseconds()));
+}
+
+void Timer::scheduleFixedRate(TimerTask::Ptr pTask, long delay, long interval)
+{
+    scheduleFixedRate(pTask, after(Timestamp(), delay), interval);
+}
+
+void Timer::scheduleFixedRate(TimerTask::Ptr pTask, Timestamp time, long interval)
+{
+    KIVO_ASSERT_NOT_NULL(pTask);
+    const Timestamp due = clampDue(time.epochMicroseconds());
+    _queue.enqueueNotification(new FixedRateTaskNotification(_queue, pTask, interval, due), due);
+}
+
+void Timer::cancel(bool wait)
+{
+    AutoPtr<CancelNotification> pNf = new CancelNotification(_queue, *_pControls);
+    _pControls->enqueue(_queue, pNf, false);
+    if (wait && Thread::current() != &_thread)
+        pNf->wait();
+}
+
+void Timer::run()
+{
+    for (;;)
+    {
+        TimerNotification::Ptr pNf = static_cast<TimerNotification*>(_queue.waitDequeueNotification());
+        if (!pNf->execute())
+            break;
+    }
+}
+
+} // namespace Util
+} // namespace Kivo
