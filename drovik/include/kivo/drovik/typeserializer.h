@@ -1,6 +1,7 @@
 #ifndef KIVO_DROVIK_TYPESERIALIZER_H
 #define KIVO_DROVIK_TYPESERIALIZER_H
 
+#include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/serializer.h"
 
 #include <string>
@@ -29,6 +30,9 @@ template <class T> class TypeSerializer<std::vector<T>>
 public:
     static void serialize(const std::string& name, const std::vector<T>& value, Serializer& ser)
     {
+        // Sequence lengths are 32 bits in every format; never cut one short.
+        if (value.size() > 0xFFFFFFFFu)
+            throw SerializerException("sequence too long", name);
         ser.serializeSequenceBegin(name, static_cast<Kivo::UInt32>(value.size()));
         for (const auto& element : value)
             TypeSerializer<T>::serialize(name, element, ser);
