@@ -2,7 +2,9 @@
 
 #include "kivo/ascii.h"
 #include "kivo/mutex.h"
-#include "kivo/stringfunctions.h"
+#include "kivo/textiterator.h"
+#include "kivo/unicode.h"
+#include "kivo/utf8encoding.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,10 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
-namespace {
+namespace
+{
 
 const std::size_t MAX_NAME_LENGTH = 255; // characters of a key name
 const std::size_t MAX_DEPTH = 512;       // levels of keys below a root
@@ -38,9 +43,20 @@ struct Node
 FastMutex rootMutex;
 std::string rootDirectory; // guarded by rootMutex; empty until set or first used
 
+// Names match as the platform matches them: letters in either case, also
+// beyond ASCII. A name that is not valid UTF-8 matches only itself.
 bool sameName(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && icompare(a, b) == 0;
+    static const UTF8Encoding utf8;
+    TextIterator itA(a, utf8), endA(a), itB(b, utf8), endB(b);
+    for (; itA != endA && itB != endB; ++itA, ++itB)
+    {
+        if (*itA < 0 || *itB < 0)
+            return a == b;
+        if (*itA != *itB && Unicode::toUpper(*itA) != Unicode::toUpper(*itB))
+            return false;
+    }
+    return itA == endA && itB == endB;
 }
 
 // Splits a key path at "\"; false for a path the store refuses.
@@ -90,14 +106,20 @@ bool isValidHiveName(const std::string& hive)
     return true;
 }
 
-Node* findChild(Node& node, const std::string& name)
+// The key or value of that name among the items, or null.
+template <class T> T* findNamed(std::vector<T>& items, const std::string& name)
 {
-    for (Node& child : node.children)
+    for (T& item : items)
     {
-        if (sameName(child.name, name))
-            return &child;
+        if (sameName(item.name, name))
+            return &item;
     }
     return nullptr;
+}
+
+Node* findChild(Node& node, const std::string& name)
+{
+    return findNamed(node.children, name);
 }
 
 Node* findKey(Node& root, const std::vector<std::string>& path)
@@ -114,12 +136,7 @@ Node* findKey(Node& root, const std::vector<std::string>& path)
 
 Value* findValue(Node& node, const std::string& name)
 {
-    for (Value& value : node.values)
-    {
-        if (sameName(value.name, name))
-            return &value;
-    }
-    return nullptr;
+    return findNamed(node.values, name);
 }
 
 // The hive file format: a header line, then the tree depth first. Every name
@@ -170,15 +187,16 @@ private:
     bool readNode(Node& node, std::size_t depth)
     {
         std::size_t values, children;
-        if (depth > MAX_DEPTH || !expect('K') || !readField(node.name) || !expect(' ') || !readNumber(values) ||
-            !expect(' ') || !readNumber(children) || !expect('\n') || values > left() || children > left())
+        if (depth > MAX_DEPTH || !expect('K') || !readField(node.name) || !expect(' ') ||
+            !readNumber(values) || !expect(' ') || !readNumber(children) || !expect('\n') ||
+            values > left() || children > left())
             return false;
         node.values.resize(values);
         for (Value& value : node.values)
         {
             std::size_t type;
-            if (!expect('V') || !readNumber(type) || type > 0xFFFFFFFFu || !expect(' ') || !readField(value.name) ||
-                !readField(value.data) || !expect('\n'))
+            if (!expect('V') || !readNumber(type) || type > 0xFFFFFFFFu || !expect(' ') ||
+                !readField(value.name) || !readField(value.data) || !expect('\n'))
                 return false;
             value.type = UInt32(type);
         }
@@ -242,6 +260,7 @@ private:
     int _fd;
 };
 
+// Makes the root directory and any missing directory above it.
 bool makeDirectories(const std::string& path)
 {
     std::string::size_type pos = 0;
@@ -252,8 +271,11 @@ bool makeDirectories(const std::string& path)
         if (!dir.empty() && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
     }
+    // The store itself must be the user's own directory, not a link to or a
+    // directory of somebody else (who could then read or replace the hives).
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 022) == 0;
 }
 
 std::string hivePath(const std::string& hive)
@@ -348,7 +370,8 @@ RegistryStore::Result changeHive(const std::string& hive, const Changing& change
 {
     if (!makeDirectories(RegistryStore::getRootDirectory()))
         return RegistryStore::RESULT_FAILED;
-    Descriptor lock(::open((hivePath(hive) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    Descriptor lock(
+        ::open((hivePath(hive) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock.valid())
         return RegistryStore::RESULT_FAILED;
     int rc;
@@ -363,6 +386,24 @@ RegistryStore::Result changeHive(const std::string& hive, const Changing& change
     if (changed && !saveHive(hive, root))
         return RegistryStore::RESULT_FAILED;
     return result;
+}
+
+// Finds the key in its hive and applies the change to it; the change sets
+// its flag when the hive is to be written back.
+using KeyChange = std::function<RegistryStore::Result(Node* pKey, bool& changed)>;
+
+RegistryStore::Result changeKey(const RegistryStore::Key& key, const KeyChange& change)
+{
+    if (!key.isOpen())
+        return RegistryStore::RESULT_NOT_FOUND;
+    if (!key.isWriteable())
+        return RegistryStore::RESULT_ACCESS_DENIED;
+    return changeHive(key.hive(),
+                      [&](Node& root, bool& changed)
+                      {
+                          Node* pNode = findKey(root, key.path());
+                          return pNode ? change(pNode, changed) : RegistryStore::RESULT_NOT_FOUND;
+                      });
 }
 
 } // namespace
@@ -394,8 +435,8 @@ std::string RegistryStore::getRootDirectory()
 
 const char* RegistryStore::rootName(Root root)
 {
-    static const char* const names[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_CONFIG", "HKEY_CURRENT_USER",
-                                        "HKEY_LOCAL_MACHINE", "HKEY_USERS", "HKEY_PERFORMANCE_DATA"};
+    static const char* const names[] = {"HKEY_CLASSES_ROOT",  "HKEY_CURRENT_CONFIG", "HKEY_CURRENT_USER",
+                                        "HKEY_LOCAL_MACHINE", "HKEY_USERS",          "HKEY_PERFORMANCE_DATA"};
     const unsigned index = unsigned(root);
     return index < sizeof(names) / sizeof(names[0]) ? names[index] : nullptr;
 }
@@ -428,26 +469,29 @@ RegistryStore::Result RegistryStore::openKey(const std::string& hive, const std:
     Result result;
     if (create)
     {
-        result = changeHive(hive, [&](Node& root, bool& changed) {
-            Node* pNode = &root;
-            for (std::string& part : opened._path)
-            {
-                Node* pChild = findChild(*pNode, part);
-                if (!pChild)
-                {
-                    pNode->children.push_back(Node{part, {}, {}});
-                    pChild = &pNode->children.back();
-                    changed = true;
-                }
-                part = pChild->name;
-                pNode = pChild;
-            }
-            return RESULT_OK;
-        });
+        result = changeHive(hive,
+                            [&](Node& root, bool& changed)
+                            {
+                                Node* pNode = &root;
+                                for (std::string& part : opened._path)
+                                {
+                                    Node* pChild = findChild(*pNode, part);
+                                    if (!pChild)
+                                    {
+                                        pNode->children.push_back(Node{part, {}, {}});
+                                        pChild = &pNode->children.back();
+                                        changed = true;
+                                    }
+                                    part = pChild->name;
+                                    pNode = pChild;
+                                }
+                                return RESULT_OK;
+                            });
     }
     else
     {
-        result = readHive(hive, [&](Node& root) { return findKey(root, opened._path) ? RESULT_OK : RESULT_NOT_FOUND; });
+        result = readHive(hive, [&](Node& root)
+                          { return findKey(root, opened._path) ? RESULT_OK : RESULT_NOT_FOUND; });
     }
     if (result == RESULT_OK)
         key = opened;
@@ -464,27 +508,22 @@ RegistryStore::Result RegistryStore::openKey(Root root, const std::string& path,
 RegistryStore::Result RegistryStore::setValue(const Key& key, const std::string& name, UInt32 type,
                                               const std::string& data)
 {
-    if (!key.isOpen())
-        return RESULT_NOT_FOUND;
-    if (!key._writeable)
-        return RESULT_ACCESS_DENIED;
-    return changeHive(key._hive, [&](Node& root, bool& changed) {
-        Node* pNode = findKey(root, key._path);
-        if (!pNode)
-            return RESULT_NOT_FOUND;
-        Value* pValue = findValue(*pNode, name);
-        if (pValue)
-        {
-            pValue->type = type;
-            pValue->data = data;
-        }
-        else
-        {
-            pNode->values.push_back(Value{name, type, data});
-        }
-        changed = true;
-        return RESULT_OK;
-    });
+    return changeKey(key,
+                     [&](Node* pNode, bool& changed)
+                     {
+                         Value* pValue = findValue(*pNode, name);
+                         if (pValue)
+                         {
+                             pValue->type = type;
+                             pValue->data = data;
+                         }
+                         else
+                         {
+                             pNode->values.push_back(Value{name, type, data});
+                         }
+                         changed = true;
+                         return RESULT_OK;
+                     });
 }
 
 RegistryStore::Result RegistryStore::queryValue(const Key& key, const std::string& name, UInt32* pType,
@@ -492,68 +531,71 @@ RegistryStore::Result RegistryStore::queryValue(const Key& key, const std::strin
 {
     if (!key.isOpen())
         return RESULT_NOT_FOUND;
-    return readHive(key._hive, [&](Node& root) {
-        Node* pNode = findKey(root, key._path);
-        Value* pValue = pNode ? findValue(*pNode, name) : nullptr;
-        if (!pValue)
-            return RESULT_NOT_FOUND;
-        if (pType)
-            *pType = pValue->type;
-        if (pData)
-            *pData = pValue->data;
-        return RESULT_OK;
-    });
+    return readHive(key._hive,
+                    [&](Node& root)
+                    {
+                        Node* pNode = findKey(root, key._path);
+                        Value* pValue = pNode ? findValue(*pNode, name) : nullptr;
+                        if (!pValue)
+                            return RESULT_NOT_FOUND;
+                        if (pType)
+                            *pType = pValue->type;
+                        if (pData)
+                            *pData = pValue->data;
+                        return RESULT_OK;
+                    });
 }
 
 RegistryStore::Result RegistryStore::deleteValue(const Key& key, const std::string& name)
 {
-    if (!key.isOpen())
-        return RESULT_NOT_FOUND;
-    if (!key._writeable)
-        return RESULT_ACCESS_DENIED;
-    return changeHive(key._hive, [&](Node& root, bool& changed) {
-        Node* pNode = findKey(root, key._path);
-        if (!pNode)
-            return RESULT_NOT_FOUND;
-        for (auto it = pNode->values.begin(); it != pNode->values.end(); ++it)
-        {
-            if (sameName(it->name, name))
-            {
-                pNode->values.erase(it);
-                changed = true;
-                return RESULT_OK;
-            }
-        }
-        return RESULT_NOT_FOUND;
-    });
+    return changeKey(key,
+                     [&](Node* pNode, bool& changed)
+                     {
+                         for (auto it = pNode->values.begin(); it != pNode->values.end(); ++it)
+                         {
+                             if (sameName(it->name, name))
+                             {
+                                 pNode->values.erase(it);
+                                 changed = true;
+                                 return RESULT_OK;
+                             }
+                         }
+                         return RESULT_NOT_FOUND;
+                     });
 }
 
 RegistryStore::Result RegistryStore::listSubKeys(const Key& key, std::vector<std::string>& names)
 {
-    if (!key.isOpen())
-        return RESULT_NOT_FOUND;
-    return readHive(key._hive, [&](Node& root) {
-        Node* pNode = findKey(root, key._path);
-        if (!pNode)
-            return RESULT_NOT_FOUND;
-        for (const Node& child : pNode->children)
-            names.push_back(child.name);
-        return RESULT_OK;
-    });
+    return listNames(key, names, true);
 }
 
 RegistryStore::Result RegistryStore::listValueNames(const Key& key, std::vector<std::string>& names)
 {
+    return listNames(key, names, false);
+}
+
+RegistryStore::Result RegistryStore::listNames(const Key& key, std::vector<std::string>& names, bool subKeys)
+{
     if (!key.isOpen())
         return RESULT_NOT_FOUND;
-    return readHive(key._hive, [&](Node& root) {
-        Node* pNode = findKey(root, key._path);
-        if (!pNode)
-            return RESULT_NOT_FOUND;
-        for (const Value& value : pNode->values)
-            names.push_back(value.name);
-        return RESULT_OK;
-    });
+    return readHive(key._hive,
+                    [&](Node& root)
+                    {
+                        Node* pNode = findKey(root, key._path);
+                        if (!pNode)
+                            return RESULT_NOT_FOUND;
+                        if (subKeys)
+                        {
+                            for (const Node& child : pNode->children)
+                                names.push_back(child.name);
+                        }
+                        else
+                        {
+                            for (const Value& value : pNode->values)
+                                names.push_back(value.name);
+                        }
+                        return RESULT_OK;
+                    });
 }
 
 RegistryStore::Result RegistryStore::deleteKey(const std::string& hive, const std::string& path)
@@ -563,25 +605,27 @@ RegistryStore::Result RegistryStore::deleteKey(const std::string& hive, const st
         return RESULT_INVALID_NAME;
     if (parts.empty())
         return RESULT_ACCESS_DENIED; // a root key cannot be deleted
-    return changeHive(hive, [&](Node& root, bool& changed) {
-        const std::string name = parts.back();
-        parts.pop_back();
-        Node* pParent = findKey(root, parts);
-        if (!pParent)
-            return RESULT_NOT_FOUND;
-        for (auto it = pParent->children.begin(); it != pParent->children.end(); ++it)
-        {
-            if (sameName(it->name, name))
-            {
-                if (!it->children.empty())
-                    return RESULT_HAS_SUBKEYS;
-                pParent->children.erase(it);
-                changed = true;
-                return RESULT_OK;
-            }
-        }
-        return RESULT_NOT_FOUND;
-    });
+    return changeHive(hive,
+                      [&](Node& root, bool& changed)
+                      {
+                          const std::string name = parts.back();
+                          parts.pop_back();
+                          Node* pParent = findKey(root, parts);
+                          if (!pParent)
+                              return RESULT_NOT_FOUND;
+                          for (auto it = pParent->children.begin(); it != pParent->children.end(); ++it)
+                          {
+                              if (sameName(it->name, name))
+                              {
+                                  if (!it->children.empty())
+                                      return RESULT_HAS_SUBKEYS;
+                                  pParent->children.erase(it);
+                                  changed = true;
+                                  return RESULT_OK;
+                              }
+                          }
+                          return RESULT_NOT_FOUND;
+                      });
 }
 
 RegistryStore::Result RegistryStore::deleteKey(Root root, const std::string& path)

@@ -18,10 +18,13 @@
 
 extern char** environ;
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
-namespace {
+namespace
+{
 
 const std::string SERVICES_KEY = "SYSTEM\\CurrentControlSet\\Services\\";
 const std::string STATUS_HIVE = "ServiceStatus";
@@ -86,8 +89,8 @@ bool readRecord(const std::string& name, Record& record)
         return false;
     std::istringstream in(text);
     ServiceManager::Status& s = record.status;
-    in >> s.serviceType >> s.currentState >> s.controlsAccepted >> s.win32ExitCode >> s.serviceSpecificExitCode >>
-        s.checkPoint >> s.waitHint >> record.pid >> record.startTime;
+    in >> s.serviceType >> s.currentState >> s.controlsAccepted >> s.win32ExitCode >>
+        s.serviceSpecificExitCode >> s.checkPoint >> s.waitHint >> record.pid >> record.startTime;
     return !in.fail();
 }
 
@@ -95,12 +98,13 @@ ServiceManager::Result writeRecord(const std::string& name, const Record& record
 {
     const ServiceManager::Status& s = record.status;
     std::ostringstream out;
-    out << s.serviceType << ' ' << s.currentState << ' ' << s.controlsAccepted << ' ' << s.win32ExitCode << ' '
-        << s.serviceSpecificExitCode << ' ' << s.checkPoint << ' ' << s.waitHint << ' ' << record.pid << ' '
-        << record.startTime;
+    out << s.serviceType << ' ' << s.currentState << ' ' << s.controlsAccepted << ' ' << s.win32ExitCode
+        << ' ' << s.serviceSpecificExitCode << ' ' << s.checkPoint << ' ' << s.waitHint << ' ' << record.pid
+        << ' ' << record.startTime;
     RegistryStore::Key key;
     if (RegistryStore::openKey(STATUS_HIVE, name, true, true, key) != RegistryStore::RESULT_OK ||
-        RegistryStore::setValue(key, "Status", RegistryStore::TYPE_STRING, out.str()) != RegistryStore::RESULT_OK)
+        RegistryStore::setValue(key, "Status", RegistryStore::TYPE_STRING, out.str()) !=
+            RegistryStore::RESULT_OK)
         return ServiceManager::RESULT_FAILED;
     return ServiceManager::RESULT_OK;
 }
@@ -126,8 +130,10 @@ class StatusLock
 {
 public:
     StatusLock()
-        : _fd(!ServiceManager::isAvailable() ? -1 : ::open((RegistryStore::getRootDirectory() + "/" + STATUS_HIVE + ".guard").c_str(),
-                     O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
+        : _fd(!ServiceManager::isAvailable()
+                  ? -1
+                  : ::open((RegistryStore::getRootDirectory() + "/" + STATUS_HIVE + ".guard").c_str(),
+                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
     {
         while (_fd >= 0 && ::flock(_fd, LOCK_EX) != 0 && errno == EINTR)
         {
@@ -306,12 +312,13 @@ std::vector<std::string> serviceEnvironment(const std::string& name)
 bool ServiceManager::isAvailable()
 {
     RegistryStore::Key key;
-    return RegistryStore::openKey(RegistryStore::ROOT_LOCAL_MACHINE, "", false, false, key) == RegistryStore::RESULT_OK;
+    return RegistryStore::openKey(RegistryStore::ROOT_LOCAL_MACHINE, "", false, false, key) ==
+           RegistryStore::RESULT_OK;
 }
 
 ServiceManager::Result ServiceManager::createService(const std::string& name, const std::string& displayName,
-                                                     UInt32 serviceType, UInt32 startType, UInt32 errorControl,
-                                                     const std::string& path)
+                                                     UInt32 serviceType, UInt32 startType,
+                                                     UInt32 errorControl, const std::string& path)
 {
     if (!isValidServiceName(name))
         return RESULT_INVALID_NAME;
@@ -393,7 +400,8 @@ ServiceManager::Result ServiceManager::changeStartType(const std::string& name, 
         return RESULT_INVALID_PARAMETER;
     try
     {
-        WinRegistryKey(RegistryStore::ROOT_LOCAL_MACHINE, SERVICES_KEY + name).setInt("Start", int(startType));
+        WinRegistryKey(RegistryStore::ROOT_LOCAL_MACHINE, SERVICES_KEY + name)
+            .setInt("Start", int(startType));
         return RESULT_OK;
     }
     catch (const Exception&)

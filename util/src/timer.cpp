@@ -9,10 +9,13 @@
 #include <limits>
 #include <vector>
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
-namespace {
+namespace
+{
 
 // Cancel and stop requests are queued at this due time, earlier than any
 // task's, so they overtake every queued run, also runs due at or before the
@@ -35,7 +38,9 @@ Timestamp clampDue(Timestamp::TimeVal due)
 Timestamp after(const Timestamp& from, long milliseconds)
 {
     const Timestamp::TimeDiff limit = LATEST_DUE / 1000;
-    const Timestamp::TimeDiff ms = milliseconds > limit ? limit : milliseconds < -limit ? -limit : milliseconds;
+    const Timestamp::TimeDiff ms = milliseconds > limit    ? limit
+                                   : milliseconds < -limit ? -limit
+                                                           : milliseconds;
     return clampDue(from.epochMicroseconds() + ms * 1000);
 }
 
@@ -62,7 +67,8 @@ private:
 class TaskNotification : public TimerNotification
 {
 public:
-    TaskNotification(TimedNotificationQueue& queue, TimerTask::Ptr pTask) : TimerNotification(queue), _pTask(pTask)
+    TaskNotification(TimedNotificationQueue& queue, TimerTask::Ptr pTask)
+        : TimerNotification(queue), _pTask(pTask)
     {
     }
 
@@ -130,7 +136,8 @@ private:
 class FixedRateTaskNotification : public TaskNotification
 {
 public:
-    FixedRateTaskNotification(TimedNotificationQueue& queue, TimerTask::Ptr pTask, long interval, Timestamp first)
+    FixedRateTaskNotification(TimedNotificationQueue& queue, TimerTask::Ptr pTask, long interval,
+                              Timestamp first)
         : TaskNotification(queue, pTask), _interval(interval), _nextExecution(first)
     {
     }

@@ -1,7 +1,9 @@
 #include "kivo/util/timertask.h"
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
 TimerTask::TimerTask() : _lastExecution(0), _isCancelled(false) {}
 

@@ -2,10 +2,13 @@
 
 #include "kivo/exception.h"
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
-namespace {
+namespace
+{
 
 const std::size_t MAX_LISTED_NAME = 255; // characters
 

@@ -5,10 +5,13 @@
 #include "kivo/thread.h"
 #include "kivo/util/winregistrykey.h"
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
-namespace {
+namespace
+{
 
 const long START_WAIT_STEP = 250;    // milliseconds
 const long START_WAIT_LIMIT = 30000; // milliseconds
@@ -44,8 +47,8 @@ std::string WinService::path() const
 void WinService::registerService(const std::string& path, const std::string& displayName)
 {
     close();
-    if (ServiceManager::createService(_name, displayName, ServiceManager::OWN_PROCESS, ServiceManager::START_DEMAND,
-                                      1, path) != ServiceManager::RESULT_OK)
+    if (ServiceManager::createService(_name, displayName, ServiceManager::OWN_PROCESS,
+                                      ServiceManager::START_DEMAND, 1, path) != ServiceManager::RESULT_OK)
         throw SystemException("cannot register service", _name);
     _serviceOpen = true;
 }

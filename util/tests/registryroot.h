@@ -4,7 +4,12 @@
 #include "kivo/testsupport/temporarydirectory.h"
 #include "kivo/util/registrystore_posix.h"
 
+#include "kivo/exception.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 // Points the registry at a fresh directory for the length of a test and back
 // at the previous one afterwards.
@@ -23,5 +28,24 @@ protected:
     Kivo::Test::TemporaryDirectory _dir;
     std::string _previous;
 };
+
+// The message of the exception of type E that the action throws, or a text
+// that says what happened instead.
+template <class E> std::string failure(const std::function<void()>& action)
+{
+    try
+    {
+        action();
+    }
+    catch (const E& exc)
+    {
+        return exc.message();
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        return "wrong exception: " + exc.displayText();
+    }
+    return "no exception";
+}
 
 #endif

@@ -8,7 +8,8 @@
 using namespace Kivo;
 using namespace Kivo::Util;
 
-namespace {
+namespace
+{
 
 using RS = RegistryStore;
 
@@ -57,7 +58,8 @@ TEST_F(RegistryStoreTest, KeyPathsThatCouldLeaveTheTreeAreRefused)
         RS::Key key;
         if (!c.valid)
         {
-            EXPECT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, c.path, true, true, key), RS::RESULT_INVALID_NAME) << c.path;
+            EXPECT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, c.path, true, true, key), RS::RESULT_INVALID_NAME)
+                << c.path;
         }
     }
     RS::Key key;
@@ -73,7 +75,8 @@ TEST_F(RegistryStoreTest, ValuesPersistWithTheirTypesAndBytes)
         ASSERT_EQ(RS::setValue(key, "bin", RS::TYPE_BINARY, binary), RS::RESULT_OK);
         ASSERT_EQ(RS::setValue(key, "", RS::TYPE_STRING, std::string("default\0", 8)), RS::RESULT_OK);
         ASSERT_EQ(RS::setValue(key, "Name", RS::TYPE_STRING, "first"), RS::RESULT_OK);
-        ASSERT_EQ(RS::setValue(key, "NAME", RS::TYPE_DWORD, "\x01\0\0\0"), RS::RESULT_OK) << "replaces by name";
+        ASSERT_EQ(RS::setValue(key, "NAME", RS::TYPE_DWORD, "\x01\0\0\0"), RS::RESULT_OK)
+            << "replaces by name";
     }
     RS::Key key;
     ASSERT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "SOFTWARE\\kivo\\TEST", false, false, key), RS::RESULT_OK);
@@ -86,7 +89,8 @@ TEST_F(RegistryStoreTest, ValuesPersistWithTheirTypesAndBytes)
     EXPECT_EQ(type, RS::TYPE_DWORD);
     std::vector<std::string> names{"kept"};
     ASSERT_EQ(RS::listValueNames(key, names), RS::RESULT_OK);
-    EXPECT_EQ(names, (std::vector<std::string>{"kept", "bin", "", "Name"})) << "names keep their first spelling";
+    EXPECT_EQ(names, (std::vector<std::string>{"kept", "bin", "", "Name"}))
+        << "names keep their first spelling";
     EXPECT_EQ(RS::setValue(key, "x", RS::TYPE_STRING, "y"), RS::RESULT_ACCESS_DENIED);
     EXPECT_EQ(RS::deleteValue(key, "bin"), RS::RESULT_ACCESS_DENIED);
 }
@@ -104,9 +108,17 @@ TEST_F(RegistryStoreTest, KeysAreListedAndDeletedLeafFirst)
     EXPECT_EQ(RS::deleteKey(RS::ROOT_CURRENT_USER, "Software\\Kivo\\a"), RS::RESULT_NOT_FOUND);
     EXPECT_EQ(RS::deleteKey(RS::ROOT_CURRENT_USER, ""), RS::RESULT_ACCESS_DENIED);
 
+    // Letters match in either case beyond ASCII too; other bytes only exactly.
+    create("Software\\\xc3\xa4rger");
+    RS::Key key;
+    EXPECT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "software\\\xc3\x84RGER", false, false, key), RS::RESULT_OK);
+    create("Software\\\xff");
+    EXPECT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "Software\\\xfe", false, false, key), RS::RESULT_NOT_FOUND);
+
     RS::Key gone = create("Software\\Kivo\\B");
     ASSERT_EQ(RS::deleteKey(RS::ROOT_CURRENT_USER, "Software\\Kivo\\B"), RS::RESULT_OK);
-    EXPECT_EQ(RS::setValue(gone, "x", RS::TYPE_STRING, "y"), RS::RESULT_NOT_FOUND) << "a deleted key stays deleted";
+    EXPECT_EQ(RS::setValue(gone, "x", RS::TYPE_STRING, "y"), RS::RESULT_NOT_FOUND)
+        << "a deleted key stays deleted";
 }
 
 TEST_F(RegistryStoreTest, FilesArePrivateAndReplacedWhole)
@@ -125,6 +137,18 @@ TEST_F(RegistryStoreTest, FilesArePrivateAndReplacedWhole)
     EXPECT_NE(::access((hiveFile() + ".new").c_str(), F_OK), 0);
 }
 
+TEST_F(RegistryStoreTest, RootThatOthersCouldChangeIsNotUsed)
+{
+    RS::Key key;
+    ASSERT_EQ(::mkdir(root().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(root().c_str(), 0777), 0);
+    EXPECT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "Software", true, true, key), RS::RESULT_FAILED);
+    ASSERT_EQ(::rmdir(root().c_str()), 0);
+    ASSERT_EQ(::mkdir(_dir.file("elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(_dir.file("elsewhere").c_str(), root().c_str()), 0);
+    EXPECT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "Software", true, true, key), RS::RESULT_FAILED);
+}
+
 TEST_F(RegistryStoreTest, DamagedHiveIsReportedNotTrusted)
 {
     create("Software");
@@ -139,7 +163,8 @@ TEST_F(RegistryStoreTest, DamagedHiveIsReportedNotTrusted)
     {
         std::ofstream(hiveFile(), std::ios::trunc | std::ios::binary) << text;
         RS::Key key;
-        EXPECT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "Software", false, false, key), RS::RESULT_FAILED) << text;
+        EXPECT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "Software", false, false, key), RS::RESULT_FAILED)
+            << text;
         EXPECT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "Software", true, true, key), RS::RESULT_FAILED) << text;
     }
 }
@@ -156,7 +181,8 @@ TEST_F(RegistryStoreTest, ConcurrentWritersLoseNoChanges)
         {
             const Writer& w = *static_cast<Writer*>(p);
             RS::Key key;
-            if (RS::openKey(RS::ROOT_CURRENT_USER, "Software\\W" + std::to_string(w.index), true, true, key) != RS::RESULT_OK)
+            if (RS::openKey(RS::ROOT_CURRENT_USER, "Software\\W" + std::to_string(w.index), true, true,
+                            key) != RS::RESULT_OK)
                 return;
             for (int i = 0; i < perThread; ++i)
                 RS::setValue(key, "v" + std::to_string(i), RS::TYPE_STRING, "x");
@@ -174,7 +200,8 @@ TEST_F(RegistryStoreTest, ConcurrentWritersLoseNoChanges)
     for (int t = 0; t < threads; ++t)
     {
         RS::Key key;
-        ASSERT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "Software\\W" + std::to_string(t), false, false, key), RS::RESULT_OK);
+        ASSERT_EQ(RS::openKey(RS::ROOT_CURRENT_USER, "Software\\W" + std::to_string(t), false, false, key),
+                  RS::RESULT_OK);
         std::vector<std::string> names;
         RS::listValueNames(key, names);
         EXPECT_EQ(names.size(), std::size_t(perThread));

@@ -10,7 +10,8 @@
 using namespace Kivo;
 using namespace Kivo::Util;
 
-namespace {
+namespace
+{
 
 using SM = ServiceManager;
 
@@ -58,7 +59,8 @@ TEST_F(ServiceManagerTest, QuotedImagePathIsACommandLine)
 TEST_F(ServiceManagerTest, ServiceThatDiesUnannouncedReadsAsStopped)
 {
     const std::string pidFile = _dir.file("pid");
-    ASSERT_EQ(create("kivo-sleep", "\"/bin/sh\" -c \"echo $$ > " + pidFile + "; exec /bin/sleep 60\""), SM::RESULT_OK);
+    ASSERT_EQ(create("kivo-sleep", "\"/bin/sh\" -c \"echo $$ > " + pidFile + "; exec /bin/sleep 60\""),
+              SM::RESULT_OK);
     ASSERT_EQ(SM::startService("kivo-sleep"), SM::RESULT_OK);
     ASSERT_TRUE(Kivo::Test::waitUntil([&] { return _dir.readFile("pid").size() > 1; }));
     const pid_t pid = pid_t(std::atol(_dir.readFile("pid").c_str()));
@@ -81,7 +83,8 @@ TEST_F(ServiceManagerTest, BadParametersAreRefused)
     EXPECT_EQ(SM::startService("kivo-a"), SM::RESULT_INVALID_PARAMETER) << "unbalanced quote";
     EXPECT_EQ(create("kivo-a", "/bin/true"), SM::RESULT_EXISTS);
     EXPECT_EQ(create("kivo-b", ""), SM::RESULT_INVALID_PARAMETER);
-    EXPECT_EQ(SM::createService("kivo-b", "", SM::OWN_PROCESS, 5, 1, "/bin/true"), SM::RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(SM::createService("kivo-b", "", SM::OWN_PROCESS, 5, 1, "/bin/true"),
+              SM::RESULT_INVALID_PARAMETER);
     EXPECT_EQ(SM::changeStartType("kivo-a", 5), SM::RESULT_INVALID_PARAMETER);
     EXPECT_EQ(SM::changeStartType("kivo-a", SM::NO_CHANGE), SM::RESULT_OK);
     EXPECT_EQ(SM::controlService("kivo-a", 2), SM::RESULT_INVALID_PARAMETER);

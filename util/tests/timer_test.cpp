@@ -18,7 +18,8 @@ using namespace Kivo;
 using namespace Kivo::Util;
 using Kivo::Test::waitUntil;
 
-namespace {
+namespace
+{
 
 // A task that records the start and end of each run and does whatever the
 // test gives it to do.
@@ -70,10 +71,12 @@ struct Gate
     Event open{false};
     RecordingTask::Ptr task()
     {
-        return new RecordingTask([this](RecordingTask&) {
-            entered.set();
-            open.wait();
-        });
+        return new RecordingTask(
+            [this](RecordingTask&)
+            {
+                entered.set();
+                open.wait();
+            });
     }
 };
 
@@ -105,9 +108,26 @@ TEST(TimerTest, OneShotRunsOnceAtOrAfterItsTime)
         Schedule schedule;
     };
     const Case cases[] = {
-        {"at a time ahead", [](Timer& t, TimerTask::Ptr p) { Timestamp due = Timestamp() + 30000; t.schedule(p, due); return due; }},
-        {"at a time in the past", [](Timer& t, TimerTask::Ptr p) { Timestamp due = Timestamp() - 5000000; t.schedule(p, due); return due; }},
-        {"before the epoch", [](Timer& t, TimerTask::Ptr p) { t.schedule(p, Timestamp(-1000)); return Timestamp(-1000); }},
+        {"at a time ahead",
+         [](Timer& t, TimerTask::Ptr p)
+         {
+             Timestamp due = Timestamp() + 30000;
+             t.schedule(p, due);
+             return due;
+         }},
+        {"at a time in the past",
+         [](Timer& t, TimerTask::Ptr p)
+         {
+             Timestamp due = Timestamp() - 5000000;
+             t.schedule(p, due);
+             return due;
+         }},
+        {"before the epoch",
+         [](Timer& t, TimerTask::Ptr p)
+         {
+             t.schedule(p, Timestamp(-1000));
+             return Timestamp(-1000);
+         }},
     };
     for (const Case& c : cases)
     {
@@ -222,10 +242,12 @@ TEST(TimerTest, TaskCancellingItselfStopsItsRunsAndDropsQueuedOnes)
     {
         SCOPED_TRACE(c.what);
         Timer timer;
-        RecordingTask::Ptr pTask = new RecordingTask([](RecordingTask& task) {
-            if (task.runs() == 3)
-                task.cancel();
-        });
+        RecordingTask::Ptr pTask = new RecordingTask(
+            [](RecordingTask& task)
+            {
+                if (task.runs() == 3)
+                    task.cancel();
+            });
         c.schedule(timer, pTask);
         timer.schedule(pTask, Timestamp() + 50000);
         RecordingTask::Ptr pLater = new RecordingTask;
@@ -316,7 +338,6 @@ TEST(TimerTest, DestroyingTimerCompletesRunningTaskAndReleasesQueuedOnes)
     RecordingTask::Ptr pRunning = gate.task();
     RecordingTask::Ptr pQueued = new RecordingTask;
     RecordingTask::Ptr pPeriodic = new RecordingTask;
-    std::atomic<bool> destroyed{false};
     Thread opener;
     {
         Timer timer;
@@ -324,12 +345,14 @@ TEST(TimerTest, DestroyingTimerCompletesRunningTaskAndReleasesQueuedOnes)
         timer.schedule(pQueued, Timestamp());
         timer.scheduleFixedRate(pPeriodic, 0, 1);
         ASSERT_TRUE(gate.entered.tryWait(10000));
-        opener.start([](void* p) {
-            Thread::sleep(50);
-            static_cast<Gate*>(p)->open.set();
-        }, &gate);
+        opener.start(
+            [](void* p)
+            {
+                Thread::sleep(50);
+                static_cast<Gate*>(p)->open.set();
+            },
+            &gate);
     }
-    destroyed = true;
     opener.join();
     EXPECT_EQ(pRunning->ends().size(), 1u);
     EXPECT_EQ(pQueued->runs(), 0);
@@ -344,17 +367,19 @@ TEST(TimerTest, FailingRunsGoToTheErrorHandlerAndRepeat)
     ErrorHandler* pOld = ErrorHandler::set(&handler);
     {
         Timer timer;
-        RecordingTask::Ptr pTask = new RecordingTask([](RecordingTask& task) {
-            switch (task.runs() % 3)
+        RecordingTask::Ptr pTask = new RecordingTask(
+            [](RecordingTask& task)
             {
-            case 1:
-                throw NotFoundException("thrown by a task");
-            case 2:
-                throw std::runtime_error("thrown by a task");
-            default:
-                throw 42;
-            }
-        });
+                switch (task.runs() % 3)
+                {
+                case 1:
+                    throw NotFoundException("thrown by a task");
+                case 2:
+                    throw std::runtime_error("thrown by a task");
+                default:
+                    throw 42;
+                }
+            });
         timer.schedule(pTask, 0, 1);
         ASSERT_TRUE(runsReach(pTask, 6));
         pTask->cancel();
@@ -408,7 +433,8 @@ TEST(TimerTest, RequestsQueuedBehindACancelAreHonoured)
             ASSERT_TRUE(gate.entered.tryWait(10000));
             timer.cancel(false);
             opener.start(
-                [](void* p) {
+                [](void* p)
+                {
                     Thread::sleep(50);
                     static_cast<Gate*>(p)->open.set();
                 },

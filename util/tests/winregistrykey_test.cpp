@@ -8,29 +8,12 @@
 using namespace Kivo;
 using namespace Kivo::Util;
 
-namespace {
+namespace
+{
 
 using WinRegistryKeyTest = RegistryRootTest;
 
 const std::string KEY = "HKEY_CURRENT_USER\\Software\\Kivo\\Test";
-
-template <class E>
-std::string failure(const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const E& exc)
-    {
-        return exc.message();
-    }
-    catch (const Exception& exc)
-    {
-        return "wrong exception: " + exc.displayText();
-    }
-    return "no exception";
-}
 
 } // namespace
 
@@ -47,7 +30,8 @@ TEST_F(WinRegistryKeyTest, KeyNamesAreParsedOrRefused)
         {"hkey_current_user\\Software", "Not a valid root key: hkey_current_user", ""},
         {"HKEY_CURRENT_USER\\", "", "HKEY_CURRENT_USER\\"},
         {"HKEY_LOCAL_MACHINE\\A\\B\\C", "", "HKEY_LOCAL_MACHINE\\A\\B\\C"},
-        {"HKEY_CURRENT_USER\\Software\\..\\..", "Not a valid registry key: HKEY_CURRENT_USER\\Software\\..\\..", ""},
+        {"HKEY_CURRENT_USER\\Software\\..\\..",
+         "Not a valid registry key: HKEY_CURRENT_USER\\Software\\..\\..", ""},
         {"HKEY_CURRENT_USER\\/etc", "Not a valid registry key: HKEY_CURRENT_USER\\/etc", ""},
     };
     for (const Case& c : cases)
@@ -90,8 +74,9 @@ TEST_F(WinRegistryKeyTest, ValuesRoundTripByType)
     // Stored as the platform stores them: strings with their null character,
     // numbers as four bytes, least significant first.
     RegistryStore::Key raw;
-    ASSERT_EQ(RegistryStore::openKey(RegistryStore::ROOT_CURRENT_USER, "Software\\Kivo\\Test", false, false, raw),
-              RegistryStore::RESULT_OK);
+    ASSERT_EQ(
+        RegistryStore::openKey(RegistryStore::ROOT_CURRENT_USER, "Software\\Kivo\\Test", false, false, raw),
+        RegistryStore::RESULT_OK);
     std::string data;
     RegistryStore::queryValue(raw, "empty", nullptr, &data);
     EXPECT_EQ(data, std::string(1, '\0'));
@@ -124,7 +109,8 @@ TEST_F(WinRegistryKeyTest, ReadsOfMissingOrMistypedValuesFail)
     };
     for (const auto& c : cases)
         EXPECT_EQ(failure<NotFoundException>(c.first), c.second);
-    EXPECT_EQ(failure<NotFoundException>([&] { key.getString(""); }), KEY) << "the default value has the key's path";
+    EXPECT_EQ(failure<NotFoundException>([&] { key.getString(""); }), KEY)
+        << "the default value has the key's path";
 }
 
 TEST_F(WinRegistryKeyTest, WriteableKeysAreCreatedOnFirstUseReadOnlyKeysFail)
@@ -132,7 +118,8 @@ TEST_F(WinRegistryKeyTest, WriteableKeysAreCreatedOnFirstUseReadOnlyKeysFail)
     WinRegistryKey readOnly(KEY, true);
     EXPECT_FALSE(readOnly.exists());
     EXPECT_FALSE(readOnly.exists("v"));
-    EXPECT_EQ(failure<NotFoundException>([&] { readOnly.getString("v"); }), "Cannot open registry key: : " + KEY);
+    EXPECT_EQ(failure<NotFoundException>([&] { readOnly.getString("v"); }),
+              "Cannot open registry key: : " + KEY);
 
     WinRegistryKey writeable(KEY);
     EXPECT_FALSE(writeable.exists()) << "exists() does not open the key";
@@ -178,9 +165,11 @@ TEST_F(WinRegistryKeyTest, DeleteKeyRemovesTheWholeTree)
     EXPECT_TRUE(WinRegistryKey("HKEY_CURRENT_USER\\Software\\Kivo\\Sibling").exists("v"));
 
     WinRegistryKey readOnly(KEY, true);
-    EXPECT_EQ(failure<NotFoundException>([&] { readOnly.deleteKey(); }), "Cannot open registry key: : " + KEY);
+    EXPECT_EQ(failure<NotFoundException>([&] { readOnly.deleteKey(); }),
+              "Cannot open registry key: : " + KEY);
     WinRegistryKey root("HKEY_USERS\\");
     EXPECT_EQ(failure<NotFoundException>([&] { root.deleteKey(); }), "HKEY_USERS\\");
     key.setString("again", "x");
-    EXPECT_TRUE(WinRegistryKey(KEY, true).exists("again")) << "an operation after deleteKey creates the key anew";
+    EXPECT_TRUE(WinRegistryKey(KEY, true).exists("again"))
+        << "an operation after deleteKey creates the key anew";
 }

@@ -13,7 +13,8 @@
 using namespace Kivo;
 using namespace Kivo::Util;
 
-namespace {
+namespace
+{
 
 // When the service manager starts this test program as a service, the
 // program plays the service instead of running the tests. Services whose
@@ -62,24 +63,6 @@ bool isStopped(const std::string& name)
            status.currentState == ServiceManager::STATE_STOPPED;
 }
 
-template <class E>
-std::string failure(const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const E& exc)
-    {
-        return exc.message();
-    }
-    catch (const Exception& exc)
-    {
-        return "wrong exception: " + exc.displayText();
-    }
-    return "no exception";
-}
-
 class WinServiceTest : public RegistryRootTest
 {
 protected:
@@ -107,10 +90,13 @@ TEST_F(WinServiceTest, OperationsOnAMissingServiceFail)
     EXPECT_FALSE(service.isRegistered());
     using Action = std::function<void()>;
     const Action actions[] = {
-        [&] { service.isRunning(); },          [&] { service.start(); },
-        [&] { service.stop(); },               [&] { service.unregisterService(); },
+        [&] { service.isRunning(); },
+        [&] { service.start(); },
+        [&] { service.stop(); },
+        [&] { service.unregisterService(); },
         [&] { service.setStartup(WinService::STARTUP_AUTOMATIC); },
-        [&] { service.displayName(); },        [&] { service.path(); },
+        [&] { service.displayName(); },
+        [&] { service.path(); },
         [&] { service.getStartup(); },
     };
     for (const Action& action : actions)
@@ -152,8 +138,9 @@ TEST_F(WinServiceTest, RegistrationKeepsNamesPathAndStartMode)
     // Boot and system start read as automatic; start types beyond the known
     // ones as manual.
     WinRegistryKey config(RegistryStore::ROOT_LOCAL_MACHINE, WinService::REGISTRY_KEY + "kivo-test");
-    const std::pair<int, WinService::Startup> stored[] = {
-        {0, WinService::STARTUP_AUTOMATIC}, {1, WinService::STARTUP_AUTOMATIC}, {9, WinService::STARTUP_MANUAL}};
+    const std::pair<int, WinService::Startup> stored[] = {{0, WinService::STARTUP_AUTOMATIC},
+                                                          {1, WinService::STARTUP_AUTOMATIC},
+                                                          {9, WinService::STARTUP_MANUAL}};
     for (const auto& s : stored)
     {
         config.setInt("Start", s.first);
@@ -162,7 +149,8 @@ TEST_F(WinServiceTest, RegistrationKeepsNamesPathAndStartMode)
 
     service.unregisterService();
     EXPECT_FALSE(WinService("kivo-test").isRegistered());
-    EXPECT_EQ(failure<SystemException>([&] { service.unregisterService(); }), "cannot unregister service: kivo-test");
+    EXPECT_EQ(failure<SystemException>([&] { service.unregisterService(); }),
+              "cannot unregister service: kivo-test");
     EXPECT_EQ(failure<SystemException>([&] { service.displayName(); }),
               "cannot query service configuration: kivo-test");
 }
@@ -170,8 +158,9 @@ TEST_F(WinServiceTest, RegistrationKeepsNamesPathAndStartMode)
 TEST_F(WinServiceTest, DescriptionLivesInTheRegistry)
 {
     WinService service("kivo-test");
-    EXPECT_EQ(failure<NotFoundException>([&] { service.getDescription(); }),
-              "Cannot open registry key: : HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\kivo-test");
+    EXPECT_EQ(
+        failure<NotFoundException>([&] { service.getDescription(); }),
+        "Cannot open registry key: : HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\kivo-test");
     service.setDescription("Serves tests.");
     EXPECT_FALSE(service.isRegistered()) << "a description alone registers nothing";
     EXPECT_EQ(service.getDescription(), "Serves tests.");
@@ -197,7 +186,8 @@ TEST_F(WinServiceTest, ManagerInAnUnusableDirectoryCannotBeOpened)
 {
     const std::string file = _dir.writeFile("plain-file", "x");
     RegistryStore::setRootDirectory(file + "/registry");
-    EXPECT_EQ(failure<SystemException>([] { WinService service("kivo-test"); }), "cannot open Service Control Manager");
+    EXPECT_EQ(failure<SystemException>([] { WinService service("kivo-test"); }),
+              "cannot open Service Control Manager");
     RegistryStore::setRootDirectory(root());
 }
 
@@ -229,7 +219,8 @@ TEST_F(WinServiceTest, StartFailsForServicesThatCannotRun)
     const Case cases[] = {
         {"kivo-test-fails", selfPath(), WinService::STARTUP_MANUAL,
          "service failed to start within a reasonable time: kivo-test-fails"},
-        {"kivo-missing", "/nonexistent/kivo/program", WinService::STARTUP_MANUAL, "cannot start service: kivo-missing"},
+        {"kivo-missing", "/nonexistent/kivo/program", WinService::STARTUP_MANUAL,
+         "cannot start service: kivo-missing"},
         {"kivo-relative", "bin/program", WinService::STARTUP_MANUAL, "cannot start service: kivo-relative"},
         {"kivo-disabled", selfPath(), WinService::STARTUP_DISABLED, "cannot start service: kivo-disabled"},
     };

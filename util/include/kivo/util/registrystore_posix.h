@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
 // The system registry of this platform: a persistent tree of keys, each
 // holding named, typed values and subkeys, with the registry's rules: key
-// and value names compare without regard to the case of ASCII letters and
+// and value names compare without regard to the case of letters and
 // keep the case they were created with; "\" separates the parts of a key
 // path; a key name has at most 255 characters.
 //
@@ -52,11 +54,11 @@ public:
     enum Result
     {
         RESULT_OK,
-        RESULT_NOT_FOUND,    // no such key or value, or the key has been deleted
-        RESULT_INVALID_NAME, // a key path or name the store refuses
+        RESULT_NOT_FOUND,     // no such key or value, or the key has been deleted
+        RESULT_INVALID_NAME,  // a key path or name the store refuses
         RESULT_ACCESS_DENIED, // a change through a key opened for reading
-        RESULT_HAS_SUBKEYS,  // deleting a key that still has subkeys
-        RESULT_FAILED        // the hive file could not be read or written
+        RESULT_HAS_SUBKEYS,   // deleting a key that still has subkeys
+        RESULT_FAILED         // the hive file could not be read or written
     };
 
     // An opened key: the hive, the path and the access it was opened with.
@@ -65,6 +67,9 @@ public:
     public:
         bool isOpen() const { return !_hive.empty(); }
         void close() { _hive.clear(); }
+        const std::string& hive() const { return _hive; }
+        const std::vector<std::string>& path() const { return _path; }
+        bool isWriteable() const { return _writeable; }
 
     private:
         std::string _hive;
@@ -91,7 +96,8 @@ public:
     // Opens a key of a root key or of another hive of the store (a plain
     // name of letters, digits and "_"). With create, a missing key is made
     // with every missing key above it.
-    static Result openKey(const std::string& hive, const std::string& path, bool create, bool writeable, Key& key);
+    static Result openKey(const std::string& hive, const std::string& path, bool create, bool writeable,
+                          Key& key);
     static Result openKey(Root root, const std::string& path, bool create, bool writeable, Key& key);
 
     static Result setValue(const Key& key, const std::string& name, UInt32 type, const std::string& data);
@@ -108,6 +114,9 @@ public:
     // Replaces each %NAME% by the value of the environment variable NAME;
     // references to undefined variables stay as they are.
     static std::string expandEnvironmentStrings(const std::string& text);
+
+private:
+    static Result listNames(const Key& key, std::vector<std::string>& names, bool subKeys);
 };
 
 } // namespace Util

@@ -5,8 +5,10 @@
 
 #include <string>
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
 // The service control manager of this platform, a small layer over the
 // registry store. A service's configuration lives in the registry key

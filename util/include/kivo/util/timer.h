@@ -9,8 +9,10 @@
 
 #include <memory>
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
 class TimerControls;
 

@@ -8,8 +8,10 @@
 
 #include <atomic>
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
 // Work that a Timer runs once or repeatedly. Derived classes supply run().
 // Tasks are counted: the scheduling caller and every queued run hold a

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
 // A handle on one key of the registry, given by a root key and a path of
 // subkeys separated by "\". Reads and writes string, expandable-string and

@@ -5,8 +5,10 @@
 
 #include <string>
 
-namespace Kivo {
-namespace Util {
+namespace Kivo
+{
+namespace Util
+{
 
 // A handle on one service of the service control manager, addressed by its
 // name: registers and unregisters it, starts and stops it, reports whether
