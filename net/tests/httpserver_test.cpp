@@ -412,7 +412,7 @@ TEST_F(HTTPServerTest, SendsFiles)
     std::string path = directory.writeFile("page.html", "<p>hello</p>");
     std::string missing = directory.file("missing.html");
     start(
-        [&](HTTPServerRequest& request, HTTPServerResponse& response)
+        [path, missing](HTTPServerRequest& request, HTTPServerResponse& response)
         {
             response.setKeepAlive(false);
             response.sendFile(request.getURI() == "/page" ? path : missing, "text/html");
