@@ -15,9 +15,10 @@ namespace Net
 // shorter body, it would let the rest of the body pass for the next message.
 inline Int64 bodyLength(const HTTPMessage& message)
 {
+    const std::string& text = message.get(HTTPMessage::CONTENT_LENGTH);
     Int64 length = 0;
-    if (!NumberParser::tryParse64(message.get(HTTPMessage::CONTENT_LENGTH), length) || length < 0)
-        throw MessageException("Invalid Content-Length");
+    if (!NumberParser::tryParse64(text, length) || length < 0)
+        throw MessageException("Invalid Content-Length", text);
     return length;
 }
 
