@@ -1,0 +1,69 @@
+#ifndef KIVO_FASTINFOSET_BITSTREAMREADER_H
+#define KIVO_FASTINFOSET_BITSTREAMREADER_H
+
+#include "kivo/types.h"
+
+#include <istream>
+#include <string>
+
+namespace Kivo {
+namespace FastInfoset {
+
+// Reads bits and octets of a document, most significant bit first, either
+// from a std::istream through its own 1024-octet buffer or from a memory
+// block the caller owns (at most 2^28 - 1 octets). Every read returns false
+// when the input ends before the requested bits.
+class BitStreamReader
+{
+public:
+    explicit BitStreamReader(std::istream& istr);
+    BitStreamReader(const char* pBuffer, unsigned size);
+    ~BitStreamReader();
+
+    BitStreamReader(const BitStreamReader&) = delete;
+    BitStreamReader& operator=(const BitStreamReader&) = delete;
+
+    bool read(bool& value);
+    bool read(unsigned char& value, int numBits);
+    bool read(char& value, int numBits);
+    bool read(signed char& value, int numBits);
+    bool peek(unsigned char& value, int numBits);
+    bool peek(char& value, int numBits);
+    bool read(unsigned short& value, int numBits);
+    bool read(short& value, int numBits);
+    bool read(unsigned int& value, int numBits);
+    bool read(int& value, int numBits);
+    bool read(UInt64& value, int numBits);
+    bool read(Int64& value, int numBits);
+
+    // Reads length whole octets. At an octet boundary a truncated input
+    // raises FISParseException; elsewhere it returns false. The string grows
+    // only as octets actually arrive, so a forged length cannot allocate.
+    bool read(std::string& value, unsigned length);
+
+    // Moves forward by numBits (used for padding and short prefixes).
+    void skip(int numBits);
+    void skipToByteStart();
+    int bitPos() const { return _bitOffset % 8; }
+    bool eof() const;
+
+private:
+    int cachedBits() const { return _cachedBits - _bitOffset; }
+    static bool checkInputParams(int maxBits, int& numBits);
+    unsigned char curByte() const { return _pBuffer[_bitOffset / 8]; }
+    Int64 readFromStream(char* buffer, Int64 length);
+    void refillBuffer();
+    void refillBufferIfLessThan(int numBits);
+    void refillBufferIfLessThanImpl(int unreadBits);
+
+    std::istream* _pStream;
+    Int32 _cachedBits;
+    Int32 _bitOffset;
+    const unsigned char* _pBuffer;
+    unsigned char* _pOwnBuffer;
+};
+
+} // namespace FastInfoset
+} // namespace Kivo
+
+#endif
