@@ -16,46 +16,6 @@ using Kivo::AutoPtr;
 namespace
 {
 
-// Writes the encoding at bit position 1 (where encoded character strings put
-// their length) and returns the octets after the length prefix.
-std::string payloadOf(const Encoding& e)
-{
-    std::string all = written(1, [&](BitStreamWriter& w) { e.write(w); });
-    BitStreamReader r(all.data(), static_cast<unsigned>(all.size()));
-    r.skip(1);
-    std::string payload;
-    NullEncoding::decode(r, payload);
-    return payload;
-}
-
-// The payload behind a short length prefix at bit position 1: a 0 bit and
-// six bits of (count - 1).
-std::string prefixed(const std::string& payload)
-{
-    return written(1, [&](BitStreamWriter& w) {
-        w.write(static_cast<unsigned char>(payload.size() - 1), 7);
-        w.write(payload);
-    });
-}
-
-Encoding::Ptr decodeAtPos1(Encoding::DecodeMethod decode, const std::string& payload)
-{
-    std::string all = prefixed(payload);
-    BitStreamReader r(all.data(), static_cast<unsigned>(all.size()));
-    r.skip(1);
-    return decode(r);
-}
-
-std::string textAtPos1(void (*decode)(BitStreamReader&, std::string&), const std::string& payload)
-{
-    std::string all = prefixed(payload);
-    BitStreamReader r(all.data(), static_cast<unsigned>(all.size()));
-    r.skip(1);
-    std::string text = "stale";
-    decode(r, text);
-    return text;
-}
-
 TEST(NullEncodingTest, LiteralTextAndViews)
 {
     AutoPtr<NullEncoding> a(new NullEncoding);
