@@ -37,38 +37,46 @@ protected:
     static void replyRegister(DNSServiceRef ref, DNSServiceErrorType err, const std::string& name,
                               const std::string& type, const std::string& domain)
     {
-        FakeDNSSD::queueReply(ref, [=](DNSServiceRef r, void* cb, void* ctx) {
-            reinterpret_cast<DNSServiceRegisterReply>(cb)(r, 0x2, err, name.c_str(), type.c_str(), domain.c_str(),
-                                                          ctx);
-        });
+        FakeDNSSD::queueReply(ref,
+                              [=](DNSServiceRef r, void* cb, void* ctx)
+                              {
+                                  reinterpret_cast<DNSServiceRegisterReply>(cb)(
+                                      r, 0x2, err, name.c_str(), type.c_str(), domain.c_str(), ctx);
+                              });
     }
 
-    static void replyBrowse(DNSServiceRef ref, DNSServiceFlags flags, std::uint32_t intf, DNSServiceErrorType err,
-                            const std::string& name, const std::string& type, const std::string& domain)
-    {
-        FakeDNSSD::queueReply(ref, [=](DNSServiceRef r, void* cb, void* ctx) {
-            reinterpret_cast<DNSServiceBrowseReply>(cb)(r, flags, intf, err, name.c_str(), type.c_str(),
-                                                        domain.c_str(), ctx);
-        });
-    }
-
-    static void replyResolve(DNSServiceRef ref, DNSServiceFlags flags, std::uint32_t intf, DNSServiceErrorType err,
-                             const std::string& fullName, const std::string& host, std::uint16_t networkPort,
-                             const std::string& txt)
-    {
-        FakeDNSSD::queueReply(ref, [=](DNSServiceRef r, void* cb, void* ctx) {
-            reinterpret_cast<DNSServiceResolveReply>(cb)(
-                r, flags, intf, err, fullName.c_str(), host.c_str(), networkPort,
-                static_cast<std::uint16_t>(txt.size()), reinterpret_cast<const unsigned char*>(txt.data()), ctx);
-        });
-    }
-
-    static void replyDomain(DNSServiceRef ref, DNSServiceFlags flags, std::uint32_t intf, DNSServiceErrorType err,
+    static void replyBrowse(DNSServiceRef ref, DNSServiceFlags flags, std::uint32_t intf,
+                            DNSServiceErrorType err, const std::string& name, const std::string& type,
                             const std::string& domain)
     {
-        FakeDNSSD::queueReply(ref, [=](DNSServiceRef r, void* cb, void* ctx) {
-            reinterpret_cast<DNSServiceDomainEnumReply>(cb)(r, flags, intf, err, domain.c_str(), ctx);
-        });
+        FakeDNSSD::queueReply(ref,
+                              [=](DNSServiceRef r, void* cb, void* ctx)
+                              {
+                                  reinterpret_cast<DNSServiceBrowseReply>(cb)(
+                                      r, flags, intf, err, name.c_str(), type.c_str(), domain.c_str(), ctx);
+                              });
+    }
+
+    static void replyResolve(DNSServiceRef ref, DNSServiceFlags flags, std::uint32_t intf,
+                             DNSServiceErrorType err, const std::string& fullName, const std::string& host,
+                             std::uint16_t networkPort, const std::string& txt)
+    {
+        FakeDNSSD::queueReply(ref,
+                              [=](DNSServiceRef r, void* cb, void* ctx)
+                              {
+                                  reinterpret_cast<DNSServiceResolveReply>(cb)(
+                                      r, flags, intf, err, fullName.c_str(), host.c_str(), networkPort,
+                                      static_cast<std::uint16_t>(txt.size()),
+                                      reinterpret_cast<const unsigned char*>(txt.data()), ctx);
+                              });
+    }
+
+    static void replyDomain(DNSServiceRef ref, DNSServiceFlags flags, std::uint32_t intf,
+                            DNSServiceErrorType err, const std::string& domain)
+    {
+        FakeDNSSD::queueReply(
+            ref, [=](DNSServiceRef r, void* cb, void* ctx)
+            { reinterpret_cast<DNSServiceDomainEnumReply>(cb)(r, flags, intf, err, domain.c_str(), ctx); });
     }
 };
 
