@@ -25,15 +25,31 @@ namespace
 // RFC 6763 keys are at most 255 bytes, plus the terminating zero.
 const std::uint16_t KEY_BUFFER_SIZE = 256;
 
-// Starts a platform operation with the browser as context, or throws the
-// operation's exception; returns the new reference.
-template <class Start> DNSServiceRef startOperation(Start start, const std::string& text)
+// Starts a platform operation under the loop lock and hands its reference to
+// the loop, or throws the operation's exception with nothing registered.
+template <class Start> DNSServiceRef startWatched(EventLoop& loop, Start start, const std::string& text)
 {
+    EventLoop::ScopedLock lock(loop);
     DNSServiceRef sdRef = nullptr;
     DNSServiceErrorType rc = start(&sdRef);
     if (rc != DNSSDClient::NO_ERROR)
         throw DNSSDException(text, BonjourResponderImpl::describeError(rc), rc);
+    loop.add(sdRef);
     return sdRef;
+}
+
+// Browse and registration domains differ only in the flag and the callback.
+DNSServiceRef enumerateDomains(EventLoop& loop, DNSServiceFlags which, int networkInterface,
+                               DNSServiceDomainEnumReply callback, void* context, const std::string& text)
+{
+    return startWatched(
+        loop,
+        [&](DNSServiceRef* ref)
+        {
+            return DNSServiceEnumerateDomains(ref, which, static_cast<std::uint32_t>(networkInterface),
+                                              callback, context);
+        },
+        text);
 }
 
 int eventFlags(DNSServiceFlags flags)
@@ -134,15 +150,14 @@ BonjourBrowserImpl::~BonjourBrowserImpl() {}
 BrowseHandle BonjourBrowserImpl::browse(const std::string& type, const std::string& domain, int,
                                         int networkInterface)
 {
-    EventLoop::ScopedLock lock(_eventLoop);
-    DNSServiceRef sdRef = startOperation(
+    DNSServiceRef sdRef = startWatched(
+        _eventLoop,
         [&](DNSServiceRef* ref)
         {
             return DNSServiceBrowse(ref, 0, static_cast<std::uint32_t>(networkInterface), type.c_str(),
                                     optionalText(domain), browseCallback, this);
         },
         "Failed to browse for " + type);
-    _eventLoop.add(sdRef);
     return BrowseHandle(sdRef);
 }
 
@@ -150,80 +165,62 @@ BrowseHandle BonjourBrowserImpl::resolve(const Service& service, int options)
 {
     EventLoop::ScopedLock lock(_eventLoop);
     int intf = (options & RESOLVE_ANY_INTERFACE) ? 0 : service.networkInterface();
-    DNSServiceRef sdRef = startOperation(
+    DNSServiceRef sdRef = startWatched(
+        _eventLoop,
         [&](DNSServiceRef* ref)
         {
             return DNSServiceResolve(ref, 0, static_cast<std::uint32_t>(intf), service.name().c_str(),
                                      service.type().c_str(), service.domain().c_str(), resolveCallback, this);
         },
         "Failed to resolve " + service.name());
+    // Still under the lock: no reply is processed before the entry exists.
     _pendingResolves[sdRef] = service;
-    _eventLoop.add(sdRef);
     return BrowseHandle(sdRef);
 }
 
 BrowseHandle BonjourBrowserImpl::enumerateBrowseDomains(int networkInterface)
 {
-    EventLoop::ScopedLock lock(_eventLoop);
-    DNSServiceRef sdRef = startOperation(
-        [&](DNSServiceRef* ref)
-        {
-            return DNSServiceEnumerateDomains(ref, DNSSDClient::FLAG_BROWSE_DOMAINS,
-                                              static_cast<std::uint32_t>(networkInterface),
-                                              browseDomainsCallback, this);
-        },
-        "Failed to enumerate browse domains");
-    _eventLoop.add(sdRef);
-    return BrowseHandle(sdRef);
+    return BrowseHandle(enumerateDomains(_eventLoop, DNSSDClient::FLAG_BROWSE_DOMAINS, networkInterface,
+                                         browseDomainsCallback, this, "Failed to enumerate browse domains"));
 }
 
 BrowseHandle BonjourBrowserImpl::enumerateRegistrationDomains(int networkInterface)
 {
-    EventLoop::ScopedLock lock(_eventLoop);
-    DNSServiceRef sdRef = startOperation(
-        [&](DNSServiceRef* ref)
-        {
-            return DNSServiceEnumerateDomains(ref, DNSSDClient::FLAG_REGISTRATION_DOMAINS,
-                                              static_cast<std::uint32_t>(networkInterface),
-                                              registrationDomainsCallback, this);
-        },
-        "Failed to enumerate registration domains");
-    _eventLoop.add(sdRef);
-    return BrowseHandle(sdRef);
+    return BrowseHandle(enumerateDomains(_eventLoop, DNSSDClient::FLAG_REGISTRATION_DOMAINS, networkInterface,
+                                         registrationDomainsCallback, this,
+                                         "Failed to enumerate registration domains"));
 }
 
 BrowseHandle BonjourBrowserImpl::queryRecord(const std::string& name, UInt16 type, UInt16 clazz, int options,
                                              int networkInterface)
 {
-    EventLoop::ScopedLock lock(_eventLoop);
     DNSServiceFlags flags = 0;
     if (options & FORCE_MULTICAST)
         flags |= DNSSDClient::FLAG_FORCE_MULTICAST;
     if (options & LONG_LIVED_QUERY)
         flags |= DNSSDClient::FLAG_LONG_LIVED_QUERY;
-    DNSServiceRef sdRef = startOperation(
+    DNSServiceRef sdRef = startWatched(
+        _eventLoop,
         [&](DNSServiceRef* ref)
         {
             return DNSServiceQueryRecord(ref, flags, static_cast<std::uint32_t>(networkInterface),
                                          name.c_str(), type, clazz, queryRecordCallback, this);
         },
         "Failed to query record " + name);
-    _eventLoop.add(sdRef);
     return BrowseHandle(sdRef);
 }
 
 BrowseHandle BonjourBrowserImpl::resolveHost(const std::string& host, int options, int networkInterface)
 {
-    EventLoop::ScopedLock lock(_eventLoop);
     DNSServiceFlags flags = (options & FORCE_MULTICAST) ? DNSSDClient::FLAG_FORCE_MULTICAST : 0;
-    DNSServiceRef sdRef = startOperation(
+    DNSServiceRef sdRef = startWatched(
+        _eventLoop,
         [&](DNSServiceRef* ref)
         {
             return DNSServiceGetAddrInfo(ref, flags, static_cast<std::uint32_t>(networkInterface), 0,
                                          host.c_str(), resolveHostCallback, this);
         },
         "Failed to resolve host " + host);
-    _eventLoop.add(sdRef);
     return BrowseHandle(sdRef);
 }
 

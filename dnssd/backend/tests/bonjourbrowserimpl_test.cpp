@@ -290,20 +290,8 @@ TEST_F(BonjourBrowserTest, TXTRecordItems)
 namespace
 {
 
-class BonjourBrowserLoopTest : public Kivo::Test::FakeLibraryTest
+class BonjourBrowserLoopTest : public Kivo::Test::BackendTest
 {
-protected:
-    void SetUp() override
-    {
-        FakeLibraryTest::SetUp();
-        initializeDNSSD();
-    }
-
-    void TearDown() override
-    {
-        uninitializeDNSSD();
-        FakeLibraryTest::TearDown();
-    }
 };
 
 } // namespace

@@ -44,20 +44,8 @@ template <class E> void expectThrow(const std::function<void()>& f, const std::s
     }
 }
 
-class BonjourResponderTest : public Kivo::Test::FakeLibraryTest
+class BonjourResponderTest : public Kivo::Test::BackendTest
 {
-protected:
-    void SetUp() override
-    {
-        FakeLibraryTest::SetUp();
-        initializeDNSSD();
-    }
-
-    void TearDown() override
-    {
-        uninitializeDNSSD();
-        FakeLibraryTest::TearDown();
-    }
 };
 
 } // namespace

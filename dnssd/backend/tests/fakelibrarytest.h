@@ -2,6 +2,7 @@
 #define KIVO_DNSSD_BACKEND_TESTS_FAKELIBRARYTEST_H
 
 #include "fakednssd.h"
+#include "kivo/dnssd/backend/dnssdbackend.h"
 #include "kivo/dnssd/backend/dnssdclient.h"
 #include "kivo/testsupport/waituntil.h"
 
@@ -77,6 +78,23 @@ protected:
         FakeDNSSD::queueReply(
             ref, [=](DNSServiceRef r, void* cb, void* ctx)
             { reinterpret_cast<DNSServiceDomainEnumReply>(cb)(r, flags, intf, err, domain.c_str(), ctx); });
+    }
+};
+
+// The same, with the backend made known to DNSSDResponder.
+class BackendTest : public FakeLibraryTest
+{
+protected:
+    void SetUp() override
+    {
+        FakeLibraryTest::SetUp();
+        Kivo::DNSSD::initializeDNSSD();
+    }
+
+    void TearDown() override
+    {
+        Kivo::DNSSD::uninitializeDNSSD();
+        FakeLibraryTest::TearDown();
     }
 };
 
