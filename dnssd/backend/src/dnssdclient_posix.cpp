@@ -158,7 +158,9 @@ const DNSServiceErrorType NOT_RUNNING = DNSSDClient::SERVICE_NOT_RUNNING;
 
 std::string DNSSDClient::defaultLibraryName()
 {
-    const char* name = std::getenv(LIBRARY_VARIABLE);
+    // Not honoured in a set-user-id or set-group-id process, where the
+    // environment belongs to another user and would choose the code we load.
+    const char* name = ::secure_getenv(LIBRARY_VARIABLE);
     return name && *name ? std::string(name) : std::string(DEFAULT_LIBRARY);
 }
 
