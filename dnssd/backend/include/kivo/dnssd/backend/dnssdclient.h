@@ -23,8 +23,8 @@ extern "C"
     // its buffer pointer and lengths in it.
     typedef union _TXTRecordRef_t
     {
-        char PrivateData[16];
-        char* ForceNaturalAlignment;
+        char bytes[16];
+        void* alignment;
     } TXTRecordRef;
 
     typedef void (*DNSServiceRegisterReply)(DNSServiceRef sdRef, DNSServiceFlags flags,
