@@ -5,6 +5,7 @@
 #include "kivo/xsd/types/typesmanager.h"
 #include "kivo/xsd/types/visitor.h"
 #include "kivo/xsd/types/xsdexception.h"
+#include "reference.h"
 
 namespace Kivo {
 namespace XSD {
@@ -53,9 +54,8 @@ void AttributeGroupRef::fixup()
 {
     if (_pGroup)
         return;
-    _pGroup = TypesManager::instance().getAttributeGroup(_reference);
-    if (!_pGroup)
-        throw InvalidTypeException("AttributeGroupRef references invalid attribute group:" + _reference.name());
+    _pGroup = resolveReference<InvalidTypeException>(&TypesManager::getAttributeGroup, _reference,
+                                                     "AttributeGroupRef references invalid attribute group:");
     if (dynamic_cast<const AttributeGroupRef*>(_pGroup))
         throw XSDException(
             "AttributeGroupRef can't reference another AttributeGroupRef: possible infinite recursion");

@@ -4,6 +4,7 @@
 #include "kivo/xsd/types/typesmanager.h"
 #include "kivo/xsd/types/visitor.h"
 #include "kivo/xsd/types/xsdexception.h"
+#include "reference.h"
 
 namespace Kivo {
 namespace XSD {
@@ -80,9 +81,8 @@ void AttributeRef::fixup()
 {
     if (_pAttr)
         return;
-    _pAttr = TypesManager::instance().getAttribute(_reference);
-    if (!_pAttr)
-        throw InvalidTypeException("AttributeRef references invalid attribute:" + _reference.name());
+    _pAttr = resolveReference<InvalidTypeException>(&TypesManager::getAttribute, _reference,
+                                                    "AttributeRef references invalid attribute:");
     // Forwarding through a chain of references could run in a circle.
     if (dynamic_cast<const AttributeRef*>(_pAttr))
         throw XSDException(REF_TO_REF);

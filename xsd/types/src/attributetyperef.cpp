@@ -5,6 +5,7 @@
 #include "kivo/xsd/types/typesmanager.h"
 #include "kivo/xsd/types/visitor.h"
 #include "kivo/xsd/types/xsdexception.h"
+#include "reference.h"
 
 namespace Kivo {
 namespace XSD {
@@ -38,9 +39,8 @@ void AttributeTypeRef::fixup()
 {
     if (_pType)
         return;
-    const Type* pType = TypesManager::instance().getType(_typeReference);
-    if (!pType)
-        throw NullTypeException("Referenced type not found:" + _typeReference.name());
+    const Type* pType =
+        resolveReference<NullTypeException>(&TypesManager::getType, _typeReference, "Referenced type not found:");
     const SimpleType* pSimple = dynamic_cast<const SimpleType*>(pType);
     if (!pSimple)
         throw InvalidTypeException("AttributeTypeRef type reference to complex type. Simple type required:" +

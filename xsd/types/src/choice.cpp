@@ -2,7 +2,7 @@
 
 #include "kivo/xsd/types/choiceiterator.h"
 #include "kivo/xsd/types/visitor.h"
-#include "kivo/xsd/types/xsdexception.h"
+#include "childparticles.h"
 
 namespace Kivo {
 namespace XSD {
@@ -14,9 +14,7 @@ Choice::~Choice() {}
 
 void Choice::add(Kivo::AutoPtr<OrderContent> pChild)
 {
-    if (!pChild)
-        throw NullTypeException("Cannot add null content to choice");
-    _children.push_back(pChild);
+    appendChild(_children, pChild, "Cannot add null content to choice");
 }
 
 void Choice::accept(Visitor& visitor) const
@@ -26,8 +24,7 @@ void Choice::accept(Visitor& visitor) const
 
 void Choice::fixup()
 {
-    for (auto& pChild : _children)
-        pChild->fixup();
+    fixupChildren(_children);
 }
 
 OrderIterator Choice::iterator() const

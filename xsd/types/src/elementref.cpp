@@ -4,6 +4,7 @@
 #include "kivo/xsd/types/typesmanager.h"
 #include "kivo/xsd/types/visitor.h"
 #include "kivo/xsd/types/xsdexception.h"
+#include "reference.h"
 
 namespace Kivo {
 namespace XSD {
@@ -71,9 +72,8 @@ void ElementRef::fixup()
 {
     if (_pTarget)
         return;
-    const Element* pTarget = TypesManager::instance().getElement(_reference);
-    if (!pTarget)
-        throw NullElementException("Failed to resolve element reference " + _reference.name());
+    const Element* pTarget = resolveReference<NullElementException>(&TypesManager::getElement, _reference,
+                                                                    "Failed to resolve element reference ");
     // Forwarding through a chain of references could run in a circle.
     if (dynamic_cast<const ElementRef*>(pTarget))
         throw XSDException("ElementRef can't reference another ElementRef: possible infinite recursion");

@@ -4,6 +4,7 @@
 #include "kivo/xsd/types/typesmanager.h"
 #include "kivo/xsd/types/visitor.h"
 #include "kivo/xsd/types/xsdexception.h"
+#include "reference.h"
 
 namespace Kivo {
 namespace XSD {
@@ -41,9 +42,8 @@ void ElementTypeRef::fixup()
 {
     if (_pType)
         return;
-    _pType = TypesManager::instance().getType(_typeReference);
-    if (!_pType)
-        throw NullTypeException("Failed to resolve type reference " + _typeReference.name());
+    _pType = resolveReference<NullTypeException>(&TypesManager::getType, _typeReference,
+                                                 "Failed to resolve type reference ");
 }
 
 } // namespace Types

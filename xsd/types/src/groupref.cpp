@@ -4,6 +4,7 @@
 #include "kivo/xsd/types/typesmanager.h"
 #include "kivo/xsd/types/visitor.h"
 #include "kivo/xsd/types/xsdexception.h"
+#include "reference.h"
 
 namespace Kivo {
 namespace XSD {
@@ -37,10 +38,7 @@ void GroupRef::fixup()
 {
     if (_pGroup)
         return;
-    const Group* pGroup = TypesManager::instance().getGroup(_ref);
-    if (!pGroup)
-        throw InvalidTypeException("GroupRef references invalid group:" + _ref.name());
-    _pGroup = pGroup;
+    _pGroup = resolveReference<InvalidTypeException>(&TypesManager::getGroup, _ref, "GroupRef references invalid group:");
 }
 
 } // namespace Types

@@ -4,6 +4,7 @@
 #include "kivo/xsd/types/typesmanager.h"
 #include "kivo/xsd/types/visitor.h"
 #include "kivo/xsd/types/xsdexception.h"
+#include "reference.h"
 
 namespace Kivo {
 namespace XSD {
@@ -38,13 +39,7 @@ const Type* InheritanceInfo::type() const
 
 void InheritanceInfo::fixup()
 {
-    if (_parents.empty())
-    {
-        const Type* pType = TypesManager::instance().getType(_type);
-        if (!pType)
-            throw NullTypeException("Failed to resolve type reference " + _type.name());
-        _parents.push_back(pType);
-    }
+    resolveTypeOnce(_type, _parents);
     if (_pSimple)
         _pSimple->fixup();
 }

@@ -1,7 +1,7 @@
 #include "kivo/xsd/types/listtyperef.h"
 
 #include "kivo/xsd/types/visitor.h"
-#include "typereference.h"
+#include "reference.h"
 
 namespace Kivo {
 namespace XSD {

@@ -2,30 +2,11 @@
 
 #include "kivo/bugcheck.h"
 #include "kivo/scopedlock.h"
+#include "kivo/singletonholder.h"
 
 namespace Kivo {
 namespace XSD {
 namespace Types {
-
-// Creates the manager on first use and deletes it at process exit.
-class NamespaceManagerHolder
-{
-public:
-    NamespaceManagerHolder() : _pManager(nullptr) {}
-    ~NamespaceManagerHolder() { delete _pManager; }
-
-    NamespaceManager& get()
-    {
-        Kivo::ScopedLock<Kivo::FastMutex> lock(_mutex);
-        if (!_pManager)
-            _pManager = new NamespaceManager;
-        return *_pManager;
-    }
-
-private:
-    Kivo::FastMutex _mutex;
-    NamespaceManager* _pManager;
-};
 
 NamespaceManager::NamespaceManager() : _nextId(0) {}
 
@@ -33,8 +14,8 @@ NamespaceManager::~NamespaceManager() {}
 
 NamespaceManager& NamespaceManager::instance()
 {
-    static NamespaceManagerHolder holder;
-    return holder.get();
+    static Kivo::SingletonHolder<NamespaceManager> holder;
+    return *holder.get();
 }
 
 NamespaceManager::Position NamespaceManager::set(const std::string& ns)

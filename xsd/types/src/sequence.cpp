@@ -2,7 +2,7 @@
 
 #include "kivo/xsd/types/sequenceiterator.h"
 #include "kivo/xsd/types/visitor.h"
-#include "kivo/xsd/types/xsdexception.h"
+#include "childparticles.h"
 
 namespace Kivo {
 namespace XSD {
@@ -14,9 +14,7 @@ Sequence::~Sequence() {}
 
 void Sequence::add(Kivo::AutoPtr<OrderContent> pChild)
 {
-    if (!pChild)
-        throw NullTypeException("Cannot add null child to Sequence");
-    _children.push_back(pChild);
+    appendChild(_children, pChild, "Cannot add null child to Sequence");
 }
 
 void Sequence::accept(Visitor& visitor) const
@@ -26,8 +24,7 @@ void Sequence::accept(Visitor& visitor) const
 
 void Sequence::fixup()
 {
-    for (auto& pChild : _children)
-        pChild->fixup();
+    fixupChildren(_children);
 }
 
 OrderIterator Sequence::iterator() const

@@ -1,7 +1,7 @@
 #include "kivo/xsd/types/simplerestriction.h"
 
 #include "kivo/xsd/types/visitor.h"
-#include "typereference.h"
+#include "reference.h"
 
 namespace Kivo {
 namespace XSD {

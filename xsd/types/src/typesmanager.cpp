@@ -8,27 +8,6 @@ namespace Kivo {
 namespace XSD {
 namespace Types {
 
-// Creates the registry on first use and deletes it, with every schema and
-// definitions document, at process exit.
-class TypesManagerHolder
-{
-public:
-    TypesManagerHolder() : _pManager(nullptr) {}
-    ~TypesManagerHolder() { delete _pManager; }
-
-    TypesManager& get()
-    {
-        Kivo::ScopedLock<Kivo::FastMutex> lock(_mutex);
-        if (!_pManager)
-            _pManager = new TypesManager;
-        return *_pManager;
-    }
-
-private:
-    Kivo::FastMutex _mutex;
-    TypesManager* _pManager;
-};
-
 namespace {
 
 // Looks a qualified name up in the schema of its namespace. A name without a
@@ -63,8 +42,10 @@ TypesManager::~TypesManager()
 
 TypesManager& TypesManager::instance()
 {
-    static TypesManagerHolder holder;
-    return holder.get();
+    // Deletes the registry, with every schema and definitions document, at
+    // process exit.
+    static Kivo::SingletonHolder<TypesManager> holder;
+    return *holder.get();
 }
 
 void TypesManager::addSchema(Kivo::AutoPtr<Schema> pSchema, const Kivo::URI& location)

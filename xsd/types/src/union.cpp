@@ -3,6 +3,7 @@
 #include "kivo/xsd/types/typesmanager.h"
 #include "kivo/xsd/types/visitor.h"
 #include "kivo/xsd/types/xsdexception.h"
+#include "reference.h"
 
 namespace Kivo {
 namespace XSD {
@@ -25,10 +26,8 @@ void Union::fixup()
     _types.clear();
     for (const QName& reference : _typeReferences)
     {
-        const Type* pType = TypesManager::instance().getType(reference);
-        if (!pType)
-            throw InvalidTypeException("Union references invalid simple type:" + reference.name());
-        _types.push_back(pType);
+        _types.push_back(resolveReference<InvalidTypeException>(&TypesManager::getType, reference,
+                                                                "Union references invalid simple type:"));
     }
     for (auto& pInline : _inlineTypes)
     {

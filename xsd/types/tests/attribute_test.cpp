@@ -6,7 +6,7 @@
 #include "kivo/xsd/types/attributetyperef.h"
 #include "kivo/xsd/types/complextype.h"
 
-#include "expectthrows.h"
+#include "kivo/testsupport/expectthrows.h"
 #include "modelfixture.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "kivo/xsd/types/groupref.h"
 #include "kivo/xsd/types/sequence.h"
 
-#include "expectthrows.h"
+#include "kivo/testsupport/expectthrows.h"
 #include "modelfixture.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "kivo/xsd/types/simpletype.h"
 #include "kivo/xsd/types/simplerestriction.h"
 
-#include "expectthrows.h"
+#include "kivo/testsupport/expectthrows.h"
 #include "modelfixture.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 using namespace Kivo::XSD::Types;
 
 TEST(QName, EqualityNeedsNameAndNamespace)
@@ -64,4 +67,26 @@ TEST(NamespaceManager, UnknownNamespaceOrIdIsAnAssertion)
     EXPECT_THROW(manager.getId(unknown), Kivo::AssertionViolationException);
     EXPECT_THROW(manager.getNamespace(0xFFFFFFF0u), Kivo::AssertionViolationException);
     EXPECT_FALSE(manager.hasNamespace(unknown));
+}
+
+TEST(NamespaceManager, ConcurrentRegistrationsGiveOneIdPerNamespace)
+{
+    const std::vector<std::string> namespaces = {Kivo::Test::uniqueNamespace(), Kivo::Test::uniqueNamespace(),
+                                                 Kivo::Test::uniqueNamespace()};
+    std::vector<std::vector<unsigned>> ids(4);
+    std::vector<std::thread> threads;
+    for (auto& threadIds : ids)
+    {
+        threads.emplace_back([&namespaces, &threadIds] {
+            for (int round = 0; round < 50; ++round)
+                for (const std::string& ns : namespaces)
+                    threadIds.push_back(QName("n", ns).getNamespaceId());
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& threadIds : ids)
+        EXPECT_EQ(ids[0], threadIds);
+    EXPECT_NE(ids[0][0], ids[0][1]);
+    EXPECT_NE(ids[0][1], ids[0][2]);
 }

@@ -4,7 +4,7 @@
 #include "kivo/xsd/types/schema.h"
 #include "kivo/xsd/types/simplerestriction.h"
 
-#include "expectthrows.h"
+#include "kivo/testsupport/expectthrows.h"
 #include "modelfixture.h"
 
 #include <gtest/gtest.h>

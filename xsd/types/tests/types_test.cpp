@@ -10,7 +10,7 @@
 #include "kivo/xsd/types/simplerestrictioninlinetype.h"
 #include "kivo/xsd/types/union.h"
 
-#include "expectthrows.h"
+#include "kivo/testsupport/expectthrows.h"
 #include "modelfixture.h"
 
 #include <gtest/gtest.h>

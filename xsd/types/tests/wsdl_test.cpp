@@ -1,7 +1,7 @@
 #include "kivo/xsd/types/xsdexception.h"
 #include "kivo/xsd/types/definitions.h"
 
-#include "expectthrows.h"
+#include "kivo/testsupport/expectthrows.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #define KIVO_XSD_TYPES_NAMESPACEMANAGER_H
 
 #include "kivo/mutex.h"
+#include "kivo/singletonholder.h"
 
 #include <map>
 #include <string>
@@ -45,7 +46,7 @@ private:
     unsigned _nextId;
     Kivo::FastMutex _mutex;
 
-    friend class NamespaceManagerHolder;
+    friend class Kivo::SingletonHolder<NamespaceManager>;
 };
 
 } // namespace Types

@@ -2,6 +2,7 @@
 #define KIVO_XSD_TYPES_TYPESMANAGER_H
 
 #include "kivo/mutex.h"
+#include "kivo/singletonholder.h"
 #include "kivo/uri.h"
 #include "kivo/xsd/types/definitions.h"
 #include "kivo/xsd/types/schema.h"
@@ -12,8 +13,6 @@
 namespace Kivo {
 namespace XSD {
 namespace Types {
-
-class TypesManagerHolder;
 
 // The process-wide registry of loaded schemas (by target namespace and by
 // location) and WSDL definitions (by target namespace). It resolves
@@ -123,7 +122,7 @@ private:
     DefinitionsMap _definitions;
     mutable Kivo::Mutex _mutex;
 
-    friend class TypesManagerHolder;
+    friend class Kivo::SingletonHolder<TypesManager>;
 };
 
 } // namespace Types
