@@ -2,6 +2,10 @@
 
 #include "kivo/bugcheck.h"
 #include "kivo/fastinfoset/bitstreamreader.h"
+#include "kivo/fastinfoset/documentvocabulary.h"
+#include "kivo/fastinfoset/fisdocumenthandler.h"
+#include "kivo/fastinfoset/utility.h"
+#include "kivo/utf8encoding.h"
 #include "kivo/fastinfoset/encoder.h"
 #include "kivo/fastinfoset/fisexception.h"
 
@@ -167,6 +171,305 @@ void Decoder::nonEmptyOctetString(BitStreamReader& aReader, std::string& octets)
     nonEmptyStringLength(aReader, len);
     if (!aReader.read(octets, len))
         throw FISParseException("Unexpected end of stream while reading octet string");
+}
+
+
+// Document front
+
+namespace {
+
+const char* const INVALID_HEADER = "Not a valid Fast Infoset document (invalid header)";
+
+void skipBits(BitStreamReader& aReader, int bits, const char* message)
+{
+    // skip() stands at the end when the input runs out; the following read
+    // reports it, so a probe read here keeps the message precise.
+    for (int i = 0; i < bits; ++i)
+    {
+        bool b = false;
+        if (!aReader.read(b))
+            throw FISParseException(message);
+    }
+}
+
+const char* const END_OF_VOCABULARY = "Unexpected end of stream while parsing initial vocabulary";
+
+} // namespace
+
+void Decoder::documentPreHeader(BitStreamReader& aReader, std::string& declaration)
+{
+    declaration.clear();
+    unsigned short id = 0;
+    if (!aReader.read(id, 16))
+        throw FISException(INVALID_HEADER);
+    if (id == Encoder::XMLDECLARATION)
+    {
+        declaration = "<?";
+        unsigned char c = 0;
+        do
+        {
+            if (!aReader.read(c, 8))
+                throw FISException(INVALID_HEADER);
+            declaration += static_cast<char>(c);
+        } while (c != '>');
+        if (!aReader.read(id, 16))
+            throw FISException(INVALID_HEADER);
+    }
+    if (id != Encoder::DOCUMENTSTART)
+        throw FISException(INVALID_HEADER);
+    unsigned short version = 0;
+    if (!aReader.read(version, 16) || version != 1)
+        throw FISException("Unsupported Fast Infoset document version");
+    bool padding = false;
+    if (!aReader.read(padding))
+        throw FISParseException("Unexpected end of stream while parsing document header");
+}
+
+Decoder::OpenHeaderParts Decoder::documentHeader(BitStreamReader& aReader, DocumentVocabulary& vocabulary,
+                                                 FISDocumentHandler* pHandler)
+{
+    KIVO_ASSERT_DEBUG(aReader.bitPos() == 1);
+    bool bits[7] = {};
+    for (bool& b : bits)
+    {
+        if (!aReader.read(b))
+            throw FISParseException("Unexpected end of stream while parsing document header");
+    }
+    if (bits[0])
+        skipAdditionalData(aReader);
+    if (bits[1])
+        parseInitialVocabulary(aReader, vocabulary, pHandler);
+    else
+        vocabulary.reset();
+    return OpenHeaderParts{bits[2], bits[3], bits[4], bits[5], bits[6]};
+}
+
+void Decoder::skipAdditionalData(BitStreamReader& aReader)
+{
+    unsigned n = 0;
+    lengthOfSequence(aReader, n);
+    std::string discard;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        skipBits(aReader, 1, END_OF_VOCABULARY);
+        nonEmptyOctetString(aReader, discard);
+        skipBits(aReader, 1, END_OF_VOCABULARY);
+        nonEmptyOctetString(aReader, discard);
+    }
+}
+
+void Decoder::parseInitialVocabulary(BitStreamReader& aReader, DocumentVocabulary& vocabulary,
+                                     FISDocumentHandler* pHandler)
+{
+    skipBits(aReader, 3, END_OF_VOCABULARY);
+    bool present[13] = {};
+    bool any = false;
+    for (bool& b : present)
+    {
+        if (!aReader.read(b))
+            throw FISParseException(END_OF_VOCABULARY);
+        any = any || b;
+    }
+    if (!any)
+        throw FISException(
+            "Initial Vocabulary detected with zero information in it - at least one dictionary required");
+    if (present[0])
+        handleExternalVocabulary(aReader, vocabulary, pHandler);
+    else
+        vocabulary.reset();
+    if (present[1])
+        handleRestrictedAlphabet(aReader, vocabulary);
+    if (present[2])
+        skipEncodingAlgos(aReader);
+    static const DocumentVocabulary::ID LITERAL[] = {DocumentVocabulary::PREFIX, DocumentVocabulary::NAMESPACE_NAME,
+                                                     DocumentVocabulary::LOCAL_NAME, DocumentVocabulary::OTHER_NCNAME,
+                                                     DocumentVocabulary::OTHER_URI};
+    static const DocumentVocabulary::ID ENCODED[] = {DocumentVocabulary::ATTRIBUTE_VALUE,
+                                                     DocumentVocabulary::CHARACTER_CONTENT_CHUNK,
+                                                     DocumentVocabulary::OTHER_STRING};
+    for (int i = 0; i < 5; ++i)
+        if (present[3 + i])
+            handleVocabulary(aReader, vocabulary.vocabulary(LITERAL[i]));
+    for (int i = 0; i < 3; ++i)
+        if (present[8 + i])
+            handleEncodedCharacterStringVoc(aReader, vocabulary.vocabulary(ENCODED[i]), vocabulary);
+    if (present[11])
+        handleNameSurrogatesVoc(aReader, vocabulary.elementVocabulary());
+    if (present[12])
+        handleNameSurrogatesVoc(aReader, vocabulary.attributeVocabulary());
+}
+
+void Decoder::handleExternalVocabulary(BitStreamReader& aReader, DocumentVocabulary& vocabulary,
+                                       FISDocumentHandler*)
+{
+    skipBits(aReader, 1, END_OF_VOCABULARY);
+    std::string uri;
+    nonEmptyOctetString(aReader, uri);
+    // A document does not get to make the reader open files or network
+    // resources of its choosing: the external vocabulary must be the one the
+    // application supplied with the parser's vocabulary.
+    if (uri != vocabulary.getURI())
+        throw FISException("External vocabulary not available", uri);
+}
+
+void Decoder::handleRestrictedAlphabet(BitStreamReader& aReader, DocumentVocabulary& vocabulary)
+{
+    unsigned n = 0;
+    lengthOfSequence(aReader, n);
+    std::string characters;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        skipBits(aReader, 1, END_OF_VOCABULARY);
+        nonEmptyOctetString(aReader, characters);
+        vocabulary.restrictedAlphabets().add(characters);
+    }
+}
+
+void Decoder::skipEncodingAlgos(BitStreamReader& aReader)
+{
+    unsigned n = 0;
+    lengthOfSequence(aReader, n);
+    std::string uri;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        skipBits(aReader, 1, END_OF_VOCABULARY);
+        nonEmptyOctetString(aReader, uri);
+    }
+}
+
+void Decoder::handleVocabulary(BitStreamReader& aReader, Vocabulary<std::string>& table)
+{
+    unsigned n = 0;
+    lengthOfSequence(aReader, n);
+    std::string value;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        skipBits(aReader, 1, END_OF_VOCABULARY);
+        nonEmptyOctetString(aReader, value);
+        bool existed = false;
+        table.index(value, existed);
+        KIVO_ASSERT(!existed);
+    }
+}
+
+void Decoder::handleEncodedCharacterStringVoc(BitStreamReader& aReader, Vocabulary<std::string>& table,
+                                              const DocumentVocabulary& vocabulary)
+{
+    unsigned n = 0;
+    lengthOfSequence(aReader, n);
+    std::string value;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        skipBits(aReader, 2, END_OF_VOCABULARY);
+        encodedCharacterString(aReader, value, vocabulary);
+        bool existed = false;
+        table.index(value, existed);
+        KIVO_ASSERT(!existed);
+    }
+}
+
+void Decoder::handleNameSurrogatesVoc(BitStreamReader& aReader, Vocabulary<QualifiedNameEntry>& table)
+{
+    unsigned n = 0;
+    lengthOfSequence(aReader, n);
+    for (unsigned i = 0; i < n; ++i)
+    {
+        skipBits(aReader, 6, END_OF_VOCABULARY);
+        QualifiedNameEntry entry = nameSurrogate(aReader);
+        bool existed = false;
+        table.index(entry, existed);
+        KIVO_ASSERT(!existed);
+    }
+}
+
+QualifiedNameEntry Decoder::nameSurrogate(BitStreamReader& aReader)
+{
+    if (aReader.bitPos() != 6)
+        throw FISEncodingException("Illegal startposition for a nameSurrogate value");
+    bool hasPrefix = false;
+    bool hasNamespace = false;
+    if (!aReader.read(hasPrefix) || !aReader.read(hasNamespace))
+        throw FISParseException("Unexpected end of stream while reading surrogate");
+    // An absent part is index 0, the placeholder, as the writer records it.
+    QualifiedNameEntry entry;
+    const char* const END = "Unexpected end of stream while reading surrogate";
+    if (hasPrefix)
+    {
+        skipBits(aReader, 1, END);
+        integer(aReader, entry.prefixId);
+    }
+    if (hasNamespace)
+    {
+        skipBits(aReader, 1, END);
+        integer(aReader, entry.namespaceId);
+    }
+    skipBits(aReader, 1, END);
+    integer(aReader, entry.localNameId);
+    return entry;
+}
+
+void Decoder::encodedCharacterString(BitStreamReader& aReader, std::string& value,
+                                     const DocumentVocabulary& vocabulary)
+{
+    unsigned char format = 0;
+    if (!aReader.read(format, 2))
+        throw FISParseException("Unexpected end of stream while parsing encoded character string");
+    value.clear();
+    switch (format)
+    {
+    case DocumentVocabulary::UTF8:
+        nonEmptyOctetString(aReader, value);
+        break;
+    case DocumentVocabulary::UTF16:
+    {
+        std::string octets;
+        nonEmptyOctetString(aReader, octets);
+        Utility::utf16ToUTF8(octets, value);
+        break;
+    }
+    case DocumentVocabulary::RESTRICTEDALPHABET:
+    {
+        unsigned number = 0;
+        integer(aReader, number);
+        std::string octets;
+        nonEmptyOctetString(aReader, octets);
+        restrictedAlphabetString(vocabulary, number, octets, value);
+        break;
+    }
+    default:
+    {
+        unsigned algorithm = 0;
+        integer(aReader, algorithm);
+        Encoding::Ptr pEncoding = vocabulary.decodings().read(static_cast<int>(algorithm), aReader);
+        value = pEncoding->content();
+        break;
+    }
+    }
+}
+
+void Decoder::restrictedAlphabetString(const DocumentVocabulary& vocabulary, unsigned number,
+                                       const std::string& octets, std::string& value)
+{
+    const auto& alphabets = vocabulary.restrictedAlphabets().alphabets();
+    if (number == 0 || number > alphabets.size() || alphabets[number - 1].bitSize() == 0)
+        throw FISException("Undefined restricted alphabet", std::to_string(number));
+    const RestrictedAlphabet& alphabet = alphabets[number - 1];
+    value.clear();
+    BitStreamReader reader(octets.data(), static_cast<unsigned>(octets.size()));
+    UTF8Encoding utf8;
+    int k = alphabet.bitSize();
+    for (;;)
+    {
+        unsigned index = 0;
+        if (!reader.read(index, k) || alphabet.isEndOfString(static_cast<int>(index)))
+            break;
+        // Indexes between the terminator and the all-ones filler name no character.
+        if (static_cast<int>(index) >= alphabet.charToIndex(0))
+            throw FISException("Illegal restricted alphabet character index", std::to_string(index));
+        unsigned char buffer[4];
+        int n = utf8.convert(alphabet.indexToChar(static_cast<int>(index)), buffer, 4);
+        value.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n > 0 ? n : 0));
+    }
 }
 
 } // namespace FastInfoset

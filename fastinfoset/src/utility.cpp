@@ -1,5 +1,6 @@
 #include "kivo/fastinfoset/utility.h"
 
+#include "kivo/fastinfoset/converter.h"
 #include "kivo/textconverter.h"
 #include "kivo/utf16encoding.h"
 #include "kivo/utf8encoding.h"
@@ -18,6 +19,16 @@ void Utility::utf16ToUTF8(const std::string& octets, std::string& text)
     UTF8Encoding utf8;
     TextConverter converter(utf16, utf8, '?');
     converter.convert(octets, text);
+}
+
+void Utility::convertToFIS(std::istream& xml, std::ostream& fis, int maxIndexedStringLength)
+{
+    Converter::convertToFIS(xml, fis, maxIndexedStringLength, 0);
+}
+
+void Utility::convertToXML(std::istream& fis, std::ostream& xml)
+{
+    Converter::convertToXML(fis, xml, 1);
 }
 
 } // namespace FastInfoset
