@@ -3,6 +3,17 @@
 #include "kivo/bugcheck.h"
 #include "kivo/fastinfoset/bitstreamreader.h"
 #include "kivo/fastinfoset/documentvocabulary.h"
+#include "kivo/fastinfoset/fastinfosetparser.h"
+#include "kivo/fastinfoset/fastinfosetwriter.h"
+#include "kivo/nullstream.h"
+#include "kivo/path.h"
+#include "kivo/stringfunctions.h"
+#include "kivo/uri.h"
+#include "kivo/uristreamopener.h"
+#include "kivo/xml/inputsource.h"
+#include "kivo/xml/saxparser.h"
+
+#include <memory>
 #include "kivo/fastinfoset/fisdocumenthandler.h"
 #include "kivo/fastinfoset/utility.h"
 #include "kivo/utf8encoding.h"
@@ -226,7 +237,7 @@ void Decoder::documentPreHeader(BitStreamReader& aReader, std::string& declarati
 }
 
 Decoder::OpenHeaderParts Decoder::documentHeader(BitStreamReader& aReader, DocumentVocabulary& vocabulary,
-                                                 FISDocumentHandler* pHandler)
+                                                 FISDocumentHandler* pHandler, bool fetchExternal)
 {
     KIVO_ASSERT_DEBUG(aReader.bitPos() == 1);
     bool bits[7] = {};
@@ -238,7 +249,7 @@ Decoder::OpenHeaderParts Decoder::documentHeader(BitStreamReader& aReader, Docum
     if (bits[0])
         skipAdditionalData(aReader);
     if (bits[1])
-        parseInitialVocabulary(aReader, vocabulary, pHandler);
+        parseInitialVocabulary(aReader, vocabulary, pHandler, fetchExternal);
     else
         vocabulary.reset();
     return OpenHeaderParts{bits[2], bits[3], bits[4], bits[5], bits[6]};
@@ -259,7 +270,7 @@ void Decoder::skipAdditionalData(BitStreamReader& aReader)
 }
 
 void Decoder::parseInitialVocabulary(BitStreamReader& aReader, DocumentVocabulary& vocabulary,
-                                     FISDocumentHandler* pHandler)
+                                     FISDocumentHandler* pHandler, bool fetchExternal)
 {
     skipBits(aReader, 3, END_OF_VOCABULARY);
     bool present[13] = {};
@@ -274,7 +285,7 @@ void Decoder::parseInitialVocabulary(BitStreamReader& aReader, DocumentVocabular
         throw FISException(
             "Initial Vocabulary detected with zero information in it - at least one dictionary required");
     if (present[0])
-        handleExternalVocabulary(aReader, vocabulary, pHandler);
+        handleExternalVocabulary(aReader, vocabulary, pHandler, fetchExternal);
     else
         vocabulary.reset();
     if (present[1])
@@ -300,16 +311,46 @@ void Decoder::parseInitialVocabulary(BitStreamReader& aReader, DocumentVocabular
 }
 
 void Decoder::handleExternalVocabulary(BitStreamReader& aReader, DocumentVocabulary& vocabulary,
-                                       FISDocumentHandler*)
+                                       FISDocumentHandler* pHandler, bool fetchExternal)
 {
     skipBits(aReader, 1, END_OF_VOCABULARY);
     std::string uri;
     nonEmptyOctetString(aReader, uri);
+    if (uri == vocabulary.getURI())
+        return; // the vocabulary in hand is that external vocabulary
     // A document does not get to make the reader open files or network
-    // resources of its choosing: the external vocabulary must be the one the
-    // application supplied with the parser's vocabulary.
-    if (uri != vocabulary.getURI())
+    // resources of its choosing unless the application allowed it.
+    if (!fetchExternal)
         throw FISException("External vocabulary not available", uri);
+    std::unique_ptr<std::istream> pStream(URIStreamOpener::defaultOpener().open(uri));
+    Path path(URI(uri).getPath());
+    path.makeFile();
+    if (toLower(path.getExtension()) == "xml")
+    {
+        NullOutputStream discard;
+        FastInfosetWriter writer(discard);
+        Kivo::XML::SAXParser parser;
+        parser.setFeature(Kivo::XML::XMLReader::FEATURE_NAMESPACES, true);
+        parser.setFeature(Kivo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
+        parser.setContentHandler(&writer);
+        parser.setDTDHandler(&writer);
+        parser.setProperty(Kivo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
+                           static_cast<Kivo::XML::LexicalHandler*>(&writer));
+        Kivo::XML::InputSource source(*pStream);
+        parser.parse(&source);
+        vocabulary = writer.getDocumentVocabulary();
+    }
+    else
+    {
+        // The nested parser fetches nothing itself, so vocabularies cannot
+        // chain or loop.
+        FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+        Kivo::XML::InputSource source(*pStream);
+        parser.parse(&source);
+        vocabulary = parser.vocabulary();
+    }
+    if (pHandler)
+        pHandler->setExternalVocabulary(uri, vocabulary);
 }
 
 void Decoder::handleRestrictedAlphabet(BitStreamReader& aReader, DocumentVocabulary& vocabulary)

@@ -59,7 +59,8 @@ void skipBits(BitStreamReader& reader, int bits, const char* message)
 FastInfosetParser::FastInfosetParser(const DocumentVocabulary& vocabulary)
     : _pEntityResolver(nullptr), _pDTDHandler(nullptr), _pContentHandler(nullptr), _pErrorHandler(nullptr),
       _pDeclarationHandler(nullptr), _pLexicalHandler(nullptr), _pDocumentHandler(nullptr),
-      _pFISContentHandler(nullptr), _namespacePrefixes(true), _vocabulary(vocabulary),
+      _pFISContentHandler(nullptr), _namespacePrefixes(true), _fetchExternalVocabularies(false),
+      _vocabulary(vocabulary), _externalVocabulary(vocabulary),
       _pLiteralEncoding(new NullEncoding), _pReferenceEncoding(new NullRefEncoding(EMPTY_STRING))
 {
     _attributes.reserve(16);
@@ -77,7 +78,9 @@ FastInfosetParser::FastInfosetParser(const FastInfosetParser& other)
       _pContentHandler(other._pContentHandler), _pErrorHandler(other._pErrorHandler),
       _pDeclarationHandler(other._pDeclarationHandler), _pLexicalHandler(other._pLexicalHandler),
       _pDocumentHandler(other._pDocumentHandler), _pFISContentHandler(other._pFISContentHandler),
-      _namespacePrefixes(other._namespacePrefixes), _vocabulary(other._vocabulary), _attributes(other._attributes),
+      _namespacePrefixes(other._namespacePrefixes),
+      _fetchExternalVocabularies(other._fetchExternalVocabularies), _vocabulary(other._vocabulary),
+      _externalVocabulary(other._externalVocabulary), _attributes(other._attributes),
       _text(other._text), _literal(other._literal), _pLiteralEncoding(other._pLiteralEncoding),
       _pReferenceEncoding(other._pReferenceEncoding)
 {
@@ -96,7 +99,9 @@ FastInfosetParser& FastInfosetParser::operator=(const FastInfosetParser& other)
         _pDocumentHandler = other._pDocumentHandler;
         _pFISContentHandler = other._pFISContentHandler;
         _namespacePrefixes = other._namespacePrefixes;
+        _fetchExternalVocabularies = other._fetchExternalVocabularies;
         _vocabulary = other._vocabulary;
+        _externalVocabulary = other._externalVocabulary;
         _attributes = other._attributes;
         _text = other._text;
         _literal = other._literal;
@@ -230,10 +235,12 @@ void FastInfosetParser::parseMemoryNP(const char* data, std::size_t size)
 
 void FastInfosetParser::parseDocument(BitStreamReader& reader)
 {
+    if (!_externalVocabulary.getURI().empty())
+        _vocabulary = _externalVocabulary;
     Decoder::documentPreHeader(reader, _literal);
     if (_pDocumentHandler)
         _pDocumentHandler->setWriteXMLDeclaration(!_literal.empty());
-    Decoder::OpenHeaderParts parts = Decoder::documentHeader(reader, _vocabulary, _pDocumentHandler);
+    Decoder::OpenHeaderParts parts = Decoder::documentHeader(reader, _vocabulary, _pDocumentHandler, _fetchExternalVocabularies);
     if (_pDocumentHandler)
         _pDocumentHandler->setDocumentVocabulary(_vocabulary);
 

@@ -35,9 +35,11 @@ public:
     // and the version; leaves the reader at bit position 1.
     static void documentPreHeader(BitStreamReader& aReader, std::string& declaration);
     // Reads the presence bits, skips additional data and loads the initial
-    // vocabulary (or resets the vocabulary when there is none).
+    // vocabulary (or resets the vocabulary when there is none). An external
+    // vocabulary other than the one vocabulary already stands for is fetched
+    // by its URI only when fetchExternal is true, and refused otherwise.
     static OpenHeaderParts documentHeader(BitStreamReader& aReader, DocumentVocabulary& vocabulary,
-                                          FISDocumentHandler* pHandler);
+                                          FISDocumentHandler* pHandler, bool fetchExternal = false);
     // An encoded character string from bit 2 or 4, as text.
     static void encodedCharacterString(BitStreamReader& aReader, std::string& value,
                                        const DocumentVocabulary& vocabulary);
@@ -52,9 +54,9 @@ public:
 
 private:
     static void parseInitialVocabulary(BitStreamReader& aReader, DocumentVocabulary& vocabulary,
-                                       FISDocumentHandler* pHandler);
+                                       FISDocumentHandler* pHandler, bool fetchExternal);
     static void handleExternalVocabulary(BitStreamReader& aReader, DocumentVocabulary& vocabulary,
-                                         FISDocumentHandler* pHandler);
+                                         FISDocumentHandler* pHandler, bool fetchExternal);
     static void handleRestrictedAlphabet(BitStreamReader& aReader, DocumentVocabulary& vocabulary);
     static void skipEncodingAlgos(BitStreamReader& aReader);
     static void handleVocabulary(BitStreamReader& aReader, Vocabulary<std::string>& table);

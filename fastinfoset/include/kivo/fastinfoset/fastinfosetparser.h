@@ -67,6 +67,12 @@ public:
     void initialize(FastInfosetWriter* pWriter);
     void initialize(Kivo::XML::XMLWriter* pWriter);
     const DocumentVocabulary& vocabulary() const { return _vocabulary; }
+    // Whether a document may name an external vocabulary by URI that is
+    // then opened and read (off by default: the document would choose which
+    // file or network resource the reader opens). The vocabulary given to
+    // the constructor is always accepted under its own URI.
+    void setFetchExternalVocabularies(bool fetch) { _fetchExternalVocabularies = fetch; }
+    bool getFetchExternalVocabularies() const { return _fetchExternalVocabularies; }
 
     struct ResolvedQualName
     {
@@ -118,7 +124,11 @@ private:
     FISDocumentHandler* _pDocumentHandler;
     FISContentHandler* _pFISContentHandler;
     bool _namespacePrefixes;
+    bool _fetchExternalVocabularies;
     DocumentVocabulary _vocabulary;
+    // The constructor's vocabulary when it names an external vocabulary:
+    // every document starts from it, not from what earlier documents added.
+    DocumentVocabulary _externalVocabulary;
     Kivo::XML::AttributesImpl _attributes;
     std::string _text;
     std::string _literal;
