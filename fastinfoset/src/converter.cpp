@@ -7,8 +7,10 @@
 #include "kivo/xml/whitespacefilter.h"
 #include "kivo/xml/xmlwriter.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 using Kivo::XML::XMLReader;
 
@@ -27,7 +29,8 @@ void Converter::convertToFIS(std::istream& xml, std::ostream& fis, int maxIndexe
         pReader = &filter;
     pReader->setContentHandler(&writer);
     pReader->setDTDHandler(&writer);
-    pReader->setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<Kivo::XML::LexicalHandler*>(&writer));
+    pReader->setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER,
+                         static_cast<Kivo::XML::LexicalHandler*>(&writer));
     pReader->parse(&source);
 }
 

@@ -13,17 +13,20 @@
 #include "kivo/xml/inputsource.h"
 #include "kivo/xml/saxparser.h"
 
-#include <memory>
+#include "kivo/fastinfoset/encoder.h"
 #include "kivo/fastinfoset/fisdocumenthandler.h"
+#include "kivo/fastinfoset/fisexception.h"
 #include "kivo/fastinfoset/utility.h"
 #include "kivo/utf8encoding.h"
-#include "kivo/fastinfoset/encoder.h"
-#include "kivo/fastinfoset/fisexception.h"
+#include <memory>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
-namespace {
+namespace
+{
 
 // Reads a field of `bits` bits and adds `offset` to it.
 bool readPlus(BitStreamReader& aReader, int bits, unsigned high, unsigned offset, unsigned& val)
@@ -41,68 +44,78 @@ bool readPlus(BitStreamReader& aReader, int bits, unsigned high, unsigned offset
 
 } // namespace
 
+namespace
+{
+
+// The integer forms by start position: a discriminant of `bits` bits, then
+// up to four forms told apart by its value (X.891 C.25 to C.28).
+struct IntegerLayout
+{
+    int bits;
+    unsigned shortMax;  // value = discriminant + 1
+    unsigned mediumMax; // 8 more bits
+    unsigned mediumMask;
+    unsigned mediumOffset;
+    unsigned longMax; // 16 more bits
+    unsigned longMask;
+    unsigned longOffset;
+    unsigned veryLongOffset; // 4 skipped bits, then 20 bits
+};
+
+const IntegerLayout INTEGER_POS1 = {7, 63, 95, 0x1F, 65, 126, 0x0F, 8257, 0};
+const IntegerLayout INTEGER_POS2 = {6, 31, 39, 7, 33, 47, 7, 2081, 526369};
+const IntegerLayout INTEGER_POS3 = {5, 15, 19, 3, 17, 23, 3, 1041, 263185};
+
+} // namespace
+
 void Decoder::integer(BitStreamReader& aReader, unsigned int& val)
 {
     val = 0;
-    int pos = aReader.bitPos();
-    bool ok = true;
-    unsigned char a = 0;
-    switch (pos)
+    const IntegerLayout* pLayout = nullptr;
+    switch (aReader.bitPos())
     {
     case 0:
         throw FISEncodingException("Illegal bit position 0: Integers can never start there");
     case 5:
     case 7:
-        throw FISEncodingException("Illegal bit position: No Integers are allowed to be read from pos 5 or 7.");
+        throw FISEncodingException(
+            "Illegal bit position: No Integers are allowed to be read from pos 5 or 7.");
     case 1:
-        ok = aReader.read(a, 7);
-        if (!ok)
-            break;
-        if (a == 127)
-            val = 0;
-        else if (a <= 63)
-            val = a + 1u;
-        else if (a <= 95)
-            ok = readPlus(aReader, 8, a & 0x1Fu, 65, val);
-        else
-            ok = readPlus(aReader, 16, a & 0x0Fu, 8257, val);
+        pLayout = &INTEGER_POS1;
         break;
     case 2:
-        ok = aReader.read(a, 6);
-        if (!ok)
-            break;
-        if (a <= 31)
-            val = a + 1u;
-        else if (a <= 39)
-            ok = readPlus(aReader, 8, a & 7u, 33, val);
-        else if (a <= 47)
-            ok = readPlus(aReader, 16, a & 7u, 2081, val);
-        else
-        {
-            aReader.skip(4);
-            ok = readPlus(aReader, 20, 0, 526369, val);
-        }
+        pLayout = &INTEGER_POS2;
         break;
     case 3:
-        ok = aReader.read(a, 5);
-        if (!ok)
-            break;
-        if (a <= 15)
+        pLayout = &INTEGER_POS3;
+        break;
+    default: // 4 or 6: eight bits
+    {
+        unsigned char b = 0;
+        if (!aReader.read(b, 8))
+            throw FISParseException("Unexpected end of stream while reading integer");
+        val = b + 1u;
+        return;
+    }
+    }
+    const IntegerLayout& l = *pLayout;
+    unsigned char a = 0;
+    bool ok = aReader.read(a, l.bits);
+    if (ok)
+    {
+        if (l.bits == 7 && a == 127)
+            val = 0;
+        else if (a <= l.shortMax)
             val = a + 1u;
-        else if (a <= 19)
-            ok = readPlus(aReader, 8, a & 3u, 17, val);
-        else if (a <= 23)
-            ok = readPlus(aReader, 16, a & 3u, 1041, val);
+        else if (a <= l.mediumMax)
+            ok = readPlus(aReader, 8, a & l.mediumMask, l.mediumOffset, val);
+        else if (a <= l.longMax)
+            ok = readPlus(aReader, 16, a & l.longMask, l.longOffset, val);
         else
         {
             aReader.skip(4);
-            ok = readPlus(aReader, 20, 0, 263185, val);
+            ok = readPlus(aReader, 20, 0, l.veryLongOffset, val);
         }
-        break;
-    default: // 4 or 6
-        ok = aReader.read(a, 8);
-        val = a + 1u;
-        break;
     }
     if (!ok)
         throw FISParseException("Unexpected end of stream while reading integer");
@@ -184,10 +197,10 @@ void Decoder::nonEmptyOctetString(BitStreamReader& aReader, std::string& octets)
         throw FISParseException("Unexpected end of stream while reading octet string");
 }
 
-
 // Document front
 
-namespace {
+namespace
+{
 
 const char* const INVALID_HEADER = "Not a valid Fast Infoset document (invalid header)";
 
@@ -292,9 +305,9 @@ void Decoder::parseInitialVocabulary(BitStreamReader& aReader, DocumentVocabular
         handleRestrictedAlphabet(aReader, vocabulary);
     if (present[2])
         skipEncodingAlgos(aReader);
-    static const DocumentVocabulary::ID LITERAL[] = {DocumentVocabulary::PREFIX, DocumentVocabulary::NAMESPACE_NAME,
-                                                     DocumentVocabulary::LOCAL_NAME, DocumentVocabulary::OTHER_NCNAME,
-                                                     DocumentVocabulary::OTHER_URI};
+    static const DocumentVocabulary::ID LITERAL[] = {
+        DocumentVocabulary::PREFIX, DocumentVocabulary::NAMESPACE_NAME, DocumentVocabulary::LOCAL_NAME,
+        DocumentVocabulary::OTHER_NCNAME, DocumentVocabulary::OTHER_URI};
     static const DocumentVocabulary::ID ENCODED[] = {DocumentVocabulary::ATTRIBUTE_VALUE,
                                                      DocumentVocabulary::CHARACTER_CONTENT_CHUNK,
                                                      DocumentVocabulary::OTHER_STRING};

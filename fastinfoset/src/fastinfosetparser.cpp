@@ -19,15 +19,18 @@
 
 #include <memory>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 using Kivo::XML::XMLReader;
 
 const std::string FastInfosetParser::EMPTY_STRING;
 const std::string FastInfosetParser::XMLNS("xmlns");
 
-namespace {
+namespace
+{
 
 const char* const END_OF_CHILDREN = "Unexpected end of stream while parsing element children";
 const char* const END_OF_ELEMENT = "Unexpected end of stream while parsing element";
@@ -60,8 +63,8 @@ FastInfosetParser::FastInfosetParser(const DocumentVocabulary& vocabulary)
     : _pEntityResolver(nullptr), _pDTDHandler(nullptr), _pContentHandler(nullptr), _pErrorHandler(nullptr),
       _pDeclarationHandler(nullptr), _pLexicalHandler(nullptr), _pDocumentHandler(nullptr),
       _pFISContentHandler(nullptr), _namespacePrefixes(true), _fetchExternalVocabularies(false),
-      _vocabulary(vocabulary), _externalVocabulary(vocabulary),
-      _pLiteralEncoding(new NullEncoding), _pReferenceEncoding(new NullRefEncoding(EMPTY_STRING))
+      _vocabulary(vocabulary), _externalVocabulary(vocabulary), _pLiteralEncoding(new NullEncoding),
+      _pReferenceEncoding(new NullRefEncoding(EMPTY_STRING))
 {
     _attributes.reserve(16);
     _text.reserve(1024);
@@ -80,8 +83,8 @@ FastInfosetParser::FastInfosetParser(const FastInfosetParser& other)
       _pDocumentHandler(other._pDocumentHandler), _pFISContentHandler(other._pFISContentHandler),
       _namespacePrefixes(other._namespacePrefixes),
       _fetchExternalVocabularies(other._fetchExternalVocabularies), _vocabulary(other._vocabulary),
-      _externalVocabulary(other._externalVocabulary), _attributes(other._attributes),
-      _text(other._text), _literal(other._literal), _pLiteralEncoding(other._pLiteralEncoding),
+      _externalVocabulary(other._externalVocabulary), _attributes(other._attributes), _text(other._text),
+      _literal(other._literal), _pLiteralEncoding(other._pLiteralEncoding),
       _pReferenceEncoding(other._pReferenceEncoding)
 {
 }
@@ -155,7 +158,8 @@ void FastInfosetParser::setProperty(const std::string& propertyId, void* value)
 
 void FastInfosetParser::setProperty(const std::string& propertyId, const std::string&)
 {
-    if (propertyId == XMLReader::PROPERTY_DECLARATION_HANDLER || propertyId == XMLReader::PROPERTY_LEXICAL_HANDLER)
+    if (propertyId == XMLReader::PROPERTY_DECLARATION_HANDLER ||
+        propertyId == XMLReader::PROPERTY_LEXICAL_HANDLER)
         throw Kivo::XML::SAXNotSupportedException("property does not take a string value: " + propertyId);
     throw Kivo::XML::SAXNotRecognizedException(propertyId);
 }
@@ -240,7 +244,8 @@ void FastInfosetParser::parseDocument(BitStreamReader& reader)
     Decoder::documentPreHeader(reader, _literal);
     if (_pDocumentHandler)
         _pDocumentHandler->setWriteXMLDeclaration(!_literal.empty());
-    Decoder::OpenHeaderParts parts = Decoder::documentHeader(reader, _vocabulary, _pDocumentHandler, _fetchExternalVocabularies);
+    Decoder::OpenHeaderParts parts =
+        Decoder::documentHeader(reader, _vocabulary, _pDocumentHandler, _fetchExternalVocabularies);
     if (_pDocumentHandler)
         _pDocumentHandler->setDocumentVocabulary(_vocabulary);
 
@@ -402,7 +407,8 @@ void FastInfosetParser::parseElement(BitStreamReader& reader, std::vector<OpenEl
     if (_namespacePrefixes && !element.name.pPrefix->empty())
         element.qname = *element.name.pPrefix + ":" + *element.name.pLocalName;
     if (_pContentHandler)
-        _pContentHandler->startElement(*element.name.pUri, *element.name.pLocalName, element.qname, _attributes);
+        _pContentHandler->startElement(*element.name.pUri, *element.name.pLocalName, element.qname,
+                                       _attributes);
     open.push_back(std::move(element));
 }
 
@@ -420,8 +426,10 @@ void FastInfosetParser::parseNamespaceAttribute(BitStreamReader& reader, OpenEle
     const char* const END = "Unexpected end of stream while parsing namespace attribute";
     bool hasPrefix = readBit(reader, END);
     bool hasUri = readBit(reader, END);
-    const std::string& prefix = parseCondIdentifyingStringOrIndex(reader, hasPrefix, DocumentVocabulary::PREFIX);
-    const std::string& uri = parseCondIdentifyingStringOrIndex(reader, hasUri, DocumentVocabulary::NAMESPACE_NAME);
+    const std::string& prefix =
+        parseCondIdentifyingStringOrIndex(reader, hasPrefix, DocumentVocabulary::PREFIX);
+    const std::string& uri =
+        parseCondIdentifyingStringOrIndex(reader, hasUri, DocumentVocabulary::NAMESPACE_NAME);
     element.declaredPrefixes.push_back(&prefix);
     if (_pContentHandler)
         _pContentHandler->startPrefixMapping(prefix, uri);
@@ -447,10 +455,11 @@ FastInfosetParser::ResolvedQualName FastInfosetParser::parseQualifiedNameOrIndex
         result.pPrefix = &EMPTY_STRING;
         result.pUri = &EMPTY_STRING;
         if (hasPrefix)
-            result.pPrefix = &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX, &entry.prefixId);
+            result.pPrefix =
+                &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX, &entry.prefixId);
         if (hasNamespace)
-            result.pUri =
-                &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME, &entry.namespaceId);
+            result.pUri = &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME,
+                                                         &entry.namespaceId);
         result.pLocalName =
             &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::LOCAL_NAME, &entry.localNameId);
         bool found = false;
@@ -478,7 +487,8 @@ const std::string& FastInfosetParser::stringAt(DocumentVocabulary::ID id, unsign
 }
 
 const std::string& FastInfosetParser::parseIdentifyingStringOrIndex(BitStreamReader& reader,
-                                                                     DocumentVocabulary::ID id, unsigned* pIndex)
+                                                                    DocumentVocabulary::ID id,
+                                                                    unsigned* pIndex)
 {
     checkPosition(reader, 0, 0, "Illegal startposition for an parseIdentifyingStringOrIndex");
     bool isIndex = readBit(reader, "Unexpected end of stream while parsing identifying string or index");
@@ -497,13 +507,13 @@ const std::string& FastInfosetParser::parseIdentifyingStringOrIndex(BitStreamRea
 }
 
 const std::string& FastInfosetParser::parseCondIdentifyingStringOrIndex(BitStreamReader& reader, bool present,
-                                                                         DocumentVocabulary::ID id)
+                                                                        DocumentVocabulary::ID id)
 {
     return present ? parseIdentifyingStringOrIndex(reader, id) : EMPTY_STRING;
 }
 
-void FastInfosetParser::parseNonIdentifyingStringOrIndexXML(BitStreamReader& reader, DocumentVocabulary::ID id,
-                                                            std::string& value)
+void FastInfosetParser::parseNonIdentifyingStringOrIndexXML(BitStreamReader& reader,
+                                                            DocumentVocabulary::ID id, std::string& value)
 {
     checkPosition(reader, 0, 2, "Illegal startposition for a NonIdentifyingStringOrIndex value");
     if (readBit(reader, "Unexpected end of stream while parsing non identifying string or index"))
@@ -566,7 +576,8 @@ Encoding::Ptr FastInfosetParser::parseEncodedCharacterString(BitStreamReader& re
 void FastInfosetParser::parseCharacterChunk(BitStreamReader& reader)
 {
     checkPosition(reader, 2, 2, "Illegal startposition for a CharacterChunk value");
-    Encoding::Ptr pEncoding = parseNonIdentifyingStringOrIndex(reader, DocumentVocabulary::CHARACTER_CONTENT_CHUNK);
+    Encoding::Ptr pEncoding =
+        parseNonIdentifyingStringOrIndex(reader, DocumentVocabulary::CHARACTER_CONTENT_CHUNK);
     bool cdata = _pLexicalHandler && pEncoding->type() == 10;
     if (cdata)
         _pLexicalHandler->startCDATA();
@@ -600,8 +611,10 @@ void FastInfosetParser::parseDocumentTypeDeclaration(BitStreamReader& reader)
     const char* const END = "Unexpected end of stream while parsing document type declaration";
     bool hasSystem = readBit(reader, END);
     bool hasPublic = readBit(reader, END);
-    const std::string& systemId = parseCondIdentifyingStringOrIndex(reader, hasSystem, DocumentVocabulary::OTHER_URI);
-    const std::string& publicId = parseCondIdentifyingStringOrIndex(reader, hasPublic, DocumentVocabulary::OTHER_URI);
+    const std::string& systemId =
+        parseCondIdentifyingStringOrIndex(reader, hasSystem, DocumentVocabulary::OTHER_URI);
+    const std::string& publicId =
+        parseCondIdentifyingStringOrIndex(reader, hasPublic, DocumentVocabulary::OTHER_URI);
     if (_pLexicalHandler)
         _pLexicalHandler->startDTD(EMPTY_STRING, publicId, systemId);
     for (;;)
@@ -627,8 +640,10 @@ void FastInfosetParser::parseNotation(BitStreamReader& reader)
     bool hasSystem = readBit(reader, END);
     bool hasPublic = readBit(reader, END);
     const std::string& name = parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_NCNAME);
-    const std::string& systemId = parseCondIdentifyingStringOrIndex(reader, hasSystem, DocumentVocabulary::OTHER_URI);
-    const std::string& publicId = parseCondIdentifyingStringOrIndex(reader, hasPublic, DocumentVocabulary::OTHER_URI);
+    const std::string& systemId =
+        parseCondIdentifyingStringOrIndex(reader, hasSystem, DocumentVocabulary::OTHER_URI);
+    const std::string& publicId =
+        parseCondIdentifyingStringOrIndex(reader, hasPublic, DocumentVocabulary::OTHER_URI);
     if (_pDTDHandler)
         _pDTDHandler->notationDecl(name, hasPublic ? &publicId : nullptr, hasSystem ? &systemId : nullptr);
 }
@@ -639,7 +654,8 @@ void FastInfosetParser::parseUnparsedEntity(BitStreamReader& reader)
     bool hasPublic = readBit(reader, "Unexpected end of stream while parsing unparsed entity");
     const std::string& name = parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_NCNAME);
     const std::string& systemId = parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_URI);
-    const std::string& publicId = parseCondIdentifyingStringOrIndex(reader, hasPublic, DocumentVocabulary::OTHER_URI);
+    const std::string& publicId =
+        parseCondIdentifyingStringOrIndex(reader, hasPublic, DocumentVocabulary::OTHER_URI);
     const std::string& notation = parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_NCNAME);
     if (_pDTDHandler)
         _pDTDHandler->unparsedEntityDecl(name, publicId.empty() ? nullptr : &publicId, systemId, notation);

@@ -12,15 +12,18 @@
 #include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/name.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 using Kivo::XML::Attributes;
 using Kivo::XML::AttributesImpl;
 using Kivo::XML::Name;
 using Kivo::XML::NamespaceSupport;
 
-namespace {
+namespace
+{
 
 const AttributesImpl& emptyAttributes()
 {
@@ -30,9 +33,9 @@ const AttributesImpl& emptyAttributes()
 
 // The string tables of the initial vocabulary in the order the format lists
 // them (content chunks before other strings).
-const DocumentVocabulary::ID LITERAL_TABLES[] = {DocumentVocabulary::PREFIX, DocumentVocabulary::NAMESPACE_NAME,
-                                                 DocumentVocabulary::LOCAL_NAME, DocumentVocabulary::OTHER_NCNAME,
-                                                 DocumentVocabulary::OTHER_URI};
+const DocumentVocabulary::ID LITERAL_TABLES[] = {
+    DocumentVocabulary::PREFIX, DocumentVocabulary::NAMESPACE_NAME, DocumentVocabulary::LOCAL_NAME,
+    DocumentVocabulary::OTHER_NCNAME, DocumentVocabulary::OTHER_URI};
 const DocumentVocabulary::ID ENCODED_TABLES[] = {DocumentVocabulary::ATTRIBUTE_VALUE,
                                                  DocumentVocabulary::CHARACTER_CONTENT_CHUNK,
                                                  DocumentVocabulary::OTHER_STRING};
@@ -46,8 +49,8 @@ FastInfosetWriter::FastInfosetWriter(std::ostream& out)
 
 FastInfosetWriter::FastInfosetWriter(std::ostream& out, bool writeXMLDeclaration,
                                      const DocumentVocabulary& vocabulary)
-    : _writer(out, false), _writeXMLDeclaration(writeXMLDeclaration), _vocabulary(vocabulary), _prefixCounter(0),
-      _externalVocabulary(DocumentVocabulary::VOC_HASH), _maxIndexedStringLength(16)
+    : _writer(out, false), _writeXMLDeclaration(writeXMLDeclaration), _vocabulary(vocabulary),
+      _prefixCounter(0), _externalVocabulary(DocumentVocabulary::VOC_HASH), _maxIndexedStringLength(16)
 {
     _states.push(UNINITIALIZED);
 }
@@ -327,7 +330,8 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
 }
 
 void FastInfosetWriter::writeElement(const std::string& prefix, const std::string& namespaceURI,
-                                     const std::string& localName, const std::vector<AttributeValue>& attributes,
+                                     const std::string& localName,
+                                     const std::vector<AttributeValue>& attributes,
                                      const NamespaceAttributes& nsAttributes)
 {
     checkPosition(1, 1, "Illegal startposition for an Element value");
@@ -399,8 +403,9 @@ void FastInfosetWriter::emptyElement(const std::string& namespaceURI, const std:
 }
 
 void FastInfosetWriter::dataElement(const std::string& namespaceURI, const std::string& localName,
-                                    const std::string& qname, const std::string& data, const std::string& attr1,
-                                    const std::string& value1, const std::string& attr2, const std::string& value2,
+                                    const std::string& qname, const std::string& data,
+                                    const std::string& attr1, const std::string& value1,
+                                    const std::string& attr2, const std::string& value2,
                                     const std::string& attr3, const std::string& value3)
 {
     AttributesImpl attributes;
@@ -715,7 +720,8 @@ void FastInfosetWriter::notationDecl(const std::string& name, const std::string*
                                      const std::string* systemId)
 {
     if (_states.size() == 1 && _states.top() == UNINITIALIZED)
-        _notations.emplace_back(name, publicId ? *publicId : std::string(), systemId ? *systemId : std::string());
+        _notations.emplace_back(name, publicId ? *publicId : std::string(),
+                                systemId ? *systemId : std::string());
 }
 
 void FastInfosetWriter::unparsedEntityDecl(const std::string& name, const std::string* publicId,

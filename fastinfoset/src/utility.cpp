@@ -5,8 +5,10 @@
 #include "kivo/utf16encoding.h"
 #include "kivo/utf8encoding.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 UInt8 Utility::pow2[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
 UInt8 Utility::revertedPow2[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};

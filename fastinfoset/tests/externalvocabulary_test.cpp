@@ -50,8 +50,9 @@ std::string documentUsing(const std::string& uri, const DocumentVocabulary& exte
     return out.str();
 }
 
-const std::vector<std::string> EXPECTED = {"startDocument", "start  known  [ =v]", "chars chunk", "start  fresh ",
-                                           "end  fresh ", "end  known ", "endDocument"};
+const std::vector<std::string> EXPECTED = {"startDocument", "start  known  [ =v]", "chars chunk",
+                                           "start  fresh ", "end  fresh ",         "end  known ",
+                                           "endDocument"};
 
 std::vector<std::string> events(FastInfosetParser& parser, const std::string& fis)
 {

@@ -37,7 +37,8 @@ public:
     {
         events.push_back("comment " + std::string(ch + start, static_cast<std::size_t>(length)));
     }
-    void notationDecl(const std::string& name, const std::string* publicId, const std::string* systemId) override
+    void notationDecl(const std::string& name, const std::string* publicId,
+                      const std::string* systemId) override
     {
         events.push_back("notation " + name + " " + (publicId ? *publicId : "null") + " " +
                          (systemId ? *systemId : "null"));
@@ -72,12 +73,13 @@ std::string toFIS(const std::string& xml)
 
 TEST(FastInfosetParserTest, NamespaceEventsAndQualifiedNames)
 {
-    std::string fis = toFIS("<p1:r xmlns:p1=\"urn:1\" xmlns:p2=\"urn:2\"><c xmlns:p3=\"urn:3\" p2:a=\"v\"/></p1:r>");
-    EXPECT_EQ(parseEvents(fis), (std::vector<std::string>{
-                                    "startDocument", "startPrefix p1=urn:1", "startPrefix p2=urn:2",
-                                    "start urn:1 r p1:r", "startPrefix p3=urn:3", "start  c  [urn:2 =v]",
-                                    "end  c ", "endPrefix p3", "end urn:1 r p1:r", "endPrefix p1", "endPrefix p2",
-                                    "endDocument"}));
+    std::string fis =
+        toFIS("<p1:r xmlns:p1=\"urn:1\" xmlns:p2=\"urn:2\"><c xmlns:p3=\"urn:3\" p2:a=\"v\"/></p1:r>");
+    EXPECT_EQ(parseEvents(fis),
+              (std::vector<std::string>{"startDocument", "startPrefix p1=urn:1", "startPrefix p2=urn:2",
+                                        "start urn:1 r p1:r", "startPrefix p3=urn:3", "start  c  [urn:2 =v]",
+                                        "end  c ", "endPrefix p3", "end urn:1 r p1:r", "endPrefix p1",
+                                        "endPrefix p2", "endDocument"}));
 
     FastInfosetParser parser;
     RecordingHandler rec;
@@ -85,7 +87,8 @@ TEST(FastInfosetParserTest, NamespaceEventsAndQualifiedNames)
     parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, false);
     parser.parseMemoryNP(fis.data(), fis.size());
     EXPECT_EQ(rec.events[3], "start urn:1 r ");
-    EXPECT_THROW(parser.setFeature(XMLReader::FEATURE_NAMESPACES, false), Kivo::XML::SAXNotSupportedException);
+    EXPECT_THROW(parser.setFeature(XMLReader::FEATURE_NAMESPACES, false),
+                 Kivo::XML::SAXNotSupportedException);
     EXPECT_THROW(parser.setFeature("urn:unknown", true), Kivo::XML::SAXNotRecognizedException);
     EXPECT_THROW(parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, std::string("x")),
                  Kivo::XML::SAXNotSupportedException);
@@ -116,10 +119,9 @@ TEST(FastInfosetParserTest, CDataCommentsDtdAndHeaderDeclarations)
     }
     EXPECT_EQ(parseEvents(out.str()),
               (std::vector<std::string>{"notation n  n.dtd", // both identifiers are always sent
- "entity e null e.bin n", "startDocument",
-                                        "startDTD ||", "pi pi in dtd", "endDTD", "start  r ", "startCDATA",
-                                        "chars raw", "endCDATA", "chars raw", "comment note", "end  r ",
-                                        "endDocument"}));
+                                        "entity e null e.bin n", "startDocument", "startDTD ||",
+                                        "pi pi in dtd", "endDTD", "start  r ", "startCDATA", "chars raw",
+                                        "endCDATA", "chars raw", "comment note", "end  r ", "endDocument"}));
 }
 
 TEST(FastInfosetParserTest, FrontReaderRefusals)
@@ -137,7 +139,8 @@ TEST(FastInfosetParserTest, FrontReaderRefusals)
         {hex("E000 0001 20 00 00"),
          "Initial Vocabulary detected with zero information in it - at least one dictionary required"},
         // External vocabulary "urn:x" that the application did not supply.
-        {hex("E000 0001 20 10 00") + hex("04") + "urn:x" + hex("3C 00 61 FF"), "External vocabulary not available"},
+        {hex("E000 0001 20 10 00") + hex("04") + "urn:x" + hex("3C 00 61 FF"),
+         "External vocabulary not available"},
         // An element name index that was never defined.
         {hex("E000 0001 00 05 FF"), "Qualified name index out of range"},
         // A local-name string index beyond the table.

@@ -121,8 +121,9 @@ TEST(RoundTripTest, TypedDataReachesTypedAndPlainHandlers)
     FastInfosetParser parser;
     parser.setContentHandler(&typed);
     parser.parseMemoryNP(fis.data(), fis.size());
-    EXPECT_EQ(typed.events, (std::vector<std::string>{"startDocument", "start  r ", "int 1", "int -2", "bool true",
-                                                      "binary AB", "chars t", "end  r ", "endDocument"}));
+    EXPECT_EQ(typed.events,
+              (std::vector<std::string>{"startDocument", "start  r ", "int 1", "int -2", "bool true",
+                                        "binary AB", "chars t", "end  r ", "endDocument"}));
     EXPECT_EQ(toXML(fis, 0), "<r>1 -2trueQUI=t</r>");
 }
 

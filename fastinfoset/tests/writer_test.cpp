@@ -36,20 +36,22 @@ TEST(FastInfosetWriterTest, ExactOctetsOfSmallDocuments)
         std::function<void(FastInfosetWriter&)> body;
         std::string expected;
     } cases[] = {
-        {"empty element", [](FastInfosetWriter& w) { w.emptyElement("", "a", "a"); }, HEADER + hex("3C 00 61 FF")},
+        {"empty element", [](FastInfosetWriter& w) { w.emptyElement("", "a", "a"); },
+         HEADER + hex("3C 00 61 FF")},
         {"repeated names and short text",
-         [](FastInfosetWriter& w) {
+         [](FastInfosetWriter& w)
+         {
              w.startElement("", "r", "r");
              w.dataElement("", "a", "a", "hi");
              w.dataElement("", "a", "a", "hi");
              w.endElement("", "r", "r");
          },
          HEADER + hex("3C 00 72  3C 00 61  91 68 69  F0  01  A0  FF F0")},
-        {"attribute",
-         [](FastInfosetWriter& w) { w.dataElement("", "a", "a", "", "x", "1"); },
+        {"attribute", [](FastInfosetWriter& w) { w.dataElement("", "a", "a", "", "x", "1"); },
          HEADER + hex("7C 00 61  78 00 78  40 31  FF F0")},
         {"merged typed values",
-         [](FastInfosetWriter& w) {
+         [](FastInfosetWriter& w)
+         {
              w.startElement("", "a", "a");
              w.encodedData(static_cast<Kivo::Int32>(1));
              w.encodedData(static_cast<Kivo::Int32>(2));

@@ -4,8 +4,10 @@
 #include <istream>
 #include <ostream>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // One-call conversions between XML text and Fast Infoset documents.
 class Converter

@@ -10,14 +10,17 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace XML {
+namespace XML
+{
 class LexicalHandler;
 class XMLWriter;
 } // namespace XML
 
-namespace FastInfoset {
+namespace FastInfoset
+{
 
 class BitStreamReader;
 class FastInfosetWriter;

@@ -18,13 +18,16 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace XML {
+namespace XML
+{
 class Attributes;
 }
 
-namespace FastInfoset {
+namespace FastInfoset
+{
 
 // Turns SAX events (content, lexical, DTD and typed data) into one Fast
 // Infoset document per startDocument/endDocument pair. Strings and names
@@ -80,7 +83,8 @@ public:
     void comment(const char ch[], int start, int length) override;
 
     // DTDHandler: declarations are kept only before startDocument, for the header.
-    void notationDecl(const std::string& name, const std::string* publicId, const std::string* systemId) override;
+    void notationDecl(const std::string& name, const std::string* publicId,
+                      const std::string* systemId) override;
     void unparsedEntityDecl(const std::string& name, const std::string* publicId, const std::string& systemId,
                             const std::string& notationName) override;
 
@@ -92,8 +96,10 @@ public:
     void setExternalVocabulary(const std::string& uri, const DocumentVocabulary& vocabulary) override;
 
     void characters(const std::string& text);
-    void startElement(const std::string& namespaceURI, const std::string& localName, const std::string& qname);
-    void emptyElement(const std::string& namespaceURI, const std::string& localName, const std::string& qname);
+    void startElement(const std::string& namespaceURI, const std::string& localName,
+                      const std::string& qname);
+    void emptyElement(const std::string& namespaceURI, const std::string& localName,
+                      const std::string& qname);
     void emptyElement(const std::string& namespaceURI, const std::string& localName, const std::string& qname,
                       const Kivo::XML::Attributes& attributes);
     void dataElement(const std::string& namespaceURI, const std::string& localName, const std::string& qname,
@@ -136,8 +142,9 @@ private:
     void writeNameIndex(unsigned index);
     void writeNotations();
     void writeUnparsedEntities();
-    void writeElement(const std::string& prefix, const std::string& namespaceURI, const std::string& localName,
-                      const std::vector<AttributeValue>& attributes, const NamespaceAttributes& nsAttributes);
+    void writeElement(const std::string& prefix, const std::string& namespaceURI,
+                      const std::string& localName, const std::vector<AttributeValue>& attributes,
+                      const NamespaceAttributes& nsAttributes);
     void writeAttribute(const AttributeValue& attribute);
     void writeNamespaceAttribute(const std::string& prefix, const std::string& uri);
     void writeQualifiedNameOrIndex(const std::string& prefix, const std::string& namespaceURI,

@@ -7,8 +7,10 @@
 #include <ostream>
 #include <string>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // Bit-size constants and bit-mask tables shared by the bit streams, encoder
 // and parser, and the character conversions the reader needs.
