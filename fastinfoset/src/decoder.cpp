@@ -218,6 +218,26 @@ void skipBits(BitStreamReader& aReader, int bits, const char* message)
 
 const char* const END_OF_VOCABULARY = "Unexpected end of stream while parsing initial vocabulary";
 
+// Reads a sequence length and then, per item, its padding bits and the item.
+template <class F> void readSequence(BitStreamReader& aReader, int padding, F readItem)
+{
+    unsigned n = 0;
+    Decoder::lengthOfSequence(aReader, n);
+    for (unsigned i = 0; i < n; ++i)
+    {
+        skipBits(aReader, padding, END_OF_VOCABULARY);
+        readItem();
+    }
+}
+
+// Adds a value an initial vocabulary lists; it must be new to the table.
+template <class T> void addNew(Vocabulary<T>& table, const T& value)
+{
+    bool existed = false;
+    table.index(value, existed);
+    KIVO_ASSERT(!existed);
+}
+
 } // namespace
 
 void Decoder::documentPreHeader(BitStreamReader& aReader, std::string& declaration)
@@ -270,16 +290,14 @@ Decoder::OpenHeaderParts Decoder::documentHeader(BitStreamReader& aReader, Docum
 
 void Decoder::skipAdditionalData(BitStreamReader& aReader)
 {
-    unsigned n = 0;
-    lengthOfSequence(aReader, n);
     std::string discard;
-    for (unsigned i = 0; i < n; ++i)
-    {
-        skipBits(aReader, 1, END_OF_VOCABULARY);
-        nonEmptyOctetString(aReader, discard);
-        skipBits(aReader, 1, END_OF_VOCABULARY);
-        nonEmptyOctetString(aReader, discard);
-    }
+    readSequence(aReader, 1,
+                 [&]
+                 {
+                     nonEmptyOctetString(aReader, discard); // identifier URI
+                     skipBits(aReader, 1, END_OF_VOCABULARY);
+                     nonEmptyOctetString(aReader, discard); // data
+                 });
 }
 
 void Decoder::parseInitialVocabulary(BitStreamReader& aReader, DocumentVocabulary& vocabulary,
@@ -368,72 +386,48 @@ void Decoder::handleExternalVocabulary(BitStreamReader& aReader, DocumentVocabul
 
 void Decoder::handleRestrictedAlphabet(BitStreamReader& aReader, DocumentVocabulary& vocabulary)
 {
-    unsigned n = 0;
-    lengthOfSequence(aReader, n);
     std::string characters;
-    for (unsigned i = 0; i < n; ++i)
-    {
-        skipBits(aReader, 1, END_OF_VOCABULARY);
-        nonEmptyOctetString(aReader, characters);
-        vocabulary.restrictedAlphabets().add(characters);
-    }
+    readSequence(aReader, 1,
+                 [&]
+                 {
+                     nonEmptyOctetString(aReader, characters);
+                     vocabulary.restrictedAlphabets().add(characters);
+                 });
 }
 
 void Decoder::skipEncodingAlgos(BitStreamReader& aReader)
 {
-    unsigned n = 0;
-    lengthOfSequence(aReader, n);
+    // User-defined algorithms are not supported: their URIs are read and dropped.
     std::string uri;
-    for (unsigned i = 0; i < n; ++i)
-    {
-        skipBits(aReader, 1, END_OF_VOCABULARY);
-        nonEmptyOctetString(aReader, uri);
-    }
+    readSequence(aReader, 1, [&] { nonEmptyOctetString(aReader, uri); });
 }
 
 void Decoder::handleVocabulary(BitStreamReader& aReader, Vocabulary<std::string>& table)
 {
-    unsigned n = 0;
-    lengthOfSequence(aReader, n);
     std::string value;
-    for (unsigned i = 0; i < n; ++i)
-    {
-        skipBits(aReader, 1, END_OF_VOCABULARY);
-        nonEmptyOctetString(aReader, value);
-        bool existed = false;
-        table.index(value, existed);
-        KIVO_ASSERT(!existed);
-    }
+    readSequence(aReader, 1,
+                 [&]
+                 {
+                     nonEmptyOctetString(aReader, value);
+                     addNew(table, value);
+                 });
 }
 
 void Decoder::handleEncodedCharacterStringVoc(BitStreamReader& aReader, Vocabulary<std::string>& table,
                                               const DocumentVocabulary& vocabulary)
 {
-    unsigned n = 0;
-    lengthOfSequence(aReader, n);
     std::string value;
-    for (unsigned i = 0; i < n; ++i)
-    {
-        skipBits(aReader, 2, END_OF_VOCABULARY);
-        encodedCharacterString(aReader, value, vocabulary);
-        bool existed = false;
-        table.index(value, existed);
-        KIVO_ASSERT(!existed);
-    }
+    readSequence(aReader, 2,
+                 [&]
+                 {
+                     encodedCharacterString(aReader, value, vocabulary);
+                     addNew(table, value);
+                 });
 }
 
 void Decoder::handleNameSurrogatesVoc(BitStreamReader& aReader, Vocabulary<QualifiedNameEntry>& table)
 {
-    unsigned n = 0;
-    lengthOfSequence(aReader, n);
-    for (unsigned i = 0; i < n; ++i)
-    {
-        skipBits(aReader, 6, END_OF_VOCABULARY);
-        QualifiedNameEntry entry = nameSurrogate(aReader);
-        bool existed = false;
-        table.index(entry, existed);
-        KIVO_ASSERT(!existed);
-    }
+    readSequence(aReader, 6, [&] { addNew(table, nameSurrogate(aReader)); });
 }
 
 QualifiedNameEntry Decoder::nameSurrogate(BitStreamReader& aReader)

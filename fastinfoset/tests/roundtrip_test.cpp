@@ -143,3 +143,41 @@ TEST(RoundTripTest, ParserReencodesThroughAWriter)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(RoundTripTest, LaterDocumentsCarryTheVocabularyInTheirHeader)
+{
+    const std::string xml =
+        "<p:r xmlns:p=\"urn:p\" a=\"v\"><p:c p:x=\"1\">chunk</p:c><!--note--><?t d?></p:r>";
+    std::ostringstream out;
+    FastInfosetWriter writer(out);
+    writer.getDocumentVocabulary().restrictedAlphabets().add("abc");
+    std::size_t firstSize = 0;
+    for (int i = 0; i < 2; ++i)
+    {
+        Kivo::XML::SAXParser parser;
+        parser.setFeature(XMLReader::FEATURE_NAMESPACES, true);
+        parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
+        parser.setContentHandler(&writer);
+        parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER,
+                           static_cast<Kivo::XML::LexicalHandler*>(&writer));
+        parser.parseString(xml);
+        if (i == 0)
+            firstSize = out.str().size();
+    }
+    std::string second = out.str().substr(firstSize);
+    for (auto impl : {DocumentVocabulary::VOC_VECTOR, DocumentVocabulary::VOC_MAP})
+    {
+        std::ostringstream back;
+        Kivo::XML::XMLWriter xmlWriter(back, 0);
+        FastInfosetParser parser(impl);
+        parser.initialize(&xmlWriter);
+        parser.parseMemoryNP(second.data(), second.size());
+        EXPECT_EQ(back.str(), direct(xml, 0));
+        EXPECT_EQ(parser.vocabulary().restrictedAlphabets().alphabet(16).characters(), "abc");
+    }
+}
+
+} // namespace
