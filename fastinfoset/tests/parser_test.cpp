@@ -124,6 +124,51 @@ TEST(FastInfosetParserTest, CDataCommentsDtdAndHeaderDeclarations)
                                         "endCDATA", "chars raw", "comment note", "end  r ", "endDocument"}));
 }
 
+TEST(FastInfosetParserTest, HandMadeDocumentsOfOtherStringFormats)
+{
+    const std::string HEAD = hex("E000 0001 00");
+    struct Case
+    {
+        const char* name;
+        std::string data;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"attribute value in the numeric alphabet",
+         HEAD + hex("7C 00 61  78 00 78  20 00 12  FF F0"),
+         {"startDocument", "start  a  [ =12]", "end  a ", "endDocument"}},
+        {"character chunk in UTF-16",
+         HEAD + hex("3C 00 61  86 01 00 41 00 E9  FF"),
+         {"startDocument", "start  a ", "chars A\xC3\xA9", "end  a ", "endDocument"}},
+        {"unexpanded entity reference",
+         HEAD + hex("3C 00 61  C8 00 65  FF"),
+         {"startDocument", "start  a ", "end  a ", "endDocument"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseEvents(c.data), c.events) << c.name;
+    // A string in a reserved (empty) alphabet is refused, not read as fields of no bits.
+    std::string reserved = HEAD + hex("7C 00 61  78 00 78  20 20 12  FF F0");
+    FastInfosetParser parser;
+    EXPECT_THROW(parser.parseMemoryNP(reserved.data(), reserved.size()), FISException);
+}
+
+TEST(FastInfosetParserTest, XmlDeclarationPassesToAConnectedWriter)
+{
+    std::ostringstream first;
+    {
+        FastInfosetWriter writer(first, true, DocumentVocabulary::VOC_HASH);
+        writer.startDocument();
+        writer.emptyElement("", "a", "a");
+        writer.endDocument();
+    }
+    std::ostringstream second;
+    FastInfosetWriter writer(second);
+    FastInfosetParser parser(DocumentVocabulary::VOC_HASH);
+    parser.initialize(&writer);
+    std::string fis = first.str();
+    parser.parseMemoryNP(fis.data(), fis.size());
+    EXPECT_EQ(second.str(), fis);
+}
+
 TEST(FastInfosetParserTest, FrontReaderRefusals)
 {
     struct Case
