@@ -2,8 +2,10 @@
 
 #include "kivo/exception.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 AttributedObject::AttributedObject() = default;
 
@@ -24,7 +26,8 @@ const std::string& AttributedObject::getAttribute(const std::string& name) const
     return it->second;
 }
 
-const std::string& AttributedObject::getAttribute(const std::string& name, const std::string& defaultValue) const
+const std::string& AttributedObject::getAttribute(const std::string& name,
+                                                  const std::string& defaultValue) const
 {
     FastMutex::ScopedLock lock(_mutex);
     auto it = _attributes.find(name);

@@ -8,20 +8,20 @@
 
 #include <limits>
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
-namespace {
+namespace
+{
 
 const UInt32 LARGEST_COUNT = static_cast<UInt32>(std::numeric_limits<int>::max());
 
 } // namespace
 
-BinaryDeserializer::BinaryDeserializer() :
-    _maxLength(DEFAULT_MAX_LENGTH),
-    _headerRead(false),
-    _messageType(MESSAGE_REQUEST),
-    _curLevel(0)
+BinaryDeserializer::BinaryDeserializer()
+    : _maxLength(DEFAULT_MAX_LENGTH), _headerRead(false), _messageType(MESSAGE_REQUEST), _curLevel(0)
 {
 }
 
@@ -199,12 +199,9 @@ bool BinaryDeserializer::deserializeNullableBegin(const std::string&, bool, bool
     return true;
 }
 
-void BinaryDeserializer::deserializeNullableEnd(const std::string&)
-{
-}
+void BinaryDeserializer::deserializeNullableEnd(const std::string&) {}
 
-template <class T>
-bool BinaryDeserializer::readValue(T& value)
+template <class T> bool BinaryDeserializer::readValue(T& value)
 {
     if (!handleVector())
         return false;
@@ -215,8 +212,7 @@ bool BinaryDeserializer::readValue(T& value)
     return true;
 }
 
-template <class Wire, class T>
-bool BinaryDeserializer::readWidened(T& value)
+template <class Wire, class T> bool BinaryDeserializer::readWidened(T& value)
 {
     Wire wide = 0;
     if (!readValue(wide))

@@ -1,17 +1,20 @@
 #include "kivo/drovik/binarymessagetype.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
-namespace {
+namespace
+{
 
 const struct
 {
     SerializerBase::MessageType type;
     UInt8 code;
 } TYPE_CODES[] = {
-    {SerializerBase::MESSAGE_REQUEST, 0x01},     {SerializerBase::MESSAGE_REPLY, 0x11},
-    {SerializerBase::MESSAGE_EVENT, 0x02},       {SerializerBase::MESSAGE_EVENT_REPLY, 0x12},
+    {SerializerBase::MESSAGE_REQUEST, 0x01}, {SerializerBase::MESSAGE_REPLY, 0x11},
+    {SerializerBase::MESSAGE_EVENT, 0x02},   {SerializerBase::MESSAGE_EVENT_REPLY, 0x12},
     {SerializerBase::MESSAGE_FAULT, 0x18},
 };
 

@@ -6,8 +6,10 @@
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/exception.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 const std::string BinarySerializer::MESSAGE_START_TAG("!msg");
 const std::string BinarySerializer::MESSAGE_END_TAG("!eom");
@@ -28,9 +30,7 @@ void BinarySerializer::setupImpl(std::ostream& out)
     _pWriter->writeBOM();
 }
 
-void BinarySerializer::resetImpl()
-{
-}
+void BinarySerializer::resetImpl() {}
 
 void BinarySerializer::serializeEndPoint(const std::string& objectId, const std::string& typeId)
 {
@@ -59,31 +59,23 @@ void BinarySerializer::serializeFaultMessage(const std::string& name, Kivo::Exce
     serializeMessageEnd(name, MESSAGE_FAULT);
 }
 
-void BinarySerializer::serializeStructBegin(const std::string&)
-{
-}
+void BinarySerializer::serializeStructBegin(const std::string&) {}
 
-void BinarySerializer::serializeStructEnd(const std::string&)
-{
-}
+void BinarySerializer::serializeStructEnd(const std::string&) {}
 
 void BinarySerializer::serializeSequenceBegin(const std::string&, UInt32 length)
 {
     writer().write7BitEncoded(length);
 }
 
-void BinarySerializer::serializeSequenceEnd(const std::string&)
-{
-}
+void BinarySerializer::serializeSequenceEnd(const std::string&) {}
 
 void BinarySerializer::serializeNullableBegin(const std::string&, bool isNull)
 {
     writer() << isNull;
 }
 
-void BinarySerializer::serializeNullableEnd(const std::string&)
-{
-}
+void BinarySerializer::serializeNullableEnd(const std::string&) {}
 
 void BinarySerializer::serialize(const std::string&, const std::vector<char>& value)
 {

@@ -1,7 +1,9 @@
 #include "kivo/drovik/deserializer.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 Deserializer::Deserializer() = default;
 
@@ -26,9 +28,7 @@ void Deserializer::deserializeOptionalEnd(const std::string& name)
     deserializeNullableEnd(name);
 }
 
-void Deserializer::pushAttribute(const std::string&, const std::string&, bool)
-{
-}
+void Deserializer::pushAttribute(const std::string&, const std::string&, bool) {}
 
 } // namespace Drovik
 } // namespace Kivo

@@ -1,7 +1,9 @@
 #include "kivo/drovik/drovikexception.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 KIVO_IMPLEMENT_EXCEPTION(DrovikException, Kivo::LogicException, "Drovik Exception")
 KIVO_IMPLEMENT_EXCEPTION(TransportException, DrovikException, "Transport error")

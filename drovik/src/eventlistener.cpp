@@ -1,11 +1,11 @@
 #include "kivo/drovik/eventlistener.h"
 
-namespace Kivo {
-namespace Drovik {
-
-EventListener::EventListener(const std::string& endPoint) : Listener(endPoint)
+namespace Kivo
 {
-}
+namespace Drovik
+{
+
+EventListener::EventListener(const std::string& endPoint) : Listener(endPoint) {}
 
 EventListener::~EventListener() = default;
 

@@ -1,11 +1,11 @@
 #include "kivo/drovik/identifiable.h"
 
-namespace Kivo {
-namespace Drovik {
-
-Identifiable::Identifiable(const std::string& oid) : _objectId(oid)
+namespace Kivo
 {
-}
+namespace Drovik
+{
+
+Identifiable::Identifiable(const std::string& oid) : _objectId(oid) {}
 
 Identifiable::~Identifiable() = default;
 

@@ -2,8 +2,10 @@
 
 #include "kivo/bugcheck.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 Listener::Listener(const std::string& endPoint) : _endPoint(endPoint)
 {

@@ -6,8 +6,10 @@
 
 #include <exception>
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 MethodHandler::MethodHandler() = default;
 

@@ -3,12 +3,12 @@
 #include "kivo/bugcheck.h"
 #include "kivo/drovik/transportfactorymanager.h"
 
-namespace Kivo {
-namespace Drovik {
-
-Proxy::Proxy(const std::string& oid) : Identifiable(oid)
+namespace Kivo
 {
-}
+namespace Drovik
+{
+
+Proxy::Proxy(const std::string& oid) : Identifiable(oid) {}
 
 Proxy::~Proxy() = default;
 

@@ -1,7 +1,9 @@
 #include "kivo/drovik/proxyfactory.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 ProxyFactory::ProxyFactory() = default;
 

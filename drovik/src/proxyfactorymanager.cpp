@@ -3,14 +3,17 @@
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/proxy.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 ProxyFactoryManager::ProxyFactoryManager() = default;
 
 ProxyFactoryManager::~ProxyFactoryManager() = default;
 
-void ProxyFactoryManager::registerProxyFactory(const std::string& className, AutoPtr<ProxyFactory> pProxyFactory)
+void ProxyFactoryManager::registerProxyFactory(const std::string& className,
+                                               AutoPtr<ProxyFactory> pProxyFactory)
 {
     FastMutex::ScopedLock lock(_mutex);
     _factories.insert(std::make_pair(className, pProxyFactory));

@@ -1,11 +1,11 @@
 #include "kivo/drovik/remoteobject.h"
 
-namespace Kivo {
-namespace Drovik {
-
-RemoteObject::RemoteObject(const std::string& oid) : Identifiable(oid), _pEventListener(nullptr)
+namespace Kivo
 {
-}
+namespace Drovik
+{
+
+RemoteObject::RemoteObject(const std::string& oid) : Identifiable(oid), _pEventListener(nullptr) {}
 
 RemoteObject::~RemoteObject() = default;
 
@@ -19,9 +19,7 @@ void RemoteObject::drovik__registerEvents(EventListener& listener)
     _pEventListener = &listener;
 }
 
-void RemoteObject::drovik__unregisterEvents(EventListener&)
-{
-}
+void RemoteObject::drovik__unregisterEvents(EventListener&) {}
 
 } // namespace Drovik
 } // namespace Kivo

@@ -1,7 +1,9 @@
 #include "kivo/drovik/serializer.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 Serializer::Serializer() = default;
 
@@ -23,13 +25,9 @@ void Serializer::serializeOptionalEnd(const std::string& name)
     serializeNullableEnd(name);
 }
 
-void Serializer::pushAttribute(const std::string&, const std::string&)
-{
-}
+void Serializer::pushAttribute(const std::string&, const std::string&) {}
 
-void Serializer::registerNamespace(const std::string&)
-{
-}
+void Serializer::registerNamespace(const std::string&) {}
 
 } // namespace Drovik
 } // namespace Kivo

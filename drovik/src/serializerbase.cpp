@@ -2,8 +2,10 @@
 
 #include "kivo/exception.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 const std::string SerializerBase::PROP_NAMESPACE("namespace");
 const std::string SerializerBase::PROP_HEADER("header");

@@ -1,7 +1,9 @@
 #include "kivo/drovik/servertransport.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 ServerTransport::ServerTransport() = default;
 

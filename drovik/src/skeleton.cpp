@@ -6,8 +6,10 @@
 #include "kivo/drovik/serializer.h"
 #include "kivo/drovik/servertransport.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 Skeleton::Skeleton() = default;
 

@@ -1,7 +1,9 @@
 #include "kivo/drovik/staticinitguard.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 Kivo::FastMutex StaticInitGuard::_mutex;
 

@@ -1,7 +1,9 @@
 #include "kivo/drovik/transport.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 Transport::Transport() = default;
 

@@ -1,7 +1,9 @@
 #include "kivo/drovik/transportfactory.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 TransportFactory::TransportFactory() = default;
 

@@ -4,8 +4,10 @@
 #include "kivo/drovik/transport.h"
 #include "kivo/singletonholder.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 TransportFactoryManager::TransportFactoryManager() = default;
 

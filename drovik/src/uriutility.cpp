@@ -5,8 +5,10 @@
 #include "kivo/numberformatter.h"
 #include "kivo/stringtokenizer.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 std::string URIUtility::createURIAuthority(const std::string& host, unsigned short port)
 {
@@ -20,7 +22,8 @@ std::string URIUtility::createURIAuthority(const std::string& host, unsigned sho
     return authority;
 }
 
-std::string URIUtility::createURIPath(const std::string& oid, const std::string& tid, const std::string& protocol)
+std::string URIUtility::createURIPath(const std::string& oid, const std::string& tid,
+                                      const std::string& protocol)
 {
     KIVO_ASSERT(!oid.empty());
     KIVO_ASSERT(!tid.empty());
@@ -28,7 +31,8 @@ std::string URIUtility::createURIPath(const std::string& oid, const std::string&
     return "/" + protocol + "/" + tid + "/" + oid;
 }
 
-void URIUtility::parseURIPath(const std::string& uriPath, std::string& oid, std::string& tid, std::string& protocol)
+void URIUtility::parseURIPath(const std::string& uriPath, std::string& oid, std::string& tid,
+                              std::string& protocol)
 {
     StringTokenizer tokens(uriPath, "/", 0);
     unsigned count = tokens.count();

@@ -5,6 +5,8 @@
 #include "kivo/drovik/typeserializer.h"
 #include "kivo/exception.h"
 
+#include "thrownmessage.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,8 +16,10 @@
 
 using namespace Kivo;
 using namespace Kivo::Drovik;
+using Kivo::Drovik::Test::thrownMessage;
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<unsigned char>;
 
@@ -65,15 +69,24 @@ struct Reading
 
 TEST(BinaryFormat, RequestWithEndPointIsByteExact)
 {
-    Bytes bytes = written([](BinarySerializer& ser) {
-        ser.serializeEndPoint("obj", "T");
-        ser.serializeMessageBegin("add", SerializerBase::MESSAGE_REQUEST);
-        ser.serialize("a", Int32(1));
-        ser.serialize("b", Int32(2));
-        ser.serializeMessageEnd("add", SerializerBase::MESSAGE_REQUEST);
-    });
-    Bytes expected = cat({MARK_LE, {0x01, 0x54}, {0x03, 0x6F, 0x62, 0x6A}, START, {0x01}, {0x03, 0x61, 0x64, 0x64},
-                          {0x01, 0, 0, 0}, {0x02, 0, 0, 0}, END});
+    Bytes bytes = written(
+        [](BinarySerializer& ser)
+        {
+            ser.serializeEndPoint("obj", "T");
+            ser.serializeMessageBegin("add", SerializerBase::MESSAGE_REQUEST);
+            ser.serialize("a", Int32(1));
+            ser.serialize("b", Int32(2));
+            ser.serializeMessageEnd("add", SerializerBase::MESSAGE_REQUEST);
+        });
+    Bytes expected = cat({MARK_LE,
+                          {0x01, 0x54},
+                          {0x03, 0x6F, 0x62, 0x6A},
+                          START,
+                          {0x01},
+                          {0x03, 0x61, 0x64, 0x64},
+                          {0x01, 0, 0, 0},
+                          {0x02, 0, 0, 0},
+                          END});
     EXPECT_EQ(expected, bytes);
 
     Reading r(bytes);
@@ -96,8 +109,14 @@ TEST(BinaryFormat, RequestWithEndPointIsByteExact)
 
 TEST(BinaryFormat, BigEndianWriterIsReadBack)
 {
-    Bytes bytes = cat({{0xFE, 0xFF}, START, {0x01}, {0x03, 0x61, 0x64, 0x64}, {0, 0, 0, 1}, {0, 0, 0, 2},
-                       {0, 0, 0, 0, 0, 0, 0, 3}, END});
+    Bytes bytes = cat({{0xFE, 0xFF},
+                       START,
+                       {0x01},
+                       {0x03, 0x61, 0x64, 0x64},
+                       {0, 0, 0, 1},
+                       {0, 0, 0, 2},
+                       {0, 0, 0, 0, 0, 0, 0, 3},
+                       END});
     Reading r(bytes);
     r.deser.deserializeMessageBegin("add", SerializerBase::MESSAGE_REQUEST);
     Int32 a = 0, b = 0;
@@ -120,22 +139,44 @@ TEST(BinaryFormat, ScalarEncodings)
         Bytes expected;
     } rows[] = {
         {"long -1", [](BinarySerializer& s) { s.serialize("v", -1L); }, Bytes(8, 0xFF)},
-        {"unsigned long max32", [](BinarySerializer& s) { s.serialize("v", 4294967295UL); },
+        {"unsigned long max32",
+         [](BinarySerializer& s) { s.serialize("v", 4294967295UL); },
          {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
-        {"bool", [](BinarySerializer& s) { s.serialize("v", true); s.serialize("v", false); }, {0x01, 0x00}},
+        {"bool",
+         [](BinarySerializer& s)
+         {
+             s.serialize("v", true);
+             s.serialize("v", false);
+         },
+         {0x01, 0x00}},
         {"int16", [](BinarySerializer& s) { s.serialize("v", Int16(-2)); }, {0xFE, 0xFF}},
-        {"uint64", [](BinarySerializer& s) { s.serialize("v", UInt64(0x0102030405060708ULL)); },
+        {"uint64",
+         [](BinarySerializer& s) { s.serialize("v", UInt64(0x0102030405060708ULL)); },
          {8, 7, 6, 5, 4, 3, 2, 1}},
         {"float 1", [](BinarySerializer& s) { s.serialize("v", 1.0f); }, {0, 0, 0x80, 0x3F}},
         {"double 1", [](BinarySerializer& s) { s.serialize("v", 1.0); }, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
         {"empty string", [](BinarySerializer& s) { s.serialize("v", std::string()); }, {0x00}},
         {"empty bytes", [](BinarySerializer& s) { s.serialize("v", std::vector<char>()); }, {0x00}},
-        {"bytes", [](BinarySerializer& s) { s.serialize("v", std::vector<char>{'a', 'b'}); }, {0x02, 'a', 'b'}},
-        {"int8 char uint8", [](BinarySerializer& s) { s.serialize("v", Int8(-1)); s.serialize("v", 'c');
-                                                        s.serialize("v", UInt8(7)); },
+        {"bytes",
+         [](BinarySerializer& s) {
+             s.serialize("v", std::vector<char>{'a', 'b'});
+         },
+         {0x02, 'a', 'b'}},
+        {"int8 char uint8",
+         [](BinarySerializer& s)
+         {
+             s.serialize("v", Int8(-1));
+             s.serialize("v", 'c');
+             s.serialize("v", UInt8(7));
+         },
          {0xFF, 'c', 0x07}},
         {"sequence of 300", [](BinarySerializer& s) { s.serializeSequenceBegin("v", 300); }, {0xAC, 0x02}},
-        {"struct writes nothing", [](BinarySerializer& s) { s.serializeStructBegin("v"); s.serializeStructEnd("v"); },
+        {"struct writes nothing",
+         [](BinarySerializer& s)
+         {
+             s.serializeStructBegin("v");
+             s.serializeStructEnd("v");
+         },
          {}},
         {"optional specified", [](BinarySerializer& s) { s.serializeOptionalBegin("v", true); }, {0x00}},
         {"optional unspecified", [](BinarySerializer& s) { s.serializeOptionalBegin("v", false); }, {0x01}},
@@ -153,14 +194,18 @@ TEST(BinaryFormat, MessageTypeCodes)
     {
         SerializerBase::MessageType type;
         unsigned char code;
-    } rows[] = {{SerializerBase::MESSAGE_REQUEST, 0x01}, {SerializerBase::MESSAGE_REPLY, 0x11},
-                {SerializerBase::MESSAGE_EVENT, 0x02}, {SerializerBase::MESSAGE_EVENT_REPLY, 0x12}};
+    } rows[] = {{SerializerBase::MESSAGE_REQUEST, 0x01},
+                {SerializerBase::MESSAGE_REPLY, 0x11},
+                {SerializerBase::MESSAGE_EVENT, 0x02},
+                {SerializerBase::MESSAGE_EVENT_REPLY, 0x12}};
     for (const auto& row : rows)
     {
-        Bytes bytes = written([&](BinarySerializer& s) {
-            s.serializeMessageBegin("m", row.type);
-            s.serializeMessageEnd("m", row.type);
-        });
+        Bytes bytes = written(
+            [&](BinarySerializer& s)
+            {
+                s.serializeMessageBegin("m", row.type);
+                s.serializeMessageEnd("m", row.type);
+            });
         EXPECT_EQ(cat({MARK_LE, START, {row.code}, {0x01, 'm'}, END}), bytes);
         Reading r(bytes);
         std::string name;
@@ -182,12 +227,14 @@ TEST(BinaryFormat, WritingNeedsSetupAndKnownType)
 
 TEST(BinaryFormat, SequenceRoundTripCountsElements)
 {
-    Bytes bytes = written([](BinarySerializer& s) {
-        s.serializeMessageBegin("m", SerializerBase::MESSAGE_REPLY);
-        TypeSerializer<std::vector<Int16>>::serialize("v", {1, 2, 3}, s);
-        TypeSerializer<std::vector<Int16>>::serialize("e", {}, s);
-        s.serializeMessageEnd("m", SerializerBase::MESSAGE_REPLY);
-    });
+    Bytes bytes = written(
+        [](BinarySerializer& s)
+        {
+            s.serializeMessageBegin("m", SerializerBase::MESSAGE_REPLY);
+            TypeSerializer<std::vector<Int16>>::serialize("v", {1, 2, 3}, s);
+            TypeSerializer<std::vector<Int16>>::serialize("e", {}, s);
+            s.serializeMessageEnd("m", SerializerBase::MESSAGE_REPLY);
+        });
     EXPECT_EQ(Bytes({0x03, 1, 0, 2, 0, 3, 0, 0x00}), Bytes(bytes.begin() + 9, bytes.end() - 4));
 
     Reading r(bytes);
@@ -212,23 +259,25 @@ TEST(BinaryFormat, SequenceRoundTripCountsElements)
 
 TEST(BinaryFormat, NullableElementsAndStructsInSequences)
 {
-    Bytes bytes = written([](BinarySerializer& s) {
-        s.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
-        s.serializeSequenceBegin("n", 2);
-        s.serializeNullableBegin("n", true);
-        s.serializeNullableEnd("n");
-        s.serializeNullableBegin("n", false);
-        s.serialize("n", std::string("x"));
-        s.serializeNullableEnd("n");
-        s.serializeSequenceEnd("n");
-        s.serializeSequenceBegin("p", 1);
-        s.serializeStructBegin("p");
-        s.serialize("x", Int32(5));
-        s.serialize("y", Int32(6));
-        s.serializeStructEnd("p");
-        s.serializeSequenceEnd("p");
-        s.serializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
-    });
+    Bytes bytes = written(
+        [](BinarySerializer& s)
+        {
+            s.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+            s.serializeSequenceBegin("n", 2);
+            s.serializeNullableBegin("n", true);
+            s.serializeNullableEnd("n");
+            s.serializeNullableBegin("n", false);
+            s.serialize("n", std::string("x"));
+            s.serializeNullableEnd("n");
+            s.serializeSequenceEnd("n");
+            s.serializeSequenceBegin("p", 1);
+            s.serializeStructBegin("p");
+            s.serialize("x", Int32(5));
+            s.serialize("y", Int32(6));
+            s.serializeStructEnd("p");
+            s.serializeSequenceEnd("p");
+            s.serializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
+        });
     Reading r(bytes);
     r.deser.deserializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
     UInt32 length = 0;
@@ -262,26 +311,28 @@ TEST(BinaryFormat, NullableElementsAndStructsInSequences)
 
 TEST(BinaryFormat, FaultIsRaisedAfterItIsConsumed)
 {
-    Bytes bytes = written([](BinarySerializer& s) {
-        Kivo::NotFoundException exc("x");
-        s.serializeFaultMessage("add", exc);
-    });
+    Bytes bytes = written(
+        [](BinarySerializer& s)
+        {
+            Kivo::NotFoundException exc("x");
+            s.serializeFaultMessage("add", exc);
+        });
     std::string className = Kivo::NotFoundException().className();
-    Bytes expected = cat({MARK_LE, START, {0x18}, {0x03, 'a', 'd', 'd'}, {0x09}, toBytes("Not found"), {0x01, 'x'},
-                          {static_cast<unsigned char>(className.size())}, toBytes(className), END});
+    Bytes expected = cat({MARK_LE,
+                          START,
+                          {0x18},
+                          {0x03, 'a', 'd', 'd'},
+                          {0x09},
+                          toBytes("Not found"),
+                          {0x01, 'x'},
+                          {static_cast<unsigned char>(className.size())},
+                          toBytes(className),
+                          END});
     EXPECT_EQ(expected, bytes);
 
     Reading r(bytes);
     std::string name;
-    try
-    {
-        r.deser.findMessage(name);
-        FAIL() << "a fault must be raised";
-    }
-    catch (const RemoteException& exc)
-    {
-        EXPECT_EQ("Not found: x", exc.message());
-    }
+    EXPECT_EQ("Not found: x", thrownMessage<RemoteException>([&] { r.deser.findMessage(name); }));
     EXPECT_EQ(r.in.tellg(), static_cast<std::streamoff>(bytes.size()));
 }
 
@@ -295,48 +346,69 @@ TEST(BinaryFormat, MalformedInput)
         std::function<void(BinaryDeserializer&)> read;
         const char* message;
     } rows[] = {
-        {"mark only", MARK_LE, [](BinaryDeserializer& d) { std::string n; d.findMessage(n); },
+        {"mark only", MARK_LE,
+         [](BinaryDeserializer& d)
+         {
+             std::string n;
+             d.findMessage(n);
+         },
          "no valid message start tag found"},
         {"bad start tag", cat({MARK_LE, {'!', 'm', 's', 'x'}}),
-         [](BinaryDeserializer& d) { std::string n; d.findMessage(n); }, "no valid message start tag found"},
+         [](BinaryDeserializer& d)
+         {
+             std::string n;
+             d.findMessage(n);
+         },
+         "no valid message start tag found"},
         {"bad type code", cat({MARK_LE, START, {0x03}, {0x01, 'm'}}),
-         [](BinaryDeserializer& d) { std::string n; d.findMessage(n); }, "invalid message type code"},
+         [](BinaryDeserializer& d)
+         {
+             std::string n;
+             d.findMessage(n);
+         },
+         "invalid message type code"},
         {"stream ends inside a string", cat({request, {0x05, 'a', 'b'}}),
-         [](BinaryDeserializer& d) {
+         [](BinaryDeserializer& d)
+         {
              std::string s;
              d.deserializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
              d.deserialize("s", true, s);
          },
          "unexpected end of, or bad stream"},
         {"stream ends inside a number", cat({request, {0x05, 0x00}}),
-         [](BinaryDeserializer& d) {
+         [](BinaryDeserializer& d)
+         {
              Int32 v;
              d.deserializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
              d.deserialize("v", true, v);
          },
          "unexpected end of, or bad stream"},
         {"bad end tag", cat({request, {'!', 'e', 'o', 'x'}}),
-         [](BinaryDeserializer& d) {
+         [](BinaryDeserializer& d)
+         {
              d.deserializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
              d.deserializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
          },
          "no valid message end tag found"},
         {"huge sequence count", cat({request, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}}),
-         [](BinaryDeserializer& d) {
+         [](BinaryDeserializer& d)
+         {
              UInt32 n;
              d.deserializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
              d.deserializeSequenceBegin("v", true, n);
          },
          "announced length exceeds the limit"},
         {"huge string length", cat({request, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}}),
-         [](BinaryDeserializer& d) {
+         [](BinaryDeserializer& d)
+         {
              std::string s;
              d.deserializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
              d.deserialize("s", true, s);
          },
          "announced length exceeds the limit"},
         {"overlong count", cat({request, {0x80, 0x80, 0x80, 0x80, 0x80, 0x01}}),
-         [](BinaryDeserializer& d) {
+         [](BinaryDeserializer& d)
+         {
              std::vector<char> v;
              d.deserializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
              d.deserialize("v", true, v);
@@ -347,25 +419,19 @@ TEST(BinaryFormat, MalformedInput)
     {
         SCOPED_TRACE(row.what);
         Reading r(row.bytes);
-        try
-        {
-            row.read(r.deser);
-            ADD_FAILURE() << "malformed input must be rejected";
-        }
-        catch (const DeserializerException& exc)
-        {
-            EXPECT_EQ(row.message, exc.message());
-        }
+        EXPECT_EQ(row.message, thrownMessage<DeserializerException>([&] { row.read(r.deser); }));
     }
 }
 
 TEST(BinaryFormat, LengthLimitIsAdjustable)
 {
-    Bytes bytes = written([](BinarySerializer& s) {
-        s.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
-        s.serialize("s", std::string("abcd"));
-        s.serializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
-    });
+    Bytes bytes = written(
+        [](BinarySerializer& s)
+        {
+            s.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+            s.serialize("s", std::string("abcd"));
+            s.serializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
+        });
     Reading r(bytes);
     r.deser.setMaxLength(3);
     r.deser.deserializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
@@ -377,12 +443,14 @@ TEST(BinaryFormat, LengthLimitIsAdjustable)
 
 TEST(BinaryFormat, ProtocolViolationsAreAssertions)
 {
-    Bytes bytes = written([](BinarySerializer& s) {
-        s.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
-        s.serializeSequenceBegin("v", 1);
-        s.serialize("v", Int32(1));
-        s.serializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
-    });
+    Bytes bytes = written(
+        [](BinarySerializer& s)
+        {
+            s.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+            s.serializeSequenceBegin("v", 1);
+            s.serialize("v", Int32(1));
+            s.serializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
+        });
     {
         Reading r(bytes);
         EXPECT_THROW(r.deser.deserializeMessageBegin("other", SerializerBase::MESSAGE_REQUEST),

@@ -8,27 +8,6 @@
 using namespace Kivo;
 using namespace Kivo::Drovik;
 
-namespace {
-
-template <class E>
-bool caughtAs(const Kivo::Exception& exc)
-{
-    try
-    {
-        exc.rethrow();
-    }
-    catch (const E&)
-    {
-        return true;
-    }
-    catch (...)
-    {
-    }
-    return false;
-}
-
-} // namespace
-
 TEST(DrovikException, NamesAndPlaceInTheFamily)
 {
     const struct
@@ -47,7 +26,8 @@ TEST(DrovikException, NamesAndPlaceInTheFamily)
         {std::make_unique<UnknownTypeException>(), "Unknown type identifier", false},
         {std::make_unique<UnknownObjectException>(), "Unknown object identifier", false},
         {std::make_unique<ORBDisabledException>(), "ORB is disabled", false},
-        {std::make_unique<MissingParamException>(), "Failed to deserialize data: missing mandatory parameter", true},
+        {std::make_unique<MissingParamException>(), "Failed to deserialize data: missing mandatory parameter",
+         true},
         {std::make_unique<WrongReplyException>(),
          "Failed to deserialize data: reply name doesn't match request name", true},
         {std::make_unique<UnexpectedMessageException>(), "Unexpected message found", true},
@@ -59,9 +39,9 @@ TEST(DrovikException, NamesAndPlaceInTheFamily)
         EXPECT_STREQ(row.name, row.pExc->name());
         EXPECT_EQ(row.name, row.pExc->displayText());
         EXPECT_EQ(0, row.pExc->code());
-        EXPECT_TRUE(caughtAs<DrovikException>(*row.pExc));
-        EXPECT_TRUE(caughtAs<Kivo::LogicException>(*row.pExc));
-        EXPECT_EQ(row.isDeserializer, caughtAs<DeserializerException>(*row.pExc));
+        EXPECT_THROW(row.pExc->rethrow(), DrovikException);
+        EXPECT_THROW(row.pExc->rethrow(), Kivo::LogicException);
+        EXPECT_EQ(row.isDeserializer, dynamic_cast<const DeserializerException*>(row.pExc.get()) != nullptr);
 
         std::unique_ptr<Kivo::Exception> pCopy(row.pExc->clone());
         EXPECT_STREQ(row.pExc->className(), pCopy->className());

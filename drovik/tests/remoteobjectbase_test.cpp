@@ -4,6 +4,8 @@
 #include "kivo/drovik/staticinitguard.h"
 #include "kivo/drovik/transportfactorymanager.h"
 
+#include "thrownmessage.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -13,7 +15,8 @@ using namespace Kivo;
 using namespace Kivo::Drovik;
 using namespace Kivo::Drovik::Test;
 
-namespace {
+namespace
+{
 
 // A request for method on object "c1", as a proxy would write it.
 std::string request(const std::string& method, SerializerBase::MessageType type, Int32 a, Int32 b)
@@ -57,15 +60,7 @@ TEST(AttributedObject, TableOperations)
     EXPECT_FALSE(pObject->hasAttribute("x"));
     const std::string fallback("d");
     EXPECT_EQ(&fallback, &pObject->getAttribute("x", fallback));
-    try
-    {
-        pObject->getAttribute("x");
-        FAIL() << "absent attribute must not be found";
-    }
-    catch (const Kivo::NotFoundException& exc)
-    {
-        EXPECT_EQ("x", exc.message());
-    }
+    EXPECT_EQ("x", thrownMessage<Kivo::NotFoundException>([&] { pObject->getAttribute("x"); }));
     pObject->setAttribute("x", "1");
     const std::string& value = pObject->getAttribute("x");
     pObject->setAttribute("x", "2");
@@ -120,15 +115,8 @@ TEST_F(ServerSide, UnknownMethodIsAnsweredWithOneFault)
     EXPECT_FALSE(pSkeleton->invoke(transport, pObject));
     EXPECT_EQ(1, transport.endRequests);
     EXPECT_EQ(1, transport.replies);
-    try
-    {
-        readReply(transport.reply(), "mul");
-        FAIL() << "a fault was expected";
-    }
-    catch (const RemoteException& exc)
-    {
-        EXPECT_EQ("Method not found: mul", exc.message());
-    }
+    EXPECT_EQ("Method not found: mul",
+              thrownMessage<RemoteException>([&] { readReply(transport.reply(), "mul"); }));
     EXPECT_EQ(0, pObject->calls);
 }
 
@@ -137,15 +125,8 @@ TEST_F(ServerSide, FailingCallIsAnsweredWithAFault)
     MemoryServerTransport transport(request("divide", SerializerBase::MESSAGE_REQUEST, 2, 0));
     EXPECT_TRUE(pSkeleton->invoke(transport, pObject));
     EXPECT_EQ(1, transport.replies);
-    try
-    {
-        readReply(transport.reply(), "divide");
-        FAIL() << "a fault was expected";
-    }
-    catch (const RemoteException& exc)
-    {
-        EXPECT_EQ("Invalid argument: division by zero", exc.message());
-    }
+    EXPECT_EQ("Invalid argument: division by zero",
+              thrownMessage<RemoteException>([&] { readReply(transport.reply(), "divide"); }));
 }
 
 TEST_F(ServerSide, RepliesAndFaultsAreNotServed)
@@ -161,7 +142,8 @@ TEST_F(ServerSide, RepliesAndFaultsAreNotServed)
 
 TEST_F(ServerSide, FirstHandlerOfANameStays)
 {
-    pSkeleton->addHandler("add", new CalculatorMethodHandler("add", [](Calculator&, Int32, Int32) { return 99; }));
+    pSkeleton->addHandler("add",
+                          new CalculatorMethodHandler("add", [](Calculator&, Int32, Int32) { return 99; }));
     MemoryServerTransport transport(request("add", SerializerBase::MESSAGE_REQUEST, 2, 3));
     pSkeleton->invoke(transport, pObject);
     EXPECT_EQ(5, readReply(transport.reply(), "add"));
@@ -176,15 +158,18 @@ TEST(StaticInitGuard, ReleasesTheMutexOnce)
     }
     // Another thread can take the guard now; a mutex left locked would make
     // it wait, an unlock too many would be an error.
-    auto taken = std::async(std::launch::async, [] {
-        StaticInitGuard guard;
-        return true;
-    });
+    auto taken = std::async(std::launch::async,
+                            []
+                            {
+                                StaticInitGuard guard;
+                                return true;
+                            });
     ASSERT_EQ(std::future_status::ready, taken.wait_for(std::chrono::seconds(10)));
     EXPECT_TRUE(taken.get());
 }
 
-namespace {
+namespace
+{
 
 // Registers the loop protocol with a dispatcher that hands every request
 // to one calculator's skeleton.
@@ -194,11 +179,14 @@ protected:
     void SetUp() override
     {
         TransportFactoryManager::instance().registerFactory(
-            LoopListener::PROTOCOL, new LoopTransportFactory([this](const std::string&, ServerTransport& transport) {
-                return pSkeleton->invoke(transport, pObject), true;
-            }));
+            LoopListener::PROTOCOL,
+            new LoopTransportFactory([this](const std::string&, ServerTransport& transport)
+                                     { return pSkeleton->invoke(transport, pObject), true; }));
     }
-    void TearDown() override { TransportFactoryManager::instance().unregisterFactory(LoopListener::PROTOCOL); }
+    void TearDown() override
+    {
+        TransportFactoryManager::instance().unregisterFactory(LoopListener::PROTOCOL);
+    }
 
     AutoPtr<CalculatorSkeleton> pSkeleton = new CalculatorSkeleton;
     AutoPtr<CalculatorRemoteObject> pObject = new CalculatorRemoteObject("c1");
@@ -257,15 +245,7 @@ TEST(TransportFactoryManager, RegistryByProtocol)
     manager.unregisterFactory("tcp");
     manager.unregisterFactory("tcp");
     EXPECT_FALSE(manager.hasFactory("tcp"));
-    try
-    {
-        manager.createTransport("tcp");
-        FAIL() << "an unregistered protocol must be refused";
-    }
-    catch (const UnknownTransportException& exc)
-    {
-        EXPECT_EQ("tcp", exc.message());
-    }
+    EXPECT_EQ("tcp", thrownMessage<UnknownTransportException>([&] { manager.createTransport("tcp"); }));
 }
 
 TEST(Listener, EndPointMustNotBeEmpty)

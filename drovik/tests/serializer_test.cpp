@@ -4,6 +4,8 @@
 #include "kivo/drovik/typeserializer.h"
 #include "kivo/exception.h"
 
+#include "thrownmessage.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -13,8 +15,10 @@
 
 using namespace Kivo;
 using namespace Kivo::Drovik;
+using Kivo::Drovik::Test::thrownMessage;
 
-namespace {
+namespace
+{
 
 // Writes each call as one token, so a test sees the shape of what the
 // framework's base operations and type serializers produce.
@@ -149,24 +153,10 @@ TEST(SerializerProperties, StackPerName)
     const std::string fallback("x");
     EXPECT_EQ(&fallback, &ser.getProperty(ns, fallback));
     EXPECT_THROW(ser.getProperty(ns), Kivo::NotFoundException);
-    try
-    {
-        ser.popProperty(ns);
-        FAIL() << "popping an emptied stack must fail";
-    }
-    catch (const Kivo::IllegalStateException& exc)
-    {
-        EXPECT_EQ("No property value to pop: namespace", exc.message());
-    }
-    try
-    {
-        ser.getProperty("header");
-        FAIL() << "an unknown property must not be found";
-    }
-    catch (const Kivo::NotFoundException& exc)
-    {
-        EXPECT_EQ("Serializer property: header", exc.message());
-    }
+    EXPECT_EQ("No property value to pop: namespace",
+              thrownMessage<Kivo::IllegalStateException>([&] { ser.popProperty(ns); }));
+    EXPECT_EQ("Serializer property: header",
+              thrownMessage<Kivo::NotFoundException>([&] { ser.getProperty("header"); }));
 }
 
 TEST(SerializerProperties, SetupAndResetDropLeftOvers)

@@ -3,9 +3,12 @@
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/exception.h"
 
-namespace Kivo {
-namespace Drovik {
-namespace Test {
+namespace Kivo
+{
+namespace Drovik
+{
+namespace Test
+{
 
 const std::string Calculator::TYPE_ID("Calculator");
 const std::string LoopTransport::UNREACHABLE("unreachable");
@@ -14,7 +17,7 @@ const std::string LoopListener::PROTOCOL("loop");
 
 std::string LoopListener::createURI(const std::string& typeId, const std::string& objectId)
 {
-    return "loop://" + endPoint() + "/" + PROTOCOL + "/" + typeId + "/" + objectId;
+    return "loop://" + endPoint() + "/" + _protocol + "/" + typeId + "/" + objectId;
 }
 
 Int32 CalculatorRemoteObject::add(Int32 a, Int32 b)
@@ -98,17 +101,13 @@ void CalculatorMethodHandler::invoke(ServerTransport& transport, Deserializer& d
 
 CalculatorSkeleton::CalculatorSkeleton()
 {
-    addMethodHandler("add", new CalculatorMethodHandler("add", [](Calculator& c, Int32 a, Int32 b) {
-                         return c.add(a, b);
-                     }));
-    addMethodHandler("divide", new CalculatorMethodHandler("divide", [](Calculator& c, Int32 a, Int32 b) {
-                         return c.divide(a, b);
-                     }));
+    addMethodHandler("add", new CalculatorMethodHandler("add", [](Calculator& c, Int32 a, Int32 b)
+                                                        { return c.add(a, b); }));
+    addMethodHandler("divide", new CalculatorMethodHandler("divide", [](Calculator& c, Int32 a, Int32 b)
+                                                           { return c.divide(a, b); }));
 }
 
-MemoryServerTransport::MemoryServerTransport(const std::string& request) : _request(request)
-{
-}
+MemoryServerTransport::MemoryServerTransport(const std::string& request) : _request(request) {}
 
 Deserializer& MemoryServerTransport::beginRequest()
 {
@@ -170,7 +169,8 @@ void LoopTransport::sendMessage(const std::string&, const std::string&, const st
 }
 
 Serializer& LoopTransport::beginRequest(const std::string& oid, const std::string& tid,
-                                        const std::string& messageName, SerializerBase::MessageType messageType)
+                                        const std::string& messageName,
+                                        SerializerBase::MessageType messageType)
 {
     return beginMessage(oid, tid, messageName, messageType);
 }

@@ -6,6 +6,7 @@
 // method handlers), and an in-process transport that carries binary
 // messages through byte strings, so the core can be tested end to end.
 
+#include "kivo/atomiccounter.h"
 #include "kivo/drovik/binarydeserializer.h"
 #include "kivo/drovik/binaryserializer.h"
 #include "kivo/drovik/eventlistener.h"
@@ -17,15 +18,17 @@
 #include "kivo/drovik/skeleton.h"
 #include "kivo/drovik/transport.h"
 #include "kivo/drovik/transportfactory.h"
-#include "kivo/atomiccounter.h"
 
 #include <functional>
 #include <sstream>
 #include <string>
 
-namespace Kivo {
-namespace Drovik {
-namespace Test {
+namespace Kivo
+{
+namespace Drovik
+{
+namespace Test
+{
 
 // The service interface.
 class Calculator : public virtual Kivo::RefCountedObject
@@ -172,7 +175,13 @@ class LoopTransportFactory : public TransportFactory
 public:
     explicit LoopTransportFactory(LoopTransport::Dispatcher dispatcher) : _dispatcher(dispatcher) {}
 
-    Transport* createTransport() override { return new LoopTransport(_dispatcher); }
+    Transport* createTransport() override
+    {
+        ++creates;
+        return new LoopTransport(_dispatcher);
+    }
+
+    Kivo::AtomicCounter creates;
 
 private:
     LoopTransport::Dispatcher _dispatcher;
@@ -186,11 +195,19 @@ class LoopListener : public EventListener
 public:
     static const std::string PROTOCOL;
 
-    explicit LoopListener(const std::string& endPoint) : EventListener(endPoint) {}
+    explicit LoopListener(const std::string& endPoint, const std::string& protocol = PROTOCOL)
+        : EventListener(endPoint), _protocol(protocol)
+    {
+    }
 
     void start() override { ++starts; }
-    void stop() override { ++stops; }
-    const std::string& protocol() const override { return PROTOCOL; }
+    void stop() override
+    {
+        ++stops;
+        if (failStop)
+            throw Kivo::IOException("cannot stop", endPoint());
+    }
+    const std::string& protocol() const override { return _protocol; }
     std::string createURI(const std::string& typeId, const std::string& objectId) override;
     bool handlesURI(const std::string&) override { return handles; }
     void registerObject(Kivo::AutoPtr<RemoteObject>, Kivo::AutoPtr<Skeleton>) override { ++registered; }
@@ -203,6 +220,10 @@ public:
     Kivo::AtomicCounter registered;
     Kivo::AtomicCounter unregistered;
     bool handles = true;
+    bool failStop = false;
+
+private:
+    const std::string _protocol;
 };
 
 } // namespace Test

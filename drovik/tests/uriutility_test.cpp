@@ -5,6 +5,8 @@
 #include "kivo/drovik/transportfactorymanager.h"
 #include "kivo/drovik/uriutility.h"
 
+#include "thrownmessage.h"
+
 #include <gtest/gtest.h>
 
 using namespace Kivo;
@@ -36,15 +38,9 @@ TEST(URIUtility, ParseURIPath)
         EXPECT_EQ(row.oid, oid);
     }
     std::string oid, tid, protocol;
-    try
-    {
-        URIUtility::parseURIPath("a/b", oid, tid, protocol);
-        FAIL() << "two pieces are not an object path";
-    }
-    catch (const Kivo::SyntaxException& exc)
-    {
-        EXPECT_EQ("malformed Drovik URI path: a/b", exc.message());
-    }
+    EXPECT_EQ(
+        "malformed Drovik URI path: a/b",
+        thrownMessage<Kivo::SyntaxException>([&] { URIUtility::parseURIPath("a/b", oid, tid, protocol); }));
 }
 
 TEST(URIUtility, BuildPieces)
@@ -59,7 +55,8 @@ TEST(URIUtility, BuildPieces)
         const char* tid;
         const char* protocol;
         const char* failedTest;
-    } rows[] = {{"", "", "", "!oid.empty()"}, {"o", "", "", "!tid.empty()"}, {"o", "t", "", "!protocol.empty()"}};
+    } rows[] = {
+        {"", "", "", "!oid.empty()"}, {"o", "", "", "!tid.empty()"}, {"o", "t", "", "!protocol.empty()"}};
     for (const auto& row : rows)
     {
         try
@@ -87,15 +84,7 @@ TEST(ProxyFactoryManager, CreatesProxiesByType)
     EXPECT_EQ(Calculator::TYPE_ID, pProxy->drovik__typeId());
     EXPECT_FALSE(pProxy->drovik__isConnected());
 
-    try
-    {
-        manager.createProxy("Other", "o");
-        FAIL() << "an unknown type must be refused";
-    }
-    catch (const UnknownTypeException& exc)
-    {
-        EXPECT_EQ("Other", exc.message());
-    }
+    EXPECT_EQ("Other", thrownMessage<UnknownTypeException>([&] { manager.createProxy("Other", "o"); }));
     manager.unregisterProxyFactory(Calculator::TYPE_ID);
     manager.unregisterProxyFactory(Calculator::TYPE_ID);
     EXPECT_THROW(manager.createProxy(Calculator::TYPE_ID, "c1"), UnknownTypeException);
@@ -109,7 +98,8 @@ TEST(ProxyFactoryManager, ConnectedProxyOrNone)
     TransportFactoryManager::instance().registerFactory(
         "loop", new LoopTransportFactory([](const std::string&, ServerTransport&) { return false; }));
 
-    AutoPtr<Proxy> pProxy = manager.createProxy(Calculator::TYPE_ID, "c1", "loop", "loop://h:1/loop/Calculator/c1");
+    AutoPtr<Proxy> pProxy =
+        manager.createProxy(Calculator::TYPE_ID, "c1", "loop", "loop://h:1/loop/Calculator/c1");
     EXPECT_TRUE(pProxy->drovik__isConnected());
     EXPECT_EQ("loop://h:1/loop/Calculator/c1", pProxy->drovik__getURI().toString());
 
@@ -118,7 +108,8 @@ TEST(ProxyFactoryManager, ConnectedProxyOrNone)
     int liveBefore = LoopTransport::live;
     EXPECT_THROW(manager.createProxy(Calculator::TYPE_ID, "c1", "nosuch", "nosuch://h/a/b/c"),
                  UnknownTransportException);
-    EXPECT_THROW(manager.createProxy(Calculator::TYPE_ID, "c1", "loop", "loop://unreachable/a/b/c"), Kivo::IOException);
+    EXPECT_THROW(manager.createProxy(Calculator::TYPE_ID, "c1", "loop", "loop://unreachable/a/b/c"),
+                 Kivo::IOException);
     EXPECT_EQ(liveBefore, LoopTransport::live);
     TransportFactoryManager::instance().unregisterFactory("loop");
 }

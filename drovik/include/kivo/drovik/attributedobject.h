@@ -7,8 +7,10 @@
 #include <map>
 #include <string>
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 // A thread-safe table of string attributes. Skeletons and transports carry
 // one, so callers can pass per-call settings (a SOAP action, a GENA

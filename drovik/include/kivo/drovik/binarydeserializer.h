@@ -8,11 +8,13 @@
 #include <string>
 #include <utility>
 
-namespace Kivo {
+namespace Kivo
+{
 
 class BinaryReader;
 
-namespace Drovik {
+namespace Drovik
+{
 
 // Reads messages of the binary format that BinarySerializer writes. The
 // format has no names, so reads must come in the writer's order; the
@@ -78,10 +80,8 @@ private:
     void checkStream();
     Kivo::UInt32 readLength();
     void readString(std::string& value);
-    template <class T>
-    bool readValue(T& value);
-    template <class Wire, class T>
-    bool readWidened(T& value);
+    template <class T> bool readValue(T& value);
+    template <class Wire, class T> bool readWidened(T& value);
 
     std::unique_ptr<BinaryReader> _pReader;
     Kivo::UInt32 _maxLength;

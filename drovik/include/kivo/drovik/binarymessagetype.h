@@ -4,8 +4,10 @@
 #include "kivo/drovik/serializerbase.h"
 #include "kivo/types.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 // The one-byte codes of the message types in the binary format. Requests
 // and events have the low nibble set; their answers add 0x10.

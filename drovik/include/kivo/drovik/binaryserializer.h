@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
 class BinaryWriter;
 
-namespace Drovik {
+namespace Drovik
+{
 
 // Writes messages in the compact binary format of the TCP transport: a
 // byte-order mark, an optional end point, "!msg", a type code, the message

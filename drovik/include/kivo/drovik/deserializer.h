@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 // Reads one message written by the matching Serializer, through the same
 // names and in the same order of calls. Operations that take isMandatory
@@ -35,7 +37,8 @@ public:
     virtual void deserializeStructEnd(const std::string& name) = 0;
     // length receives the announced element count (0 where a format cannot
     // know it).
-    virtual bool deserializeSequenceBegin(const std::string& name, bool isMandatory, Kivo::UInt32& length) = 0;
+    virtual bool deserializeSequenceBegin(const std::string& name, bool isMandatory,
+                                          Kivo::UInt32& length) = 0;
     virtual void deserializeSequenceEnd(const std::string& name) = 0;
     virtual bool deserializeNullableBegin(const std::string& name, bool isMandatory, bool& isNull) = 0;
     virtual void deserializeNullableEnd(const std::string& name) = 0;

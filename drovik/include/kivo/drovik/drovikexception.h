@@ -3,8 +3,10 @@
 
 #include "kivo/exception.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 // The remote-object framework's exception family. Everything the framework
 // itself detects is one of these, so a client that catches DrovikException

@@ -3,8 +3,10 @@
 
 #include "kivo/drovik/listener.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 class EventSubscriber;
 

@@ -6,8 +6,10 @@
 
 #include <string>
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 // The identity shared by proxies and remote objects: an object id, the
 // object's URI and its type id (the service class name). The reference

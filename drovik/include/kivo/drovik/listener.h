@@ -6,8 +6,10 @@
 
 #include <string>
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 class RemoteObject;
 class Skeleton;
@@ -33,7 +35,8 @@ public:
     virtual std::string createURI(const std::string& typeId, const std::string& objectId) = 0;
     // Whether this listener serves uri directly.
     virtual bool handlesURI(const std::string& uri) = 0;
-    virtual void registerObject(Kivo::AutoPtr<RemoteObject> pRemoteObject, Kivo::AutoPtr<Skeleton> pSkeleton) = 0;
+    virtual void registerObject(Kivo::AutoPtr<RemoteObject> pRemoteObject,
+                                Kivo::AutoPtr<Skeleton> pSkeleton) = 0;
     virtual void unregisterObject(Kivo::AutoPtr<RemoteObject> pRemoteObject) = 0;
 
 protected:

@@ -6,8 +6,10 @@
 
 #include <string>
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 class Deserializer;
 class RemoteObject;

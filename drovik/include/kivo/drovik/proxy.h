@@ -8,8 +8,10 @@
 
 #include <string>
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 // The client-side stand-in for a remote object: generated proxies derive
 // from it and turn each service call into a message on their transport.

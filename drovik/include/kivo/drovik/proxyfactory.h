@@ -5,8 +5,10 @@
 
 #include <string>
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 class Proxy;
 

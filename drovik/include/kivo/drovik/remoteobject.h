@@ -4,8 +4,10 @@
 #include "kivo/drovik/identifiable.h"
 #include "kivo/mutex.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 class EventListener;
 

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
+namespace Kivo
+{
 
 class Exception;
 
-namespace Drovik {
+namespace Drovik
+{
 
 // Writes one message as a tree of named values to an output stream. Each
 // wire format implements it; formats that carry names (XML) use them as

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 // Common base of message writers and readers. It keeps named stacks of
 // string properties through which callers hand side information (an XML

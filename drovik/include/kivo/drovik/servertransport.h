@@ -3,8 +3,10 @@
 
 #include "kivo/drovik/serializerbase.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 class Serializer;
 class Deserializer;

@@ -8,8 +8,10 @@
 #include <map>
 #include <string>
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 class RemoteObject;
 class ServerTransport;

@@ -3,8 +3,10 @@
 
 #include "kivo/mutex.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 // Serialises the first-use building of the static name tables in generated
 // code: one process-wide mutex, held from construction until release() or

@@ -6,8 +6,10 @@
 
 #include <string>
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 class Serializer;
 class Deserializer;
@@ -27,15 +29,18 @@ public:
     virtual void connect(const std::string& endPoint) = 0;
     virtual void disconnect() = 0;
     virtual bool connected() const = 0;
-    virtual Serializer& beginMessage(const std::string& oid, const std::string& tid, const std::string& messageName,
+    virtual Serializer& beginMessage(const std::string& oid, const std::string& tid,
+                                     const std::string& messageName,
                                      SerializerBase::MessageType messageType) = 0;
     // Sends what was written since beginMessage; reads no reply.
     virtual void sendMessage(const std::string& oid, const std::string& tid, const std::string& messageName,
                              SerializerBase::MessageType messageType) = 0;
-    virtual Serializer& beginRequest(const std::string& oid, const std::string& tid, const std::string& messageName,
+    virtual Serializer& beginRequest(const std::string& oid, const std::string& tid,
+                                     const std::string& messageName,
                                      SerializerBase::MessageType messageType) = 0;
     // Sends the request, waits for the reply and returns its reader.
-    virtual Deserializer& sendRequest(const std::string& oid, const std::string& tid, const std::string& messageName,
+    virtual Deserializer& sendRequest(const std::string& oid, const std::string& tid,
+                                      const std::string& messageName,
                                       SerializerBase::MessageType messageType) = 0;
     virtual void endRequest() = 0;
 

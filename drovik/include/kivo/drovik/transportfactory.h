@@ -3,8 +3,10 @@
 
 #include "kivo/refcountedobject.h"
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 class Transport;
 

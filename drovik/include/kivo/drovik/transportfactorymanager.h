@@ -8,12 +8,13 @@
 #include <map>
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
-template <class S>
-class SingletonHolder;
+template <class S> class SingletonHolder;
 
-namespace Drovik {
+namespace Drovik
+{
 
 // The process-wide registry of transport factories by protocol name
 // ("tcp", "soap", ...). The first registration of a name stays. Never

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 // Reads a value of type T under a name and returns whether it was present.
 // The primary template serves the sixteen scalar types; generated code
 // specialises it for its own structures.
-template <class T>
-class TypeDeserializer
+template <class T> class TypeDeserializer
 {
 public:
     static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser, T& value)
@@ -25,15 +26,15 @@ public:
 
 // A sequence: elements are read under the sequence's name until one read
 // answers false. An absent sequence leaves value untouched.
-template <class T>
-class TypeDeserializer<std::vector<T>>
+template <class T> class TypeDeserializer<std::vector<T>>
 {
 public:
     // The announced length comes from the peer: room is reserved for at
     // most this many elements up front, the rest grows with what arrives.
     static constexpr Kivo::UInt32 MAX_RESERVE = 1024;
 
-    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser, std::vector<T>& value)
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            std::vector<T>& value)
     {
         Kivo::UInt32 length = 0;
         if (!deser.deserializeSequenceBegin(name, isMandatory, length))
@@ -51,11 +52,11 @@ public:
     }
 };
 
-template <>
-class TypeDeserializer<std::vector<char>>
+template <> class TypeDeserializer<std::vector<char>>
 {
 public:
-    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser, std::vector<char>& value)
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            std::vector<char>& value)
     {
         return deser.deserialize(name, isMandatory, value);
     }

@@ -1,19 +1,21 @@
 #ifndef KIVO_DROVIK_TYPESERIALIZER_H
 #define KIVO_DROVIK_TYPESERIALIZER_H
 
+#include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/serializer.h"
 
 #include <string>
 #include <vector>
 
-namespace Kivo {
-namespace Drovik {
+namespace Kivo
+{
+namespace Drovik
+{
 
 // Writes a value of type T under a name. The primary template serves the
 // sixteen scalar types by forwarding to the serializer's operation of the
 // same type; generated code specialises it for its own structures.
-template <class T>
-class TypeSerializer
+template <class T> class TypeSerializer
 {
 public:
     static void serialize(const std::string& name, const T& value, Serializer& ser)
@@ -23,12 +25,14 @@ public:
 };
 
 // A sequence: its length, every element under the same name, its end.
-template <class T>
-class TypeSerializer<std::vector<T>>
+template <class T> class TypeSerializer<std::vector<T>>
 {
 public:
     static void serialize(const std::string& name, const std::vector<T>& value, Serializer& ser)
     {
+        // Sequence lengths are 32 bits in every format; never cut one short.
+        if (value.size() > 0xFFFFFFFFu)
+            throw SerializerException("sequence too long", name);
         ser.serializeSequenceBegin(name, static_cast<Kivo::UInt32>(value.size()));
         for (const auto& element : value)
             TypeSerializer<T>::serialize(name, element, ser);
@@ -37,8 +41,7 @@ public:
 };
 
 // Bytes are one opaque value, not a sequence of chars.
-template <>
-class TypeSerializer<std::vector<char>>
+template <> class TypeSerializer<std::vector<char>>
 {
 public:
     static void serialize(const std::string& name, const std::vector<char>& value, Serializer& ser)

@@ -1,0 +1,13 @@
+#include "kivo/dnssd/dnssdexception.h"
+
+#include <typeinfo>
+
+namespace Kivo
+{
+namespace DNSSD
+{
+
+KIVO_IMPLEMENT_EXCEPTION(DNSSDException, Kivo::RuntimeException, "DNSSD Exception")
+
+} // namespace DNSSD
+} // namespace Kivo

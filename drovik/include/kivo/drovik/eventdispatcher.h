@@ -1,0 +1,90 @@
+#ifndef KIVO_DROVIK_EVENTDISPATCHER_H
+#define KIVO_DROVIK_EVENTDISPATCHER_H
+
+#include "kivo/autoptr.h"
+#include "kivo/drovik/transport.h"
+#include "kivo/mutex.h"
+#include "kivo/refcountedobject.h"
+#include "kivo/timestamp.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace Kivo
+{
+namespace Drovik
+{
+
+class AttributedObject;
+class Serializer;
+
+// Keeps the event subscribers of one remote object for one protocol, each
+// with its expiry time and a client transport through which its events
+// are sent. Generated dispatchers derive from it and turn each event of
+// the service object into one event message per live subscriber. _mutex
+// is held for a whole delivery, so the events of one dispatcher go out one
+// after the other and subscription changes wait for a delivery to end.
+class EventDispatcher : public Kivo::RefCountedObject
+{
+public:
+    // One subscriber.
+    class SubscriberInfo : public Kivo::RefCountedObject
+    {
+    public:
+        SubscriberInfo(const std::string& endPoint, const Kivo::Timestamp& expireTime);
+
+        // The address the subscriber's transport connects to.
+        std::string endPoint;
+        // Created on first need.
+        Kivo::AutoPtr<Transport> pTransport;
+        // Timestamp(0) never expires.
+        Kivo::Timestamp expireTime;
+
+    protected:
+        ~SubscriberInfo() override;
+    };
+
+    explicit EventDispatcher(const std::string& protocol);
+
+    // The protocol through which events are delivered; the broker stores
+    // the dispatcher under it.
+    const std::string& protocol() const { return _protocol; }
+
+    // Adds the subscriber, or renews it: a known subscriber only gets the
+    // new expiry time and keeps its end point and transport.
+    void subscribe(const std::string& subscriberURI, const std::string& endPoint, Kivo::Timestamp expireTime);
+    // NotFoundException "event subscriber" when subscriberURI is unknown.
+    void unsubscribe(const std::string& subscriberURI);
+    // The subscriber's transport as its attribute table, creating and
+    // connecting the transport when it has none.
+    AttributedObject& attributes(const std::string& subscriberURI);
+
+protected:
+    ~EventDispatcher() override;
+
+    // The subscriber's transport, created and connected on first need. A
+    // failure leaves the entry without a transport, so the next event tries
+    // again. The caller holds _mutex.
+    Transport& transportForSubscriber(const std::string& subscriberURI);
+
+    // Sends one event message to every live subscriber: drops the expired
+    // ones, writes the message begin, calls writeArguments, writes the
+    // message end and sends it. A subscriber whose delivery fails with a
+    // Kivo::Exception is skipped and stays subscribed.
+    void deliverEvent(const std::string& objectId, const std::string& typeId, const std::string& eventName,
+                      const std::function<void(Serializer&)>& writeArguments);
+
+    using SubscriberMap = std::map<std::string, Kivo::AutoPtr<SubscriberInfo>>;
+
+    SubscriberMap _subscribers;
+    Kivo::FastMutex _mutex;
+
+private:
+    const std::string _protocol;
+};
+
+} // namespace Drovik
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,95 @@
+#include "kivo/drovik/eventdispatcher.h"
+
+#include "kivo/drovik/serializer.h"
+#include "kivo/drovik/transportfactorymanager.h"
+#include "kivo/exception.h"
+
+namespace Kivo
+{
+namespace Drovik
+{
+
+EventDispatcher::SubscriberInfo::SubscriberInfo(const std::string& endPoint, const Timestamp& expireTime)
+    : endPoint(endPoint), expireTime(expireTime)
+{
+}
+
+EventDispatcher::SubscriberInfo::~SubscriberInfo() = default;
+
+EventDispatcher::EventDispatcher(const std::string& protocol) : _protocol(protocol) {}
+
+EventDispatcher::~EventDispatcher() = default;
+
+void EventDispatcher::subscribe(const std::string& subscriberURI, const std::string& endPoint,
+                                Timestamp expireTime)
+{
+    FastMutex::ScopedLock lock(_mutex);
+    auto it = _subscribers.find(subscriberURI);
+    if (it == _subscribers.end())
+        _subscribers.insert(std::make_pair(subscriberURI, new SubscriberInfo(endPoint, expireTime)));
+    else
+        it->second->expireTime = expireTime;
+}
+
+void EventDispatcher::unsubscribe(const std::string& subscriberURI)
+{
+    FastMutex::ScopedLock lock(_mutex);
+    auto it = _subscribers.find(subscriberURI);
+    if (it == _subscribers.end())
+        throw NotFoundException("event subscriber", subscriberURI);
+    _subscribers.erase(it);
+}
+
+AttributedObject& EventDispatcher::attributes(const std::string& subscriberURI)
+{
+    FastMutex::ScopedLock lock(_mutex);
+    return transportForSubscriber(subscriberURI);
+}
+
+Transport& EventDispatcher::transportForSubscriber(const std::string& subscriberURI)
+{
+    auto it = _subscribers.find(subscriberURI);
+    if (it == _subscribers.end())
+        throw NotFoundException("event subscriber", subscriberURI);
+    SubscriberInfo& info = *it->second;
+    if (!info.pTransport)
+        info.pTransport = TransportFactoryManager::instance().createTransport(_protocol, info.endPoint);
+    return *info.pTransport;
+}
+
+void EventDispatcher::deliverEvent(const std::string& objectId, const std::string& typeId,
+                                   const std::string& eventName,
+                                   const std::function<void(Serializer&)>& writeArguments)
+{
+    FastMutex::ScopedLock lock(_mutex);
+    Timestamp now;
+    auto it = _subscribers.begin();
+    while (it != _subscribers.end())
+    {
+        const Timestamp& expireTime = it->second->expireTime;
+        if (expireTime != Timestamp(0) && expireTime < now)
+        {
+            it = _subscribers.erase(it);
+            continue;
+        }
+        try
+        {
+            Transport& transport = transportForSubscriber(it->first);
+            Serializer& ser =
+                transport.beginMessage(objectId, typeId, eventName, SerializerBase::MESSAGE_EVENT);
+            ser.serializeMessageBegin(eventName, SerializerBase::MESSAGE_EVENT);
+            writeArguments(ser);
+            ser.serializeMessageEnd(eventName, SerializerBase::MESSAGE_EVENT);
+            transport.sendMessage(objectId, typeId, eventName, SerializerBase::MESSAGE_EVENT);
+        }
+        catch (Kivo::Exception&)
+        {
+            // One unreachable subscriber must not keep the others from
+            // their events; it stays until it expires or unsubscribes.
+        }
+        ++it;
+    }
+}
+
+} // namespace Drovik
+} // namespace Kivo

@@ -1,0 +1,148 @@
+#ifndef KIVO_NET_HTTPCLIENTSESSION_H
+#define KIVO_NET_HTTPCLIENTSESSION_H
+
+#include "kivo/net/httpsession.h"
+#include "kivo/timespan.h"
+#include "kivo/timestamp.h"
+#include "kivo/types.h"
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace Kivo
+{
+namespace Net
+{
+
+class HTTPRequest;
+class HTTPResponse;
+class SocketAddress;
+
+// The client end of one HTTP connection, to an origin server or through an
+// HTTP proxy. One exchange at a time: sendRequest() hands out the stream for
+// the request body, receiveResponse() reads the response head and hands out
+// the stream for the response body. The session opens, keeps and re-opens
+// its connection by itself: with keep-alive off every request gets a fresh
+// connection; with it on, a connection is re-opened when the server did not
+// confirm persistence or after the keep-alive timeout of idleness, and the
+// first write of an exchange on a kept connection that the server closed
+// meanwhile reconnects once and tries again.
+//
+// The body streams belong to the session: the request stream lives until
+// receiveResponse(), the response stream until the next sendRequest().
+class HTTPClientSession : public HTTPSession
+{
+public:
+    enum
+    {
+        HTTP_PORT = 80,
+        DEFAULT_KEEP_ALIVE_TIMEOUT_SECONDS = 8
+    };
+
+    // No host, port 80.
+    HTTPClientSession();
+    // Uses an already connected socket.
+    explicit HTTPClientSession(const StreamSocket& socket);
+    explicit HTTPClientSession(const SocketAddress& address);
+    HTTPClientSession(const std::string& host, UInt16 port = HTTP_PORT);
+    ~HTTPClientSession() override;
+
+    // The setters of host, port and proxy throw IllegalStateException while
+    // the session is connected.
+    void setHost(const std::string& host);
+    const std::string& getHost() const;
+    void setPort(UInt16 port);
+    UInt16 getPort() const;
+    void setProxy(const std::string& host, UInt16 port = HTTP_PORT);
+    void setProxyHost(const std::string& host);
+    void setProxyPort(UInt16 port);
+    const std::string& getProxyHost() const;
+    UInt16 getProxyPort() const;
+
+    // Basic credentials for the proxy; an empty user name sends none.
+    void setProxyCredentials(const std::string& username, const std::string& password);
+    void setProxyUsername(const std::string& username);
+    const std::string& getProxyUsername() const;
+    void setProxyPassword(const std::string& password);
+    const std::string& getProxyPassword() const;
+
+    void setKeepAliveTimeout(const Timespan& timeout);
+    const Timespan& getKeepAliveTimeout() const;
+
+    // Closes the connection; the next request connects anew.
+    void reset();
+
+    // Completes the request head (Host, Connection, the proxy's absolute
+    // URI and credentials), connects when needed, sends the head and returns
+    // the stream for the body. A chunked request gets a chunked stream, one
+    // with Content-Length a stream of that length, any other request but PUT
+    // and POST a stream that takes no body, and PUT and POST without either
+    // a stream that ends with the connection. A negative Content-Length
+    // throws MessageException. Any failure closes the connection.
+    virtual std::ostream& sendRequest(HTTPRequest& request);
+
+    // Ends the request body, reads the response head (skipping interim 100
+    // responses) and returns the stream for the body; valid until the next
+    // sendRequest(). A malformed head throws the network exception that cut
+    // it short when there is one, else MessageException; a negative or
+    // unreadable Content-Length throws MessageException. Any failure closes
+    // the connection.
+    virtual std::istream& receiveResponse(HTTPResponse& response);
+
+    virtual bool secure() const;
+
+protected:
+    // Sends with one reconnect and retry when this is the first write of an
+    // exchange on a kept connection.
+    int write(const char* buffer, std::streamsize length) override;
+
+    // "http://" host ":" port, the prefix of request URIs sent to a proxy.
+    virtual std::string proxyRequestPrefix() const;
+    // Whether the connection must be re-opened before the next request.
+    virtual bool mustReconnect() const;
+    virtual void proxyAuthenticate(HTTPRequest& request);
+    // Adds Basic proxy credentials when a proxy user name is set.
+    void proxyAuthenticateImpl(HTTPRequest& request);
+
+    // Connects to the proxy when one is set, else to host and port.
+    void reconnect();
+
+    // A socket connected through the proxy's CONNECT tunnel to host and
+    // port; HTTPException "Cannot establish proxy connection" with the
+    // proxy's reason phrase when the proxy refuses.
+    StreamSocket proxyConnect();
+    // Makes the tunnel this session's connection.
+    void proxyTunnel();
+
+    void setRequestStream(std::ostream* pRequestStream);
+    void setResponseStream(std::istream* pResponseStream);
+    void deleteRequestStream();
+    void deleteResponseStream();
+
+private:
+    // Picks and records the stream for the request body and sends the head
+    // into it (or ahead of it, for a chunked body).
+    void openRequestStream(const HTTPRequest& request);
+    // Picks and records the stream for the response body.
+    void openResponseStream(const HTTPResponse& response);
+
+    std::string _host;
+    UInt16 _port;
+    std::string _proxyHost;
+    UInt16 _proxyPort;
+    std::string _proxyUsername;
+    std::string _proxyPassword;
+    Timespan _keepAliveTimeout;
+    Timestamp _lastRequest;
+    bool _reconnect;
+    bool _mustReconnect;
+    bool _expectResponseBody;
+    std::ostream* _pRequestStream;
+    std::istream* _pResponseStream;
+};
+
+} // namespace Net
+} // namespace Kivo
+
+#endif

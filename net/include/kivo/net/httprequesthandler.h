@@ -1,0 +1,35 @@
+#ifndef KIVO_NET_HTTPREQUESTHANDLER_H
+#define KIVO_NET_HTTPREQUESTHANDLER_H
+
+namespace Kivo
+{
+namespace Net
+{
+
+class HTTPServerRequest;
+class HTTPServerResponse;
+
+// Answers one request. The handler factory makes a handler per request; the
+// connection deletes it once handleRequest has returned or thrown.
+class HTTPRequestHandler
+{
+public:
+    virtual ~HTTPRequestHandler();
+
+    // Reads the body from the request's stream and answers through the
+    // response. An exception before anything was sent is answered with 500
+    // and ends the connection.
+    virtual void handleRequest(HTTPServerRequest& request, HTTPServerResponse& response) = 0;
+
+protected:
+    HTTPRequestHandler();
+
+private:
+    HTTPRequestHandler(const HTTPRequestHandler&) = delete;
+    HTTPRequestHandler& operator=(const HTTPRequestHandler&) = delete;
+};
+
+} // namespace Net
+} // namespace Kivo
+
+#endif

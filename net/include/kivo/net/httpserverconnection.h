@@ -1,0 +1,65 @@
+#ifndef KIVO_NET_HTTPSERVERCONNECTION_H
+#define KIVO_NET_HTTPSERVERCONNECTION_H
+
+#include "kivo/mutex.h"
+#include "kivo/net/httprequesthandlerfactory.h"
+#include "kivo/net/httpresponse.h"
+#include "kivo/net/httpserverparams.h"
+#include "kivo/net/tcpserverconnection.h"
+
+#include <atomic>
+
+namespace Kivo
+{
+namespace Net
+{
+
+class HTTPServerSession;
+
+// Serves the requests of one accepted connection, one after the other, each
+// through a handler from the factory; answers malformed requests (400),
+// requests without a handler (501) and failing handlers (500), and keeps the
+// connection open as long as client, parameters and handler agree.
+class HTTPServerConnection : public TCPServerConnection
+{
+public:
+    // A null handler factory is a null-pointer failure. Listens to the
+    // factory's serverStopped event while it lives.
+    HTTPServerConnection(const StreamSocket& socket, HTTPServerParams::Ptr pParams,
+                         HTTPRequestHandlerFactory::Ptr pFactory);
+    ~HTTPServerConnection() override;
+
+    // The request loop.
+    void run() override;
+
+protected:
+    // Ends the connection: at once when abortCurrent is true, else once the
+    // request being handled has been answered.
+    void onServerStopped(const bool& abortCurrent);
+    // Sends an HTTP/1.1 answer with the status, Connection "Close" and no
+    // body, and ends keep-alive; a failure to send it is ignored.
+    void sendErrorResponse(HTTPServerSession& session, HTTPResponse::HTTPStatus status);
+
+private:
+    // Wakes the connection thread wherever it blocks on the socket. The
+    // descriptor itself is closed by the connection thread only, so no other
+    // thread ever acts on a descriptor number that may have been reused.
+    void shutdownSocket();
+    // Closes the socket on the connection thread, after which shutdownSocket
+    // leaves it alone.
+    void closeSocket();
+
+    HTTPServerParams::Ptr _pParams;
+    HTTPRequestHandlerFactory::Ptr _pFactory;
+    std::atomic<bool> _stopped;
+    // Held for the whole of one request.
+    FastMutex _mutex;
+    // Orders shutdownSocket against closeSocket.
+    FastMutex _socketMutex;
+    bool _socketClosed;
+};
+
+} // namespace Net
+} // namespace Kivo
+
+#endif

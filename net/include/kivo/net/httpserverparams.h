@@ -1,0 +1,66 @@
+#ifndef KIVO_NET_HTTPSERVERPARAMS_H
+#define KIVO_NET_HTTPSERVERPARAMS_H
+
+#include "kivo/net/tcpserverparams.h"
+
+#include <string>
+
+namespace Kivo
+{
+namespace Net
+{
+
+// Settings of an HTTP server on top of those of its TCP server, shared by
+// counted pointer between the application, the server, its connections and
+// their requests. Connection threads read them without locking, so set them
+// before the server starts.
+class HTTPServerParams : public TCPServerParams
+{
+public:
+    typedef AutoPtr<HTTPServerParams> Ptr;
+
+    // No software version, timeout 60 s, keep-alive on without a request
+    // limit, keep-alive timeout 15 s.
+    HTTPServerParams();
+
+    // A name for the application; the server itself does not use it.
+    void setServerName(const std::string& serverName);
+    const std::string& getServerName() const;
+
+    // The value of the "Server" field of every response; empty: no field.
+    void setSoftwareVersion(const std::string& softwareVersion);
+    const std::string& getSoftwareVersion() const;
+
+    // How long a connection waits for its first request, and the receive
+    // timeout of its socket.
+    void setTimeout(const Timespan& timeout);
+    const Timespan& getTimeout() const;
+
+    // Whether connections may stay open for further requests at all.
+    void setKeepAlive(bool keepAlive);
+    bool getKeepAlive() const;
+
+    // Requests served on one connection; 0 means no limit.
+    void setMaxKeepAliveRequests(int maxKeepAliveRequests);
+    int getMaxKeepAliveRequests() const;
+
+    // How long an idle persistent connection waits for its next request.
+    void setKeepAliveTimeout(const Timespan& timeout);
+    const Timespan& getKeepAliveTimeout() const;
+
+protected:
+    ~HTTPServerParams() override;
+
+private:
+    std::string _serverName;
+    std::string _softwareVersion;
+    Timespan _timeout;
+    bool _keepAlive;
+    int _maxKeepAliveRequests;
+    Timespan _keepAliveTimeout;
+};
+
+} // namespace Net
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,54 @@
+#ifndef KIVO_NET_HTTPSERVERREQUESTIMPL_H
+#define KIVO_NET_HTTPSERVERREQUESTIMPL_H
+
+#include "kivo/net/httpserverparams.h"
+#include "kivo/net/httpserverrequest.h"
+#include "kivo/net/socketaddress.h"
+
+namespace Kivo
+{
+namespace Net
+{
+
+class HTTPServerResponseImpl;
+class HTTPServerSession;
+
+// The request the server connection reads from its session: constructing it
+// reads the head and opens the stream for the body.
+class HTTPServerRequestImpl : public HTTPServerRequest
+{
+public:
+    // Attaches itself to the response, reads the head (NoMessageException
+    // when the client sent nothing, MessageException on a malformed head or
+    // a Content-Length that is not a non-negative number) and opens the body
+    // stream.
+    HTTPServerRequestImpl(HTTPServerResponseImpl& response, HTTPServerSession& session,
+                          HTTPServerParams* pParams);
+    // Deletes the body stream without reading what is left of the body.
+    ~HTTPServerRequestImpl() override;
+
+    std::istream& stream() override;
+    bool expectContinue() const override;
+    const SocketAddress& clientAddress() const override;
+    const SocketAddress& serverAddress() const override;
+    const HTTPServerParams& serverParams() const override;
+    HTTPServerResponse& response() const override;
+
+    static const std::string EXPECT;
+
+private:
+    // The stream that delimits the body as the head says.
+    std::istream* createBodyStream();
+
+    HTTPServerResponseImpl& _response;
+    HTTPServerSession& _session;
+    std::istream* _pStream;
+    HTTPServerParams::Ptr _pParams;
+    SocketAddress _clientAddress;
+    SocketAddress _serverAddress;
+};
+
+} // namespace Net
+} // namespace Kivo
+
+#endif

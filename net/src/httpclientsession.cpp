@@ -1,0 +1,406 @@
+#include "kivo/net/httpclientsession.h"
+
+#include "httpbodylength.h"
+
+#include "kivo/bugcheck.h"
+#include "kivo/countingstream.h"
+#include "kivo/net/httpbasiccredentials.h"
+#include "kivo/net/httpchunkedstream.h"
+#include "kivo/net/httpfixedlengthstream.h"
+#include "kivo/net/httpheaderstream.h"
+#include "kivo/net/httprequest.h"
+#include "kivo/net/httpresponse.h"
+#include "kivo/net/httpstream.h"
+#include "kivo/net/netexception.h"
+#include "kivo/net/socketaddress.h"
+#include "kivo/numberformatter.h"
+#include "kivo/numberparser.h"
+
+#include <limits>
+
+namespace Kivo
+{
+namespace Net
+{
+
+namespace
+{
+
+// The body length a message announces, or UNKNOWN_CONTENT_LENGTH without
+// Content-Length. A length that is not a decimal number, does not fit 64
+// bits or is negative cannot frame a body: MessageException.
+Int64 announcedLength(const HTTPMessage& message)
+{
+    if (message.get(HTTPMessage::CONTENT_LENGTH, std::string()).empty())
+        return HTTPMessage::UNKNOWN_CONTENT_LENGTH;
+    return bodyLength(message);
+}
+
+} // namespace
+
+HTTPClientSession::HTTPClientSession() : HTTPClientSession(std::string(), HTTP_PORT) {}
+
+HTTPClientSession::HTTPClientSession(const StreamSocket& socket)
+    : HTTPSession(socket), _port(HTTP_PORT), _proxyPort(HTTP_PORT),
+      _keepAliveTimeout(DEFAULT_KEEP_ALIVE_TIMEOUT_SECONDS, 0), _reconnect(false), _mustReconnect(false),
+      _expectResponseBody(false), _pRequestStream(nullptr), _pResponseStream(nullptr)
+{
+}
+
+HTTPClientSession::HTTPClientSession(const SocketAddress& address)
+    : HTTPClientSession(address.host().toString(), address.port())
+{
+}
+
+HTTPClientSession::HTTPClientSession(const std::string& host, UInt16 port)
+    : _host(host), _port(port), _proxyPort(HTTP_PORT),
+      _keepAliveTimeout(DEFAULT_KEEP_ALIVE_TIMEOUT_SECONDS, 0), _reconnect(false), _mustReconnect(false),
+      _expectResponseBody(false), _pRequestStream(nullptr), _pResponseStream(nullptr)
+{
+}
+
+HTTPClientSession::~HTTPClientSession()
+{
+    deleteRequestStream();
+    deleteResponseStream();
+}
+
+void HTTPClientSession::setHost(const std::string& host)
+{
+    if (connected())
+        throw IllegalStateException("Cannot set the host for an already connected session");
+    _host = host;
+}
+
+const std::string& HTTPClientSession::getHost() const
+{
+    return _host;
+}
+
+void HTTPClientSession::setPort(UInt16 port)
+{
+    if (connected())
+        throw IllegalStateException("Cannot set the port number for an already connected session");
+    _port = port;
+}
+
+UInt16 HTTPClientSession::getPort() const
+{
+    return _port;
+}
+
+void HTTPClientSession::setProxy(const std::string& host, UInt16 port)
+{
+    if (connected())
+        throw IllegalStateException("Cannot set the proxy host and port for an already connected session");
+    _proxyHost = host;
+    _proxyPort = port;
+}
+
+void HTTPClientSession::setProxyHost(const std::string& host)
+{
+    if (connected())
+        throw IllegalStateException("Cannot set the proxy host for an already connected session");
+    _proxyHost = host;
+}
+
+void HTTPClientSession::setProxyPort(UInt16 port)
+{
+    if (connected())
+        throw IllegalStateException("Cannot set the proxy port number for an already connected session");
+    _proxyPort = port;
+}
+
+const std::string& HTTPClientSession::getProxyHost() const
+{
+    return _proxyHost;
+}
+
+UInt16 HTTPClientSession::getProxyPort() const
+{
+    return _proxyPort;
+}
+
+void HTTPClientSession::setProxyCredentials(const std::string& username, const std::string& password)
+{
+    _proxyUsername = username;
+    _proxyPassword = password;
+}
+
+void HTTPClientSession::setProxyUsername(const std::string& username)
+{
+    _proxyUsername = username;
+}
+
+const std::string& HTTPClientSession::getProxyUsername() const
+{
+    return _proxyUsername;
+}
+
+void HTTPClientSession::setProxyPassword(const std::string& password)
+{
+    _proxyPassword = password;
+}
+
+const std::string& HTTPClientSession::getProxyPassword() const
+{
+    return _proxyPassword;
+}
+
+void HTTPClientSession::setKeepAliveTimeout(const Timespan& timeout)
+{
+    _keepAliveTimeout = timeout;
+}
+
+const Timespan& HTTPClientSession::getKeepAliveTimeout() const
+{
+    return _keepAliveTimeout;
+}
+
+void HTTPClientSession::reset()
+{
+    close();
+}
+
+std::ostream& HTTPClientSession::sendRequest(HTTPRequest& request)
+{
+    deleteResponseStream();
+
+    const bool keepAlive = getKeepAlive();
+    if ((connected() && !keepAlive) || mustReconnect())
+    {
+        close();
+        _mustReconnect = false;
+    }
+    try
+    {
+        if (!connected())
+            reconnect();
+        if (!keepAlive)
+            request.setKeepAlive(false);
+        if (!request.has(HTTPRequest::HOST))
+            request.setHost(_host, _port);
+        if (!_proxyHost.empty())
+        {
+            request.setURI(proxyRequestPrefix() + request.getURI());
+            proxyAuthenticate(request);
+        }
+        _reconnect = keepAlive;
+        _expectResponseBody = request.getMethod() != HTTPRequest::HTTP_HEAD;
+        openRequestStream(request);
+        _lastRequest.update();
+        return *_pRequestStream;
+    }
+    catch (const Exception&)
+    {
+        close();
+        throw;
+    }
+}
+
+void HTTPClientSession::openRequestStream(const HTTPRequest& request)
+{
+    if (request.getChunkedTransferEncoding())
+    {
+        {
+            // Destroying the head stream sends the head ahead of the chunks.
+            HTTPHeaderOutputStream headerStream(*this);
+            request.write(headerStream);
+        }
+        setRequestStream(new HTTPChunkedOutputStream(*this));
+        return;
+    }
+    const Int64 bodyLength = announcedLength(request);
+    const bool takesBody = bodyLength != HTTPMessage::UNKNOWN_CONTENT_LENGTH ||
+                           request.getMethod() == HTTPRequest::HTTP_PUT ||
+                           request.getMethod() == HTTPRequest::HTTP_POST;
+    if (takesBody && bodyLength == HTTPMessage::UNKNOWN_CONTENT_LENGTH)
+    {
+        setRequestStream(new HTTPOutputStream(*this));
+    }
+    else
+    {
+        // The head goes into the body stream's buffer and leaves with the
+        // body, so the stream's length covers both.
+        CountingOutputStream counter;
+        request.write(counter);
+        const Int64 headerLength = counter.chars();
+        const Int64 length = takesBody ? bodyLength : 0;
+        if (length > std::numeric_limits<Int64>::max() - headerLength)
+            throw MessageException("Invalid Content-Length", NumberFormatter::format(length));
+        setRequestStream(new HTTPFixedLengthOutputStream(*this, length + headerLength));
+    }
+    request.write(*_pRequestStream);
+}
+
+std::istream& HTTPClientSession::receiveResponse(HTTPResponse& response)
+{
+    // Only an exception the socket raises during this exchange explains a
+    // broken head; an older one may be left from a write that was retried.
+    const Exception* pEarlierException = networkException();
+    deleteRequestStream();
+
+    do
+    {
+        response.clear();
+        HTTPHeaderInputStream headerStream(*this);
+        try
+        {
+            response.read(headerStream);
+        }
+        catch (const MessageException&)
+        {
+            close();
+            const Exception* pException = networkException();
+            if (pException && pException != pEarlierException)
+                pException->rethrow();
+            throw;
+        }
+        catch (const Exception&)
+        {
+            close();
+            throw;
+        }
+    } while (response.getStatus() == HTTPResponse::HTTP_CONTINUE);
+
+    _mustReconnect = getKeepAlive() && !response.getKeepAlive();
+    try
+    {
+        openResponseStream(response);
+    }
+    catch (const Exception&)
+    {
+        close();
+        throw;
+    }
+    return *_pResponseStream;
+}
+
+void HTTPClientSession::openResponseStream(const HTTPResponse& response)
+{
+    const int status = response.getStatus();
+    if (!_expectResponseBody || status < 200 || status == HTTPResponse::HTTP_NO_CONTENT ||
+        status == HTTPResponse::HTTP_NOT_MODIFIED)
+    {
+        setResponseStream(new HTTPFixedLengthInputStream(*this, Int64(0)));
+        return;
+    }
+    if (response.getChunkedTransferEncoding())
+    {
+        setResponseStream(new HTTPChunkedInputStream(*this));
+        return;
+    }
+    const Int64 length = announcedLength(response);
+    if (length != HTTPMessage::UNKNOWN_CONTENT_LENGTH)
+        setResponseStream(new HTTPFixedLengthInputStream(*this, length));
+    else
+        setResponseStream(new HTTPInputStream(*this));
+}
+
+bool HTTPClientSession::secure() const
+{
+    return false;
+}
+
+int HTTPClientSession::write(const char* buffer, std::streamsize length)
+{
+    try
+    {
+        const int n = HTTPSession::write(buffer, length);
+        _reconnect = false;
+        return n;
+    }
+    catch (const NetException&)
+    {
+        if (!_reconnect)
+            throw;
+        close();
+        reconnect();
+        const int n = HTTPSession::write(buffer, length);
+        _reconnect = false;
+        return n;
+    }
+}
+
+std::string HTTPClientSession::proxyRequestPrefix() const
+{
+    return "http://" + _host + ":" + NumberFormatter::format(_port);
+}
+
+bool HTTPClientSession::mustReconnect() const
+{
+    if (_mustReconnect)
+        return true;
+    return _keepAliveTimeout.totalMicroseconds() <= Timestamp() - _lastRequest;
+}
+
+void HTTPClientSession::proxyAuthenticate(HTTPRequest& request)
+{
+    proxyAuthenticateImpl(request);
+}
+
+void HTTPClientSession::proxyAuthenticateImpl(HTTPRequest& request)
+{
+    if (!_proxyUsername.empty())
+        HTTPBasicCredentials(_proxyUsername, _proxyPassword).proxyAuthenticate(request);
+}
+
+void HTTPClientSession::reconnect()
+{
+    if (_proxyHost.empty())
+        connect(SocketAddress(_host, _port));
+    else
+        connect(SocketAddress(_proxyHost, _proxyPort));
+}
+
+StreamSocket HTTPClientSession::proxyConnect()
+{
+    HTTPClientSession proxySession(_proxyHost, _proxyPort);
+    proxySession.setTimeout(getTimeout());
+
+    const SocketAddress target(_host, _port);
+    HTTPRequest request(HTTPRequest::HTTP_CONNECT, target.toString(), HTTPMessage::HTTP_1_1);
+    request.set("Proxy-Connection", "keep-alive");
+    request.set(HTTPRequest::HOST, _host);
+    proxyAuthenticateImpl(request);
+
+    proxySession.setKeepAlive(true);
+    proxySession.sendRequest(request);
+    HTTPResponse response;
+    proxySession.receiveResponse(response);
+    if (response.getStatus() != HTTPResponse::HTTP_OK)
+        throw HTTPException("Cannot establish proxy connection", response.getReason());
+    return proxySession.detachSocket();
+}
+
+void HTTPClientSession::proxyTunnel()
+{
+    attachSocket(proxyConnect());
+}
+
+void HTTPClientSession::setRequestStream(std::ostream* pRequestStream)
+{
+    KIVO_ASSERT(!_pRequestStream);
+    _pRequestStream = pRequestStream;
+}
+
+void HTTPClientSession::setResponseStream(std::istream* pResponseStream)
+{
+    KIVO_ASSERT(!_pResponseStream);
+    _pResponseStream = pResponseStream;
+}
+
+void HTTPClientSession::deleteRequestStream()
+{
+    delete _pRequestStream;
+    _pRequestStream = nullptr;
+}
+
+void HTTPClientSession::deleteResponseStream()
+{
+    delete _pResponseStream;
+    _pResponseStream = nullptr;
+}
+
+} // namespace Net
+} // namespace Kivo

@@ -1,0 +1,13 @@
+#include "kivo/net/httprequesthandler.h"
+
+namespace Kivo
+{
+namespace Net
+{
+
+HTTPRequestHandler::HTTPRequestHandler() {}
+
+HTTPRequestHandler::~HTTPRequestHandler() {}
+
+} // namespace Net
+} // namespace Kivo

@@ -1,0 +1,199 @@
+#include "kivo/net/httpserverconnection.h"
+
+#include "kivo/bugcheck.h"
+#include "kivo/delegate.h"
+#include "kivo/net/httprequesthandler.h"
+#include "kivo/net/httpserverrequestimpl.h"
+#include "kivo/net/httpserverresponseimpl.h"
+#include "kivo/net/httpserversession.h"
+#include "kivo/net/netexception.h"
+#include "kivo/scopedlock.h"
+#include "kivo/timestamp.h"
+
+#include <memory>
+
+namespace Kivo
+{
+namespace Net
+{
+
+namespace
+{
+
+const std::string SERVER = "Server";
+const Timespan BODY_END_PROBE_TIMEOUT(0, 1000);
+
+typedef Delegate<HTTPServerConnection, const bool, false> StoppedDelegate;
+
+// Whether the handler has taken the whole request body from the session.
+// What it left there would otherwise be read as the next request, letting
+// the client slip a request past whatever vetted the first one.
+bool bodyConsumed(HTTPServerRequestImpl& request, HTTPServerSession& session)
+{
+    bool noBody =
+        request.getChunkedTransferEncoding()
+            ? false
+            : (request.has(HTTPMessage::CONTENT_LENGTH) ? request.getContentLength64() == 0
+                                                        : request.getMethod() == HTTPRequest::HTTP_GET ||
+                                                              request.getMethod() == HTTPRequest::HTTP_HEAD);
+    std::istream& body = request.stream();
+    if (noBody || body.eof())
+        return true;
+    if (!body.good())
+        return false;
+    // A body stream at its end answers peek without reading; one that is
+    // not may have to wait for the client, which it does for a moment only.
+    // A stream that runs into that time-out goes bad, and does not count.
+    bool atEnd = false;
+    try
+    {
+        // The session's timeout is the socket's receive timeout.
+        session.socket().setReceiveTimeout(BODY_END_PROBE_TIMEOUT);
+        atEnd = body.peek() == std::istream::traits_type::eof() && body.eof();
+        session.socket().setReceiveTimeout(session.getTimeout());
+    }
+    catch (const Exception&)
+    {
+        atEnd = false;
+    }
+    return atEnd;
+}
+
+} // namespace
+
+HTTPServerConnection::HTTPServerConnection(const StreamSocket& socket, HTTPServerParams::Ptr pParams,
+                                           HTTPRequestHandlerFactory::Ptr pFactory)
+    : TCPServerConnection(socket), _pParams(pParams), _pFactory(pFactory), _stopped(false),
+      _socketClosed(false)
+{
+    KIVO_ASSERT_NOT_NULL(pFactory);
+    KIVO_ASSERT_NOT_NULL(pParams);
+    _pFactory->serverStopped += StoppedDelegate(this, &HTTPServerConnection::onServerStopped);
+}
+
+HTTPServerConnection::~HTTPServerConnection()
+{
+    _pFactory->serverStopped -= StoppedDelegate(this, &HTTPServerConnection::onServerStopped);
+}
+
+void HTTPServerConnection::run()
+{
+    std::string server = _pParams->getSoftwareVersion();
+    HTTPServerSession session(socket(), _pParams);
+    // Declared after the session, so it runs before the session goes.
+    struct CloseOnExit
+    {
+        HTTPServerConnection& connection;
+        ~CloseOnExit() { connection.closeSocket(); }
+    } closeOnExit{*this};
+
+    while (!_stopped && session.hasMoreRequests())
+    {
+        try
+        {
+            ScopedLock<FastMutex> lock(_mutex);
+            if (_stopped)
+                continue;
+            HTTPServerResponseImpl response(session);
+            HTTPServerRequestImpl request(response, session, _pParams.get());
+
+            response.setDate(Timestamp());
+            response.setVersion(request.getVersion());
+            response.setKeepAlive(_pParams->getKeepAlive() && request.getKeepAlive() &&
+                                  session.canKeepAlive());
+            if (!server.empty())
+                response.set(SERVER, server);
+            try
+            {
+                std::unique_ptr<HTTPRequestHandler> pHandler(_pFactory->createRequestHandler(request));
+                if (pHandler)
+                {
+                    if (request.expectContinue())
+                        response.sendContinue();
+                    pHandler->handleRequest(request, response);
+                    session.setKeepAlive(_pParams->getKeepAlive() && response.getKeepAlive() &&
+                                         session.canKeepAlive() && bodyConsumed(request, session));
+                }
+                else
+                {
+                    sendErrorResponse(session, HTTPResponse::HTTP_NOT_IMPLEMENTED);
+                }
+            }
+            catch (const Exception&)
+            {
+                if (!response.sent())
+                    sendErrorResponse(session, HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
+                throw;
+            }
+        }
+        catch (const NoMessageException&)
+        {
+            break;
+        }
+        catch (const MessageException&)
+        {
+            sendErrorResponse(session, HTTPResponse::HTTP_BAD_REQUEST);
+        }
+    }
+}
+
+void HTTPServerConnection::sendErrorResponse(HTTPServerSession& session, HTTPResponse::HTTPStatus status)
+{
+    try
+    {
+        HTTPServerResponseImpl response(session);
+        response.setVersion(HTTPMessage::HTTP_1_1);
+        response.setStatusAndReason(status);
+        response.setKeepAlive(false);
+        response.send();
+    }
+    catch (...)
+    {
+    }
+    session.setKeepAlive(false);
+}
+
+void HTTPServerConnection::onServerStopped(const bool& abortCurrent)
+{
+    _stopped = true;
+    if (abortCurrent)
+    {
+        shutdownSocket();
+    }
+    else
+    {
+        ScopedLock<FastMutex> lock(_mutex);
+        shutdownSocket();
+    }
+}
+
+void HTTPServerConnection::shutdownSocket()
+{
+    ScopedLock<FastMutex> lock(_socketMutex);
+    if (_socketClosed)
+        return;
+    try
+    {
+        socket().shutdown();
+    }
+    catch (...)
+    {
+        // Already shut down or reset by the peer: nothing left to wake.
+    }
+}
+
+void HTTPServerConnection::closeSocket()
+{
+    ScopedLock<FastMutex> lock(_socketMutex);
+    _socketClosed = true;
+    try
+    {
+        socket().close();
+    }
+    catch (...)
+    {
+    }
+}
+
+} // namespace Net
+} // namespace Kivo

@@ -1,0 +1,90 @@
+#include "kivo/net/httpserverrequestimpl.h"
+
+#include "httpbodylength.h"
+#include "kivo/bugcheck.h"
+#include "kivo/net/httpchunkedstream.h"
+#include "kivo/net/httpfixedlengthstream.h"
+#include "kivo/net/httpheaderstream.h"
+#include "kivo/net/httpserverresponseimpl.h"
+#include "kivo/net/httpserversession.h"
+#include "kivo/net/httpstream.h"
+#include "kivo/stringfunctions.h"
+
+namespace Kivo
+{
+namespace Net
+{
+
+namespace
+{
+
+const std::string EXPECT_CONTINUE = "100-continue";
+
+} // namespace
+
+const std::string HTTPServerRequestImpl::EXPECT = "Expect";
+
+HTTPServerRequestImpl::HTTPServerRequestImpl(HTTPServerResponseImpl& response, HTTPServerSession& session,
+                                             HTTPServerParams* pParams)
+    : _response(response), _session(session), _pStream(nullptr), _pParams(pParams, true)
+{
+    response.attachRequest(this);
+    {
+        HTTPHeaderInputStream headerStream(session);
+        read(headerStream);
+    }
+    _clientAddress = session.clientAddress();
+    _serverAddress = session.serverAddress();
+    _pStream = createBodyStream();
+}
+
+HTTPServerRequestImpl::~HTTPServerRequestImpl()
+{
+    delete _pStream;
+}
+
+std::istream* HTTPServerRequestImpl::createBodyStream()
+{
+    if (getChunkedTransferEncoding())
+        return new HTTPChunkedInputStream(_session);
+    if (has(CONTENT_LENGTH))
+        return new HTTPFixedLengthInputStream(_session, bodyLength(*this));
+    if (getMethod() == HTTP_GET || getMethod() == HTTP_HEAD)
+        return new HTTPFixedLengthInputStream(_session, Int64(0));
+    return new HTTPInputStream(_session);
+}
+
+std::istream& HTTPServerRequestImpl::stream()
+{
+    KIVO_ASSERT_NOT_NULL(_pStream);
+    return *_pStream;
+}
+
+bool HTTPServerRequestImpl::expectContinue() const
+{
+    return has(EXPECT) && icompare(get(EXPECT), EXPECT_CONTINUE) == 0;
+}
+
+const SocketAddress& HTTPServerRequestImpl::clientAddress() const
+{
+    return _clientAddress;
+}
+
+const SocketAddress& HTTPServerRequestImpl::serverAddress() const
+{
+    return _serverAddress;
+}
+
+const HTTPServerParams& HTTPServerRequestImpl::serverParams() const
+{
+    KIVO_ASSERT_NOT_NULL(_pParams.get());
+    return *_pParams;
+}
+
+HTTPServerResponse& HTTPServerRequestImpl::response() const
+{
+    return _response;
+}
+
+} // namespace Net
+} // namespace Kivo

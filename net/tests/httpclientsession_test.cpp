@@ -1,0 +1,355 @@
+#include "kivo/net/httpclientsession.h"
+#include "kivo/net/httprequest.h"
+#include "kivo/net/httpresponse.h"
+#include "kivo/net/netexception.h"
+#include "kivo/numberformatter.h"
+#include "kivo/streamcopier.h"
+#include "kivo/testsupport/waituntil.h"
+#include "scriptedhttpserver.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <thread>
+
+using namespace Kivo;
+using namespace Kivo::Net;
+using Kivo::Test::ScriptedHTTPServer;
+
+namespace
+{
+
+const std::string OK_EMPTY = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+
+std::string readAll(std::istream& istr)
+{
+    std::ostringstream ostr;
+    StreamCopier::copyStream(istr, ostr);
+    return ostr.str();
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// One GET through a fresh session; the response body.
+std::string get(HTTPClientSession& session, const std::string& uri, HTTPResponse& response)
+{
+    HTTPRequest request(HTTPRequest::HTTP_GET, uri, HTTPMessage::HTTP_1_1);
+    session.sendRequest(request);
+    return readAll(session.receiveResponse(response));
+}
+
+// The protected operations opened for the tests.
+class TestClientSession : public HTTPClientSession
+{
+public:
+    using HTTPClientSession::HTTPClientSession;
+    using HTTPClientSession::proxyConnect;
+    using HTTPClientSession::proxyRequestPrefix;
+};
+
+} // namespace
+
+TEST(HTTPClientSessionTest, RequestStreamMatchesTheFraming)
+{
+    struct Case
+    {
+        const char* method;
+        int framing; // 0 none, 1 Content-Length, 2 chunked
+        const char* body;
+        const char* sentBody;
+    };
+    const Case cases[] = {
+        {"GET", 0, "", ""},
+        {"DELETE", 0, "", ""},
+        {"POST", 1, "hello", "hello"},
+        {"PUT", 2, "hello", "5\r\nhello\r\n0\r\n\r\n"},
+        {"POST", 0, "to the end", "to the end"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.method) + " framing " + std::to_string(c.framing));
+        ScriptedHTTPServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc"}});
+        HTTPClientSession session("127.0.0.1", server.port());
+        HTTPRequest request(c.method, "/path?q=1", HTTPMessage::HTTP_1_1);
+        if (c.framing == 1)
+            request.setContentLength(5);
+        if (c.framing == 2)
+            request.setChunkedTransferEncoding(true);
+        session.sendRequest(request) << c.body;
+        HTTPResponse response;
+        EXPECT_EQ(readAll(session.receiveResponse(response)), "abc");
+
+        const std::string sent = server.request(0);
+        EXPECT_EQ(sent.substr(0, sent.find(' ') + 11), std::string(c.method) + " /path?q=1 ");
+        EXPECT_TRUE(contains(sent, "Connection: Close\r\n")) << sent;
+        EXPECT_TRUE(contains(sent, "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n")) << sent;
+        EXPECT_EQ(sent.substr(sent.find("\r\n\r\n") + 4), c.sentBody);
+    }
+}
+
+TEST(HTTPClientSessionTest, RequestWithNegativeContentLengthIsRefused)
+{
+    ScriptedHTTPServer server({});
+    HTTPClientSession session("127.0.0.1", server.port());
+    HTTPRequest request(HTTPRequest::HTTP_POST, "/");
+    request.set(HTTPMessage::CONTENT_LENGTH, "-5");
+    EXPECT_THROW(session.sendRequest(request), MessageException);
+    EXPECT_FALSE(session.connected());
+}
+
+TEST(HTTPClientSessionTest, ResponseStreamMatchesStatusMethodAndFraming)
+{
+    struct Case
+    {
+        const char* method;
+        const char* reply;
+        int status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"GET", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 200, "hello"},
+        {"HEAD", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", 200, ""},
+        {"GET", "HTTP/1.1 204 No Content\r\n\r\n", 204, ""},
+        {"GET", "HTTP/1.1 304 Not Modified\r\nContent-Length: 5\r\n\r\n", 304, ""},
+        {"GET", "HTTP/1.1 101 Switching Protocols\r\n\r\n", 101, ""},
+        {"GET", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 200, "ok"},
+        {"GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 99\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         200, "abc"},
+        {"GET", "HTTP/1.0 200 OK\r\n\r\nuntil the end", 200, "until the end"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reply);
+        ScriptedHTTPServer server({{c.reply, ScriptedHTTPServer::End::CLOSE}});
+        HTTPClientSession session("127.0.0.1", server.port());
+        HTTPRequest request(c.method, "/", HTTPMessage::HTTP_1_1);
+        session.sendRequest(request);
+        HTTPResponse response;
+        EXPECT_EQ(readAll(session.receiveResponse(response)), c.body);
+        EXPECT_EQ(response.getStatus(), c.status);
+    }
+}
+
+TEST(HTTPClientSessionTest, BadResponseHeadsFailAndClose)
+{
+    const char* replies[] = {
+        "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Length: 1x\r\n\r\n",
+        "HTTP/1.1 2000 OK\r\n\r\n",
+    };
+    for (const char* reply : replies)
+    {
+        SCOPED_TRACE(reply);
+        ScriptedHTTPServer server({{reply}});
+        HTTPClientSession session("127.0.0.1", server.port());
+        session.setKeepAlive(true);
+        HTTPResponse response;
+        EXPECT_THROW(get(session, "/", response), MessageException);
+        EXPECT_FALSE(session.connected());
+    }
+}
+
+TEST(HTTPClientSessionTest, NoResponseAtAllFails)
+{
+    ScriptedHTTPServer server({{"", ScriptedHTTPServer::End::CLOSE}});
+    HTTPClientSession session("127.0.0.1", server.port());
+    HTTPResponse response;
+    EXPECT_THROW(get(session, "/", response), NoMessageException);
+    EXPECT_FALSE(session.connected());
+}
+
+TEST(HTTPClientSessionTest, ConnectionReuse)
+{
+    struct Case
+    {
+        const char* name;
+        bool keepAlive;
+        const char* firstReply;
+        Timespan keepAliveTimeout;
+        int connections;
+    };
+    const Case cases[] = {
+        {"keep-alive off", false, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", Timespan(8, 0), 2},
+        {"kept", true, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", Timespan(8, 0), 1},
+        {"HTTP/1.0 server", true, "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", Timespan(8, 0), 2},
+        {"server says close", true, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
+         Timespan(8, 0), 2},
+        {"idle too long", true, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", Timespan(0, 1000), 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptedHTTPServer server({{c.firstReply}, {OK_EMPTY}});
+        HTTPClientSession session("127.0.0.1", server.port());
+        session.setKeepAlive(c.keepAlive);
+        session.setKeepAliveTimeout(c.keepAliveTimeout);
+        HTTPResponse response;
+        get(session, "/1", response);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        get(session, "/2", response);
+        EXPECT_EQ(response.getStatus(), HTTPResponse::HTTP_OK);
+        EXPECT_EQ(server.requests().size(), 2u);
+        EXPECT_EQ(server.connections(), c.connections);
+        EXPECT_EQ(contains(server.request(1), "Connection: Close\r\n"), !c.keepAlive);
+    }
+}
+
+TEST(HTTPClientSessionTest, KeptConnectionResetByServerIsReopenedOnce)
+{
+    ScriptedHTTPServer server({{OK_EMPTY, ScriptedHTTPServer::End::RESET}, {OK_EMPTY}});
+    HTTPClientSession session("127.0.0.1", server.port());
+    session.setKeepAlive(true);
+    HTTPResponse response;
+    get(session, "/1", response);
+    // The reset has arrived once the socket turns readable.
+    ASSERT_TRUE(Kivo::Test::waitUntil(
+        [&] { return session.socket().poll(Timespan(0), Socket::SELECT_READ | Socket::SELECT_ERROR); }));
+    get(session, "/2", response);
+    EXPECT_EQ(response.getStatus(), HTTPResponse::HTTP_OK);
+    EXPECT_EQ(server.connections(), 2);
+    EXPECT_TRUE(contains(server.request(1), "GET /2 "));
+}
+
+TEST(HTTPClientSessionTest, HostFieldIsKept)
+{
+    ScriptedHTTPServer server({{OK_EMPTY}});
+    HTTPClientSession session("127.0.0.1", server.port());
+    HTTPRequest request(HTTPRequest::HTTP_GET, "/");
+    request.setHost("virtual.example");
+    session.sendRequest(request);
+    HTTPResponse response;
+    session.receiveResponse(response);
+    EXPECT_TRUE(contains(server.request(0), "Host: virtual.example\r\n"));
+}
+
+TEST(HTTPClientSessionTest, ThroughProxy)
+{
+    struct Case
+    {
+        const char* username;
+        const char* expectedAuthorization; // empty: none
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"user", "Proxy-Authorization: Basic dXNlcjpzZWNyZXQ=\r\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.username);
+        ScriptedHTTPServer proxy({{OK_EMPTY}});
+        TestClientSession session("origin.example", 80);
+        session.setProxy("127.0.0.1", proxy.port());
+        session.setProxyCredentials(c.username, "secret");
+        EXPECT_EQ(session.proxyRequestPrefix(), "http://origin.example:80");
+        HTTPResponse response;
+        get(session, "/doc", response);
+        const std::string sent = proxy.request(0);
+        EXPECT_EQ(sent.substr(0, sent.find("\r\n")), "GET http://origin.example:80/doc HTTP/1.1");
+        EXPECT_TRUE(contains(sent, "Host: origin.example\r\n"));
+        EXPECT_EQ(contains(sent, "Proxy-Authorization"), *c.expectedAuthorization != 0);
+        if (*c.expectedAuthorization)
+        {
+            EXPECT_TRUE(contains(sent, c.expectedAuthorization)) << sent;
+        }
+    }
+}
+
+TEST(HTTPClientSessionTest, ProxyTunnel)
+{
+    {
+        ScriptedHTTPServer proxy({{"HTTP/1.1 200 Connection established\r\n\r\n"}});
+        TestClientSession session("127.0.0.1", 8080);
+        session.setProxy("127.0.0.1", proxy.port());
+        session.setProxyCredentials("user", "secret");
+        StreamSocket tunnel = session.proxyConnect();
+        EXPECT_TRUE(tunnel.impl()->initialized());
+        const std::string sent = proxy.request(0);
+        EXPECT_EQ(sent.substr(0, sent.find("\r\n")), "CONNECT 127.0.0.1:8080 HTTP/1.1");
+        EXPECT_TRUE(contains(sent, "Proxy-Connection: keep-alive\r\n"));
+        EXPECT_TRUE(contains(sent, "Proxy-Authorization: Basic "));
+    }
+    {
+        ScriptedHTTPServer proxy({{"HTTP/1.1 407 Go Away\r\nContent-Length: 0\r\n\r\n"}});
+        TestClientSession session("127.0.0.1", 8080);
+        session.setProxy("127.0.0.1", proxy.port());
+        try
+        {
+            session.proxyConnect();
+            FAIL() << "no exception";
+        }
+        catch (const HTTPException& exc)
+        {
+            EXPECT_EQ(exc.message(), "Cannot establish proxy connection: Go Away");
+        }
+    }
+}
+
+TEST(HTTPClientSessionTest, AddressesCannotChangeWhileConnected)
+{
+    ScriptedHTTPServer server({{OK_EMPTY}});
+    HTTPClientSession session("127.0.0.1", server.port());
+    session.setKeepAlive(true);
+    HTTPResponse response;
+    get(session, "/", response);
+    ASSERT_TRUE(session.connected());
+
+    struct Case
+    {
+        std::function<void()> set;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[&] { session.setHost("other"); }, "Cannot set the host for an already connected session"},
+        {[&] { session.setPort(1); }, "Cannot set the port number for an already connected session"},
+        {[&] { session.setProxy("proxy", 1); },
+         "Cannot set the proxy host and port for an already connected session"},
+        {[&] { session.setProxyHost("proxy"); },
+         "Cannot set the proxy host for an already connected session"},
+        {[&] { session.setProxyPort(1); },
+         "Cannot set the proxy port number for an already connected session"},
+    };
+    for (const Case& c : cases)
+    {
+        try
+        {
+            c.set();
+            ADD_FAILURE() << c.message;
+        }
+        catch (const IllegalStateException& exc)
+        {
+            EXPECT_EQ(exc.message(), c.message);
+        }
+    }
+    EXPECT_EQ(session.getHost(), "127.0.0.1");
+    EXPECT_EQ(session.getPort(), server.port());
+    EXPECT_EQ(session.getProxyHost(), "");
+    EXPECT_EQ(session.getProxyPort(), 80);
+    session.setProxyCredentials("user", "pass");
+    EXPECT_EQ(session.getProxyUsername(), "user");
+
+    session.reset();
+    EXPECT_FALSE(session.connected());
+    session.setHost("other");
+    EXPECT_EQ(session.getHost(), "other");
+}
+
+TEST(HTTPClientSessionTest, Defaults)
+{
+    HTTPClientSession session;
+    EXPECT_EQ(session.getHost(), "");
+    EXPECT_EQ(session.getPort(), 80);
+    EXPECT_EQ(session.getProxyPort(), 80);
+    EXPECT_EQ(session.getKeepAliveTimeout(), Timespan(8, 0));
+    EXPECT_FALSE(session.getKeepAlive());
+    EXPECT_FALSE(session.secure());
+
+    HTTPClientSession fromAddress(SocketAddress("127.0.0.1", 8080));
+    EXPECT_EQ(fromAddress.getHost(), "127.0.0.1");
+    EXPECT_EQ(fromAddress.getPort(), 8080);
+}
