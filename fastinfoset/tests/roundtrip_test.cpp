@@ -59,6 +59,8 @@ const char* const FIXTURES[] = {
     "<r><![CDATA[<raw> & text]]></r>",
     "<r>\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80</r>",
     "<r>a long text that is well beyond the indexing limit</r>",
+    "<r xml:lang=\"en\"><c xml:space=\"preserve\"> </c></r>",
+    "<a:r xmlns:a=\"urn:a\" xmlns:b=\"urn:b\"><b:c a:x=\"1\" b:y=\"2\" z=\"3\"/><a:c/></a:r>",
 };
 
 TEST(RoundTripTest, XmlThroughFastInfosetAndBack)
