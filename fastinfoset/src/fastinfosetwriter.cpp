@@ -662,6 +662,10 @@ void FastInfosetWriter::encodedData(Kivo::Int16 value)
 
 void FastInfosetWriter::comment(const char ch[], int start, int length)
 {
+    // A document type declaration holds processing instructions only; a
+    // comment written there would make the document unreadable.
+    if (_states.top() == DTD)
+        return;
     handleEncodedData();
     _writer.complete(false);
     _writer.write(static_cast<unsigned char>(0xE2), 8);

@@ -75,6 +75,17 @@ TEST(RoundTripTest, XmlThroughFastInfosetAndBack)
     }
 }
 
+TEST(RoundTripTest, DocumentTypeDeclarationKeepsItsProcessingInstructions)
+{
+    // The format carries neither the declaration's name nor comments inside
+    // it; the comment is left out so the document stays readable.
+    std::string fis = toFIS("<!DOCTYPE r SYSTEM \"r.dtd\" [<!-- inside --><?pi data?>]><r/>");
+    std::string xml = toXML(fis, 0);
+    EXPECT_NE(xml.find("<?pi data?>"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("inside"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<r/>"), std::string::npos) << xml;
+}
+
 TEST(RoundTripTest, UtilityEntryPoints)
 {
     std::istringstream xml("<r><c a=\"v\">text</c></r>");
