@@ -89,6 +89,15 @@ void FastInfosetWriter::checkPosition(int expected1, int expected2, const char* 
         throw FISEncodingException(message);
 }
 
+void FastInfosetWriter::popState()
+{
+    // Called first by every end event: an end without its start would empty
+    // the state stack, and it is refused before anything is written.
+    if (_states.size() <= 1)
+        throw IllegalStateException("End event without a matching start event");
+    _states.pop();
+}
+
 // Header
 
 void FastInfosetWriter::startDocument()
@@ -239,10 +248,10 @@ void FastInfosetWriter::writeUnparsedEntities()
 
 void FastInfosetWriter::endDocument()
 {
+    popState();
     handleEncodedData();
     _writer.write(static_cast<unsigned char>(0x0F), 4);
     _writer.complete(false);
-    _states.pop();
 }
 
 // Elements
@@ -377,9 +386,9 @@ void FastInfosetWriter::writeNamespaceAttribute(const std::string& prefix, const
 
 void FastInfosetWriter::endElement(const std::string&, const std::string&, const std::string&)
 {
+    popState();
     handleEncodedData();
     _writer.write(static_cast<unsigned char>(0x0F), 4);
-    _states.pop();
     _namespaces.popContext();
 }
 
@@ -699,8 +708,8 @@ void FastInfosetWriter::startDTD(const std::string&, const std::string& publicId
 
 void FastInfosetWriter::endDTD()
 {
+    popState();
     _writer.write(static_cast<unsigned char>(0x0F), 4);
-    _states.pop();
 }
 
 void FastInfosetWriter::startEntity(const std::string&) {}
@@ -716,8 +725,8 @@ void FastInfosetWriter::startCDATA()
 
 void FastInfosetWriter::endCDATA()
 {
+    popState();
     handleEncodedData();
-    _states.pop();
 }
 
 void FastInfosetWriter::notationDecl(const std::string& name, const std::string* publicId,

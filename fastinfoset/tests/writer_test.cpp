@@ -139,6 +139,17 @@ TEST(FastInfosetWriterTest, NamespacesAndRefusals)
                  Kivo::InvalidArgumentException);
 }
 
+TEST(FastInfosetWriterTest, UnbalancedEndEventsAreRefused)
+{
+    std::ostringstream ostr;
+    FastInfosetWriter writer(ostr);
+    EXPECT_THROW(writer.endCDATA(), Kivo::IllegalStateException);
+    writer.startDocument();
+    writer.endDocument();
+    EXPECT_THROW(writer.endDocument(), Kivo::IllegalStateException);
+    EXPECT_THROW(writer.endDTD(), Kivo::IllegalStateException);
+}
+
 TEST(FastInfosetWriterTest, TooManyDistinctCommentsOverflowTheHashTable)
 {
     std::ostringstream ostr;

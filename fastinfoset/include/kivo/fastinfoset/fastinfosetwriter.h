@@ -162,6 +162,7 @@ private:
     void handleEncodedData();
     Vocabulary<QualifiedNameEntry>& getQNameVocabulary(bool element);
     bool inCDATA() const { return _states.top() == CDATA; }
+    void popState();
 
     BitStreamWriter _writer;
     bool _writeXMLDeclaration;
