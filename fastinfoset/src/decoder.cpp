@@ -48,7 +48,7 @@ namespace
 {
 
 // The integer forms by start position: a discriminant of `bits` bits, then
-// up to four forms told apart by its value (X.891 C.25 to C.28).
+// up to four forms told apart by its value.
 struct IntegerLayout
 {
     int bits;
