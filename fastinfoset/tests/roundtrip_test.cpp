@@ -112,6 +112,16 @@ TEST(RoundTripTest, WhitespaceOptionAndManyComments)
         many += "<!--c" + std::to_string(i) + "-->";
     many += "</r>";
     EXPECT_EQ(toXML(toFIS(many), 0), direct(many, 0));
+
+    // Large enough that the stream reader refills its buffer many times.
+    std::string large = "<r>";
+    for (int i = 0; i < 3000; ++i)
+        large += "<e" + std::to_string(i % 50) + " n=\"" + std::to_string(i) + "\">" +
+                 std::string(i % 70, 'x') + "</e" + std::to_string(i % 50) + ">";
+    large += "</r>";
+    std::string fis = toFIS(large);
+    ASSERT_GT(fis.size(), 10000u);
+    EXPECT_EQ(toXML(fis, 0), direct(large, 0));
 }
 
 TEST(RoundTripTest, TypedDataReachesTypedAndPlainHandlers)
