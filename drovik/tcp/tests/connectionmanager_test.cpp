@@ -214,7 +214,7 @@ TEST_F(ConnectionManagerTest, RegisteredServerConnectionsAreFoundByPeerAddress)
     manager.registerConnection(firstServer.ptr());
     EXPECT_EQ(firstServer->getIdleTimeout(), Kivo::Timespan(0));
     // A URI naming the client's end finds the server connection: no socket.
-    Kivo::URI uri("drovik.tcp://" + first.client.address().toString() + "/tcp/T/O#1");
+    Kivo::URI uri("drovik.tcp://" + firstClient->localAddress().toString() + "/tcp/T/O#1");
     EXPECT_EQ(manager.getConnection(uri), firstServer.ptr());
 
     // A second connection under the same peer address aborts the first;
@@ -223,6 +223,6 @@ TEST_F(ConnectionManagerTest, RegisteredServerConnectionsAreFoundByPeerAddress)
     manager.registerConnection(pNewer);
     EXPECT_TRUE(waitUntil([&] { return firstServer->state() == Connection::STATE_ABORTED; }));
     manager.unregisterConnection(firstServer.ptr());
-    EXPECT_FALSE(manager.findConnection(first.client.address()));
+    EXPECT_FALSE(manager.findConnection(firstClient->localAddress()));
     manager.unregisterConnection(pNewer);
 }
