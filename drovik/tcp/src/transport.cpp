@@ -16,32 +16,26 @@ namespace
 
 const Kivo::Timespan DEFAULT_REPLY_TIMEOUT(30, 0);
 
+// The frame types of a call: requests are answered in REPL frames, events
+// in EVNR frames; a TCP transport sends nothing else.
+UInt32 frameTypeOf(SerializerBase::MessageType messageType, bool reply)
+{
+    if (messageType == SerializerBase::MESSAGE_REQUEST)
+        return reply ? FRAME_TYPE_REPL : FRAME_TYPE_REQU;
+    if (messageType == SerializerBase::MESSAGE_EVENT)
+        return reply ? FRAME_TYPE_EVNR : FRAME_TYPE_EVNT;
+    KIVO_BUGCHECK_MSG("a TCP transport sends only requests and events");
+    return 0;
+}
+
 UInt32 requestFrameType(SerializerBase::MessageType messageType)
 {
-    switch (messageType)
-    {
-    case SerializerBase::MESSAGE_REQUEST:
-        return FRAME_TYPE_REQU;
-    case SerializerBase::MESSAGE_EVENT:
-        return FRAME_TYPE_EVNT;
-    default:
-        KIVO_BUGCHECK_MSG("a TCP transport sends only requests and events");
-    }
-    return 0;
+    return frameTypeOf(messageType, false);
 }
 
 UInt32 replyFrameType(SerializerBase::MessageType messageType)
 {
-    switch (messageType)
-    {
-    case SerializerBase::MESSAGE_REQUEST:
-        return FRAME_TYPE_REPL;
-    case SerializerBase::MESSAGE_EVENT:
-        return FRAME_TYPE_EVNR;
-    default:
-        KIVO_BUGCHECK_MSG("a TCP transport sends only requests and events");
-    }
-    return 0;
+    return frameTypeOf(messageType, true);
 }
 
 } // namespace

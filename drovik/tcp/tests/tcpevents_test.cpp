@@ -8,11 +8,13 @@
 #include "kivo/drovik/tcp/transportfactory.h"
 #include "kivo/threadpool.h"
 #include "tcptestsupport.h"
+#include "servedcalculator.h"
 #include "testservice.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 using namespace Kivo::Drovik;
@@ -106,39 +108,30 @@ class TCPEventsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ORB& orb = ORB::instance();
-        orb.registerClass(Calculator::TYPE_ID, new CalculatorProxyFactory, new CalculatorSkeleton);
-        TCP::TransportFactory::registerFactory(manager);
-        Kivo::Net::ServerSocket socket(Kivo::Net::SocketAddress("127.0.0.1", 0));
-        pListener = new TCP::Listener(socket.address().toString(), socket, new Kivo::Net::TCPServerParams, manager);
-        listenerId = orb.registerListener(pListener);
-        pObject = new CalculatorRemoteObject("calc1");
-        uri = orb.registerObject(pObject, listenerId);
+        pServed.reset(new ServedCalculator(manager, manager));
+        pListener = pServed->pListener;
+        uri = pServed->uri;
         pDispatcher = new CalculatorEventDispatcher;
-        orb.registerEventDispatcher(uri, pDispatcher);
+        ORB::instance().registerEventDispatcher(uri, pDispatcher);
         pEventListener = new TCP::Listener(manager);
         pSubscriber = new CalculatorEventSubscriber(uri);
     }
 
     void TearDown() override
     {
-        ORB& orb = ORB::instance();
         pEventListener = nullptr;
-        orb.unregisterListener(listenerId, true);
-        orb.unregisterClass(Calculator::TYPE_ID, true);
-        TCP::TransportFactory::unregisterFactory();
+        pServed.reset();
         manager.shutdown();
         EXPECT_TRUE(waitUntil([&] { return pool.used() == 0; }));
     }
 
     Kivo::ThreadPool pool{"events", 2, 16};
     TCP::ConnectionManager manager{pool};
+    std::unique_ptr<ServedCalculator> pServed;
     AutoPtr<TCP::Listener> pListener;
     AutoPtr<TCP::Listener> pEventListener;
-    AutoPtr<CalculatorRemoteObject> pObject;
     AutoPtr<CalculatorEventDispatcher> pDispatcher;
     AutoPtr<CalculatorEventSubscriber> pSubscriber;
-    std::string listenerId;
     std::string uri;
 };
 

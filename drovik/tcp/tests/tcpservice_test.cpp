@@ -9,12 +9,14 @@
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
 #include "tcptestsupport.h"
+#include "servedcalculator.h"
 #include "testservice.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 using namespace Kivo::Drovik;
@@ -35,23 +37,15 @@ class TCPServiceTest : public ::testing::Test
 public:
     void SetUp() override
     {
-        ORB& orb = ORB::instance();
-        orb.registerClass(Calculator::TYPE_ID, new CalculatorProxyFactory, new CalculatorSkeleton);
-        TCP::TransportFactory::registerFactory(clientManager);
-        Kivo::Net::ServerSocket socket(Kivo::Net::SocketAddress("127.0.0.1", 0));
-        Kivo::Net::TCPServerParams::Ptr pParams = new Kivo::Net::TCPServerParams;
-        pListener = new TCP::Listener(socket.address().toString(), socket, pParams, serverManager);
-        listenerId = orb.registerListener(pListener);
-        pObject = new CalculatorRemoteObject("calc1");
-        uri = orb.registerObject(pObject, listenerId);
+        pServed.reset(new ServedCalculator(clientManager, serverManager));
+        pListener = pServed->pListener;
+        pObject = pServed->pObject;
+        uri = pServed->uri;
     }
 
     void TearDown() override
     {
-        ORB& orb = ORB::instance();
-        orb.unregisterListener(listenerId, true);
-        orb.unregisterClass(Calculator::TYPE_ID, true);
-        TCP::TransportFactory::unregisterFactory();
+        pServed.reset();
         clientManager.shutdown();
         serverManager.shutdown();
         EXPECT_TRUE(waitUntil([&] { return clientPool.used() == 0 && serverPool.used() == 0; }));
@@ -74,9 +68,9 @@ public:
     Kivo::ThreadPool serverPool{"server", 2, 16};
     TCP::ConnectionManager clientManager{clientPool};
     TCP::ConnectionManager serverManager{serverPool};
+    std::unique_ptr<ServedCalculator> pServed;
     AutoPtr<TCP::Listener> pListener;
     AutoPtr<CalculatorRemoteObject> pObject;
-    std::string listenerId;
     std::string uri;
 };
 
@@ -236,4 +230,86 @@ TEST(TCPListenerTest, NamesObjectsAndHandlesNoURIDirectly)
     pEventsOnly->stop();
     EXPECT_EQ(pEventsOnly->getEventSubscriptionTimeout(), Kivo::Timespan(60, 0));
     EXPECT_EQ(pEventsOnly->getTimeout(), Kivo::Timespan(30, 0));
+}
+
+// A client transport against a bare protocol peer that records the frames
+// it receives and never answers.
+class TCPTransportFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server.start();
+        client.start();
+        ASSERT_TRUE(client->waitReady(Kivo::Timespan(5, 0)));
+        ASSERT_TRUE(server->waitReady(Kivo::Timespan(5, 0)));
+        server->pushFrameHandler(pRecorder);
+        // Filed under the peer's address, so the transport takes it.
+        manager.registerConnection(client.ptr());
+        pTransport = new TCP::Transport(manager);
+        pTransport->connect("drovik.tcp://" + client->remoteAddress().toString() + "/tcp/Calculator/calc1#7");
+    }
+
+    void TearDown() override
+    {
+        pTransport = nullptr;
+        server->popFrameHandler(pRecorder);
+    }
+
+    void writeCall(Serializer& ser, SerializerBase::MessageType type)
+    {
+        ser.serializeMessageBegin("add", type);
+        ser.serialize("a", Int32(1));
+        ser.serialize("b", std::string(3000, 'q'));
+        ser.serializeMessageEnd("add", type);
+    }
+
+    SocketPair sockets;
+    RunningConnection client{sockets.client, TCP::Connection::MODE_CLIENT};
+    RunningConnection server{sockets.accepted, TCP::Connection::MODE_SERVER};
+    AutoPtr<FrameRecorder> pRecorder = new FrameRecorder(1);
+    Kivo::ThreadPool pool{"unused", 1, 2};
+    TCP::ConnectionManager manager{pool};
+    AutoPtr<TCP::Transport> pTransport;
+};
+
+TEST_F(TCPTransportFrameTest, OneWayCompressedMessageFlagsEveryFrame)
+{
+    pTransport->enableCompression(true);
+    writeCall(pTransport->beginMessage("calc1", "Calculator", "add", SerializerBase::MESSAGE_REQUEST),
+              SerializerBase::MESSAGE_REQUEST);
+    pTransport->sendMessage("calc1", "Calculator", "add", SerializerBase::MESSAGE_REQUEST);
+    ASSERT_TRUE(waitUntil([&] {
+        auto frames = pRecorder->frames();
+        return !frames.empty() && (frames.back().flags & TCP::FRAME_FLAG_EOM) != 0;
+    }));
+    for (const auto& frame : pRecorder->frames())
+    {
+        EXPECT_EQ(frame.type, TCP::FRAME_TYPE_REQU);
+        EXPECT_EQ(frame.flags & (TCP::FRAME_FLAG_ONEWAY | TCP::FRAME_FLAG_DEFLATE),
+                  TCP::FRAME_FLAG_ONEWAY | TCP::FRAME_FLAG_DEFLATE);
+    }
+    // The channel was given back at once.
+    EXPECT_EQ(client->allocChannel(), 2u);
+}
+
+TEST_F(TCPTransportFrameTest, EventNamesItsSubscriptionAndSilentPeerTimesOut)
+{
+    pTransport->setTimeout(Kivo::Timespan(0, 300000));
+    Serializer& ser = pTransport->beginRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_EVENT);
+    writeCall(ser, SerializerBase::MESSAGE_EVENT);
+    auto start = std::chrono::steady_clock::now();
+    Deserializer& deser = pTransport->sendRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_EVENT);
+    std::string name;
+    EXPECT_THROW(deser.findMessage(name), DeserializerException);
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LE(waited.count(), 5000);
+    pTransport->endRequest();
+
+    auto frames = pRecorder->frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].type, TCP::FRAME_TYPE_EVNT);
+    // The end point follows the byte-order mark: type id, then the object id
+    // with "#" and the subscription number.
+    EXPECT_NE(frames[0].payload.find("calc1#7"), std::string::npos);
 }
