@@ -239,10 +239,7 @@ class TCPTransportFrameTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        server.start();
-        client.start();
-        ASSERT_TRUE(client->waitReady(Kivo::Timespan(5, 0)));
-        ASSERT_TRUE(server->waitReady(Kivo::Timespan(5, 0)));
+        ASSERT_TRUE(pair.start());
         server->pushFrameHandler(pRecorder);
         // Filed under the peer's address, so the transport takes it.
         manager.registerConnection(client.ptr());
@@ -264,9 +261,9 @@ protected:
         ser.serializeMessageEnd("add", type);
     }
 
-    SocketPair sockets;
-    RunningConnection client{sockets.client, TCP::Connection::MODE_CLIENT};
-    RunningConnection server{sockets.accepted, TCP::Connection::MODE_SERVER};
+    ProtocolPair pair;
+    RunningConnection& client = pair.client;
+    RunningConnection& server = pair.server;
     AutoPtr<FrameRecorder> pRecorder = new FrameRecorder(1);
     Kivo::ThreadPool pool{"unused", 1, 2};
     TCP::ConnectionManager manager{pool};
