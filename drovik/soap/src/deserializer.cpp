@@ -248,6 +248,7 @@ void Deserializer::deserializeMessageEnd(const std::string& name, MessageType)
 
 const Deserializer::Node* Deserializer::nextChild(const std::string& name) const
 {
+    KIVO_ASSERT(!_entries.empty());
     const Entry& entry = _entries.top();
     const auto& children = entry.first->_children;
     if (entry.second < children.size() && children[entry.second]._name == name)
@@ -268,6 +269,7 @@ const std::string& Deserializer::getData(const std::string& name, bool isMandato
 {
     static const std::string empty;
     found = false;
+    KIVO_ASSERT(!_entries.empty());
     const Node& elem = *_entries.top().first;
     if (name.empty())
     {

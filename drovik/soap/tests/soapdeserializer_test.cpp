@@ -51,6 +51,14 @@ protected:
         enter(des, in, envelope("<m xmlns=\"urn:t\">" + inner + "</m>"));
     }
 
+    // Reads the mandatory value name and compares it.
+    template <class T> void expectRead(const std::string& name, const T& expected)
+    {
+        T value{};
+        EXPECT_TRUE(des.deserialize(name, true, value)) << name;
+        EXPECT_EQ(expected, value) << name;
+    }
+
     SOAPDeserializer des;
     std::istringstream in;
 };
@@ -156,27 +164,13 @@ TEST_F(SOAPDeserializerTest, ScalarsAndMissingValues)
     EXPECT_EQ("b", thrownMessage<MissingParamException>([&] { des.deserialize("b", true, i); }));
     EXPECT_TRUE(des.deserialize("a", true, i));
     EXPECT_EQ(1, i);
-    std::string s;
-    EXPECT_TRUE(des.deserialize("b", true, s));
-    EXPECT_EQ(" x ", s);
-    Int8 i8 = 0;
-    EXPECT_TRUE(des.deserialize("c", true, i8));
-    EXPECT_EQ(44, i8);
-    Int16 i16 = 0;
-    EXPECT_TRUE(des.deserialize("d", true, i16));
-    EXPECT_EQ(-5, i16);
-    bool flag = false;
-    EXPECT_TRUE(des.deserialize("e", true, flag));
-    EXPECT_TRUE(flag);
-    char c = 0;
-    EXPECT_TRUE(des.deserialize("f", true, c));
-    EXPECT_EQ('Q', c);
-    float f = 0;
-    EXPECT_TRUE(des.deserialize("g", true, f));
-    EXPECT_EQ(0.25f, f);
-    UInt64 u64 = 0;
-    EXPECT_TRUE(des.deserialize("h", true, u64));
-    EXPECT_EQ(18446744073709551615ULL, u64);
+    expectRead("b", std::string(" x "));
+    expectRead("c", Int8(44));
+    expectRead("d", Int16(-5));
+    expectRead("e", true);
+    expectRead("f", 'Q');
+    expectRead("g", 0.25f);
+    expectRead("h", UInt64(18446744073709551615ULL));
     des.deserializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
 }
 

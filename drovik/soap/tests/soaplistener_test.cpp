@@ -151,6 +151,11 @@ TEST_F(SOAPListenerTest, URIs)
     EXPECT_EQ("https://example.com:443/soap/T/O", pSecure->createURI("T", "O"));
     AutoPtr<SOAPListener> pPlain = new SOAPListener("example.com:80", SOAPListener::PROTOCOL_HTTP);
     EXPECT_EQ("http://example.com:80/soap/T/O", pPlain->createURI("T", "O"));
+    // A listener that binds its own socket.
+    AutoPtr<SOAPListener> pBound = new SOAPListener("127.0.0.1:0", "", new Kivo::Net::HTTPServerParams);
+    EXPECT_EQ("http://127.0.0.1:0/soap/T/O", pBound->createURI("T", "O"));
+    pBound->start();
+    pBound->stop();
 }
 
 TEST_F(SOAPListenerTest, CallsOverEveryProtocolAndFraming)
@@ -162,30 +167,32 @@ TEST_F(SOAPListenerTest, CallsOverEveryProtocolAndFraming)
         bool clientCompression;
         bool serverChunked;
         bool serverMTOM;
+        bool clientMTOM;
     };
     const Setting settings[] = {
-        {"soap", true, false, true, false},      {"soap-1.1", true, true, true, false},
-        {"soap-1.2", true, true, true, false},   {"soap-1.2", false, false, true, false},
-        {"soap", true, false, false, false},     {"soap-1.2", true, false, true, true},
-        {"soap-1.1", false, false, false, true},
+        {"soap", true, false, true, false, false},     {"soap-1.1", true, true, true, false, false},
+        {"soap-1.2", true, true, true, false, false},  {"soap-1.2", false, false, true, false, false},
+        {"soap", true, false, false, false, false},    {"soap-1.2", true, false, true, true, false},
+        {"soap-1.1", false, false, false, true, true}, {"soap-1.2", true, true, true, false, true},
     };
     for (const Setting& s : settings)
     {
         SCOPED_TRACE(std::string(s.protocol) + (s.clientChunked ? " chunked" : "") +
                      (s.clientCompression ? " gzip" : "") + (s.serverChunked ? " server-chunked" : "") +
-                     (s.serverMTOM ? " mtom" : ""));
+                     (s.serverMTOM ? " server-mtom" : "") + (s.clientMTOM ? " client-mtom" : ""));
         pListener->enableChunkedTransferEncoding(s.serverChunked);
         pListener->enableMTOM(s.serverMTOM);
         AutoPtr<CalculatorProxy> pProxy = proxy(s.protocol);
         transport(*pProxy).enableChunkedTransferEncoding(s.clientChunked);
         transport(*pProxy).enableCompression(s.clientCompression);
+        transport(*pProxy).enableMTOM(s.clientMTOM);
         EXPECT_EQ(42, pProxy->add(20, 22));
         EXPECT_EQ(7, pProxy->divide(49, 7));
         // A fault from the service comes back with its text, in either version.
         EXPECT_EQ("Invalid argument: division by zero",
                   thrownMessage<RemoteException>([&] { pProxy->divide(1, 0); }));
     }
-    EXPECT_EQ(7 * 3, pObject->calls.value());
+    EXPECT_EQ(8 * 3, pObject->calls.value());
 }
 
 TEST_F(SOAPListenerTest, ReplyHeads)
@@ -251,6 +258,11 @@ TEST_F(SOAPListenerTest, FaultsAndRefusals)
         EXPECT_TRUE(refused.body.empty());
     }
     EXPECT_EQ(0, pObject->calls.value());
+
+    // A request that is not XML is refused by the server, which goes on serving.
+    Answer broken = exchange("POST", "/soap/Calculator/c1", "<soap:Envelope");
+    EXPECT_NE(HTTPResponse::HTTP_OK, broken.response.getStatus());
+    EXPECT_NE(std::string::npos, exchange("POST", "/soap/Calculator/c1", REQUEST11).body.find("<return>42</return>"));
 }
 
 TEST_F(SOAPListenerTest, ListenerServedByTheApplicationsServer)
