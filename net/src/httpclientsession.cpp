@@ -1,5 +1,7 @@
 #include "kivo/net/httpclientsession.h"
 
+#include "httpbodylength.h"
+
 #include "kivo/bugcheck.h"
 #include "kivo/countingstream.h"
 #include "kivo/net/httpbasiccredentials.h"
@@ -29,13 +31,9 @@ namespace
 // bits or is negative cannot frame a body: MessageException.
 Int64 announcedLength(const HTTPMessage& message)
 {
-    const std::string& text = message.get(HTTPMessage::CONTENT_LENGTH, std::string());
-    if (text.empty())
+    if (message.get(HTTPMessage::CONTENT_LENGTH, std::string()).empty())
         return HTTPMessage::UNKNOWN_CONTENT_LENGTH;
-    Int64 length = 0;
-    if (!NumberParser::tryParse64(text, length) || length < 0)
-        throw MessageException("Invalid Content-Length", text);
-    return length;
+    return bodyLength(message);
 }
 
 } // namespace

@@ -21,8 +21,43 @@ namespace
 {
 
 const std::string SERVER = "Server";
+const Timespan BODY_END_PROBE_TIMEOUT(0, 1000);
 
 typedef Delegate<HTTPServerConnection, const bool, false> StoppedDelegate;
+
+// Whether the handler has taken the whole request body from the session.
+// What it left there would otherwise be read as the next request, letting
+// the client slip a request past whatever vetted the first one.
+bool bodyConsumed(HTTPServerRequestImpl& request, HTTPServerSession& session)
+{
+    bool noBody =
+        request.getChunkedTransferEncoding()
+            ? false
+            : (request.has(HTTPMessage::CONTENT_LENGTH) ? request.getContentLength64() == 0
+                                                        : request.getMethod() == HTTPRequest::HTTP_GET ||
+                                                              request.getMethod() == HTTPRequest::HTTP_HEAD);
+    std::istream& body = request.stream();
+    if (noBody || body.eof())
+        return true;
+    if (!body.good())
+        return false;
+    // A body stream at its end answers peek without reading; one that is
+    // not may have to wait for the client, which it does for a moment only.
+    // A stream that runs into that time-out goes bad, and does not count.
+    bool atEnd = false;
+    try
+    {
+        // The session's timeout is the socket's receive timeout.
+        session.socket().setReceiveTimeout(BODY_END_PROBE_TIMEOUT);
+        atEnd = body.peek() == std::istream::traits_type::eof() && body.eof();
+        session.socket().setReceiveTimeout(session.getTimeout());
+    }
+    catch (const Exception&)
+    {
+        atEnd = false;
+    }
+    return atEnd;
+}
 
 } // namespace
 
@@ -77,7 +112,7 @@ void HTTPServerConnection::run()
                         response.sendContinue();
                     pHandler->handleRequest(request, response);
                     session.setKeepAlive(_pParams->getKeepAlive() && response.getKeepAlive() &&
-                                         session.canKeepAlive());
+                                         session.canKeepAlive() && bodyConsumed(request, session));
                 }
                 else
                 {

@@ -1,5 +1,6 @@
 #include "kivo/net/httpserverrequestimpl.h"
 
+#include "httpbodylength.h"
 #include "kivo/bugcheck.h"
 #include "kivo/net/httpchunkedstream.h"
 #include "kivo/net/httpfixedlengthstream.h"
@@ -7,8 +8,6 @@
 #include "kivo/net/httpserverresponseimpl.h"
 #include "kivo/net/httpserversession.h"
 #include "kivo/net/httpstream.h"
-#include "kivo/net/netexception.h"
-#include "kivo/numberparser.h"
 #include "kivo/stringfunctions.h"
 
 namespace Kivo
@@ -49,14 +48,7 @@ std::istream* HTTPServerRequestImpl::createBodyStream()
     if (getChunkedTransferEncoding())
         return new HTTPChunkedInputStream(_session);
     if (has(CONTENT_LENGTH))
-    {
-        // A length the peer got wrong must not be taken for a shorter body:
-        // the rest would be read as the next request.
-        Int64 length = 0;
-        if (!NumberParser::tryParse64(get(CONTENT_LENGTH), length) || length < 0)
-            throw MessageException("Invalid Content-Length");
-        return new HTTPFixedLengthInputStream(_session, length);
-    }
+        return new HTTPFixedLengthInputStream(_session, bodyLength(*this));
     if (getMethod() == HTTP_GET || getMethod() == HTTP_HEAD)
         return new HTTPFixedLengthInputStream(_session, Int64(0));
     return new HTTPInputStream(_session);

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace Kivo;
 using namespace Kivo::Net;
@@ -412,7 +413,7 @@ TEST_F(HTTPServerTest, SendsFiles)
     std::string path = directory.writeFile("page.html", "<p>hello</p>");
     std::string missing = directory.file("missing.html");
     start(
-        [&](HTTPServerRequest& request, HTTPServerResponse& response)
+        [path, missing](HTTPServerRequest& request, HTTPServerResponse& response)
         {
             response.setKeepAlive(false);
             response.sendFile(request.getURI() == "/page" ? path : missing, "text/html");
@@ -484,4 +485,39 @@ TEST_F(HTTPServerTest, StopAllWithAbortWakesAHandlerWaitingForItsBody)
     pServer->stopAll(true);
     EXPECT_TRUE(waitUntil([&] { return bodyEnded.load(); }));
     EXPECT_TRUE(closedByServer(client));
+}
+
+TEST_F(HTTPServerTest, ABodyTheHandlerLeftUnreadEndsTheConnection)
+{
+    std::mutex mutex;
+    std::vector<std::string> uris;
+    start(
+        [&](HTTPServerRequest& request, HTTPServerResponse& response)
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                uris.push_back(request.getURI());
+            }
+            if (request.getURI() == "/read")
+            {
+                // Exactly the body, without running into its end.
+                char body[3];
+                request.stream().read(body, sizeof(body));
+            }
+            sendText(response, "ok");
+        });
+    const std::string ok = "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 2\r\n\r\nok";
+    StreamSocket client = connect();
+    std::string read = "POST /read HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc";
+    client.sendBytes(read.data(), int(read.size()));
+    EXPECT_EQ(ok, withoutDate(receiveResponse(client)));
+
+    std::string hidden = "GET /hidden HTTP/1.1\r\n\r\n";
+    std::string unread =
+        "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(hidden.size()) + "\r\n\r\n" + hidden;
+    client.sendBytes(unread.data(), int(unread.size()));
+    EXPECT_EQ(ok, withoutDate(receiveResponse(client)));
+    EXPECT_TRUE(closedByServer(client));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ((std::vector<std::string>{"/read", "/"}), uris);
 }

@@ -1,0 +1,90 @@
+#ifndef KIVO_DROVIK_TCP_CHANNELSTREAM_H
+#define KIVO_DROVIK_TCP_CHANNELSTREAM_H
+
+#include "kivo/bufferedstreambuf.h"
+#include "kivo/drovik/tcp/connection.h"
+#include "kivo/drovik/tcp/framequeue.h"
+#include "kivo/timespan.h"
+
+#include <istream>
+#include <ostream>
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace TCP
+{
+
+// Cuts one outgoing message into frames of one type on one channel, or
+// reassembles the frames of one incoming message into bytes. One object
+// works in one direction, chosen by its constructor; one thread uses it.
+class ChannelStreamBuf : public Kivo::BufferedStreamBuf
+{
+public:
+    // Output: every full 1,012 bytes leave as one frame; close sends the last
+    // one with FRAME_FLAG_EOM.
+    ChannelStreamBuf(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel, UInt16 flags);
+    // Input: registers a frame queue for the channel on the connection at
+    // once; each wait for a frame lasts at most timeout.
+    ChannelStreamBuf(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel,
+                     const Kivo::Timespan& timeout);
+    // Withdraws a queue still registered.
+    ~ChannelStreamBuf() override;
+
+    // Output: sends the message's last frame, once. Input: nothing.
+    void close();
+    // The input queue; null in output mode and after the last frame.
+    FrameQueue::Ptr queue() const { return _pQueue; }
+
+protected:
+    int readFromDevice(char* buffer, std::streamsize length) override;
+    int writeToDevice(const char* buffer, std::streamsize length) override;
+
+private:
+    Connection::Ptr _pConnection;
+    FrameQueue::Ptr _pQueue;
+    Kivo::Timespan _timeout;
+    Frame::Ptr _pFrame;
+};
+
+// Holds a ChannelStreamBuf for the stream classes; closes it on destruction,
+// swallowing any failure.
+class ChannelIOS : public virtual std::ios
+{
+public:
+    ChannelIOS(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel, UInt16 flags);
+    ChannelIOS(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel, const Kivo::Timespan& timeout);
+    ~ChannelIOS() override;
+
+    ChannelStreamBuf* rdbuf() { return &_buf; }
+    // Ends an outgoing message; failures are thrown to the caller.
+    void close();
+
+protected:
+    ChannelStreamBuf _buf;
+};
+
+// Writes one message as frames.
+class ChannelOutputStream : public ChannelIOS, public std::ostream
+{
+public:
+    ChannelOutputStream(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel, UInt16 flags);
+    ~ChannelOutputStream() override;
+};
+
+// Reads one message from frames; a frame that does not arrive within the
+// time-out ends the stream early.
+class ChannelInputStream : public ChannelIOS, public std::istream
+{
+public:
+    ChannelInputStream(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel,
+                       const Kivo::Timespan& timeout);
+    ~ChannelInputStream() override;
+};
+
+} // namespace TCP
+} // namespace Drovik
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,159 @@
+#ifndef KIVO_DROVIK_TCP_CONNECTION_H
+#define KIVO_DROVIK_TCP_CONNECTION_H
+
+#include "kivo/autoptr.h"
+#include "kivo/basicevent.h"
+#include "kivo/drovik/attributedobject.h"
+#include "kivo/drovik/tcp/frame.h"
+#include "kivo/drovik/tcp/framehandler.h"
+#include "kivo/event.h"
+#include "kivo/logger.h"
+#include "kivo/mutex.h"
+#include "kivo/net/socketaddress.h"
+#include "kivo/net/streamsocket.h"
+#include "kivo/runnable.h"
+#include "kivo/timespan.h"
+#include "kivo/timestamp.h"
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace TCP
+{
+
+class FramePool;
+
+// One end of a TCP connection of the framework's binary protocol. Its reader
+// routine (run) shakes hands with HELO frames, then receives frames and
+// offers them to a stack of frame handlers until the connection is closed
+// with BYE frames or aborted. Any thread may send frames, allocate channels
+// and push or pop handlers. Reference counted; hold it through AutoPtr.
+class Connection : public Kivo::Runnable, public Kivo::Drovik::AttributedObject
+{
+public:
+    using Ptr = Kivo::AutoPtr<Connection>;
+
+    enum ConnectionMode
+    {
+        MODE_CLIENT = 0, // opened here; sends its HELO first
+        MODE_SERVER = 1  // accepted here; answers the peer's HELO
+    };
+
+    enum ConnectionState
+    {
+        STATE_INITIAL = 0,
+        STATE_HANDSHAKE = 1,
+        STATE_ESTABLISHED = 2,
+        STATE_CLOSING_LOCAL = 3,
+        STATE_CLOSING_PEER = 4,
+        STATE_ABORTED = 5,
+        STATE_CLOSED = 6
+    };
+
+    enum
+    {
+        PROTOCOL_MAJOR_VERSION = 1,
+        PROTOCOL_MINOR_VERSION = 0,
+        HELO_FRAME_BUFFER_SIZE = 64,
+        // The HELO payload: version, reserved, count and up to 12 codes.
+        HELO_FIXED_PAYLOAD_SIZE = 4,
+        POOL_CAPACITY = 256,
+        POOL_PEAK_CAPACITY = 4096
+    };
+
+    // Fired on the reader thread with the connection as argument.
+    Kivo::BasicEvent<Ptr> connectionEstablished;
+    Kivo::BasicEvent<Ptr> connectionClosing;
+    Kivo::BasicEvent<Ptr> connectionClosed;
+    Kivo::BasicEvent<Ptr> connectionAborted;
+
+    // Takes a connected socket; sets 500 ms send and receive time-outs and
+    // TCP no-delay. Sends nothing until run starts.
+    Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mode);
+
+    ConnectionMode mode() const { return _mode; }
+    ConnectionState state() const { return _state; }
+    bool secure() const;
+    Kivo::Net::SocketAddress localAddress() const;
+    Kivo::Net::SocketAddress remoteAddress() const;
+
+    // 0 (the default) means never close for idleness.
+    Kivo::Timespan getIdleTimeout() const;
+    void setIdleTimeout(const Kivo::Timespan& timeout);
+
+    // True once the handshake has completed, also long after the end.
+    bool waitReady(const Kivo::Timespan& timeout);
+    // Requests an orderly close; only acts when established.
+    void close();
+    // Ends the connection without BYE; only acts when established.
+    void abort();
+
+    // Capability codes announced in the HELO; add them before run starts.
+    void addCapability(UInt32 capability);
+    bool hasCapability(UInt32 capability) const;
+    bool peerHasCapability(UInt32 capability) const;
+
+    // A channel number for an outgoing request or event: never 0, ascending,
+    // reused only after wrapping around and only once released.
+    UInt32 allocChannel();
+    void releaseChannel(UInt32 channel);
+
+    void pushFrameHandler(FrameHandler::Ptr pHandler);
+    // Removes the oldest entry that is this handler.
+    void popFrameHandler(FrameHandler::Ptr pHandler);
+
+    // Sends one frame of a message; requires STATE_ESTABLISHED.
+    void sendFrame(Frame::Ptr pFrame);
+    // Gives a received frame back to the frame pool.
+    void returnFrame(Frame::Ptr pFrame);
+
+    // The reader routine: handshake, frame loop, close. Never throws.
+    void run() override;
+
+protected:
+    ~Connection() override;
+
+    void runImpl();
+    void sendHELO();
+    void receiveHELO();
+    void sendBYE();
+    void receiveBYE();
+    void sendProtocolFrame(Frame::Ptr pFrame);
+    // Null when nothing arrived within 200 milliseconds.
+    Frame::Ptr receiveFrame();
+    int receiveNBytes(void* buffer, int length);
+    void processFrame(Frame::Ptr pFrame);
+
+private:
+    void writeFrame(const Frame& frame, const char* what);
+    void setState(ConnectionState state);
+    bool idleTimeoutExpired() const;
+
+    Kivo::Net::StreamSocket _socket;
+    std::atomic<Kivo::Timespan::TimeDiff> _idleTimeout;
+    const ConnectionMode _mode;
+    std::atomic<ConnectionState> _state;
+    std::unique_ptr<FramePool> _pPool;
+    std::vector<FrameHandler::Ptr> _handlers;
+    std::vector<FrameHandler::Ptr> _handlerSnapshot;
+    std::set<UInt32> _capabilities;
+    std::set<UInt32> _peerCapabilities;
+    std::set<UInt32> _channelsInUse;
+    UInt32 _nextChannel;
+    std::atomic<Kivo::Timestamp::TimeVal> _lastActivity;
+    Kivo::Event _ready;
+    Kivo::Logger& _logger;
+    mutable Kivo::FastMutex _mutex;
+};
+
+} // namespace TCP
+} // namespace Drovik
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,59 @@
+#ifndef KIVO_DROVIK_TCP_FRAMEQUEUE_H
+#define KIVO_DROVIK_TCP_FRAMEQUEUE_H
+
+#include "kivo/drovik/tcp/connection.h"
+#include "kivo/drovik/tcp/framehandler.h"
+#include "kivo/mutex.h"
+#include "kivo/semaphore.h"
+#include "kivo/timespan.h"
+
+#include <deque>
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace TCP
+{
+
+// Collects the frames of one channel (and, unless the filter is 0, of one
+// type) for a thread that waits for them. Holds at most 256 frames; when
+// full, the reader thread waits up to about half a second for room and then
+// refuses the frame.
+class FrameQueue : public FrameHandler
+{
+public:
+    using Ptr = Kivo::AutoPtr<FrameQueue>;
+
+    enum
+    {
+        MAX_QUEUED_FRAMES = 256,
+        FULL_QUEUE_WAITS = 100,
+        FULL_QUEUE_WAIT_MS = 5
+    };
+
+    // The creator pushes the queue onto the connection's handler stack.
+    FrameQueue(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel);
+
+    bool handleFrame(Connection::Ptr pConnection, Frame::Ptr pFrame) override;
+    // The oldest queued frame, or null when none arrived within timeout.
+    Frame::Ptr dequeueFrame(const Kivo::Timespan& timeout);
+
+protected:
+    // Gives every frame still queued back to the connection's pool.
+    ~FrameQueue() override;
+
+private:
+    Connection::Ptr _pConnection;
+    const UInt32 _frameType;
+    const UInt32 _channel;
+    std::deque<Frame::Ptr> _queue;
+    Kivo::FastMutex _mutex;
+    Kivo::Semaphore _semaphore;
+};
+
+} // namespace TCP
+} // namespace Drovik
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,152 @@
+#include "kivo/drovik/tcp/channelstream.h"
+
+#include "kivo/bugcheck.h"
+
+#include <cstring>
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace TCP
+{
+
+namespace
+{
+
+// The input buffer keeps 4 bytes of put-back room in front of a payload.
+const std::streamsize INPUT_BUFFER_SIZE = FRAME_MAX_PAYLOAD_SIZE + 4;
+
+} // namespace
+
+ChannelStreamBuf::ChannelStreamBuf(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel, UInt16 flags)
+    : Kivo::BufferedStreamBuf(FRAME_MAX_PAYLOAD_SIZE, std::ios::out),
+      _pConnection(pConnection),
+      _pFrame(new Frame(frameType, channel, flags, FRAME_DEFAULT_BUFFER_SIZE))
+{
+}
+
+ChannelStreamBuf::ChannelStreamBuf(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel,
+                                   const Kivo::Timespan& timeout)
+    : Kivo::BufferedStreamBuf(INPUT_BUFFER_SIZE, std::ios::in),
+      _pConnection(pConnection),
+      _pQueue(new FrameQueue(pConnection, frameType, channel)),
+      _timeout(timeout)
+{
+    _pConnection->pushFrameHandler(_pQueue);
+}
+
+ChannelStreamBuf::~ChannelStreamBuf()
+{
+    if (_pQueue)
+        _pConnection->popFrameHandler(_pQueue);
+}
+
+void ChannelStreamBuf::close()
+{
+    if (!_pFrame)
+        return;
+    // The frame is dropped whatever happens, so a failed close is not
+    // repeated by the destructor.
+    _pFrame->updateFlags(_pFrame->flags() | FRAME_FLAG_EOM);
+    try
+    {
+        if (pptr() > pbase())
+        {
+            if (sync() < 0)
+                throw Kivo::IOException("cannot send the last frame of a message");
+        }
+        else
+        {
+            _pFrame->setPayloadSize(0);
+            _pConnection->sendFrame(_pFrame);
+        }
+    }
+    catch (...)
+    {
+        _pFrame = Frame::Ptr();
+        throw;
+    }
+    _pFrame = Frame::Ptr();
+}
+
+int ChannelStreamBuf::writeToDevice(const char* buffer, std::streamsize length)
+{
+    if (!_pFrame)
+        throw Kivo::NullPointerException("message already closed");
+    KIVO_ASSERT(length <= _pFrame->maxPayloadSize());
+    std::memcpy(_pFrame->payloadBegin(), buffer, static_cast<std::size_t>(length));
+    _pFrame->setPayloadSize(static_cast<UInt16>(length));
+    _pConnection->sendFrame(_pFrame);
+    _pFrame->updateFlags(_pFrame->flags() | FRAME_FLAG_CONT);
+    return static_cast<int>(length);
+}
+
+int ChannelStreamBuf::readFromDevice(char* buffer, std::streamsize length)
+{
+    if (!_pQueue)
+        return 0;
+    Frame::Ptr pFrame = _pQueue->dequeueFrame(_timeout);
+    if (!pFrame)
+        return -1;
+    UInt16 payloadSize = pFrame->getPayloadSize();
+    KIVO_ASSERT(length >= payloadSize);
+    std::memcpy(buffer, pFrame->payloadBegin(), payloadSize);
+    bool last = (pFrame->flags() & FRAME_FLAG_EOM) != 0;
+    _pConnection->returnFrame(pFrame);
+    if (last)
+    {
+        _pConnection->popFrameHandler(_pQueue);
+        _pQueue = FrameQueue::Ptr();
+    }
+    return payloadSize;
+}
+
+ChannelIOS::ChannelIOS(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel, UInt16 flags)
+    : _buf(pConnection, frameType, channel, flags)
+{
+    init(&_buf);
+}
+
+ChannelIOS::ChannelIOS(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel,
+                       const Kivo::Timespan& timeout)
+    : _buf(pConnection, frameType, channel, timeout)
+{
+    init(&_buf);
+}
+
+ChannelIOS::~ChannelIOS()
+{
+    try
+    {
+        _buf.close();
+    }
+    catch (...)
+    {
+    }
+}
+
+void ChannelIOS::close()
+{
+    _buf.close();
+}
+
+ChannelOutputStream::ChannelOutputStream(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel,
+                                         UInt16 flags)
+    : ChannelIOS(pConnection, frameType, channel, flags), std::ostream(&_buf)
+{
+}
+
+ChannelOutputStream::~ChannelOutputStream() = default;
+
+ChannelInputStream::ChannelInputStream(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel,
+                                       const Kivo::Timespan& timeout)
+    : ChannelIOS(pConnection, frameType, channel, timeout), std::istream(&_buf)
+{
+}
+
+ChannelInputStream::~ChannelInputStream() = default;
+
+} // namespace TCP
+} // namespace Drovik
+} // namespace Kivo

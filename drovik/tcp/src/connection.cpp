@@ -1,0 +1,486 @@
+#include "kivo/drovik/tcp/connection.h"
+
+#include "framepool.h"
+
+#include "kivo/bugcheck.h"
+#include "kivo/byteorder.h"
+#include "kivo/drovik/drovikexception.h"
+#include "kivo/exception.h"
+#include "kivo/format.h"
+
+#include <cstring>
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace TCP
+{
+
+namespace
+{
+
+const long SOCKET_TIMEOUT_USEC = 500000;
+const long RECEIVE_POLL_USEC = 200000;
+const long HANDSHAKE_WAIT_USEC = 2000000;
+const long CLOSE_WAIT_USEC = 2000000;
+const std::size_t HANDLER_RESERVE = 64;
+
+UInt32 readUInt32(const char* p)
+{
+    UInt32 value;
+    std::memcpy(&value, p, sizeof(value));
+    return ByteOrder::fromNetwork(value);
+}
+
+void writeUInt32(char* p, UInt32 value)
+{
+    value = ByteOrder::toNetwork(value);
+    std::memcpy(p, &value, sizeof(value));
+}
+
+} // namespace
+
+Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mode)
+    : _socket(socket),
+      _idleTimeout(0),
+      _mode(mode),
+      _state(STATE_INITIAL),
+      _pPool(new FramePool(POOL_CAPACITY, POOL_PEAK_CAPACITY)),
+      _nextChannel(1),
+      _lastActivity(Kivo::Timestamp().epochMicroseconds()),
+      _ready(false),
+      _logger(Kivo::Logger::get("Drovik.TCP.Connection"))
+{
+    _handlers.reserve(HANDLER_RESERVE);
+    _handlerSnapshot.reserve(HANDLER_RESERVE);
+    _socket.setReceiveTimeout(Kivo::Timespan(SOCKET_TIMEOUT_USEC));
+    _socket.setSendTimeout(Kivo::Timespan(SOCKET_TIMEOUT_USEC));
+    _socket.setNoDelay(true);
+}
+
+Connection::~Connection() = default;
+
+bool Connection::secure() const
+{
+    return _socket.secure();
+}
+
+Kivo::Net::SocketAddress Connection::localAddress() const
+{
+    return _socket.address();
+}
+
+Kivo::Net::SocketAddress Connection::remoteAddress() const
+{
+    return _socket.peerAddress();
+}
+
+Kivo::Timespan Connection::getIdleTimeout() const
+{
+    return Kivo::Timespan(_idleTimeout.load());
+}
+
+void Connection::setIdleTimeout(const Kivo::Timespan& timeout)
+{
+    _idleTimeout = timeout.totalMicroseconds();
+}
+
+bool Connection::waitReady(const Kivo::Timespan& timeout)
+{
+    return _ready.tryWait(static_cast<long>(timeout.totalMilliseconds()));
+}
+
+void Connection::close()
+{
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    if (_state == STATE_ESTABLISHED)
+        _state = STATE_CLOSING_LOCAL;
+}
+
+void Connection::abort()
+{
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    if (_state == STATE_ESTABLISHED)
+        _state = STATE_ABORTED;
+}
+
+void Connection::addCapability(UInt32 capability)
+{
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    _capabilities.insert(capability);
+}
+
+bool Connection::hasCapability(UInt32 capability) const
+{
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    return _capabilities.count(capability) != 0;
+}
+
+bool Connection::peerHasCapability(UInt32 capability) const
+{
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    return _peerCapabilities.count(capability) != 0;
+}
+
+UInt32 Connection::allocChannel()
+{
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    while (_nextChannel == 0 || _channelsInUse.count(_nextChannel) != 0)
+        ++_nextChannel;
+    UInt32 channel = _nextChannel++;
+    _channelsInUse.insert(channel);
+    return channel;
+}
+
+void Connection::releaseChannel(UInt32 channel)
+{
+    KIVO_ASSERT(channel != 0);
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    _channelsInUse.erase(channel);
+}
+
+void Connection::pushFrameHandler(FrameHandler::Ptr pHandler)
+{
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    _handlers.push_back(pHandler);
+}
+
+void Connection::popFrameHandler(FrameHandler::Ptr pHandler)
+{
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    for (auto it = _handlers.begin(); it != _handlers.end(); ++it)
+    {
+        if (*it == pHandler)
+        {
+            _handlers.erase(it);
+            break;
+        }
+    }
+}
+
+void Connection::sendFrame(Frame::Ptr pFrame)
+{
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    if (_state != STATE_ESTABLISHED)
+        throw Kivo::IllegalStateException("Connection not in established state");
+    writeFrame(*pFrame, "Sending Frame");
+}
+
+void Connection::sendProtocolFrame(Frame::Ptr pFrame)
+{
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    writeFrame(*pFrame, "Sending Protocol Frame");
+}
+
+void Connection::writeFrame(const Frame& frame, const char* what)
+{
+    if (_logger.debug())
+    {
+        _logger.dump(Kivo::format(std::string(what) + ", type=%08x, channel=%08x, flags=%04hx, psize=%hu",
+                                  frame.type(), frame.channel(), frame.flags(), frame.getPayloadSize()),
+                     frame.payloadBegin(), frame.getPayloadSize());
+    }
+    _socket.sendBytes(frame.bufferBegin(), frame.frameSize());
+    _lastActivity = Kivo::Timestamp().epochMicroseconds();
+}
+
+void Connection::returnFrame(Frame::Ptr pFrame)
+{
+    if (pFrame)
+        _pPool->returnObject(pFrame);
+}
+
+void Connection::run()
+{
+    try
+    {
+        runImpl();
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        _logger.log(exc);
+    }
+    catch (...)
+    {
+        _logger.fatal("Unknown exception while handling connection.");
+    }
+}
+
+void Connection::setState(ConnectionState state)
+{
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    _state = state;
+}
+
+bool Connection::idleTimeoutExpired() const
+{
+    Kivo::Timespan::TimeDiff timeout = _idleTimeout;
+    return timeout > 0 && Kivo::Timestamp().epochMicroseconds() - _lastActivity >= timeout;
+}
+
+void Connection::runImpl()
+{
+    Ptr pSelf(this, true);
+    std::string peer = remoteAddress().toString();
+    _logger.debug("Starting handshake with " + peer);
+    setState(STATE_HANDSHAKE);
+
+    if (_mode == MODE_CLIENT)
+        sendHELO();
+    receiveHELO();
+    _logger.debug("Peer HELO received from " + peer);
+    if (_mode == MODE_SERVER)
+        sendHELO();
+
+    _logger.debug("Connection established with " + peer);
+    setState(STATE_ESTABLISHED);
+    connectionEstablished.notify(nullptr, pSelf);
+    _ready.set();
+
+    while (_state == STATE_ESTABLISHED)
+    {
+        Frame::Ptr pFrame;
+        try
+        {
+            pFrame = receiveFrame();
+            if (pFrame)
+            {
+                Frame::Ptr pDispatched = pFrame;
+                pFrame = Frame::Ptr();
+                processFrame(pDispatched);
+            }
+            else if (idleTimeoutExpired())
+            {
+                setState(STATE_CLOSING_LOCAL);
+                _logger.debug("Closing connection due to idle timeout.");
+            }
+        }
+        catch (const Kivo::Exception& exc)
+        {
+            returnFrame(pFrame);
+            setState(STATE_ABORTED);
+            _logger.error("Aborting connection due to exception: " + exc.displayText());
+        }
+        catch (...)
+        {
+            returnFrame(pFrame);
+            setState(STATE_ABORTED);
+            _logger.error("Aborting connection due to unknown exception.");
+        }
+    }
+
+    ConnectionState state = _state;
+    if (state == STATE_CLOSING_LOCAL || state == STATE_CLOSING_PEER)
+    {
+        _logger.debug("Closing connection to " + peer);
+        sendBYE();
+        connectionClosing.notify(nullptr, pSelf);
+        if (state == STATE_CLOSING_LOCAL)
+            receiveBYE();
+        else
+            _socket.poll(Kivo::Timespan(CLOSE_WAIT_USEC), Kivo::Net::Socket::SELECT_READ);
+        setState(STATE_CLOSED);
+    }
+    _socket.close();
+    if (_state == STATE_CLOSED)
+    {
+        connectionClosed.notify(nullptr, pSelf);
+        _logger.debug("Connection closed.");
+    }
+    else if (_state == STATE_ABORTED)
+    {
+        connectionAborted.notify(nullptr, pSelf);
+        _logger.debug("Connection ABORTED.");
+    }
+}
+
+void Connection::sendHELO()
+{
+    Frame::Ptr pFrame = new Frame(FRAME_TYPE_HELO, 0, FRAME_FLAG_EOM, HELO_FRAME_BUFFER_SIZE);
+    char* p = pFrame->payloadBegin();
+    const char* pEnd = pFrame->bufferEnd();
+    {
+        Kivo::FastMutex::ScopedLock lock(_mutex);
+        *p++ = static_cast<char>(PROTOCOL_MAJOR_VERSION);
+        *p++ = static_cast<char>(PROTOCOL_MINOR_VERSION);
+        *p++ = 0;
+        *p++ = static_cast<char>(static_cast<UInt8>(_capabilities.size()));
+        // Codes beyond the 52-byte payload are not sent; the count byte then
+        // disagrees and the peer rejects the HELO.
+        for (UInt32 capability : _capabilities)
+        {
+            if (pEnd - p < 4)
+                break;
+            writeUInt32(p, capability);
+            p += 4;
+        }
+    }
+    pFrame->setPayloadSize(static_cast<UInt16>(p - pFrame->payloadBegin()));
+    sendProtocolFrame(pFrame);
+}
+
+void Connection::receiveHELO()
+{
+    Frame::Ptr pFrame;
+    if (_socket.poll(Kivo::Timespan(HANDSHAKE_WAIT_USEC), Kivo::Net::Socket::SELECT_READ))
+        pFrame = receiveFrame();
+    if (!pFrame)
+        throw Kivo::TimeoutException("Timeout waiting for HELO frame");
+    try
+    {
+        if (pFrame->type() != FRAME_TYPE_HELO)
+            throw ProtocolException(Kivo::format("Unexpected frame received: %08x", pFrame->type()));
+        if (pFrame->flags() != FRAME_FLAG_EOM)
+            throw ProtocolException("HELO frame must have EOM flag set");
+        UInt16 payloadSize = pFrame->getPayloadSize();
+        // A payload too short for the fixed fields cannot be a HELO; its
+        // bytes are not read as a version.
+        if (payloadSize < HELO_FIXED_PAYLOAD_SIZE)
+            throw ProtocolException("Invalid HELO frame received");
+        const char* p = pFrame->payloadBegin();
+        unsigned major = static_cast<UInt8>(p[0]);
+        unsigned minor = static_cast<UInt8>(p[1]);
+        unsigned count = static_cast<UInt8>(p[3]);
+        if (major != PROTOCOL_MAJOR_VERSION)
+            throw ProtocolException(Kivo::format("Unsupported protocol version: %u.%u", major, minor));
+        if (payloadSize != HELO_FIXED_PAYLOAD_SIZE + 4 * count)
+            throw ProtocolException("Invalid HELO frame received");
+        Kivo::FastMutex::ScopedLock lock(_mutex);
+        for (unsigned i = 0; i < count; ++i)
+            _peerCapabilities.insert(readUInt32(p + HELO_FIXED_PAYLOAD_SIZE + 4 * i));
+    }
+    catch (...)
+    {
+        returnFrame(pFrame);
+        throw;
+    }
+    returnFrame(pFrame);
+}
+
+void Connection::sendBYE()
+{
+    sendProtocolFrame(new Frame(FRAME_TYPE_BYE, 0, FRAME_FLAG_EOM, FRAME_OFFSET_PAYLOAD));
+}
+
+void Connection::receiveBYE()
+{
+    try
+    {
+        if (!_socket.poll(Kivo::Timespan(CLOSE_WAIT_USEC), Kivo::Net::Socket::SELECT_READ))
+            return;
+        Frame::Ptr pFrame = receiveFrame();
+        if (pFrame && pFrame->type() != FRAME_TYPE_BYE)
+            _logger.notice(
+                Kivo::format("Unexpected frame (type=%08x) received while closing connection.", pFrame->type()));
+        returnFrame(pFrame);
+    }
+    catch (const Kivo::Exception&)
+    {
+    }
+}
+
+Frame::Ptr Connection::receiveFrame()
+{
+    if (!_socket.poll(Kivo::Timespan(RECEIVE_POLL_USEC), Kivo::Net::Socket::SELECT_READ))
+        return Frame::Ptr();
+
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    char header[FRAME_OFFSET_PAYLOAD];
+    int n = _socket.receiveBytes(header, FRAME_OFFSET_PAYLOAD);
+    if (n == 0)
+        throw ProtocolException("Connection unexpectedly closed");
+    if (n < FRAME_OFFSET_PAYLOAD)
+        receiveNBytes(header + n, FRAME_OFFSET_PAYLOAD - n);
+    _lastActivity = Kivo::Timestamp().epochMicroseconds();
+
+    Frame::Ptr pFrame = _pPool->borrowObject();
+    if (!pFrame)
+        throw Kivo::OutOfMemoryException("No more frames available");
+    try
+    {
+        std::memcpy(pFrame->bufferBegin(), header, FRAME_OFFSET_PAYLOAD);
+        UInt16 payloadSize = pFrame->getPayloadSize();
+        // The size comes from the peer: it is checked before anything is
+        // read into the buffer.
+        if (payloadSize != 0)
+        {
+            if (payloadSize > pFrame->maxPayloadSize())
+                throw ProtocolException("Invalid frame payload size");
+            receiveNBytes(pFrame->payloadBegin(), payloadSize);
+        }
+    }
+    catch (...)
+    {
+        returnFrame(pFrame);
+        throw;
+    }
+    if (_logger.debug())
+    {
+        _logger.dump(Kivo::format("Received Frame, type=%08x, channel=%08x, flags=%04hx, psize=%hu", pFrame->type(),
+                                  pFrame->channel(), pFrame->flags(), pFrame->getPayloadSize()),
+                     pFrame->payloadBegin(), pFrame->getPayloadSize());
+    }
+    return pFrame;
+}
+
+int Connection::receiveNBytes(void* buffer, int length)
+{
+    char* p = static_cast<char*>(buffer);
+    int received = 0;
+    while (received < length)
+    {
+        int n = _socket.receiveBytes(p + received, length - received);
+        if (n <= 0)
+            throw ProtocolException("Incomplete frame received");
+        received += n;
+    }
+    return received;
+}
+
+void Connection::processFrame(Frame::Ptr pFrame)
+{
+    if (pFrame->type() == FRAME_TYPE_BYE)
+    {
+        {
+            Kivo::FastMutex::ScopedLock lock(_mutex);
+            if (_state == STATE_ESTABLISHED)
+                _state = STATE_CLOSING_PEER;
+        }
+        returnFrame(pFrame);
+        return;
+    }
+
+    Ptr pSelf(this, true);
+    {
+        Kivo::FastMutex::ScopedLock lock(_mutex);
+        _handlerSnapshot = _handlers;
+    }
+    bool taken = false;
+    for (auto it = _handlerSnapshot.rbegin(); !taken && it != _handlerSnapshot.rend(); ++it)
+    {
+        try
+        {
+            taken = (*it)->handleFrame(pSelf, pFrame);
+        }
+        catch (const Kivo::Exception& exc)
+        {
+            _logger.warning("Frame handler exception: " + exc.displayText());
+        }
+        catch (...)
+        {
+            _logger.warning("Frame handler exception.");
+        }
+    }
+    _handlerSnapshot.clear();
+    if (!taken)
+    {
+        _logger.warning(Kivo::format("No handler for frame with type=%08x, channel=%08x.", pFrame->type(),
+                                     pFrame->channel()));
+        returnFrame(pFrame);
+    }
+}
+
+} // namespace TCP
+} // namespace Drovik
+} // namespace Kivo

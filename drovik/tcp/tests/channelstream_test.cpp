@@ -1,0 +1,156 @@
+#include "kivo/drovik/tcp/channelstream.h"
+
+#include "tcptestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Kivo::Drovik::TCP;
+using namespace Kivo::Drovik::TCP::Testing;
+using Kivo::Test::waitUntil;
+
+namespace
+{
+
+struct FrameShape
+{
+    std::size_t size;
+    Kivo::UInt16 flags;
+};
+
+} // namespace
+
+class ChannelStreamTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server.start();
+        client.start();
+        ASSERT_TRUE(client->waitReady(Kivo::Timespan(5, 0)));
+        ASSERT_TRUE(server->waitReady(Kivo::Timespan(5, 0)));
+        server->pushFrameHandler(pRecorder);
+    }
+
+    void TearDown() override { server->popFrameHandler(pRecorder); }
+
+    // The frames the server received, once `count` have arrived.
+    std::vector<FrameShape> received(std::size_t count)
+    {
+        EXPECT_TRUE(waitUntil([&] { return pRecorder->count() >= count; }));
+        std::vector<FrameShape> shapes;
+        for (const auto& f : pRecorder->frames())
+            shapes.push_back({f.payload.size(), f.flags});
+        return shapes;
+    }
+
+    SocketPair sockets;
+    RunningConnection client{sockets.client, Connection::MODE_CLIENT};
+    RunningConnection server{sockets.accepted, Connection::MODE_SERVER};
+    Kivo::AutoPtr<FrameRecorder> pRecorder = new FrameRecorder(5);
+};
+
+TEST_F(ChannelStreamTest, MessagesAreCutIntoFullFramesAndALastOne)
+{
+    const struct
+    {
+        std::size_t length;
+        Kivo::UInt16 flags;
+        std::vector<FrameShape> frames;
+    } cases[] = {
+        {2500, 0, {{1012, 0x0000}, {1012, 0x0002}, {476, 0x0003}}},
+        {1012, 0, {{1012, 0x0000}, {0, 0x0003}}},
+        {0, 0, {{0, 0x0001}}},
+        {2500, 0x000C, {{1012, 0x000C}, {1012, 0x000E}, {476, 0x000F}}},
+        {100, 0x000C, {{100, 0x000D}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.length);
+        Kivo::AutoPtr<FrameRecorder> pRecorder = new FrameRecorder(5);
+        server->pushFrameHandler(pRecorder);
+        {
+            ChannelOutputStream out(client.ptr(), FRAME_TYPE_REQU, 5, c.flags);
+            out << std::string(c.length, 'x');
+            out.close();
+            out.close();
+        }
+        ASSERT_TRUE(waitUntil([&] { return pRecorder->count() >= c.frames.size(); }));
+        Kivo::Thread::sleep(50);
+        auto frames = pRecorder->frames();
+        ASSERT_EQ(frames.size(), c.frames.size());
+        for (std::size_t i = 0; i < frames.size(); ++i)
+        {
+            EXPECT_EQ(frames[i].type, FRAME_TYPE_REQU);
+            EXPECT_EQ(frames[i].payload.size(), c.frames[i].size);
+            EXPECT_EQ(frames[i].flags, c.frames[i].flags);
+        }
+        server->popFrameHandler(pRecorder);
+    }
+}
+
+TEST_F(ChannelStreamTest, DestroyingAnUnclosedStreamSendsTheLastFrame)
+{
+    {
+        ChannelOutputStream out(client.ptr(), FRAME_TYPE_REQU, 5, 0);
+        out << "abc";
+    }
+    auto frames = received(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].size, 3u);
+    EXPECT_EQ(frames[0].flags, FRAME_FLAG_EOM);
+}
+
+TEST_F(ChannelStreamTest, FailingCloseThrowsButDestructorDoesNot)
+{
+    ChannelOutputStream* pOut = new ChannelOutputStream(client.ptr(), FRAME_TYPE_REQU, 5, 0);
+    client->close();
+    ASSERT_TRUE(client.join());
+    *pOut << "abc";
+    EXPECT_THROW(pOut->close(), Kivo::IllegalStateException);
+    // Nothing left to send: writing now fails inside the buffer.
+    *pOut << std::string(2000, 'x');
+    EXPECT_TRUE(pOut->bad());
+    delete pOut;
+}
+
+TEST_F(ChannelStreamTest, InputStreamReadsOneMessageAndLeavesTheHandlerStack)
+{
+    std::string message(2500, '\0');
+    for (std::size_t i = 0; i < message.size(); ++i)
+        message[i] = static_cast<char>(i * 7);
+
+    ChannelInputStream in(server.ptr(), FRAME_TYPE_REQU, 9, Kivo::Timespan(5, 0));
+    ASSERT_TRUE(in.rdbuf()->queue());
+    {
+        ChannelOutputStream out(client.ptr(), FRAME_TYPE_REQU, 9, 0);
+        out << message;
+    }
+    std::ostringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), message);
+    EXPECT_FALSE(in.rdbuf()->queue());
+
+    // A later frame of that channel finds no queue any more.
+    LogRecorder log("Drovik.TCP.Connection");
+    {
+        ChannelOutputStream out(client.ptr(), FRAME_TYPE_REQU, 9, 0);
+        out << "late";
+    }
+    EXPECT_TRUE(log.waitFor("No handler for frame with type=52455155, channel=00000009."));
+}
+
+TEST_F(ChannelStreamTest, InputStreamWithoutFramesEndsAfterItsTimeout)
+{
+    ChannelInputStream in(server.ptr(), FRAME_TYPE_REPL, 11, Kivo::Timespan(1, 0));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(in.get(), std::char_traits<char>::eof());
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(waited.count(), 900);
+    EXPECT_LE(waited.count(), 5000);
+    EXPECT_TRUE(in.rdbuf()->queue());
+}

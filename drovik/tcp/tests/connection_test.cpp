@@ -1,0 +1,288 @@
+#include "kivo/drovik/tcp/connection.h"
+
+#include "kivo/drovik/drovikexception.h"
+#include "kivo/exception.h"
+#include "tcptestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include "kivo/delegate.h"
+
+#include <atomic>
+#include <cstring>
+#include <chrono>
+#include <string>
+
+using namespace Kivo::Drovik::TCP;
+using namespace Kivo::Drovik::TCP::Testing;
+using Kivo::Test::waitUntil;
+
+namespace
+{
+
+const Kivo::Timespan READY_WAIT(5, 0);
+
+std::string bytes(std::initializer_list<int> values)
+{
+    std::string s;
+    for (int v : values)
+        s += static_cast<char>(v);
+    return s;
+}
+
+// The raw HELO of a peer without capabilities.
+const std::string PLAIN_HELO = bytes({0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 1, 0, 4, 1, 0, 0, 0});
+
+std::string receiveExactly(Kivo::Net::StreamSocket& socket, int n)
+{
+    std::string result;
+    char buffer[256];
+    socket.setReceiveTimeout(Kivo::Timespan(5, 0));
+    while (static_cast<int>(result.size()) < n)
+    {
+        int got = socket.receiveBytes(buffer, std::min<int>(sizeof(buffer), n - static_cast<int>(result.size())));
+        if (got <= 0)
+            break;
+        result.append(buffer, static_cast<std::size_t>(got));
+    }
+    return result;
+}
+
+void sendRaw(Kivo::Net::StreamSocket& socket, const std::string& data)
+{
+    socket.sendBytes(data.data(), static_cast<int>(data.size()));
+}
+
+// Records the order of a connection's events.
+struct EventLog
+{
+    void attach(Connection& connection)
+    {
+        connection.connectionEstablished += Kivo::Delegate<EventLog, Connection::Ptr>(this, &EventLog::onEstablished);
+        connection.connectionClosing += Kivo::Delegate<EventLog, Connection::Ptr>(this, &EventLog::onClosing);
+        connection.connectionClosed += Kivo::Delegate<EventLog, Connection::Ptr>(this, &EventLog::onClosed);
+        connection.connectionAborted += Kivo::Delegate<EventLog, Connection::Ptr>(this, &EventLog::onAborted);
+    }
+    void add(const std::string& what)
+    {
+        Kivo::FastMutex::ScopedLock lock(mutex);
+        events += what + ";";
+    }
+    std::string get()
+    {
+        Kivo::FastMutex::ScopedLock lock(mutex);
+        return events;
+    }
+    void onEstablished(const void*, Connection::Ptr&) { add("established"); }
+    void onClosing(const void*, Connection::Ptr&) { add("closing"); }
+    void onClosed(const void*, Connection::Ptr&) { add("closed"); }
+    void onAborted(const void*, Connection::Ptr&) { add("aborted"); }
+
+    Kivo::FastMutex mutex;
+    std::string events;
+};
+
+} // namespace
+
+TEST(ConnectionHandshakeTest, ClientSendsPlainHeloAndAcceptsNewerMinorVersion)
+{
+    SocketPair sockets;
+    RunningConnection client(sockets.client, Connection::MODE_CLIENT);
+    client.start();
+    EXPECT_EQ(receiveExactly(sockets.accepted, 16), PLAIN_HELO);
+
+    // Version 1.7 with one capability 0x01020304.
+    sendRaw(sockets.accepted, bytes({0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 1, 0, 8, 1, 7, 0, 1, 1, 2, 3, 4}));
+    ASSERT_TRUE(client->waitReady(READY_WAIT));
+    EXPECT_EQ(client->state(), Connection::STATE_ESTABLISHED);
+    EXPECT_TRUE(client->peerHasCapability(0x01020304));
+    EXPECT_FALSE(client->peerHasCapability(5));
+    sendRaw(sockets.accepted, bytes({0x42, 0x59, 0x45, 0x21, 0, 0, 0, 0, 0, 1, 0, 0}));
+    EXPECT_TRUE(client.join());
+    EXPECT_EQ(client->state(), Connection::STATE_CLOSED);
+}
+
+TEST(ConnectionHandshakeTest, OwnCapabilitiesAreAnnouncedInAscendingOrder)
+{
+    SocketPair sockets;
+    RunningConnection client(sockets.client, Connection::MODE_CLIENT);
+    client->addCapability(9);
+    client->addCapability(2);
+    EXPECT_TRUE(client->hasCapability(9));
+    client.start();
+    EXPECT_EQ(receiveExactly(sockets.accepted, 24),
+              bytes({0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 1, 0, 12, 1, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 9}));
+}
+
+TEST(ConnectionHandshakeTest, MalformedHeloFailsTheHandshake)
+{
+    const struct
+    {
+        std::string helo;
+        std::string message;
+    } cases[] = {
+        {bytes({0x52, 0x45, 0x51, 0x55, 0, 0, 0, 1, 0, 1, 0, 0}), "Unexpected frame received: 52455155"},
+        {bytes({0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 3, 0, 4, 1, 0, 0, 0}), "HELO frame must have EOM flag set"},
+        {bytes({0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 1, 0, 4, 2, 0, 0, 0}), "Unsupported protocol version: 2.0"},
+        {bytes({0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 1, 0, 8, 1, 0, 0, 2, 0, 0, 0, 1}),
+         "Invalid HELO frame received"},
+        {bytes({0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 1, 0, 2, 1, 0}), "Invalid HELO frame received"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        LogRecorder log("Drovik.TCP.Connection");
+        SocketPair sockets;
+        RunningConnection server(sockets.accepted, Connection::MODE_SERVER);
+        server.start();
+        sendRaw(sockets.client, c.helo);
+        ASSERT_TRUE(server.join());
+        EXPECT_TRUE(log.contains(c.message));
+        EXPECT_FALSE(server->waitReady(Kivo::Timespan(0)));
+        EXPECT_EQ(server->state(), Connection::STATE_HANDSHAKE);
+    }
+}
+
+TEST(ConnectionHandshakeTest, SilentPeerTimesOutAndCloseBeforeHandshakeHasNoEffect)
+{
+    LogRecorder log("Drovik.TCP.Connection");
+    SocketPair sockets;
+    RunningConnection server(sockets.accepted, Connection::MODE_SERVER);
+    server.start();
+    server->close();
+    ASSERT_TRUE(server.join());
+    EXPECT_TRUE(log.contains("Timeout waiting for HELO frame"));
+    EXPECT_FALSE(server->waitReady(Kivo::Timespan(0)));
+}
+
+// Two connections of the protocol talking to each other.
+class ConnectionPairTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        clientEvents.attach(*client);
+        serverEvents.attach(*server);
+        server.start();
+        client.start();
+        ASSERT_TRUE(client->waitReady(READY_WAIT));
+        ASSERT_TRUE(server->waitReady(READY_WAIT));
+    }
+
+    // Declared first: the connections' destruction still fires events.
+    EventLog clientEvents;
+    EventLog serverEvents;
+    SocketPair sockets;
+    RunningConnection client{sockets.client, Connection::MODE_CLIENT};
+    RunningConnection server{sockets.accepted, Connection::MODE_SERVER};
+};
+
+TEST_F(ConnectionPairTest, ChannelsAscendAndAreNotReusedAtOnce)
+{
+    EXPECT_EQ(client->allocChannel(), 1u);
+    EXPECT_EQ(client->allocChannel(), 2u);
+    EXPECT_EQ(client->allocChannel(), 3u);
+    client->releaseChannel(2);
+    EXPECT_EQ(client->allocChannel(), 4u);
+    EXPECT_THROW(client->releaseChannel(0), Kivo::AssertionViolationException);
+    // The two sides allocate independently.
+    EXPECT_EQ(server->allocChannel(), 1u);
+}
+
+TEST_F(ConnectionPairTest, UnhandledFrameIsLoggedAndConnectionGoesOn)
+{
+    LogRecorder log("Drovik.TCP.Connection");
+    client->sendFrame(new Frame(FRAME_TYPE_REQU, 1, FRAME_FLAG_EOM, 12));
+    EXPECT_TRUE(log.waitFor("No handler for frame with type=52455155, channel=00000001."));
+    EXPECT_EQ(server->state(), Connection::STATE_ESTABLISHED);
+
+    Kivo::AutoPtr<FrameRecorder> pRecorder = new FrameRecorder(1);
+    server->pushFrameHandler(pRecorder);
+    Frame::Ptr pFrame = new Frame(FRAME_TYPE_REQU, 1, FRAME_FLAG_EOM, 64);
+    std::memcpy(pFrame->payloadBegin(), "hello", 5);
+    pFrame->setPayloadSize(5);
+    client->sendFrame(pFrame);
+    ASSERT_TRUE(waitUntil([&] { return pRecorder->count() == 1; }));
+    EXPECT_EQ(pRecorder->frames()[0].payload, "hello");
+    server->popFrameHandler(pRecorder);
+}
+
+TEST_F(ConnectionPairTest, CloseExchangesByeOnBothSides)
+{
+    client->close();
+    ASSERT_TRUE(client.join());
+    ASSERT_TRUE(server.join());
+    EXPECT_EQ(client->state(), Connection::STATE_CLOSED);
+    EXPECT_EQ(server->state(), Connection::STATE_CLOSED);
+    EXPECT_EQ(clientEvents.get(), "established;closing;closed;");
+    EXPECT_EQ(serverEvents.get(), "established;closing;closed;");
+    EXPECT_THROW(client->sendFrame(new Frame(FRAME_TYPE_REQU, 1, FRAME_FLAG_EOM, 12)), Kivo::IllegalStateException);
+    // Ready stays set after the end.
+    EXPECT_TRUE(client->waitReady(Kivo::Timespan(0)));
+}
+
+TEST_F(ConnectionPairTest, AbortEndsWithoutBye)
+{
+    client->abort();
+    ASSERT_TRUE(client.join());
+    EXPECT_EQ(client->state(), Connection::STATE_ABORTED);
+    EXPECT_EQ(clientEvents.get(), "established;aborted;");
+    ASSERT_TRUE(server.join());
+    EXPECT_EQ(server->state(), Connection::STATE_ABORTED);
+}
+
+TEST(ConnectionIdleTest, IdleConnectionClosesItselfOnlyWithATimeout)
+{
+    SocketPair sockets;
+    RunningConnection client(sockets.client, Connection::MODE_CLIENT);
+    RunningConnection server(sockets.accepted, Connection::MODE_SERVER);
+    client->setIdleTimeout(Kivo::Timespan(1, 0));
+    server.start();
+    client.start();
+    ASSERT_TRUE(client->waitReady(READY_WAIT));
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return client->state() != Connection::STATE_ESTABLISHED; }));
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(elapsed.count(), 700);
+    EXPECT_LE(elapsed.count(), 3000);
+    ASSERT_TRUE(server.join());
+    EXPECT_EQ(server->state(), Connection::STATE_CLOSED);
+    // The server side has no idle time-out and stayed until the BYE.
+    EXPECT_EQ(server->getIdleTimeout(), Kivo::Timespan(0));
+}
+
+TEST(ConnectionMalformedFrameTest, BadFramesAbortTheConnection)
+{
+    const struct
+    {
+        std::string data;
+        bool closeAfter;
+        std::string message;
+    } cases[] = {
+        {bytes({0x52, 0x45, 0x51, 0x55, 0, 0, 0, 1, 0, 1, 0x03, 0xF5}), false, "Invalid frame payload size"},
+        {bytes({0x52, 0x45, 0x51, 0x55, 0, 0, 0, 1, 0, 1, 0xFF, 0xFF}), false, "Invalid frame payload size"},
+        {bytes({0x52, 0x45, 0x51, 0x55, 0, 0, 0, 1, 0, 1, 0, 10, 'a', 'b'}), true, "Incomplete frame received"},
+        {bytes({0x52, 0x45, 0x51}), true, "Incomplete frame received"},
+        {std::string(), true, "Connection unexpectedly closed"},
+        {bytes({0x52, 0x45, 0x51, 0x55, 0, 0, 0, 1, 0, 1, 0, 10, 'a', 'b'}), false, "Timeout"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        LogRecorder log("Drovik.TCP.Connection");
+        SocketPair sockets;
+        RunningConnection server(sockets.accepted, Connection::MODE_SERVER);
+        server.start();
+        sendRaw(sockets.client, PLAIN_HELO);
+        ASSERT_TRUE(server->waitReady(READY_WAIT));
+        receiveExactly(sockets.client, 16);
+        if (!c.data.empty())
+            sendRaw(sockets.client, c.data);
+        if (c.closeAfter)
+            sockets.client.close();
+        ASSERT_TRUE(server.join());
+        EXPECT_EQ(server->state(), Connection::STATE_ABORTED);
+        EXPECT_TRUE(log.contains("Aborting connection due to exception: "));
+        EXPECT_TRUE(log.contains(c.message));
+    }
+}

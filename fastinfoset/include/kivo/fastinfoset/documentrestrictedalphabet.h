@@ -1,0 +1,44 @@
+#ifndef KIVO_FASTINFOSET_DOCUMENTRESTRICTEDALPHABET_H
+#define KIVO_FASTINFOSET_DOCUMENTRESTRICTEDALPHABET_H
+
+#include "kivo/fastinfoset/restrictedalphabet.h"
+
+#include <string>
+#include <vector>
+
+namespace Kivo {
+namespace FastInfoset {
+
+// The numbered restricted alphabets of a document: 1 numeric, 2 date and
+// time, 3 to 15 reserved (empty), 16 and up added ones.
+class DocumentRestrictedAlphabet
+{
+public:
+    static const std::string NUMERIC_CHARACTERS;
+    static const std::string DATE_TIME_CHARACTERS;
+
+    DocumentRestrictedAlphabet();
+
+    // Appends an alphabet; returns its position (its number minus one).
+    unsigned add(const std::string& utf8Characters);
+    // Alphabet by number, 1 to the number of alphabets.
+    RestrictedAlphabet& alphabet(unsigned number);
+    const RestrictedAlphabet& alphabet(unsigned number) const;
+    const std::vector<RestrictedAlphabet>& alphabets() const { return _alphabets; }
+    int charToIndex(unsigned number, int codePoint) const;
+    int indexToChar(unsigned number, int index) const;
+
+    // The alphabets at the positions beyond the other's (matched by position).
+    DocumentRestrictedAlphabet operator-(const DocumentRestrictedAlphabet& other) const;
+
+private:
+    explicit DocumentRestrictedAlphabet(bool empty);
+    void addDummy();
+
+    std::vector<RestrictedAlphabet> _alphabets;
+};
+
+} // namespace FastInfoset
+} // namespace Kivo
+
+#endif

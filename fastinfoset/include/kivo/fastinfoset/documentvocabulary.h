@@ -1,0 +1,119 @@
+#ifndef KIVO_FASTINFOSET_DOCUMENTVOCABULARY_H
+#define KIVO_FASTINFOSET_DOCUMENTVOCABULARY_H
+
+#include "kivo/fastinfoset/decodingalgorithm.h"
+#include "kivo/fastinfoset/documentrestrictedalphabet.h"
+#include "kivo/fastinfoset/encodingalgorithm.h"
+#include "kivo/fastinfoset/qualifiednameentry.h"
+#include "kivo/fastinfoset/vocabulary.h"
+
+#include <string>
+#include <vector>
+
+namespace Kivo {
+namespace FastInfoset {
+
+// Every table of one document: the string tables, the element and attribute
+// name-surrogate tables, the restricted alphabets, the algorithm tables and
+// the URI of the external vocabulary it stands for (empty when none).
+class DocumentVocabulary
+{
+public:
+    enum VocabularyImpl
+    {
+        VOC_HASH = 0,
+        VOC_MAP = 1,
+        VOC_VECTOR = 2
+    };
+
+    enum ID
+    {
+        RESTRICTED_ALPHABET = 0,
+        ENCODING_ALGORITHM = 1,
+        PREFIX = 2,
+        NAMESPACE_NAME = 3,
+        LOCAL_NAME = 4,
+        OTHER_NCNAME = 5,
+        OTHER_URI = 6,
+        ATTRIBUTE_VALUE = 7,
+        OTHER_STRING = 8,
+        CHARACTER_CONTENT_CHUNK = 9,
+        ELEMENT_NAME = 10,
+        ATTRIBUTE_NAME = 11
+    };
+
+    // The formats of an encoded character string.
+    enum CharacterStringFormat
+    {
+        UTF8 = 0,
+        UTF16 = 1,
+        RESTRICTEDALPHABET = 2,
+        ENCODINGALGORITHM = 3
+    };
+
+    static const std::string XML_NAMESPACE;
+
+    explicit DocumentVocabulary(VocabularyImpl impl = VOC_HASH);
+    DocumentVocabulary(const std::string& uri, VocabularyImpl impl);
+    DocumentVocabulary(const DocumentVocabulary& other);
+    ~DocumentVocabulary();
+    DocumentVocabulary& operator=(const DocumentVocabulary& other);
+
+    // The entries of this vocabulary that other lacks: the initial
+    // vocabulary a writer sends beyond other.
+    DocumentVocabulary operator-(const DocumentVocabulary& other) const;
+
+    unsigned index(ID id, const std::string& value, bool& found);
+    unsigned exists(ID id, const std::string& value, bool& found) const;
+    const std::string& value(ID id, unsigned idx) const;
+    Vocabulary<std::string>& vocabulary(ID id);
+    const Vocabulary<std::string>& vocabulary(ID id) const;
+    const std::vector<Vocabulary<std::string>*>& vocabularies() const { return _vocabularies; }
+    Vocabulary<QualifiedNameEntry>& elementVocabulary();
+    const Vocabulary<QualifiedNameEntry>& elementVocabulary() const;
+    Vocabulary<QualifiedNameEntry>& attributeVocabulary();
+    const Vocabulary<QualifiedNameEntry>& attributeVocabulary() const;
+    DocumentRestrictedAlphabet& restrictedAlphabets() { return _alphabets; }
+    const DocumentRestrictedAlphabet& restrictedAlphabets() const { return _alphabets; }
+    EncodingAlgorithm& encodings() { return _encodings; }
+    DecodingAlgorithm& decodings() { return _decodings; }
+    const DecodingAlgorithm& decodings() const { return _decodings; }
+
+    VocabularyImpl impl() const { return _impl; }
+    const std::string& getURI() const { return _uri; }
+    void setURI(const std::string& uri) { _uri = uri; }
+
+    // Replaces table id by voc, which the vocabulary then owns.
+    void initialize(ID id, Vocabulary<std::string>* voc);
+    // Adds "xml" and its namespace name at index 1 of their tables.
+    void init();
+    // Rebuilds every table with only its placeholder and the built-in entries;
+    // alphabets, algorithm tables, implementation and URI stay.
+    void reset();
+
+private:
+    enum DontInitialize
+    {
+        DONT_INITIALIZE
+    };
+    explicit DocumentVocabulary(DontInitialize);
+
+    template <template <class> class Table> void initVocabularies();
+    void clear();
+    void copy(const DocumentVocabulary& other);
+    static void checkId(ID id);
+
+    VocabularyImpl _impl;
+    std::vector<Vocabulary<std::string>*> _vocabularies;
+    DocumentRestrictedAlphabet _alphabets;
+    EncodingAlgorithm _encodings;
+    DecodingAlgorithm _decodings;
+    Vocabulary<QualifiedNameEntry>* _pElementVocabulary;
+    Vocabulary<QualifiedNameEntry>* _pAttributeVocabulary;
+    std::string _uri;
+};
+
+} // namespace FastInfoset
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,43 @@
+#ifndef KIVO_FASTINFOSET_ENCODINGALGORITHM_H
+#define KIVO_FASTINFOSET_ENCODINGALGORITHM_H
+
+#include "kivo/fastinfoset/encoding.h"
+
+#include <string>
+#include <vector>
+
+namespace Kivo {
+namespace FastInfoset {
+
+// The writer's table of encode and check functions by algorithm index: the
+// ten built-in algorithms at 1 to 10, placeholders at 0 and 11 to 31, and
+// added algorithms from USER_DEFINED on.
+class EncodingAlgorithm
+{
+public:
+    enum
+    {
+        USER_DEFINED = 32
+    };
+
+    EncodingAlgorithm();
+
+    void add(Encoding::EncodeMethod encode, Encoding::CheckMethod check);
+    // Throws FISException "Invalid encoding defined" for an unknown index.
+    void encode(unsigned index, BitStreamWriter& writer, const std::string& text) const;
+    // Octets of the encoded form, not positive when the index cannot encode it.
+    int canEncode(unsigned index, const std::string& text) const;
+    // The index with the fewest octets (lower index on ties); 0 when none fits.
+    unsigned findEncoding(const std::string& text) const;
+
+private:
+    void initializeEncodings();
+
+    std::vector<Encoding::EncodeMethod> _encodings;
+    std::vector<Encoding::CheckMethod> _checks;
+};
+
+} // namespace FastInfoset
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,113 @@
+#ifndef KIVO_FASTINFOSET_VOCABULARY_H
+#define KIVO_FASTINFOSET_VOCABULARY_H
+
+#include "kivo/fastinfoset/qualifiednameentry.h"
+#include "kivo/types.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Kivo {
+namespace FastInfoset {
+
+// Entry storage of a vocabulary table in index order. It grows by chunks of
+// doubling room (256, 512, ...), so a stored entry never moves and
+// references into the table stay valid while it lives.
+template <class T> class VocabularyStore
+{
+public:
+    VocabularyStore() : _size(0) {}
+    VocabularyStore(const VocabularyStore& other) : _size(other._size)
+    {
+        _chunks.reserve(other._chunks.size());
+        for (const auto& chunk : other._chunks)
+        {
+            _chunks.emplace_back();
+            _chunks.back().reserve(chunk.capacity());
+            _chunks.back().assign(chunk.begin(), chunk.end());
+        }
+    }
+    VocabularyStore& operator=(const VocabularyStore&) = delete;
+
+    void push_back(const T& value)
+    {
+        if (_chunks.empty() || _chunks.back().size() == _chunks.back().capacity())
+        {
+            std::size_t room = _chunks.empty() ? 256 : 2 * _chunks.back().capacity();
+            _chunks.emplace_back();
+            _chunks.back().reserve(room);
+        }
+        _chunks.back().push_back(value);
+        ++_size;
+    }
+
+    const T& at(std::size_t i) const
+    {
+        if (i < _size)
+        {
+            for (const auto& chunk : _chunks)
+            {
+                if (i < chunk.size())
+                    return chunk[i];
+                i -= chunk.size();
+            }
+        }
+        throw std::out_of_range("index out of range");
+    }
+
+    std::size_t size() const { return _size; }
+
+private:
+    std::vector<std::vector<T>> _chunks;
+    std::size_t _size;
+};
+
+// A table of strings or qualified names indexed in the order added; index 0
+// holds a placeholder, so the first entry a document adds gets index 1.
+template <class T> class Vocabulary
+{
+public:
+    static const unsigned NOT_FOUND = 0xFFFFFFFF;
+
+    virtual ~Vocabulary() = default;
+
+    // The index of value, added at the end when new; found tells which.
+    virtual unsigned index(const T& value, bool& found) = 0;
+    // The index of value or NOT_FOUND; never adds.
+    virtual unsigned exists(const T& value, bool& found) const = 0;
+    virtual const T& value(unsigned idx) const = 0;
+    virtual unsigned size() const = 0;
+    virtual bool empty() const = 0;
+    // A new table (owned by the caller) of the entries other lacks, numbered from 0.
+    virtual Vocabulary* difference(const Vocabulary& other) const = 0;
+    virtual Vocabulary* clone() const = 0;
+
+protected:
+    Vocabulary() = default;
+    Vocabulary(const Vocabulary& other) : _index(other._index) {}
+    Vocabulary& operator=(const Vocabulary&) = delete;
+
+    template <class Derived> static Derived* differenceInto(const Vocabulary& self, const Vocabulary& other,
+                                                            Derived* pResult)
+    {
+        for (unsigned i = 0; i < self.size(); ++i)
+        {
+            const T& v = self.value(i);
+            bool found = false;
+            other.exists(v, found);
+            if (!found)
+                pResult->index(v, found);
+        }
+        return pResult;
+    }
+
+    VocabularyStore<T> _index;
+};
+
+template <class T> const unsigned Vocabulary<T>::NOT_FOUND;
+
+} // namespace FastInfoset
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,212 @@
+#include "kivo/fastinfoset/documentvocabulary.h"
+
+#include "kivo/bugcheck.h"
+#include "kivo/fastinfoset/hashvocabulary.h"
+#include "kivo/fastinfoset/mapvocabulary.h"
+#include "kivo/fastinfoset/vectorvocabulary.h"
+
+namespace Kivo {
+namespace FastInfoset {
+
+const std::string DocumentVocabulary::XML_NAMESPACE("http://www.w3.org/XML/1998/namespace");
+
+namespace {
+
+// Hash capacities of the string tables PREFIX to CHARACTER_CONTENT_CHUNK, and
+// of the name-surrogate tables; all primes.
+const unsigned STRING_CAPACITIES[] = {251, 251, 40009, 40009, 19, 40009, 19, 65521};
+const unsigned NAME_CAPACITY = 10009;
+
+template <class T> Vocabulary<T>* cloneOf(const Vocabulary<T>* p)
+{
+    return p ? p->clone() : nullptr;
+}
+
+} // namespace
+
+DocumentVocabulary::DocumentVocabulary(VocabularyImpl impl)
+    : _impl(impl), _pElementVocabulary(nullptr), _pAttributeVocabulary(nullptr)
+{
+    reset();
+}
+
+DocumentVocabulary::DocumentVocabulary(const std::string& uri, VocabularyImpl impl)
+    : _impl(impl), _pElementVocabulary(nullptr), _pAttributeVocabulary(nullptr), _uri(uri)
+{
+    reset();
+}
+
+DocumentVocabulary::DocumentVocabulary(const DocumentVocabulary& other)
+    : _impl(other._impl), _pElementVocabulary(nullptr), _pAttributeVocabulary(nullptr)
+{
+    copy(other);
+}
+
+DocumentVocabulary::DocumentVocabulary(DontInitialize)
+    : _impl(VOC_HASH), _pElementVocabulary(nullptr), _pAttributeVocabulary(nullptr)
+{
+}
+
+DocumentVocabulary::~DocumentVocabulary()
+{
+    clear();
+}
+
+DocumentVocabulary& DocumentVocabulary::operator=(const DocumentVocabulary& other)
+{
+    if (this != &other)
+    {
+        clear();
+        copy(other);
+    }
+    return *this;
+}
+
+DocumentVocabulary DocumentVocabulary::operator-(const DocumentVocabulary& doc) const
+{
+    DocumentVocabulary result(DONT_INITIALIZE);
+    result._impl = _impl;
+    auto itDoc = doc._vocabularies.begin();
+    for (auto it = _vocabularies.begin(); it != _vocabularies.end(); ++it, ++itDoc)
+    {
+        KIVO_ASSERT(itDoc != doc._vocabularies.end());
+        if (!*it)
+            result._vocabularies.push_back(nullptr);
+        else if (!*itDoc)
+            result._vocabularies.push_back((*it)->clone());
+        else
+            result._vocabularies.push_back((*it)->difference(**itDoc));
+    }
+    result._alphabets = _alphabets - doc._alphabets;
+    result._pElementVocabulary = elementVocabulary().difference(doc.elementVocabulary());
+    result._pAttributeVocabulary = attributeVocabulary().difference(doc.attributeVocabulary());
+    return result;
+}
+
+void DocumentVocabulary::checkId(ID id)
+{
+    KIVO_ASSERT(id > ENCODING_ALGORITHM && id < ELEMENT_NAME);
+}
+
+unsigned DocumentVocabulary::index(ID id, const std::string& value, bool& found)
+{
+    return vocabulary(id).index(value, found);
+}
+
+unsigned DocumentVocabulary::exists(ID id, const std::string& value, bool& found) const
+{
+    return vocabulary(id).exists(value, found);
+}
+
+const std::string& DocumentVocabulary::value(ID id, unsigned idx) const
+{
+    return vocabulary(id).value(idx);
+}
+
+Vocabulary<std::string>& DocumentVocabulary::vocabulary(ID id)
+{
+    checkId(id);
+    KIVO_ASSERT_NOT_NULL(_vocabularies[id]);
+    return *_vocabularies[id];
+}
+
+const Vocabulary<std::string>& DocumentVocabulary::vocabulary(ID id) const
+{
+    checkId(id);
+    KIVO_ASSERT_NOT_NULL(_vocabularies[id]);
+    return *_vocabularies[id];
+}
+
+Vocabulary<QualifiedNameEntry>& DocumentVocabulary::elementVocabulary()
+{
+    KIVO_ASSERT_NOT_NULL(_pElementVocabulary);
+    return *_pElementVocabulary;
+}
+
+const Vocabulary<QualifiedNameEntry>& DocumentVocabulary::elementVocabulary() const
+{
+    KIVO_ASSERT_NOT_NULL(_pElementVocabulary);
+    return *_pElementVocabulary;
+}
+
+Vocabulary<QualifiedNameEntry>& DocumentVocabulary::attributeVocabulary()
+{
+    KIVO_ASSERT_NOT_NULL(_pAttributeVocabulary);
+    return *_pAttributeVocabulary;
+}
+
+const Vocabulary<QualifiedNameEntry>& DocumentVocabulary::attributeVocabulary() const
+{
+    KIVO_ASSERT_NOT_NULL(_pAttributeVocabulary);
+    return *_pAttributeVocabulary;
+}
+
+void DocumentVocabulary::initialize(ID id, Vocabulary<std::string>* voc)
+{
+    checkId(id);
+    delete _vocabularies[id];
+    _vocabularies[id] = voc;
+}
+
+void DocumentVocabulary::init()
+{
+    bool found = false;
+    unsigned prefix = index(PREFIX, "xml", found);
+    KIVO_ASSERT(prefix == 1);
+    unsigned ns = index(NAMESPACE_NAME, XML_NAMESPACE, found);
+    KIVO_ASSERT(ns == 1);
+}
+
+template <template <class> class Table> void DocumentVocabulary::initVocabularies()
+{
+    _pElementVocabulary = new Table<QualifiedNameEntry>(NAME_CAPACITY);
+    _pAttributeVocabulary = new Table<QualifiedNameEntry>(NAME_CAPACITY);
+    for (unsigned capacity : STRING_CAPACITIES)
+        _vocabularies.push_back(new Table<std::string>(capacity));
+}
+
+void DocumentVocabulary::reset()
+{
+    clear();
+    _vocabularies.push_back(nullptr);
+    _vocabularies.push_back(nullptr);
+    switch (_impl)
+    {
+    case VOC_MAP:
+        initVocabularies<MapVocabulary>();
+        break;
+    case VOC_VECTOR:
+        initVocabularies<VectorVocabulary>();
+        break;
+    default:
+        initVocabularies<HashVocabulary>();
+        break;
+    }
+    init();
+}
+
+void DocumentVocabulary::clear()
+{
+    for (auto* p : _vocabularies)
+        delete p;
+    _vocabularies.clear();
+    delete _pElementVocabulary;
+    delete _pAttributeVocabulary;
+    _pElementVocabulary = nullptr;
+    _pAttributeVocabulary = nullptr;
+}
+
+void DocumentVocabulary::copy(const DocumentVocabulary& other)
+{
+    _uri = other._uri;
+    _impl = other._impl;
+    for (auto* p : other._vocabularies)
+        _vocabularies.push_back(cloneOf(p));
+    _alphabets = other._alphabets;
+    _encodings = other._encodings;
+    _pElementVocabulary = cloneOf(other._pElementVocabulary);
+    _pAttributeVocabulary = cloneOf(other._pAttributeVocabulary);
+}
+
+} // namespace FastInfoset
+} // namespace Kivo

@@ -1,0 +1,157 @@
+#include "kivo/upnp/ssdp/httpmuserver.h"
+
+#include "kivo/buffer.h"
+#include "kivo/errorhandler.h"
+#include "kivo/memorystream.h"
+#include "kivo/net/httprequest.h"
+#include "kivo/net/httpresponse.h"
+#include "kivo/thread.h"
+#include "kivo/upnp/ssdp/httpmumessagehandler.h"
+
+#include <cstring>
+#include <memory>
+
+namespace Kivo
+{
+namespace UPnP
+{
+namespace SSDP
+{
+
+HTTPMUServer::HTTPMUServer(FactoryPtr pFactory, const SocketVec& sockets)
+    : _pFactory(pFactory), _sockets(sockets), _activity(this, &HTTPMUServer::handleMessages)
+{
+}
+
+HTTPMUServer::HTTPMUServer(FactoryPtr pFactory, const Net::DatagramSocket& socket1,
+                           const Net::DatagramSocket& socket2)
+    : _pFactory(pFactory), _sockets{socket1, socket2}, _activity(this, &HTTPMUServer::handleMessages)
+{
+}
+
+HTTPMUServer::HTTPMUServer(FactoryPtr pFactory, const Net::DatagramSocket& socket)
+    : _pFactory(pFactory), _sockets{socket}, _activity(this, &HTTPMUServer::handleMessages)
+{
+}
+
+HTTPMUServer::~HTTPMUServer()
+{
+    try
+    {
+        _activity.stop();
+        _activity.wait();
+    }
+    catch (...)
+    {
+    }
+}
+
+void HTTPMUServer::start()
+{
+    _activity.start();
+}
+
+void HTTPMUServer::stop()
+{
+    _activity.stop();
+}
+
+void HTTPMUServer::wait()
+{
+    _activity.wait();
+}
+
+bool HTTPMUServer::haveOpenSocket() const
+{
+    for (const auto& socket : _sockets)
+    {
+        if (socket.sockfd() != KIVO_INVALID_SOCKET)
+            return true;
+    }
+    return false;
+}
+
+void HTTPMUServer::handleMessages()
+{
+    Buffer<char> buffer(BUFFER_SIZE);
+    const Timespan timeout(WAIT_MILLISECONDS * 1000);
+    while (!_activity.isStopped())
+    {
+        try
+        {
+            // select returns at once when no socket has a descriptor left;
+            // sleeping instead keeps the loop from spinning.
+            if (!haveOpenSocket())
+            {
+                Thread::sleep(WAIT_MILLISECONDS);
+                continue;
+            }
+            Net::Socket::SocketList readList(_sockets.begin(), _sockets.end());
+            Net::Socket::SocketList writeList;
+            Net::Socket::SocketList exceptList;
+            if (Net::Socket::select(readList, writeList, exceptList, timeout) == 0)
+                continue;
+            for (auto& ready : readList)
+            {
+                try
+                {
+                    Net::DatagramSocket socket(ready);
+                    handleDatagram(socket, buffer.begin());
+                }
+                catch (const Exception& exc)
+                {
+                    ErrorHandler::handle(exc);
+                }
+                catch (const std::exception& exc)
+                {
+                    ErrorHandler::handle(exc);
+                }
+                catch (...)
+                {
+                    ErrorHandler::handle();
+                }
+            }
+        }
+        catch (const Exception& exc)
+        {
+            ErrorHandler::handle(exc);
+        }
+        catch (const std::exception& exc)
+        {
+            ErrorHandler::handle(exc);
+        }
+        catch (...)
+        {
+            ErrorHandler::handle();
+        }
+    }
+}
+
+void HTTPMUServer::handleDatagram(Net::DatagramSocket& socket, char* buffer)
+{
+    Net::SocketAddress sender;
+    int n = socket.receiveFrom(buffer, BUFFER_SIZE, sender);
+    if (n < MIN_DATAGRAM_SIZE)
+        return;
+    MemoryInputStream istr(buffer, n);
+    if (std::memcmp(buffer, "HTTP/", 5) == 0)
+    {
+        Net::HTTPResponse response;
+        response.read(istr);
+        std::unique_ptr<HTTPMUMessageHandler> pHandler(_pFactory->createMessageHandler(response));
+        if (pHandler)
+            pHandler->handleResponse(response, sender, istr);
+    }
+    else
+    {
+        Net::HTTPRequest request;
+        request.read(istr);
+        std::unique_ptr<HTTPMUMessageHandler> pHandler(_pFactory->createMessageHandler(request));
+        if (pHandler)
+            pHandler->handleRequest(request, sender, istr);
+    }
+}
+
+} // namespace SSDP
+} // namespace UPnP
+} // namespace Kivo
