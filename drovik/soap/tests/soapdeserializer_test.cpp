@@ -369,3 +369,31 @@ TEST_F(SOAPDeserializerTest, PeerInputIsBounded)
     // The reference is refused as an error instead of being read.
     EXPECT_THROW(des.setup(xxe), Kivo::XML::SAXParseException);
 }
+
+TEST(SOAPContentHandlerTest, CopiesKeepTheirOwnOpenElements)
+{
+    using Kivo::Drovik::SOAP::SOAPContentHandler;
+    SOAPContentHandler handler;
+    Kivo::XML::AttributesImpl none;
+    handler.startDocument();
+    handler.startElement("", "a", "a", none);
+    handler.startElement("", "b", "b", none);
+    SOAPContentHandler copy(handler);
+    SOAPContentHandler assigned;
+    assigned = handler;
+    handler.startDocument(); // the original's tree is gone
+    for (SOAPContentHandler* p : {&copy, &assigned})
+    {
+        const std::string text = "t";
+        p->characters(text.data(), 0, 1);
+        p->endElement("", "b", "b");
+        p->startElement("", "c", "c", none);
+        p->endElement("", "c", "c");
+        p->endElement("", "a", "a");
+        p->endDocument();
+        const auto& a = p->content()._children.at(0);
+        ASSERT_EQ(2u, a._children.size());
+        EXPECT_EQ("t", a._children[0]._value);
+        EXPECT_EQ("c", a._children[1]._name);
+    }
+}
