@@ -265,8 +265,8 @@ void Deserializer::deserializeStructEnd(const std::string&)
     _lastName = _pCurrent->localName();
     _pCursor = findNextElement(_pCurrent, Serializer::EMPTY_STRING);
     Kivo::XML::Node* pParent = _pCurrent->parentNode();
-    _pCurrent = isElement(pParent, Serializer::EMPTY_STRING) ? static_cast<Kivo::XML::Element*>(pParent)
-                                                              : nullptr;
+    _pCurrent =
+        isElement(pParent, Serializer::EMPTY_STRING) ? static_cast<Kivo::XML::Element*>(pParent) : nullptr;
 }
 
 bool Deserializer::deserializeSequenceBegin(const std::string& name, bool, Kivo::UInt32& length)

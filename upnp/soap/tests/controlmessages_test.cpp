@@ -21,10 +21,11 @@ namespace
 
 const std::string SWITCH_POWER = "urn:schemas-upnp-org:service:SwitchPower:1";
 
-const std::string ENVELOPE_START = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                   "<s:Envelope s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\" "
-                                   "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
-                                   "\t<s:Body>\n";
+const std::string ENVELOPE_START =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<s:Envelope s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\" "
+    "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
+    "\t<s:Body>\n";
 const std::string ENVELOPE_END = "\t</s:Body>\n"
                                  "</s:Envelope>\n";
 
@@ -128,7 +129,10 @@ TEST(UPnPControlWriter, ValueTexts)
         {[](Serializer& s) { s.serialize("v", static_cast<Int64>(-9000000000LL)); }, "-9000000000"},
         {[](Serializer& s) { s.serialize("v", static_cast<unsigned long>(7)); }, "7"},
         {[](Serializer& s) { s.serialize("v", 1.5); }, "1.5"},
-        {[](Serializer& s) { s.serialize("v", std::vector<char>{'a', 'b', 'c'}); }, "YWJj"},
+        {[](Serializer& s) {
+             s.serialize("v", std::vector<char>{'a', 'b', 'c'});
+         },
+         "YWJj"},
     };
     for (const auto& c : cases)
     {
@@ -323,9 +327,8 @@ TEST(UPnPControlReader, MissingAndSurplusArguments)
 
 TEST(UPnPControlReader, SequencesStructsAndNullables)
 {
-    const std::string text =
-        envelope("<u:AResponse xmlns:u=\"x\"><item>a</item><item>b</item><item>c</item>"
-                 "<pt><x>1</x><y>2</y></pt><n>v</n></u:AResponse>");
+    const std::string text = envelope("<u:AResponse xmlns:u=\"x\"><item>a</item><item>b</item><item>c</item>"
+                                      "<pt><x>1</x><y>2</y></pt><n>v</n></u:AResponse>");
     Reader r(text);
     r.deser.deserializeMessageBegin("AResponse", SerializerBase::MESSAGE_REPLY);
     UInt32 length = 0;
@@ -382,8 +385,8 @@ TEST(UPnPControlReader, BoolAndCharTexts)
     Reader rc(envelope("<A><c>ab</c></A>"));
     rc.deser.deserializeMessageBegin("A", SerializerBase::MESSAGE_REQUEST);
     char c = 0;
-    EXPECT_EQ("Illegal char value ab",
-              thrownMessage<Kivo::Drovik::DeserializerException>([&] { rc.deser.deserialize("c", true, c); }));
+    EXPECT_EQ("Illegal char value ab", thrownMessage<Kivo::Drovik::DeserializerException>(
+                                           [&] { rc.deser.deserialize("c", true, c); }));
 }
 
 TEST(UPnPControlReader, NumbersAreParsedStrictly)

@@ -89,8 +89,8 @@ private:
     bool isElement(Kivo::XML::Node* node, const std::string& name) const;
     std::string deserializeElement(const std::string& name, bool isMandatory, bool& found);
     // Runs parse on the text of the next value element named name.
-    template <class T, class Parse> bool deserializeValue(const std::string& name, bool isMandatory, T& value,
-                                                          Parse parse);
+    template <class T, class Parse>
+    bool deserializeValue(const std::string& name, bool isMandatory, T& value, Parse parse);
     // Finds the element a structure, sequence or nullable begins with.
     Kivo::XML::Element* findBlock(const std::string& name, bool searchAgain);
 
