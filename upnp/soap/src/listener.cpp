@@ -1,0 +1,44 @@
+#include "kivo/upnp/soap/listener.h"
+
+#include "kivo/upnp/soap/transport.h"
+
+namespace Kivo
+{
+namespace UPnP
+{
+namespace SOAP
+{
+
+Listener::Listener(const std::string& endPoint) : Kivo::Drovik::Listener(endPoint) {}
+
+Listener::~Listener() = default;
+
+void Listener::start() {}
+
+void Listener::stop() {}
+
+const std::string& Listener::protocol() const
+{
+    return Transport::PROTOCOL;
+}
+
+std::string Listener::createURI(const std::string& typeId, const std::string& objectId)
+{
+    return "http://" + endPoint() + "/" + protocol() + "/" + typeId + "/" + objectId;
+}
+
+bool Listener::handlesURI(const std::string&)
+{
+    return false;
+}
+
+void Listener::registerObject(Kivo::AutoPtr<Kivo::Drovik::RemoteObject>,
+                              Kivo::AutoPtr<Kivo::Drovik::Skeleton>)
+{
+}
+
+void Listener::unregisterObject(Kivo::AutoPtr<Kivo::Drovik::RemoteObject>) {}
+
+} // namespace SOAP
+} // namespace UPnP
+} // namespace Kivo

@@ -1,0 +1,416 @@
+#include "switchpower.h"
+
+#include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/orb.h"
+#include "kivo/drovik/transportfactorymanager.h"
+#include "kivo/mutex.h"
+#include "kivo/net/httpclientsession.h"
+#include "kivo/net/httprequest.h"
+#include "kivo/net/httprequesthandlerfactory.h"
+#include "kivo/net/httpresponse.h"
+#include "kivo/net/httpserver.h"
+#include "kivo/net/httpserverparams.h"
+#include "kivo/net/httpserverrequest.h"
+#include "kivo/net/httpserverresponse.h"
+#include "kivo/net/serversocket.h"
+#include "kivo/numberformatter.h"
+#include "kivo/streamcopier.h"
+#include "kivo/threadpool.h"
+#include "kivo/upnp/soap/deserializer.h"
+#include "kivo/upnp/soap/listener.h"
+#include "kivo/upnp/soap/requesthandler.h"
+#include "kivo/upnp/soap/serializer.h"
+#include "kivo/upnp/soap/transport.h"
+#include "kivo/upnp/soap/transportfactory.h"
+#include "kivo/upnp/upnpexception.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+using namespace Kivo;
+using namespace Kivo::Net;
+using namespace Kivo::UPnP::SOAP::Test;
+using Kivo::Drovik::ORB;
+using Kivo::UPnP::UPnPException;
+namespace Control = Kivo::UPnP::SOAP;
+
+namespace
+{
+
+const Timespan WAIT(10, 0);
+
+// What the server saw of the last control request.
+struct Seen
+{
+    FastMutex mutex;
+    std::string soapAction;
+    std::streamsize contentLength = -1;
+    bool chunked = false;
+    int requests = 0;
+};
+
+// Answers with a fixed status, content type and body.
+class CannedHandler : public HTTPRequestHandler
+{
+public:
+    CannedHandler(HTTPResponse::HTTPStatus status, const std::string& contentType, const std::string& body)
+        : _status(status), _contentType(contentType), _body(body)
+    {
+    }
+
+    void handleRequest(HTTPServerRequest& request, HTTPServerResponse& response) override
+    {
+        std::string ignored;
+        StreamCopier::copyToString(request.stream(), ignored);
+        response.setStatusAndReason(_status);
+        response.setContentType(_contentType);
+        response.sendBuffer(_body.data(), _body.size());
+    }
+
+private:
+    HTTPResponse::HTTPStatus _status;
+    std::string _contentType;
+    std::string _body;
+};
+
+std::string faultEnvelope(int code)
+{
+    std::ostringstream out;
+    Control::Serializer ser;
+    ser.setup(out);
+    UPnPException exc("Busy", code);
+    ser.serializeFaultMessage("", exc);
+    return out.str();
+}
+
+// Control requests go under /upnp-control/, canned answers under /canned/.
+class Factory : public HTTPRequestHandlerFactory
+{
+public:
+    Factory(Control::Listener& listener, Seen& seen) : _listener(listener), _seen(seen) {}
+
+    HTTPRequestHandler* createRequestHandler(const HTTPServerRequest& request) override
+    {
+        const std::string& uri = request.getURI();
+        if (uri == "/canned/404")
+            return new CannedHandler(HTTPResponse::HTTP_NOT_FOUND, "text/html", "<p>gone</p>");
+        if (uri == "/canned/500html")
+            return new CannedHandler(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, "text/html", "<p>oops</p>");
+        if (uri == "/canned/500fault")
+            return new CannedHandler(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR,
+                                     Control::Transport::CONTENT_TYPE, faultEnvelope(714));
+        {
+            FastMutex::ScopedLock lock(_seen.mutex);
+            _seen.soapAction = request.get("SOAPACTION", "");
+            _seen.contentLength = request.getContentLength();
+            _seen.chunked = request.getChunkedTransferEncoding();
+            ++_seen.requests;
+        }
+        return new Control::RequestHandler(_listener);
+    }
+
+private:
+    Control::Listener& _listener;
+    Seen& _seen;
+};
+
+// Exposes the session for checks of its settings.
+class InspectableTransport : public Control::Transport
+{
+public:
+    explicit InspectableTransport(bool keepAlive) : Control::Transport(keepAlive) {}
+    bool sessionKeepAlive() const { return requireSession().getKeepAlive(); }
+};
+
+// A device serving one switch power object on 127.0.0.1, and a control
+// point's proxy for it.
+class UPnPControl : public testing::Test
+{
+protected:
+    UPnPControl() : socket(SocketAddress("127.0.0.1", 0)), pool(1, 4), pParams(new HTTPServerParams)
+    {
+        pParams->setMaxThreads(4);
+        pParams->setThreadIdleTime(Timespan(0, 100000));
+        endPoint = "127.0.0.1:" + NumberFormatter::format(static_cast<unsigned>(socket.address().port()));
+    }
+
+    void SetUp() override
+    {
+        pListener = new Control::Listener(endPoint);
+        ORB::instance().registerClass(SwitchPower::TYPE_ID, new SwitchPowerProxyFactory,
+                                      new SwitchPowerSkeleton);
+        listenerId = ORB::instance().registerListener(pListener);
+        pObject = new SwitchPowerRemoteObject("SwitchPower.1");
+        uri = ORB::instance().registerObject(pObject, listenerId);
+        Control::TransportFactory::registerFactory(false);
+        pServer.reset(new HTTPServer(new Factory(*pListener, seen), pool, socket, pParams));
+        pServer->start();
+    }
+
+    void TearDown() override
+    {
+        pServer->stopAll(true);
+        pool.joinAll();
+        Control::TransportFactory::unregisterFactory();
+        ORB::instance().unregisterListener(listenerId, true);
+        ORB::instance().unregisterClass(SwitchPower::TYPE_ID, true);
+    }
+
+    AutoPtr<SwitchPowerProxy> proxy(const std::string& target)
+    {
+        AutoPtr<SwitchPowerProxy> pProxy = new SwitchPowerProxy("SwitchPower.1");
+        pProxy->drovik__connect(Control::Transport::PROTOCOL, target);
+        transport(*pProxy).setTimeout(WAIT);
+        return pProxy;
+    }
+
+    static Control::Transport& transport(SwitchPowerProxy& proxy)
+    {
+        return dynamic_cast<Control::Transport&>(proxy.drovik__transport());
+    }
+
+    // Sends one raw request and returns the response body.
+    std::string exchange(HTTPRequest& request, const std::string& body, HTTPResponse& response)
+    {
+        HTTPClientSession session("127.0.0.1", socket.address().port());
+        session.setTimeout(WAIT);
+        session.sendRequest(request) << body;
+        std::string text;
+        StreamCopier::copyToString(session.receiveResponse(response), text);
+        return text;
+    }
+
+    ServerSocket socket;
+    ThreadPool pool;
+    HTTPServerParams::Ptr pParams;
+    std::string endPoint;
+    AutoPtr<Control::Listener> pListener;
+    std::string listenerId;
+    AutoPtr<SwitchPowerRemoteObject> pObject;
+    std::string uri;
+    Seen seen;
+    std::unique_ptr<HTTPServer> pServer;
+};
+
+} // namespace
+
+TEST_F(UPnPControl, ControlURLOfAnObject)
+{
+    EXPECT_EQ("http://" + endPoint + "/upnp-control/SwitchPower/SwitchPower.1", uri);
+    EXPECT_EQ("http://" + endPoint + "/upnp-control/SwitchPower/SwitchPower.1",
+              pListener->createURI("SwitchPower", "SwitchPower.1"));
+    EXPECT_EQ("upnp-control", pListener->protocol());
+    EXPECT_FALSE(pListener->handlesURI(uri));
+}
+
+TEST_F(UPnPControl, ActionsRoundTripChunked)
+{
+    AutoPtr<SwitchPowerProxy> pProxy = proxy(uri);
+    pProxy->setTarget(true);
+    EXPECT_TRUE(pProxy->getStatus());
+    pProxy->setTarget(false);
+    EXPECT_FALSE(pProxy->getStatus());
+    EXPECT_EQ(4, pObject->calls.value());
+    FastMutex::ScopedLock lock(seen.mutex);
+    EXPECT_EQ("\"urn:schemas-upnp-org:service:SwitchPower:1#GetStatus\"", seen.soapAction);
+    EXPECT_TRUE(seen.chunked);
+}
+
+TEST_F(UPnPControl, ActionsRoundTripWithContentLength)
+{
+    AutoPtr<SwitchPowerProxy> pProxy = proxy(uri);
+    transport(*pProxy).setChunkedTransferEncoding(false);
+    pProxy->setTarget(true);
+    EXPECT_TRUE(pProxy->getStatus());
+
+    // The same envelope, written here, gives the length the server saw.
+    std::ostringstream envelope;
+    Control::Serializer ser;
+    ser.setup(envelope);
+    ser.pushProperty(Drovik::SerializerBase::PROP_NAMESPACE, SwitchPower::SERVICE_TYPE);
+    ser.serializeMessageBegin("GetStatus", Drovik::SerializerBase::MESSAGE_REQUEST);
+    ser.serializeMessageEnd("GetStatus", Drovik::SerializerBase::MESSAGE_REQUEST);
+    FastMutex::ScopedLock lock(seen.mutex);
+    EXPECT_FALSE(seen.chunked);
+    EXPECT_EQ(static_cast<std::streamsize>(envelope.str().size()), seen.contentLength);
+}
+
+TEST_F(UPnPControl, OneWayMessageIsPostedAndItsResponseDropped)
+{
+    AutoPtr<SwitchPowerProxy> pProxy = proxy(uri);
+    transport(*pProxy).setChunkedTransferEncoding(false);
+    pProxy->setTargetOneWay(true);
+    EXPECT_TRUE(pProxy->getStatus());
+    transport(*pProxy).setChunkedTransferEncoding(true);
+    pProxy->setTargetOneWay(false);
+    EXPECT_FALSE(pProxy->getStatus());
+}
+
+TEST_F(UPnPControl, ServiceErrorsReachTheControlPoint)
+{
+    AutoPtr<SwitchPowerProxy> pProxy = proxy(uri);
+    try
+    {
+        pProxy->fail(718);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const UPnPException& exc)
+    {
+        EXPECT_EQ(718, exc.code());
+        EXPECT_EQ("Switch jammed", exc.message());
+    }
+    // The transport is usable after a fault.
+    pProxy->setTarget(true);
+    EXPECT_TRUE(pProxy->getStatus());
+}
+
+TEST_F(UPnPControl, HTTPErrorsAndFaultsOfTheResponse)
+{
+    struct Case
+    {
+        std::string path;
+        std::string reason;
+    };
+    const Case errors[] = {{"/canned/404", "Not Found"}, {"/canned/500html", "Internal Server Error"}};
+    for (const auto& c : errors)
+    {
+        AutoPtr<SwitchPowerProxy> pProxy = proxy("http://" + endPoint + c.path);
+        try
+        {
+            pProxy->getStatus();
+            ADD_FAILURE() << "no exception for " << c.path;
+        }
+        catch (const Drovik::TransportException& exc)
+        {
+            EXPECT_EQ("HTTP Error: " + c.reason, exc.message());
+        }
+    }
+    AutoPtr<SwitchPowerProxy> pProxy = proxy("http://" + endPoint + "/canned/500fault");
+    try
+    {
+        pProxy->getStatus();
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const UPnPException& exc)
+    {
+        EXPECT_EQ(714, exc.code());
+    }
+}
+
+TEST_F(UPnPControl, UnknownObjectGetsFault401)
+{
+    HTTPRequest request(HTTPRequest::HTTP_POST, "/upnp-control/SwitchPower/NoSuchObject",
+                        HTTPMessage::HTTP_1_1);
+    request.setContentType(Control::Transport::CONTENT_TYPE);
+    request.setChunkedTransferEncoding(true);
+    HTTPResponse response;
+    std::string body = exchange(request, "<whatever/>", response);
+    EXPECT_EQ(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, response.getStatus());
+    EXPECT_EQ("text/xml; charset=\"utf-8\"", response.getContentType());
+    ASSERT_TRUE(response.has("EXT"));
+    EXPECT_EQ("", response.get("EXT"));
+    EXPECT_TRUE(response.getChunkedTransferEncoding());
+    EXPECT_NE(std::string::npos, body.find("<errorCode>401</errorCode>"));
+    EXPECT_NE(std::string::npos,
+              body.find("<errorDescription>No action by that name at this service</errorDescription>"));
+}
+
+TEST_F(UPnPControl, ReplyFramingFollowsTheRequest)
+{
+    struct Case
+    {
+        std::string version;
+        bool chunked;
+        bool replyChunked;
+    };
+    const Case cases[] = {{HTTPMessage::HTTP_1_1, true, true},
+                          {HTTPMessage::HTTP_1_1, false, false},
+                          {HTTPMessage::HTTP_1_0, false, false}};
+    const std::string envelope =
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+        "<u:GetStatus xmlns:u=\"urn:schemas-upnp-org:service:SwitchPower:1\"/></s:Body></s:Envelope>";
+    for (const auto& c : cases)
+    {
+        HTTPRequest request(HTTPRequest::HTTP_POST, "/upnp-control/SwitchPower/SwitchPower.1", c.version);
+        request.setContentType(Control::Transport::CONTENT_TYPE);
+        if (c.chunked)
+            request.setChunkedTransferEncoding(true);
+        else
+            request.setContentLength(static_cast<std::streamsize>(envelope.size()));
+        HTTPResponse response;
+        std::string body = exchange(request, envelope, response);
+        EXPECT_EQ(HTTPResponse::HTTP_OK, response.getStatus()) << c.version << c.chunked;
+        EXPECT_EQ(c.replyChunked, response.getChunkedTransferEncoding()) << c.version << c.chunked;
+        if (!c.replyChunked)
+        {
+            EXPECT_EQ(static_cast<std::streamsize>(body.size()), response.getContentLength());
+        }
+        EXPECT_NE(std::string::npos, body.find("<ResultStatus>0</ResultStatus>")) << body;
+    }
+}
+
+TEST_F(UPnPControl, OtherMethods)
+{
+    HTTPRequest get(HTTPRequest::HTTP_GET, "/upnp-control/SwitchPower/SwitchPower.1", HTTPMessage::HTTP_1_1);
+    HTTPResponse getResponse;
+    EXPECT_EQ("", exchange(get, "", getResponse));
+    EXPECT_EQ(HTTPResponse::HTTP_METHOD_NOT_ALLOWED, getResponse.getStatus());
+    EXPECT_EQ(0, getResponse.getContentLength());
+
+    HTTPRequest head(HTTPRequest::HTTP_HEAD, "/upnp-control/SwitchPower/SwitchPower.1",
+                     HTTPMessage::HTTP_1_1);
+    HTTPResponse headResponse;
+    EXPECT_EQ("", exchange(head, "", headResponse));
+    EXPECT_EQ(HTTPResponse::HTTP_OK, headResponse.getStatus());
+    EXPECT_EQ(0, pObject->calls.value());
+}
+
+TEST_F(UPnPControl, OversizedRequestIsRefusedWithoutDetails)
+{
+    // Just over the limit, so the server has read all of it when it refuses.
+    std::string envelope =
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+        "<u:SetTarget xmlns:u=\"urn:schemas-upnp-org:service:SwitchPower:1\"><newTargetValue>" +
+        std::string(Control::Deserializer::DEFAULT_MAX_ENVELOPE_SIZE, '1') +
+        "</newTargetValue></u:SetTarget></s:Body></s:Envelope>";
+    HTTPRequest request(HTTPRequest::HTTP_POST, "/upnp-control/SwitchPower/SwitchPower.1",
+                        HTTPMessage::HTTP_1_1);
+    request.setContentLength(static_cast<std::streamsize>(envelope.size()));
+    HTTPResponse response;
+    std::string body = exchange(request, envelope, response);
+    EXPECT_EQ(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, response.getStatus());
+    EXPECT_EQ(std::string::npos, body.find("too large"));
+    EXPECT_EQ(0, pObject->calls.value());
+}
+
+TEST_F(UPnPControl, TransportSettings)
+{
+    AutoPtr<InspectableTransport> pTransport = new InspectableTransport(false);
+    EXPECT_FALSE(pTransport->connected());
+    try
+    {
+        pTransport->setKeepAlive(true);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const IllegalStateException& exc)
+    {
+        EXPECT_EQ("Transport not connected", exc.message());
+    }
+    EXPECT_THROW(pTransport->setTimeout(WAIT), IllegalStateException);
+
+    AutoPtr<Drovik::Transport> pMade =
+        Drovik::TransportFactoryManager::instance().createTransport("upnp-control");
+    ASSERT_NE(nullptr, dynamic_cast<Control::Transport*>(pMade.get()));
+    EXPECT_FALSE(dynamic_cast<Control::Transport&>(*pMade).getKeepAlive());
+
+    AutoPtr<InspectableTransport> pKeepAlive = new InspectableTransport(true);
+    pKeepAlive->connect(uri);
+    EXPECT_TRUE(pKeepAlive->connected());
+    EXPECT_EQ(uri, pKeepAlive->endPoint());
+    EXPECT_TRUE(pKeepAlive->sessionKeepAlive());
+    pKeepAlive->disconnect();
+    EXPECT_FALSE(pKeepAlive->connected());
+    EXPECT_EQ("", pKeepAlive->endPoint());
+}
