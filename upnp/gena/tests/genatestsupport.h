@@ -12,6 +12,7 @@
 #include "kivo/drovik/remoteobject.h"
 #include "kivo/drovik/serializer.h"
 #include "kivo/drovik/skeleton.h"
+#include "kivo/exception.h"
 #include "kivo/mutex.h"
 #include "kivo/net/httprequesthandler.h"
 #include "kivo/net/httprequesthandlerfactory.h"
@@ -106,10 +107,22 @@ public:
         std::string _name;
     };
 
+    // Fails as a handler whose event cannot be read would.
+    class BrokenHandler : public Kivo::Drovik::MethodHandler
+    {
+    public:
+        void invoke(Kivo::Drovik::ServerTransport&, Kivo::Drovik::Deserializer&,
+                    Kivo::AutoPtr<Kivo::Drovik::RemoteObject>) override
+        {
+            throw Kivo::DataFormatException("broken event");
+        }
+    };
+
     explicit RecordingSubscriber(const std::string& uri) : Kivo::Drovik::EventSubscriber(uri)
     {
         addMethodHandler("Count", new Handler(*this, "Count"));
         addMethodHandler("Name", new Handler(*this, "Name"));
+        addMethodHandler("Broken", new BrokenHandler);
     }
 
     std::vector<std::pair<std::string, std::string>> received()

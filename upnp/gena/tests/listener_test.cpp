@@ -74,6 +74,7 @@ protected:
 
     EventCounter renewed;
     EventCounter failed;
+    EventCounter lost;
     Kivo::Util::Timer timer;
     LoopbackServer device;
     AutoPtr<Listener> pListener;
@@ -244,4 +245,32 @@ TEST(GENAListenerURIs, ObjectURIsAndStateProviders)
     pListener->unregisterStateProvider(uri);
     pListener->unregisterStateProvider(uri);
     EXPECT_EQ(nullptr, pListener->findStateProvider(uri));
+}
+
+TEST_F(GENAListener, SubscriptionIsLostWhenSubscribingAgainFails)
+{
+    renewalStatus = HTTPResponse::HTTP_PRECONDITION_FAILED;
+    device.startRecording(
+        [this](const SeenRequest& seen, HTTPServerResponse& response)
+        {
+            if (seen.method != "SUBSCRIBE")
+                return;
+            if (!seen.header("SID").empty())
+                response.setStatusAndReason(HTTPResponse::HTTP_PRECONDITION_FAILED);
+            else if (subscribes++ == 0)
+            {
+                response.set("SID", "uuid:one");
+                response.set("TIMEOUT", "Second-1");
+            }
+            else
+                response.setStatusAndReason(HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
+        });
+    pListener->subscriptionLost +=
+        Kivo::Delegate<EventCounter, const std::string>(&lost, &EventCounter::onEvent);
+    AutoPtr<RecordingSubscriber> pSubscriber = subscriber();
+    pListener->subscribeToEvents(pSubscriber);
+    ASSERT_TRUE(Kivo::Test::waitUntil([&] { return lost.count() == 1; }));
+    EXPECT_EQ(pSubscriber->uri(), lost.lastURI);
+    EXPECT_TRUE(pListener->findSubscriber("uuid:one").isNull());
+    EXPECT_THROW(pListener->unsubscribeFromEvents(pSubscriber), Kivo::NotFoundException);
 }
