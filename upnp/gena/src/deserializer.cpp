@@ -48,7 +48,8 @@ public:
             _state = 2;
     }
 
-    void endElement(const Kivo::XML::XMLString&, const Kivo::XML::XMLString&, const Kivo::XML::XMLString&) override
+    void endElement(const Kivo::XML::XMLString&, const Kivo::XML::XMLString&,
+                    const Kivo::XML::XMLString&) override
     {
         if (_state == 4)
         {
@@ -112,9 +113,7 @@ template <class T> T parseUnsigned(const std::string& text)
 
 } // namespace
 
-Deserializer::Deserializer() : _pParsedStream(nullptr)
-{
-}
+Deserializer::Deserializer() : _pParsedStream(nullptr) {}
 
 Deserializer::~Deserializer() = default;
 
@@ -165,7 +164,8 @@ void Deserializer::deserializeMessageBegin(const std::string& name, MessageType 
         KIVO_BUGCHECK();
     const std::string& found = lastProperty("no more event properties available").first;
     if (name != found)
-        throw Kivo::Drovik::DeserializerException("event name mismatch - expected: " + name + "found: " + found);
+        throw Kivo::Drovik::DeserializerException("event name mismatch - expected: " + name +
+                                                  "found: " + found);
 }
 
 void Deserializer::deserializeMessageEnd(const std::string& name, MessageType type)
@@ -178,27 +178,21 @@ bool Deserializer::deserializeStructBegin(const std::string&, bool)
     return false;
 }
 
-void Deserializer::deserializeStructEnd(const std::string&)
-{
-}
+void Deserializer::deserializeStructEnd(const std::string&) {}
 
 bool Deserializer::deserializeSequenceBegin(const std::string&, bool, Kivo::UInt32&)
 {
     return false;
 }
 
-void Deserializer::deserializeSequenceEnd(const std::string&)
-{
-}
+void Deserializer::deserializeSequenceEnd(const std::string&) {}
 
 bool Deserializer::deserializeNullableBegin(const std::string&, bool, bool&)
 {
     return false;
 }
 
-void Deserializer::deserializeNullableEnd(const std::string&)
-{
-}
+void Deserializer::deserializeNullableEnd(const std::string&) {}
 
 const std::string& Deserializer::deserializeOne()
 {

@@ -24,8 +24,9 @@ namespace GENA
 {
 
 InitialEventNotificationThread::InitialEventNotificationThread(
-    Listener& listener, Kivo::AutoPtr<Kivo::Drovik::EventDispatcher> pDispatcher, const std::string& callbackURL,
-    const std::string& sid, const std::string& path, const Kivo::Timestamp& expireTime)
+    Listener& listener, Kivo::AutoPtr<Kivo::Drovik::EventDispatcher> pDispatcher,
+    const std::string& callbackURL, const std::string& sid, const std::string& path,
+    const Kivo::Timestamp& expireTime)
     : _listener(listener), _pDispatcher(pDispatcher), _callbackURL(callbackURL), _sid(sid), _path(path),
       _expireTime(expireTime), _logger(Kivo::Logger::get("UPnP.GENA.InitialEventNotificationTask"))
 {
@@ -76,9 +77,9 @@ void InitialEventNotificationThread::notifyAndRegister()
             Kivo::StreamCopier::copyStream(answer, discard);
             if (response.getStatus() != Kivo::Net::HTTPResponse::HTTP_OK)
             {
-                _logger.error(Kivo::format("HTTP error while sending initial event message to %s; HTTP status: %d %s",
-                                           _callbackURL, static_cast<int>(response.getStatus()),
-                                           response.getReason()));
+                _logger.error(
+                    Kivo::format("HTTP error while sending initial event message to %s; HTTP status: %d %s",
+                                 _callbackURL, static_cast<int>(response.getStatus()), response.getReason()));
                 throw Kivo::IOException("initial event message failed");
             }
         }

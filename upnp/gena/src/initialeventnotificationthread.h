@@ -25,9 +25,10 @@ class Listener;
 class InitialEventNotificationThread : public Kivo::Runnable
 {
 public:
-    InitialEventNotificationThread(Listener& listener, Kivo::AutoPtr<Kivo::Drovik::EventDispatcher> pDispatcher,
-                                   const std::string& callbackURL, const std::string& sid, const std::string& path,
-                                   const Kivo::Timestamp& expireTime);
+    InitialEventNotificationThread(Listener& listener,
+                                   Kivo::AutoPtr<Kivo::Drovik::EventDispatcher> pDispatcher,
+                                   const std::string& callbackURL, const std::string& sid,
+                                   const std::string& path, const Kivo::Timestamp& expireTime);
     ~InitialEventNotificationThread() override;
 
     void run() override;

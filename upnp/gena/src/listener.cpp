@@ -1,17 +1,15 @@
 #include "kivo/upnp/gena/listener.h"
 
+#include "subscriptionexchange.h"
 #include "subscriptionrenewaltask.h"
 #include "timeoutheader.h"
 
 #include "kivo/exception.h"
 #include "kivo/format.h"
-#include "kivo/net/httpclientsession.h"
 #include "kivo/net/httprequest.h"
 #include "kivo/net/httpresponse.h"
-#include "kivo/nullstream.h"
 #include "kivo/numberformatter.h"
 #include "kivo/scopedlock.h"
-#include "kivo/streamcopier.h"
 #include "kivo/upnp/gena/transport.h"
 #include "kivo/uri.h"
 #include "kivo/util/timer.h"
@@ -34,24 +32,6 @@ const std::string Listener::TIMEOUT_INFINITE = "Second-infinite";
 namespace
 {
 
-const Kivo::Timespan CLIENT_TIMEOUT(30, 0);
-
-// Sends a body-less request to the subscriber's device and returns the
-// answer, its body read and dropped.
-Kivo::Net::HTTPResponse exchange(const std::string& subscriberURI, Kivo::Net::HTTPRequest& request)
-{
-    const Kivo::URI uri(subscriberURI);
-    Kivo::Net::HTTPClientSession session(uri.getHost(), uri.getPort());
-    session.setTimeout(CLIENT_TIMEOUT);
-    request.setURI(uri.getPathEtc());
-    session.sendRequest(request);
-    Kivo::Net::HTTPResponse response;
-    std::istream& body = session.receiveResponse(response);
-    Kivo::NullOutputStream discard;
-    Kivo::StreamCopier::copyStream(body, discard);
-    return response;
-}
-
 std::string pathOf(const std::string& uri)
 {
     return Kivo::URI(uri).getPath();
@@ -67,13 +47,9 @@ Listener::Listener(const std::string& endPoint, Kivo::Util::Timer& timer)
 
 Listener::~Listener() = default;
 
-void Listener::start()
-{
-}
+void Listener::start() {}
 
-void Listener::stop()
-{
-}
+void Listener::stop() {}
 
 const std::string& Listener::protocol() const
 {
@@ -90,13 +66,12 @@ bool Listener::handlesURI(const std::string&)
     return false;
 }
 
-void Listener::registerObject(Kivo::AutoPtr<Kivo::Drovik::RemoteObject>, Kivo::AutoPtr<Kivo::Drovik::Skeleton>)
+void Listener::registerObject(Kivo::AutoPtr<Kivo::Drovik::RemoteObject>,
+                              Kivo::AutoPtr<Kivo::Drovik::Skeleton>)
 {
 }
 
-void Listener::unregisterObject(Kivo::AutoPtr<Kivo::Drovik::RemoteObject>)
-{
-}
+void Listener::unregisterObject(Kivo::AutoPtr<Kivo::Drovik::RemoteObject>) {}
 
 void Listener::subscribeToEvents(Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> pSubscriber)
 {
@@ -106,7 +81,7 @@ void Listener::subscribeToEvents(Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> pS
     request.set(HDR_TIMEOUT,
                 requested < 1 ? TIMEOUT_INFINITE : TIMEOUT_SECOND + Kivo::NumberFormatter::format(requested));
     request.set(Transport::HDR_NT, Transport::UPNP_EVENT);
-    const Kivo::Net::HTTPResponse response = exchange(pSubscriber->uri(), request);
+    const Kivo::Net::HTTPResponse response = exchangeSubscriptionRequest(pSubscriber->uri(), request);
     if (response.getStatus() != Kivo::Net::HTTPResponse::HTTP_OK)
         throw Kivo::IOException("HTTP error", response.getReason(), response.getStatus());
     if (!response.has(Transport::HDR_SID))
@@ -153,10 +128,10 @@ void Listener::unsubscribeFromEvents(Kivo::AutoPtr<Kivo::Drovik::EventSubscriber
         throw Kivo::NotFoundException("Unknown subscriber");
     Kivo::Net::HTTPRequest request(UNSUBSCRIBE, "/", Kivo::Net::HTTPMessage::HTTP_1_1);
     request.set(Transport::HDR_SID, sid);
-    const Kivo::Net::HTTPResponse response = exchange(pSubscriber->uri(), request);
+    const Kivo::Net::HTTPResponse response = exchangeSubscriptionRequest(pSubscriber->uri(), request);
     if (response.getStatus() != Kivo::Net::HTTPResponse::HTTP_OK)
-        _logger.warning(Kivo::format("Unsubscribe (SID: %s) failed: %d %s", sid, static_cast<int>(response.getStatus()),
-                                     response.getReason()));
+        _logger.warning(Kivo::format("Unsubscribe (SID: %s) failed: %d %s", sid,
+                                     static_cast<int>(response.getStatus()), response.getReason()));
 }
 
 void Listener::registerStateProvider(const std::string& uri, StateProvider* pProvider)

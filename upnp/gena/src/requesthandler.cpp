@@ -48,7 +48,8 @@ RequestHandler::RequestHandler(Listener& listener)
 
 RequestHandler::~RequestHandler() = default;
 
-void RequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response)
+void RequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request,
+                                   Kivo::Net::HTTPServerResponse& response)
 {
     if (_logger.debug())
     {
@@ -72,7 +73,8 @@ void RequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request, Kivo::
         sendResponse(response, Kivo::Net::HTTPResponse::HTTP_METHOD_NOT_ALLOWED);
 }
 
-void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response)
+void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
+                                     Kivo::Net::HTTPServerResponse& response)
 {
     const std::string callback = request.get(Listener::HDR_CALLBACK, Listener::EMPTY);
     const std::string nt = request.get(Transport::HDR_NT, Listener::EMPTY);
@@ -114,8 +116,9 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request, Kivo
         sid = createSID();
 
     const std::string path = request.getURI();
-    Kivo::AutoPtr<Kivo::Drovik::EventDispatcher> pDispatcher = Kivo::Drovik::ORB::instance().findEventDispatcher(
-        "http://" + _listener.endPoint() + path, Transport::PROTOCOL);
+    Kivo::AutoPtr<Kivo::Drovik::EventDispatcher> pDispatcher =
+        Kivo::Drovik::ORB::instance().findEventDispatcher("http://" + _listener.endPoint() + path,
+                                                          Transport::PROTOCOL);
     Kivo::Timestamp expireTime(0);
     if (timeout != 0)
     {
@@ -123,8 +126,9 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request, Kivo
         expireTime += static_cast<Kivo::Timestamp::TimeDiff>(timeout) * Kivo::Timestamp::resolution();
     }
     response.set(Transport::HDR_SID, sid);
-    response.set(Listener::HDR_TIMEOUT, timeout == 0 ? Listener::TIMEOUT_INFINITE
-                                                     : Listener::TIMEOUT_SECOND + Kivo::NumberFormatter::format(timeout));
+    response.set(Listener::HDR_TIMEOUT,
+                 timeout == 0 ? Listener::TIMEOUT_INFINITE
+                              : Listener::TIMEOUT_SECOND + Kivo::NumberFormatter::format(timeout));
     sendResponse(response, Kivo::Net::HTTPResponse::HTTP_OK);
 
     if (!isNew)
@@ -144,8 +148,9 @@ void RequestHandler::handleUnsubscribe(Kivo::Net::HTTPServerRequest& request,
     const std::string sid = request.get(Transport::HDR_SID, Listener::EMPTY);
     if (sid.empty())
         return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_BAD_REQUEST);
-    Kivo::AutoPtr<Kivo::Drovik::EventDispatcher> pDispatcher = Kivo::Drovik::ORB::instance().findEventDispatcher(
-        "http://" + _listener.endPoint() + request.getURI(), Transport::PROTOCOL);
+    Kivo::AutoPtr<Kivo::Drovik::EventDispatcher> pDispatcher =
+        Kivo::Drovik::ORB::instance().findEventDispatcher("http://" + _listener.endPoint() + request.getURI(),
+                                                          Transport::PROTOCOL);
     try
     {
         pDispatcher->unsubscribe(sid);
@@ -158,11 +163,13 @@ void RequestHandler::handleUnsubscribe(Kivo::Net::HTTPServerRequest& request,
     sendResponse(response, Kivo::Net::HTTPResponse::HTTP_OK);
 }
 
-void RequestHandler::handleNotify(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response)
+void RequestHandler::handleNotify(Kivo::Net::HTTPServerRequest& request,
+                                  Kivo::Net::HTTPServerResponse& response)
 {
     if (!request.has(Transport::HDR_SID))
         return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
-    Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> pSubscriber = _listener.findSubscriber(request.get(Transport::HDR_SID));
+    Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> pSubscriber =
+        _listener.findSubscriber(request.get(Transport::HDR_SID));
     if (!pSubscriber)
         return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
     ServerTransport transport(request, response);
@@ -182,7 +189,8 @@ void RequestHandler::handleNotify(Kivo::Net::HTTPServerRequest& request, Kivo::N
     sendResponse(response, Kivo::Net::HTTPResponse::HTTP_OK);
 }
 
-void RequestHandler::sendResponse(Kivo::Net::HTTPServerResponse& response, Kivo::Net::HTTPResponse::HTTPStatus status)
+void RequestHandler::sendResponse(Kivo::Net::HTTPServerResponse& response,
+                                  Kivo::Net::HTTPResponse::HTTPStatus status)
 {
     response.setStatusAndReason(status);
     response.send();

@@ -27,9 +27,7 @@ const std::string VALUE_PARAM = "value";
 
 } // namespace
 
-Serializer::Serializer() : _pStream(nullptr)
-{
-}
+Serializer::Serializer() : _pStream(nullptr) {}
 
 Serializer::~Serializer() = default;
 
@@ -69,33 +67,19 @@ void Serializer::serializeMessageEnd(const std::string&, MessageType type)
     _pWriter->endDocument();
 }
 
-void Serializer::serializeFaultMessage(const std::string&, Kivo::Exception&)
-{
-}
+void Serializer::serializeFaultMessage(const std::string&, Kivo::Exception&) {}
 
-void Serializer::serializeStructBegin(const std::string&)
-{
-}
+void Serializer::serializeStructBegin(const std::string&) {}
 
-void Serializer::serializeStructEnd(const std::string&)
-{
-}
+void Serializer::serializeStructEnd(const std::string&) {}
 
-void Serializer::serializeSequenceBegin(const std::string&, Kivo::UInt32)
-{
-}
+void Serializer::serializeSequenceBegin(const std::string&, Kivo::UInt32) {}
 
-void Serializer::serializeSequenceEnd(const std::string&)
-{
-}
+void Serializer::serializeSequenceEnd(const std::string&) {}
 
-void Serializer::serializeNullableBegin(const std::string&, bool)
-{
-}
+void Serializer::serializeNullableBegin(const std::string&, bool) {}
 
-void Serializer::serializeNullableEnd(const std::string&)
-{
-}
+void Serializer::serializeNullableEnd(const std::string&) {}
 
 void Serializer::serializeData(const std::string& name, const std::string& text)
 {

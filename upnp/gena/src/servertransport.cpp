@@ -10,7 +10,8 @@ namespace UPnP
 namespace GENA
 {
 
-ServerTransport::ServerTransport(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response)
+ServerTransport::ServerTransport(Kivo::Net::HTTPServerRequest& request,
+                                 Kivo::Net::HTTPServerResponse& response)
     : _request(request), _response(response)
 {
     _serializer.setup(_nullStream);
@@ -29,9 +30,7 @@ Kivo::Drovik::Serializer& ServerTransport::sendReply(Kivo::Drovik::SerializerBas
     return _serializer;
 }
 
-void ServerTransport::endRequest()
-{
-}
+void ServerTransport::endRequest() {}
 
 } // namespace GENA
 } // namespace UPnP

@@ -1,12 +1,11 @@
 #include "subscriptionrenewalthread.h"
 
+#include "subscriptionexchange.h"
+
 #include "kivo/format.h"
-#include "kivo/net/httpclientsession.h"
 #include "kivo/net/httprequest.h"
 #include "kivo/net/httpresponse.h"
-#include "kivo/nullstream.h"
 #include "kivo/numberformatter.h"
-#include "kivo/streamcopier.h"
 #include "kivo/upnp/gena/listener.h"
 #include "kivo/upnp/gena/transport.h"
 #include "kivo/uri.h"
@@ -44,19 +43,13 @@ void SubscriptionRenewalThread::renew()
 {
     const Kivo::URI uri(_pSubscriber->uri());
     const std::string pathEtc = uri.getPathEtc();
-    Kivo::Net::HTTPClientSession session(uri.getHost(), uri.getPort());
-    session.setTimeout(Kivo::Timespan(30, 0));
     Kivo::Net::HTTPRequest request(Listener::SUBSCRIBE, pathEtc, Kivo::Net::HTTPMessage::HTTP_1_1);
     request.set(Transport::HDR_SID, _sid);
     request.set(Listener::HDR_TIMEOUT, Listener::TIMEOUT_SECOND + Kivo::NumberFormatter::format(_timeout));
     std::string subscriberURI = _pSubscriber->uri();
     try
     {
-        session.sendRequest(request);
-        Kivo::Net::HTTPResponse response;
-        std::istream& body = session.receiveResponse(response);
-        Kivo::NullOutputStream discard;
-        Kivo::StreamCopier::copyStream(body, discard);
+        const Kivo::Net::HTTPResponse response = exchangeSubscriptionRequest(subscriberURI, request);
         const int status = response.getStatus();
         if (status == Kivo::Net::HTTPResponse::HTTP_OK)
         {
@@ -64,8 +57,8 @@ void SubscriptionRenewalThread::renew()
         }
         else if (status == Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED)
         {
-            _logger.warning(Kivo::format("Renewal failed; attempting to re-subscribe (URI=%s, SID=%s): %d %s", pathEtc,
-                                         _sid, status, response.getReason()));
+            _logger.warning(Kivo::format("Renewal failed; attempting to re-subscribe (URI=%s, SID=%s): %d %s",
+                                         pathEtc, _sid, status, response.getReason()));
             try
             {
                 _listener.unsubscribeFromEvents(_pSubscriber);
@@ -89,22 +82,22 @@ void SubscriptionRenewalThread::renew()
             }
             if (lost)
             {
-                _logger.error(Kivo::format("Event subscription lost (URI=%s, SID=%s): %d %s", pathEtc, _sid, status,
-                                           response.getReason()));
+                _logger.error(Kivo::format("Event subscription lost (URI=%s, SID=%s): %d %s", pathEtc, _sid,
+                                           status, response.getReason()));
                 _listener.subscriptionLost.notify(&_listener, subscriberURI);
             }
         }
         else
         {
-            _logger.error(Kivo::format("HTTP Error while renewing event subscription (URI=%s, SID=%s): %d %s", pathEtc,
-                                       _sid, status, response.getReason()));
+            _logger.error(Kivo::format("HTTP Error while renewing event subscription (URI=%s, SID=%s): %d %s",
+                                       pathEtc, _sid, status, response.getReason()));
             _listener.subscriptionRenewalFailed.notify(&_listener, subscriberURI);
         }
     }
     catch (const Kivo::Exception& exc)
     {
-        _logger.error(Kivo::format("Error while renewing event subscription (URI=%s, SID=%s): %s", pathEtc, _sid,
-                                   exc.displayText()));
+        _logger.error(Kivo::format("Error while renewing event subscription (URI=%s, SID=%s): %s", pathEtc,
+                                   _sid, exc.displayText()));
         _listener.subscriptionRenewalFailed.notify(&_listener, subscriberURI);
     }
 }

@@ -10,9 +10,7 @@ namespace UPnP
 namespace GENA
 {
 
-TransportFactory::TransportFactory() : _timeout(10, 0), _keepAlive(false), _keepAliveTimeout(8, 0)
-{
-}
+TransportFactory::TransportFactory() : _timeout(10, 0), _keepAlive(false), _keepAliveTimeout(8, 0) {}
 
 TransportFactory::TransportFactory(const Kivo::Timespan& timeout, bool keepAlive,
                                    const Kivo::Timespan& keepAliveTimeout)
@@ -29,7 +27,8 @@ Kivo::Drovik::Transport* TransportFactory::createTransport()
 
 void TransportFactory::registerFactory()
 {
-    Kivo::Drovik::TransportFactoryManager::instance().registerFactory(Transport::PROTOCOL, new TransportFactory);
+    Kivo::Drovik::TransportFactoryManager::instance().registerFactory(Transport::PROTOCOL,
+                                                                      new TransportFactory);
 }
 
 void TransportFactory::registerFactory(const Kivo::Timespan& timeout, bool keepAlive,

@@ -12,6 +12,7 @@
 #include "kivo/drovik/remoteobject.h"
 #include "kivo/drovik/serializer.h"
 #include "kivo/drovik/skeleton.h"
+#include "kivo/exception.h"
 #include "kivo/mutex.h"
 #include "kivo/net/httprequesthandler.h"
 #include "kivo/net/httprequesthandlerfactory.h"
@@ -64,7 +65,14 @@ public:
 
     void countChanged(Kivo::Int32 value)
     {
-        deliverEvent("c1", COUNTER_TYPE, "Count", [value](Kivo::Drovik::Serializer& ser) { ser.serialize("value", value); });
+        deliverEvent("c1", COUNTER_TYPE, "Count",
+                     [value](Kivo::Drovik::Serializer& ser) { ser.serialize("value", value); });
+    }
+
+    std::string firstSID()
+    {
+        Kivo::ScopedLock<Kivo::FastMutex> lock(_mutex);
+        return _subscribers.empty() ? std::string() : _subscribers.begin()->first;
     }
 
     std::size_t subscriberCount()
@@ -99,10 +107,22 @@ public:
         std::string _name;
     };
 
+    // Fails as a handler whose event cannot be read would.
+    class BrokenHandler : public Kivo::Drovik::MethodHandler
+    {
+    public:
+        void invoke(Kivo::Drovik::ServerTransport&, Kivo::Drovik::Deserializer&,
+                    Kivo::AutoPtr<Kivo::Drovik::RemoteObject>) override
+        {
+            throw Kivo::DataFormatException("broken event");
+        }
+    };
+
     explicit RecordingSubscriber(const std::string& uri) : Kivo::Drovik::EventSubscriber(uri)
     {
         addMethodHandler("Count", new Handler(*this, "Count"));
         addMethodHandler("Name", new Handler(*this, "Name"));
+        addMethodHandler("Broken", new BrokenHandler);
     }
 
     std::vector<std::pair<std::string, std::string>> received()
@@ -119,7 +139,10 @@ private:
 class FixedStateProvider : public StateProvider
 {
 public:
-    explicit FixedStateProvider(std::vector<std::pair<std::string, std::string>> state) : _state(std::move(state)) {}
+    explicit FixedStateProvider(std::vector<std::pair<std::string, std::string>> state)
+        : _state(std::move(state))
+    {
+    }
     ~FixedStateProvider() override = default;
 
     std::vector<std::pair<std::string, std::string>> provideState() override { return _state; }
@@ -168,33 +191,35 @@ public:
         Kivo::Net::HTTPServerParams::Ptr pParams(new Kivo::Net::HTTPServerParams);
         pParams->setMaxThreads(8);
         pParams->setKeepAlive(false);
-        _pServer.reset(new Kivo::Net::HTTPServer(Kivo::Net::HTTPRequestHandlerFactory::Ptr(new Factory(*this)), _pool,
-                                                 _socket, pParams));
+        _pServer.reset(new Kivo::Net::HTTPServer(
+            Kivo::Net::HTTPRequestHandlerFactory::Ptr(new Factory(*this)), _pool, _socket, pParams));
         _pServer->start();
     }
 
     void startRecording(Answer answer)
     {
-        start([this, answer](Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response) {
-            SeenRequest seen;
-            seen.method = request.getMethod();
-            seen.uri = request.getURI();
-            for (const auto& field : request)
-                seen.headers[field.first] = field.second;
-            // Body-less GENA requests announce no length: read only real bodies.
-            if (request.getChunkedTransferEncoding() || request.has("Content-Length"))
+        start(
+            [this, answer](Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response)
             {
-                std::ostringstream body;
-                Kivo::StreamCopier::copyStream(request.stream(), body);
-                seen.body = body.str();
-            }
-            {
-                Kivo::ScopedLock<Kivo::FastMutex> lock(_mutex);
-                _seen.push_back(seen);
-            }
-            answer(seen, response);
-            response.send();
-        });
+                SeenRequest seen;
+                seen.method = request.getMethod();
+                seen.uri = request.getURI();
+                for (const auto& field : request)
+                    seen.headers[field.first] = field.second;
+                // Body-less GENA requests announce no length: read only real bodies.
+                if (request.getChunkedTransferEncoding() || request.has("Content-Length"))
+                {
+                    std::ostringstream body;
+                    Kivo::StreamCopier::copyStream(request.stream(), body);
+                    seen.body = body.str();
+                }
+                {
+                    Kivo::ScopedLock<Kivo::FastMutex> lock(_mutex);
+                    _seen.push_back(seen);
+                }
+                answer(seen, response);
+                response.send();
+            });
     }
 
     std::string endPoint() const
@@ -213,7 +238,8 @@ private:
     {
     public:
         explicit Handler(LoopbackServer& server) : _server(server) {}
-        void handleRequest(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response) override
+        void handleRequest(Kivo::Net::HTTPServerRequest& request,
+                           Kivo::Net::HTTPServerResponse& response) override
         {
             _server._handle(request, response);
         }

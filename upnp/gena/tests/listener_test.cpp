@@ -57,21 +57,24 @@ protected:
     // Answers every SUBSCRIBE with the next SID from sids and timeoutHeader.
     void startDevice(std::vector<std::string> sids, const std::string& timeoutHeader)
     {
-        device.startRecording([this, sids, timeoutHeader](const SeenRequest& seen, HTTPServerResponse& response) {
-            if (seen.method == "SUBSCRIBE" && seen.header("SID").empty())
+        device.startRecording(
+            [this, sids, timeoutHeader](const SeenRequest& seen, HTTPServerResponse& response)
             {
-                const std::size_t n = subscribes++;
-                response.set("SID", sids.at(std::min(n, sids.size() - 1)));
-                if (!timeoutHeader.empty())
-                    response.set("TIMEOUT", timeoutHeader);
-            }
-            else if (seen.method == "SUBSCRIBE")
-                response.setStatusAndReason(renewalStatus.load());
-        });
+                if (seen.method == "SUBSCRIBE" && seen.header("SID").empty())
+                {
+                    const std::size_t n = subscribes++;
+                    response.set("SID", sids.at(std::min(n, sids.size() - 1)));
+                    if (!timeoutHeader.empty())
+                        response.set("TIMEOUT", timeoutHeader);
+                }
+                else if (seen.method == "SUBSCRIBE")
+                    response.setStatusAndReason(renewalStatus.load());
+            });
     }
 
     EventCounter renewed;
     EventCounter failed;
+    EventCounter lost;
     Kivo::Util::Timer timer;
     LoopbackServer device;
     AutoPtr<Listener> pListener;
@@ -122,14 +125,15 @@ TEST_F(GENAListener, BadResponsesLeaveNoSubscription)
     const std::vector<Case> cases{{"Minute-5", false, "Invalid TIMEOUT header in subscription response"},
                                   {"Second-abc", false, "Invalid TIMEOUT header in subscription response"},
                                   {"", true, "Missing SID header in subscription response"}};
-    device.startRecording([&](const SeenRequest&, HTTPServerResponse& response) {
-        static std::atomic<int> n{0};
-        const Case& c = cases.at(static_cast<std::size_t>(n++));
-        if (!c.missingSID)
-            response.set("SID", "uuid:bad");
-        if (!c.timeoutHeader.empty())
-            response.set("TIMEOUT", c.timeoutHeader);
-    });
+    device.startRecording(
+        [&](const SeenRequest&, HTTPServerResponse& response)
+        {
+            const Case& c = cases.at(subscribes++);
+            if (!c.missingSID)
+                response.set("SID", "uuid:bad");
+            if (!c.timeoutHeader.empty())
+                response.set("TIMEOUT", c.timeoutHeader);
+        });
     for (const Case& c : cases)
     {
         try
@@ -147,12 +151,14 @@ TEST_F(GENAListener, BadResponsesLeaveNoSubscription)
 
 TEST_F(GENAListener, RefusedSubscriptionAndDuplicateSID)
 {
-    device.startRecording([](const SeenRequest& seen, HTTPServerResponse& response) {
-        if (seen.uri == "/refuse")
-            response.setStatusAndReason(HTTPResponse::HTTP_NOT_FOUND);
-        else
-            response.set("SID", "uuid:same");
-    });
+    device.startRecording(
+        [](const SeenRequest& seen, HTTPServerResponse& response)
+        {
+            if (seen.uri == "/refuse")
+                response.setStatusAndReason(HTTPResponse::HTTP_NOT_FOUND);
+            else
+                response.set("SID", "uuid:same");
+        });
     try
     {
         pListener->subscribeToEvents(subscriber("/refuse"));
@@ -187,7 +193,8 @@ TEST_F(GENAListener, UnknownSubscriberSendsNothing)
 TEST_F(GENAListener, RenewalsReportSuccessAndFailure)
 {
     startDevice({"uuid:one"}, "Second-1");
-    pListener->subscriptionRenewed += Kivo::Delegate<EventCounter, const std::string>(&renewed, &EventCounter::onEvent);
+    pListener->subscriptionRenewed +=
+        Kivo::Delegate<EventCounter, const std::string>(&renewed, &EventCounter::onEvent);
     pListener->subscriptionRenewalFailed +=
         Kivo::Delegate<EventCounter, const std::string>(&failed, &EventCounter::onEvent);
     AutoPtr<RecordingSubscriber> pSubscriber = subscriber();
@@ -238,4 +245,32 @@ TEST(GENAListenerURIs, ObjectURIsAndStateProviders)
     pListener->unregisterStateProvider(uri);
     pListener->unregisterStateProvider(uri);
     EXPECT_EQ(nullptr, pListener->findStateProvider(uri));
+}
+
+TEST_F(GENAListener, SubscriptionIsLostWhenSubscribingAgainFails)
+{
+    renewalStatus = HTTPResponse::HTTP_PRECONDITION_FAILED;
+    device.startRecording(
+        [this](const SeenRequest& seen, HTTPServerResponse& response)
+        {
+            if (seen.method != "SUBSCRIBE")
+                return;
+            if (!seen.header("SID").empty())
+                response.setStatusAndReason(HTTPResponse::HTTP_PRECONDITION_FAILED);
+            else if (subscribes++ == 0)
+            {
+                response.set("SID", "uuid:one");
+                response.set("TIMEOUT", "Second-1");
+            }
+            else
+                response.setStatusAndReason(HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
+        });
+    pListener->subscriptionLost +=
+        Kivo::Delegate<EventCounter, const std::string>(&lost, &EventCounter::onEvent);
+    AutoPtr<RecordingSubscriber> pSubscriber = subscriber();
+    pListener->subscribeToEvents(pSubscriber);
+    ASSERT_TRUE(Kivo::Test::waitUntil([&] { return lost.count() == 1; }));
+    EXPECT_EQ(pSubscriber->uri(), lost.lastURI);
+    EXPECT_TRUE(pListener->findSubscriber("uuid:one").isNull());
+    EXPECT_THROW(pListener->unsubscribeFromEvents(pSubscriber), Kivo::NotFoundException);
 }

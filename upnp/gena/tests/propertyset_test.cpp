@@ -55,7 +55,8 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 TEST(GENAPropertySet, EventOfOneVariableHasTheDocumentedForm)
 {
-    const std::string xml = writeEvent("Status", [](Serializer& s) { s.serialize("value", std::string("a<b")); });
+    const std::string xml =
+        writeEvent("Status", [](Serializer& s) { s.serialize("value", std::string("a<b")); });
     EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<e:propertyset xmlns:e=\"urn:schemas-upnp-org:event-1-0\">\n"
               "\t<e:property>\n"
@@ -67,11 +68,13 @@ TEST(GENAPropertySet, EventOfOneVariableHasTheDocumentedForm)
 
 TEST(GENAPropertySet, ParameterNamesOtherThanValueNameTheirProperty)
 {
-    const std::string xml = writeEvent("", [](Serializer& s) {
-        s.serialize("Level", Kivo::Int32(-5));
-        s.serialize("value", true);
-        s.serialize("Name", std::string(" x "));
-    });
+    const std::string xml = writeEvent("",
+                                       [](Serializer& s)
+                                       {
+                                           s.serialize("Level", Kivo::Int32(-5));
+                                           s.serialize("value", true);
+                                           s.serialize("Name", std::string(" x "));
+                                       });
     // Delivered last first.
     EXPECT_EQ((Pairs{{"Name", " x "}, {"Level", "1"}, {"Level", "-5"}}), readAll(xml));
 }
@@ -79,22 +82,25 @@ TEST(GENAPropertySet, ParameterNamesOtherThanValueNameTheirProperty)
 TEST(GENAPropertySet, ValuesRoundTrip)
 {
     const std::vector<char> bytes{'\0', '\x7f', '\xff', 'A'};
-    const std::string xml = writeEvent("", [&](Serializer& s) {
-        s.serialize("bytes", bytes);
-        s.serialize("ch", 'x');
-        s.serialize("d", 0.1);
-        s.serialize("f", 0.1f);
-        s.serialize("u64", std::numeric_limits<Kivo::UInt64>::max());
-        s.serialize("i64", std::numeric_limits<Kivo::Int64>::min());
-        s.serialize("u32", Kivo::UInt32(4294967295u));
-        s.serialize("i8", Kivo::Int8(-128));
-        s.serialize("u16", Kivo::UInt16(65535));
-        s.serialize("b", false);
-    });
+    const std::string xml = writeEvent("",
+                                       [&](Serializer& s)
+                                       {
+                                           s.serialize("bytes", bytes);
+                                           s.serialize("ch", 'x');
+                                           s.serialize("d", 0.1);
+                                           s.serialize("f", 0.1f);
+                                           s.serialize("u64", std::numeric_limits<Kivo::UInt64>::max());
+                                           s.serialize("i64", std::numeric_limits<Kivo::Int64>::min());
+                                           s.serialize("u32", Kivo::UInt32(4294967295u));
+                                           s.serialize("i8", Kivo::Int8(-128));
+                                           s.serialize("u16", Kivo::UInt16(65535));
+                                           s.serialize("b", false);
+                                       });
     std::istringstream in(xml);
     Deserializer des;
     des.setup(in);
-    auto next = [&](auto& value) {
+    auto next = [&](auto& value)
+    {
         des.deserialize("ignored", true, value);
         des.popProperty();
     };
@@ -183,9 +189,27 @@ TEST(GENAPropertySet, ReaderErrors)
         std::string message;
     };
     const std::vector<Case> cases{
-        {"yes", [](Deserializer& d) { bool b; d.deserialize("v", true, b); }, "Illegal bool value : yes"},
-        {"", [](Deserializer& d) { char c; d.deserialize("v", true, c); }, "Illegal char value "},
-        {"xy", [](Deserializer& d) { char c; d.deserialize("v", true, c); }, "Illegal char value xy"},
+        {"yes",
+         [](Deserializer& d)
+         {
+             bool b;
+             d.deserialize("v", true, b);
+         },
+         "Illegal bool value : yes"},
+        {"",
+         [](Deserializer& d)
+         {
+             char c;
+             d.deserialize("v", true, c);
+         },
+         "Illegal char value "},
+        {"xy",
+         [](Deserializer& d)
+         {
+             char c;
+             d.deserialize("v", true, c);
+         },
+         "Illegal char value xy"},
         {"v", [](Deserializer& d) { d.deserializeMessageBegin("W", SerializerBase::MESSAGE_EVENT); },
          "event name mismatch - expected: Wfound: v"},
     };
@@ -263,7 +287,8 @@ TEST(GENAPropertySet, HostileBodiesAreRefused)
 TEST(GENAPropertySet, WriterChecks)
 {
     Serializer ser;
-    EXPECT_THROW(ser.serializeMessageBegin("x", SerializerBase::MESSAGE_EVENT), Kivo::AssertionViolationException);
+    EXPECT_THROW(ser.serializeMessageBegin("x", SerializerBase::MESSAGE_EVENT),
+                 Kivo::AssertionViolationException);
     std::ostringstream out;
     ser.setup(out);
     EXPECT_THROW(ser.serializeMessageBegin("x", SerializerBase::MESSAGE_REQUEST), Kivo::BugcheckException);

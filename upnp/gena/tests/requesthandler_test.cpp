@@ -34,10 +34,12 @@ protected:
     GENADevice()
     {
         pListener = new Listener(server.endPoint(), timer);
-        server.start([this](Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response) {
-            RequestHandler handler(*pListener);
-            handler.handleRequest(request, response);
-        });
+        server.start(
+            [this](Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response)
+            {
+                RequestHandler handler(*pListener);
+                handler.handleRequest(request, response);
+            });
         TransportFactory::registerFactory();
         ORB& orb = ORB::instance();
         listenerId = orb.registerListener(pListener);
@@ -59,7 +61,8 @@ protected:
         TransportFactory::unregisterFactory();
     }
 
-    HTTPResponse send(const std::string& method, const std::string& path, const Headers& headers)
+    HTTPResponse send(const std::string& method, const std::string& path, const Headers& headers,
+                      const std::string& body = std::string())
     {
         Kivo::URI uri("http://" + server.endPoint());
         Kivo::Net::HTTPClientSession session(uri.getHost(), uri.getPort());
@@ -67,11 +70,13 @@ protected:
         Kivo::Net::HTTPRequest request(method, path, Kivo::Net::HTTPMessage::HTTP_1_1);
         for (const auto& header : headers)
             request.set(header.first, header.second);
-        session.sendRequest(request);
+        if (!body.empty())
+            request.setContentLength(static_cast<std::streamsize>(body.size()));
+        session.sendRequest(request) << body;
         HTTPResponse response;
-        std::istream& body = session.receiveResponse(response);
+        std::istream& answer = session.receiveResponse(response);
         Kivo::NullOutputStream discard;
-        Kivo::StreamCopier::copyStream(body, discard);
+        Kivo::StreamCopier::copyStream(answer, discard);
         return response;
     }
 
@@ -103,7 +108,8 @@ TEST_F(GENADevice, SubscriberGetsInitialStateThenEventsUntilItUnsubscribes)
     pDispatcher->countChanged(5);
     pDispatcher->countChanged(6);
     ASSERT_TRUE(Kivo::Test::waitUntil([&] { return pSubscriber->received().size() == 4; }));
-    EXPECT_EQ((Pairs{{"Name", "a&b"}, {"Count", "0"}, {"Count", "5"}, {"Count", "6"}}), pSubscriber->received());
+    EXPECT_EQ((Pairs{{"Name", "a&b"}, {"Count", "0"}, {"Count", "5"}, {"Count", "6"}}),
+              pSubscriber->received());
 
     pListener->unsubscribeFromEvents(pSubscriber);
     EXPECT_EQ(0u, pDispatcher->subscriberCount());
@@ -134,21 +140,34 @@ TEST_F(GENADevice, SubscribeRequestsAreChecked)
         {{}, HTTPResponse::HTTP_PRECONDITION_FAILED, ""},
         {{{"SID", "uuid:a"}, {"CALLBACK", CALLBACK_OK}}, HTTPResponse::HTTP_BAD_REQUEST, ""},
         {{{"SID", "uuid:a"}, {"NT", "upnp:event"}}, HTTPResponse::HTTP_BAD_REQUEST, ""},
-        {{{"CALLBACK", "http://127.0.0.1:9/cb"}, {"NT", "upnp:event"}}, HTTPResponse::HTTP_PRECONDITION_FAILED, ""},
-        {{{"CALLBACK", ">http://127.0.0.1:9/cb<"}, {"NT", "upnp:event"}}, HTTPResponse::HTTP_PRECONDITION_FAILED, ""},
+        {{{"CALLBACK", "http://127.0.0.1:9/cb"}, {"NT", "upnp:event"}},
+         HTTPResponse::HTTP_PRECONDITION_FAILED,
+         ""},
+        {{{"CALLBACK", ">http://127.0.0.1:9/cb<"}, {"NT", "upnp:event"}},
+         HTTPResponse::HTTP_PRECONDITION_FAILED,
+         ""},
         {{{"CALLBACK", CALLBACK_OK}}, HTTPResponse::HTTP_PRECONDITION_FAILED, ""},
         {{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:other"}}, HTTPResponse::HTTP_PRECONDITION_FAILED, ""},
         {{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}, {"TIMEOUT", "Minute-5"}},
-         HTTPResponse::HTTP_PRECONDITION_FAILED, ""},
+         HTTPResponse::HTTP_PRECONDITION_FAILED,
+         ""},
         {{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}, {"TIMEOUT", "Second-abc"}},
-         HTTPResponse::HTTP_PRECONDITION_FAILED, ""},
+         HTTPResponse::HTTP_PRECONDITION_FAILED,
+         ""},
         {{{"SID", "UUID:a"}}, HTTPResponse::HTTP_PRECONDITION_FAILED, ""},
         // Events only ever go to http callbacks.
-        {{{"CALLBACK", "<ftp://127.0.0.1/cb>"}, {"NT", "upnp:event"}}, HTTPResponse::HTTP_PRECONDITION_FAILED, ""},
-        {{{"CALLBACK", "<file:///tmp/cb>"}, {"NT", "upnp:event"}}, HTTPResponse::HTTP_PRECONDITION_FAILED, ""},
+        {{{"CALLBACK", "<ftp://127.0.0.1/cb>"}, {"NT", "upnp:event"}},
+         HTTPResponse::HTTP_PRECONDITION_FAILED,
+         ""},
+        {{{"CALLBACK", "<file:///tmp/cb>"}, {"NT", "upnp:event"}},
+         HTTPResponse::HTTP_PRECONDITION_FAILED,
+         ""},
         {{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}}, HTTPResponse::HTTP_OK, "Second-1800"},
-        {{{"CALLBACK", CALLBACK_OK + "<http://127.0.0.1:9/second>"}, {"NT", "upnp:event"}, {"TIMEOUT", "second-INFINITE"}},
-         HTTPResponse::HTTP_OK, "Second-infinite"},
+        {{{"CALLBACK", CALLBACK_OK + "<http://127.0.0.1:9/second>"},
+          {"NT", "upnp:event"},
+          {"TIMEOUT", "second-INFINITE"}},
+         HTTPResponse::HTTP_OK,
+         "Second-infinite"},
         {{{"SID", "uuid:a"}, {"TIMEOUT", "Second-60"}}, HTTPResponse::HTTP_OK, "Second-60"},
     };
     std::vector<std::string> sids;
@@ -183,13 +202,37 @@ TEST_F(GENADevice, OtherRequests)
     EXPECT_EQ(HTTPResponse::HTTP_PRECONDITION_FAILED,
               send("NOTIFY", "/upnp-eventing", {{"SID", "uuid:unknown"}}).getStatus());
     // An object without dispatcher is the HTTP server's to answer.
-    EXPECT_NE(HTTPResponse::HTTP_OK,
-              send("SUBSCRIBE", "/upnp-eventing/Counter/none", {{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}})
-                  .getStatus());
+    EXPECT_NE(HTTPResponse::HTTP_OK, send("SUBSCRIBE", "/upnp-eventing/Counter/none",
+                                          {{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}})
+                                         .getStatus());
 
-    const HTTPResponse subscribed = send("SUBSCRIBE", objectPath, {{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}});
+    const HTTPResponse subscribed =
+        send("SUBSCRIBE", objectPath, {{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}});
     ASSERT_TRUE(Kivo::Test::waitUntil([&] { return pDispatcher->subscriberCount() == 1; }));
     EXPECT_EQ(HTTPResponse::HTTP_OK,
               send("UNSUBSCRIBE", objectPath, {{"SID", subscribed.get("SID")}}).getStatus());
     EXPECT_EQ(0u, pDispatcher->subscriberCount());
+}
+
+TEST_F(GENADevice, NotificationsReachTheSubscriberOfTheirSID)
+{
+    // The device answers with its own SID; the test then plays the device.
+    AutoPtr<RecordingSubscriber> pSubscriber = new RecordingSubscriber(objectURI);
+    pListener->subscribeToEvents(pSubscriber);
+    ASSERT_TRUE(Kivo::Test::waitUntil([&] { return pDispatcher->subscriberCount() == 1; }));
+    const std::string sid = pDispatcher->firstSID();
+
+    const std::string body =
+        "<?xml version=\"1.0\"?><e:propertyset xmlns:e=\"urn:schemas-upnp-org:event-1-0\">"
+        "<e:property><Count>1</Count></e:property><e:property><Name>n</Name></e:property>"
+        "</e:propertyset>";
+    const Headers headers{{"SID", sid}, {"NT", "upnp:event"}, {"NTS", "upnp:propchange"}, {"SEQ", "9"}};
+    EXPECT_EQ(HTTPResponse::HTTP_OK, send("NOTIFY", "/upnp-eventing", headers, body).getStatus());
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ((Pairs{{"Name", "n"}, {"Count", "1"}}), pSubscriber->received());
+
+    EXPECT_NE(HTTPResponse::HTTP_OK,
+              send("NOTIFY", "/upnp-eventing", headers, "<e:propertyset>").getStatus());
+    EXPECT_EQ(2u, pSubscriber->received().size());
+    pListener->unsubscribeFromEvents(pSubscriber);
 }

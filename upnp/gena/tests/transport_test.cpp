@@ -25,14 +25,14 @@ class GENATransport : public ::testing::Test
 protected:
     GENATransport() : pTransport(new Transport(Kivo::Timespan(10, 0), false, Kivo::Timespan(8, 0)))
     {
-        controlPoint.startRecording([this](const SeenRequest&, Kivo::Net::HTTPServerResponse& response) {
-            response.setStatusAndReason(status.load());
-        });
+        controlPoint.startRecording([this](const SeenRequest&, Kivo::Net::HTTPServerResponse& response)
+                                    { response.setStatusAndReason(status.load()); });
     }
 
     void notify(Kivo::Int32 value)
     {
-        Kivo::Drovik::Serializer& ser = pTransport->beginMessage("c1", "Counter", "Count", SerializerBase::MESSAGE_EVENT);
+        Kivo::Drovik::Serializer& ser =
+            pTransport->beginMessage("c1", "Counter", "Count", SerializerBase::MESSAGE_EVENT);
         ser.serializeMessageBegin("Count", SerializerBase::MESSAGE_EVENT);
         ser.serialize("value", value);
         ser.serializeMessageEnd("Count", SerializerBase::MESSAGE_EVENT);
@@ -84,7 +84,8 @@ TEST_F(GENATransport, TwoWayRequestReportsHTTPErrors)
     pTransport->connect("http://" + controlPoint.endPoint() + "/cb");
     pTransport->setAttribute("SID", "uuid:s");
     status = HTTPResponse::HTTP_INTERNAL_SERVER_ERROR;
-    Kivo::Drovik::Serializer& ser = pTransport->beginRequest("c1", "Counter", "Count", SerializerBase::MESSAGE_EVENT);
+    Kivo::Drovik::Serializer& ser =
+        pTransport->beginRequest("c1", "Counter", "Count", SerializerBase::MESSAGE_EVENT);
     ser.serializeMessageBegin("Count", SerializerBase::MESSAGE_EVENT);
     ser.serialize("value", std::string("x"));
     ser.serializeMessageEnd("Count", SerializerBase::MESSAGE_EVENT);
@@ -103,7 +104,8 @@ TEST_F(GENATransport, TwoWayRequestReportsHTTPErrors)
 TEST_F(GENATransport, MisuseAndUnsafeCallbacksAreRefused)
 {
     // Not connected.
-    EXPECT_THROW(pTransport->beginRequest("", "", "", SerializerBase::MESSAGE_EVENT), Kivo::NullPointerException);
+    EXPECT_THROW(pTransport->beginRequest("", "", "", SerializerBase::MESSAGE_EVENT),
+                 Kivo::NullPointerException);
     // Notifications never leave by another scheme.
     for (const std::string url : {"https://127.0.0.1/cb", "file:///tmp/cb", "/cb", "http:///cb"})
     {
@@ -111,9 +113,11 @@ TEST_F(GENATransport, MisuseAndUnsafeCallbacksAreRefused)
         EXPECT_FALSE(pTransport->connected()) << url;
     }
     pTransport->connect("http://" + controlPoint.endPoint() + "/cb");
-    EXPECT_THROW(pTransport->beginRequest("", "", "", SerializerBase::MESSAGE_EVENT), Kivo::NotFoundException);
+    EXPECT_THROW(pTransport->beginRequest("", "", "", SerializerBase::MESSAGE_EVENT),
+                 Kivo::NotFoundException);
     pTransport->setAttribute("SID", "uuid:s");
-    EXPECT_THROW(pTransport->beginRequest("", "", "", SerializerBase::MESSAGE_REQUEST), Kivo::BugcheckException);
+    EXPECT_THROW(pTransport->beginRequest("", "", "", SerializerBase::MESSAGE_REQUEST),
+                 Kivo::BugcheckException);
     EXPECT_TRUE(controlPoint.seen().empty());
 }
 
@@ -121,7 +125,8 @@ TEST(GENATransportFactory, RegistersUnderTheEventingProtocol)
 {
     TransportFactory::registerFactory();
     std::unique_ptr<Kivo::Drovik::Transport, void (*)(Kivo::Drovik::Transport*)> pTransport(
-        Kivo::Drovik::TransportFactoryManager::instance().createTransport("upnp-eventing", "http://127.0.0.1:9/cb"),
+        Kivo::Drovik::TransportFactoryManager::instance().createTransport("upnp-eventing",
+                                                                          "http://127.0.0.1:9/cb"),
         [](Kivo::Drovik::Transport* p) { p->release(); });
     EXPECT_NE(nullptr, dynamic_cast<Transport*>(pTransport.get()));
     EXPECT_TRUE(pTransport->connected());

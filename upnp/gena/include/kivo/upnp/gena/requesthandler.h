@@ -26,7 +26,8 @@ public:
     explicit RequestHandler(Listener& listener);
     ~RequestHandler() override;
 
-    void handleRequest(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response) override;
+    void handleRequest(Kivo::Net::HTTPServerRequest& request,
+                       Kivo::Net::HTTPServerResponse& response) override;
 
 protected:
     void handleSubscribe(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response);
