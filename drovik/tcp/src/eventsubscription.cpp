@@ -35,17 +35,22 @@ Listener::EventSubscription::~EventSubscription() = default;
 
 void Listener::EventSubscription::run()
 {
-    Connection::Ptr pConnection = _listener.connectionManager().getConnection(_uri);
     bool cancelled = isCancelled();
+    // A receiving connection takes at most a full frame's payload; a longer
+    // subscriber URI would end that connection, so it is refused here (and
+    // a cancellation of it has nothing to cancel on the server).
+    if (_subscriberURI.size() > FRAME_MAX_PAYLOAD_SIZE)
+    {
+        if (cancelled)
+            return;
+        throw Kivo::InvalidArgumentException("subscriber URI too long for a subscription frame", _subscriberURI);
+    }
+    Connection::Ptr pConnection = _listener.connectionManager().getConnection(_uri);
     if (!cancelled && !pConnection->hasAttribute(EVENT_FRAME_HANDLER_ATTRIBUTE))
     {
         pConnection->pushFrameHandler(new EventFrameHandler(Listener::Ptr(&_listener, true)));
         pConnection->setAttribute(EVENT_FRAME_HANDLER_ATTRIBUTE, "");
     }
-    // A receiving connection takes at most a full frame's payload; a longer
-    // subscriber URI would end that connection, so it is refused here.
-    if (_subscriberURI.size() > FRAME_MAX_PAYLOAD_SIZE)
-        throw Kivo::InvalidArgumentException("subscriber URI too long for a subscription frame", _subscriberURI);
     UInt16 size = static_cast<UInt16>(_subscriberURI.size());
     Frame::Ptr pFrame = new Frame(cancelled ? FRAME_TYPE_EVUN : FRAME_TYPE_EVSU, 0, FRAME_FLAG_EOM,
                                   static_cast<UInt16>(FRAME_OFFSET_PAYLOAD + size));

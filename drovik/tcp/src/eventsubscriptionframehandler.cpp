@@ -1,5 +1,6 @@
 #include "kivo/drovik/tcp/eventsubscriptionframehandler.h"
 
+#include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/eventdispatcher.h"
 #include "kivo/drovik/orb.h"
 #include "kivo/drovik/tcp/connection.h"
@@ -32,8 +33,14 @@ bool EventSubscriptionFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConne
     // exception and gives the frame back itself.
     std::string subscriberURI(pFrame->payloadBegin(), pFrame->getPayloadSize());
 
-    // The object's URI as this listener published it.
+    // Events go to the address the subscriber URI names. Only the peer of
+    // the connection that carried the subscription may be named, so a peer
+    // cannot make this process connect elsewhere; the text is compared, so
+    // no name from the peer is ever resolved.
     Kivo::URI objectURI(subscriberURI);
+    if (objectURI.getAuthority() != pConnection->remoteAddress().toString())
+        throw ProtocolException("Subscriber URI does not name the subscribing peer", subscriberURI);
+    // The object's URI as this listener published it.
     objectURI.setAuthority(_pListener->endPoint());
     objectURI.setFragment("");
     Kivo::AutoPtr<EventDispatcher> pDispatcher =

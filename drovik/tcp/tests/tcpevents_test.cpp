@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -200,4 +201,30 @@ TEST_F(TCPEventsTest, SubscriptionForUnknownObjectIsLoggedByTheServer)
     EXPECT_TRUE(log.waitFor("Frame handler exception: "));
     EXPECT_TRUE(log.waitFor("No handler for frame with type=45565355, channel=00000000."));
     EXPECT_TRUE(pDispatcher->subscriberURIs().empty());
+}
+
+TEST_F(TCPEventsTest, SubscriptionNamingAnotherAddressIsRefused)
+{
+    LogRecorder log("Drovik.TCP.Connection");
+    TCP::Connection::Ptr pConnection = manager.getConnection(Kivo::URI(uri));
+    const std::string foreign = "drovik.tcp://10.1.2.3:9/tcp/Calculator/calc1#5";
+    TCP::Frame::Ptr pFrame = new TCP::Frame(TCP::FRAME_TYPE_EVSU, 0, TCP::FRAME_FLAG_EOM,
+                                            static_cast<Kivo::UInt16>(TCP::FRAME_OFFSET_PAYLOAD + foreign.size()));
+    std::memcpy(pFrame->payloadBegin(), foreign.data(), foreign.size());
+    pFrame->setPayloadSize(static_cast<Kivo::UInt16>(foreign.size()));
+    pConnection->sendFrame(pFrame);
+    EXPECT_TRUE(log.waitFor("Subscriber URI does not name the subscribing peer"));
+    EXPECT_TRUE(pDispatcher->subscriberURIs().empty());
+}
+
+TEST_F(TCPEventsTest, SubscriberURITooLongForAFrameIsRefusedBeforeSending)
+{
+    LogRecorder log("Drovik.TCP.Connection");
+    AutoPtr<CalculatorEventSubscriber> pLong =
+        new CalculatorEventSubscriber(uri.substr(0, uri.rfind('/') + 1) + std::string(1100, 'x'));
+    EXPECT_THROW(pEventListener->subscribeToEvents(pLong), Kivo::InvalidArgumentException);
+    pEventListener->unsubscribeFromEvents(pLong);
+    // The connection to the server lives on.
+    EXPECT_EQ(manager.getConnection(Kivo::URI(uri))->state(), TCP::Connection::STATE_ESTABLISHED);
+    EXPECT_FALSE(log.contains("Invalid frame payload size"));
 }

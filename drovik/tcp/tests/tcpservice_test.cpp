@@ -1,5 +1,6 @@
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/orb.h"
+#include "kivo/drovik/tcp/channelstream.h"
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/drovik/tcp/listener.h"
 #include "kivo/drovik/tcp/transport.h"
@@ -193,6 +194,26 @@ TEST_F(TCPServiceTest, ObjectIdWithHashGoesToSubscribersAndUnknownOnesGetAFault)
     }
     transport.endRequest();
     EXPECT_TRUE(log.contains("Unknown event subscriber: tcp/Calculator/calc1#7"));
+}
+
+TEST_F(TCPServiceTest, MalformedRequestEndsTheReplyAtOnceInsteadOfHanging)
+{
+    TCP::Connection::Ptr pConnection = clientManager.getConnection(Kivo::URI(uri));
+    Kivo::UInt32 channel = pConnection->allocChannel();
+    TCP::ChannelInputStream reply(pConnection, TCP::FRAME_TYPE_REPL, channel, Kivo::Timespan(20, 0));
+    {
+        TCP::ChannelOutputStream request(pConnection, TCP::FRAME_TYPE_REQU, channel, 0);
+        request << "\xFE\xFF garbage that is no message";
+    }
+    auto start = std::chrono::steady_clock::now();
+    std::string rest;
+    std::getline(reply, rest, '\0');
+    EXPECT_TRUE(reply.eof());
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LT(waited.count(), 10000);
+    pConnection->releaseChannel(channel);
+    // The connection serves the next call normally.
+    EXPECT_EQ(proxy(uri)->add(2, 2), 4);
 }
 
 TEST_F(TCPServiceTest, ConnectDoesNoIOAndBadMessageTypesAreBugs)
