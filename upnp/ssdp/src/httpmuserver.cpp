@@ -132,59 +132,64 @@ bool HTTPMUServer::haveOpenSocket() const
     return false;
 }
 
+namespace
+{
+
+// Hands whatever the operation throws to the error handler, in the handler's
+// form for its kind, so the receive loop goes on.
+template <class Operation> void reportErrors(const Operation& operation)
+{
+    try
+    {
+        operation();
+    }
+    catch (const Exception& exc)
+    {
+        ErrorHandler::handle(exc);
+    }
+    catch (const std::exception& exc)
+    {
+        ErrorHandler::handle(exc);
+    }
+    catch (...)
+    {
+        ErrorHandler::handle();
+    }
+}
+
+} // namespace
+
 void HTTPMUServer::handleMessages()
 {
     Buffer<char> buffer(BUFFER_SIZE);
     const Timespan timeout(WAIT_MILLISECONDS * 1000);
     while (!_loop.isStopped())
     {
-        try
-        {
-            // select returns at once when no socket has a descriptor left;
-            // sleeping instead keeps the loop from spinning.
-            if (!haveOpenSocket())
+        reportErrors(
+            [&]
             {
-                Thread::sleep(WAIT_MILLISECONDS);
-                continue;
-            }
-            Net::Socket::SocketList readList(_sockets.begin(), _sockets.end());
-            Net::Socket::SocketList writeList;
-            Net::Socket::SocketList exceptList;
-            if (Net::Socket::select(readList, writeList, exceptList, timeout) == 0)
-                continue;
-            for (auto& ready : readList)
-            {
-                try
+                // select returns at once when no socket has a descriptor
+                // left; sleeping instead keeps the loop from spinning.
+                if (!haveOpenSocket())
                 {
-                    Net::DatagramSocket socket(ready);
-                    handleDatagram(socket, buffer.begin());
+                    Thread::sleep(WAIT_MILLISECONDS);
+                    return;
                 }
-                catch (const Exception& exc)
+                Net::Socket::SocketList readList(_sockets.begin(), _sockets.end());
+                Net::Socket::SocketList writeList;
+                Net::Socket::SocketList exceptList;
+                if (Net::Socket::select(readList, writeList, exceptList, timeout) == 0)
+                    return;
+                for (auto& ready : readList)
                 {
-                    ErrorHandler::handle(exc);
+                    reportErrors(
+                        [&]
+                        {
+                            Net::DatagramSocket socket(ready);
+                            handleDatagram(socket, buffer.begin());
+                        });
                 }
-                catch (const std::exception& exc)
-                {
-                    ErrorHandler::handle(exc);
-                }
-                catch (...)
-                {
-                    ErrorHandler::handle();
-                }
-            }
-        }
-        catch (const Exception& exc)
-        {
-            ErrorHandler::handle(exc);
-        }
-        catch (const std::exception& exc)
-        {
-            ErrorHandler::handle(exc);
-        }
-        catch (...)
-        {
-            ErrorHandler::handle();
-        }
+            });
     }
 }
 

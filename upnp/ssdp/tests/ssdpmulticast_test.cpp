@@ -2,7 +2,7 @@
 #include "kivo/mutex.h"
 #include "kivo/net/multicastsocket.h"
 #include "kivo/net/networkinterface.h"
-#include "kivo/testsupport/externaltool.h"
+#include "kivo/testsupport/multicastnamespace.h"
 #include "kivo/testsupport/waituntil.h"
 #include "kivo/upnp/ssdp/ssdpresponder.h"
 #include "kivo/uuid.h"
@@ -13,7 +13,6 @@
 
 #include <algorithm>
 
-#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,27 +23,6 @@ using namespace Kivo::UPnP::SSDP;
 
 namespace
 {
-
-// Moves the calling thread into a network namespace of its own whose
-// loopback interface carries multicast, so SSDP traffic never leaves the
-// test; returns why it could not, or "".
-std::string enterMulticastNamespace()
-{
-    if (!Kivo::Test::haveCommand("ip"))
-        return "the ip tool is not installed";
-    if (::unshare(CLONE_NEWNET) != 0)
-        return "cannot create a network namespace (needs root)";
-    try
-    {
-        Kivo::Test::runCommand("ip link set lo up multicast on && "
-                               "ip route add 224.0.0.0/4 dev lo src 127.0.0.1");
-    }
-    catch (const std::exception& exc)
-    {
-        return exc.what();
-    }
-    return "";
-}
 
 // A socket as an SSDP end point sets it up: bound to the SSDP port beside
 // other end points, in the group, hearing its own host.
@@ -107,7 +85,7 @@ TEST(SSDPMulticast, DevicesAndControlPointsMeetInTheGroup)
     std::thread inNamespace(
         [&]
         {
-            skipReason = enterMulticastNamespace();
+            skipReason = Kivo::Test::enterMulticastNamespace();
             if (!skipReason.empty())
                 return;
             const std::string usn = "uuid:5a3c1a32-0d2b-11ef-9a4e-3b9d2f5b7c01::upnp:rootdevice";
