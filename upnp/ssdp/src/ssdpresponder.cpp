@@ -315,13 +315,7 @@ void SSDPResponder::handleRequest(const Net::HTTPRequest& request, const Net::So
             {
                 if (advertisementSeen.empty())
                     return;
-                const std::string& location = request[LOCATION];
-                const std::string& nt = request[NT];
-                const std::string& usn = request[USN];
-                int lifetime = parseLifetime(request[CACHE_CONTROL]);
-                Advertisement::Ptr pAdvertisement = new Advertisement(nt, usn, location, lifetime);
-                pAdvertisement->attributes().set(HOST, sender.toString());
-                pAdvertisement->attributes().set(SERVER, request.get(SERVER, EMPTY));
+                Advertisement::Ptr pAdvertisement = receivedAdvertisement(request, request[NT], sender);
                 _pTimer->schedule(new NotifyAdvertisementSeenTask(*this, pAdvertisement), Timestamp());
             }
             else if (nts == SSDP_BYEBYE)
@@ -349,20 +343,27 @@ void SSDPResponder::handleRequest(const Net::HTTPRequest& request, const Net::So
     }
 }
 
+Advertisement::Ptr SSDPResponder::receivedAdvertisement(const Net::HTTPMessage& message,
+                                                        const std::string& notificationType,
+                                                        const Net::SocketAddress& sender)
+{
+    const std::string& location = message[LOCATION];
+    const std::string& usn = message[USN];
+    int lifetime = parseLifetime(message[CACHE_CONTROL]);
+    Advertisement::Ptr pAdvertisement = new Advertisement(notificationType, usn, location, lifetime);
+    pAdvertisement->attributes().set(HOST, sender.toString());
+    pAdvertisement->attributes().set(SERVER, message.get(SERVER, EMPTY));
+    return pAdvertisement;
+}
+
 void SSDPResponder::handleResponse(const Net::HTTPResponse& response, const Net::SocketAddress& sender)
 {
     try
     {
         if (response.getStatus() != Net::HTTPResponse::HTTP_OK || advertisementSeen.empty())
             return;
-        const std::string& location = response[LOCATION];
-        const std::string& st = response[ST];
-        const std::string& usn = response[USN];
-        int lifetime = parseLifetime(response[CACHE_CONTROL]);
-        Advertisement::Ptr pAdvertisement = new Advertisement(st, usn, location, lifetime);
-        pAdvertisement->attributes().set(HOST, sender.toString());
-        pAdvertisement->attributes().set(SERVER, response.get(SERVER, EMPTY));
-        pAdvertisement->attributes().set(ST, st);
+        Advertisement::Ptr pAdvertisement = receivedAdvertisement(response, response[ST], sender);
+        pAdvertisement->attributes().set(ST, response[ST]);
         _pTimer->schedule(new NotifyAdvertisementSeenTask(*this, pAdvertisement), Timestamp());
     }
     catch (const Exception&)

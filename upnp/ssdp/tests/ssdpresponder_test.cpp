@@ -443,6 +443,18 @@ TEST_F(SSDPResponderTest, ByeByeReportsTheUSNAsReceived)
     EXPECT_EQ("not even a USN", listener.gone()[0]);
 }
 
+TEST_F(SSDPResponderTest, RestartedAtOnceItReceivesAgain)
+{
+    Listener& listener = _listener;
+    listener.attach(_responder);
+    _responder.start();
+    _responder.stop();
+    // The first receive loop may still be ending here.
+    _responder.start();
+    sendToResponder("NOTIFY * HTTP/1.1\r\nNTS: ssdp:byebye\r\nUSN: " + deviceUuid + "\r\n\r\n");
+    EXPECT_TRUE(Kivo::Test::waitUntil([&] { return listener.gone().size() == 1; }));
+}
+
 TEST_F(SSDPResponderTest, MalformedOrForeignMessagesFireNoEvent)
 {
     Listener& listener = _listener;

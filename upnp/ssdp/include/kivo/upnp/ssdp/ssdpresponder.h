@@ -19,6 +19,7 @@ namespace Kivo
 {
 namespace Net
 {
+class HTTPMessage;
 class HTTPRequest;
 class HTTPResponse;
 } // namespace Net
@@ -171,6 +172,12 @@ private:
     // Sets up the alive messages of one advertisement, the first due at first.
     // Call with the mutex held.
     void scheduleAnnouncement(Entry& entry, const Timestamp& first);
+    // The advertisement of an alive message or search response, with the
+    // sender as HOST and the SERVER value; throws when a field is missing or
+    // cannot be parsed.
+    Advertisement::Ptr receivedAdvertisement(const Net::HTTPMessage& message,
+                                             const std::string& notificationType,
+                                             const Net::SocketAddress& sender);
     // The server string, copied under the mutex for the timer thread.
     std::string server() const;
 
