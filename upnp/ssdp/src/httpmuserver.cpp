@@ -1,5 +1,7 @@
 #include "kivo/upnp/ssdp/httpmuserver.h"
 
+#include "kivo/reportederrors.h"
+
 #include "kivo/buffer.h"
 #include "kivo/errorhandler.h"
 #include "kivo/memorystream.h"
@@ -132,32 +134,6 @@ bool HTTPMUServer::haveOpenSocket() const
     return false;
 }
 
-namespace
-{
-
-// Hands whatever the operation throws to the error handler, in the handler's
-// form for its kind, so the receive loop goes on.
-template <class Operation> void reportErrors(const Operation& operation)
-{
-    try
-    {
-        operation();
-    }
-    catch (const Exception& exc)
-    {
-        ErrorHandler::handle(exc);
-    }
-    catch (const std::exception& exc)
-    {
-        ErrorHandler::handle(exc);
-    }
-    catch (...)
-    {
-        ErrorHandler::handle();
-    }
-}
-
-} // namespace
 
 void HTTPMUServer::handleMessages()
 {
@@ -165,7 +141,7 @@ void HTTPMUServer::handleMessages()
     const Timespan timeout(WAIT_MILLISECONDS * 1000);
     while (!_loop.isStopped())
     {
-        reportErrors(
+        callReportingErrors(
             [&]
             {
                 // select returns at once when no socket has a descriptor
@@ -182,7 +158,7 @@ void HTTPMUServer::handleMessages()
                     return;
                 for (auto& ready : readList)
                 {
-                    reportErrors(
+                    callReportingErrors(
                         [&]
                         {
                             Net::DatagramSocket socket(ready);
