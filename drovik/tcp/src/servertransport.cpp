@@ -15,7 +15,7 @@ namespace TCP
 
 ServerTransport::ServerTransport(Listener& listener, const Kivo::SharedPtr<ChannelInputStream>& requestStream,
                                  const Kivo::SharedPtr<ChannelOutputStream>& replyStream, bool compressed)
-    : _listener(listener),
+    : _pListener(&listener, true),
       _pRequestStream(requestStream),
       _pReplyStream(replyStream),
       _ready(true),
@@ -60,7 +60,7 @@ void ServerTransport::run()
     if (objectId.find('#') == std::string::npos)
     {
         _logger.debug("Dispatching request to service object: " + path);
-        if (!ORB::instance().invoke(_listener, path, *this))
+        if (!ORB::instance().invoke(*_pListener, path, *this))
         {
             _logger.error("Unknown service object: " + path);
             sendFault("Unknown service");
@@ -69,7 +69,7 @@ void ServerTransport::run()
     else
     {
         _logger.debug("Dispatching event to subscriber: " + path);
-        Kivo::AutoPtr<EventSubscriber> pSubscriber = _listener.findEventSubscriber(path);
+        Kivo::AutoPtr<EventSubscriber> pSubscriber = _pListener->findEventSubscriber(path);
         if (pSubscriber)
         {
             pSubscriber->invoke(*this, Kivo::AutoPtr<RemoteObject>());

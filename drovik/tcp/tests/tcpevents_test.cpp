@@ -124,6 +124,9 @@ protected:
         pServed.reset();
         manager.shutdown();
         EXPECT_TRUE(waitUntil([&] { return pool.used() == 0; }));
+        // Server connections run on the TCP server's workers and each counts
+        // the listener until it is completely done with the manager.
+        EXPECT_TRUE(waitUntil([&] { return pListener->referenceCount() == 1; }));
     }
 
     Kivo::ThreadPool pool{"events", 2, 16};

@@ -50,6 +50,9 @@ public:
         clientManager.shutdown();
         serverManager.shutdown();
         EXPECT_TRUE(waitUntil([&] { return clientPool.used() == 0 && serverPool.used() == 0; }));
+        // Server connections run on the TCP server's workers and each counts
+        // the listener until it is completely done with the manager.
+        EXPECT_TRUE(waitUntil([&] { return pListener->referenceCount() == 1; }));
         pListener = nullptr;
     }
 

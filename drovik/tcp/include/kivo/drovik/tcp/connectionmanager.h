@@ -24,7 +24,8 @@ namespace TCP
 // every transport talking to one endpoint shares one connection. Opens
 // client connections on demand (their reader routines run on the thread
 // pool) and files the server connections the listener accepts. Lock order:
-// the manager's mutex before a connection's.
+// the manager's mutex before a connection's. Not counted: its owner keeps it
+// alive longer than every transport, listener and server connection using it.
 class ConnectionManager
 {
 public:

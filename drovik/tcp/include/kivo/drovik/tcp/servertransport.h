@@ -1,6 +1,7 @@
 #ifndef KIVO_DROVIK_TCP_SERVERTRANSPORT_H
 #define KIVO_DROVIK_TCP_SERVERTRANSPORT_H
 
+#include "kivo/autoptr.h"
 #include "kivo/deflatingstream.h"
 #include "kivo/drovik/binarydeserializer.h"
 #include "kivo/drovik/binaryserializer.h"
@@ -53,7 +54,9 @@ protected:
 private:
     void sendFault(const std::string& message);
 
-    Listener& _listener;
+    // Counted: a slow request may outlive its connection and the listener's
+    // other owners.
+    Kivo::AutoPtr<Listener> _pListener;
     Kivo::SharedPtr<ChannelInputStream> _pRequestStream;
     Kivo::SharedPtr<ChannelOutputStream> _pReplyStream;
     std::unique_ptr<Kivo::InflatingInputStream> _pInflater;
