@@ -43,7 +43,8 @@ RecordHandle DNSSDResponder::addRecord(ServiceHandle serviceHandle, const Record
     return _pImpl->addRecord(serviceHandle, record);
 }
 
-void DNSSDResponder::updateRecord(ServiceHandle serviceHandle, RecordHandle recordHandle, const Record& record)
+void DNSSDResponder::updateRecord(ServiceHandle serviceHandle, RecordHandle recordHandle,
+                                  const Record& record)
 {
     _pImpl->updateRecord(serviceHandle, recordHandle, record);
 }

@@ -21,8 +21,8 @@ Record::Record(const std::string& name, UInt16 type, UInt16 length, const void* 
 
 Record::Record(int networkInterface, const std::string& name, UInt16 type, UInt16 clazz, UInt16 length,
                const void* data, UInt32 ttl)
-    : _networkInterface(networkInterface), _name(name), _type(type), _clazz(clazz), _length(length), _data(data),
-      _ttl(ttl)
+    : _networkInterface(networkInterface), _name(name), _type(type), _clazz(clazz), _length(length),
+      _data(data), _ttl(ttl)
 {
 }
 

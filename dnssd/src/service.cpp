@@ -12,7 +12,8 @@ Service::Service(const std::string& type, UInt16 port, const Kivo::Net::NameValu
 {
 }
 
-Service::Service(int networkInterface, const std::string& name, const std::string& type, const std::string& domain)
+Service::Service(int networkInterface, const std::string& name, const std::string& type,
+                 const std::string& domain)
     : _networkInterface(networkInterface), _name(name), _type(type), _domain(domain), _port(0)
 {
 }

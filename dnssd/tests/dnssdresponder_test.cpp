@@ -163,8 +163,8 @@ TEST_F(DNSSDResponderTest, ForwardsEveryOperation)
     EXPECT_TRUE(service.isNull());
 
     const std::vector<std::string> expected = {
-        "register _http._tcp 5", "add txt.local. ok", "update txt.local. ok", "remove ok",
-        "start", "stop", "unregister ok"};
+        "register _http._tcp 5", "add txt.local. ok", "update txt.local. ok", "remove ok", "start", "stop",
+        "unregister ok"};
     EXPECT_EQ(expected, factory.log);
 
     try

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cstring>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
-namespace {
+namespace
+{
 
 const int BUFFER_SIZE = 1024;
 const unsigned MAX_MEMORY_BLOCK = (1u << 28) - 1;
@@ -19,7 +22,8 @@ const unsigned MAX_MEMORY_BLOCK = (1u << 28) - 1;
 } // namespace
 
 BitStreamReader::BitStreamReader(std::istream& istr)
-    : _pStream(&istr), _cachedBits(0), _bitOffset(0), _pBuffer(nullptr), _pOwnBuffer(new unsigned char[BUFFER_SIZE])
+    : _pStream(&istr), _cachedBits(0), _bitOffset(0), _pBuffer(nullptr),
+      _pOwnBuffer(new unsigned char[BUFFER_SIZE])
 {
     _pBuffer = _pOwnBuffer;
 }
@@ -168,76 +172,69 @@ bool BitStreamReader::read(signed char& value, int numBits)
     return ok;
 }
 
-bool BitStreamReader::read(unsigned short& value, int numBits)
+namespace
 {
-    KIVO_ASSERT_DEBUG(checkInputParams(Utility::SIZEOFINT16INBIT, numBits));
-    unsigned char high = 0;
-    unsigned char low = 0;
-    if (numBits <= 8)
+
+// A read of up to twice the width of Half: a narrow value in one read,
+// otherwise the high part first and then a full-width low part.
+template <class Wide, class Half> bool readWide(BitStreamReader& reader, Wide& value, int numBits)
+{
+    const int halfBits = static_cast<int>(8 * sizeof(Half));
+    Half high = 0;
+    Half low = 0;
+    if (numBits <= halfBits)
     {
-        bool ok = read(low, numBits);
+        bool ok = reader.read(low, numBits);
         value = low;
         return ok;
     }
-    bool ok = read(high, numBits - 8) && read(low, 8);
-    value = static_cast<unsigned short>((high << 8) + low);
+    bool ok = reader.read(high, numBits - halfBits) && reader.read(low, halfBits);
+    value = static_cast<Wide>((static_cast<Wide>(high) << halfBits) + low);
     return ok;
+}
+
+// The signed overloads deliver the bits of the unsigned ones.
+template <class Unsigned, class Signed> bool readSigned(BitStreamReader& reader, Signed& value, int numBits)
+{
+    Unsigned v = 0;
+    bool ok = reader.read(v, numBits);
+    value = static_cast<Signed>(v);
+    return ok;
+}
+
+} // namespace
+
+bool BitStreamReader::read(unsigned short& value, int numBits)
+{
+    KIVO_ASSERT_DEBUG(checkInputParams(Utility::SIZEOFINT16INBIT, numBits));
+    return readWide<unsigned short, unsigned char>(*this, value, numBits);
 }
 
 bool BitStreamReader::read(short& value, int numBits)
 {
-    unsigned short v = 0;
-    bool ok = read(v, numBits);
-    value = static_cast<short>(v);
-    return ok;
+    return readSigned<unsigned short>(*this, value, numBits);
 }
 
 bool BitStreamReader::read(unsigned int& value, int numBits)
 {
     KIVO_ASSERT_DEBUG(checkInputParams(Utility::SIZEOFINT32INBIT, numBits));
-    unsigned short high = 0;
-    unsigned short low = 0;
-    if (numBits <= 16)
-    {
-        bool ok = read(low, numBits);
-        value = low;
-        return ok;
-    }
-    bool ok = read(high, numBits - 16) && read(low, 16);
-    value = (static_cast<unsigned>(high) << 16) + low;
-    return ok;
+    return readWide<unsigned int, unsigned short>(*this, value, numBits);
 }
 
 bool BitStreamReader::read(int& value, int numBits)
 {
-    unsigned v = 0;
-    bool ok = read(v, numBits);
-    value = static_cast<int>(v);
-    return ok;
+    return readSigned<unsigned int>(*this, value, numBits);
 }
 
 bool BitStreamReader::read(UInt64& value, int numBits)
 {
     KIVO_ASSERT_DEBUG(checkInputParams(Utility::SIZEOFINT64INBIT, numBits));
-    unsigned high = 0;
-    unsigned low = 0;
-    if (numBits <= 32)
-    {
-        bool ok = read(low, numBits);
-        value = low;
-        return ok;
-    }
-    bool ok = read(high, numBits - 32) && read(low, 32);
-    value = (static_cast<UInt64>(high) << 32) + low;
-    return ok;
+    return readWide<UInt64, unsigned int>(*this, value, numBits);
 }
 
 bool BitStreamReader::read(Int64& value, int numBits)
 {
-    UInt64 v = 0;
-    bool ok = read(v, numBits);
-    value = static_cast<Int64>(v);
-    return ok;
+    return readSigned<UInt64>(*this, value, numBits);
 }
 
 bool BitStreamReader::read(std::string& value, unsigned length)

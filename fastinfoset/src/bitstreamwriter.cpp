@@ -6,8 +6,10 @@
 
 #include <cstring>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 BitStreamWriter::BitStreamWriter(std::ostream& ostr, bool fillBit)
     : _ostr(ostr), _fillBit(fillBit), _cachedBits(0), _cache{}

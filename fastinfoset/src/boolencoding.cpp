@@ -8,13 +8,16 @@
 #include "kivo/fastinfoset/fisexception.h"
 #include "kivo/stringtokenizer.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 const std::string BoolEncoding::VAL_TRUE("true");
 const std::string BoolEncoding::VAL_FALSE("false");
 
-namespace {
+namespace
+{
 
 const char* const EMPTY_MESSAGE = "Illegal (empty) data for BoolEncoding";
 

@@ -6,10 +6,13 @@
 #include "kivo/fastinfoset/fiscontenthandler.h"
 #include "kivo/fastinfoset/fisexception.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
-namespace {
+namespace
+{
 
 const char* const EMPTY_MESSAGE = "Illegal empty string for CDataEncoding";
 

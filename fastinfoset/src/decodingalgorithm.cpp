@@ -5,10 +5,13 @@
 #include "kivo/fastinfoset/encodingalgorithm.h"
 #include "kivo/fastinfoset/fisexception.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
-namespace {
+namespace
+{
 
 Encoding::Ptr invalidDecode(BitStreamReader&)
 {
@@ -25,9 +28,8 @@ DecodingAlgorithm::DecodingAlgorithm()
 void DecodingAlgorithm::initializeDecodings()
 {
     add(&invalidDecode);
-    forEachBuiltinAlgorithm([this](Encoding::EncodeMethod, Encoding::CheckMethod, Encoding::DecodeMethod decode) {
-        add(decode);
-    });
+    forEachBuiltinAlgorithm([this](Encoding::EncodeMethod, Encoding::CheckMethod,
+                                   Encoding::DecodeMethod decode) { add(decode); });
     while (_decodings.size() < EncodingAlgorithm::USER_DEFINED)
         add(&invalidDecode);
     KIVO_ASSERT(_decodings.size() == EncodingAlgorithm::USER_DEFINED);

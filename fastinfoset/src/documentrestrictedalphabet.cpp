@@ -2,8 +2,10 @@
 
 #include "kivo/bugcheck.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 const std::string DocumentRestrictedAlphabet::NUMERIC_CHARACTERS("0123456789-+.e ");
 const std::string DocumentRestrictedAlphabet::DATE_TIME_CHARACTERS("0123456789-:TZ ");
@@ -52,7 +54,8 @@ int DocumentRestrictedAlphabet::indexToChar(unsigned number, int index) const
     return alphabet(number).indexToChar(index);
 }
 
-DocumentRestrictedAlphabet DocumentRestrictedAlphabet::operator-(const DocumentRestrictedAlphabet& other) const
+DocumentRestrictedAlphabet
+DocumentRestrictedAlphabet::operator-(const DocumentRestrictedAlphabet& other) const
 {
     KIVO_ASSERT(other.alphabets().size() <= _alphabets.size());
     DocumentRestrictedAlphabet result(true);

@@ -5,12 +5,15 @@
 #include "kivo/fastinfoset/mapvocabulary.h"
 #include "kivo/fastinfoset/vectorvocabulary.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 const std::string DocumentVocabulary::XML_NAMESPACE("http://www.w3.org/XML/1998/namespace");
 
-namespace {
+namespace
+{
 
 // Hash capacities of the string tables PREFIX to CHARACTER_CONTENT_CHUNK, and
 // of the name-surrogate tables; all primes.

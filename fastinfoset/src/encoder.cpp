@@ -4,14 +4,17 @@
 #include "kivo/fastinfoset/bitstreamwriter.h"
 #include "kivo/fastinfoset/fisexception.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 const UInt16 Encoder::DOCUMENTSTART;
 const UInt16 Encoder::XMLDECLARATION;
 const unsigned Encoder::MAXINT20;
 
-namespace {
+namespace
+{
 
 // One form of a variable-length field: values from `first` on are written as
 // `prefixBits` bits of `prefix` followed by `valueBits` bits of (value - first).
@@ -67,7 +70,8 @@ void Encoder::integer(BitStreamWriter& aWriter, unsigned int val)
     if (pos == 0)
         throw FISEncodingException("Illegal bit position 0: Integers can never start there");
     if (pos == 5 || pos == 7)
-        throw FISEncodingException("Illegal bit position: No Integers are allowed to be written to pos 5 or 7.");
+        throw FISEncodingException(
+            "Illegal bit position: No Integers are allowed to be written to pos 5 or 7.");
     if ((pos == 4 || pos == 6) && val > 256)
         throw FISEncodingException("Illegal bit position: Only Integers <= 256 can start at pos 4 or 6.");
     switch (pos)

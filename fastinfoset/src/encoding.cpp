@@ -2,8 +2,10 @@
 
 #include "kivo/xml/contenthandler.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 Encoding::Encoding() = default;
 

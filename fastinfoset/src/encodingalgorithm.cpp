@@ -6,10 +6,13 @@
 
 #include <climits>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
-namespace {
+namespace
+{
 
 void invalidEncode(BitStreamWriter&, const std::string&)
 {

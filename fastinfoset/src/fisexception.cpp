@@ -2,8 +2,10 @@
 
 #include <typeinfo>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 KIVO_IMPLEMENT_EXCEPTION(FISException, Kivo::RuntimeException, "FastInfoset Exception")
 KIVO_IMPLEMENT_EXCEPTION(FISParseException, FISException, "FastInfoset Parse Exception")

@@ -1,7 +1,9 @@
 #include "kivo/fastinfoset/hashvocabulary.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 UInt32 vocabularyHash(const std::string& value)
 {

@@ -1,7 +1,9 @@
 #include "kivo/fastinfoset/notation.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 Notation::Notation() = default;
 

@@ -6,8 +6,10 @@
 #include "kivo/fastinfoset/fiscontenthandler.h"
 #include "kivo/fastinfoset/fisexception.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 NullEncoding::NullEncoding()
 {

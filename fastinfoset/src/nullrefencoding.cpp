@@ -4,8 +4,10 @@
 #include "kivo/exception.h"
 #include "kivo/fastinfoset/encoder.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 NullRefEncoding::NullRefEncoding(const std::string& data) : _data(&data) {}
 

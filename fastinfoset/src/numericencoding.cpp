@@ -15,10 +15,13 @@
 #include <cstring>
 #include <limits>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
-namespace {
+namespace
+{
 
 // Integer token: must be the canonical decimal text of a value in range.
 template <class T> bool parseInteger(const std::string& token, T& value)
@@ -55,12 +58,15 @@ template <class T, class Bits> T valueOf(Bits bits)
 
 } // namespace
 
-#define KIVO_FIS_TRAITS_CONSTANTS(TRAITS, TYPE_, WIDTH_, NAME_, SIZE_MESSAGE_)                          \
-    const unsigned TRAITS::TYPE = TYPE_;                                                                 \
-    const int TRAITS::WIDTH = WIDTH_;                                                                    \
-    const char* const TRAITS::NAME = NAME_;                                                              \
-    const char* const TRAITS::SIZE_MESSAGE = SIZE_MESSAGE_;                                              \
-    void TRAITS::deliver(FISContentHandler& handler, Value value) { handler.encodedData(value); }
+#define KIVO_FIS_TRAITS_CONSTANTS(TRAITS, TYPE_, WIDTH_, NAME_, SIZE_MESSAGE_)                               \
+    const unsigned TRAITS::TYPE = TYPE_;                                                                     \
+    const int TRAITS::WIDTH = WIDTH_;                                                                        \
+    const char* const TRAITS::NAME = NAME_;                                                                  \
+    const char* const TRAITS::SIZE_MESSAGE = SIZE_MESSAGE_;                                                  \
+    void TRAITS::deliver(FISContentHandler& handler, Value value)                                            \
+    {                                                                                                        \
+        handler.encodedData(value);                                                                          \
+    }
 
 KIVO_FIS_TRAITS_CONSTANTS(ShortTraits, 3, 2, "ShortEncoding", "Illegal size entry for Kivo::Int16 value")
 KIVO_FIS_TRAITS_CONSTANTS(IntTraits, 4, 4, "IntEncoding", "Illegal size entry for Kivo::Int32 value")
@@ -71,19 +77,25 @@ KIVO_FIS_TRAITS_CONSTANTS(DoubleTraits, 8, 8, "DoubleEncoding", "Illegal size en
 #undef KIVO_FIS_TRAITS_CONSTANTS
 
 // Integers: two's complement, most significant bit first.
-#define KIVO_FIS_INTEGER_TRAITS(TRAITS, UNSIGNED, BITS)                                                 \
-    bool TRAITS::parseToken(const std::string& token, Value& value) { return parseInteger(token, value); } \
-    void TRAITS::appendText(std::string& text, Value value) { text += NumberFormatter::format(value); }  \
-    void TRAITS::writeValue(BitStreamWriter& writer, Value value)                                        \
-    {                                                                                                    \
-        writer.write(static_cast<UNSIGNED>(value), BITS);                                                \
-    }                                                                                                    \
-    bool TRAITS::readValue(BitStreamReader& reader, Value& value)                                        \
-    {                                                                                                    \
-        UNSIGNED bits = 0;                                                                               \
-        bool ok = reader.read(bits, BITS);                                                               \
-        value = static_cast<Value>(bits);                                                                \
-        return ok;                                                                                       \
+#define KIVO_FIS_INTEGER_TRAITS(TRAITS, UNSIGNED, BITS)                                                      \
+    bool TRAITS::parseToken(const std::string& token, Value& value)                                          \
+    {                                                                                                        \
+        return parseInteger(token, value);                                                                   \
+    }                                                                                                        \
+    void TRAITS::appendText(std::string& text, Value value)                                                  \
+    {                                                                                                        \
+        text += NumberFormatter::format(value);                                                              \
+    }                                                                                                        \
+    void TRAITS::writeValue(BitStreamWriter& writer, Value value)                                            \
+    {                                                                                                        \
+        writer.write(static_cast<UNSIGNED>(value), BITS);                                                    \
+    }                                                                                                        \
+    bool TRAITS::readValue(BitStreamReader& reader, Value& value)                                            \
+    {                                                                                                        \
+        UNSIGNED bits = 0;                                                                                   \
+        bool ok = reader.read(bits, BITS);                                                                   \
+        value = static_cast<Value>(bits);                                                                    \
+        return ok;                                                                                           \
     }
 
 KIVO_FIS_INTEGER_TRAITS(ShortTraits, unsigned short, 16)
@@ -201,7 +213,8 @@ template <class Traits> void NumericEncoding<Traits>::createContent()
     }
 }
 
-template <class Traits> void NumericEncoding<Traits>::parse(const std::string& text, std::vector<Value>& values)
+template <class Traits>
+void NumericEncoding<Traits>::parse(const std::string& text, std::vector<Value>& values)
 {
     values.clear();
     StringTokenizer tokens(text, " ", 0);
@@ -262,12 +275,14 @@ template <class Traits> void NumericEncoding<Traits>::decode(BitStreamReader& re
 {
     text.clear();
     bool first = true;
-    read(reader, [&](Value v) {
-        if (!first)
-            text += ' ';
-        first = false;
-        Traits::appendText(text, v);
-    });
+    read(reader,
+         [&](Value v)
+         {
+             if (!first)
+                 text += ' ';
+             first = false;
+             Traits::appendText(text, v);
+         });
 }
 
 template <class Traits>

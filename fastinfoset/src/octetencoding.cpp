@@ -12,8 +12,10 @@
 
 #include <sstream>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 const unsigned HexTraits::TYPE = 1;
 const char* const HexTraits::EMPTY_MESSAGE = "Zero-length data for hex encoding";
@@ -22,7 +24,8 @@ const unsigned Base64Traits::TYPE = 2;
 const char* const Base64Traits::EMPTY_MESSAGE = "Zero-length data for dword encoding";
 const char* const Base64Traits::INVALID_MESSAGE = "Invalid base64-encoded data";
 
-namespace {
+namespace
+{
 
 int hexDigit(char c)
 {

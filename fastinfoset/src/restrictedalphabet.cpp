@@ -4,8 +4,10 @@
 #include "kivo/textiterator.h"
 #include "kivo/utf8encoding.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 RestrictedAlphabet::RestrictedAlphabet() : _bitSize(0) {}
 

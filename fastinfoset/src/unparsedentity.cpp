@@ -1,7 +1,9 @@
 #include "kivo/fastinfoset/unparsedentity.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 UnparsedEntity::UnparsedEntity() = default;
 

@@ -11,10 +11,13 @@
 #include "kivo/stringfunctions.h"
 #include "kivo/stringtokenizer.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
-namespace {
+namespace
+{
 
 const char* const EMPTY_MESSAGE = "Illegal (empty) data for UUIDEncoding";
 
@@ -170,11 +173,13 @@ void UUIDEncoding::decode(BitStreamReader& reader, std::vector<Kivo::UUID>& resu
 void UUIDEncoding::decode(BitStreamReader& reader, std::string& text)
 {
     text.clear();
-    read(reader, [&](const std::string& spelling) {
-        if (!text.empty())
-            text += ' ';
-        text += spelling;
-    });
+    read(reader,
+         [&](const std::string& spelling)
+         {
+             if (!text.empty())
+                 text += ' ';
+             text += spelling;
+         });
 }
 
 Encoding::Ptr UUIDEncoding::decode(BitStreamReader& reader)

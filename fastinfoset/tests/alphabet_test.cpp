@@ -65,9 +65,9 @@ TEST(AlgorithmTableTest, FindsTheMostCompactAlgorithm)
         std::string text;
         unsigned index;
     } cases[] = {
-        {"ABCD", 1},            // hex (2 octets) beats base64 (3) and cdata (4)
-        {"true false", 6},      // boolean: 1 octet
-        {"1 2 3", 10},          // hex sees an odd digit count, short needs 6, cdata 5
+        {"ABCD", 1},       // hex (2 octets) beats base64 (3) and cdata (4)
+        {"true false", 6}, // boolean: 1 octet
+        {"1 2 3", 10},     // hex sees an odd digit count, short needs 6, cdata 5
         {"", 0},
     };
     for (const auto& c : cases)

@@ -153,24 +153,15 @@ TEST(NumericEncodingTest, ConstructorFailuresNameTheClass)
         {[] { AutoPtr<IntEncoding> e(new IntEncoding("x")); }, "Illegal value string for IntEncoding"},
         {[] { AutoPtr<ShortEncoding> e(new ShortEncoding(std::vector<Kivo::Int16>())); },
          "Illegal (empty) data for ShortEncoding"},
-        {[] { AutoPtr<DoubleEncoding> e(new DoubleEncoding("1.0")); }, "Illegal value string for DoubleEncoding"},
+        {[] { AutoPtr<DoubleEncoding> e(new DoubleEncoding("1.0")); },
+         "Illegal value string for DoubleEncoding"},
         {[] { AutoPtr<BoolEncoding> e(new BoolEncoding("")); }, "Illegal (empty) data for BoolEncoding"},
         {[] { AutoPtr<BoolEncoding> e(new BoolEncoding("True")); }, "Illegal value string for BoolEncoding"},
         {[] { written(1, [](BitStreamWriter& w) { LongEncoding::encode(w, "1.5"); }); },
          "Illegal value string for LongEncoding"},
     };
     for (const auto& c : cases)
-    {
-        try
-        {
-            c.make();
-            ADD_FAILURE() << c.message;
-        }
-        catch (const FISEncodingException& e)
-        {
-            EXPECT_EQ(e.message(), c.message);
-        }
-    }
+        expectFailure<FISEncodingException>(c.make, c.message);
 }
 
 TEST(NumericEncodingTest, DecodeGivesValuesTextAndTypedEvents)
@@ -189,13 +180,15 @@ TEST(NumericEncodingTest, DecodeGivesValuesTextAndTypedEvents)
     decodeAtPos1(&LongEncoding::decode, hex("0000000000000007"))->handle(&h);
     decodeAtPos1(&FloatEncoding::decode, hex("3FC00000"))->handle(&h);
     decodeAtPos1(&BoolEncoding::decode, hex("1A"))->handle(&h);
-    decodeAtPos1(&FloatEncoding::decode, hex("3FC00000"))->handle(static_cast<Kivo::XML::ContentHandler*>(&h));
+    decodeAtPos1(&FloatEncoding::decode, hex("3FC00000"))
+        ->handle(static_cast<Kivo::XML::ContentHandler*>(&h));
     EXPECT_EQ(h.events, (std::vector<std::string>{"int 1", "int -2", "short -1", "long 7", "float 1.5",
                                                   "bool true", "bool false", "bool true", "chars 1.5"}));
 
     // Round trip through write and decode for every class.
-    for (Encoding::Ptr e : {Encoding::Ptr(new LongEncoding("5 -6")), Encoding::Ptr(new FloatEncoding("0.1 -2.5")),
-                            Encoding::Ptr(new DoubleEncoding("0.5 1e+300")), Encoding::Ptr(new BoolEncoding("false"))})
+    for (Encoding::Ptr e :
+         {Encoding::Ptr(new LongEncoding("5 -6")), Encoding::Ptr(new FloatEncoding("0.1 -2.5")),
+          Encoding::Ptr(new DoubleEncoding("0.5 1e+300")), Encoding::Ptr(new BoolEncoding("false"))})
     {
         e->createContent();
         Encoding::Ptr back = decodeAtPos1(e->decodeMethod(), payloadOf(*e));
@@ -241,17 +234,7 @@ TEST(NumericEncodingTest, MalformedDataIsRefused)
         {&BoolEncoding::decode, hex("40"), "Illegal (empty) data for BoolEncoding"},
     };
     for (const auto& c : cases)
-    {
-        try
-        {
-            decodeAtPos1(c.decode, c.payload);
-            ADD_FAILURE() << c.message;
-        }
-        catch (const FISException& e)
-        {
-            EXPECT_EQ(e.message(), c.message);
-        }
-    }
+        expectFailure<FISException>([&] { decodeAtPos1(c.decode, c.payload); }, c.message);
     // More unused bits than the data holds, and a count past the end of input.
     EXPECT_THROW(decodeAtPos1(&BoolEncoding::decode, hex("F0")), FISParseException);
     std::string truncated = prefixed(hex("00000001 00000002")).substr(0, 6);

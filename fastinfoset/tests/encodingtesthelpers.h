@@ -6,13 +6,18 @@
 #include "kivo/fastinfoset/encoding.h"
 #include "kivo/fastinfoset/nullencoding.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <sstream>
 #include <string>
 
-namespace Kivo {
-namespace FastInfoset {
-namespace Test {
+namespace Kivo
+{
+namespace FastInfoset
+{
+namespace Test
+{
 
 // Runs f on a writer that first wrote `lead` zero bits; returns the octets.
 inline std::string written(int lead, const std::function<void(BitStreamWriter&)>& f)
@@ -56,10 +61,12 @@ inline std::string payloadOf(const Encoding& e)
 // six bits of (count - 1).
 inline std::string prefixed(const std::string& payload)
 {
-    return written(1, [&](BitStreamWriter& w) {
-        w.write(static_cast<unsigned char>(payload.size() - 1), 7);
-        w.write(payload);
-    });
+    return written(1,
+                   [&](BitStreamWriter& w)
+                   {
+                       w.write(static_cast<unsigned char>(payload.size() - 1), 7);
+                       w.write(payload);
+                   });
 }
 
 inline Encoding::Ptr decodeAtPos1(Encoding::DecodeMethod decode, const std::string& payload)
@@ -78,6 +85,20 @@ inline std::string textAtPos1(void (*decode)(BitStreamReader&, std::string&), co
     std::string text = "stale";
     decode(r, text);
     return text;
+}
+
+// Runs f and expects an exception of type E with exactly that message.
+template <class E> void expectFailure(const std::function<void()>& f, const std::string& message)
+{
+    try
+    {
+        f();
+        ADD_FAILURE() << "no exception, expected: " << message;
+    }
+    catch (const E& e)
+    {
+        EXPECT_EQ(e.message(), message);
+    }
 }
 
 } // namespace Test

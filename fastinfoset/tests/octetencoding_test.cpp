@@ -26,15 +26,20 @@ TEST(OctetEncodingTest, ChecksOfTextForms)
         std::string text;
         int expected;
     } cases[] = {
-        {&HexEncoding::check, "0A1B", 2},      {&HexEncoding::check, "", -1},
-        {&HexEncoding::check, "0A1", -1},      {&HexEncoding::check, "0G", -1},
-        {&DWordEncoding::check, "QUJD", 3},    {&DWordEncoding::check, "", -1},
-        {&DWordEncoding::check, "QUJ!", -1},   {&DWordEncoding::check, "QUJ", -1},
+        {&HexEncoding::check, "0A1B", 2},
+        {&HexEncoding::check, "", -1},
+        {&HexEncoding::check, "0A1", -1},
+        {&HexEncoding::check, "0G", -1},
+        {&DWordEncoding::check, "QUJD", 3},
+        {&DWordEncoding::check, "", -1},
+        {&DWordEncoding::check, "QUJ!", -1},
+        {&DWordEncoding::check, "QUJ", -1},
         {&UUIDEncoding::check, U1 + " " + U2, 32},
         {&UUIDEncoding::check, U1 + "  " + U2, 0},
         {&UUIDEncoding::check, "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9", 0},
         {&UUIDEncoding::check, "not-a-uuid", 0},
-        {&CDataEncoding::check, "abc", 3},     {&CDataEncoding::check, "", 0},
+        {&CDataEncoding::check, "abc", 3},
+        {&CDataEncoding::check, "", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.check(c.text), c.expected) << c.text;
@@ -90,7 +95,8 @@ TEST(OctetEncodingTest, UUIDsAsSixteenOctetsEach)
     EXPECT_EQ(back->content(), U1 + " " + U2);
     RecordingHandler rec;
     back->handle(&rec);
-    EXPECT_EQ(rec.events, (std::vector<std::string>{"uuid " + Kivo::toLower(U1), "uuid " + Kivo::toLower(U2)}));
+    EXPECT_EQ(rec.events,
+              (std::vector<std::string>{"uuid " + Kivo::toLower(U1), "uuid " + Kivo::toLower(U2)}));
 
     try
     {
@@ -137,17 +143,7 @@ TEST(OctetEncodingTest, RefusedValues)
          "Invalid base64-encoded data"},
     };
     for (const auto& c : cases)
-    {
-        try
-        {
-            c.make();
-            ADD_FAILURE() << c.message;
-        }
-        catch (const FISEncodingException& e)
-        {
-            EXPECT_EQ(e.message(), c.message);
-        }
-    }
+        expectFailure<FISEncodingException>(c.make, c.message);
 }
 
 } // namespace

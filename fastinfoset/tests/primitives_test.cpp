@@ -32,8 +32,14 @@ std::string bitsOf(int lead, const std::function<void(BitStreamWriter&)>& f)
     return bits;
 }
 
-std::string ones(int n) { return std::string(static_cast<std::size_t>(n), '1'); }
-std::string zeros(int n) { return std::string(static_cast<std::size_t>(n), '0'); }
+std::string ones(int n)
+{
+    return std::string(static_cast<std::size_t>(n), '1');
+}
+std::string zeros(int n)
+{
+    return std::string(static_cast<std::size_t>(n), '0');
+}
 
 std::string binary(unsigned v, int n)
 {
@@ -140,10 +146,12 @@ TEST(EncoderTest, Pad0ThenIntegerMatchesZeroBitAndPositionOneForm)
     for (unsigned v : {0u, 1u, 64u, 65u, 8256u, 8257u, 1048576u})
     {
         std::string aligned = bitsOf(0, [&](BitStreamWriter& w) { Encoder::pad0ThenInteger(w, v); });
-        std::string viaBit = bitsOf(0, [&](BitStreamWriter& w) {
-            w.write(false);
-            Encoder::integer(w, v);
-        });
+        std::string viaBit = bitsOf(0,
+                                    [&](BitStreamWriter& w)
+                                    {
+                                        w.write(false);
+                                        Encoder::integer(w, v);
+                                    });
         EXPECT_EQ(aligned, viaBit) << v;
     }
     // Off an octet boundary: a 0 bit and then the integer at the next position.
@@ -156,7 +164,8 @@ TEST(EncoderTest, LengthOfSequence)
     {
         unsigned length;
         std::string octets;
-    } cases[] = {{1, "\x00"}, {128, "\x7F"}, {129, std::string("\x80\x00\x00", 3)}, {1048576, "\x8F\xFF\x7F"}};
+    } cases[] = {
+        {1, "\x00"}, {128, "\x7F"}, {129, std::string("\x80\x00\x00", 3)}, {1048576, "\x8F\xFF\x7F"}};
     for (const auto& c : cases)
     {
         std::ostringstream ostr;
@@ -164,7 +173,8 @@ TEST(EncoderTest, LengthOfSequence)
             BitStreamWriter w(ostr, false);
             Encoder::lengthOfSequence(w, c.length);
         }
-        EXPECT_EQ(ostr.str(), std::string(c.octets.data(), c.octets.size() ? c.octets.size() : 1)) << c.length;
+        EXPECT_EQ(ostr.str(), std::string(c.octets.data(), c.octets.size() ? c.octets.size() : 1))
+            << c.length;
         std::string data = ostr.str();
         BitStreamReader reader(data.data(), static_cast<unsigned>(data.size()));
         unsigned v = 0;
@@ -197,7 +207,8 @@ TEST(EncoderTest, NonEmptyStringLengthsByStartPosition)
     };
     for (const auto& c : cases)
     {
-        std::string got = bitsOf(c.pos, [&](BitStreamWriter& w) { Encoder::nonEmptyStringLength(w, c.value); });
+        std::string got =
+            bitsOf(c.pos, [&](BitStreamWriter& w) { Encoder::nonEmptyStringLength(w, c.value); });
         EXPECT_EQ(got, zeros(c.pos) + c.bits) << c.pos << " " << c.value;
         std::string data = octetsOf(got);
         BitStreamReader reader(data.data(), static_cast<unsigned>(data.size()));
@@ -248,22 +259,88 @@ TEST(DecoderTest, MalformedInputRaisesTheLibraryExceptions)
         std::function<void(BitStreamReader&)> read;
         bool parseError; // FISParseException, else FISEncodingException
     } cases[] = {
-        {0, "\x80", [](BitStreamReader& r) { unsigned v; Decoder::integer(r, v); }, false},
-        {5, std::string(1, '\0'), [](BitStreamReader& r) { unsigned v; Decoder::integer(r, v); }, false},
-        {1, "\x40", [](BitStreamReader& r) { unsigned v; Decoder::integer(r, v); }, true},
-        {1, std::string(1, '\x60'), [](BitStreamReader& r) { unsigned v; Decoder::integer(r, v); }, true},
-        {0, "\x80\x00", [](BitStreamReader& r) { unsigned v; Decoder::lengthOfSequence(r, v); }, true},
-        {1, std::string(1, '\0'), [](BitStreamReader& r) { unsigned v; Decoder::lengthOfSequence(r, v); }, false},
-        {2, std::string(1, '\0'), [](BitStreamReader& r) { unsigned v; Decoder::nonEmptyStringLength(r, v); }, false},
-        {6, "\x03\xFF\xFF", [](BitStreamReader& r) { unsigned v; Decoder::nonEmptyStringLength(r, v); }, true},
+        {0, "\x80",
+         [](BitStreamReader& r)
+         {
+             unsigned v;
+             Decoder::integer(r, v);
+         },
+         false},
+        {5, std::string(1, '\0'),
+         [](BitStreamReader& r)
+         {
+             unsigned v;
+             Decoder::integer(r, v);
+         },
+         false},
+        {1, "\x40",
+         [](BitStreamReader& r)
+         {
+             unsigned v;
+             Decoder::integer(r, v);
+         },
+         true},
+        {1, std::string(1, '\x60'),
+         [](BitStreamReader& r)
+         {
+             unsigned v;
+             Decoder::integer(r, v);
+         },
+         true},
+        {0, "\x80\x00",
+         [](BitStreamReader& r)
+         {
+             unsigned v;
+             Decoder::lengthOfSequence(r, v);
+         },
+         true},
+        {1, std::string(1, '\0'),
+         [](BitStreamReader& r)
+         {
+             unsigned v;
+             Decoder::lengthOfSequence(r, v);
+         },
+         false},
+        {2, std::string(1, '\0'),
+         [](BitStreamReader& r)
+         {
+             unsigned v;
+             Decoder::nonEmptyStringLength(r, v);
+         },
+         false},
+        {6, "\x03\xFF\xFF",
+         [](BitStreamReader& r)
+         {
+             unsigned v;
+             Decoder::nonEmptyStringLength(r, v);
+         },
+         true},
         // 0xFFFFFFFF + 259 overflows every length the format can carry.
-        {6, "\x03\xFF\xFF\xFF\xFF", [](BitStreamReader& r) { unsigned v; Decoder::nonEmptyStringLength(r, v); },
+        {6, "\x03\xFF\xFF\xFF\xFF",
+         [](BitStreamReader& r)
+         {
+             unsigned v;
+             Decoder::nonEmptyStringLength(r, v);
+         },
          true},
         // A length of 5 with only 2 octets behind it.
-        {1, "\x04" "ab", [](BitStreamReader& r) { std::string s; Decoder::nonEmptyOctetString(r, s); }, true},
+        {1,
+         "\x04"
+         "ab",
+         [](BitStreamReader& r)
+         {
+             std::string s;
+             Decoder::nonEmptyOctetString(r, s);
+         },
+         true},
         // A length of 2^32 - 1 with nothing behind it must fail, not allocate.
-        {1, std::string("\x60\xFF\xFF\xFF\xFF", 5) ,
-         [](BitStreamReader& r) { std::string s; Decoder::nonEmptyOctetString(r, s); }, true},
+        {1, std::string("\x60\xFF\xFF\xFF\xFF", 5),
+         [](BitStreamReader& r)
+         {
+             std::string s;
+             Decoder::nonEmptyOctetString(r, s);
+         },
+         true},
     };
     int i = 0;
     for (const auto& c : cases)

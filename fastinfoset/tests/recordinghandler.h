@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
-namespace FastInfoset {
-namespace Test {
+namespace Kivo
+{
+namespace FastInfoset
+{
+namespace Test
+{
 
 // Records every event as one line of text, so tests compare whole event
 // sequences at once.
@@ -28,7 +31,8 @@ public:
     {
         std::string e = "start " + uri + " " + localName + " " + qname;
         for (int i = 0; i < attributes.getLength(); ++i)
-            e += " [" + attributes.getURI(i) + " " + attributes.getQName(i) + "=" + attributes.getValue(i) + "]";
+            e += " [" + attributes.getURI(i) + " " + attributes.getQName(i) + "=" + attributes.getValue(i) +
+                 "]";
         events.push_back(e);
     }
     void endElement(const std::string& uri, const std::string& localName, const std::string& qname) override
@@ -61,8 +65,14 @@ public:
     void encodedData(double value) override { events.push_back("double " + NumberFormatter::format(value)); }
     void encodedData(float value) override { events.push_back("float " + NumberFormatter::format(value)); }
     void encodedData(bool value) override { events.push_back(value ? "bool true" : "bool false"); }
-    void encodedData(Kivo::Int64 value) override { events.push_back("long " + NumberFormatter::format(value)); }
-    void encodedData(Kivo::Int32 value) override { events.push_back("int " + NumberFormatter::format(value)); }
+    void encodedData(Kivo::Int64 value) override
+    {
+        events.push_back("long " + NumberFormatter::format(value));
+    }
+    void encodedData(Kivo::Int32 value) override
+    {
+        events.push_back("int " + NumberFormatter::format(value));
+    }
     void encodedData(Kivo::Int16 value) override
     {
         events.push_back("short " + NumberFormatter::format(static_cast<int>(value)));

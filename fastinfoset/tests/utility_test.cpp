@@ -21,7 +21,8 @@ TEST(UtilityTest, Utf16ToUtf8AppendsAndReplacesMalformedInput)
 TEST(UtilityTest, ExceptionFamily)
 {
     FISParseException parse("Unexpected end of stream while reading integer");
-    EXPECT_EQ(parse.displayText(), "FastInfoset Parse Exception: Unexpected end of stream while reading integer");
+    EXPECT_EQ(parse.displayText(),
+              "FastInfoset Parse Exception: Unexpected end of stream while reading integer");
     EXPECT_THROW(throw FISEncodingException("x"), FISException);
     EXPECT_THROW(throw FISParseException("x"), Kivo::RuntimeException);
     std::unique_ptr<Kivo::Exception> clone(parse.clone());

@@ -2,7 +2,7 @@
 
 #include "kivo/loggingregistry.h"
 #include "kivo/messagenotification.h"
-#include "reportederrors.h"
+#include "kivo/reportederrors.h"
 
 namespace Kivo {
 

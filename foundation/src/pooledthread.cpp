@@ -2,7 +2,7 @@
 
 #include "kivo/bugcheck.h"
 #include "kivo/threadlocal.h"
-#include "reportederrors.h"
+#include "kivo/reportederrors.h"
 #include "waittime_posix.h"
 
 namespace Kivo {

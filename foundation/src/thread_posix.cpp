@@ -3,7 +3,7 @@
 #include "kivo/event.h"
 #include "kivo/exception.h"
 #include "kivo/refcountedobject.h"
-#include "reportederrors.h"
+#include "kivo/reportederrors.h"
 
 #include <errno.h>
 #include <limits.h>

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -318,4 +319,18 @@ TEST(ActivityTest, RunsUntilStoppedAndCanRunAgain)
 
     using LooperActivity = Activity<Looper>;
     EXPECT_THROW(LooperActivity(nullptr, &Looper::idle), NullPointerException);
+}
+
+TEST(ActivityTest, DestroyingRightAfterTheEndIsSafe)
+{
+    // The pool thread must be completely done with the activity before the
+    // destructor's wait returns; under the sanitizers a premature return
+    // shows as a use after free or a race.
+    for (int i = 0; i < 200; ++i)
+    {
+        auto pLooper = std::make_unique<Looper>();
+        pLooper->activity.start();
+        pLooper->activity.stop();
+        pLooper.reset();
+    }
 }

@@ -2,7 +2,7 @@
 
 #include "kivo/bugcheck.h"
 #include "kivo/net/tcpserverdispatcher.h"
-#include "reporterrors.h"
+#include "kivo/reportederrors.h"
 
 namespace Kivo
 {
@@ -33,7 +33,7 @@ TCPServer::TCPServer(TCPServerConnectionFactory::Ptr pFactory, ThreadPool& threa
 
 TCPServer::~TCPServer()
 {
-    reportErrors([this] { stop(); });
+    callReportingErrors([this] { stop(); });
     _pDispatcher->release();
 }
 
@@ -60,7 +60,7 @@ void TCPServer::run()
     {
         if (_socket.poll(ACCEPT_POLL_PERIOD, Socket::SELECT_READ))
         {
-            reportErrors(
+            callReportingErrors(
                 [this]
                 {
                     StreamSocket socket = _socket.acceptConnection();

@@ -1,6 +1,6 @@
 #include "kivo/net/tcpserverconnection.h"
 
-#include "reporterrors.h"
+#include "kivo/reportederrors.h"
 
 namespace Kivo
 {
@@ -13,7 +13,7 @@ TCPServerConnection::~TCPServerConnection() {}
 
 void TCPServerConnection::start()
 {
-    reportErrors([this] { run(); });
+    callReportingErrors([this] { run(); });
 }
 
 } // namespace Net

@@ -1,41 +1,16 @@
 #include "kivo/net/multicastsocket.h"
 #include "kivo/net/netexception.h"
-#include "kivo/testsupport/externaltool.h"
+#include "kivo/testsupport/multicastnamespace.h"
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <string>
 #include <thread>
 
 using namespace Kivo;
 using namespace Kivo::Net;
 
-namespace
-{
-
-// Moves the calling thread into a network namespace of its own whose
-// loopback interface carries multicast; returns why it could not, or "".
-// Processes started from this thread inherit the namespace.
-std::string enterMulticastNamespace()
-{
-    if (!Kivo::Test::haveCommand("ip"))
-        return "the ip tool is not installed";
-    if (::unshare(CLONE_NEWNET) != 0)
-        return "cannot create a network namespace (needs root)";
-    try
-    {
-        Kivo::Test::runCommand("ip link set lo up multicast on && "
-                               "ip route add 224.0.0.0/4 dev lo src 127.0.0.1");
-    }
-    catch (const std::exception& exc)
-    {
-        return exc.what();
-    }
-    return "";
-}
-
-} // namespace
+using Kivo::Test::enterMulticastNamespace;
 
 TEST(MulticastSocket, GroupMembersReceiveWhatIsSentToTheGroup)
 {

@@ -1,6 +1,6 @@
 #include "kivo/upnp/uniqueservicename.h"
 
-#include "expectthrows.h"
+#include "kivo/testsupport/expectthrows.h"
 
 #include "kivo/exception.h"
 #include "kivo/uuid.h"

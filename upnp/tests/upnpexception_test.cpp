@@ -1,6 +1,6 @@
 #include "kivo/upnp/upnpexception.h"
 
-#include "expectthrows.h"
+#include "kivo/testsupport/expectthrows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "kivo/util/timer.h"
 
+#include "kivo/reportederrors.h"
+
 #include "kivo/bugcheck.h"
 #include "kivo/errorhandler.h"
 #include "kivo/event.h"
@@ -77,22 +79,7 @@ public:
         if (!_pTask->isCancelled())
         {
             _pTask->setLastExecution(Timestamp());
-            try
-            {
-                _pTask->run();
-            }
-            catch (const Exception& exc)
-            {
-                ErrorHandler::handle(exc);
-            }
-            catch (const std::exception& exc)
-            {
-                ErrorHandler::handle(exc);
-            }
-            catch (...)
-            {
-                ErrorHandler::handle();
-            }
+            callReportingErrors([this] { _pTask->run(); });
         }
         return true;
     }

@@ -43,11 +43,11 @@ enum Function
 };
 
 const char* const FUNCTION_NAMES[FN_COUNT] = {
-    "DNSServiceRegister",    "DNSServiceAddRecord",      "DNSServiceUpdateRecord", "DNSServiceRemoveRecord",
-    "DNSServiceBrowse",      "DNSServiceResolve",        "DNSServiceEnumerateDomains",
-    "DNSServiceQueryRecord", "DNSServiceGetAddrInfo",    "DNSServiceRefSockFD",    "DNSServiceProcessResult",
-    "DNSServiceRefDeallocate", "TXTRecordCreate",        "TXTRecordDeallocate",    "TXTRecordSetValue",
-    "TXTRecordGetLength",    "TXTRecordGetBytesPtr",     "TXTRecordGetCount",      "TXTRecordGetItemAtIndex"};
+    "DNSServiceRegister",    "DNSServiceAddRecord", "DNSServiceUpdateRecord",     "DNSServiceRemoveRecord",
+    "DNSServiceBrowse",      "DNSServiceResolve",   "DNSServiceEnumerateDomains", "DNSServiceQueryRecord",
+    "DNSServiceGetAddrInfo", "DNSServiceRefSockFD", "DNSServiceProcessResult",    "DNSServiceRefDeallocate",
+    "TXTRecordCreate",       "TXTRecordDeallocate", "TXTRecordSetValue",          "TXTRecordGetLength",
+    "TXTRecordGetBytesPtr",  "TXTRecordGetCount",   "TXTRecordGetItemAtIndex"};
 
 const char* const DEFAULT_LIBRARY = "libdns_sd.so.1";
 const char* const LIBRARY_VARIABLE = "KIVO_DNSSD_LIBRARY";
@@ -158,7 +158,9 @@ const DNSServiceErrorType NOT_RUNNING = DNSSDClient::SERVICE_NOT_RUNNING;
 
 std::string DNSSDClient::defaultLibraryName()
 {
-    const char* name = std::getenv(LIBRARY_VARIABLE);
+    // Not honoured in a set-user-id or set-group-id process, where the
+    // environment belongs to another user and would choose the code we load.
+    const char* name = ::secure_getenv(LIBRARY_VARIABLE);
     return name && *name ? std::string(name) : std::string(DEFAULT_LIBRARY);
 }
 
@@ -177,9 +179,10 @@ bool DNSSDClient::isAvailable()
     return library().available();
 }
 
-DNSServiceErrorType DNSServiceRegister(DNSServiceRef* sdRef, DNSServiceFlags flags, std::uint32_t interfaceIndex,
-                                       const char* name, const char* regtype, const char* domain, const char* host,
-                                       std::uint16_t port, std::uint16_t txtLen, const void* txtRecord,
+DNSServiceErrorType DNSServiceRegister(DNSServiceRef* sdRef, DNSServiceFlags flags,
+                                       std::uint32_t interfaceIndex, const char* name, const char* regtype,
+                                       const char* domain, const char* host, std::uint16_t port,
+                                       std::uint16_t txtLen, const void* txtRecord,
                                        DNSServiceRegisterReply callBack, void* context)
 {
     typedef DNSServiceErrorType (*F)(DNSServiceRef*, DNSServiceFlags, std::uint32_t, const char*, const char*,
@@ -193,8 +196,8 @@ DNSServiceErrorType DNSServiceAddRecord(DNSServiceRef sdRef, DNSRecordRef* recor
                                         std::uint16_t rrtype, std::uint16_t rdlen, const void* rdata,
                                         std::uint32_t ttl)
 {
-    typedef DNSServiceErrorType (*F)(DNSServiceRef, DNSRecordRef*, DNSServiceFlags, std::uint16_t, std::uint16_t,
-                                     const void*, std::uint32_t);
+    typedef DNSServiceErrorType (*F)(DNSServiceRef, DNSRecordRef*, DNSServiceFlags, std::uint16_t,
+                                     std::uint16_t, const void*, std::uint32_t);
     return call<F>(FN_ADD_RECORD, NOT_RUNNING, sdRef, recordRef, flags, rrtype, rdlen, rdata, ttl);
 }
 
@@ -212,18 +215,18 @@ DNSServiceErrorType DNSServiceRemoveRecord(DNSServiceRef sdRef, DNSRecordRef rec
     return call<F>(FN_REMOVE_RECORD, NOT_RUNNING, sdRef, recordRef, flags);
 }
 
-DNSServiceErrorType DNSServiceBrowse(DNSServiceRef* sdRef, DNSServiceFlags flags, std::uint32_t interfaceIndex,
-                                     const char* regtype, const char* domain, DNSServiceBrowseReply callBack,
-                                     void* context)
+DNSServiceErrorType DNSServiceBrowse(DNSServiceRef* sdRef, DNSServiceFlags flags,
+                                     std::uint32_t interfaceIndex, const char* regtype, const char* domain,
+                                     DNSServiceBrowseReply callBack, void* context)
 {
     typedef DNSServiceErrorType (*F)(DNSServiceRef*, DNSServiceFlags, std::uint32_t, const char*, const char*,
                                      DNSServiceBrowseReply, void*);
     return call<F>(FN_BROWSE, NOT_RUNNING, sdRef, flags, interfaceIndex, regtype, domain, callBack, context);
 }
 
-DNSServiceErrorType DNSServiceResolve(DNSServiceRef* sdRef, DNSServiceFlags flags, std::uint32_t interfaceIndex,
-                                      const char* name, const char* regtype, const char* domain,
-                                      DNSServiceResolveReply callBack, void* context)
+DNSServiceErrorType DNSServiceResolve(DNSServiceRef* sdRef, DNSServiceFlags flags,
+                                      std::uint32_t interfaceIndex, const char* name, const char* regtype,
+                                      const char* domain, DNSServiceResolveReply callBack, void* context)
 {
     typedef DNSServiceErrorType (*F)(DNSServiceRef*, DNSServiceFlags, std::uint32_t, const char*, const char*,
                                      const char*, DNSServiceResolveReply, void*);
@@ -232,27 +235,29 @@ DNSServiceErrorType DNSServiceResolve(DNSServiceRef* sdRef, DNSServiceFlags flag
 }
 
 DNSServiceErrorType DNSServiceEnumerateDomains(DNSServiceRef* sdRef, DNSServiceFlags flags,
-                                               std::uint32_t interfaceIndex, DNSServiceDomainEnumReply callBack,
-                                               void* context)
+                                               std::uint32_t interfaceIndex,
+                                               DNSServiceDomainEnumReply callBack, void* context)
 {
-    typedef DNSServiceErrorType (*F)(DNSServiceRef*, DNSServiceFlags, std::uint32_t, DNSServiceDomainEnumReply,
-                                     void*);
+    typedef DNSServiceErrorType (*F)(DNSServiceRef*, DNSServiceFlags, std::uint32_t,
+                                     DNSServiceDomainEnumReply, void*);
     return call<F>(FN_ENUMERATE_DOMAINS, NOT_RUNNING, sdRef, flags, interfaceIndex, callBack, context);
 }
 
-DNSServiceErrorType DNSServiceQueryRecord(DNSServiceRef* sdRef, DNSServiceFlags flags, std::uint32_t interfaceIndex,
-                                          const char* fullName, std::uint16_t rrtype, std::uint16_t rrclass,
+DNSServiceErrorType DNSServiceQueryRecord(DNSServiceRef* sdRef, DNSServiceFlags flags,
+                                          std::uint32_t interfaceIndex, const char* fullName,
+                                          std::uint16_t rrtype, std::uint16_t rrclass,
                                           DNSServiceQueryRecordReply callBack, void* context)
 {
-    typedef DNSServiceErrorType (*F)(DNSServiceRef*, DNSServiceFlags, std::uint32_t, const char*, std::uint16_t,
-                                     std::uint16_t, DNSServiceQueryRecordReply, void*);
+    typedef DNSServiceErrorType (*F)(DNSServiceRef*, DNSServiceFlags, std::uint32_t, const char*,
+                                     std::uint16_t, std::uint16_t, DNSServiceQueryRecordReply, void*);
     return call<F>(FN_QUERY_RECORD, NOT_RUNNING, sdRef, flags, interfaceIndex, fullName, rrtype, rrclass,
                    callBack, context);
 }
 
-DNSServiceErrorType DNSServiceGetAddrInfo(DNSServiceRef* sdRef, DNSServiceFlags flags, std::uint32_t interfaceIndex,
-                                          DNSServiceProtocol protocol, const char* hostname,
-                                          DNSServiceGetAddrInfoReply callBack, void* context)
+DNSServiceErrorType DNSServiceGetAddrInfo(DNSServiceRef* sdRef, DNSServiceFlags flags,
+                                          std::uint32_t interfaceIndex, DNSServiceProtocol protocol,
+                                          const char* hostname, DNSServiceGetAddrInfoReply callBack,
+                                          void* context)
 {
     typedef DNSServiceErrorType (*F)(DNSServiceRef*, DNSServiceFlags, std::uint32_t, DNSServiceProtocol,
                                      const char*, DNSServiceGetAddrInfoReply, void*);
@@ -309,14 +314,14 @@ std::uint16_t TXTRecordGetCount(std::uint16_t txtLen, const void* txtRecord)
                                                                txtRecord);
 }
 
-DNSServiceErrorType TXTRecordGetItemAtIndex(std::uint16_t txtLen, const void* txtRecord, std::uint16_t itemIndex,
-                                            std::uint16_t keyBufLen, char* key, std::uint8_t* valueLen,
-                                            const void** value)
+DNSServiceErrorType TXTRecordGetItemAtIndex(std::uint16_t txtLen, const void* txtRecord,
+                                            std::uint16_t itemIndex, std::uint16_t keyBufLen, char* key,
+                                            std::uint8_t* valueLen, const void** value)
 {
     typedef DNSServiceErrorType (*F)(std::uint16_t, const void*, std::uint16_t, std::uint16_t, char*,
                                      std::uint8_t*, const void**);
-    return call<F>(FN_TXT_GET_ITEM_AT_INDEX, NOT_RUNNING, txtLen, txtRecord, itemIndex, keyBufLen, key, valueLen,
-                   value);
+    return call<F>(FN_TXT_GET_ITEM_AT_INDEX, NOT_RUNNING, txtLen, txtRecord, itemIndex, keyBufLen, key,
+                   valueLen, value);
 }
 
 } // namespace Bonjour

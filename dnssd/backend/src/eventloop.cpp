@@ -110,7 +110,8 @@ void EventLoop::run()
                 for (auto& entry : _refToSocket)
                     readList.push_back(entry.second);
             }
-            if (!readList.empty() && Kivo::Net::Socket::select(readList, writeList, errorList, WAIT_TIMEOUT) > 0)
+            if (!readList.empty() &&
+                Kivo::Net::Socket::select(readList, writeList, errorList, WAIT_TIMEOUT) > 0)
             {
                 for (const Kivo::Net::Socket& socket : readList)
                 {

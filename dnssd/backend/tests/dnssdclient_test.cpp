@@ -8,8 +8,8 @@ using namespace Kivo::DNSSD::Bonjour;
 namespace
 {
 
-void ignoreBrowse(DNSServiceRef, DNSServiceFlags, std::uint32_t, DNSServiceErrorType, const char*, const char*,
-                  const char*, void*)
+void ignoreBrowse(DNSServiceRef, DNSServiceFlags, std::uint32_t, DNSServiceErrorType, const char*,
+                  const char*, const char*, void*)
 {
 }
 
@@ -25,7 +25,8 @@ TEST_F(DNSSDClientTest, MissingLibraryGivesTheStandInResults)
     EXPECT_FALSE(DNSSDClient::isAvailable());
 
     DNSServiceRef ref = nullptr;
-    EXPECT_EQ(DNSSDClient::SERVICE_NOT_RUNNING, DNSServiceBrowse(&ref, 0, 0, "_x._tcp", nullptr, ignoreBrowse, nullptr));
+    EXPECT_EQ(DNSSDClient::SERVICE_NOT_RUNNING,
+              DNSServiceBrowse(&ref, 0, 0, "_x._tcp", nullptr, ignoreBrowse, nullptr));
     EXPECT_EQ(nullptr, ref);
     EXPECT_EQ(DNSSDClient::SERVICE_NOT_RUNNING, DNSServiceProcessResult(ref));
     EXPECT_EQ(-1, DNSServiceRefSockFD(ref));

@@ -21,8 +21,8 @@ struct Counter
     std::thread::id testThread = std::this_thread::get_id();
 };
 
-void countReply(DNSServiceRef sdRef, DNSServiceFlags, std::uint32_t, DNSServiceErrorType, const char*, const char*,
-                const char*, void* context)
+void countReply(DNSServiceRef sdRef, DNSServiceFlags, std::uint32_t, DNSServiceErrorType, const char*,
+                const char*, const char*, void* context)
 {
     Counter* counter = static_cast<Counter*>(context);
     counter->onOtherThread = std::this_thread::get_id() != counter->testThread;

@@ -2,6 +2,7 @@
 #define KIVO_DNSSD_BACKEND_TESTS_FAKELIBRARYTEST_H
 
 #include "fakednssd.h"
+#include "kivo/dnssd/backend/dnssdbackend.h"
 #include "kivo/dnssd/backend/dnssdclient.h"
 #include "kivo/testsupport/waituntil.h"
 
@@ -37,38 +38,63 @@ protected:
     static void replyRegister(DNSServiceRef ref, DNSServiceErrorType err, const std::string& name,
                               const std::string& type, const std::string& domain)
     {
-        FakeDNSSD::queueReply(ref, [=](DNSServiceRef r, void* cb, void* ctx) {
-            reinterpret_cast<DNSServiceRegisterReply>(cb)(r, 0x2, err, name.c_str(), type.c_str(), domain.c_str(),
-                                                          ctx);
-        });
+        FakeDNSSD::queueReply(ref,
+                              [=](DNSServiceRef r, void* cb, void* ctx)
+                              {
+                                  reinterpret_cast<DNSServiceRegisterReply>(cb)(
+                                      r, 0x2, err, name.c_str(), type.c_str(), domain.c_str(), ctx);
+                              });
     }
 
-    static void replyBrowse(DNSServiceRef ref, DNSServiceFlags flags, std::uint32_t intf, DNSServiceErrorType err,
-                            const std::string& name, const std::string& type, const std::string& domain)
-    {
-        FakeDNSSD::queueReply(ref, [=](DNSServiceRef r, void* cb, void* ctx) {
-            reinterpret_cast<DNSServiceBrowseReply>(cb)(r, flags, intf, err, name.c_str(), type.c_str(),
-                                                        domain.c_str(), ctx);
-        });
-    }
-
-    static void replyResolve(DNSServiceRef ref, DNSServiceFlags flags, std::uint32_t intf, DNSServiceErrorType err,
-                             const std::string& fullName, const std::string& host, std::uint16_t networkPort,
-                             const std::string& txt)
-    {
-        FakeDNSSD::queueReply(ref, [=](DNSServiceRef r, void* cb, void* ctx) {
-            reinterpret_cast<DNSServiceResolveReply>(cb)(
-                r, flags, intf, err, fullName.c_str(), host.c_str(), networkPort,
-                static_cast<std::uint16_t>(txt.size()), reinterpret_cast<const unsigned char*>(txt.data()), ctx);
-        });
-    }
-
-    static void replyDomain(DNSServiceRef ref, DNSServiceFlags flags, std::uint32_t intf, DNSServiceErrorType err,
+    static void replyBrowse(DNSServiceRef ref, DNSServiceFlags flags, std::uint32_t intf,
+                            DNSServiceErrorType err, const std::string& name, const std::string& type,
                             const std::string& domain)
     {
-        FakeDNSSD::queueReply(ref, [=](DNSServiceRef r, void* cb, void* ctx) {
-            reinterpret_cast<DNSServiceDomainEnumReply>(cb)(r, flags, intf, err, domain.c_str(), ctx);
-        });
+        FakeDNSSD::queueReply(ref,
+                              [=](DNSServiceRef r, void* cb, void* ctx)
+                              {
+                                  reinterpret_cast<DNSServiceBrowseReply>(cb)(
+                                      r, flags, intf, err, name.c_str(), type.c_str(), domain.c_str(), ctx);
+                              });
+    }
+
+    static void replyResolve(DNSServiceRef ref, DNSServiceFlags flags, std::uint32_t intf,
+                             DNSServiceErrorType err, const std::string& fullName, const std::string& host,
+                             std::uint16_t networkPort, const std::string& txt)
+    {
+        FakeDNSSD::queueReply(ref,
+                              [=](DNSServiceRef r, void* cb, void* ctx)
+                              {
+                                  reinterpret_cast<DNSServiceResolveReply>(cb)(
+                                      r, flags, intf, err, fullName.c_str(), host.c_str(), networkPort,
+                                      static_cast<std::uint16_t>(txt.size()),
+                                      reinterpret_cast<const unsigned char*>(txt.data()), ctx);
+                              });
+    }
+
+    static void replyDomain(DNSServiceRef ref, DNSServiceFlags flags, std::uint32_t intf,
+                            DNSServiceErrorType err, const std::string& domain)
+    {
+        FakeDNSSD::queueReply(
+            ref, [=](DNSServiceRef r, void* cb, void* ctx)
+            { reinterpret_cast<DNSServiceDomainEnumReply>(cb)(r, flags, intf, err, domain.c_str(), ctx); });
+    }
+};
+
+// The same, with the backend made known to DNSSDResponder.
+class BackendTest : public FakeLibraryTest
+{
+protected:
+    void SetUp() override
+    {
+        FakeLibraryTest::SetUp();
+        Kivo::DNSSD::initializeDNSSD();
+    }
+
+    void TearDown() override
+    {
+        Kivo::DNSSD::uninitializeDNSSD();
+        FakeLibraryTest::TearDown();
     }
 };
 

@@ -331,3 +331,34 @@ TEST(SOAPSerializerTest, StandAloneStructure)
     ser.serializeStructEnd("s");
     EXPECT_EQ("<s xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><n xsi:nil=\"true\"/></s>", out.str());
 }
+
+TEST(SOAPSerializerTest, RegisteredNamespaceIsDeclaredOnce)
+{
+    SOAPSerializer ser;
+    EXPECT_EQ(wrapped("<ns1:s xmlns:ns2=\"urn:extra\"><ns1:v>1</ns1:v></ns1:s>"), message(ser, [](SOAPSerializer& s) {
+                  s.registerNamespace("urn:extra");
+                  s.serializeStructBegin("s");
+                  s.registerNamespace("urn:extra");
+                  s.serialize("v", Int32(1));
+                  s.serializeStructEnd("s");
+              }));
+}
+
+TEST(SOAPSerializerTest, AttachmentInsideAHeaderIsAlsoNil)
+{
+    SOAPSerializer ser;
+    ser.enableMTOM(true);
+    ser.createMTOMContentType("");
+    const std::vector<char> bytes(64, 'h');
+    const std::string text = message(
+        ser,
+        [&](SOAPSerializer& s) {
+            s.serializeStructBegin("Session");
+            s.serialize("blob", bytes);
+            s.serializeStructEnd("Session");
+        },
+        {"Session"});
+    const auto header = text.substr(text.find("<soap:Header>"));
+    EXPECT_NE(std::string::npos, header.find("<ns1:blob><ns2:Include href=\"cid:"));
+    EXPECT_NE(std::string::npos, header.find("xsi:nil=\"true\""));
+}

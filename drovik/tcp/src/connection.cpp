@@ -50,7 +50,9 @@ Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mod
       _nextChannel(1),
       _lastActivity(Kivo::Timestamp().epochMicroseconds()),
       _ready(false),
-      _logger(Kivo::Logger::get("Drovik.TCP.Connection"))
+      _logger(Kivo::Logger::get("Drovik.TCP.Connection")),
+      _localAddress(_socket.address()),
+      _remoteAddress(_socket.peerAddress())
 {
     _handlers.reserve(HANDLER_RESERVE);
     _handlerSnapshot.reserve(HANDLER_RESERVE);
@@ -68,12 +70,12 @@ bool Connection::secure() const
 
 Kivo::Net::SocketAddress Connection::localAddress() const
 {
-    return _socket.address();
+    return _localAddress;
 }
 
 Kivo::Net::SocketAddress Connection::remoteAddress() const
 {
-    return _socket.peerAddress();
+    return _remoteAddress;
 }
 
 Kivo::Timespan Connection::getIdleTimeout() const
@@ -193,6 +195,9 @@ void Connection::returnFrame(Frame::Ptr pFrame)
 
 void Connection::run()
 {
+    // Whoever started the routine may let go meanwhile; the logging below
+    // still needs the object.
+    Ptr pSelf(this, true);
     try
     {
         runImpl();

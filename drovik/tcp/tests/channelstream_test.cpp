@@ -29,10 +29,7 @@ class ChannelStreamTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        server.start();
-        client.start();
-        ASSERT_TRUE(client->waitReady(Kivo::Timespan(5, 0)));
-        ASSERT_TRUE(server->waitReady(Kivo::Timespan(5, 0)));
+        ASSERT_TRUE(pair.start());
         server->pushFrameHandler(pRecorder);
     }
 
@@ -48,9 +45,9 @@ protected:
         return shapes;
     }
 
-    SocketPair sockets;
-    RunningConnection client{sockets.client, Connection::MODE_CLIENT};
-    RunningConnection server{sockets.accepted, Connection::MODE_SERVER};
+    ProtocolPair pair;
+    RunningConnection& client = pair.client;
+    RunningConnection& server = pair.server;
     Kivo::AutoPtr<FrameRecorder> pRecorder = new FrameRecorder(5);
 };
 

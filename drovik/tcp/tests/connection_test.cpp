@@ -163,18 +163,15 @@ protected:
     {
         clientEvents.attach(*client);
         serverEvents.attach(*server);
-        server.start();
-        client.start();
-        ASSERT_TRUE(client->waitReady(READY_WAIT));
-        ASSERT_TRUE(server->waitReady(READY_WAIT));
+        ASSERT_TRUE(pair.start());
     }
 
     // Declared first: the connections' destruction still fires events.
     EventLog clientEvents;
     EventLog serverEvents;
-    SocketPair sockets;
-    RunningConnection client{sockets.client, Connection::MODE_CLIENT};
-    RunningConnection server{sockets.accepted, Connection::MODE_SERVER};
+    ProtocolPair pair;
+    RunningConnection& client = pair.client;
+    RunningConnection& server = pair.server;
 };
 
 TEST_F(ConnectionPairTest, ChannelsAscendAndAreNotReusedAtOnce)

@@ -146,6 +146,22 @@ private:
     bool _started = false;
 };
 
+// A client and a server connection of the protocol over one socket pair.
+struct ProtocolPair
+{
+    // Starts both reader routines; true once both completed the handshake.
+    bool start()
+    {
+        server.start();
+        client.start();
+        return client->waitReady(Kivo::Timespan(5, 0)) && server->waitReady(Kivo::Timespan(5, 0));
+    }
+
+    SocketPair sockets;
+    RunningConnection client{sockets.client, Connection::MODE_CLIENT};
+    RunningConnection server{sockets.accepted, Connection::MODE_SERVER};
+};
+
 // Takes every frame of one channel and remembers its header fields and
 // payload, giving the frame back at once.
 class FrameRecorder : public FrameHandler

@@ -81,14 +81,20 @@ public:
     void wait()
     {
         if (isRunning())
+        {
             _done.wait();
+            awaitFinish();
+        }
     }
 
     // Throws TimeoutException when the function has not returned in time.
     void wait(long milliseconds)
     {
         if (isRunning())
+        {
             _done.wait(milliseconds);
+            awaitFinish();
+        }
     }
 
     bool isStopped() const
@@ -125,13 +131,20 @@ private:
         return pOwner;
     }
 
+    // Signals the end under the lock, so that a waiter who has seen the
+    // function end (and may destroy this object next) cannot overtake the
+    // pool thread while it still uses the event or the lock.
     void finish()
     {
-        {
-            FastMutex::ScopedLock lock(_mutex);
-            _running = false;
-        }
+        FastMutex::ScopedLock lock(_mutex);
+        _running = false;
         _done.set();
+    }
+
+    // Returns once finish() has released the lock.
+    void awaitFinish()
+    {
+        FastMutex::ScopedLock lock(_mutex);
     }
 
     C* _pOwner;

@@ -1,11 +1,14 @@
 #include "kivo/upnp/ssdp/httpmuserver.h"
 
+#include "kivo/reportederrors.h"
+
 #include "kivo/buffer.h"
 #include "kivo/errorhandler.h"
 #include "kivo/memorystream.h"
 #include "kivo/net/httprequest.h"
 #include "kivo/net/httpresponse.h"
 #include "kivo/thread.h"
+#include "kivo/threadpool.h"
 #include "kivo/upnp/ssdp/httpmumessagehandler.h"
 
 #include <cstring>
@@ -19,18 +22,18 @@ namespace SSDP
 {
 
 HTTPMUServer::HTTPMUServer(FactoryPtr pFactory, const SocketVec& sockets)
-    : _pFactory(pFactory), _sockets(sockets), _activity(this, &HTTPMUServer::handleMessages)
+    : _pFactory(pFactory), _sockets(sockets), _loop(*this)
 {
 }
 
 HTTPMUServer::HTTPMUServer(FactoryPtr pFactory, const Net::DatagramSocket& socket1,
                            const Net::DatagramSocket& socket2)
-    : _pFactory(pFactory), _sockets{socket1, socket2}, _activity(this, &HTTPMUServer::handleMessages)
+    : _pFactory(pFactory), _sockets{socket1, socket2}, _loop(*this)
 {
 }
 
 HTTPMUServer::HTTPMUServer(FactoryPtr pFactory, const Net::DatagramSocket& socket)
-    : _pFactory(pFactory), _sockets{socket}, _activity(this, &HTTPMUServer::handleMessages)
+    : _pFactory(pFactory), _sockets{socket}, _loop(*this)
 {
 }
 
@@ -38,8 +41,8 @@ HTTPMUServer::~HTTPMUServer()
 {
     try
     {
-        _activity.stop();
-        _activity.wait();
+        _loop.stop();
+        _loop.wait();
     }
     catch (...)
     {
@@ -48,17 +51,77 @@ HTTPMUServer::~HTTPMUServer()
 
 void HTTPMUServer::start()
 {
-    _activity.start();
+    _loop.start();
 }
 
 void HTTPMUServer::stop()
 {
-    _activity.stop();
+    _loop.stop();
 }
 
 void HTTPMUServer::wait()
 {
-    _activity.wait();
+    _loop.wait();
+}
+
+void HTTPMUServer::ReceiveLoop::start()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_running)
+        return;
+    _stopped = false;
+    _running = true;
+    try
+    {
+        ThreadPool::defaultPool().start(*this);
+    }
+    catch (...)
+    {
+        _running = false;
+        _stopped = true;
+        throw;
+    }
+}
+
+void HTTPMUServer::ReceiveLoop::stop()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _stopped = true;
+}
+
+void HTTPMUServer::ReceiveLoop::wait()
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    _ended.wait(lock, [this] { return !_running; });
+}
+
+bool HTTPMUServer::ReceiveLoop::isStopped() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _stopped;
+}
+
+void HTTPMUServer::ReceiveLoop::run()
+{
+    try
+    {
+        _server.handleMessages();
+    }
+    catch (...)
+    {
+        finish();
+        throw; // to the pool's error handling
+    }
+    finish();
+}
+
+void HTTPMUServer::ReceiveLoop::finish()
+{
+    // Notified under the lock: a waiter can only go on, and destroy the
+    // loop, after this thread has released it for the last time.
+    std::lock_guard<std::mutex> lock(_mutex);
+    _running = false;
+    _ended.notify_all();
 }
 
 bool HTTPMUServer::haveOpenSocket() const
@@ -71,59 +134,38 @@ bool HTTPMUServer::haveOpenSocket() const
     return false;
 }
 
+
 void HTTPMUServer::handleMessages()
 {
     Buffer<char> buffer(BUFFER_SIZE);
     const Timespan timeout(WAIT_MILLISECONDS * 1000);
-    while (!_activity.isStopped())
+    while (!_loop.isStopped())
     {
-        try
-        {
-            // select returns at once when no socket has a descriptor left;
-            // sleeping instead keeps the loop from spinning.
-            if (!haveOpenSocket())
+        callReportingErrors(
+            [&]
             {
-                Thread::sleep(WAIT_MILLISECONDS);
-                continue;
-            }
-            Net::Socket::SocketList readList(_sockets.begin(), _sockets.end());
-            Net::Socket::SocketList writeList;
-            Net::Socket::SocketList exceptList;
-            if (Net::Socket::select(readList, writeList, exceptList, timeout) == 0)
-                continue;
-            for (auto& ready : readList)
-            {
-                try
+                // select returns at once when no socket has a descriptor
+                // left; sleeping instead keeps the loop from spinning.
+                if (!haveOpenSocket())
                 {
-                    Net::DatagramSocket socket(ready);
-                    handleDatagram(socket, buffer.begin());
+                    Thread::sleep(WAIT_MILLISECONDS);
+                    return;
                 }
-                catch (const Exception& exc)
+                Net::Socket::SocketList readList(_sockets.begin(), _sockets.end());
+                Net::Socket::SocketList writeList;
+                Net::Socket::SocketList exceptList;
+                if (Net::Socket::select(readList, writeList, exceptList, timeout) == 0)
+                    return;
+                for (auto& ready : readList)
                 {
-                    ErrorHandler::handle(exc);
+                    callReportingErrors(
+                        [&]
+                        {
+                            Net::DatagramSocket socket(ready);
+                            handleDatagram(socket, buffer.begin());
+                        });
                 }
-                catch (const std::exception& exc)
-                {
-                    ErrorHandler::handle(exc);
-                }
-                catch (...)
-                {
-                    ErrorHandler::handle();
-                }
-            }
-        }
-        catch (const Exception& exc)
-        {
-            ErrorHandler::handle(exc);
-        }
-        catch (const std::exception& exc)
-        {
-            ErrorHandler::handle(exc);
-        }
-        catch (...)
-        {
-            ErrorHandler::handle();
-        }
+            });
     }
 }
 

@@ -45,7 +45,8 @@ public:
 
     struct ErrorEventArgs
     {
-        ErrorEventArgs(ServiceHandle h, const Service& s, const Error& e) : serviceHandle(h), service(s), error(e)
+        ErrorEventArgs(ServiceHandle h, const Service& s, const Error& e)
+            : serviceHandle(h), service(s), error(e)
         {
         }
 

@@ -26,7 +26,8 @@ public:
     virtual ServiceHandle registerService(const Service& service, int options) = 0;
     virtual void unregisterService(ServiceHandle& serviceHandle) = 0;
     virtual RecordHandle addRecord(ServiceHandle serviceHandle, const Record& record) = 0;
-    virtual void updateRecord(ServiceHandle serviceHandle, RecordHandle recordHandle, const Record& record) = 0;
+    virtual void updateRecord(ServiceHandle serviceHandle, RecordHandle recordHandle,
+                              const Record& record) = 0;
     virtual void removeRecord(ServiceHandle serviceHandle, RecordHandle& recordHandle) = 0;
     virtual void start() = 0;
     virtual void stop() = 0;

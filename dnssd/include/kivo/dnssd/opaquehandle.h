@@ -9,17 +9,13 @@ namespace DNSSD
 // A typed wrapper of a backend's reference to a running platform operation,
 // so that applications never see the platform's types. The Tag makes the
 // handle kinds distinct types that do not convert into each other.
-template <class Base, int Tag, Base NullValue = 0>
-class OpaqueHandle
+template <class Base, int Tag, Base NullValue = 0> class OpaqueHandle
 {
 public:
     // The null handle.
     OpaqueHandle() : _h(NullValue), _aux(0) {}
 
-    template <class T>
-    OpaqueHandle(T* h, int aux = 0) : _h(reinterpret_cast<Base>(h)), _aux(aux)
-    {
-    }
+    template <class T> OpaqueHandle(T* h, int aux = 0) : _h(reinterpret_cast<Base>(h)), _aux(aux) {}
 
     OpaqueHandle(const OpaqueHandle& other) = default;
     OpaqueHandle& operator=(const OpaqueHandle& other) = default;

@@ -20,11 +20,12 @@ class Service
 public:
     Service();
     Service(const std::string& type, UInt16 port, const Kivo::Net::NameValueCollection& properties);
-    Service(int networkInterface, const std::string& name, const std::string& type, const std::string& domain);
-    Service(int networkInterface, const std::string& name, const std::string& fullName, const std::string& type,
-            const std::string& domain, const std::string& host, UInt16 port);
-    Service(int networkInterface, const std::string& name, const std::string& fullName, const std::string& type,
-            const std::string& domain, const std::string& host, UInt16 port,
+    Service(int networkInterface, const std::string& name, const std::string& type,
+            const std::string& domain);
+    Service(int networkInterface, const std::string& name, const std::string& fullName,
+            const std::string& type, const std::string& domain, const std::string& host, UInt16 port);
+    Service(int networkInterface, const std::string& name, const std::string& fullName,
+            const std::string& type, const std::string& domain, const std::string& host, UInt16 port,
             const Kivo::Net::NameValueCollection& properties);
     Service(const Service& service);
     Service& operator=(const Service& service);

@@ -6,8 +6,10 @@
 #include <istream>
 #include <string>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // Reads bits and octets of a document, most significant bit first, either
 // from a std::istream through its own 1024-octet buffer or from a memory

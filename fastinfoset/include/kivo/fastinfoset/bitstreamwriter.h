@@ -6,8 +6,10 @@
 #include <ostream>
 #include <string>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // Writes bits and octets of a document to a std::ostream, most significant
 // bit first. Between operations at most one partial octet is held back;

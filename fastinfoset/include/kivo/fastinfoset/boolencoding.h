@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // The boolean algorithm: four bits giving the count of unused bits at the
 // end, one bit per value, zero bits up to the octet boundary.

@@ -5,8 +5,10 @@
 
 #include <string>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // The cdata algorithm: the octets are the UTF-8 text itself.
 class CDataEncoding : public Encoding

@@ -5,8 +5,10 @@
 
 #include <vector>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // The reader's table of decode functions by algorithm index, laid out like
 // EncodingAlgorithm's.

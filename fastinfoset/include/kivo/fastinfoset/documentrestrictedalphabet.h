@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // The numbered restricted alphabets of a document: 1 numeric, 2 date and
 // time, 3 to 15 reserved (empty), 16 and up added ones.

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // Every table of one document: the string tables, the element and attribute
 // name-surrogate tables, the restricted alphabets, the algorithm tables and

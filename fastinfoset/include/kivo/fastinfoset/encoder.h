@@ -5,8 +5,10 @@
 
 #include <string>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 class BitStreamWriter;
 

@@ -6,13 +6,16 @@
 
 #include <string>
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace XML {
+namespace XML
+{
 class ContentHandler;
 }
 
-namespace FastInfoset {
+namespace FastInfoset
+{
 
 class BitStreamReader;
 class BitStreamWriter;

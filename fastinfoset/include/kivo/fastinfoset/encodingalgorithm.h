@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // The writer's table of encode and check functions by algorithm index: the
 // ten built-in algorithms at 1 to 10, placeholders at 0 and 11 to 31, and

@@ -4,11 +4,13 @@
 #include "kivo/types.h"
 #include "kivo/xml/contenthandler.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 class UUID;
 
-namespace FastInfoset {
+namespace FastInfoset
+{
 
 // A SAX content handler that also takes typed character data: one call per
 // value (for binaryData, one block of octets) at the current position.

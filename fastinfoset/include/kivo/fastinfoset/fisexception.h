@@ -3,8 +3,10 @@
 
 #include "kivo/exception.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // FISException: a document or a call the library cannot accept.
 // FISParseException: input that is not a well-formed document (messages of a

@@ -5,8 +5,10 @@
 #include "kivo/exception.h"
 #include "kivo/fastinfoset/vocabulary.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // 32-bit hashes of table entries.
 UInt32 vocabularyHash(const std::string& value);

@@ -6,8 +6,10 @@
 
 #include <map>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // A vocabulary table over an ordered map from entry to index; no capacity limit.
 template <class T> class MapVocabulary : public Vocabulary<T>

@@ -3,8 +3,10 @@
 
 #include <string>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // A DTD notation declaration as the writer carries it into the document
 // header; absent identifiers are empty.

@@ -3,8 +3,10 @@
 
 #include "kivo/fastinfoset/encoding.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // Literal character data (UTF-8 octets), written without an algorithm.
 class NullEncoding : public Encoding

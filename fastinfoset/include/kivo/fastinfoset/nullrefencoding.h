@@ -3,8 +3,10 @@
 
 #include "kivo/fastinfoset/nullencoding.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // An immutable view of literal character data owned elsewhere (typically a
 // vocabulary table entry); the viewed string must outlive every use.

@@ -7,24 +7,26 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // What distinguishes the numeric algorithms: value type, algorithm index,
 // octet width, class name and the per-value conversions.
-#define KIVO_FIS_NUMERIC_TRAITS(TRAITS, VALUE)                                                          \
-    struct TRAITS                                                                                        \
-    {                                                                                                    \
-        using Value = VALUE;                                                                             \
-        static const unsigned TYPE;                                                                      \
-        static const int WIDTH;                                                                          \
-        static const char* const NAME;                                                                   \
-        static const char* const SIZE_MESSAGE;                                                           \
-        static bool parseToken(const std::string& token, Value& value);                                  \
-        static void appendText(std::string& text, Value value);                                          \
-        static void writeValue(BitStreamWriter& writer, Value value);                                    \
-        static bool readValue(BitStreamReader& reader, Value& value);                                    \
-        static void deliver(FISContentHandler& handler, Value value);                                    \
+#define KIVO_FIS_NUMERIC_TRAITS(TRAITS, VALUE)                                                               \
+    struct TRAITS                                                                                            \
+    {                                                                                                        \
+        using Value = VALUE;                                                                                 \
+        static const unsigned TYPE;                                                                          \
+        static const int WIDTH;                                                                              \
+        static const char* const NAME;                                                                       \
+        static const char* const SIZE_MESSAGE;                                                               \
+        static bool parseToken(const std::string& token, Value& value);                                      \
+        static void appendText(std::string& text, Value value);                                              \
+        static void writeValue(BitStreamWriter& writer, Value value);                                        \
+        static bool readValue(BitStreamReader& reader, Value& value);                                        \
+        static void deliver(FISContentHandler& handler, Value value);                                        \
     };
 
 KIVO_FIS_NUMERIC_TRAITS(ShortTraits, Int16)

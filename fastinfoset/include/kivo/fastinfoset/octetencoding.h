@@ -5,20 +5,22 @@
 
 #include <string>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // What distinguishes the hexadecimal and base64 algorithms: index, the
 // class's messages and the conversion between octets and their text.
-#define KIVO_FIS_OCTET_TRAITS(TRAITS)                                                                   \
-    struct TRAITS                                                                                        \
-    {                                                                                                    \
-        static const unsigned TYPE;                                                                      \
-        static const char* const EMPTY_MESSAGE;                                                          \
-        static const char* const INVALID_MESSAGE;                                                        \
-        /* Appends the octets the text spells; false for an invalid text. */                             \
-        static bool toOctets(const std::string& text, std::string& octets);                              \
-        static void toText(const std::string& octets, std::string& text);                                \
+#define KIVO_FIS_OCTET_TRAITS(TRAITS)                                                                        \
+    struct TRAITS                                                                                            \
+    {                                                                                                        \
+        static const unsigned TYPE;                                                                          \
+        static const char* const EMPTY_MESSAGE;                                                              \
+        static const char* const INVALID_MESSAGE;                                                            \
+        /* Appends the octets the text spells; false for an invalid text. */                                 \
+        static bool toOctets(const std::string& text, std::string& octets);                                  \
+        static void toText(const std::string& octets, std::string& text);                                    \
     };
 
 KIVO_FIS_OCTET_TRAITS(HexTraits)

@@ -3,8 +3,10 @@
 
 #include "kivo/types.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // One name surrogate: the prefix, namespace-name and local-name indexes of
 // a qualified name (0 for an absent prefix or namespace).
@@ -18,7 +20,8 @@ struct QualifiedNameEntry
 
     bool operator==(const QualifiedNameEntry& other) const
     {
-        return prefixId == other.prefixId && namespaceId == other.namespaceId && localNameId == other.localNameId;
+        return prefixId == other.prefixId && namespaceId == other.namespaceId &&
+               localNameId == other.localNameId;
     }
     bool operator!=(const QualifiedNameEntry& other) const { return !(*this == other); }
     bool operator<(const QualifiedNameEntry& other) const

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // An ordered set of N characters, each written as its index in bitSize()
 // bits; index N (and the all-ones value) ends a string.

@@ -3,8 +3,10 @@
 
 #include <string>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // A DTD unparsed entity declaration as the writer carries it into the
 // document header; an absent public identifier is empty.

@@ -3,10 +3,14 @@
 
 #include "kivo/types.h"
 
+#include <istream>
+#include <ostream>
 #include <string>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // Bit-size constants and bit-mask tables shared by the bit streams, encoder
 // and parser, and the character conversions the reader needs.
@@ -28,6 +32,11 @@ public:
     // Appends the big-endian UTF-16 octets, converted to UTF-8, to text.
     // Malformed sequences become '?'.
     static void utf16ToUTF8(const std::string& octets, std::string& text);
+
+    // Converter::convertToFIS with options 0.
+    static void convertToFIS(std::istream& xml, std::ostream& fis, int maxIndexedStringLength);
+    // Converter::convertToXML with options 1.
+    static void convertToXML(std::istream& fis, std::ostream& xml);
 };
 
 } // namespace FastInfoset

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // The uuid algorithm: 16 octets per UUID. The text form is the upper-case
 // spellings separated by single spaces.

@@ -3,8 +3,10 @@
 
 #include "kivo/fastinfoset/vocabulary.h"
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // An append-only vocabulary table for readers, which only look entries up by
 // index: adding never searches for an equal entry.

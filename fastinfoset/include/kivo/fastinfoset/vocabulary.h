@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
-namespace FastInfoset {
+namespace Kivo
+{
+namespace FastInfoset
+{
 
 // Entry storage of a vocabulary table in index order. It grows by chunks of
 // doubling room (256, 512, ...), so a stored entry never moves and
@@ -88,8 +90,8 @@ protected:
     Vocabulary(const Vocabulary& other) : _index(other._index) {}
     Vocabulary& operator=(const Vocabulary&) = delete;
 
-    template <class Derived> static Derived* differenceInto(const Vocabulary& self, const Vocabulary& other,
-                                                            Derived* pResult)
+    template <class Derived>
+    static Derived* differenceInto(const Vocabulary& self, const Vocabulary& other, Derived* pResult)
     {
         for (unsigned i = 0; i < self.size(); ++i)
         {

@@ -10,43 +10,47 @@ struct sockaddr;
 // backend uses them. They stay in the global namespace, where the C
 // interface defines them, so that a client library's callbacks and ours
 // agree on them.
-extern "C" {
-
-typedef struct _DNSServiceRef_t* DNSServiceRef;
-typedef struct _DNSRecordRef_t* DNSRecordRef;
-typedef std::uint32_t DNSServiceFlags;
-typedef std::int32_t DNSServiceErrorType;
-typedef std::uint32_t DNSServiceProtocol;
-
-// The opaque state of a TXT record being built; the client library keeps
-// its buffer pointer and lengths in it.
-typedef union _TXTRecordRef_t
+extern "C"
 {
-    char PrivateData[16];
-    char* ForceNaturalAlignment;
-} TXTRecordRef;
 
-typedef void (*DNSServiceRegisterReply)(DNSServiceRef sdRef, DNSServiceFlags flags, DNSServiceErrorType errorCode,
-                                        const char* name, const char* regtype, const char* domain,
-                                        void* context);
-typedef void (*DNSServiceBrowseReply)(DNSServiceRef sdRef, DNSServiceFlags flags, std::uint32_t interfaceIndex,
-                                      DNSServiceErrorType errorCode, const char* serviceName, const char* regtype,
-                                      const char* replyDomain, void* context);
-typedef void (*DNSServiceResolveReply)(DNSServiceRef sdRef, DNSServiceFlags flags, std::uint32_t interfaceIndex,
-                                       DNSServiceErrorType errorCode, const char* fullName, const char* hostTarget,
-                                       std::uint16_t port, std::uint16_t txtLen, const unsigned char* txtRecord,
-                                       void* context);
-typedef void (*DNSServiceDomainEnumReply)(DNSServiceRef sdRef, DNSServiceFlags flags, std::uint32_t interfaceIndex,
-                                          DNSServiceErrorType errorCode, const char* replyDomain, void* context);
-typedef void (*DNSServiceQueryRecordReply)(DNSServiceRef sdRef, DNSServiceFlags flags,
+    typedef struct _DNSServiceRef_t* DNSServiceRef;
+    typedef struct _DNSRecordRef_t* DNSRecordRef;
+    typedef std::uint32_t DNSServiceFlags;
+    typedef std::int32_t DNSServiceErrorType;
+    typedef std::uint32_t DNSServiceProtocol;
+
+    // The opaque state of a TXT record being built; the client library keeps
+    // its buffer pointer and lengths in it.
+    typedef union _TXTRecordRef_t
+    {
+        char bytes[16];
+        void* alignment;
+    } TXTRecordRef;
+
+    typedef void (*DNSServiceRegisterReply)(DNSServiceRef sdRef, DNSServiceFlags flags,
+                                            DNSServiceErrorType errorCode, const char* name,
+                                            const char* regtype, const char* domain, void* context);
+    typedef void (*DNSServiceBrowseReply)(DNSServiceRef sdRef, DNSServiceFlags flags,
+                                          std::uint32_t interfaceIndex, DNSServiceErrorType errorCode,
+                                          const char* serviceName, const char* regtype,
+                                          const char* replyDomain, void* context);
+    typedef void (*DNSServiceResolveReply)(DNSServiceRef sdRef, DNSServiceFlags flags,
                                            std::uint32_t interfaceIndex, DNSServiceErrorType errorCode,
-                                           const char* fullName, std::uint16_t rrtype, std::uint16_t rrclass,
-                                           std::uint16_t rdlen, const void* rdata, std::uint32_t ttl,
+                                           const char* fullName, const char* hostTarget, std::uint16_t port,
+                                           std::uint16_t txtLen, const unsigned char* txtRecord,
                                            void* context);
-typedef void (*DNSServiceGetAddrInfoReply)(DNSServiceRef sdRef, DNSServiceFlags flags,
-                                           std::uint32_t interfaceIndex, DNSServiceErrorType errorCode,
-                                           const char* hostname, const struct sockaddr* address,
-                                           std::uint32_t ttl, void* context);
+    typedef void (*DNSServiceDomainEnumReply)(DNSServiceRef sdRef, DNSServiceFlags flags,
+                                              std::uint32_t interfaceIndex, DNSServiceErrorType errorCode,
+                                              const char* replyDomain, void* context);
+    typedef void (*DNSServiceQueryRecordReply)(DNSServiceRef sdRef, DNSServiceFlags flags,
+                                               std::uint32_t interfaceIndex, DNSServiceErrorType errorCode,
+                                               const char* fullName, std::uint16_t rrtype,
+                                               std::uint16_t rrclass, std::uint16_t rdlen, const void* rdata,
+                                               std::uint32_t ttl, void* context);
+    typedef void (*DNSServiceGetAddrInfoReply)(DNSServiceRef sdRef, DNSServiceFlags flags,
+                                               std::uint32_t interfaceIndex, DNSServiceErrorType errorCode,
+                                               const char* hostname, const struct sockaddr* address,
+                                               std::uint32_t ttl, void* context);
 }
 
 namespace Kivo
@@ -99,31 +103,35 @@ public:
     static bool isAvailable();
 };
 
-DNSServiceErrorType DNSServiceRegister(DNSServiceRef* sdRef, DNSServiceFlags flags, std::uint32_t interfaceIndex,
-                                       const char* name, const char* regtype, const char* domain, const char* host,
-                                       std::uint16_t port, std::uint16_t txtLen, const void* txtRecord,
+DNSServiceErrorType DNSServiceRegister(DNSServiceRef* sdRef, DNSServiceFlags flags,
+                                       std::uint32_t interfaceIndex, const char* name, const char* regtype,
+                                       const char* domain, const char* host, std::uint16_t port,
+                                       std::uint16_t txtLen, const void* txtRecord,
                                        DNSServiceRegisterReply callBack, void* context);
 DNSServiceErrorType DNSServiceAddRecord(DNSServiceRef sdRef, DNSRecordRef* recordRef, DNSServiceFlags flags,
                                         std::uint16_t rrtype, std::uint16_t rdlen, const void* rdata,
                                         std::uint32_t ttl);
 DNSServiceErrorType DNSServiceUpdateRecord(DNSServiceRef sdRef, DNSRecordRef recordRef, DNSServiceFlags flags,
                                            std::uint16_t rdlen, const void* rdata, std::uint32_t ttl);
-DNSServiceErrorType DNSServiceRemoveRecord(DNSServiceRef sdRef, DNSRecordRef recordRef, DNSServiceFlags flags);
-DNSServiceErrorType DNSServiceBrowse(DNSServiceRef* sdRef, DNSServiceFlags flags, std::uint32_t interfaceIndex,
-                                     const char* regtype, const char* domain, DNSServiceBrowseReply callBack,
-                                     void* context);
-DNSServiceErrorType DNSServiceResolve(DNSServiceRef* sdRef, DNSServiceFlags flags, std::uint32_t interfaceIndex,
-                                      const char* name, const char* regtype, const char* domain,
-                                      DNSServiceResolveReply callBack, void* context);
+DNSServiceErrorType DNSServiceRemoveRecord(DNSServiceRef sdRef, DNSRecordRef recordRef,
+                                           DNSServiceFlags flags);
+DNSServiceErrorType DNSServiceBrowse(DNSServiceRef* sdRef, DNSServiceFlags flags,
+                                     std::uint32_t interfaceIndex, const char* regtype, const char* domain,
+                                     DNSServiceBrowseReply callBack, void* context);
+DNSServiceErrorType DNSServiceResolve(DNSServiceRef* sdRef, DNSServiceFlags flags,
+                                      std::uint32_t interfaceIndex, const char* name, const char* regtype,
+                                      const char* domain, DNSServiceResolveReply callBack, void* context);
 DNSServiceErrorType DNSServiceEnumerateDomains(DNSServiceRef* sdRef, DNSServiceFlags flags,
-                                               std::uint32_t interfaceIndex, DNSServiceDomainEnumReply callBack,
-                                               void* context);
-DNSServiceErrorType DNSServiceQueryRecord(DNSServiceRef* sdRef, DNSServiceFlags flags, std::uint32_t interfaceIndex,
-                                          const char* fullName, std::uint16_t rrtype, std::uint16_t rrclass,
+                                               std::uint32_t interfaceIndex,
+                                               DNSServiceDomainEnumReply callBack, void* context);
+DNSServiceErrorType DNSServiceQueryRecord(DNSServiceRef* sdRef, DNSServiceFlags flags,
+                                          std::uint32_t interfaceIndex, const char* fullName,
+                                          std::uint16_t rrtype, std::uint16_t rrclass,
                                           DNSServiceQueryRecordReply callBack, void* context);
-DNSServiceErrorType DNSServiceGetAddrInfo(DNSServiceRef* sdRef, DNSServiceFlags flags, std::uint32_t interfaceIndex,
-                                          DNSServiceProtocol protocol, const char* hostname,
-                                          DNSServiceGetAddrInfoReply callBack, void* context);
+DNSServiceErrorType DNSServiceGetAddrInfo(DNSServiceRef* sdRef, DNSServiceFlags flags,
+                                          std::uint32_t interfaceIndex, DNSServiceProtocol protocol,
+                                          const char* hostname, DNSServiceGetAddrInfoReply callBack,
+                                          void* context);
 int DNSServiceRefSockFD(DNSServiceRef sdRef);
 DNSServiceErrorType DNSServiceProcessResult(DNSServiceRef sdRef);
 void DNSServiceRefDeallocate(DNSServiceRef sdRef);
@@ -135,9 +143,9 @@ DNSServiceErrorType TXTRecordSetValue(TXTRecordRef* txtRecord, const char* key, 
 std::uint16_t TXTRecordGetLength(const TXTRecordRef* txtRecord);
 const void* TXTRecordGetBytesPtr(const TXTRecordRef* txtRecord);
 std::uint16_t TXTRecordGetCount(std::uint16_t txtLen, const void* txtRecord);
-DNSServiceErrorType TXTRecordGetItemAtIndex(std::uint16_t txtLen, const void* txtRecord, std::uint16_t itemIndex,
-                                            std::uint16_t keyBufLen, char* key, std::uint8_t* valueLen,
-                                            const void** value);
+DNSServiceErrorType TXTRecordGetItemAtIndex(std::uint16_t txtLen, const void* txtRecord,
+                                            std::uint16_t itemIndex, std::uint16_t keyBufLen, char* key,
+                                            std::uint8_t* valueLen, const void** value);
 
 } // namespace Bonjour
 } // namespace DNSSD

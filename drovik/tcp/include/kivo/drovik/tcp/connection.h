@@ -80,6 +80,7 @@ public:
     ConnectionMode mode() const { return _mode; }
     ConnectionState state() const { return _state; }
     bool secure() const;
+    // The socket's addresses as they were when it was handed over.
     Kivo::Net::SocketAddress localAddress() const;
     Kivo::Net::SocketAddress remoteAddress() const;
 
@@ -149,6 +150,10 @@ private:
     std::atomic<Kivo::Timestamp::TimeVal> _lastActivity;
     Kivo::Event _ready;
     Kivo::Logger& _logger;
+    // Taken at construction: the reader thread closes the socket at the
+    // end while other threads may still ask for the addresses.
+    const Kivo::Net::SocketAddress _localAddress;
+    const Kivo::Net::SocketAddress _remoteAddress;
     mutable Kivo::FastMutex _mutex;
 };
 

@@ -1,11 +1,13 @@
 #ifndef KIVO_UPNP_SSDP_HTTPMUSERVER_H
 #define KIVO_UPNP_SSDP_HTTPMUSERVER_H
 
-#include "kivo/activity.h"
 #include "kivo/net/datagramsocket.h"
+#include "kivo/runnable.h"
 #include "kivo/sharedptr.h"
 #include "kivo/upnp/ssdp/httpmumessagehandlerfactory.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace Kivo
@@ -55,13 +57,37 @@ protected:
     void handleMessages();
 
 private:
+    // Runs handleMessages on a default-pool thread. It reports the loop's end
+    // only once the pool thread will touch it no more, so the server may be
+    // destroyed as soon as wait() returns.
+    class ReceiveLoop : public Runnable
+    {
+    public:
+        explicit ReceiveLoop(HTTPMUServer& server) : _server(server) {}
+
+        void start();
+        void stop();
+        void wait();
+        bool isStopped() const;
+        void run() override;
+
+    private:
+        void finish();
+
+        HTTPMUServer& _server;
+        mutable std::mutex _mutex;
+        std::condition_variable _ended;
+        bool _running = false;
+        bool _stopped = true;
+    };
+
     // Reads and dispatches one datagram that is waiting on socket.
     void handleDatagram(Net::DatagramSocket& socket, char* buffer);
     bool haveOpenSocket() const;
 
     FactoryPtr _pFactory;
     SocketVec _sockets;
-    Activity<HTTPMUServer> _activity;
+    ReceiveLoop _loop;
 };
 
 } // namespace SSDP

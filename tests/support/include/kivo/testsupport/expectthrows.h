@@ -1,14 +1,12 @@
-#ifndef KIVO_UPNP_TESTS_EXPECTTHROWS_H
-#define KIVO_UPNP_TESTS_EXPECTTHROWS_H
+#ifndef KIVO_TESTSUPPORT_EXPECTTHROWS_H
+#define KIVO_TESTSUPPORT_EXPECTTHROWS_H
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace Kivo
-{
-namespace Test
-{
+namespace Kivo {
+namespace Test {
 
 // Runs f and expects it to throw E (or a subclass) with the given message
 // and code.

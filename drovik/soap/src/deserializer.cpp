@@ -1,0 +1,548 @@
+#include "kivo/drovik/soap/deserializer.h"
+
+#include "boundedinputstream.h"
+
+#include "kivo/base64decoder.h"
+#include "kivo/bugcheck.h"
+#include "kivo/drovik/drovikexception.h"
+#include "kivo/net/messageheader.h"
+#include "kivo/net/multipartreader.h"
+#include "kivo/numberparser.h"
+#include "kivo/xml/inputsource.h"
+#include "kivo/xml/xmlreader.h"
+
+#include <limits>
+#include <sstream>
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace SOAP
+{
+
+namespace
+{
+
+const std::string TOO_LARGE = "SOAP message exceeds the size limit";
+
+} // namespace
+
+Deserializer::Deserializer()
+    : _soapVersion(Serializer::SOAP_1_1), _mtomEnabled(false), _pRootNode(nullptr), _filter(&_parser),
+      _maxMessageSize(DEFAULT_MAX_MESSAGE_SIZE)
+{
+    // Envelopes come from peers: nothing outside the message is ever read.
+    _parser.setFeature(Kivo::XML::XMLReader::FEATURE_EXTERNAL_GENERAL_ENTITIES, false);
+    _parser.setFeature(Kivo::XML::XMLReader::FEATURE_EXTERNAL_PARAMETER_ENTITIES, false);
+    _filter.setContentHandler(&_handler);
+}
+
+Deserializer::~Deserializer() = default;
+
+void Deserializer::parseContentType(const std::string& contentType)
+{
+    std::string value;
+    Kivo::Net::NameValueCollection params;
+    Kivo::Net::MessageHeader::splitParameters(contentType, value, params);
+    _boundary = params.get("boundary", "");
+    const std::string start = params.get("start", "");
+    if (!start.empty())
+        _start = unbracketContentID(start);
+}
+
+void Deserializer::resetImpl()
+{
+    _attr.clear();
+    _entries = std::stack<Entry>();
+}
+
+void Deserializer::setupImpl(std::istream& in)
+{
+    KIVO_ASSERT(_entries.empty());
+    // The tree of the previous message is dropped before anything is read.
+    _handler = SOAPContentHandler();
+    _pRootNode = nullptr;
+    _headers.clear();
+    BoundedInputStream bounded(in, _maxMessageSize);
+    try
+    {
+        if (_mtomEnabled)
+            parseMultipart(bounded);
+        else
+            parseEnvelope(bounded);
+    }
+    catch (...)
+    {
+        if (bounded.exceeded())
+            throw DeserializerException(TOO_LARGE);
+        throw;
+    }
+    if (bounded.exceeded())
+        throw DeserializerException(TOO_LARGE);
+    _pRootNode = &_handler.content();
+    _entries.push(Entry(_pRootNode, 0));
+    if (_pRootNode->_children.empty())
+        throw DeserializerException("No SOAP Envelope found");
+    _soapVersion = _pRootNode->_children.front()._namespace == Serializer::SOAP12NAMESPACE ? Serializer::SOAP_1_2
+                                                                                          : Serializer::SOAP_1_1;
+}
+
+void Deserializer::parseEnvelope(std::istream& in)
+{
+    Kivo::XML::InputSource source(in);
+    _filter.parse(&source);
+}
+
+void Deserializer::parseMultipart(std::istream& in)
+{
+    _attachments.clear();
+    Kivo::Net::MultipartReader reader(in, _boundary);
+    bool first = true;
+    while (reader.hasNextPart())
+    {
+        Kivo::Net::MessageHeader header;
+        reader.nextPart(header);
+        const std::string id = unbracketContentID(header.get("Content-ID", ""));
+        if (id == _start || (first && id.empty()))
+        {
+            parseEnvelope(reader.stream());
+            // The parser may stop before the part's end; the reader needs it all.
+            reader.stream().ignore(std::numeric_limits<std::streamsize>::max());
+        }
+        else
+        {
+            std::vector<char>& bytes = _attachments[id];
+            bytes.clear();
+            copyToVector(reader.stream(), bytes);
+        }
+        first = false;
+    }
+}
+
+std::string Deserializer::unbracketContentID(const std::string& id)
+{
+    if (id.size() > 2 && id[0] == '<')
+        return id.substr(1, id.size() - 2);
+    return id;
+}
+
+void Deserializer::copyToVector(std::istream& in, std::vector<char>& bytes)
+{
+    char buffer[4096];
+    while (in)
+    {
+        in.read(buffer, sizeof(buffer));
+        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+    }
+}
+
+Deserializer::MessageType Deserializer::findMessage(std::string& name)
+{
+    KIVO_ASSERT(_entries.size() == 1);
+    const Node& envelope = _pRootNode->_children.front();
+    if (envelope._name != Serializer::ENVELOPE)
+        throw DeserializerException("No SOAP Envelope found");
+    if (envelope._children.empty())
+        throw DeserializerException("SOAP Envelope is empty");
+    const Node& body = envelope._children.back();
+    if (body._children.empty())
+        throw DeserializerException("SOAP Body is empty");
+    const Node& message = body._children.front();
+    if (message._name == Serializer::FAULT && message._namespace == Serializer::SOAP11NAMESPACE)
+    {
+        if (message._children.size() < 2)
+            throw DeserializerException("SOAP Fault is malformed");
+        if (message._children[0]._name != Serializer::FAULTCODE)
+            throw DeserializerException("SOAP Fault is missing faultcode");
+        if (message._children[1]._name != Serializer::FAULTSTRING)
+            throw DeserializerException("SOAP Fault is missing faultstring");
+        name = Serializer::FAULT;
+        return MESSAGE_FAULT;
+    }
+    if (message._name == Serializer::FAULT && message._namespace == Serializer::SOAP12NAMESPACE)
+    {
+        if (message._children.size() < 2)
+            throw DeserializerException("SOAP Fault is malformed");
+        if (message._children[0]._name != Serializer::CODE)
+            throw DeserializerException("SOAP Fault is missing Code");
+        if (message._children[1]._name != Serializer::REASON)
+            throw DeserializerException("SOAP Fault is missing Reason");
+        name = Serializer::FAULT;
+        return MESSAGE_FAULT;
+    }
+    name = message._name;
+    return MESSAGE_REQUEST;
+}
+
+void Deserializer::pushLastChild(const Node& node, const char* emptyMessage)
+{
+    if (node._children.empty())
+        throw DeserializerException(emptyMessage);
+    _entries.push(Entry(&node._children.back(), 0));
+}
+
+void Deserializer::deserializeMessageBegin(const std::string& name, MessageType)
+{
+    std::string found;
+    const MessageType type = findMessage(found);
+    const Node& envelope = _pRootNode->_children.front();
+    _entries.push(Entry(&envelope, 0));
+    while (hasProperty(PROP_HEADER))
+    {
+        _headers.insert(getProperty(PROP_HEADER));
+        popProperty(PROP_HEADER);
+    }
+    if (type == MESSAGE_FAULT)
+        raiseFault();
+    if (found != name)
+        throw DeserializerException("Unexpected element in SOAP envelope", found);
+    pushLastChild(envelope, "SOAP Envelope is empty");
+    const Node& body = *_entries.top().first;
+    if (body._children.empty())
+        throw DeserializerException("SOAP Body is empty");
+    _entries.push(Entry(&body._children.front(), 0));
+    checkAttributes();
+}
+
+void Deserializer::raiseFault()
+{
+    pushLastChild(*_entries.top().first, "SOAP Envelope is empty");
+    pushLastChild(*_entries.top().first, "SOAP Body is empty");
+    const Node& fault = *_entries.top().first;
+    if (fault._children.size() < 2)
+        throw DeserializerException("SOAP Fault does not contain code and/or reason");
+    const Node& first = fault._children[0];
+    const Node& second = fault._children[1];
+    if (fault._namespace == Serializer::SOAP12NAMESPACE)
+    {
+        if (second._name != Serializer::REASON)
+            throw DeserializerException("SOAP 1.2 Fault does not contain Reason");
+        if (first._name != Serializer::CODE)
+            throw DeserializerException("SOAP 1.2 Fault does not contain Code");
+        if (second._children.empty())
+            throw DeserializerException("SOAP Reason is empty");
+        if (second._children.front()._name != Serializer::REASON_TEXT)
+            throw DeserializerException("SOAP 1.2 Fault Reason does not contain Text");
+        throw RemoteException(second._children.front()._value);
+    }
+    if (fault._namespace == Serializer::SOAP11NAMESPACE)
+    {
+        if (second._name != Serializer::FAULTSTRING)
+            throw DeserializerException("SOAP 1.1 Fault does not contain faultstring");
+        if (first._name != Serializer::FAULTCODE)
+            throw DeserializerException("SOAP 1.1 Fault does not contain faultcode");
+        throw RemoteException(second._value);
+    }
+    throw DeserializerException("SOAP Fault element has unprocessable content");
+}
+
+void Deserializer::deserializeMessageEnd(const std::string& name, MessageType)
+{
+    KIVO_ASSERT(_entries.top().first->_name == name);
+    for (int i = 0; i < 4 && !_entries.empty(); ++i)
+        _entries.pop();
+    KIVO_ASSERT(_entries.empty());
+    KIVO_ASSERT(_attr.empty());
+}
+
+const Deserializer::Node* Deserializer::nextChild(const std::string& name) const
+{
+    KIVO_ASSERT(!_entries.empty());
+    const Entry& entry = _entries.top();
+    const auto& children = entry.first->_children;
+    if (entry.second < children.size() && children[entry.second]._name == name)
+        return &children[entry.second];
+    return nullptr;
+}
+
+void Deserializer::handleConditionalError(const std::string& name, bool isMandatory)
+{
+    if (isMandatory)
+    {
+        _attr.clear();
+        throw MissingParamException(name);
+    }
+}
+
+const std::string& Deserializer::getData(const std::string& name, bool isMandatory, bool& found)
+{
+    static const std::string empty;
+    found = false;
+    KIVO_ASSERT(!_entries.empty());
+    const Node& elem = *_entries.top().first;
+    if (name.empty())
+    {
+        found = true;
+        return elem._value;
+    }
+    auto it = _attr.find(name);
+    if (it != _attr.end())
+    {
+        const Kivo::XML::AttributesImpl& attributes = elem._attributes;
+        int index = attributes.getIndex(name);
+        if (index < 0)
+            index = attributes.getIndex(it->second.first, name);
+        if (index < 0)
+            index = attributes.getIndex(std::string(), name);
+        _attr.erase(it);
+        if (index < 0)
+        {
+            handleConditionalError(name, isMandatory);
+            return empty;
+        }
+        _value = attributes.getValue(index);
+        found = true;
+        return _value;
+    }
+    _attr.clear();
+    if (const Node* pChild = nextChild(name))
+    {
+        ++_entries.top().second;
+        found = true;
+        return pChild->_value;
+    }
+    handleConditionalError(name, isMandatory);
+    return empty;
+}
+
+void Deserializer::checkAttributes()
+{
+    const Kivo::XML::AttributesImpl& attributes = _entries.top().first->_attributes;
+    for (const auto& announced : _attr)
+    {
+        const std::string& name = announced.first;
+        const bool present = attributes.getIndex(std::string(), name) >= 0 ||
+                             attributes.getIndex(announced.second.first, name) >= 0 ||
+                             attributes.getIndex(name) >= 0;
+        if (!present && announced.second.second)
+            throw MissingParamException("Missing mandatory attribute", name);
+    }
+}
+
+void Deserializer::checkHeaderStart(const std::string&)
+{
+    if (!_headers.empty() && _entries.size() == 4)
+    {
+        const Node& envelope = _pRootNode->_children.front();
+        _entries.push(Entry(&envelope._children.front(), 0));
+    }
+}
+
+void Deserializer::checkHeaderEnd(const std::string& name)
+{
+    if (!_headers.empty() && _entries.size() == 5)
+    {
+        _headers.erase(name);
+        if (_headers.empty())
+            _entries.pop();
+    }
+}
+
+bool Deserializer::deserializeStructBegin(const std::string& name, bool isMandatory)
+{
+    checkHeaderStart(name);
+    if (const Node* pChild = nextChild(name))
+    {
+        ++_entries.top().second;
+        _entries.push(Entry(pChild, 0));
+        checkAttributes();
+        return true;
+    }
+    _attr.clear();
+    handleConditionalError(name, isMandatory);
+    return false;
+}
+
+void Deserializer::deserializeStructEnd(const std::string& name)
+{
+    if (_entries.top().first->_name == name)
+        _entries.pop();
+    checkHeaderEnd(name);
+    KIVO_ASSERT(_attr.empty());
+}
+
+bool Deserializer::deserializeSequenceBegin(const std::string& name, bool, Kivo::UInt32& length)
+{
+    length = 0;
+    return nextChild(name) != nullptr;
+}
+
+void Deserializer::deserializeSequenceEnd(const std::string&) {}
+
+bool Deserializer::deserializeNullableBegin(const std::string& name, bool, bool& isNull)
+{
+    const Node* pChild = nextChild(name);
+    if (!pChild)
+        return false;
+    const std::string& nil = pChild->_attributes.getValue(Serializer::XSINAMESPACE, Serializer::XSINIL);
+    isNull = nil == Serializer::VAL_TRUE || nil == "1";
+    if (isNull)
+        ++_entries.top().second;
+    return true;
+}
+
+void Deserializer::deserializeNullableEnd(const std::string&) {}
+
+bool Deserializer::deserializeOptionalBegin(const std::string& name, bool, bool& isSpecified)
+{
+    isSpecified = nextChild(name) != nullptr;
+    return isSpecified;
+}
+
+void Deserializer::deserializeOptionalEnd(const std::string&) {}
+
+bool Deserializer::deserialize(const std::string& name, bool isMandatory, std::vector<char>& value)
+{
+    const Node* pChild = nextChild(name);
+    if (!pChild)
+    {
+        handleConditionalError(name, isMandatory);
+        return false;
+    }
+    if (!_mtomEnabled || pChild->_children.empty())
+    {
+        value.clear();
+        std::istringstream text(pChild->_value);
+        Kivo::Base64Decoder decoder(text);
+        char c;
+        while (decoder.get(c))
+            value.push_back(c);
+    }
+    else if (pChild->_children.front()._name == Serializer::XOPINCLUDE)
+    {
+        const std::string& href =
+            pChild->_children.front()._attributes.getValue(std::string(), Serializer::XOPHREF);
+        if (href.size() > 4 && href.compare(0, 4, "cid:") == 0)
+        {
+            auto it = _attachments.find(href.substr(4));
+            if (it != _attachments.end())
+                value = it->second;
+        }
+    }
+    ++_entries.top().second;
+    return true;
+}
+
+bool Deserializer::deserialize(const std::string& name, bool isMandatory, std::string& value)
+{
+    bool found;
+    const std::string& text = getData(name, isMandatory, found);
+    if (found)
+        value = text;
+    return found;
+}
+
+bool Deserializer::deserialize(const std::string& name, bool isMandatory, char& value)
+{
+    bool found;
+    const std::string& text = getData(name, isMandatory, found);
+    if (!found)
+        return false;
+    if (text.size() != 1)
+    {
+        const std::string copy = text;
+        reset();
+        throw DeserializerException("Illegal char value ", copy);
+    }
+    value = text[0];
+    return true;
+}
+
+bool Deserializer::deserialize(const std::string& name, bool isMandatory, bool& value)
+{
+    bool found;
+    const std::string& text = getData(name, isMandatory, found);
+    if (!found)
+        return false;
+    if (text == "false" || text == "0")
+        value = false;
+    else if (text == "true" || text == "1")
+        value = true;
+    else
+    {
+        const std::string copy = text;
+        reset();
+        throw DeserializerException("Illegal bool value ", copy);
+    }
+    return true;
+}
+
+template <class T, class Parse>
+bool Deserializer::deserializeNumber(const std::string& name, bool isMandatory, T& value, Parse parse)
+{
+    bool found;
+    const std::string& text = getData(name, isMandatory, found);
+    if (found)
+        value = static_cast<T>(parse(text));
+    return found;
+}
+
+bool Deserializer::deserialize(const std::string& name, bool isMandatory, double& value)
+{
+    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parseFloat);
+}
+
+bool Deserializer::deserialize(const std::string& name, bool isMandatory, float& value)
+{
+    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parseFloat);
+}
+
+bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt64& value)
+{
+    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parseUnsigned64);
+}
+
+bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int64& value)
+{
+    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parse64);
+}
+
+bool Deserializer::deserialize(const std::string& name, bool isMandatory, unsigned long& value)
+{
+    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parseUnsigned);
+}
+
+bool Deserializer::deserialize(const std::string& name, bool isMandatory, long& value)
+{
+    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parse);
+}
+
+bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt32& value)
+{
+    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parseUnsigned);
+}
+
+bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int32& value)
+{
+    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parse);
+}
+
+bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt16& value)
+{
+    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parseUnsigned);
+}
+
+bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int16& value)
+{
+    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parse);
+}
+
+bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt8& value)
+{
+    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parseUnsigned);
+}
+
+bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int8& value)
+{
+    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parse);
+}
+
+void Deserializer::pushAttribute(const std::string& attrNamespace, const std::string& name, bool isMandatory)
+{
+    _attr.emplace(name, std::make_pair(attrNamespace, isMandatory));
+}
+
+} // namespace SOAP
+} // namespace Drovik
+} // namespace Kivo

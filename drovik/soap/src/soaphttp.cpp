@@ -1,0 +1,75 @@
+#include "soaphttp.h"
+
+#include "kivo/drovik/soap/deserializer.h"
+#include "kivo/drovik/soap/serializer.h"
+#include "kivo/drovik/soap/transport.h"
+#include "kivo/inflatingstream.h"
+#include "kivo/net/httpserverrequest.h"
+#include "kivo/net/httpserverresponse.h"
+#include "kivo/stringfunctions.h"
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace SOAP
+{
+
+bool SOAPHTTP::isMultipart(const std::string& contentType)
+{
+    static const std::string MULTIPART_RELATED = "Multipart/Related";
+    return contentType.size() >= MULTIPART_RELATED.size() &&
+           Kivo::icompare(contentType, 0, MULTIPART_RELATED.size(), MULTIPART_RELATED) == 0;
+}
+
+void SOAPHTTP::discard(std::istream& in)
+{
+    char buffer[8192];
+    while (in)
+        in.read(buffer, sizeof(buffer));
+}
+
+void SOAPHTTP::readRequest(Kivo::Net::HTTPServerRequest& request, Deserializer& deserializer)
+{
+    const std::string& contentType = request.getContentType();
+    if (isMultipart(contentType))
+    {
+        deserializer.enableMTOM(true);
+        deserializer.parseContentType(contentType);
+    }
+    if (request.get("Content-Encoding", "") == "gzip")
+    {
+        // The deserializer's size limit applies to the inflated message.
+        Kivo::InflatingInputStream inflater(request.stream(), Kivo::InflatingStreamBuf::STREAM_GZIP);
+        deserializer.setup(inflater);
+    }
+    else
+    {
+        deserializer.setup(request.stream());
+    }
+}
+
+void SOAPHTTP::prepareReply(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response,
+                            Serializer& serializer, const Deserializer& deserializer, bool mtom,
+                            SerializerBase::MessageType type)
+{
+    discard(request.stream());
+    if (type == SerializerBase::MESSAGE_FAULT)
+        response.setStatusAndReason(Kivo::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
+    serializer.setSOAPVersion(deserializer.soapVersion());
+    if (mtom && type != SerializerBase::MESSAGE_FAULT)
+    {
+        response.setContentType(serializer.createMTOMContentType(std::string()));
+        serializer.enableMTOM(true);
+    }
+    else
+    {
+        response.setContentType(deserializer.soapVersion() == Serializer::SOAP_1_1 ? Transport::CONTENT_TYPE_SOAP11
+                                                                                    : Transport::CONTENT_TYPE_SOAP12);
+        serializer.enableMTOM(false);
+    }
+}
+
+} // namespace SOAP
+} // namespace Drovik
+} // namespace Kivo

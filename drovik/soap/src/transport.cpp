@@ -1,0 +1,335 @@
+#include "kivo/drovik/soap/transport.h"
+
+#include "soaphttp.h"
+
+#include "kivo/bugcheck.h"
+#include "kivo/deflatingstream.h"
+#include "kivo/drovik/drovikexception.h"
+#include "kivo/exception.h"
+#include "kivo/inflatingstream.h"
+#include "kivo/net/httpbasiccredentials.h"
+#include "kivo/net/httpclientsession.h"
+#include "kivo/net/httprequest.h"
+#include "kivo/net/httpresponse.h"
+#include "kivo/net/httpsessionfactory.h"
+#include "kivo/streamcopier.h"
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace SOAP
+{
+
+const std::string Transport::PROTOCOL = "soap";
+const std::string Transport::PROTOCOL_SOAP11 = "soap-1.1";
+const std::string Transport::PROTOCOL_SOAP12 = "soap-1.2";
+const std::string Transport::CONTENT_TYPE_SOAP11 = "text/xml; charset=\"utf-8\"";
+const std::string Transport::CONTENT_TYPE_SOAP12 = "application/soap+xml; charset=\"utf-8\"";
+const std::string Transport::PROP_ACTION = "action";
+const std::string Transport::SOAPACTION = "SOAPAction";
+const std::string Transport::USER_AGENT = "User-Agent";
+
+namespace
+{
+
+const std::string GZIP = "gzip";
+const std::size_t COPY_BUFFER_SIZE = 8192;
+
+} // namespace
+
+Transport::Transport() : Transport(Serializer::SOAP_1_1) {}
+
+Transport::Transport(Serializer::SOAPVersion version)
+    : _serializer(version, false), _keepAlive(false), _chunked(true), _compression(false), _mtom(false),
+      _authMode(AUTH_NONE)
+{
+}
+
+Transport::~Transport() = default;
+
+Kivo::Net::HTTPSessionFactory& Transport::httpSessionFactory()
+{
+    static Kivo::Net::HTTPSessionFactory factory;
+    return factory;
+}
+
+const std::string& Transport::endPoint() const
+{
+    return _endPoint;
+}
+
+void Transport::connect(const std::string& endPoint)
+{
+    _endPoint = endPoint;
+    _uri = Kivo::URI(endPoint);
+    _pSession = httpSessionFactory().createClientSession(_uri);
+    _pSession->setKeepAlive(_keepAlive);
+}
+
+void Transport::disconnect()
+{
+    _pSession = nullptr;
+    _endPoint.clear();
+    _uri = Kivo::URI();
+}
+
+bool Transport::connected() const
+{
+    return !_pSession.isNull();
+}
+
+Kivo::Net::HTTPClientSession& Transport::requireSession()
+{
+    if (_pSession.isNull())
+        throw Kivo::IllegalStateException("Transport not connected");
+    return *_pSession;
+}
+
+const Kivo::Net::HTTPClientSession& Transport::requireSession() const
+{
+    if (_pSession.isNull())
+        throw Kivo::IllegalStateException("Transport not connected");
+    return *_pSession;
+}
+
+Kivo::Net::HTTPClientSession& Transport::session()
+{
+    // Sending without a connection is a caller's error.
+    if (_pSession.isNull())
+        throw Kivo::NullPointerException();
+    return *_pSession;
+}
+
+void Transport::enableKeepAlive(bool enable)
+{
+    requireSession().setKeepAlive(enable);
+    _keepAlive = enable;
+}
+
+void Transport::setKeepAliveTimeout(const Kivo::Timespan& timeout)
+{
+    requireSession().setKeepAliveTimeout(timeout);
+}
+
+Kivo::Timespan Transport::getKeepAliveTimeout() const
+{
+    return requireSession().getKeepAliveTimeout();
+}
+
+void Transport::setTimeout(const Kivo::Timespan& timeout)
+{
+    requireSession().setTimeout(timeout);
+}
+
+Kivo::Timespan Transport::getTimeout() const
+{
+    return requireSession().getTimeout();
+}
+
+void Transport::setUsername(const std::string& username)
+{
+    _credentials.setUsername(username);
+}
+
+const std::string& Transport::getUsername() const
+{
+    return _credentials.getUsername();
+}
+
+void Transport::setPassword(const std::string& password)
+{
+    _credentials.setPassword(password);
+}
+
+const std::string& Transport::getPassword() const
+{
+    return _credentials.getPassword();
+}
+
+const std::string& Transport::action() const
+{
+    static const std::string none;
+    return getAttribute(PROP_ACTION, none);
+}
+
+Kivo::Net::HTTPRequest Transport::makeRequest() const
+{
+    return Kivo::Net::HTTPRequest(Kivo::Net::HTTPRequest::HTTP_POST, _uri.getPathEtc(),
+                                  Kivo::Net::HTTPMessage::HTTP_1_1);
+}
+
+void Transport::prepareRequest(Kivo::Net::HTTPRequest& request)
+{
+    const std::string& soapAction = action();
+    const bool soap11 = _serializer.getSOAPVersion() == Serializer::SOAP_1_1;
+    if (_mtom)
+        request.setContentType(_contentType);
+    else if (soap11)
+        request.setContentType(CONTENT_TYPE_SOAP11);
+    else if (soapAction.empty())
+        request.setContentType(CONTENT_TYPE_SOAP12);
+    else
+        request.setContentType(CONTENT_TYPE_SOAP12 + "; action=\"" + soapAction + "\"");
+    request.setChunkedTransferEncoding(_chunked);
+    request.set("Accept-Encoding", GZIP);
+    if (_compression && _chunked)
+        request.set("Content-Encoding", GZIP);
+    if (_authMode == AUTH_HTTP_BASIC)
+        Kivo::Net::HTTPBasicCredentials(_credentials.getUsername(), _credentials.getPassword()).authenticate(request);
+    if (soap11)
+        request.set(SOAPACTION, "\"" + soapAction + "\"");
+    if (!_userAgent.empty())
+        request.set(USER_AGENT, _userAgent);
+}
+
+Kivo::Drovik::Serializer& Transport::beginMessage(const std::string& oid, const std::string& tid,
+                                                  const std::string& messageName,
+                                                  SerializerBase::MessageType messageType)
+{
+    return beginRequest(oid, tid, messageName, messageType);
+}
+
+Kivo::Drovik::Serializer& Transport::beginRequest(const std::string&, const std::string&, const std::string&,
+                                                  SerializerBase::MessageType messageType)
+{
+    if (messageType != SerializerBase::MESSAGE_REQUEST)
+        KIVO_BUGCHECK();
+    _serializer.enableMTOM(_mtom);
+    if (_mtom)
+        _contentType = _serializer.createMTOMContentType(action());
+    if (_chunked)
+    {
+        Kivo::Net::HTTPRequest request = makeRequest();
+        prepareRequest(request);
+        std::ostream& body = session().sendRequest(request);
+        if (_compression)
+        {
+            _pDeflater = std::make_shared<Kivo::DeflatingOutputStream>(body, Kivo::DeflatingStreamBuf::STREAM_GZIP, 1);
+            _serializer.setup(*_pDeflater);
+        }
+        else
+        {
+            _serializer.setup(body);
+        }
+    }
+    else
+    {
+        _pRequestStream = std::make_shared<std::stringstream>();
+        _serializer.setup(*_pRequestStream);
+    }
+    return _serializer;
+}
+
+void Transport::releaseDeflater()
+{
+    if (_pDeflater)
+    {
+        // Closing writes the gzip trailer that completes the body.
+        _pDeflater->close();
+        _pDeflater.reset();
+    }
+}
+
+std::istream& Transport::send(Kivo::Net::HTTPRequest& request, Kivo::Net::HTTPResponse& response)
+{
+    Kivo::Net::HTTPClientSession& httpSession = session();
+    std::ostream& body = httpSession.sendRequest(request);
+    _pRequestStream->clear();
+    _pRequestStream->seekg(0);
+    Kivo::StreamCopier::copyStream(*_pRequestStream, body, COPY_BUFFER_SIZE);
+    return httpSession.receiveResponse(response);
+}
+
+std::istream& Transport::sendBuffered(Kivo::Net::HTTPRequest& request, Kivo::Net::HTTPResponse& response)
+{
+    prepareRequest(request);
+    _pRequestStream->seekp(0, std::ios::end);
+    request.setContentLength(static_cast<std::streamsize>(_pRequestStream->tellp()));
+    return send(request, response);
+}
+
+Kivo::Drovik::Deserializer& Transport::sendRequest(const std::string&, const std::string&, const std::string&,
+                                                   SerializerBase::MessageType)
+{
+    releaseDeflater();
+    Kivo::Net::HTTPResponse response;
+    std::istream* pBody = nullptr;
+    if (_chunked)
+    {
+        pBody = &session().receiveResponse(response);
+    }
+    else
+    {
+        Kivo::Net::HTTPRequest request = makeRequest();
+        pBody = &sendBuffered(request, response);
+        if (response.getStatus() == Kivo::Net::HTTPResponse::HTTP_UNAUTHORIZED &&
+            (_authMode == AUTH_HTTP_CHALLENGE || _authMode == AUTH_HTTP_CHALLENGE_ANY))
+        {
+            SOAPHTTP::discard(*pBody);
+            _credentials.authenticate(request, response);
+            response = Kivo::Net::HTTPResponse();
+            pBody = &send(request, response);
+        }
+    }
+
+    const std::string& contentType = response.getContentType();
+    const bool soapReply = contentType.compare(0, 8, "text/xml") == 0 ||
+                           contentType.compare(0, 20, "application/soap+xml") == 0 ||
+                           SOAPHTTP::isMultipart(contentType);
+    if (response.getStatus() != Kivo::Net::HTTPResponse::HTTP_OK &&
+        !(response.getStatus() == Kivo::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR && soapReply))
+    {
+        SOAPHTTP::discard(*pBody);
+        throw TransportException("HTTP Error", response.getReason());
+    }
+
+    if (SOAPHTTP::isMultipart(contentType))
+    {
+        _deserializer.enableMTOM(true);
+        _deserializer.parseContentType(contentType);
+    }
+    else
+    {
+        _deserializer.enableMTOM(false);
+    }
+    if (response.get("Content-Encoding", "") == GZIP)
+    {
+        Kivo::InflatingInputStream inflater(*pBody, Kivo::InflatingStreamBuf::STREAM_GZIP);
+        _deserializer.setup(inflater);
+    }
+    else
+    {
+        _deserializer.setup(*pBody);
+    }
+    SOAPHTTP::discard(*pBody);
+    return _deserializer;
+}
+
+void Transport::sendMessage(const std::string&, const std::string&, const std::string&,
+                            SerializerBase::MessageType)
+{
+    releaseDeflater();
+    Kivo::Net::HTTPResponse response;
+    if (_chunked)
+    {
+        SOAPHTTP::discard(session().receiveResponse(response));
+    }
+    else
+    {
+        Kivo::Net::HTTPRequest request = makeRequest();
+        SOAPHTTP::discard(sendBuffered(request, response));
+    }
+}
+
+void Transport::endRequest()
+{
+    _serializer.reset();
+    _deserializer.reset();
+    _pRequestStream.reset();
+    _pDeflater.reset();
+}
+
+} // namespace SOAP
+} // namespace Drovik
+} // namespace Kivo

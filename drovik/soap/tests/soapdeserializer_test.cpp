@@ -1,0 +1,399 @@
+#include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/soap/deserializer.h"
+#include "kivo/drovik/soap/serializer.h"
+#include "kivo/exception.h"
+#include "kivo/testsupport/temporarydirectory.h"
+#include "kivo/xml/saxexception.h"
+
+#include "../../tests/thrownmessage.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Kivo;
+using namespace Kivo::Drovik;
+using Kivo::Drovik::Test::thrownMessage;
+using SOAPSerializer = Kivo::Drovik::SOAP::Serializer;
+using SOAPDeserializer = Kivo::Drovik::SOAP::Deserializer;
+
+namespace
+{
+
+const std::string NS11 = "http://schemas.xmlsoap.org/soap/envelope/";
+const std::string NS12 = "http://www.w3.org/2003/05/soap-envelope";
+const std::string XSI = "http://www.w3.org/2001/XMLSchema-instance";
+
+std::string envelope(const std::string& body, const std::string& ns = NS11)
+{
+    return "<soap:Envelope xmlns:soap=\"" + ns + "\" xmlns:xsi=\"" + XSI + "\">\n  <soap:Body>\n" + body +
+           "\n  </soap:Body>\n</soap:Envelope>\n";
+}
+
+// Sets des up on text and enters the message "m".
+void enter(SOAPDeserializer& des, std::istringstream& in, const std::string& text)
+{
+    in.clear();
+    in.str(text);
+    des.setup(in);
+    des.deserializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+}
+
+class SOAPDeserializerTest : public ::testing::Test
+{
+protected:
+    // Enters the message "m" whose body holds inner.
+    void enterBody(const std::string& inner)
+    {
+        enter(des, in, envelope("<m xmlns=\"urn:t\">" + inner + "</m>"));
+    }
+
+    // Reads the mandatory value name and compares it.
+    template <class T> void expectRead(const std::string& name, const T& expected)
+    {
+        T value{};
+        EXPECT_TRUE(des.deserialize(name, true, value)) << name;
+        EXPECT_EQ(expected, value) << name;
+    }
+
+    SOAPDeserializer des;
+    std::istringstream in;
+};
+
+} // namespace
+
+TEST_F(SOAPDeserializerTest, VersionFollowsTheEnvelopeNamespace)
+{
+    const std::vector<std::pair<std::string, SOAPSerializer::SOAPVersion>> cases = {
+        {"<Envelope xmlns=\"" + NS12 + "\"><Body><m/></Body></Envelope>", SOAPSerializer::SOAP_1_2},
+        {"<Envelope xmlns=\"" + NS11 + "\"><Body><m/></Body></Envelope>", SOAPSerializer::SOAP_1_1},
+        {"<Envelope xmlns=\"urn:other\"><Body><m/></Body></Envelope>", SOAPSerializer::SOAP_1_1},
+        {"<Envelope><Body><m/></Body></Envelope>", SOAPSerializer::SOAP_1_1},
+    };
+    for (const auto& c : cases)
+    {
+        std::istringstream text(c.first);
+        des.setup(text);
+        EXPECT_EQ(c.second, des.soapVersion()) << c.first;
+        std::string name;
+        EXPECT_EQ(SerializerBase::MESSAGE_REQUEST, des.findMessage(name));
+        EXPECT_EQ("m", name);
+    }
+}
+
+TEST_F(SOAPDeserializerTest, MalformedEnvelopes)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<Enveloppe><Body><m/></Body></Enveloppe>", "No SOAP Envelope found"},
+        {"<Envelope/>", "SOAP Envelope is empty"},
+        {"<Envelope><Body/></Envelope>", "SOAP Body is empty"},
+        {"<s:Envelope xmlns:s=\"" + NS11 + "\"><s:Body><s:Fault><faultcode/></s:Fault></s:Body></s:Envelope>",
+         "SOAP Fault is malformed"},
+        {"<s:Envelope xmlns:s=\"" + NS11 +
+             "\"><s:Body><s:Fault><x/><faultstring/></s:Fault></s:Body></s:Envelope>",
+         "SOAP Fault is missing faultcode"},
+        {"<s:Envelope xmlns:s=\"" + NS12 + "\"><s:Body><s:Fault><s:Code/><s:X/></s:Fault></s:Body></s:Envelope>",
+         "SOAP Fault is missing Reason"},
+    };
+    for (const auto& c : cases)
+    {
+        std::istringstream text(c.first);
+        des.setup(text);
+        std::string name;
+        EXPECT_EQ(c.second, thrownMessage<DeserializerException>([&] { des.findMessage(name); })) << c.first;
+        des.reset();
+    }
+    std::istringstream nothing("");
+    EXPECT_THROW(des.setup(nothing), Kivo::XML::SAXParseException);
+}
+
+TEST_F(SOAPDeserializerTest, FaultsWrittenByTheSerializerAreRaised)
+{
+    for (auto version : {SOAPSerializer::SOAP_1_1, SOAPSerializer::SOAP_1_2})
+    {
+        SOAPSerializer ser(version, false);
+        std::ostringstream out;
+        ser.setup(out);
+        Kivo::NotFoundException exc("x & <y>");
+        ser.serializeFaultMessage("m", exc);
+        std::istringstream text(out.str());
+        des.setup(text);
+        std::string name;
+        EXPECT_EQ(SerializerBase::MESSAGE_FAULT, des.findMessage(name));
+        EXPECT_EQ("Fault", name);
+        EXPECT_EQ(exc.displayText(), thrownMessage<RemoteException>([&] {
+                      des.deserializeMessageBegin("m", SerializerBase::MESSAGE_REPLY);
+                  }));
+        des.reset();
+    }
+}
+
+TEST_F(SOAPDeserializerTest, FaultInAForeignNamespaceIsAMessage)
+{
+    in.str(envelope("<Fault xmlns=\"urn:x\"><a/></Fault>"));
+    des.setup(in);
+    std::string name;
+    EXPECT_EQ(SerializerBase::MESSAGE_REQUEST, des.findMessage(name));
+    EXPECT_EQ("Fault", name);
+}
+
+TEST_F(SOAPDeserializerTest, UnexpectedMessageName)
+{
+    in.str(envelope("<getTimeReply/>"));
+    des.setup(in);
+    try
+    {
+        des.deserializeMessageBegin("getTime", SerializerBase::MESSAGE_REPLY);
+        FAIL();
+    }
+    catch (const DeserializerException& exc)
+    {
+        EXPECT_EQ("Unexpected element in SOAP envelope: getTimeReply", exc.message());
+    }
+}
+
+TEST_F(SOAPDeserializerTest, ScalarsAndMissingValues)
+{
+    enterBody("<a>1</a><b> x </b><c>300</c><d>-5</d><e>true</e><f>Q</f><g>0.25</g><h>18446744073709551615</h>");
+    Int32 i = 9;
+    EXPECT_FALSE(des.deserialize("b", false, i));
+    EXPECT_EQ(9, i);
+    EXPECT_EQ("b", thrownMessage<MissingParamException>([&] { des.deserialize("b", true, i); }));
+    EXPECT_TRUE(des.deserialize("a", true, i));
+    EXPECT_EQ(1, i);
+    expectRead("b", std::string(" x "));
+    expectRead("c", Int8(44));
+    expectRead("d", Int16(-5));
+    expectRead("e", true);
+    expectRead("f", 'Q');
+    expectRead("g", 0.25f);
+    expectRead("h", UInt64(18446744073709551615ULL));
+    des.deserializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
+}
+
+TEST_F(SOAPDeserializerTest, IllegalTexts)
+{
+    enterBody("<u>abc</u>");
+    UInt16 u = 0;
+    EXPECT_EQ("Not a valid unsigned integer: abc", thrownMessage<Kivo::SyntaxException>([&] {
+                  des.deserialize("u", true, u);
+              }));
+    enterBody("<b>yes</b>");
+    bool flag;
+    EXPECT_EQ("Illegal bool value : yes",
+              thrownMessage<DeserializerException>([&] { des.deserialize("b", true, flag); }));
+    // The failed read reset the position: a new message can be set up.
+    enterBody("<c>ab</c>");
+    char c;
+    EXPECT_EQ("Illegal char value : ab", thrownMessage<DeserializerException>([&] { des.deserialize("c", true, c); }));
+}
+
+TEST_F(SOAPDeserializerTest, NullableSequenceAndOptional)
+{
+    enterBody("<v xsi:nil=\"1\"/><w>3</w><item>1</item><item>2</item><item>3</item><other>x</other>");
+    bool isNull = false;
+    EXPECT_TRUE(des.deserializeNullableBegin("v", false, isNull));
+    EXPECT_TRUE(isNull);
+    EXPECT_TRUE(des.deserializeNullableBegin("w", false, isNull));
+    EXPECT_FALSE(isNull);
+    Int32 w = 0;
+    EXPECT_TRUE(des.deserialize("w", true, w));
+    EXPECT_EQ(3, w);
+    UInt32 length = 7;
+    EXPECT_FALSE(des.deserializeSequenceBegin("none", true, length));
+    EXPECT_TRUE(des.deserializeSequenceBegin("item", true, length));
+    EXPECT_EQ(0u, length);
+    std::vector<Int32> items;
+    Int32 item;
+    while (des.deserialize("item", false, item))
+        items.push_back(item);
+    EXPECT_EQ((std::vector<Int32>{1, 2, 3}), items);
+    bool specified = true;
+    EXPECT_FALSE(des.deserializeOptionalBegin("absent", false, specified));
+    EXPECT_FALSE(specified);
+    EXPECT_TRUE(des.deserializeOptionalBegin("other", false, specified));
+    std::string other;
+    EXPECT_TRUE(des.deserialize("other", true, other));
+    EXPECT_EQ("x", other);
+}
+
+TEST_F(SOAPDeserializerTest, AttributesAndStructures)
+{
+    enterBody("<item id=\"7\" p:k=\"9\" xmlns:p=\"urn:p\"><name>a</name><inner>text</inner></item><next/>");
+    des.pushAttribute("", "id", true);
+    des.pushAttribute("urn:p", "k", false);
+    ASSERT_TRUE(des.deserializeStructBegin("item", true));
+    Int32 id = 0, k = 0;
+    EXPECT_TRUE(des.deserialize("id", true, id));
+    EXPECT_TRUE(des.deserialize("k", true, k));
+    EXPECT_EQ(7, id);
+    EXPECT_EQ(9, k);
+    std::string name;
+    EXPECT_TRUE(des.deserialize("name", true, name));
+    ASSERT_TRUE(des.deserializeStructBegin("inner", true));
+    std::string text;
+    EXPECT_TRUE(des.deserialize("", true, text));
+    EXPECT_EQ("text", text);
+    des.deserializeStructEnd("inner");
+    des.deserializeStructEnd("item");
+    EXPECT_FALSE(des.deserializeStructBegin("missing", false));
+    EXPECT_EQ("missing", thrownMessage<MissingParamException>([&] { des.deserializeStructBegin("missing", true); }));
+
+    enterBody("<item/>");
+    des.pushAttribute("", "id", true);
+    EXPECT_EQ("Missing mandatory attribute: id",
+              thrownMessage<MissingParamException>([&] { des.deserializeStructBegin("item", true); }));
+}
+
+TEST_F(SOAPDeserializerTest, RoundTripWithHeaderAndBytes)
+{
+    for (auto version : {SOAPSerializer::SOAP_1_1, SOAPSerializer::SOAP_1_2})
+    {
+        std::vector<char> bytes(300);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(i * 7);
+        SOAPSerializer ser(version, false);
+        std::ostringstream out;
+        ser.setup(out);
+        ser.pushProperty(SerializerBase::PROP_NAMESPACE, "urn:t");
+        ser.pushProperty(SerializerBase::PROP_HEADER, "Session");
+        ser.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+        ser.serializeStructBegin("Session");
+        ser.serialize("id", "abc");
+        ser.serializeStructEnd("Session");
+        ser.serialize("data", bytes);
+        ser.serialize("x", 2.5);
+        ser.serializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
+
+        std::istringstream text(out.str());
+        des.setup(text);
+        EXPECT_EQ(version, des.soapVersion());
+        des.pushProperty(SerializerBase::PROP_HEADER, "Session");
+        des.deserializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+        ASSERT_TRUE(des.deserializeStructBegin("Session", true));
+        std::string id;
+        EXPECT_TRUE(des.deserialize("id", true, id));
+        EXPECT_EQ("abc", id);
+        des.deserializeStructEnd("Session");
+        std::vector<char> data;
+        EXPECT_TRUE(des.deserialize("data", true, data));
+        EXPECT_EQ(bytes, data);
+        double x = 0;
+        EXPECT_TRUE(des.deserialize("x", true, x));
+        EXPECT_EQ(2.5, x);
+        des.deserializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
+    }
+}
+
+TEST_F(SOAPDeserializerTest, MTOMRoundTrip)
+{
+    std::vector<char> big(100, 'b'), other(80, 'o');
+    SOAPSerializer ser(SOAPSerializer::SOAP_1_2, false);
+    ser.enableMTOM(true);
+    const std::string contentType = ser.createMTOMContentType("");
+    std::ostringstream out;
+    ser.setup(out);
+    ser.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+    ser.serialize("big", big);
+    ser.serialize("other", other);
+    ser.serialize("small", std::vector<char>(3, 's'));
+    ser.serializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
+
+    std::string body = out.str();
+    des.enableMTOM(true);
+    des.parseContentType(contentType);
+    std::istringstream text(body);
+    des.setup(text);
+    des.deserializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+    std::vector<char> v1, v2, v3;
+    EXPECT_TRUE(des.deserialize("big", true, v1));
+    EXPECT_TRUE(des.deserialize("other", true, v2));
+    EXPECT_TRUE(des.deserialize("small", true, v3));
+    EXPECT_EQ(big, v1);
+    EXPECT_EQ(other, v2);
+    EXPECT_EQ(std::vector<char>(3, 's'), v3);
+    des.deserializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
+}
+
+TEST_F(SOAPDeserializerTest, MTOMFirstPartIsTheEnvelopeWithoutStart)
+{
+    const std::string body = "--B\r\nContent-Type: application/xop+xml\r\n\r\n" +
+                             envelope("<m><d><xop:Include xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" "
+                                      "href=\"cid:one\"/></d><e><xop:Include "
+                                      "xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" href=\"cid:two\"/></e></m>") +
+                             "\r\n--B\r\nContent-ID: <one>\r\n\r\nONE\r\n--B--\r\n";
+    des.enableMTOM(true);
+    des.parseContentType("Multipart/Related; boundary=\"B\"");
+    std::istringstream text(body);
+    des.setup(text);
+    des.deserializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+    std::vector<char> d, e(1, 'k');
+    EXPECT_TRUE(des.deserialize("d", true, d));
+    EXPECT_EQ(std::string("ONE"), std::string(d.begin(), d.end()));
+    // An id without a part leaves the target as it was.
+    EXPECT_TRUE(des.deserialize("e", true, e));
+    EXPECT_EQ(std::vector<char>(1, 'k'), e);
+}
+
+TEST_F(SOAPDeserializerTest, PeerInputIsBounded)
+{
+    // Too large.
+    des.setMaxMessageSize(200);
+    in.str(envelope("<m><v>" + std::string(500, 'x') + "</v></m>"));
+    EXPECT_EQ("SOAP message exceeds the size limit", thrownMessage<DeserializerException>([&] { des.setup(in); }));
+    // Exactly at the limit is fine.
+    const std::string fits = envelope("<m/>");
+    des.setMaxMessageSize(static_cast<std::streamsize>(fits.size()));
+    std::istringstream fitting(fits);
+    EXPECT_NO_THROW(des.setup(fitting));
+    des.reset();
+    des.setMaxMessageSize(SOAPDeserializer::DEFAULT_MAX_MESSAGE_SIZE);
+
+    // Too deep.
+    std::string deep;
+    for (int i = 0; i < 600; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 600; ++i)
+        deep += "</a>";
+    std::istringstream deepIn(envelope("<m>" + deep + "</m>"));
+    EXPECT_EQ("SOAP message nested too deeply", thrownMessage<DeserializerException>([&] { des.setup(deepIn); }));
+
+    // External entities are never read.
+    Kivo::Test::TemporaryDirectory dir;
+    const std::string secretPath = dir.writeFile("secret.txt", "SECRET");
+    std::istringstream xxe("<!DOCTYPE Envelope [<!ENTITY e SYSTEM \"file://" + secretPath +
+                           "\">]><Envelope><Body><m><v>&e;</v></m></Body></Envelope>");
+    // The reference is refused as an error instead of being read.
+    EXPECT_THROW(des.setup(xxe), Kivo::XML::SAXParseException);
+}
+
+TEST(SOAPContentHandlerTest, CopiesKeepTheirOwnOpenElements)
+{
+    using Kivo::Drovik::SOAP::SOAPContentHandler;
+    SOAPContentHandler handler;
+    Kivo::XML::AttributesImpl none;
+    handler.startDocument();
+    handler.startElement("", "a", "a", none);
+    handler.startElement("", "b", "b", none);
+    SOAPContentHandler copy(handler);
+    SOAPContentHandler assigned;
+    assigned = handler;
+    handler.startDocument(); // the original's tree is gone
+    for (SOAPContentHandler* p : {&copy, &assigned})
+    {
+        const std::string text = "t";
+        p->characters(text.data(), 0, 1);
+        p->endElement("", "b", "b");
+        p->startElement("", "c", "c", none);
+        p->endElement("", "c", "c");
+        p->endElement("", "a", "a");
+        p->endDocument();
+        const auto& a = p->content()._children.at(0);
+        ASSERT_EQ(2u, a._children.size());
+        EXPECT_EQ("t", a._children[0]._value);
+        EXPECT_EQ("c", a._children[1]._name);
+    }
+}

@@ -1,0 +1,79 @@
+#ifndef KIVO_DROVIK_TCP_CONNECTIONMANAGER_H
+#define KIVO_DROVIK_TCP_CONNECTIONMANAGER_H
+
+#include "kivo/drovik/tcp/connection.h"
+#include "kivo/drovik/tcp/socketfactory.h"
+#include "kivo/mutex.h"
+#include "kivo/net/socketaddress.h"
+#include "kivo/threadpool.h"
+#include "kivo/timespan.h"
+#include "kivo/uri.h"
+
+#include <atomic>
+#include <map>
+#include <set>
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace TCP
+{
+
+// Keeps a process's open connections by the address of the other end, so
+// every transport talking to one endpoint shares one connection. Opens
+// client connections on demand (their reader routines run on the thread
+// pool) and files the server connections the listener accepts. Lock order:
+// the manager's mutex before a connection's.
+class ConnectionManager
+{
+public:
+    explicit ConnectionManager(Kivo::ThreadPool& threadPool = Kivo::ThreadPool::defaultPool());
+    ConnectionManager(SocketFactory::Ptr pSocketFactory, Kivo::ThreadPool& threadPool);
+    // Closes every stored connection.
+    ~ConnectionManager();
+
+    ConnectionManager(const ConnectionManager&) = delete;
+    ConnectionManager& operator=(const ConnectionManager&) = delete;
+
+    // An established connection to the URI's host and port, opened and
+    // handshaken first when none is stored. Concurrent callers for one
+    // endpoint share the one connection being opened.
+    Connection::Ptr getConnection(const Kivo::URI& uri);
+    // The established connection stored for the address, else null (a
+    // stored connection that has ended is dropped).
+    Connection::Ptr findConnection(const Kivo::Net::SocketAddress& address);
+    // Files a server connection under its peer's address; an older one
+    // stored there is aborted and replaced.
+    void registerConnection(Connection::Ptr pConnection);
+    void unregisterConnection(Connection::Ptr pConnection);
+    // Closes and forgets every stored connection; the manager stays usable.
+    void shutdown();
+
+    // Handed to connections created or registered afterwards; 0 = never.
+    void setIdleTimeout(const Kivo::Timespan& timeout);
+    Kivo::Timespan getIdleTimeout() const;
+
+    Kivo::ThreadPool& threadPool() { return _threadPool; }
+
+    static ConnectionManager& defaultManager();
+
+protected:
+    Connection::Ptr createConnection(const Kivo::URI& uri);
+
+private:
+    using ConnectionMap = std::map<Kivo::Net::SocketAddress, Connection::Ptr>;
+
+    SocketFactory::Ptr _pSocketFactory;
+    std::atomic<Kivo::Timespan::TimeDiff> _idleTimeout;
+    Kivo::ThreadPool& _threadPool;
+    ConnectionMap _connections;
+    std::set<Kivo::Net::SocketAddress> _pending;
+    Kivo::FastMutex _mutex;
+};
+
+} // namespace TCP
+} // namespace Drovik
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,123 @@
+#ifndef KIVO_DROVIK_TCP_LISTENER_H
+#define KIVO_DROVIK_TCP_LISTENER_H
+
+#include "kivo/drovik/eventlistener.h"
+#include "kivo/drovik/eventsubscriber.h"
+#include "kivo/drovik/tcp/timer.h"
+#include "kivo/drovik/tcp/timertask.h"
+#include "kivo/mutex.h"
+#include "kivo/net/serversocket.h"
+#include "kivo/net/tcpserver.h"
+#include "kivo/net/tcpserverparams.h"
+#include "kivo/sharedptr.h"
+#include "kivo/timespan.h"
+#include "kivo/uri.h"
+
+#include <atomic>
+#include <map>
+#include <string>
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace TCP
+{
+
+class ConnectionManager;
+
+// The server end of the binary TCP protocol and its event listener. With an
+// address it accepts connections through a TCP server and serves each
+// incoming request on a pool thread; without one it only receives events
+// for the subscriptions it makes. Objects are named "drovik.tcp://" (or
+// "drovik.tcps://" on a secure socket) + end point + "/tcp/" + type + "/" +
+// object. The listener and its server hold each other until stop.
+class Listener : public Kivo::Drovik::EventListener
+{
+public:
+    using Ptr = Kivo::AutoPtr<Listener>;
+
+    // A subscription to a remote object's events, renewed from the
+    // listener's timer every half event subscription time-out.
+    class EventSubscription : public TimerTask
+    {
+    public:
+        using Ptr = Kivo::AutoPtr<EventSubscription>;
+
+        // Takes the connection to the object's server at once; its local
+        // address and the subscription number make the subscriber URI.
+        EventSubscription(Listener& listener, const std::string& uri, UInt32 number);
+
+        // The subscriber URI's path, query and fragment without the "/".
+        const std::string& path() const { return _path; }
+        const std::string& subscriberURI() const { return _subscriberURI; }
+        // Sends one subscription frame (a cancellation once cancelled).
+        void run() override;
+
+    protected:
+        ~EventSubscription() override;
+
+    private:
+        Listener& _listener;
+        Kivo::URI _uri;
+        std::string _subscriberURI;
+        std::string _path;
+    };
+
+    // A listener without a server, for receiving events.
+    explicit Listener(ConnectionManager& connectionManager = defaultConnectionManager());
+    Listener(const std::string& endPoint, ConnectionManager& connectionManager = defaultConnectionManager());
+    Listener(const std::string& endPoint, const Kivo::Net::ServerSocket& socket,
+             Kivo::Net::TCPServerParams::Ptr pParams,
+             ConnectionManager& connectionManager = defaultConnectionManager());
+    Listener(const std::string& endPoint, Kivo::Net::TCPServerParams::Ptr pParams,
+             ConnectionManager& connectionManager = defaultConnectionManager());
+
+    void start() override;
+    // Stops and releases the server; a stopped listener does not start again.
+    void stop() override;
+    const std::string& protocol() const override;
+    std::string createURI(const std::string& typeId, const std::string& objectId) override;
+    // Always false: a TCP object is reached through a proxy, also locally.
+    bool handlesURI(const std::string& uri) override;
+    void registerObject(Kivo::AutoPtr<RemoteObject> pRemoteObject, Kivo::AutoPtr<Skeleton> pSkeleton) override;
+    void unregisterObject(Kivo::AutoPtr<RemoteObject> pRemoteObject) override;
+    void subscribeToEvents(Kivo::AutoPtr<EventSubscriber> pEventSubscriber) override;
+    void unsubscribeFromEvents(Kivo::AutoPtr<EventSubscriber> pEventSubscriber) override;
+
+    ConnectionManager& connectionManager() { return _connectionManager; }
+    // The longest wait for each further frame of an incoming message.
+    Kivo::Timespan getTimeout() const;
+    void setTimeout(const Kivo::Timespan& timeout);
+    // The lifetime granted to and asked for by event subscriptions.
+    Kivo::Timespan getEventSubscriptionTimeout() const;
+    void setEventSubscriptionTimeout(const Kivo::Timespan& timeout);
+    // The subscriber of the subscription with that path, or null.
+    Kivo::AutoPtr<EventSubscriber> findEventSubscriber(const std::string& path);
+
+protected:
+    ~Listener() override;
+
+private:
+    static ConnectionManager& defaultConnectionManager();
+    void createServer(const Kivo::Net::ServerSocket& socket, Kivo::Net::TCPServerParams::Ptr pParams);
+
+    using SubscriptionMap = std::map<Kivo::AutoPtr<EventSubscriber>, EventSubscription::Ptr>;
+
+    ConnectionManager& _connectionManager;
+    std::atomic<Kivo::Timespan::TimeDiff> _timeout;
+    std::atomic<Kivo::Timespan::TimeDiff> _eventSubscriptionTimeout;
+    bool _secure;
+    Kivo::SharedPtr<Kivo::Net::TCPServer> _pServer;
+    SubscriptionMap _eventSubscriptions;
+    UInt32 _nextSubscription;
+    Timer _timer;
+    Kivo::FastMutex _mutex;
+    Kivo::FastMutex _serverMutex;
+};
+
+} // namespace TCP
+} // namespace Drovik
+} // namespace Kivo
+
+#endif

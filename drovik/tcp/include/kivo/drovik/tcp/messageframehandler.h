@@ -1,0 +1,53 @@
+#ifndef KIVO_DROVIK_TCP_MESSAGEFRAMEHANDLER_H
+#define KIVO_DROVIK_TCP_MESSAGEFRAMEHANDLER_H
+
+#include "kivo/drovik/tcp/framehandler.h"
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace TCP
+{
+
+class Listener;
+
+// Takes the first frame of an incoming message of one frame type, sets up
+// the channel's streams and starts a ServerTransport for it on the
+// connection manager's pool; the message's further frames go to the
+// channel's queue. The reader thread never executes the message itself.
+class MessageFrameHandler : public FrameHandler
+{
+public:
+    MessageFrameHandler(Kivo::AutoPtr<Listener> pListener, UInt32 messageType, UInt32 replyType);
+
+    bool handleFrame(Kivo::AutoPtr<Connection> pConnection, Frame::Ptr pFrame) override;
+
+protected:
+    ~MessageFrameHandler() override;
+
+private:
+    Kivo::AutoPtr<Listener> _pListener;
+    const UInt32 _messageType;
+    const UInt32 _replyType;
+};
+
+// Requests (REQU) of a server connection, answered with REPL frames.
+class RequestFrameHandler : public MessageFrameHandler
+{
+public:
+    explicit RequestFrameHandler(Kivo::AutoPtr<Listener> pListener);
+};
+
+// Events (EVNT) arriving at a subscriber, answered with EVNR frames.
+class EventFrameHandler : public MessageFrameHandler
+{
+public:
+    explicit EventFrameHandler(Kivo::AutoPtr<Listener> pListener);
+};
+
+} // namespace TCP
+} // namespace Drovik
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,72 @@
+#ifndef KIVO_DROVIK_TCP_SERVERTRANSPORT_H
+#define KIVO_DROVIK_TCP_SERVERTRANSPORT_H
+
+#include "kivo/deflatingstream.h"
+#include "kivo/drovik/binarydeserializer.h"
+#include "kivo/drovik/binaryserializer.h"
+#include "kivo/drovik/servertransport.h"
+#include "kivo/drovik/tcp/channelstream.h"
+#include "kivo/event.h"
+#include "kivo/inflatingstream.h"
+#include "kivo/logger.h"
+#include "kivo/nullstream.h"
+#include "kivo/refcountedobject.h"
+#include "kivo/runnable.h"
+#include "kivo/sharedptr.h"
+
+#include <memory>
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace TCP
+{
+
+class Listener;
+
+// Serves one incoming message on a pool thread: reads its end point, hands
+// a request to the object request broker or an event to the listener's
+// subscriber, and writes the reply into frames of the message's channel.
+class ServerTransport : public Kivo::Drovik::ServerTransport, public Kivo::Runnable, public Kivo::RefCountedObject
+{
+public:
+    using Ptr = Kivo::AutoPtr<ServerTransport>;
+
+    // replyStream is empty for a one-way message; compressed puts zlib
+    // streams over both.
+    ServerTransport(Listener& listener, const Kivo::SharedPtr<ChannelInputStream>& requestStream,
+                    const Kivo::SharedPtr<ChannelOutputStream>& replyStream, bool compressed);
+
+    Deserializer& beginRequest() override;
+    // Without a reply stream (one-way), the reply goes nowhere.
+    Serializer& sendReply(SerializerBase::MessageType messageType) override;
+    void endRequest() override;
+
+    void run() override;
+    // Returns once run has begun (and holds its own reference).
+    void waitReady();
+
+protected:
+    ~ServerTransport() override;
+
+private:
+    void sendFault(const std::string& message);
+
+    Listener& _listener;
+    Kivo::SharedPtr<ChannelInputStream> _pRequestStream;
+    Kivo::SharedPtr<ChannelOutputStream> _pReplyStream;
+    std::unique_ptr<Kivo::InflatingInputStream> _pInflater;
+    std::unique_ptr<Kivo::DeflatingOutputStream> _pDeflater;
+    Kivo::NullOutputStream _discard;
+    BinarySerializer _serializer;
+    BinaryDeserializer _deserializer;
+    Kivo::Event _ready;
+    Kivo::Logger& _logger;
+};
+
+} // namespace TCP
+} // namespace Drovik
+} // namespace Kivo
+
+#endif

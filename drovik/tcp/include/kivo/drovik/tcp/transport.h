@@ -1,0 +1,93 @@
+#ifndef KIVO_DROVIK_TCP_TRANSPORT_H
+#define KIVO_DROVIK_TCP_TRANSPORT_H
+
+#include "kivo/deflatingstream.h"
+#include "kivo/drovik/binarydeserializer.h"
+#include "kivo/drovik/binaryserializer.h"
+#include "kivo/drovik/tcp/channelstream.h"
+#include "kivo/drovik/tcp/connection.h"
+#include "kivo/drovik/transport.h"
+#include "kivo/inflatingstream.h"
+#include "kivo/logger.h"
+#include "kivo/sharedptr.h"
+#include "kivo/timespan.h"
+#include "kivo/uri.h"
+
+#include <string>
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace TCP
+{
+
+class ConnectionManager;
+
+// The client end of the binary TCP protocol: carries one call at a time
+// over a connection shared through the connection manager, on a channel of
+// its own, and reads the reply from the frames of that channel. Takes no
+// lock; each proxy owns its transport.
+class Transport : public Kivo::Drovik::Transport
+{
+public:
+    static const std::string PROTOCOL; // "tcp"
+
+    explicit Transport(ConnectionManager& connectionManager);
+
+    const std::string& endPoint() const override;
+    // Stores and parses the object URI; no network traffic.
+    void connect(const std::string& endPoint) override;
+    void disconnect() override;
+    bool connected() const override;
+    Serializer& beginMessage(const std::string& oid, const std::string& tid, const std::string& messageName,
+                             SerializerBase::MessageType messageType) override;
+    void sendMessage(const std::string& oid, const std::string& tid, const std::string& messageName,
+                     SerializerBase::MessageType messageType) override;
+    Serializer& beginRequest(const std::string& oid, const std::string& tid, const std::string& messageName,
+                             SerializerBase::MessageType messageType) override;
+    // Returns once the first bytes of the reply arrived (or the time-out).
+    Deserializer& sendRequest(const std::string& oid, const std::string& tid, const std::string& messageName,
+                              SerializerBase::MessageType messageType) override;
+    void endRequest() override;
+
+    // The longest wait for each frame of a reply; 30 seconds by default.
+    void setTimeout(const Kivo::Timespan& timeout);
+    Kivo::Timespan getTimeout() const;
+    // Compresses later messages with zlib; the server answers likewise.
+    void enableCompression(bool enable);
+    bool isCompressionEnabled() const;
+
+protected:
+    ~Transport() override;
+
+    void setupSerializer(const std::string& oid, const std::string& tid, SerializerBase::MessageType messageType,
+                         UInt16 frameFlags);
+
+private:
+    void beginCall(const std::string& oid, const std::string& tid, SerializerBase::MessageType messageType,
+                   UInt16 frameFlags);
+    void closeRequestStream();
+    void releaseChannel();
+
+    ConnectionManager& _connectionManager;
+    BinarySerializer _serializer;
+    BinaryDeserializer _deserializer;
+    std::string _endPoint;
+    Kivo::URI _uri;
+    Kivo::Timespan _timeout;
+    bool _compression;
+    Connection::Ptr _pConnection;
+    UInt32 _channel;
+    Kivo::SharedPtr<ChannelOutputStream> _pRequestStream;
+    Kivo::SharedPtr<ChannelInputStream> _pReplyStream;
+    Kivo::SharedPtr<Kivo::DeflatingOutputStream> _pDeflater;
+    Kivo::SharedPtr<Kivo::InflatingInputStream> _pInflater;
+    Kivo::Logger& _logger;
+};
+
+} // namespace TCP
+} // namespace Drovik
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,183 @@
+#include "kivo/drovik/tcp/connectionmanager.h"
+
+#include "kivo/exception.h"
+#include "kivo/thread.h"
+
+#include <memory>
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace TCP
+{
+
+namespace
+{
+
+const Kivo::Timespan::TimeDiff DEFAULT_IDLE_TIMEOUT = 60 * Kivo::Timespan::SECONDS;
+const long PENDING_WAIT_MS = 100;
+const Kivo::Timespan HANDSHAKE_TIMEOUT(4, 0);
+
+Kivo::Net::SocketAddress keyOf(const Kivo::URI& uri)
+{
+    return Kivo::Net::SocketAddress(uri.getHost(), static_cast<UInt16>(uri.getPort()));
+}
+
+// Runs a client connection's reader routine on a pool thread and keeps the
+// connection alive until the routine has returned, even when its opener
+// gave up on it at once. Deletes itself at the end.
+class ConnectionRunner : public Kivo::Runnable
+{
+public:
+    explicit ConnectionRunner(Connection::Ptr pConnection) : _pConnection(pConnection) {}
+
+    void run() override
+    {
+        _pConnection->run();
+        delete this;
+    }
+
+private:
+    Connection::Ptr _pConnection;
+};
+
+} // namespace
+
+ConnectionManager::ConnectionManager(Kivo::ThreadPool& threadPool)
+    : _pSocketFactory(new SocketFactory), _idleTimeout(DEFAULT_IDLE_TIMEOUT), _threadPool(threadPool)
+{
+}
+
+ConnectionManager::ConnectionManager(SocketFactory::Ptr pSocketFactory, Kivo::ThreadPool& threadPool)
+    : _pSocketFactory(pSocketFactory), _idleTimeout(DEFAULT_IDLE_TIMEOUT), _threadPool(threadPool)
+{
+}
+
+ConnectionManager::~ConnectionManager()
+{
+    try
+    {
+        shutdown();
+    }
+    catch (...)
+    {
+    }
+}
+
+Connection::Ptr ConnectionManager::getConnection(const Kivo::URI& uri)
+{
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    Kivo::Net::SocketAddress key = keyOf(uri);
+    while (_pending.count(key) != 0)
+    {
+        _mutex.unlock();
+        Kivo::Thread::sleep(PENDING_WAIT_MS);
+        _mutex.lock();
+    }
+
+    auto it = _connections.find(key);
+    if (it != _connections.end())
+    {
+        if (it->second->state() == Connection::STATE_ESTABLISHED)
+            return it->second;
+        _connections.erase(it);
+    }
+
+    _pending.insert(key);
+    Connection::Ptr pConnection;
+    _mutex.unlock();
+    try
+    {
+        pConnection = createConnection(uri);
+    }
+    catch (...)
+    {
+        _mutex.lock();
+        _pending.erase(key);
+        throw;
+    }
+    _mutex.lock();
+    _pending.erase(key);
+    _connections[key] = pConnection;
+    return pConnection;
+}
+
+Connection::Ptr ConnectionManager::createConnection(const Kivo::URI& uri)
+{
+    Kivo::Net::StreamSocket socket = _pSocketFactory->createSocket(uri);
+    Connection::Ptr pConnection = new Connection(socket, Connection::MODE_CLIENT);
+    pConnection->setIdleTimeout(getIdleTimeout());
+    std::unique_ptr<ConnectionRunner> pRunner(new ConnectionRunner(pConnection));
+    _threadPool.start(*pRunner);
+    pRunner.release();
+    if (pConnection->waitReady(HANDSHAKE_TIMEOUT))
+        return pConnection;
+    pConnection->close();
+    throw Kivo::TimeoutException("Timeout while waiting for handshake completion with endpoint", uri.toString());
+}
+
+Connection::Ptr ConnectionManager::findConnection(const Kivo::Net::SocketAddress& address)
+{
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    auto it = _connections.find(address);
+    if (it == _connections.end())
+        return Connection::Ptr();
+    if (it->second->state() == Connection::STATE_ESTABLISHED)
+        return it->second;
+    _connections.erase(it);
+    return Connection::Ptr();
+}
+
+void ConnectionManager::registerConnection(Connection::Ptr pConnection)
+{
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    Kivo::Net::SocketAddress key = pConnection->remoteAddress();
+    auto it = _connections.find(key);
+    if (it != _connections.end())
+        it->second->abort();
+    _connections[key] = pConnection;
+    pConnection->setIdleTimeout(getIdleTimeout());
+}
+
+void ConnectionManager::unregisterConnection(Connection::Ptr pConnection)
+{
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    for (auto it = _connections.begin(); it != _connections.end(); ++it)
+    {
+        if (it->second == pConnection)
+        {
+            _connections.erase(it);
+            break;
+        }
+    }
+}
+
+void ConnectionManager::shutdown()
+{
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    for (auto& entry : _connections)
+        entry.second->close();
+    _connections.clear();
+}
+
+void ConnectionManager::setIdleTimeout(const Kivo::Timespan& timeout)
+{
+    _idleTimeout = timeout.totalMicroseconds();
+}
+
+Kivo::Timespan ConnectionManager::getIdleTimeout() const
+{
+    return Kivo::Timespan(_idleTimeout.load());
+}
+
+ConnectionManager& ConnectionManager::defaultManager()
+{
+    // A function-local static is created once even when first calls race.
+    static ConnectionManager manager(Kivo::ThreadPool::defaultPool());
+    return manager;
+}
+
+} // namespace TCP
+} // namespace Drovik
+} // namespace Kivo

@@ -1,0 +1,150 @@
+#include "kivo/drovik/tcp/listener.h"
+
+#include "kivo/drovik/tcp/connectionmanager.h"
+#include "kivo/drovik/tcp/serverconnection.h"
+#include "kivo/drovik/tcp/transport.h"
+#include "kivo/net/socketaddress.h"
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace TCP
+{
+
+namespace
+{
+
+const Kivo::Timespan::TimeDiff DEFAULT_TIMEOUT = 30 * Kivo::Timespan::SECONDS;
+const Kivo::Timespan::TimeDiff DEFAULT_SUBSCRIPTION_TIMEOUT = 60 * Kivo::Timespan::SECONDS;
+const int SERVER_BACKLOG = 64;
+const std::string NO_ADDRESS("0.0.0.0:0");
+
+} // namespace
+
+ConnectionManager& Listener::defaultConnectionManager()
+{
+    return ConnectionManager::defaultManager();
+}
+
+Listener::Listener(ConnectionManager& connectionManager)
+    : EventListener(NO_ADDRESS),
+      _connectionManager(connectionManager),
+      _timeout(DEFAULT_TIMEOUT),
+      _eventSubscriptionTimeout(DEFAULT_SUBSCRIPTION_TIMEOUT),
+      _secure(false),
+      _nextSubscription(1)
+{
+}
+
+Listener::Listener(const std::string& endPoint, ConnectionManager& connectionManager)
+    : Listener(endPoint, Kivo::Net::TCPServerParams::Ptr(), connectionManager)
+{
+}
+
+Listener::Listener(const std::string& endPoint, const Kivo::Net::ServerSocket& socket,
+                   Kivo::Net::TCPServerParams::Ptr pParams, ConnectionManager& connectionManager)
+    : EventListener(endPoint),
+      _connectionManager(connectionManager),
+      _timeout(DEFAULT_TIMEOUT),
+      _eventSubscriptionTimeout(DEFAULT_SUBSCRIPTION_TIMEOUT),
+      _secure(socket.secure()),
+      _nextSubscription(1)
+{
+    createServer(socket, pParams);
+}
+
+Listener::Listener(const std::string& endPoint, Kivo::Net::TCPServerParams::Ptr pParams,
+                   ConnectionManager& connectionManager)
+    : EventListener(endPoint),
+      _connectionManager(connectionManager),
+      _timeout(DEFAULT_TIMEOUT),
+      _eventSubscriptionTimeout(DEFAULT_SUBSCRIPTION_TIMEOUT),
+      _secure(false),
+      _nextSubscription(1)
+{
+    createServer(Kivo::Net::ServerSocket(Kivo::Net::SocketAddress(endPoint), SERVER_BACKLOG), pParams);
+}
+
+Listener::~Listener()
+{
+    // The timer stops first, so no renewal runs while subscriptions go.
+    _timer.cancel(true);
+}
+
+void Listener::createServer(const Kivo::Net::ServerSocket& socket, Kivo::Net::TCPServerParams::Ptr pParams)
+{
+    // The factory counts the listener: the two hold each other until stop.
+    Kivo::Net::TCPServerConnectionFactory::Ptr pFactory(new ServerConnectionFactory(Ptr(this, true)));
+    _pServer = new Kivo::Net::TCPServer(pFactory, socket, pParams);
+}
+
+void Listener::start()
+{
+    Kivo::FastMutex::ScopedLock lock(_serverMutex);
+    if (_pServer)
+        _pServer->start();
+}
+
+void Listener::stop()
+{
+    Kivo::SharedPtr<Kivo::Net::TCPServer> pServer;
+    {
+        Kivo::FastMutex::ScopedLock lock(_serverMutex);
+        pServer = _pServer;
+        _pServer = nullptr;
+    }
+    if (pServer)
+        pServer->stop();
+}
+
+const std::string& Listener::protocol() const
+{
+    return Transport::PROTOCOL;
+}
+
+std::string Listener::createURI(const std::string& typeId, const std::string& objectId)
+{
+    std::string uri(_secure ? "drovik.tcps://" : "drovik.tcp://");
+    uri += endPoint();
+    uri += "/";
+    uri += protocol();
+    uri += "/";
+    uri += typeId;
+    uri += "/";
+    uri += objectId;
+    return uri;
+}
+
+bool Listener::handlesURI(const std::string&)
+{
+    return false;
+}
+
+void Listener::registerObject(Kivo::AutoPtr<RemoteObject>, Kivo::AutoPtr<Skeleton>) {}
+
+void Listener::unregisterObject(Kivo::AutoPtr<RemoteObject>) {}
+
+Kivo::Timespan Listener::getTimeout() const
+{
+    return Kivo::Timespan(_timeout.load());
+}
+
+void Listener::setTimeout(const Kivo::Timespan& timeout)
+{
+    _timeout = timeout.totalMicroseconds();
+}
+
+Kivo::Timespan Listener::getEventSubscriptionTimeout() const
+{
+    return Kivo::Timespan(_eventSubscriptionTimeout.load());
+}
+
+void Listener::setEventSubscriptionTimeout(const Kivo::Timespan& timeout)
+{
+    _eventSubscriptionTimeout = timeout.totalMicroseconds();
+}
+
+} // namespace TCP
+} // namespace Drovik
+} // namespace Kivo

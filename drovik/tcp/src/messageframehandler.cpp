@@ -1,0 +1,58 @@
+#include "kivo/drovik/tcp/messageframehandler.h"
+
+#include "kivo/drovik/tcp/channelstream.h"
+#include "kivo/drovik/tcp/connectionmanager.h"
+#include "kivo/drovik/tcp/listener.h"
+#include "kivo/drovik/tcp/servertransport.h"
+#include "kivo/thread.h"
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace TCP
+{
+
+MessageFrameHandler::MessageFrameHandler(Kivo::AutoPtr<Listener> pListener, UInt32 messageType, UInt32 replyType)
+    : _pListener(pListener), _messageType(messageType), _replyType(replyType)
+{
+}
+
+MessageFrameHandler::~MessageFrameHandler() = default;
+
+bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Frame::Ptr pFrame)
+{
+    if (pFrame->type() != _messageType || (pFrame->flags() & FRAME_FLAG_CONT) != 0)
+        return false;
+
+    UInt16 flags = pFrame->flags();
+    // The channel's queue is registered before the transport starts, so
+    // none of the message's further frames is lost.
+    Kivo::SharedPtr<ChannelInputStream> pRequestStream =
+        new ChannelInputStream(pConnection, _messageType, pFrame->channel(), _pListener->getTimeout());
+    Kivo::SharedPtr<ChannelOutputStream> pReplyStream;
+    if ((flags & FRAME_FLAG_ONEWAY) == 0)
+        pReplyStream = new ChannelOutputStream(pConnection, _replyType, pFrame->channel(),
+                                               static_cast<UInt16>(flags & FRAME_FLAG_DEFLATE));
+    FrameQueue::Ptr pQueue = pRequestStream->rdbuf()->queue();
+    ServerTransport::Ptr pTransport =
+        new ServerTransport(*_pListener, pRequestStream, pReplyStream, (flags & FRAME_FLAG_DEFLATE) != 0);
+    _pListener->connectionManager().threadPool().start(*pTransport);
+    Kivo::Thread::yield();
+    pTransport->waitReady();
+    return pQueue->handleFrame(pConnection, pFrame);
+}
+
+RequestFrameHandler::RequestFrameHandler(Kivo::AutoPtr<Listener> pListener)
+    : MessageFrameHandler(pListener, FRAME_TYPE_REQU, FRAME_TYPE_REPL)
+{
+}
+
+EventFrameHandler::EventFrameHandler(Kivo::AutoPtr<Listener> pListener)
+    : MessageFrameHandler(pListener, FRAME_TYPE_EVNT, FRAME_TYPE_EVNR)
+{
+}
+
+} // namespace TCP
+} // namespace Drovik
+} // namespace Kivo

@@ -1,0 +1,60 @@
+#include "kivo/drovik/tcp/serverconnection.h"
+
+#include "kivo/drovik/tcp/connection.h"
+#include "kivo/drovik/tcp/connectionmanager.h"
+#include "kivo/drovik/tcp/eventsubscriptionframehandler.h"
+#include "kivo/drovik/tcp/listener.h"
+#include "kivo/drovik/tcp/messageframehandler.h"
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace TCP
+{
+
+ServerConnection::ServerConnection(Kivo::AutoPtr<Listener> pListener, const Kivo::Net::StreamSocket& socket)
+    : TCPServerConnection(socket), _pListener(pListener), _logger(Kivo::Logger::get("Drovik.TCP.ServerConnection"))
+{
+}
+
+ServerConnection::~ServerConnection() = default;
+
+void ServerConnection::run()
+{
+    _logger.debug("ServerConnection started.");
+    Connection::Ptr pConnection = new Connection(socket(), Connection::MODE_SERVER);
+    // Newest first: the channel queues of running requests, then requests,
+    // then subscriptions.
+    FrameHandler::Ptr pSubscriptionHandler = new EventSubscriptionFrameHandler(_pListener);
+    FrameHandler::Ptr pRequestHandler = new RequestFrameHandler(_pListener);
+    pConnection->pushFrameHandler(pSubscriptionHandler);
+    pConnection->pushFrameHandler(pRequestHandler);
+    ConnectionManager& manager = _pListener->connectionManager();
+    try
+    {
+        manager.registerConnection(pConnection);
+        pConnection->run();
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        _logger.log(exc);
+    }
+    manager.unregisterConnection(pConnection);
+    pConnection->popFrameHandler(pRequestHandler);
+    pConnection->popFrameHandler(pSubscriptionHandler);
+    _logger.debug("ServerConnection done.");
+}
+
+ServerConnectionFactory::ServerConnectionFactory(Kivo::AutoPtr<Listener> pListener) : _pListener(pListener) {}
+
+ServerConnectionFactory::~ServerConnectionFactory() = default;
+
+Kivo::Net::TCPServerConnection* ServerConnectionFactory::createConnection(const Kivo::Net::StreamSocket& socket)
+{
+    return new ServerConnection(_pListener, socket);
+}
+
+} // namespace TCP
+} // namespace Drovik
+} // namespace Kivo

@@ -1,0 +1,121 @@
+#include "kivo/drovik/tcp/servertransport.h"
+
+#include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/eventsubscriber.h"
+#include "kivo/drovik/orb.h"
+#include "kivo/drovik/tcp/listener.h"
+#include "kivo/drovik/tcp/transport.h"
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace TCP
+{
+
+ServerTransport::ServerTransport(Listener& listener, const Kivo::SharedPtr<ChannelInputStream>& requestStream,
+                                 const Kivo::SharedPtr<ChannelOutputStream>& replyStream, bool compressed)
+    : _listener(listener),
+      _pRequestStream(requestStream),
+      _pReplyStream(replyStream),
+      _ready(true),
+      _logger(Kivo::Logger::get("Drovik.TCP.ServerTransport"))
+{
+    if (compressed)
+    {
+        _pInflater.reset(new Kivo::InflatingInputStream(*_pRequestStream, Kivo::InflatingStreamBuf::STREAM_ZLIB));
+        if (_pReplyStream)
+            _pDeflater.reset(
+                new Kivo::DeflatingOutputStream(*_pReplyStream, Kivo::DeflatingStreamBuf::STREAM_ZLIB));
+    }
+}
+
+ServerTransport::~ServerTransport()
+{
+    _serializer.reset();
+    _deserializer.reset();
+    // The deflater writes its end into the reply stream, which then sends
+    // its last frame, so the client is never left waiting for its time-out.
+    _pDeflater.reset();
+    _pInflater.reset();
+}
+
+void ServerTransport::waitReady()
+{
+    _ready.wait();
+}
+
+void ServerTransport::run()
+{
+    Ptr pSelf(this, true);
+    _ready.set();
+    if (_pInflater)
+        _deserializer.setup(*_pInflater);
+    else
+        _deserializer.setup(*_pRequestStream);
+    std::string objectId;
+    std::string typeId;
+    _deserializer.deserializeEndPoint(objectId, typeId);
+    std::string path = Transport::PROTOCOL + "/" + typeId + "/" + objectId;
+    if (objectId.find('#') == std::string::npos)
+    {
+        _logger.debug("Dispatching request to service object: " + path);
+        if (!ORB::instance().invoke(_listener, path, *this))
+        {
+            _logger.error("Unknown service object: " + path);
+            sendFault("Unknown service");
+        }
+    }
+    else
+    {
+        _logger.debug("Dispatching event to subscriber: " + path);
+        Kivo::AutoPtr<EventSubscriber> pSubscriber = _listener.findEventSubscriber(path);
+        if (pSubscriber)
+        {
+            pSubscriber->invoke(*this, Kivo::AutoPtr<RemoteObject>());
+        }
+        else
+        {
+            _logger.error("Unknown event subscriber: " + path);
+            sendFault("Unknown event subscriber");
+        }
+    }
+}
+
+void ServerTransport::sendFault(const std::string& message)
+{
+    DrovikException exc(message);
+    sendReply(SerializerBase::MESSAGE_FAULT).serializeFaultMessage("fault", exc);
+    endRequest();
+}
+
+Deserializer& ServerTransport::beginRequest()
+{
+    _logger.debug("Beginning request...");
+    return _deserializer;
+}
+
+Serializer& ServerTransport::sendReply(SerializerBase::MessageType)
+{
+    _logger.debug("Sending reply...");
+    if (_pDeflater)
+        _serializer.setup(*_pDeflater);
+    else if (_pReplyStream)
+        _serializer.setup(*_pReplyStream);
+    else
+        _serializer.setup(_discard);
+    return _serializer;
+}
+
+void ServerTransport::endRequest()
+{
+    _logger.debug("Request done.");
+    if (_pDeflater)
+        _pDeflater->close();
+    if (_pReplyStream)
+        _pReplyStream->close();
+}
+
+} // namespace TCP
+} // namespace Drovik
+} // namespace Kivo

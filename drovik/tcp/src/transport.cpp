@@ -1,0 +1,230 @@
+#include "kivo/drovik/tcp/transport.h"
+
+#include "kivo/bugcheck.h"
+#include "kivo/drovik/tcp/connectionmanager.h"
+#include "kivo/format.h"
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace TCP
+{
+
+namespace
+{
+
+const Kivo::Timespan DEFAULT_REPLY_TIMEOUT(30, 0);
+
+// The frame types of a call: requests are answered in REPL frames, events
+// in EVNR frames; a TCP transport sends nothing else.
+UInt32 frameTypeOf(SerializerBase::MessageType messageType, bool reply)
+{
+    if (messageType == SerializerBase::MESSAGE_REQUEST)
+        return reply ? FRAME_TYPE_REPL : FRAME_TYPE_REQU;
+    if (messageType == SerializerBase::MESSAGE_EVENT)
+        return reply ? FRAME_TYPE_EVNR : FRAME_TYPE_EVNT;
+    KIVO_BUGCHECK_MSG("a TCP transport sends only requests and events");
+    return 0;
+}
+
+UInt32 requestFrameType(SerializerBase::MessageType messageType)
+{
+    return frameTypeOf(messageType, false);
+}
+
+UInt32 replyFrameType(SerializerBase::MessageType messageType)
+{
+    return frameTypeOf(messageType, true);
+}
+
+} // namespace
+
+const std::string Transport::PROTOCOL("tcp");
+
+Transport::Transport(ConnectionManager& connectionManager)
+    : _connectionManager(connectionManager),
+      _timeout(DEFAULT_REPLY_TIMEOUT),
+      _compression(false),
+      _channel(0),
+      _logger(Kivo::Logger::get("Drovik.TCP.Transport"))
+{
+}
+
+Transport::~Transport()
+{
+    try
+    {
+        releaseChannel();
+        _serializer.reset();
+        _deserializer.reset();
+    }
+    catch (...)
+    {
+    }
+}
+
+const std::string& Transport::endPoint() const
+{
+    return _endPoint;
+}
+
+void Transport::connect(const std::string& endPoint)
+{
+    _endPoint = endPoint;
+    _uri = Kivo::URI(endPoint);
+}
+
+void Transport::disconnect()
+{
+    _endPoint.clear();
+    _uri = Kivo::URI();
+}
+
+bool Transport::connected() const
+{
+    return !_endPoint.empty();
+}
+
+void Transport::setTimeout(const Kivo::Timespan& timeout)
+{
+    _timeout = timeout;
+}
+
+Kivo::Timespan Transport::getTimeout() const
+{
+    return _timeout;
+}
+
+void Transport::enableCompression(bool enable)
+{
+    _compression = enable;
+}
+
+bool Transport::isCompressionEnabled() const
+{
+    return _compression;
+}
+
+Serializer& Transport::beginMessage(const std::string& oid, const std::string& tid, const std::string& messageName,
+                                    SerializerBase::MessageType messageType)
+{
+    if (_logger.debug())
+        _logger.debug(Kivo::format("Beginning one-way request '%s' to %s.", messageName, _endPoint));
+    beginCall(oid, tid, messageType, FRAME_FLAG_ONEWAY);
+    return _serializer;
+}
+
+void Transport::sendMessage(const std::string&, const std::string&, const std::string&, SerializerBase::MessageType)
+{
+    _logger.debug("Completing one-way request.");
+    closeRequestStream();
+    releaseChannel();
+}
+
+Serializer& Transport::beginRequest(const std::string& oid, const std::string& tid, const std::string& messageName,
+                                    SerializerBase::MessageType messageType)
+{
+    if (_logger.debug())
+        _logger.debug(Kivo::format("Beginning request '%s' to %s.", messageName, _endPoint));
+    beginCall(oid, tid, messageType, 0);
+    return _serializer;
+}
+
+Deserializer& Transport::sendRequest(const std::string&, const std::string&, const std::string&,
+                                     SerializerBase::MessageType messageType)
+{
+    _logger.debug("Sending request...");
+    UInt32 frameType = replyFrameType(messageType);
+    // The reply's queue is registered before the last request frame leaves,
+    // so no reply frame can arrive unclaimed.
+    _pReplyStream = new ChannelInputStream(_pConnection, frameType, _channel, _timeout);
+    closeRequestStream();
+    if (_compression)
+    {
+        _pInflater = new Kivo::InflatingInputStream(*_pReplyStream, Kivo::InflatingStreamBuf::STREAM_ZLIB);
+        _deserializer.setup(*_pInflater);
+    }
+    else
+    {
+        _deserializer.setup(*_pReplyStream);
+    }
+    return _deserializer;
+}
+
+void Transport::endRequest()
+{
+    _logger.debug("Request done.");
+    _serializer.reset();
+    _deserializer.reset();
+    _pInflater = nullptr;
+    _pReplyStream = nullptr;
+    releaseChannel();
+    _pConnection = Connection::Ptr();
+}
+
+void Transport::beginCall(const std::string& oid, const std::string& tid, SerializerBase::MessageType messageType,
+                          UInt16 frameFlags)
+{
+    // Checked before any connection or channel is taken.
+    requestFrameType(messageType);
+    // A call that was never finished gives its channel back first.
+    releaseChannel();
+    _pConnection = _connectionManager.getConnection(_uri);
+    _channel = _pConnection->allocChannel();
+    setupSerializer(oid, tid, messageType, frameFlags);
+}
+
+void Transport::setupSerializer(const std::string& oid, const std::string& tid,
+                                SerializerBase::MessageType messageType, UInt16 frameFlags)
+{
+    UInt32 frameType = requestFrameType(messageType);
+    if (_compression)
+        frameFlags |= FRAME_FLAG_DEFLATE;
+    _pInflater = nullptr;
+    _pReplyStream = nullptr;
+    _pDeflater = nullptr;
+    _pRequestStream = new ChannelOutputStream(_pConnection, frameType, _channel, frameFlags);
+    if (_compression)
+    {
+        _pDeflater = new Kivo::DeflatingOutputStream(*_pRequestStream, Kivo::DeflatingStreamBuf::STREAM_ZLIB);
+        _serializer.setup(*_pDeflater);
+    }
+    else
+    {
+        _serializer.setup(*_pRequestStream);
+    }
+    // An event names its subscription after "#", so the subscriber side
+    // finds it.
+    if (messageType == SerializerBase::MESSAGE_EVENT)
+        _serializer.serializeEndPoint(oid + "#" + _uri.getFragment(), tid);
+    else
+        _serializer.serializeEndPoint(oid, tid);
+}
+
+void Transport::closeRequestStream()
+{
+    if (_pDeflater)
+    {
+        Kivo::SharedPtr<Kivo::DeflatingOutputStream> pDeflater = _pDeflater;
+        _pDeflater = nullptr;
+        pDeflater->close();
+    }
+    if (_pRequestStream)
+    {
+        Kivo::SharedPtr<ChannelOutputStream> pRequestStream = _pRequestStream;
+        _pRequestStream = nullptr;
+        pRequestStream->close();
+    }
+}
+
+void Transport::releaseChannel()
+{
+    if (_pConnection && _channel != 0)
+        _pConnection->releaseChannel(_channel);
+    _channel = 0;
+}
+
+} // namespace TCP
+} // namespace Drovik
+} // namespace Kivo

@@ -1,0 +1,230 @@
+#include "kivo/drovik/eventdispatcher.h"
+#include "kivo/drovik/eventsubscriber.h"
+#include "kivo/drovik/methodhandler.h"
+#include "kivo/drovik/orb.h"
+#include "kivo/drovik/tcp/connectionmanager.h"
+#include "kivo/drovik/tcp/listener.h"
+#include "kivo/drovik/tcp/transport.h"
+#include "kivo/drovik/tcp/transportfactory.h"
+#include "kivo/threadpool.h"
+#include "tcptestsupport.h"
+#include "servedcalculator.h"
+#include "testservice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace Kivo::Drovik;
+using namespace Kivo::Drovik::TCP::Testing;
+using Kivo::AutoPtr;
+using Kivo::Int32;
+using Kivo::Drovik::Test::Calculator;
+using Kivo::Drovik::Test::CalculatorProxyFactory;
+using Kivo::Drovik::Test::CalculatorRemoteObject;
+using Kivo::Drovik::Test::CalculatorSkeleton;
+using Kivo::Test::waitUntil;
+
+namespace
+{
+
+const std::string EVENT_NAME("resultReady");
+
+class CalculatorEventDispatcher : public EventDispatcher
+{
+public:
+    CalculatorEventDispatcher() : EventDispatcher("tcp") {}
+
+    void resultReady(Int32 value)
+    {
+        deliverEvent("calc1", Calculator::TYPE_ID, EVENT_NAME,
+                     [value](Serializer& ser) { ser.serialize("value", value); });
+    }
+
+    std::vector<std::string> subscriberURIs()
+    {
+        Kivo::FastMutex::ScopedLock lock(_mutex);
+        std::vector<std::string> uris;
+        for (const auto& entry : _subscribers)
+            uris.push_back(entry.first);
+        return uris;
+    }
+
+    Kivo::Timestamp expiry(const std::string& uri)
+    {
+        Kivo::FastMutex::ScopedLock lock(_mutex);
+        return _subscribers.at(uri)->expireTime;
+    }
+};
+
+class CalculatorEventSubscriber : public EventSubscriber
+{
+public:
+    class Handler : public MethodHandler
+    {
+    public:
+        explicit Handler(CalculatorEventSubscriber& owner) : _owner(owner) {}
+
+        void invoke(ServerTransport&, Deserializer& deser, AutoPtr<RemoteObject>) override
+        {
+            Int32 value = 0;
+            deser.deserializeMessageBegin(EVENT_NAME, SerializerBase::MESSAGE_EVENT);
+            deser.deserialize("value", true, value);
+            deser.deserializeMessageEnd(EVENT_NAME, SerializerBase::MESSAGE_EVENT);
+            Kivo::FastMutex::ScopedLock lock(_owner._mutex);
+            _owner._received.push_back(value);
+        }
+
+    private:
+        CalculatorEventSubscriber& _owner;
+    };
+
+    explicit CalculatorEventSubscriber(const std::string& uri) : EventSubscriber(uri)
+    {
+        addMethodHandler(EVENT_NAME, new Handler(*this));
+    }
+
+    std::vector<Int32> received()
+    {
+        Kivo::FastMutex::ScopedLock lock(_mutex);
+        return _received;
+    }
+
+private:
+    Kivo::FastMutex _mutex;
+    std::vector<Int32> _received;
+};
+
+} // namespace
+
+// A calculator with an event dispatcher served on 127.0.0.1 and a client
+// event listener. One connection manager serves both sides, as in a
+// process that both serves and subscribes: the server's events then find
+// the server connection the subscription arrived on.
+class TCPEventsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pServed.reset(new ServedCalculator(manager, manager));
+        pListener = pServed->pListener;
+        uri = pServed->uri;
+        pDispatcher = new CalculatorEventDispatcher;
+        ORB::instance().registerEventDispatcher(uri, pDispatcher);
+        pEventListener = new TCP::Listener(manager);
+        pSubscriber = new CalculatorEventSubscriber(uri);
+    }
+
+    void TearDown() override
+    {
+        pEventListener = nullptr;
+        pServed.reset();
+        manager.shutdown();
+        EXPECT_TRUE(waitUntil([&] { return pool.used() == 0; }));
+    }
+
+    Kivo::ThreadPool pool{"events", 2, 16};
+    TCP::ConnectionManager manager{pool};
+    std::unique_ptr<ServedCalculator> pServed;
+    AutoPtr<TCP::Listener> pListener;
+    AutoPtr<TCP::Listener> pEventListener;
+    AutoPtr<CalculatorEventDispatcher> pDispatcher;
+    AutoPtr<CalculatorEventSubscriber> pSubscriber;
+    std::string uri;
+};
+
+TEST_F(TCPEventsTest, SubscribedClientReceivesEventsUntilItUnsubscribes)
+{
+    pEventListener->subscribeToEvents(pSubscriber);
+    ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 1; }));
+    std::string subscriberURI = pDispatcher->subscriberURIs()[0];
+    // The subscriber URI names the client's end of the connection and the
+    // subscription number.
+    Kivo::URI parsed(subscriberURI);
+    EXPECT_EQ(parsed.getFragment(), "1");
+    EXPECT_EQ(parsed.getPath(), "/tcp/Calculator/calc1");
+    EXPECT_NE(parsed.getAuthority(), pListener->endPoint());
+    EXPECT_EQ(pEventListener->findEventSubscriber("tcp/Calculator/calc1#1"), pSubscriber);
+
+    pDispatcher->resultReady(42);
+    pDispatcher->resultReady(43);
+    ASSERT_TRUE(waitUntil([&] { return pSubscriber->received().size() == 2; }));
+    // Each event runs on a pool thread of its own, so they may overtake.
+    std::vector<Int32> received = pSubscriber->received();
+    std::sort(received.begin(), received.end());
+    EXPECT_EQ(received, (std::vector<Int32>{42, 43}));
+
+    pEventListener->unsubscribeFromEvents(pSubscriber);
+    EXPECT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().empty(); }));
+    EXPECT_FALSE(pEventListener->findEventSubscriber("tcp/Calculator/calc1#1"));
+    // Unsubscribing again sends nothing and changes nothing.
+    pEventListener->unsubscribeFromEvents(pSubscriber);
+}
+
+TEST_F(TCPEventsTest, ResubscribingReplacesTheSubscriptionAndOldNumberIsUnknown)
+{
+    LogRecorder log("Drovik.TCP.ServerTransport");
+    pEventListener->subscribeToEvents(pSubscriber);
+    pEventListener->subscribeToEvents(pSubscriber);
+    ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 2; }));
+    EXPECT_FALSE(pEventListener->findEventSubscriber("tcp/Calculator/calc1#1"));
+    EXPECT_EQ(pEventListener->findEventSubscriber("tcp/Calculator/calc1#2"), pSubscriber);
+
+    // The server still sends to number 1 until it expires: the client finds
+    // no subscriber for it.
+    pDispatcher->resultReady(7);
+    ASSERT_TRUE(waitUntil([&] { return pSubscriber->received().size() == 1; }));
+    EXPECT_TRUE(log.waitFor("Unknown event subscriber: tcp/Calculator/calc1#1"));
+}
+
+TEST_F(TCPEventsTest, SubscriptionsAreRenewedAtHalfTheTimeout)
+{
+    pEventListener->setEventSubscriptionTimeout(Kivo::Timespan(0, 400000));
+    pEventListener->subscribeToEvents(pSubscriber);
+    ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 1; }));
+    std::string subscriberURI = pDispatcher->subscriberURIs()[0];
+    Kivo::Timestamp first = pDispatcher->expiry(subscriberURI);
+    // The server grants its own listener's time-out (60 s) at every renewal.
+    EXPECT_GT(first - Kivo::Timestamp(), 50 * Kivo::Timespan::SECONDS);
+    EXPECT_TRUE(waitUntil([&] { return pDispatcher->expiry(subscriberURI) > first; }));
+}
+
+TEST_F(TCPEventsTest, SubscriptionForUnknownObjectIsLoggedByTheServer)
+{
+    LogRecorder log("Drovik.TCP.Connection");
+    AutoPtr<CalculatorEventSubscriber> pStray =
+        new CalculatorEventSubscriber("drovik.tcp://" + pListener->endPoint() + "/tcp/Calculator/nothing");
+    pEventListener->subscribeToEvents(pStray);
+    EXPECT_TRUE(log.waitFor("Frame handler exception: "));
+    EXPECT_TRUE(log.waitFor("No handler for frame with type=45565355, channel=00000000."));
+    EXPECT_TRUE(pDispatcher->subscriberURIs().empty());
+}
+
+TEST_F(TCPEventsTest, SubscriptionNamingAnotherAddressIsRefused)
+{
+    LogRecorder log("Drovik.TCP.Connection");
+    TCP::Connection::Ptr pConnection = manager.getConnection(Kivo::URI(uri));
+    const std::string foreign = "drovik.tcp://10.1.2.3:9/tcp/Calculator/calc1#5";
+    TCP::Frame::Ptr pFrame = new TCP::Frame(TCP::FRAME_TYPE_EVSU, 0, TCP::FRAME_FLAG_EOM,
+                                            static_cast<Kivo::UInt16>(TCP::FRAME_OFFSET_PAYLOAD + foreign.size()));
+    std::memcpy(pFrame->payloadBegin(), foreign.data(), foreign.size());
+    pFrame->setPayloadSize(static_cast<Kivo::UInt16>(foreign.size()));
+    pConnection->sendFrame(pFrame);
+    EXPECT_TRUE(log.waitFor("Subscriber URI does not name the subscribing peer"));
+    EXPECT_TRUE(pDispatcher->subscriberURIs().empty());
+}
+
+TEST_F(TCPEventsTest, SubscriberURITooLongForAFrameIsRefusedBeforeSending)
+{
+    LogRecorder log("Drovik.TCP.Connection");
+    AutoPtr<CalculatorEventSubscriber> pLong =
+        new CalculatorEventSubscriber(uri.substr(0, uri.rfind('/') + 1) + std::string(1100, 'x'));
+    EXPECT_THROW(pEventListener->subscribeToEvents(pLong), Kivo::InvalidArgumentException);
+    pEventListener->unsubscribeFromEvents(pLong);
+    // The connection to the server lives on.
+    EXPECT_EQ(manager.getConnection(Kivo::URI(uri))->state(), TCP::Connection::STATE_ESTABLISHED);
+    EXPECT_FALSE(log.contains("Invalid frame payload size"));
+}

@@ -1,0 +1,333 @@
+#include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/orb.h"
+#include "kivo/drovik/tcp/channelstream.h"
+#include "kivo/drovik/tcp/connectionmanager.h"
+#include "kivo/drovik/tcp/listener.h"
+#include "kivo/drovik/tcp/transport.h"
+#include "kivo/drovik/tcp/transportfactory.h"
+#include "kivo/drovik/transportfactorymanager.h"
+#include "kivo/exception.h"
+#include "kivo/thread.h"
+#include "kivo/threadpool.h"
+#include "tcptestsupport.h"
+#include "servedcalculator.h"
+#include "testservice.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+using namespace Kivo::Drovik;
+using namespace Kivo::Drovik::TCP::Testing;
+using Kivo::AutoPtr;
+using Kivo::Int32;
+using Kivo::Drovik::Test::Calculator;
+using Kivo::Drovik::Test::CalculatorProxy;
+using Kivo::Drovik::Test::CalculatorProxyFactory;
+using Kivo::Drovik::Test::CalculatorRemoteObject;
+using Kivo::Drovik::Test::CalculatorSkeleton;
+using Kivo::Test::waitUntil;
+
+// A calculator served over TCP on 127.0.0.1, with separate connection
+// managers (and pools) for the client and the server side.
+class TCPServiceTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        pServed.reset(new ServedCalculator(clientManager, serverManager));
+        pListener = pServed->pListener;
+        pObject = pServed->pObject;
+        uri = pServed->uri;
+    }
+
+    void TearDown() override
+    {
+        pServed.reset();
+        clientManager.shutdown();
+        serverManager.shutdown();
+        EXPECT_TRUE(waitUntil([&] { return clientPool.used() == 0 && serverPool.used() == 0; }));
+        pListener = nullptr;
+    }
+
+    AutoPtr<CalculatorProxy> proxy(const std::string& objectURI, const std::string& oid = "calc1")
+    {
+        AutoPtr<CalculatorProxy> pProxy = new CalculatorProxy(oid);
+        pProxy->drovik__connect(TCP::Transport::PROTOCOL, objectURI);
+        return pProxy;
+    }
+
+    TCP::Transport& transportOf(CalculatorProxy& proxy)
+    {
+        return dynamic_cast<TCP::Transport&>(proxy.drovik__transport());
+    }
+
+    Kivo::ThreadPool clientPool{"client", 2, 16};
+    Kivo::ThreadPool serverPool{"server", 2, 16};
+    TCP::ConnectionManager clientManager{clientPool};
+    TCP::ConnectionManager serverManager{serverPool};
+    std::unique_ptr<ServedCalculator> pServed;
+    AutoPtr<TCP::Listener> pListener;
+    AutoPtr<CalculatorRemoteObject> pObject;
+    std::string uri;
+};
+
+TEST_F(TCPServiceTest, CallsAndFaultsTravelOverOneSharedConnection)
+{
+    EXPECT_EQ(uri, "drovik.tcp://" + pListener->endPoint() + "/tcp/Calculator/calc1");
+    AutoPtr<CalculatorProxy> pProxy = proxy(uri);
+    EXPECT_EQ(pProxy->add(2, 3), 5);
+    EXPECT_EQ(pProxy->divide(9, 3), 3);
+    try
+    {
+        pProxy->divide(1, 0);
+        FAIL() << "no fault";
+    }
+    catch (const RemoteException& exc)
+    {
+        EXPECT_NE(exc.message().find("division by zero"), std::string::npos);
+    }
+    // The channel was given back: the next call works on the same connection.
+    EXPECT_EQ(pProxy->add(-1, 1), 0);
+
+    // Several callers at once, each with its own proxy, on channels of the
+    // one pooled connection; replies come back in any order.
+    std::atomic<int> good{0};
+    std::vector<std::unique_ptr<Kivo::Thread>> threads;
+    struct Args
+    {
+        TCPServiceTest* pTest;
+        std::atomic<int>* pGood;
+        int base;
+    };
+    std::vector<Args> args;
+    args.reserve(8);
+    for (int i = 0; i < 8; ++i)
+        args.push_back(Args{this, &good, i * 100});
+    for (int i = 0; i < 8; ++i)
+    {
+        threads.emplace_back(new Kivo::Thread);
+        threads.back()->start(
+            [](void* p) {
+                auto* pArgs = static_cast<Args*>(p);
+                AutoPtr<CalculatorProxy> pOwn = pArgs->pTest->proxy(pArgs->pTest->uri);
+                for (int n = 0; n < 20; ++n)
+                {
+                    if (pOwn->add(pArgs->base, n) == pArgs->base + n)
+                        (*pArgs->pGood)++;
+                }
+            },
+            &args[static_cast<std::size_t>(i)]);
+    }
+    for (auto& pThread : threads)
+        pThread->join();
+    EXPECT_EQ(good, 160);
+    EXPECT_EQ(pObject->calls.value(), 164);
+}
+
+TEST_F(TCPServiceTest, LargeCompressedMessagesGoThrough)
+{
+    AutoPtr<CalculatorProxy> pProxy = proxy(uri);
+    TCP::Transport& transport = transportOf(*pProxy);
+    transport.enableCompression(true);
+    EXPECT_TRUE(transport.isCompressionEnabled());
+    EXPECT_EQ(pProxy->add(20, 22), 42);
+    transport.enableCompression(false);
+    EXPECT_EQ(pProxy->add(1, 2), 3);
+}
+
+TEST_F(TCPServiceTest, UnknownObjectGetsAFaultAndTheServerLogsIt)
+{
+    LogRecorder log("Drovik.TCP.ServerTransport");
+    AutoPtr<CalculatorProxy> pProxy = proxy("drovik.tcp://" + pListener->endPoint() + "/tcp/Calculator/nothing", "nothing");
+    try
+    {
+        pProxy->add(1, 2);
+        FAIL() << "no fault";
+    }
+    catch (const RemoteException& exc)
+    {
+        EXPECT_NE(exc.message().find("Unknown service"), std::string::npos);
+    }
+    EXPECT_TRUE(log.contains("Unknown service object: tcp/Calculator/nothing"))
+        << ::testing::PrintToString(log.texts());
+}
+
+TEST_F(TCPServiceTest, OneWayMessagesAreServedWithoutReply)
+{
+    AutoPtr<CalculatorProxy> pProxy = proxy(uri);
+    Transport& transport = pProxy->drovik__transport();
+    Serializer& ser = transport.beginMessage("calc1", Calculator::TYPE_ID, "add", SerializerBase::MESSAGE_REQUEST);
+    ser.serializeMessageBegin("add", SerializerBase::MESSAGE_REQUEST);
+    ser.serialize("a", Int32(1));
+    ser.serialize("b", Int32(2));
+    ser.serializeMessageEnd("add", SerializerBase::MESSAGE_REQUEST);
+    transport.sendMessage("calc1", Calculator::TYPE_ID, "add", SerializerBase::MESSAGE_REQUEST);
+    EXPECT_TRUE(waitUntil([&] { return pObject->calls.value() == 1; }));
+    // A two-way call afterwards still gets its own reply.
+    EXPECT_EQ(pProxy->add(3, 4), 7);
+}
+
+TEST_F(TCPServiceTest, ObjectIdWithHashGoesToSubscribersAndUnknownOnesGetAFault)
+{
+    AutoPtr<TCP::Transport> pTransport = new TCP::Transport(clientManager);
+    TCP::Transport& transport = *pTransport;
+    transport.connect(uri);
+    Serializer& ser = transport.beginRequest("calc1#7", Calculator::TYPE_ID, "ev", SerializerBase::MESSAGE_REQUEST);
+    ser.serializeMessageBegin("ev", SerializerBase::MESSAGE_REQUEST);
+    ser.serializeMessageEnd("ev", SerializerBase::MESSAGE_REQUEST);
+    LogRecorder log("Drovik.TCP.ServerTransport");
+    Deserializer& deser =
+        transport.sendRequest("calc1#7", Calculator::TYPE_ID, "ev", SerializerBase::MESSAGE_REQUEST);
+    std::string name;
+    try
+    {
+        deser.findMessage(name);
+        FAIL() << "no fault";
+    }
+    catch (const RemoteException& exc)
+    {
+        EXPECT_NE(exc.message().find("Unknown event subscriber"), std::string::npos);
+    }
+    transport.endRequest();
+    EXPECT_TRUE(log.contains("Unknown event subscriber: tcp/Calculator/calc1#7"));
+}
+
+TEST_F(TCPServiceTest, MalformedRequestEndsTheReplyAtOnceInsteadOfHanging)
+{
+    TCP::Connection::Ptr pConnection = clientManager.getConnection(Kivo::URI(uri));
+    Kivo::UInt32 channel = pConnection->allocChannel();
+    TCP::ChannelInputStream reply(pConnection, TCP::FRAME_TYPE_REPL, channel, Kivo::Timespan(20, 0));
+    {
+        TCP::ChannelOutputStream request(pConnection, TCP::FRAME_TYPE_REQU, channel, 0);
+        request << "\xFE\xFF garbage that is no message";
+    }
+    auto start = std::chrono::steady_clock::now();
+    std::string rest;
+    std::getline(reply, rest, '\0');
+    EXPECT_TRUE(reply.eof());
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LT(waited.count(), 10000);
+    pConnection->releaseChannel(channel);
+    // The connection serves the next call normally.
+    EXPECT_EQ(proxy(uri)->add(2, 2), 4);
+}
+
+TEST_F(TCPServiceTest, ConnectDoesNoIOAndBadMessageTypesAreBugs)
+{
+    AutoPtr<TCP::Transport> pTransport = new TCP::Transport(clientManager);
+    TCP::Transport& transport = *pTransport;
+    EXPECT_FALSE(transport.connected());
+    transport.connect("drovik.tcp://127.0.0.1:1/tcp/Calculator/calc1");
+    EXPECT_TRUE(transport.connected());
+    EXPECT_THROW(transport.beginRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_FAULT),
+                 Kivo::BugcheckException);
+    // The unreachable peer shows at the first call.
+    EXPECT_THROW(transport.beginRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_REQUEST),
+                 Kivo::Exception);
+    transport.disconnect();
+    EXPECT_FALSE(transport.connected());
+    EXPECT_EQ(transport.getTimeout(), Kivo::Timespan(30, 0));
+}
+
+TEST(TCPListenerTest, NamesObjectsAndHandlesNoURIDirectly)
+{
+    Kivo::ThreadPool pool("listener", 1, 4);
+    TCP::ConnectionManager manager(pool);
+    AutoPtr<TCP::Listener> pListener = new TCP::Listener("0.0.0.0:0", manager);
+    EXPECT_EQ(pListener->createURI("TimeService", "TheClock"), "drovik.tcp://0.0.0.0:0/tcp/TimeService/TheClock");
+    EXPECT_FALSE(pListener->handlesURI(pListener->createURI("TimeService", "TheClock")));
+    EXPECT_EQ(pListener->protocol(), "tcp");
+    pListener->start();
+    pListener->stop();
+    pListener->stop();
+
+    AutoPtr<TCP::Listener> pEventsOnly = new TCP::Listener(manager);
+    EXPECT_EQ(pEventsOnly->endPoint(), "0.0.0.0:0");
+    pEventsOnly->start();
+    pEventsOnly->stop();
+    EXPECT_EQ(pEventsOnly->getEventSubscriptionTimeout(), Kivo::Timespan(60, 0));
+    EXPECT_EQ(pEventsOnly->getTimeout(), Kivo::Timespan(30, 0));
+}
+
+// A client transport against a bare protocol peer that records the frames
+// it receives and never answers.
+class TCPTransportFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pair.start());
+        server->pushFrameHandler(pRecorder);
+        // Filed under the peer's address, so the transport takes it.
+        manager.registerConnection(client.ptr());
+        pTransport = new TCP::Transport(manager);
+        pTransport->connect("drovik.tcp://" + client->remoteAddress().toString() + "/tcp/Calculator/calc1#7");
+    }
+
+    void TearDown() override
+    {
+        pTransport = nullptr;
+        server->popFrameHandler(pRecorder);
+    }
+
+    void writeCall(Serializer& ser, SerializerBase::MessageType type)
+    {
+        ser.serializeMessageBegin("add", type);
+        ser.serialize("a", Int32(1));
+        ser.serialize("b", std::string(3000, 'q'));
+        ser.serializeMessageEnd("add", type);
+    }
+
+    ProtocolPair pair;
+    RunningConnection& client = pair.client;
+    RunningConnection& server = pair.server;
+    AutoPtr<FrameRecorder> pRecorder = new FrameRecorder(1);
+    Kivo::ThreadPool pool{"unused", 1, 2};
+    TCP::ConnectionManager manager{pool};
+    AutoPtr<TCP::Transport> pTransport;
+};
+
+TEST_F(TCPTransportFrameTest, OneWayCompressedMessageFlagsEveryFrame)
+{
+    pTransport->enableCompression(true);
+    writeCall(pTransport->beginMessage("calc1", "Calculator", "add", SerializerBase::MESSAGE_REQUEST),
+              SerializerBase::MESSAGE_REQUEST);
+    pTransport->sendMessage("calc1", "Calculator", "add", SerializerBase::MESSAGE_REQUEST);
+    ASSERT_TRUE(waitUntil([&] {
+        auto frames = pRecorder->frames();
+        return !frames.empty() && (frames.back().flags & TCP::FRAME_FLAG_EOM) != 0;
+    }));
+    for (const auto& frame : pRecorder->frames())
+    {
+        EXPECT_EQ(frame.type, TCP::FRAME_TYPE_REQU);
+        EXPECT_EQ(frame.flags & (TCP::FRAME_FLAG_ONEWAY | TCP::FRAME_FLAG_DEFLATE),
+                  TCP::FRAME_FLAG_ONEWAY | TCP::FRAME_FLAG_DEFLATE);
+    }
+    // The channel was given back at once.
+    EXPECT_EQ(client->allocChannel(), 2u);
+}
+
+TEST_F(TCPTransportFrameTest, EventNamesItsSubscriptionAndSilentPeerTimesOut)
+{
+    pTransport->setTimeout(Kivo::Timespan(0, 300000));
+    Serializer& ser = pTransport->beginRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_EVENT);
+    writeCall(ser, SerializerBase::MESSAGE_EVENT);
+    auto start = std::chrono::steady_clock::now();
+    Deserializer& deser = pTransport->sendRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_EVENT);
+    std::string name;
+    EXPECT_THROW(deser.findMessage(name), DeserializerException);
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LE(waited.count(), 5000);
+    pTransport->endRequest();
+
+    auto frames = pRecorder->frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].type, TCP::FRAME_TYPE_EVNT);
+    // The end point follows the byte-order mark: type id, then the object id
+    // with "#" and the subscription number.
+    EXPECT_NE(frames[0].payload.find("calc1#7"), std::string::npos);
+}

@@ -1,0 +1,145 @@
+#ifndef KIVO_FASTINFOSET_FASTINFOSETPARSER_H
+#define KIVO_FASTINFOSET_FASTINFOSETPARSER_H
+
+#include "kivo/autoptr.h"
+#include "kivo/fastinfoset/documentvocabulary.h"
+#include "kivo/fastinfoset/encoding.h"
+#include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/xmlreader.h"
+
+#include <string>
+#include <vector>
+
+namespace Kivo
+{
+
+namespace XML
+{
+class LexicalHandler;
+class XMLWriter;
+} // namespace XML
+
+namespace FastInfoset
+{
+
+class BitStreamReader;
+class FastInfosetWriter;
+class FISContentHandler;
+class FISDocumentHandler;
+class NullEncoding;
+class NullRefEncoding;
+
+// Reads Fast Infoset documents and reports them as SAX events. A content
+// handler that is also a FISContentHandler receives typed chunks as values.
+// Every index, length and count a document carries is checked against the
+// tables and the input before use; a malformed document raises the
+// library's exceptions.
+class FastInfosetParser : public Kivo::XML::XMLReader
+{
+public:
+    static const std::string EMPTY_STRING;
+    static const std::string XMLNS;
+
+    explicit FastInfosetParser(const DocumentVocabulary& vocabulary);
+    explicit FastInfosetParser(DocumentVocabulary::VocabularyImpl impl = DocumentVocabulary::VOC_VECTOR);
+    FastInfosetParser(const FastInfosetParser& other);
+    FastInfosetParser& operator=(const FastInfosetParser& other);
+    ~FastInfosetParser() override;
+
+    void setEntityResolver(Kivo::XML::EntityResolver* pResolver) override { _pEntityResolver = pResolver; }
+    Kivo::XML::EntityResolver* getEntityResolver() const override { return _pEntityResolver; }
+    void setDTDHandler(Kivo::XML::DTDHandler* pDTDHandler) override { _pDTDHandler = pDTDHandler; }
+    Kivo::XML::DTDHandler* getDTDHandler() const override { return _pDTDHandler; }
+    void setContentHandler(Kivo::XML::ContentHandler* pContentHandler) override;
+    Kivo::XML::ContentHandler* getContentHandler() const override { return _pContentHandler; }
+    void setErrorHandler(Kivo::XML::ErrorHandler* pErrorHandler) override { _pErrorHandler = pErrorHandler; }
+    Kivo::XML::ErrorHandler* getErrorHandler() const override { return _pErrorHandler; }
+    void setFeature(const std::string& featureId, bool state) override;
+    bool getFeature(const std::string& featureId) const override;
+    void setProperty(const std::string& propertyId, void* value) override;
+    void setProperty(const std::string& propertyId, const std::string& value) override;
+    void* getProperty(const std::string& propertyId) const override;
+    void parse(const std::string& systemId) override;
+    void parse(Kivo::XML::InputSource* pSource) override;
+    void parseMemoryNP(const char* data, std::size_t size) override;
+
+    void setDocumentHandler(FISDocumentHandler* pHandler) { _pDocumentHandler = pHandler; }
+    FISDocumentHandler* getDocumentHandler() const { return _pDocumentHandler; }
+    // Connects every interface of the writer, so a document is re-encoded
+    // with its header settings.
+    void initialize(FastInfosetWriter* pWriter);
+    void initialize(Kivo::XML::XMLWriter* pWriter);
+    const DocumentVocabulary& vocabulary() const { return _vocabulary; }
+    // Whether a document may name an external vocabulary by URI that is
+    // then opened and read (off by default: the document would choose which
+    // file or network resource the reader opens). The vocabulary given to
+    // the constructor is always accepted under its own URI.
+    void setFetchExternalVocabularies(bool fetch) { _fetchExternalVocabularies = fetch; }
+    bool getFetchExternalVocabularies() const { return _fetchExternalVocabularies; }
+
+    struct ResolvedQualName
+    {
+        const std::string* pPrefix;
+        const std::string* pUri;
+        const std::string* pLocalName;
+    };
+
+private:
+    struct OpenElement
+    {
+        ResolvedQualName name;
+        std::string qname;
+        std::vector<const std::string*> declaredPrefixes;
+    };
+
+    void parseDocument(BitStreamReader& reader);
+    void parseHeaderParts(BitStreamReader& reader);
+    void parseChildren(BitStreamReader& reader);
+    void parseChild(BitStreamReader& reader, std::vector<OpenElement>& open);
+    void parseElement(BitStreamReader& reader, std::vector<OpenElement>& open);
+    void parseAttribute(BitStreamReader& reader);
+    void parseNamespaceAttribute(BitStreamReader& reader, OpenElement& element);
+    ResolvedQualName parseQualifiedNameOrIndex(BitStreamReader& reader, bool element);
+    const std::string& parseIdentifyingStringOrIndex(BitStreamReader& reader, DocumentVocabulary::ID id,
+                                                     unsigned* pIndex = nullptr);
+    const std::string& parseCondIdentifyingStringOrIndex(BitStreamReader& reader, bool present,
+                                                         DocumentVocabulary::ID id);
+    void parseNonIdentifyingStringOrIndexXML(BitStreamReader& reader, DocumentVocabulary::ID id,
+                                             std::string& value);
+    Encoding::Ptr parseNonIdentifyingStringOrIndex(BitStreamReader& reader, DocumentVocabulary::ID id);
+    Encoding::Ptr parseEncodedCharacterString(BitStreamReader& reader);
+    void parseCharacterChunk(BitStreamReader& reader);
+    void parseComment(BitStreamReader& reader);
+    void parseProcessingInstruction(BitStreamReader& reader);
+    void parseDocumentTypeDeclaration(BitStreamReader& reader);
+    void parseNotation(BitStreamReader& reader);
+    void parseUnparsedEntity(BitStreamReader& reader);
+    void parseUnexpandedEntityReference(BitStreamReader& reader);
+    const std::string& stringAt(DocumentVocabulary::ID id, unsigned index) const;
+    static void checkPosition(BitStreamReader& reader, int pos1, int pos2, const char* message);
+
+    Kivo::XML::EntityResolver* _pEntityResolver;
+    Kivo::XML::DTDHandler* _pDTDHandler;
+    Kivo::XML::ContentHandler* _pContentHandler;
+    Kivo::XML::ErrorHandler* _pErrorHandler;
+    void* _pDeclarationHandler;
+    Kivo::XML::LexicalHandler* _pLexicalHandler;
+    FISDocumentHandler* _pDocumentHandler;
+    FISContentHandler* _pFISContentHandler;
+    bool _namespacePrefixes;
+    bool _fetchExternalVocabularies;
+    DocumentVocabulary _vocabulary;
+    // The constructor's vocabulary when it names an external vocabulary:
+    // every document starts from it, not from what earlier documents added.
+    DocumentVocabulary _externalVocabulary;
+    Kivo::XML::AttributesImpl _attributes;
+    std::string _text;
+    std::string _literal;
+    Kivo::AutoPtr<NullEncoding> _pLiteralEncoding;
+    Kivo::AutoPtr<NullRefEncoding> _pReferenceEncoding;
+};
+
+} // namespace FastInfoset
+} // namespace Kivo
+
+#endif

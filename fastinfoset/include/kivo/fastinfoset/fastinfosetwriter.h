@@ -1,0 +1,185 @@
+#ifndef KIVO_FASTINFOSET_FASTINFOSETWRITER_H
+#define KIVO_FASTINFOSET_FASTINFOSETWRITER_H
+
+#include "kivo/fastinfoset/bitstreamwriter.h"
+#include "kivo/fastinfoset/documentvocabulary.h"
+#include "kivo/fastinfoset/encoding.h"
+#include "kivo/fastinfoset/encodingalgorithm.h"
+#include "kivo/fastinfoset/fiscontenthandler.h"
+#include "kivo/fastinfoset/fisdocumenthandler.h"
+#include "kivo/fastinfoset/notation.h"
+#include "kivo/fastinfoset/unparsedentity.h"
+#include "kivo/xml/dtdhandler.h"
+#include "kivo/xml/lexicalhandler.h"
+#include "kivo/xml/namespacesupport.h"
+
+#include <ostream>
+#include <stack>
+#include <string>
+#include <vector>
+
+namespace Kivo
+{
+
+namespace XML
+{
+class Attributes;
+}
+
+namespace FastInfoset
+{
+
+// Turns SAX events (content, lexical, DTD and typed data) into one Fast
+// Infoset document per startDocument/endDocument pair. Strings and names
+// are indexed in the document vocabulary; the header carries the initial
+// vocabulary a reader cannot know beforehand.
+class FastInfosetWriter : public FISContentHandler,
+                          public Kivo::XML::LexicalHandler,
+                          public Kivo::XML::DTDHandler,
+                          public FISDocumentHandler
+{
+public:
+    explicit FastInfosetWriter(std::ostream& out);
+    FastInfosetWriter(std::ostream& out, bool writeXMLDeclaration, const DocumentVocabulary& vocabulary);
+    FastInfosetWriter(std::ostream& out, bool writeXMLDeclaration, DocumentVocabulary::VocabularyImpl impl);
+    ~FastInfosetWriter() override;
+
+    FastInfosetWriter(const FastInfosetWriter&) = delete;
+    FastInfosetWriter& operator=(const FastInfosetWriter&) = delete;
+
+    // ContentHandler
+    void setDocumentLocator(const Kivo::XML::Locator* loc) override;
+    void startDocument() override;
+    void endDocument() override;
+    void startElement(const std::string& namespaceURI, const std::string& localName, const std::string& qname,
+                      const Kivo::XML::Attributes& attributes) override;
+    void endElement(const std::string& namespaceURI, const std::string& localName,
+                    const std::string& qname) override;
+    void characters(const char ch[], int start, int length) override;
+    void ignorableWhitespace(const char ch[], int start, int length) override;
+    void processingInstruction(const std::string& target, const std::string& data) override;
+    void startPrefixMapping(const std::string& prefix, const std::string& uri) override;
+    void endPrefixMapping(const std::string& prefix) override;
+    void skippedEntity(const std::string& name) override;
+
+    // FISContentHandler: typed values become algorithm-encoded chunks;
+    // consecutive values of one type share a chunk.
+    void binaryData(const char* data, unsigned int size) override;
+    void encodedData(const Kivo::UUID& uuid) override;
+    void encodedData(double value) override;
+    void encodedData(float value) override;
+    void encodedData(bool value) override;
+    void encodedData(Kivo::Int64 value) override;
+    void encodedData(Kivo::Int32 value) override;
+    void encodedData(Kivo::Int16 value) override;
+
+    // LexicalHandler
+    void startDTD(const std::string& name, const std::string& publicId, const std::string& systemId) override;
+    void endDTD() override;
+    void startEntity(const std::string& name) override;
+    void endEntity(const std::string& name) override;
+    void startCDATA() override;
+    void endCDATA() override;
+    void comment(const char ch[], int start, int length) override;
+
+    // DTDHandler: declarations are kept only before startDocument, for the header.
+    void notationDecl(const std::string& name, const std::string* publicId,
+                      const std::string* systemId) override;
+    void unparsedEntityDecl(const std::string& name, const std::string* publicId, const std::string& systemId,
+                            const std::string& notationName) override;
+
+    // FISDocumentHandler; settings take effect at the next startDocument.
+    void setDocumentVocabulary(const DocumentVocabulary& vocabulary) override;
+    const DocumentVocabulary& getDocumentVocabulary() const override { return _vocabulary; }
+    DocumentVocabulary& getDocumentVocabulary() override { return _vocabulary; }
+    void setWriteXMLDeclaration(bool flag) override { _writeXMLDeclaration = flag; }
+    void setExternalVocabulary(const std::string& uri, const DocumentVocabulary& vocabulary) override;
+
+    void characters(const std::string& text);
+    void startElement(const std::string& namespaceURI, const std::string& localName,
+                      const std::string& qname);
+    void emptyElement(const std::string& namespaceURI, const std::string& localName,
+                      const std::string& qname);
+    void emptyElement(const std::string& namespaceURI, const std::string& localName, const std::string& qname,
+                      const Kivo::XML::Attributes& attributes);
+    void dataElement(const std::string& namespaceURI, const std::string& localName, const std::string& qname,
+                     const std::string& data, const std::string& attr1 = std::string(),
+                     const std::string& value1 = std::string(), const std::string& attr2 = std::string(),
+                     const std::string& value2 = std::string(), const std::string& attr3 = std::string(),
+                     const std::string& value3 = std::string());
+    void startFragment();
+    void endFragment();
+
+    // Strings up to this many octets are indexed (a negative limit indexes all).
+    int getMaxIndexedStringLength() const { return _maxIndexedStringLength; }
+    void setMaxIndexedStringLength(int length) { _maxIndexedStringLength = length; }
+
+    struct AttributeValue
+    {
+        std::string prefix;
+        std::string value;
+        std::string namespaceURI;
+        std::string localName;
+    };
+
+private:
+    enum State
+    {
+        UNINITIALIZED = 0,
+        DOCUMENT = 1,
+        ELEMENT = 2,
+        CDATA = 3,
+        DTD = 4
+    };
+    using NamespaceAttributes = std::vector<std::pair<std::string, std::string>>;
+
+    void writeHeader();
+    void writeInitialVocabulary(const DocumentVocabulary& initial);
+    void writeRestrictedAlphabets(const DocumentRestrictedAlphabet& alphabets);
+    void writeVocabulary(const Vocabulary<std::string>& table);
+    void writeEncodedVocabulary(const Vocabulary<std::string>& table);
+    void writeNameSurrogates(const Vocabulary<QualifiedNameEntry>& table);
+    void writeNameIndex(unsigned index);
+    void writeNotations();
+    void writeUnparsedEntities();
+    void writeElement(const std::string& prefix, const std::string& namespaceURI,
+                      const std::string& localName, const std::vector<AttributeValue>& attributes,
+                      const NamespaceAttributes& nsAttributes);
+    void writeAttribute(const AttributeValue& attribute);
+    void writeNamespaceAttribute(const std::string& prefix, const std::string& uri);
+    void writeQualifiedNameOrIndex(const std::string& prefix, const std::string& namespaceURI,
+                                   const std::string& localName, bool element);
+    unsigned writeIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
+    void writeNonIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
+    void writeNonIdentifyingStringOrIndex(const Encoding& encoding, DocumentVocabulary::ID id);
+    void writeEncodedCharacterString(const std::string& value, unsigned algorithm);
+    void writeEncodedCharacterString(const Encoding& encoding);
+    void checkPosition(int expected1, int expected2, const char* message);
+    void handleNamespaces(const Kivo::XML::Attributes& attributes, NamespaceAttributes& nsAttributes,
+                          std::vector<AttributeValue>& attributeValues, const std::string& elementURI);
+    std::string newPrefix();
+    void insertEncoding(Encoding* pEncoding);
+    void handleEncodedData();
+    Vocabulary<QualifiedNameEntry>& getQNameVocabulary(bool element);
+    bool inCDATA() const { return _states.top() == CDATA; }
+    void popState();
+
+    BitStreamWriter _writer;
+    bool _writeXMLDeclaration;
+    DocumentVocabulary _vocabulary;
+    std::stack<int> _states;
+    int _prefixCounter;
+    Kivo::XML::NamespaceSupport _namespaces;
+    std::vector<Encoding::Ptr> _pendingEncodings;
+    std::vector<Notation> _notations;
+    std::vector<UnparsedEntity> _unparsedEntities;
+    DocumentVocabulary _externalVocabulary;
+    std::string _externalVocabularyURI;
+    EncodingAlgorithm _encodings;
+    int _maxIndexedStringLength;
+};
+
+} // namespace FastInfoset
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,683 @@
+#include "kivo/fastinfoset/fastinfosetparser.h"
+
+#include "kivo/bugcheck.h"
+#include "kivo/fastinfoset/bitstreamreader.h"
+#include "kivo/fastinfoset/decoder.h"
+#include "kivo/fastinfoset/fastinfosetwriter.h"
+#include "kivo/fastinfoset/fiscontenthandler.h"
+#include "kivo/fastinfoset/fisdocumenthandler.h"
+#include "kivo/fastinfoset/fisexception.h"
+#include "kivo/fastinfoset/nullencoding.h"
+#include "kivo/fastinfoset/nullrefencoding.h"
+#include "kivo/xml/contenthandler.h"
+#include "kivo/xml/dtdhandler.h"
+#include "kivo/xml/entityresolverimpl.h"
+#include "kivo/xml/inputsource.h"
+#include "kivo/xml/lexicalhandler.h"
+#include "kivo/xml/saxexception.h"
+#include "kivo/xml/xmlwriter.h"
+
+#include <memory>
+
+namespace Kivo
+{
+namespace FastInfoset
+{
+
+using Kivo::XML::XMLReader;
+
+const std::string FastInfosetParser::EMPTY_STRING;
+const std::string FastInfosetParser::XMLNS("xmlns");
+
+namespace
+{
+
+const char* const END_OF_CHILDREN = "Unexpected end of stream while parsing element children";
+const char* const END_OF_ELEMENT = "Unexpected end of stream while parsing element";
+
+template <class T> T readBits(BitStreamReader& reader, int bits, const char* message)
+{
+    T value = 0;
+    if (!reader.read(value, bits))
+        throw FISParseException(message);
+    return value;
+}
+
+bool readBit(BitStreamReader& reader, const char* message)
+{
+    bool value = false;
+    if (!reader.read(value))
+        throw FISParseException(message);
+    return value;
+}
+
+void skipBits(BitStreamReader& reader, int bits, const char* message)
+{
+    for (int i = 0; i < bits; ++i)
+        readBit(reader, message);
+}
+
+} // namespace
+
+FastInfosetParser::FastInfosetParser(const DocumentVocabulary& vocabulary)
+    : _pEntityResolver(nullptr), _pDTDHandler(nullptr), _pContentHandler(nullptr), _pErrorHandler(nullptr),
+      _pDeclarationHandler(nullptr), _pLexicalHandler(nullptr), _pDocumentHandler(nullptr),
+      _pFISContentHandler(nullptr), _namespacePrefixes(true), _fetchExternalVocabularies(false),
+      _vocabulary(vocabulary), _externalVocabulary(vocabulary), _pLiteralEncoding(new NullEncoding),
+      _pReferenceEncoding(new NullRefEncoding(EMPTY_STRING))
+{
+    _attributes.reserve(16);
+    _text.reserve(1024);
+    _literal.reserve(1024);
+}
+
+FastInfosetParser::FastInfosetParser(DocumentVocabulary::VocabularyImpl impl)
+    : FastInfosetParser(DocumentVocabulary(impl))
+{
+}
+
+FastInfosetParser::FastInfosetParser(const FastInfosetParser& other)
+    : _pEntityResolver(other._pEntityResolver), _pDTDHandler(other._pDTDHandler),
+      _pContentHandler(other._pContentHandler), _pErrorHandler(other._pErrorHandler),
+      _pDeclarationHandler(other._pDeclarationHandler), _pLexicalHandler(other._pLexicalHandler),
+      _pDocumentHandler(other._pDocumentHandler), _pFISContentHandler(other._pFISContentHandler),
+      _namespacePrefixes(other._namespacePrefixes),
+      _fetchExternalVocabularies(other._fetchExternalVocabularies), _vocabulary(other._vocabulary),
+      _externalVocabulary(other._externalVocabulary), _attributes(other._attributes), _text(other._text),
+      _literal(other._literal), _pLiteralEncoding(other._pLiteralEncoding),
+      _pReferenceEncoding(other._pReferenceEncoding)
+{
+}
+
+FastInfosetParser& FastInfosetParser::operator=(const FastInfosetParser& other)
+{
+    if (this != &other)
+    {
+        _pEntityResolver = other._pEntityResolver;
+        _pDTDHandler = other._pDTDHandler;
+        _pContentHandler = other._pContentHandler;
+        _pErrorHandler = other._pErrorHandler;
+        _pDeclarationHandler = other._pDeclarationHandler;
+        _pLexicalHandler = other._pLexicalHandler;
+        _pDocumentHandler = other._pDocumentHandler;
+        _pFISContentHandler = other._pFISContentHandler;
+        _namespacePrefixes = other._namespacePrefixes;
+        _fetchExternalVocabularies = other._fetchExternalVocabularies;
+        _vocabulary = other._vocabulary;
+        _externalVocabulary = other._externalVocabulary;
+        _attributes = other._attributes;
+        _text = other._text;
+        _literal = other._literal;
+        _pLiteralEncoding = other._pLiteralEncoding;
+        _pReferenceEncoding = other._pReferenceEncoding;
+    }
+    return *this;
+}
+
+FastInfosetParser::~FastInfosetParser() = default;
+
+// Configuration
+
+void FastInfosetParser::setContentHandler(Kivo::XML::ContentHandler* pContentHandler)
+{
+    _pContentHandler = pContentHandler;
+    _pFISContentHandler = dynamic_cast<FISContentHandler*>(pContentHandler);
+}
+
+void FastInfosetParser::setFeature(const std::string& featureId, bool state)
+{
+    if (featureId == XMLReader::FEATURE_NAMESPACES)
+    {
+        if (!state)
+            throw Kivo::XML::SAXNotSupportedException(featureId, "namespace support cannot be disabled");
+    }
+    else if (featureId == XMLReader::FEATURE_NAMESPACE_PREFIXES)
+        _namespacePrefixes = state;
+    else
+        throw Kivo::XML::SAXNotRecognizedException(featureId);
+}
+
+bool FastInfosetParser::getFeature(const std::string& featureId) const
+{
+    if (featureId == XMLReader::FEATURE_NAMESPACES)
+        return true;
+    if (featureId == XMLReader::FEATURE_NAMESPACE_PREFIXES)
+        return _namespacePrefixes;
+    throw Kivo::XML::SAXNotRecognizedException(featureId);
+}
+
+void FastInfosetParser::setProperty(const std::string& propertyId, void* value)
+{
+    if (propertyId == XMLReader::PROPERTY_DECLARATION_HANDLER)
+        _pDeclarationHandler = value;
+    else if (propertyId == XMLReader::PROPERTY_LEXICAL_HANDLER)
+        _pLexicalHandler = static_cast<Kivo::XML::LexicalHandler*>(value);
+    else
+        throw Kivo::XML::SAXNotRecognizedException(propertyId);
+}
+
+void FastInfosetParser::setProperty(const std::string& propertyId, const std::string&)
+{
+    if (propertyId == XMLReader::PROPERTY_DECLARATION_HANDLER ||
+        propertyId == XMLReader::PROPERTY_LEXICAL_HANDLER)
+        throw Kivo::XML::SAXNotSupportedException("property does not take a string value: " + propertyId);
+    throw Kivo::XML::SAXNotRecognizedException(propertyId);
+}
+
+void* FastInfosetParser::getProperty(const std::string& propertyId) const
+{
+    if (propertyId == XMLReader::PROPERTY_DECLARATION_HANDLER)
+        return _pDeclarationHandler;
+    if (propertyId == XMLReader::PROPERTY_LEXICAL_HANDLER)
+        return _pLexicalHandler;
+    throw Kivo::XML::SAXNotRecognizedException(propertyId);
+}
+
+void FastInfosetParser::initialize(FastInfosetWriter* pWriter)
+{
+    if (!pWriter)
+        return;
+    setContentHandler(pWriter);
+    setDocumentHandler(pWriter);
+    setDTDHandler(pWriter);
+    setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<Kivo::XML::LexicalHandler*>(pWriter));
+}
+
+void FastInfosetParser::initialize(Kivo::XML::XMLWriter* pWriter)
+{
+    if (!pWriter)
+        return;
+    setContentHandler(pWriter);
+    setDTDHandler(pWriter);
+    setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<Kivo::XML::LexicalHandler*>(pWriter));
+    setDocumentHandler(dynamic_cast<FISDocumentHandler*>(static_cast<Kivo::XML::ContentHandler*>(pWriter)));
+}
+
+// Entry points
+
+void FastInfosetParser::parse(const std::string& systemId)
+{
+    Kivo::XML::EntityResolverImpl resolver;
+    Kivo::XML::InputSource* pSource = resolver.resolveEntity(nullptr, systemId);
+    if (!pSource)
+        throw FISParseException("Cannot resolve system identifier", systemId);
+    try
+    {
+        parse(pSource);
+    }
+    catch (...)
+    {
+        resolver.releaseInputSource(pSource);
+        throw;
+    }
+    resolver.releaseInputSource(pSource);
+}
+
+void FastInfosetParser::parse(Kivo::XML::InputSource* pSource)
+{
+    std::istream* pStream = pSource->getByteStream();
+    if (!pStream)
+        pStream = pSource->getCharacterStream();
+    if (!pStream)
+    {
+        parse(pSource->getSystemId());
+        return;
+    }
+    BitStreamReader reader(*pStream);
+    parseDocument(reader);
+}
+
+void FastInfosetParser::parseMemoryNP(const char* data, std::size_t size)
+{
+    if (size > (1u << 28) - 1)
+        throw FISException("Document too large for a memory parse");
+    BitStreamReader reader(data, static_cast<unsigned>(size));
+    parseDocument(reader);
+}
+
+// Document
+
+void FastInfosetParser::parseDocument(BitStreamReader& reader)
+{
+    if (!_externalVocabulary.getURI().empty())
+        _vocabulary = _externalVocabulary;
+    Decoder::documentPreHeader(reader, _literal);
+    if (_pDocumentHandler)
+        _pDocumentHandler->setWriteXMLDeclaration(!_literal.empty());
+    Decoder::OpenHeaderParts parts =
+        Decoder::documentHeader(reader, _vocabulary, _pDocumentHandler, _fetchExternalVocabularies);
+    if (_pDocumentHandler)
+        _pDocumentHandler->setDocumentVocabulary(_vocabulary);
+
+    const char* const END_OF_HEADER = "Unexpected end of stream while parsing document header";
+    if (parts.hasNotations)
+    {
+        for (;;)
+        {
+            unsigned char id = readBits<unsigned char>(reader, 6, END_OF_HEADER);
+            if (id != 0x30)
+            {
+                KIVO_ASSERT(id == 60);
+                skipBits(reader, 2, END_OF_HEADER);
+                break;
+            }
+            parseNotation(reader);
+        }
+    }
+    if (parts.hasUnparsedEntities)
+    {
+        for (;;)
+        {
+            unsigned char id = readBits<unsigned char>(reader, 7, END_OF_HEADER);
+            if (id != 0x68)
+            {
+                KIVO_ASSERT(id == 120);
+                skipBits(reader, 1, END_OF_HEADER);
+                break;
+            }
+            parseUnparsedEntity(reader);
+        }
+    }
+    if (parts.hasCharacterEncodingScheme)
+    {
+        skipBits(reader, 1, END_OF_HEADER);
+        std::string scheme;
+        Decoder::nonEmptyOctetString(reader, scheme);
+    }
+    if (parts.isStandalone)
+        skipBits(reader, 8, END_OF_HEADER);
+    if (parts.hasVersion)
+    {
+        std::string version;
+        parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::OTHER_STRING, version);
+    }
+
+    if (_pContentHandler)
+        _pContentHandler->startDocument();
+    parseChildren(reader);
+    if (_pContentHandler)
+        _pContentHandler->endDocument();
+}
+
+// Children are read in a loop over an explicit stack of open elements, so
+// a deeply nested document cannot exhaust the call stack.
+void FastInfosetParser::parseChildren(BitStreamReader& reader)
+{
+    std::vector<OpenElement> open;
+    for (;;)
+    {
+        unsigned char code = 0;
+        if (!reader.peek(code, 4))
+            throw FISParseException(END_OF_CHILDREN);
+        if (code != 0x0F)
+        {
+            parseChild(reader, open);
+            continue;
+        }
+        if (open.empty())
+            return; // the document's terminator, left for the caller
+        reader.skip(4);
+        OpenElement& element = open.back();
+        if (_pContentHandler)
+        {
+            _pContentHandler->endElement(*element.name.pUri, *element.name.pLocalName, element.qname);
+            for (const std::string* pPrefix : element.declaredPrefixes)
+                _pContentHandler->endPrefixMapping(*pPrefix);
+        }
+        open.pop_back();
+    }
+}
+
+void FastInfosetParser::parseChild(BitStreamReader& reader, std::vector<OpenElement>& open)
+{
+    reader.skipToByteStart();
+    unsigned char code = 0;
+    if (!reader.peek(code, 8))
+        throw FISParseException(END_OF_CHILDREN);
+    if (code < 0x80)
+    {
+        reader.skip(1);
+        parseElement(reader, open);
+    }
+    else if (code < 0xC0)
+    {
+        reader.skip(2);
+        parseCharacterChunk(reader);
+    }
+    else if (code < 0xE0)
+    {
+        reader.skip(6);
+        unsigned char id = static_cast<unsigned char>(code >> 2);
+        if (id == 0x31)
+            parseDocumentTypeDeclaration(reader);
+        else if (id == 0x32)
+            parseUnexpandedEntityReference(reader);
+        else
+            throw FISEncodingException("Invalid child element");
+    }
+    else if (code == 0xE1)
+    {
+        reader.skip(8);
+        parseProcessingInstruction(reader);
+    }
+    else if (code == 0xE2)
+    {
+        reader.skip(8);
+        parseComment(reader);
+    }
+    else
+        throw FISEncodingException("Parse error: unknown element child code");
+}
+
+void FastInfosetParser::parseElement(BitStreamReader& reader, std::vector<OpenElement>& open)
+{
+    checkPosition(reader, 1, 1, "Illegal startposition for an Element value");
+    bool hasAttributes = readBit(reader, END_OF_ELEMENT);
+    OpenElement element;
+    unsigned char six = 0;
+    if (!reader.peek(six, 6))
+        throw FISParseException(END_OF_ELEMENT);
+    if (six == 0x38)
+    {
+        reader.skip(6);
+        for (;;)
+        {
+            unsigned char id = readBits<unsigned char>(reader, 4, END_OF_ELEMENT);
+            if (id == 0x0F)
+                break;
+            skipBits(reader, 2, END_OF_ELEMENT);
+            parseNamespaceAttribute(reader, element);
+        }
+        skipBits(reader, 6, END_OF_ELEMENT);
+    }
+    element.name = parseQualifiedNameOrIndex(reader, true);
+    _attributes.clear();
+    if (hasAttributes)
+    {
+        for (;;)
+        {
+            if (readBit(reader, END_OF_ELEMENT))
+            {
+                skipBits(reader, 3, END_OF_ELEMENT);
+                break;
+            }
+            parseAttribute(reader);
+        }
+    }
+    if (_namespacePrefixes && !element.name.pPrefix->empty())
+        element.qname = *element.name.pPrefix + ":" + *element.name.pLocalName;
+    if (_pContentHandler)
+        _pContentHandler->startElement(*element.name.pUri, *element.name.pLocalName, element.qname,
+                                       _attributes);
+    open.push_back(std::move(element));
+}
+
+void FastInfosetParser::parseAttribute(BitStreamReader& reader)
+{
+    checkPosition(reader, 1, 1, "Illegal startposition for a Attribute value");
+    ResolvedQualName name = parseQualifiedNameOrIndex(reader, false);
+    parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::ATTRIBUTE_VALUE, _text);
+    _attributes.addAttribute(*name.pUri, *name.pLocalName, EMPTY_STRING, EMPTY_STRING, _text);
+}
+
+void FastInfosetParser::parseNamespaceAttribute(BitStreamReader& reader, OpenElement& element)
+{
+    checkPosition(reader, 6, 6, "Illegal startposition for a NamespaceAttribute value");
+    const char* const END = "Unexpected end of stream while parsing namespace attribute";
+    bool hasPrefix = readBit(reader, END);
+    bool hasUri = readBit(reader, END);
+    const std::string& prefix =
+        parseCondIdentifyingStringOrIndex(reader, hasPrefix, DocumentVocabulary::PREFIX);
+    const std::string& uri =
+        parseCondIdentifyingStringOrIndex(reader, hasUri, DocumentVocabulary::NAMESPACE_NAME);
+    element.declaredPrefixes.push_back(&prefix);
+    if (_pContentHandler)
+        _pContentHandler->startPrefixMapping(prefix, uri);
+}
+
+FastInfosetParser::ResolvedQualName FastInfosetParser::parseQualifiedNameOrIndex(BitStreamReader& reader,
+                                                                                 bool element)
+{
+    checkPosition(reader, 1, 2, "Illegal startposition for a parseQualifiedNameOrIndex value");
+    Vocabulary<QualifiedNameEntry>& names =
+        element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary();
+    unsigned char code = 0;
+    if (!reader.peek(code, 4))
+        throw FISParseException("Unexpected end of stream while parsing qualified name or index");
+    ResolvedQualName result;
+    if (code == 0x0F)
+    {
+        reader.skip(element ? 4 : 5);
+        const char* const END = "Unexpected end of stream while parsing qualified name";
+        bool hasPrefix = readBit(reader, END);
+        bool hasNamespace = readBit(reader, END);
+        QualifiedNameEntry entry;
+        result.pPrefix = &EMPTY_STRING;
+        result.pUri = &EMPTY_STRING;
+        if (hasPrefix)
+            result.pPrefix =
+                &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX, &entry.prefixId);
+        if (hasNamespace)
+            result.pUri = &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME,
+                                                         &entry.namespaceId);
+        result.pLocalName =
+            &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::LOCAL_NAME, &entry.localNameId);
+        bool found = false;
+        names.index(entry, found);
+        return result;
+    }
+    unsigned index = 0;
+    Decoder::integer(reader, index);
+    if (index == 0 || index >= names.size())
+        throw FISParseException("Qualified name index out of range", std::to_string(index));
+    const QualifiedNameEntry& entry = names.value(index);
+    result.pPrefix = &stringAt(DocumentVocabulary::PREFIX, entry.prefixId);
+    result.pUri = &stringAt(DocumentVocabulary::NAMESPACE_NAME, entry.namespaceId);
+    result.pLocalName = &stringAt(DocumentVocabulary::LOCAL_NAME, entry.localNameId);
+    return result;
+}
+
+// Strings
+
+const std::string& FastInfosetParser::stringAt(DocumentVocabulary::ID id, unsigned index) const
+{
+    if (index >= _vocabulary.vocabulary(id).size())
+        throw FISParseException("String index out of range", std::to_string(index));
+    return _vocabulary.value(id, index);
+}
+
+const std::string& FastInfosetParser::parseIdentifyingStringOrIndex(BitStreamReader& reader,
+                                                                    DocumentVocabulary::ID id,
+                                                                    unsigned* pIndex)
+{
+    checkPosition(reader, 0, 0, "Illegal startposition for an parseIdentifyingStringOrIndex");
+    bool isIndex = readBit(reader, "Unexpected end of stream while parsing identifying string or index");
+    unsigned index = 0;
+    if (isIndex)
+        Decoder::integer(reader, index);
+    else
+    {
+        Decoder::nonEmptyOctetString(reader, _literal);
+        bool found = false;
+        index = _vocabulary.index(id, _literal, found);
+    }
+    if (pIndex)
+        *pIndex = index;
+    return stringAt(id, index);
+}
+
+const std::string& FastInfosetParser::parseCondIdentifyingStringOrIndex(BitStreamReader& reader, bool present,
+                                                                        DocumentVocabulary::ID id)
+{
+    return present ? parseIdentifyingStringOrIndex(reader, id) : EMPTY_STRING;
+}
+
+void FastInfosetParser::parseNonIdentifyingStringOrIndexXML(BitStreamReader& reader,
+                                                            DocumentVocabulary::ID id, std::string& value)
+{
+    checkPosition(reader, 0, 2, "Illegal startposition for a NonIdentifyingStringOrIndex value");
+    if (readBit(reader, "Unexpected end of stream while parsing non identifying string or index"))
+    {
+        unsigned index = 0;
+        Decoder::integer(reader, index);
+        value = stringAt(id, index);
+        return;
+    }
+    bool add = readBit(reader, "Unexpected end of stream while parsing encoded character string");
+    checkPosition(reader, 2, 4, "Illegal startposition for an encodedCharacterString");
+    Decoder::encodedCharacterString(reader, value, _vocabulary);
+    if (add)
+    {
+        bool found = false;
+        _vocabulary.index(id, value, found);
+    }
+}
+
+Encoding::Ptr FastInfosetParser::parseNonIdentifyingStringOrIndex(BitStreamReader& reader,
+                                                                  DocumentVocabulary::ID id)
+{
+    checkPosition(reader, 0, 2, "Illegal startposition for a NonIdentifyingStringOrIndex value");
+    if (readBit(reader, "Unexpected end of stream whil parsing non identifying string or index"))
+    {
+        unsigned index = 0;
+        Decoder::integer(reader, index);
+        _pReferenceEncoding->reset(stringAt(id, index));
+        return Encoding::Ptr(_pReferenceEncoding.get(), true);
+    }
+    bool add = readBit(reader, "Unexpected end of stream whil parsing encoded character string");
+    Encoding::Ptr pEncoding = parseEncodedCharacterString(reader);
+    if (add)
+    {
+        bool found = false;
+        _vocabulary.index(id, static_cast<const Encoding&>(*pEncoding).content(), found);
+    }
+    return pEncoding;
+}
+
+Encoding::Ptr FastInfosetParser::parseEncodedCharacterString(BitStreamReader& reader)
+{
+    checkPosition(reader, 2, 4, "Illegal startposition for an encodedCharacterString");
+    unsigned char format = 0;
+    if (!reader.peek(format, 2))
+        throw FISParseException("Unexpected end of stream whil parsing encoded character string");
+    if (format == DocumentVocabulary::ENCODINGALGORITHM)
+    {
+        reader.skip(2);
+        unsigned algorithm = 0;
+        Decoder::integer(reader, algorithm);
+        return _vocabulary.decodings().read(static_cast<int>(algorithm), reader);
+    }
+    Decoder::encodedCharacterString(reader, _pLiteralEncoding->content(), _vocabulary);
+    return Encoding::Ptr(_pLiteralEncoding.get(), true);
+}
+
+// Other children
+
+void FastInfosetParser::parseCharacterChunk(BitStreamReader& reader)
+{
+    checkPosition(reader, 2, 2, "Illegal startposition for a CharacterChunk value");
+    Encoding::Ptr pEncoding =
+        parseNonIdentifyingStringOrIndex(reader, DocumentVocabulary::CHARACTER_CONTENT_CHUNK);
+    bool cdata = _pLexicalHandler && pEncoding->type() == 10;
+    if (cdata)
+        _pLexicalHandler->startCDATA();
+    if (_pFISContentHandler)
+        pEncoding->handle(_pFISContentHandler);
+    else if (_pContentHandler)
+        pEncoding->handle(_pContentHandler);
+    if (cdata)
+        _pLexicalHandler->endCDATA();
+}
+
+void FastInfosetParser::parseComment(BitStreamReader& reader)
+{
+    checkPosition(reader, 0, 0, "Illegal startposition for a Comment value");
+    parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::OTHER_STRING, _text);
+    if (_pLexicalHandler)
+        _pLexicalHandler->comment(_text.data(), 0, static_cast<int>(_text.size()));
+}
+
+void FastInfosetParser::parseProcessingInstruction(BitStreamReader& reader)
+{
+    const std::string& target = parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_NCNAME);
+    parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::OTHER_STRING, _text);
+    if (_pContentHandler)
+        _pContentHandler->processingInstruction(target, _text);
+}
+
+void FastInfosetParser::parseDocumentTypeDeclaration(BitStreamReader& reader)
+{
+    checkPosition(reader, 6, 6, "Illegal startposition for a DocumentTypeDeclaration value");
+    const char* const END = "Unexpected end of stream while parsing document type declaration";
+    bool hasSystem = readBit(reader, END);
+    bool hasPublic = readBit(reader, END);
+    const std::string& systemId =
+        parseCondIdentifyingStringOrIndex(reader, hasSystem, DocumentVocabulary::OTHER_URI);
+    const std::string& publicId =
+        parseCondIdentifyingStringOrIndex(reader, hasPublic, DocumentVocabulary::OTHER_URI);
+    if (_pLexicalHandler)
+        _pLexicalHandler->startDTD(EMPTY_STRING, publicId, systemId);
+    for (;;)
+    {
+        unsigned char stat = readBits<unsigned char>(reader, 4, END);
+        if (stat == 0x0E)
+        {
+            skipBits(reader, 4, END);
+            parseProcessingInstruction(reader);
+            continue;
+        }
+        KIVO_ASSERT(stat == 0x0f);
+        break;
+    }
+    if (_pLexicalHandler)
+        _pLexicalHandler->endDTD();
+}
+
+void FastInfosetParser::parseNotation(BitStreamReader& reader)
+{
+    checkPosition(reader, 6, 6, "Illegal startposition for a Notation value");
+    const char* const END = "Unexpected end of stream while parsing notation";
+    bool hasSystem = readBit(reader, END);
+    bool hasPublic = readBit(reader, END);
+    const std::string& name = parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_NCNAME);
+    const std::string& systemId =
+        parseCondIdentifyingStringOrIndex(reader, hasSystem, DocumentVocabulary::OTHER_URI);
+    const std::string& publicId =
+        parseCondIdentifyingStringOrIndex(reader, hasPublic, DocumentVocabulary::OTHER_URI);
+    if (_pDTDHandler)
+        _pDTDHandler->notationDecl(name, hasPublic ? &publicId : nullptr, hasSystem ? &systemId : nullptr);
+}
+
+void FastInfosetParser::parseUnparsedEntity(BitStreamReader& reader)
+{
+    checkPosition(reader, 7, 7, "Illegal startposition for an UnparsedEntity value");
+    bool hasPublic = readBit(reader, "Unexpected end of stream while parsing unparsed entity");
+    const std::string& name = parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_NCNAME);
+    const std::string& systemId = parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_URI);
+    const std::string& publicId =
+        parseCondIdentifyingStringOrIndex(reader, hasPublic, DocumentVocabulary::OTHER_URI);
+    const std::string& notation = parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_NCNAME);
+    if (_pDTDHandler)
+        _pDTDHandler->unparsedEntityDecl(name, publicId.empty() ? nullptr : &publicId, systemId, notation);
+}
+
+void FastInfosetParser::parseUnexpandedEntityReference(BitStreamReader& reader)
+{
+    checkPosition(reader, 6, 6, "Illegal startposition for a UnexpandedEntityReference value");
+    const char* const END = "Unexpected end of stream while parsing unexpanded entity reference";
+    bool hasSystem = readBit(reader, END);
+    bool hasPublic = readBit(reader, END);
+    parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_NCNAME);
+    parseCondIdentifyingStringOrIndex(reader, hasSystem, DocumentVocabulary::OTHER_URI);
+    parseCondIdentifyingStringOrIndex(reader, hasPublic, DocumentVocabulary::OTHER_URI);
+}
+
+void FastInfosetParser::checkPosition(BitStreamReader& reader, int pos1, int pos2, const char* message)
+{
+    int pos = reader.bitPos();
+    if (pos != pos1 && pos != pos2)
+        throw FISEncodingException(message);
+}
+
+} // namespace FastInfoset
+} // namespace Kivo

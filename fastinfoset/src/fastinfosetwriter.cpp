@@ -1,0 +1,748 @@
+#include "kivo/fastinfoset/fastinfosetwriter.h"
+
+#include "kivo/bugcheck.h"
+#include "kivo/exception.h"
+#include "kivo/fastinfoset/boolencoding.h"
+#include "kivo/fastinfoset/encoder.h"
+#include "kivo/fastinfoset/fisexception.h"
+#include "kivo/fastinfoset/numericencoding.h"
+#include "kivo/fastinfoset/octetencoding.h"
+#include "kivo/fastinfoset/uuidencoding.h"
+#include "kivo/numberformatter.h"
+#include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/name.h"
+
+namespace Kivo
+{
+namespace FastInfoset
+{
+
+using Kivo::XML::Attributes;
+using Kivo::XML::AttributesImpl;
+using Kivo::XML::Name;
+using Kivo::XML::NamespaceSupport;
+
+namespace
+{
+
+const AttributesImpl& emptyAttributes()
+{
+    static const AttributesImpl EMPTY;
+    return EMPTY;
+}
+
+// The string tables of the initial vocabulary in the order the format lists
+// them (content chunks before other strings).
+const DocumentVocabulary::ID LITERAL_TABLES[] = {
+    DocumentVocabulary::PREFIX, DocumentVocabulary::NAMESPACE_NAME, DocumentVocabulary::LOCAL_NAME,
+    DocumentVocabulary::OTHER_NCNAME, DocumentVocabulary::OTHER_URI};
+const DocumentVocabulary::ID ENCODED_TABLES[] = {DocumentVocabulary::ATTRIBUTE_VALUE,
+                                                 DocumentVocabulary::CHARACTER_CONTENT_CHUNK,
+                                                 DocumentVocabulary::OTHER_STRING};
+
+} // namespace
+
+FastInfosetWriter::FastInfosetWriter(std::ostream& out)
+    : FastInfosetWriter(out, false, DocumentVocabulary::VOC_HASH)
+{
+}
+
+FastInfosetWriter::FastInfosetWriter(std::ostream& out, bool writeXMLDeclaration,
+                                     const DocumentVocabulary& vocabulary)
+    : _writer(out, false), _writeXMLDeclaration(writeXMLDeclaration), _vocabulary(vocabulary),
+      _prefixCounter(0), _externalVocabulary(DocumentVocabulary::VOC_HASH), _maxIndexedStringLength(16)
+{
+    _states.push(UNINITIALIZED);
+}
+
+FastInfosetWriter::FastInfosetWriter(std::ostream& out, bool writeXMLDeclaration,
+                                     DocumentVocabulary::VocabularyImpl impl)
+    : _writer(out, false), _writeXMLDeclaration(writeXMLDeclaration), _vocabulary(impl), _prefixCounter(0),
+      _externalVocabulary(DocumentVocabulary::VOC_HASH), _maxIndexedStringLength(16)
+{
+    _states.push(UNINITIALIZED);
+}
+
+FastInfosetWriter::~FastInfosetWriter() = default;
+
+void FastInfosetWriter::setDocumentLocator(const Kivo::XML::Locator*) {}
+
+void FastInfosetWriter::setDocumentVocabulary(const DocumentVocabulary& vocabulary)
+{
+    // A list table never finds an existing entry, so nothing would be indexed.
+    if (vocabulary.impl() == DocumentVocabulary::VOC_VECTOR)
+        throw InvalidArgumentException(
+            "A DocumentVocabulary with VOC_VECTOR implementation cannot be used by FastInfosetWriter");
+    _vocabulary = vocabulary;
+}
+
+void FastInfosetWriter::setExternalVocabulary(const std::string& uri, const DocumentVocabulary& vocabulary)
+{
+    _externalVocabulary = vocabulary;
+    _externalVocabularyURI = uri;
+}
+
+void FastInfosetWriter::checkPosition(int expected1, int expected2, const char* message)
+{
+    int pos = _writer.bitPos();
+    if (pos != expected1 && pos != expected2)
+        throw FISEncodingException(message);
+}
+
+void FastInfosetWriter::popState()
+{
+    // Called first by every end event: an end without its start would empty
+    // the state stack, and it is refused before anything is written.
+    if (_states.size() <= 1)
+        throw IllegalStateException("End event without a matching start event");
+    _states.pop();
+}
+
+// Header
+
+void FastInfosetWriter::startDocument()
+{
+    writeHeader();
+    _states.push(DOCUMENT);
+    _namespaces.reset();
+    _namespaces.pushContext();
+}
+
+void FastInfosetWriter::writeHeader()
+{
+    Encoder::documentPreHeader(_writer, _writeXMLDeclaration);
+    DocumentVocabulary initial = _externalVocabularyURI.empty()
+                                     ? _vocabulary - DocumentVocabulary(DocumentVocabulary::VOC_HASH)
+                                     : _vocabulary - _externalVocabulary;
+    bool hasInitial = !_externalVocabularyURI.empty() || !initial.restrictedAlphabets().alphabets().empty() ||
+                      !initial.elementVocabulary().empty() || !initial.attributeVocabulary().empty();
+    for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CHARACTER_CONTENT_CHUNK; ++id)
+        hasInitial = hasInitial || !initial.vocabulary(static_cast<DocumentVocabulary::ID>(id)).empty();
+
+    _writer.write(false); // additional data
+    _writer.write(hasInitial);
+    _writer.write(!_notations.empty());
+    _writer.write(!_unparsedEntities.empty());
+    _writer.writeBits(3, false); // character encoding scheme, standalone, version
+    if (hasInitial)
+        writeInitialVocabulary(initial);
+    if (!_notations.empty())
+        writeNotations();
+    if (!_unparsedEntities.empty())
+        writeUnparsedEntities();
+}
+
+void FastInfosetWriter::writeInitialVocabulary(const DocumentVocabulary& initial)
+{
+    _writer.writeBits(3, false);
+    _writer.write(!_externalVocabularyURI.empty());
+    _writer.write(!initial.restrictedAlphabets().alphabets().empty());
+    _writer.write(false); // encoding algorithms
+    for (auto id : LITERAL_TABLES)
+        _writer.write(!initial.vocabulary(id).empty());
+    for (auto id : ENCODED_TABLES)
+        _writer.write(!initial.vocabulary(id).empty());
+    _writer.write(!initial.elementVocabulary().empty());
+    _writer.write(!initial.attributeVocabulary().empty());
+
+    if (!_externalVocabularyURI.empty())
+    {
+        _writer.write(false);
+        Encoder::nonEmptyOctetString(_writer, _externalVocabularyURI);
+    }
+    if (!initial.restrictedAlphabets().alphabets().empty())
+        writeRestrictedAlphabets(initial.restrictedAlphabets());
+    for (auto id : LITERAL_TABLES)
+        if (!initial.vocabulary(id).empty())
+            writeVocabulary(initial.vocabulary(id));
+    for (auto id : ENCODED_TABLES)
+        if (!initial.vocabulary(id).empty())
+            writeEncodedVocabulary(initial.vocabulary(id));
+    if (!initial.elementVocabulary().empty())
+        writeNameSurrogates(initial.elementVocabulary());
+    if (!initial.attributeVocabulary().empty())
+        writeNameSurrogates(initial.attributeVocabulary());
+}
+
+void FastInfosetWriter::writeRestrictedAlphabets(const DocumentRestrictedAlphabet& alphabets)
+{
+    Encoder::lengthOfSequence(_writer, static_cast<unsigned>(alphabets.alphabets().size()));
+    for (const auto& alphabet : alphabets.alphabets())
+    {
+        _writer.write(false);
+        Encoder::nonEmptyOctetString(_writer, alphabet.characters());
+    }
+}
+
+void FastInfosetWriter::writeVocabulary(const Vocabulary<std::string>& table)
+{
+    Encoder::lengthOfSequence(_writer, table.size());
+    for (unsigned i = 0; i < table.size(); ++i)
+    {
+        _writer.write(false);
+        Encoder::nonEmptyOctetString(_writer, table.value(i));
+    }
+}
+
+void FastInfosetWriter::writeEncodedVocabulary(const Vocabulary<std::string>& table)
+{
+    Encoder::lengthOfSequence(_writer, table.size());
+    for (unsigned i = 0; i < table.size(); ++i)
+    {
+        _writer.writeBits(2, false);
+        writeEncodedCharacterString(table.value(i), 0);
+    }
+}
+
+void FastInfosetWriter::writeNameSurrogates(const Vocabulary<QualifiedNameEntry>& table)
+{
+    Encoder::lengthOfSequence(_writer, table.size());
+    for (unsigned i = 0; i < table.size(); ++i)
+    {
+        const QualifiedNameEntry& entry = table.value(i);
+        _writer.writeBits(6, false);
+        _writer.write(entry.prefixId != 0);
+        _writer.write(entry.namespaceId != 0);
+        if (entry.prefixId != 0)
+            writeNameIndex(entry.prefixId);
+        if (entry.namespaceId != 0)
+            writeNameIndex(entry.namespaceId);
+        writeNameIndex(entry.localNameId);
+    }
+}
+
+void FastInfosetWriter::writeNameIndex(unsigned index)
+{
+    _writer.write(true);
+    Encoder::integer(_writer, index);
+}
+
+void FastInfosetWriter::writeNotations()
+{
+    for (const auto& n : _notations)
+    {
+        _writer.write(static_cast<unsigned char>(0x30), 6); // 110000
+        checkPosition(6, 6, "Illegal startposition for a Notation value");
+        _writer.writeBits(2, true);
+        writeIdentifyingStringOrIndex(n.getName(), DocumentVocabulary::OTHER_NCNAME);
+        writeIdentifyingStringOrIndex(n.getSystemId(), DocumentVocabulary::OTHER_URI);
+        writeIdentifyingStringOrIndex(n.getPublicId(), DocumentVocabulary::OTHER_URI);
+    }
+    _writer.write(static_cast<unsigned char>(0xF0), 8);
+}
+
+void FastInfosetWriter::writeUnparsedEntities()
+{
+    for (const auto& e : _unparsedEntities)
+    {
+        _writer.write(static_cast<unsigned char>(0x68), 7); // 1101000
+        checkPosition(7, 7, "Illegal startposition for an UnparsedEntity value");
+        _writer.write(true);
+        writeIdentifyingStringOrIndex(e.getName(), DocumentVocabulary::OTHER_NCNAME);
+        writeIdentifyingStringOrIndex(e.getSystemId(), DocumentVocabulary::OTHER_URI);
+        writeIdentifyingStringOrIndex(e.getPublicId(), DocumentVocabulary::OTHER_URI);
+        writeIdentifyingStringOrIndex(e.getNotationName(), DocumentVocabulary::OTHER_NCNAME);
+    }
+    _writer.write(static_cast<unsigned char>(0xF0), 8);
+}
+
+void FastInfosetWriter::endDocument()
+{
+    popState();
+    handleEncodedData();
+    _writer.write(static_cast<unsigned char>(0x0F), 4);
+    _writer.complete(false);
+}
+
+// Elements
+
+void FastInfosetWriter::startElement(const std::string& namespaceURI, const std::string& localName,
+                                     const std::string& qname, const Attributes& attributes)
+{
+    handleEncodedData();
+    _writer.complete(false);
+    _writer.write(false);
+
+    std::string prefix;
+    std::string writtenLocalName = localName;
+    if (!localName.empty() && (qname.empty() || qname == localName))
+    {
+        if (!namespaceURI.empty() && !_namespaces.isMapped(namespaceURI))
+            _namespaces.declarePrefix(newPrefix(), namespaceURI);
+        prefix = _namespaces.getPrefix(namespaceURI);
+    }
+    else if (namespaceURI.empty() && localName.empty() && !qname.empty())
+    {
+        writtenLocalName = qname;
+    }
+    else
+    {
+        if (localName.empty() || qname.empty())
+            throw FISException("Tag mismatch", qname.empty() ? localName : qname);
+        std::string local;
+        Name::split(qname, prefix, local);
+        if (prefix.empty())
+            prefix = _namespaces.getPrefix(namespaceURI);
+        const std::string& bound = _namespaces.getURI(prefix);
+        if ((bound.empty() || bound != namespaceURI) && !namespaceURI.empty())
+            _namespaces.declarePrefix(prefix, namespaceURI);
+    }
+
+    NamespaceAttributes nsAttributes;
+    std::vector<AttributeValue> attributeValues;
+    handleNamespaces(attributes, nsAttributes, attributeValues, namespaceURI);
+    writeElement(prefix, namespaceURI, writtenLocalName, attributeValues, nsAttributes);
+    _states.push(ELEMENT);
+}
+
+void FastInfosetWriter::handleNamespaces(const Attributes& attributes, NamespaceAttributes& nsAttributes,
+                                         std::vector<AttributeValue>& attributeValues, const std::string&)
+{
+    int n = attributes.getLength();
+    for (int i = 0; i < n; ++i)
+    {
+        const std::string& uri = attributes.getURI(i);
+        if (attributes.getLocalName(i).empty() || uri.empty())
+            continue;
+        std::string prefix, local;
+        Name::split(attributes.getQName(i), prefix, local);
+        if (prefix.empty())
+            prefix = _namespaces.getPrefix(uri);
+        const std::string& bound = _namespaces.getURI(prefix);
+        if (bound.empty() || bound != uri)
+            _namespaces.declarePrefix(prefix, uri);
+    }
+
+    NamespaceSupport::PrefixSet prefixes;
+    _namespaces.getDeclaredPrefixes(prefixes);
+    for (const auto& p : prefixes)
+        nsAttributes.emplace_back(p, _namespaces.getURI(p));
+
+    for (int i = 0; i < n; ++i)
+    {
+        AttributeValue av;
+        av.namespaceURI = attributes.getURI(i);
+        av.localName = attributes.getLocalName(i);
+        if (av.localName.empty())
+        {
+            std::string prefix;
+            Name::split(attributes.getQName(i), prefix, av.localName);
+        }
+        // A namespaced attribute keeps a prefix even when it shares the
+        // element's namespace: an unprefixed attribute is in no namespace.
+        if (!av.namespaceURI.empty())
+            av.prefix = _namespaces.getPrefix(av.namespaceURI);
+        av.value = attributes.getValue(i);
+        attributeValues.push_back(av);
+    }
+    _namespaces.pushContext();
+}
+
+void FastInfosetWriter::writeElement(const std::string& prefix, const std::string& namespaceURI,
+                                     const std::string& localName,
+                                     const std::vector<AttributeValue>& attributes,
+                                     const NamespaceAttributes& nsAttributes)
+{
+    checkPosition(1, 1, "Illegal startposition for an Element value");
+    _writer.write(!attributes.empty());
+    if (!nsAttributes.empty())
+    {
+        _writer.write(static_cast<unsigned char>(0x38), 6); // 111000
+        for (const auto& ns : nsAttributes)
+        {
+            _writer.write(static_cast<unsigned char>(0x33), 6); // 110011
+            writeNamespaceAttribute(ns.first, ns.second);
+        }
+        _writer.write(static_cast<unsigned char>(0x0F), 4);
+        _writer.writeBits(6, false);
+    }
+    writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true);
+    for (const auto& a : attributes)
+    {
+        _writer.write(false);
+        writeAttribute(a);
+    }
+    if (!attributes.empty())
+        _writer.write(static_cast<unsigned char>(0x0F), 4);
+}
+
+void FastInfosetWriter::writeAttribute(const AttributeValue& attribute)
+{
+    checkPosition(1, 1, "Illegal startposition for a Attribute value");
+    writeQualifiedNameOrIndex(attribute.prefix, attribute.namespaceURI, attribute.localName, false);
+    writeNonIdentifyingStringOrIndex(attribute.value, DocumentVocabulary::ATTRIBUTE_VALUE);
+}
+
+void FastInfosetWriter::writeNamespaceAttribute(const std::string& prefix, const std::string& uri)
+{
+    checkPosition(6, 6, "Illegal startposition for a NamespaceAttribute value");
+    _writer.write(!prefix.empty());
+    _writer.write(!uri.empty());
+    if (!prefix.empty())
+        writeIdentifyingStringOrIndex(prefix, DocumentVocabulary::PREFIX);
+    if (!uri.empty())
+        writeIdentifyingStringOrIndex(uri, DocumentVocabulary::NAMESPACE_NAME);
+}
+
+void FastInfosetWriter::endElement(const std::string&, const std::string&, const std::string&)
+{
+    popState();
+    handleEncodedData();
+    _writer.write(static_cast<unsigned char>(0x0F), 4);
+    _namespaces.popContext();
+}
+
+void FastInfosetWriter::startElement(const std::string& namespaceURI, const std::string& localName,
+                                     const std::string& qname)
+{
+    startElement(namespaceURI, localName, qname, emptyAttributes());
+}
+
+void FastInfosetWriter::emptyElement(const std::string& namespaceURI, const std::string& localName,
+                                     const std::string& qname)
+{
+    emptyElement(namespaceURI, localName, qname, emptyAttributes());
+}
+
+void FastInfosetWriter::emptyElement(const std::string& namespaceURI, const std::string& localName,
+                                     const std::string& qname, const Attributes& attributes)
+{
+    startElement(namespaceURI, localName, qname, attributes);
+    endElement(namespaceURI, localName, qname);
+}
+
+void FastInfosetWriter::dataElement(const std::string& namespaceURI, const std::string& localName,
+                                    const std::string& qname, const std::string& data,
+                                    const std::string& attr1, const std::string& value1,
+                                    const std::string& attr2, const std::string& value2,
+                                    const std::string& attr3, const std::string& value3)
+{
+    AttributesImpl attributes;
+    const std::pair<const std::string*, const std::string*> pairs[] = {
+        {&attr1, &value1}, {&attr2, &value2}, {&attr3, &value3}};
+    for (const auto& p : pairs)
+    {
+        if (!p.first->empty())
+            attributes.addAttribute("", "", *p.first, "CDATA", *p.second);
+    }
+    if (data.empty())
+        emptyElement(namespaceURI, localName, qname, attributes);
+    else
+    {
+        startElement(namespaceURI, localName, qname, attributes);
+        characters(data);
+        endElement(namespaceURI, localName, qname);
+    }
+}
+
+void FastInfosetWriter::startFragment()
+{
+    throw FISException("startFragment() not allowed");
+}
+
+void FastInfosetWriter::endFragment()
+{
+    throw FISException("endFragment() not allowed");
+}
+
+std::string FastInfosetWriter::newPrefix()
+{
+    return "ns" + NumberFormatter::format(++_prefixCounter);
+}
+
+void FastInfosetWriter::startPrefixMapping(const std::string& prefix, const std::string& uri)
+{
+    if (prefix != NamespaceSupport::XML_NAMESPACE_PREFIX)
+        _namespaces.declarePrefix(prefix, uri);
+}
+
+void FastInfosetWriter::endPrefixMapping(const std::string& prefix)
+{
+    if (prefix != NamespaceSupport::XML_NAMESPACE_PREFIX)
+        _namespaces.undeclarePrefix(prefix);
+}
+
+void FastInfosetWriter::skippedEntity(const std::string&) {}
+
+// Names and strings
+
+Vocabulary<QualifiedNameEntry>& FastInfosetWriter::getQNameVocabulary(bool element)
+{
+    return element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary();
+}
+
+void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, const std::string& namespaceURI,
+                                                  const std::string& localName, bool element)
+{
+    checkPosition(1, 2, "Illegal startposition for a writeQualifiedNameOrIndex value");
+    KIVO_ASSERT(!localName.empty());
+    bool prefixFound = false, nsFound = false, localFound = false;
+    unsigned prefixId = _vocabulary.exists(DocumentVocabulary::PREFIX, prefix, prefixFound);
+    unsigned nsId = _vocabulary.exists(DocumentVocabulary::NAMESPACE_NAME, namespaceURI, nsFound);
+    unsigned localId = _vocabulary.exists(DocumentVocabulary::LOCAL_NAME, localName, localFound);
+    Vocabulary<QualifiedNameEntry>& names = getQNameVocabulary(element);
+    if (prefixFound && nsFound && localFound)
+    {
+        bool found = false;
+        unsigned idx = names.exists(QualifiedNameEntry(prefixId, nsId, localId), found);
+        if (found)
+        {
+            Encoder::integer(_writer, idx);
+            return;
+        }
+    }
+    _writer.write(static_cast<unsigned char>(0x0F), 4);
+    if (!element)
+        _writer.write(false);
+    _writer.write(!prefix.empty());
+    _writer.write(!namespaceURI.empty());
+    QualifiedNameEntry entry;
+    if (!prefix.empty())
+        entry.prefixId = writeIdentifyingStringOrIndex(prefix, DocumentVocabulary::PREFIX);
+    if (!namespaceURI.empty())
+        entry.namespaceId = writeIdentifyingStringOrIndex(namespaceURI, DocumentVocabulary::NAMESPACE_NAME);
+    entry.localNameId = writeIdentifyingStringOrIndex(localName, DocumentVocabulary::LOCAL_NAME);
+    bool found = false;
+    names.index(entry, found);
+    KIVO_ASSERT(!found);
+}
+
+unsigned FastInfosetWriter::writeIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id)
+{
+    checkPosition(0, 0, "Illegal startposition for an writeIdentifyingString");
+    bool found = false;
+    unsigned idx = _vocabulary.index(id, value, found);
+    _writer.write(found);
+    if (found)
+        Encoder::integer(_writer, idx);
+    else
+        Encoder::nonEmptyOctetString(_writer, value);
+    return idx;
+}
+
+void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id)
+{
+    checkPosition(0, 2, "Illegal startposition for a NonIdentifyingStringOrIndex value");
+    bool indexable = static_cast<unsigned>(value.size()) <= static_cast<unsigned>(_maxIndexedStringLength);
+    bool found = false;
+    unsigned idx = indexable ? _vocabulary.index(id, value, found) : 0;
+    _writer.write(found);
+    if (found)
+    {
+        Encoder::integer(_writer, idx);
+        return;
+    }
+    _writer.write(indexable);
+    writeEncodedCharacterString(value, inCDATA() ? 10 : 0);
+}
+
+void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const Encoding& encoding, DocumentVocabulary::ID id)
+{
+    checkPosition(0, 2, "Illegal startposition for a NonIdentifyingStringOrIndex value");
+    const std::string& text = encoding.content();
+    bool textual = encoding.type() == 0 || encoding.type() == 10;
+    bool indexable =
+        textual && static_cast<unsigned>(text.size()) <= static_cast<unsigned>(_maxIndexedStringLength);
+    bool found = false;
+    unsigned idx = indexable ? _vocabulary.index(id, text, found) : 0;
+    _writer.write(found);
+    if (found)
+    {
+        Encoder::integer(_writer, idx);
+        return;
+    }
+    _writer.write(indexable);
+    writeEncodedCharacterString(encoding);
+}
+
+void FastInfosetWriter::writeEncodedCharacterString(const std::string& value, unsigned algorithm)
+{
+    checkPosition(2, 4, "Illegal startposition for a writeEncodedCharacterString");
+    if (algorithm == 0)
+    {
+        _writer.writeBits(2, false);
+        Encoder::nonEmptyOctetString(_writer, value);
+        return;
+    }
+    _writer.writeBits(2, true);
+    Encoder::integer(_writer, algorithm);
+    _encodings.encode(algorithm, _writer, value);
+}
+
+void FastInfosetWriter::writeEncodedCharacterString(const Encoding& encoding)
+{
+    checkPosition(2, 4, "Illegal startposition for a writeEncodedCharacterString");
+    if (encoding.type() == 0)
+    {
+        _writer.writeBits(2, false);
+        Encoder::nonEmptyOctetString(_writer, encoding.content());
+        return;
+    }
+    _writer.writeBits(2, true);
+    Encoder::integer(_writer, encoding.type());
+    encoding.write(_writer);
+}
+
+// Character data
+
+void FastInfosetWriter::characters(const char ch[], int start, int length)
+{
+    characters(std::string(ch + start, static_cast<std::size_t>(length)));
+}
+
+void FastInfosetWriter::ignorableWhitespace(const char ch[], int start, int length)
+{
+    characters(ch, start, length);
+}
+
+void FastInfosetWriter::characters(const std::string& text)
+{
+    handleEncodedData();
+    _writer.complete(false);
+    _writer.write(static_cast<unsigned char>(0x2), 2);
+    checkPosition(2, 2, "Illegal startposition for a CharacterChunk value");
+    writeNonIdentifyingStringOrIndex(text, DocumentVocabulary::CHARACTER_CONTENT_CHUNK);
+}
+
+void FastInfosetWriter::insertEncoding(Encoding* pEncoding)
+{
+    Encoding::Ptr p(pEncoding);
+    if (!_pendingEncodings.empty() && _pendingEncodings.back()->merge(*p))
+        return;
+    _pendingEncodings.push_back(p);
+}
+
+void FastInfosetWriter::handleEncodedData()
+{
+    if (_pendingEncodings.empty())
+        return;
+    _writer.complete(false);
+    std::vector<Encoding::Ptr> pending;
+    pending.swap(_pendingEncodings);
+    for (auto& p : pending)
+    {
+        p->createContent();
+        _writer.write(static_cast<unsigned char>(0x2), 2);
+        writeNonIdentifyingStringOrIndex(*p, DocumentVocabulary::CHARACTER_CONTENT_CHUNK);
+    }
+}
+
+void FastInfosetWriter::binaryData(const char* data, unsigned int size)
+{
+    insertEncoding(new DWordEncoding(data, size));
+}
+
+void FastInfosetWriter::encodedData(const Kivo::UUID& uuid)
+{
+    insertEncoding(new UUIDEncoding(uuid));
+}
+
+void FastInfosetWriter::encodedData(double value)
+{
+    insertEncoding(new DoubleEncoding(value));
+}
+
+void FastInfosetWriter::encodedData(float value)
+{
+    insertEncoding(new FloatEncoding(value));
+}
+
+void FastInfosetWriter::encodedData(bool value)
+{
+    insertEncoding(new BoolEncoding(value));
+}
+
+void FastInfosetWriter::encodedData(Kivo::Int64 value)
+{
+    insertEncoding(new LongEncoding(value));
+}
+
+void FastInfosetWriter::encodedData(Kivo::Int32 value)
+{
+    insertEncoding(new IntEncoding(value));
+}
+
+void FastInfosetWriter::encodedData(Kivo::Int16 value)
+{
+    insertEncoding(new ShortEncoding(value));
+}
+
+// Comments, processing instructions, DTD
+
+void FastInfosetWriter::comment(const char ch[], int start, int length)
+{
+    // A document type declaration holds processing instructions only; a
+    // comment written there would make the document unreadable.
+    if (_states.top() == DTD)
+        return;
+    handleEncodedData();
+    _writer.complete(false);
+    _writer.write(static_cast<unsigned char>(0xE2), 8);
+    checkPosition(0, 0, "Illegal startposition for a Comment value");
+    writeNonIdentifyingStringOrIndex(std::string(ch + start, static_cast<std::size_t>(length)),
+                                     DocumentVocabulary::OTHER_STRING);
+}
+
+void FastInfosetWriter::processingInstruction(const std::string& target, const std::string& data)
+{
+    handleEncodedData();
+    _writer.complete(false);
+    _writer.write(static_cast<unsigned char>(0xE1), 8);
+    writeIdentifyingStringOrIndex(target, DocumentVocabulary::OTHER_NCNAME);
+    writeNonIdentifyingStringOrIndex(data, DocumentVocabulary::OTHER_STRING);
+}
+
+void FastInfosetWriter::startDTD(const std::string&, const std::string& publicId, const std::string& systemId)
+{
+    _states.push(DTD);
+    _writer.complete(false);
+    _writer.write(static_cast<unsigned char>(0x31), 6); // 110001
+    checkPosition(6, 6, "Illegal startposition for a DocumentTypeDeclaration value");
+    _writer.write(!systemId.empty());
+    _writer.write(!publicId.empty());
+    if (!systemId.empty())
+        writeIdentifyingStringOrIndex(systemId, DocumentVocabulary::OTHER_URI);
+    if (!publicId.empty())
+        writeIdentifyingStringOrIndex(publicId, DocumentVocabulary::OTHER_URI);
+}
+
+void FastInfosetWriter::endDTD()
+{
+    popState();
+    _writer.write(static_cast<unsigned char>(0x0F), 4);
+}
+
+void FastInfosetWriter::startEntity(const std::string&) {}
+
+void FastInfosetWriter::endEntity(const std::string&) {}
+
+void FastInfosetWriter::startCDATA()
+{
+    if (inCDATA())
+        throw FISException("Cannot nest CDATA sections");
+    _states.push(CDATA);
+}
+
+void FastInfosetWriter::endCDATA()
+{
+    popState();
+    handleEncodedData();
+}
+
+void FastInfosetWriter::notationDecl(const std::string& name, const std::string* publicId,
+                                     const std::string* systemId)
+{
+    if (_states.size() == 1 && _states.top() == UNINITIALIZED)
+        _notations.emplace_back(name, publicId ? *publicId : std::string(),
+                                systemId ? *systemId : std::string());
+}
+
+void FastInfosetWriter::unparsedEntityDecl(const std::string& name, const std::string* publicId,
+                                           const std::string& systemId, const std::string& notationName)
+{
+    if (_states.size() == 1 && _states.top() == UNINITIALIZED)
+        _unparsedEntities.emplace_back(name, publicId ? *publicId : std::string(), systemId, notationName);
+}
+
+} // namespace FastInfoset
+} // namespace Kivo

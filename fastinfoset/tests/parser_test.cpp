@@ -1,0 +1,304 @@
+#include "encodingtesthelpers.h"
+#include "kivo/exception.h"
+#include "kivo/fastinfoset/converter.h"
+#include "kivo/fastinfoset/decoder.h"
+#include "kivo/fastinfoset/fastinfosetparser.h"
+#include "kivo/fastinfoset/fastinfosetwriter.h"
+#include "kivo/fastinfoset/fisexception.h"
+#include "kivo/xml/lexicalhandler.h"
+#include "kivo/xml/saxexception.h"
+#include "recordinghandler.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace Kivo::FastInfoset;
+using namespace Kivo::FastInfoset::Test;
+using Kivo::XML::XMLReader;
+
+namespace
+{
+
+// Content, lexical and DTD events in one list.
+class FullRecorder : public RecordingHandler, public Kivo::XML::LexicalHandler, public Kivo::XML::DTDHandler
+{
+public:
+    void startDTD(const std::string& name, const std::string& publicId, const std::string& systemId) override
+    {
+        events.push_back("startDTD " + name + "|" + publicId + "|" + systemId);
+    }
+    void endDTD() override { events.push_back("endDTD"); }
+    void startEntity(const std::string&) override {}
+    void endEntity(const std::string&) override {}
+    void startCDATA() override { events.push_back("startCDATA"); }
+    void endCDATA() override { events.push_back("endCDATA"); }
+    void comment(const char ch[], int start, int length) override
+    {
+        events.push_back("comment " + std::string(ch + start, static_cast<std::size_t>(length)));
+    }
+    void notationDecl(const std::string& name, const std::string* publicId,
+                      const std::string* systemId) override
+    {
+        events.push_back("notation " + name + " " + (publicId ? *publicId : "null") + " " +
+                         (systemId ? *systemId : "null"));
+    }
+    void unparsedEntityDecl(const std::string& name, const std::string* publicId, const std::string& systemId,
+                            const std::string& notationName) override
+    {
+        events.push_back("entity " + name + " " + (publicId ? *publicId : "null") + " " + systemId + " " +
+                         notationName);
+    }
+};
+
+std::vector<std::string> parseEvents(const std::string& fis, bool typed = true)
+{
+    FullRecorder rec;
+    RecordingHandler* pContent = &rec;
+    FastInfosetParser parser;
+    parser.setContentHandler(typed ? pContent : nullptr);
+    parser.setDTDHandler(&rec);
+    parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<Kivo::XML::LexicalHandler*>(&rec));
+    parser.parseMemoryNP(fis.data(), fis.size());
+    return rec.events;
+}
+
+std::string toFIS(const std::string& xml)
+{
+    std::istringstream in(xml);
+    std::ostringstream out;
+    Converter::convertToFIS(in, out, 16, 0);
+    return out.str();
+}
+
+TEST(FastInfosetParserTest, NamespaceEventsAndQualifiedNames)
+{
+    std::string fis =
+        toFIS("<p1:r xmlns:p1=\"urn:1\" xmlns:p2=\"urn:2\"><c xmlns:p3=\"urn:3\" p2:a=\"v\"/></p1:r>");
+    EXPECT_EQ(parseEvents(fis),
+              (std::vector<std::string>{"startDocument", "startPrefix p1=urn:1", "startPrefix p2=urn:2",
+                                        "start urn:1 r p1:r", "startPrefix p3=urn:3", "start  c  [urn:2 =v]",
+                                        "end  c ", "endPrefix p3", "end urn:1 r p1:r", "endPrefix p1",
+                                        "endPrefix p2", "endDocument"}));
+
+    FastInfosetParser parser;
+    RecordingHandler rec;
+    parser.setContentHandler(&rec);
+    parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, false);
+    parser.parseMemoryNP(fis.data(), fis.size());
+    EXPECT_EQ(rec.events[3], "start urn:1 r ");
+    EXPECT_THROW(parser.setFeature(XMLReader::FEATURE_NAMESPACES, false),
+                 Kivo::XML::SAXNotSupportedException);
+    EXPECT_THROW(parser.setFeature("urn:unknown", true), Kivo::XML::SAXNotRecognizedException);
+    EXPECT_THROW(parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, std::string("x")),
+                 Kivo::XML::SAXNotSupportedException);
+}
+
+TEST(FastInfosetParserTest, CDataCommentsDtdAndHeaderDeclarations)
+{
+    std::ostringstream out;
+    {
+        FastInfosetWriter writer(out);
+        std::string sys = "n.dtd";
+        writer.notationDecl("n", nullptr, &sys);
+        writer.unparsedEntityDecl("e", nullptr, "e.bin", "n");
+        writer.startDocument();
+        writer.startDTD("r", "", "");
+        writer.processingInstruction("pi", "in dtd");
+        writer.endDTD();
+        writer.startElement("", "r", "r");
+        writer.startCDATA();
+        writer.characters("raw");
+        writer.endCDATA();
+        writer.startCDATA();
+        writer.characters("raw"); // now an index: plain characters
+        writer.endCDATA();
+        writer.comment("note", 0, 4);
+        writer.endElement("", "r", "r");
+        writer.endDocument();
+    }
+    EXPECT_EQ(parseEvents(out.str()),
+              (std::vector<std::string>{"notation n  n.dtd", // both identifiers are always sent
+                                        "entity e null e.bin n", "startDocument", "startDTD ||",
+                                        "pi pi in dtd", "endDTD", "start  r ", "startCDATA", "chars raw",
+                                        "endCDATA", "chars raw", "comment note", "end  r ", "endDocument"}));
+}
+
+TEST(FastInfosetParserTest, HandMadeDocumentsOfOtherStringFormats)
+{
+    const std::string HEAD = hex("E000 0001 00");
+    struct Case
+    {
+        const char* name;
+        std::string data;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"attribute value in the numeric alphabet",
+         HEAD + hex("7C 00 61  78 00 78  20 00 12  FF F0"),
+         {"startDocument", "start  a  [ =12]", "end  a ", "endDocument"}},
+        {"character chunk in UTF-16",
+         HEAD + hex("3C 00 61  86 01 00 41 00 E9  FF"),
+         {"startDocument", "start  a ", "chars A\xC3\xA9", "end  a ", "endDocument"}},
+        {"unexpanded entity reference",
+         HEAD + hex("3C 00 61  C8 00 65  FF"),
+         {"startDocument", "start  a ", "end  a ", "endDocument"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseEvents(c.data), c.events) << c.name;
+    // A string in a reserved (empty) alphabet is refused, not read as fields of no bits.
+    std::string reserved = HEAD + hex("7C 00 61  78 00 78  20 20 12  FF F0");
+    FastInfosetParser parser;
+    EXPECT_THROW(parser.parseMemoryNP(reserved.data(), reserved.size()), FISException);
+}
+
+TEST(FastInfosetParserTest, XmlDeclarationPassesToAConnectedWriter)
+{
+    std::ostringstream first;
+    {
+        FastInfosetWriter writer(first, true, DocumentVocabulary::VOC_HASH);
+        writer.startDocument();
+        writer.emptyElement("", "a", "a");
+        writer.endDocument();
+    }
+    std::ostringstream second;
+    FastInfosetWriter writer(second);
+    FastInfosetParser parser(DocumentVocabulary::VOC_HASH);
+    parser.initialize(&writer);
+    std::string fis = first.str();
+    parser.parseMemoryNP(fis.data(), fis.size());
+    EXPECT_EQ(second.str(), fis);
+}
+
+TEST(FastInfosetParserTest, FrontReaderRefusals)
+{
+    struct Case
+    {
+        std::string data;
+        std::string message;
+    } cases[] = {
+        {hex("E001 0001 00"), "Not a valid Fast Infoset document (invalid header)"},
+        {hex("E000 0002 00"), "Unsupported Fast Infoset document version"},
+        {hex("E0"), "Not a valid Fast Infoset document (invalid header)"},
+        {"<?xml without end", "Not a valid Fast Infoset document (invalid header)"},
+        // Initial vocabulary flagged, all thirteen presence bits 0.
+        {hex("E000 0001 20 00 00"),
+         "Initial Vocabulary detected with zero information in it - at least one dictionary required"},
+        // External vocabulary "urn:x" that the application did not supply.
+        {hex("E000 0001 20 10 00") + hex("04") + "urn:x" + hex("3C 00 61 FF"),
+         "External vocabulary not available"},
+        // An element name index that was never defined.
+        {hex("E000 0001 00 05 FF"), "Qualified name index out of range"},
+        // A local-name string index beyond the table.
+        {hex("E000 0001 00 3C 85 FF"), "String index out of range"},
+        {hex("E000 0001 00 3C 00 61"), "Unexpected end of stream while parsing element children"},
+        {hex("E000 0001 00 E0"), "Parse error: unknown element child code"},
+        {hex("E000 0001 00 C0"), "Invalid child element"},
+    };
+    for (const auto& c : cases)
+    {
+        FastInfosetParser parser;
+        try
+        {
+            parser.parseMemoryNP(c.data.data(), c.data.size());
+            ADD_FAILURE() << c.message;
+        }
+        catch (const FISException& e)
+        {
+            EXPECT_EQ(e.message().substr(0, c.message.size()), c.message);
+        }
+    }
+}
+
+TEST(FastInfosetParserTest, InitialVocabularyAndPresetExternalVocabulary)
+{
+    // An initial vocabulary with the prefixes a and b lands behind "xml".
+    std::string doc = hex("E000 0001 20 02 00") + hex("01 00 61 00 62") + hex("FF");
+    FastInfosetParser parser(DocumentVocabulary::VOC_MAP);
+    parser.parseMemoryNP(doc.data(), doc.size());
+    EXPECT_EQ(parser.vocabulary().value(DocumentVocabulary::PREFIX, 2), "a");
+    EXPECT_EQ(parser.vocabulary().value(DocumentVocabulary::PREFIX, 3), "b");
+
+    // A writer with an external vocabulary sends only what that one lacks; a
+    // parser given the same vocabulary under that URI reads the document.
+    DocumentVocabulary external("urn:voc", DocumentVocabulary::VOC_HASH);
+    bool found = false;
+    external.index(DocumentVocabulary::LOCAL_NAME, "known", found);
+    std::ostringstream out;
+    {
+        FastInfosetWriter writer(out, false, external);
+        writer.setExternalVocabulary("urn:voc", external);
+        writer.startDocument();
+        writer.startElement("", "known", "known");
+        writer.emptyElement("", "fresh", "fresh");
+        writer.endElement("", "known", "known");
+        writer.endDocument();
+    }
+    FastInfosetParser reader(external);
+    RecordingHandler rec;
+    reader.setContentHandler(&rec);
+    std::string fis = out.str();
+    reader.parseMemoryNP(fis.data(), fis.size());
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"startDocument", "start  known ", "start  fresh ",
+                                                    "end  fresh ", "end  known ", "endDocument"}));
+}
+
+TEST(FastInfosetParserTest, MalformedInputOnlyRaisesLibraryExceptions)
+{
+    std::ostringstream typed;
+    {
+        FastInfosetWriter writer(typed);
+        writer.startDocument();
+        writer.startElement("", "r", "r");
+        writer.encodedData(1.5);
+        writer.encodedData(static_cast<Kivo::Int16>(7));
+        writer.encodedData(Kivo::UUID("0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9"));
+        writer.endElement("", "r", "r");
+        writer.endDocument();
+    }
+    const std::string documents[] = {
+        toFIS("<p:r xmlns:p=\"urn:p\" a=\"1\"><p:c p:x=\"1\">text</p:c><!--c--><?t d?><![CDATA[x]]></p:r>"),
+        typed.str(),
+    };
+    for (const auto& doc : documents)
+    {
+        // Every truncation, and every octet replaced by a few values.
+        std::vector<std::string> variants;
+        for (std::size_t n = 0; n < doc.size(); ++n)
+            variants.push_back(doc.substr(0, n));
+        for (std::size_t i = 0; i < doc.size(); ++i)
+        {
+            for (int v : {0x00, 0x7F, 0x80, 0xC0, 0xFF, doc[i] ^ 0x10})
+            {
+                std::string mutated = doc;
+                mutated[i] = static_cast<char>(v);
+                variants.push_back(mutated);
+            }
+        }
+        for (const auto& v : variants)
+        {
+            RecordingHandler rec;
+            FastInfosetParser parser;
+            parser.setContentHandler(&rec);
+            try
+            {
+                parser.parseMemoryNP(v.data(), v.size());
+            }
+            catch (const Kivo::Exception&)
+            {
+            }
+        }
+    }
+}
+
+TEST(FastInfosetParserTest, DeepNestingDoesNotExhaustTheStack)
+{
+    std::string doc = hex("E000 0001 00") + hex("3C 00 61");
+    for (int i = 0; i < 200000; ++i)
+        doc += hex("00"); // element a by index 1, no attributes
+    doc += std::string(100001, '\xFF');
+    FastInfosetParser parser;
+    parser.parseMemoryNP(doc.data(), doc.size());
+    EXPECT_EQ(parser.vocabulary().elementVocabulary().size(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+#include "encodingtesthelpers.h"
+#include "kivo/exception.h"
+#include "kivo/fastinfoset/fastinfosetwriter.h"
+#include "kivo/fastinfoset/fisexception.h"
+#include "kivo/xml/attributesimpl.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+using namespace Kivo::FastInfoset;
+using namespace Kivo::FastInfoset::Test;
+using Kivo::XML::AttributesImpl;
+
+namespace
+{
+
+const std::string HEADER = hex("E0000001 00");
+
+std::string document(const std::function<void(FastInfosetWriter&)>& body)
+{
+    std::ostringstream ostr;
+    FastInfosetWriter writer(ostr);
+    writer.startDocument();
+    body(writer);
+    writer.endDocument();
+    return ostr.str();
+}
+
+TEST(FastInfosetWriterTest, ExactOctetsOfSmallDocuments)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(FastInfosetWriter&)> body;
+        std::string expected;
+    } cases[] = {
+        {"empty element", [](FastInfosetWriter& w) { w.emptyElement("", "a", "a"); },
+         HEADER + hex("3C 00 61 FF")},
+        {"repeated names and short text",
+         [](FastInfosetWriter& w)
+         {
+             w.startElement("", "r", "r");
+             w.dataElement("", "a", "a", "hi");
+             w.dataElement("", "a", "a", "hi");
+             w.endElement("", "r", "r");
+         },
+         HEADER + hex("3C 00 72  3C 00 61  91 68 69  F0  01  A0  FF F0")},
+        {"attribute", [](FastInfosetWriter& w) { w.dataElement("", "a", "a", "", "x", "1"); },
+         HEADER + hex("7C 00 61  78 00 78  40 31  FF F0")},
+        {"merged typed values",
+         [](FastInfosetWriter& w)
+         {
+             w.startElement("", "a", "a");
+             w.encodedData(static_cast<Kivo::Int32>(1));
+             w.encodedData(static_cast<Kivo::Int32>(2));
+             w.endElement("", "a", "a");
+         },
+         HEADER + hex("3C 00 61  8C 0E 05 00000001 00000002 FF")},
+        {"empty attribute value is index 0",
+         [](FastInfosetWriter& w) { w.dataElement("", "a", "a", "", "x", ""); },
+         HEADER + hex("7C 00 61  78 00 78  FF FF F0")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(document(c.body), c.expected) << c.name;
+}
+
+TEST(FastInfosetWriterTest, XmlDeclarationAndHeaderItems)
+{
+    std::ostringstream ostr;
+    {
+        FastInfosetWriter writer(ostr, true, DocumentVocabulary::VOC_HASH);
+        std::string sys = "n.dtd";
+        writer.notationDecl("n", nullptr, &sys);
+        writer.startDocument();
+        writer.notationDecl("late", nullptr, &sys); // after the header: dropped
+        writer.emptyElement("", "a", "a");
+        writer.endDocument();
+    }
+    std::string out = ostr.str();
+    ASSERT_EQ(out.substr(0, 23), "<?xml encoding='finf'?>");
+    // Presence bits: notations only (0 bit, then 0010000).
+    EXPECT_EQ(out.substr(23, 5), hex("E0000001 10"));
+    // One notation: 110000 11, name, system id, public id (empty: index 0), then F0.
+    EXPECT_EQ(out.substr(28), hex("C3 00 6E 04 6E 2E 64 74 64 FF F0") + hex("3C 00 61 FF"));
+}
+
+TEST(FastInfosetWriterTest, IndexingLimits)
+{
+    std::string sixteen(16, 'x'), seventeen(17, 'y');
+    std::ostringstream ostr;
+    FastInfosetWriter writer(ostr);
+    writer.startDocument();
+    writer.startElement("", "r", "r");
+    writer.characters(sixteen);
+    writer.characters(seventeen);
+    writer.characters(sixteen);
+    writer.characters(seventeen);
+    EXPECT_THROW(writer.characters(""), FISEncodingException);
+    const DocumentVocabulary& voc = writer.getDocumentVocabulary();
+    EXPECT_EQ(voc.vocabulary(DocumentVocabulary::CHARACTER_CONTENT_CHUNK).size(), 2u);
+    bool found = false;
+    voc.exists(DocumentVocabulary::CHARACTER_CONTENT_CHUNK, sixteen, found);
+    EXPECT_TRUE(found);
+    writer.setMaxIndexedStringLength(-1);
+    writer.characters(seventeen);
+    voc.exists(DocumentVocabulary::CHARACTER_CONTENT_CHUNK, seventeen, found);
+    EXPECT_TRUE(found);
+}
+
+TEST(FastInfosetWriterTest, NamespacesAndRefusals)
+{
+    std::ostringstream ostr;
+    FastInfosetWriter writer(ostr);
+    writer.startDocument();
+    writer.startElement("", "r", "r");
+    writer.emptyElement("urn:x", "a", "");
+    writer.emptyElement("urn:x", "b", "");
+    writer.startPrefixMapping("xml", "urn:other");
+    bool found = false;
+    const DocumentVocabulary& voc = writer.getDocumentVocabulary();
+    EXPECT_EQ(voc.exists(DocumentVocabulary::PREFIX, "ns1", found), 2u);
+    EXPECT_EQ(voc.exists(DocumentVocabulary::PREFIX, "ns2", found), 0xFFFFFFFFu);
+    try
+    {
+        writer.startElement("urn:x", "", "p:x");
+        FAIL();
+    }
+    catch (const FISException& e)
+    {
+        EXPECT_EQ(e.message(), "Tag mismatch: p:x");
+    }
+    EXPECT_THROW(writer.startFragment(), FISException);
+    EXPECT_THROW(writer.endFragment(), FISException);
+    writer.startCDATA();
+    EXPECT_THROW(writer.startCDATA(), FISException);
+    EXPECT_THROW(writer.setDocumentVocabulary(DocumentVocabulary(DocumentVocabulary::VOC_VECTOR)),
+                 Kivo::InvalidArgumentException);
+}
+
+TEST(FastInfosetWriterTest, UnbalancedEndEventsAreRefused)
+{
+    std::ostringstream ostr;
+    FastInfosetWriter writer(ostr);
+    EXPECT_THROW(writer.endCDATA(), Kivo::IllegalStateException);
+    writer.startDocument();
+    writer.endDocument();
+    EXPECT_THROW(writer.endDocument(), Kivo::IllegalStateException);
+    EXPECT_THROW(writer.endDTD(), Kivo::IllegalStateException);
+}
+
+TEST(FastInfosetWriterTest, TooManyDistinctCommentsOverflowTheHashTable)
+{
+    std::ostringstream ostr;
+    FastInfosetWriter writer(ostr);
+    writer.startDocument();
+    writer.startElement("", "r", "r");
+    for (int i = 0; i < 18; ++i)
+    {
+        std::string c = "c" + std::to_string(i);
+        writer.comment(c.data(), 0, static_cast<int>(c.size()));
+    }
+    EXPECT_THROW(writer.comment("last", 0, 4), Kivo::PoolOverflowException);
+}
+
+} // namespace

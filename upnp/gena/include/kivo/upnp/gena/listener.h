@@ -1,0 +1,110 @@
+#ifndef KIVO_UPNP_GENA_LISTENER_H
+#define KIVO_UPNP_GENA_LISTENER_H
+
+#include "kivo/autoptr.h"
+#include "kivo/basicevent.h"
+#include "kivo/drovik/eventlistener.h"
+#include "kivo/drovik/eventsubscriber.h"
+#include "kivo/logger.h"
+#include "kivo/mutex.h"
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace Kivo
+{
+namespace Util
+{
+class Timer;
+}
+
+namespace UPnP
+{
+namespace GENA
+{
+
+class StateProvider;
+class SubscriptionRenewalTask;
+
+// The event listener of UPnP eventing. On a control point it subscribes
+// event subscribers to devices, renews the subscriptions from the given
+// timer and re-subscribes when a device has forgotten one; on a device it
+// holds the state providers of the initial events. It opens no socket:
+// the application's HTTP server hands GENA requests to a RequestHandler,
+// and the end point is that server's address as peers reach it.
+class Listener : public Kivo::Drovik::EventListener
+{
+public:
+    static const std::string EMPTY;
+    static const std::string HDR_CALLBACK;
+    static const std::string HDR_TIMEOUT;
+    static const std::string SUBSCRIBE;
+    static const std::string UNSUBSCRIBE;
+    static const std::string TIMEOUT_SECOND;
+    static const std::string TIMEOUT_INFINITE;
+
+    // Each event's argument is the URI of the subscriber concerned.
+    Kivo::BasicEvent<const std::string> subscriptionRenewed;
+    // A renewal failed for a reason other than the device not knowing it.
+    Kivo::BasicEvent<const std::string> subscriptionRenewalFailed;
+    // The device had forgotten the subscription and re-subscribing failed.
+    Kivo::BasicEvent<const std::string> subscriptionLost;
+
+    // The timer must outlive every subscription made here.
+    Listener(const std::string& endPoint, Kivo::Util::Timer& timer);
+
+    void start() override;
+    void stop() override;
+    const std::string& protocol() const override;
+    // "http://" + end point + "/upnp-eventing/" + typeId + "/" + objectId.
+    std::string createURI(const std::string& typeId, const std::string& objectId) override;
+    bool handlesURI(const std::string& uri) override;
+    void registerObject(Kivo::AutoPtr<Kivo::Drovik::RemoteObject> pRemoteObject,
+                        Kivo::AutoPtr<Kivo::Drovik::Skeleton> pSkeleton) override;
+    void unregisterObject(Kivo::AutoPtr<Kivo::Drovik::RemoteObject> pRemoteObject) override;
+
+    // Sends SUBSCRIBE to the subscriber's URI and keeps the granted SID,
+    // scheduling renewals at three quarters of a finite granted time-out.
+    // Throws on network failures, a status other than 200 (IOException
+    // "HTTP error"), a missing SID or a bad TIMEOUT (IOException), and an
+    // SID already held (ExistsException); nothing is kept then.
+    void subscribeToEvents(Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> pSubscriber) override;
+    // Forgets the subscription, then sends UNSUBSCRIBE; a refusal is only
+    // logged. NotFoundException "Unknown subscriber" when none is held.
+    void unsubscribeFromEvents(Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> pSubscriber) override;
+
+    // Providers are keyed by the path of uri alone; not owned.
+    void registerStateProvider(const std::string& uri, StateProvider* pProvider);
+    void unregisterStateProvider(const std::string& uri);
+    StateProvider* findStateProvider(const std::string& uri);
+
+    // The subscriber of an SID held here, or null.
+    Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> findSubscriber(const std::string& sid);
+
+    // Requested and default subscription duration; below 1 means infinite.
+    void setEventSubscriptionTimeout(int seconds);
+    int getEventSubscriptionTimeout() const;
+
+protected:
+    ~Listener() override;
+
+private:
+    using Subscription =
+        std::pair<Kivo::AutoPtr<Kivo::Drovik::EventSubscriber>, Kivo::AutoPtr<SubscriptionRenewalTask>>;
+
+    std::map<std::string, Subscription> _subscriptions;
+    std::map<std::string, StateProvider*> _stateProviders;
+    Kivo::Util::Timer& _timer;
+    // Read by renewal threads while the application may set it.
+    std::atomic<int> _eventSubscriptionTimeout;
+    Kivo::FastMutex _mutex;
+    Kivo::Logger& _logger;
+};
+
+} // namespace GENA
+} // namespace UPnP
+} // namespace Kivo
+
+#endif

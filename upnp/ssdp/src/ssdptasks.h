@@ -1,0 +1,135 @@
+#ifndef KIVO_UPNP_SSDP_SSDPTASKS_H
+#define KIVO_UPNP_SSDP_SSDPTASKS_H
+
+#include "kivo/net/socketaddress.h"
+#include "kivo/upnp/ssdp/advertisement.h"
+#include "kivo/upnp/ssdp/ssdpresponder.h"
+#include "kivo/util/timertask.h"
+
+#include <string>
+
+namespace Kivo
+{
+namespace UPnP
+{
+namespace SSDP
+{
+
+// The timer tasks of a responder: every message it sends and every event it
+// fires runs as one of these on the responder's timer. They refer to the
+// responder, which must outlive them.
+class SSDPTask : public Util::TimerTask
+{
+public:
+    explicit SSDPTask(SSDPResponder& responder) : _responder(responder) {}
+
+protected:
+    SSDPResponder& _responder;
+};
+
+class AdvertisementTask : public SSDPTask
+{
+public:
+    AdvertisementTask(SSDPResponder& responder, Advertisement::Ptr pAdvertisement)
+        : SSDPTask(responder), _pAdvertisement(pAdvertisement)
+    {
+    }
+
+protected:
+    Advertisement::Ptr _pAdvertisement;
+};
+
+class SendAliveTask : public AdvertisementTask
+{
+public:
+    using AdvertisementTask::AdvertisementTask;
+
+    void run() override
+    {
+        _responder.sendAliveMessage(_pAdvertisement);
+        _pAdvertisement->renew();
+    }
+};
+
+class SendByeByeTask : public AdvertisementTask
+{
+public:
+    using AdvertisementTask::AdvertisementTask;
+
+    void run() override { _responder.sendByeByeMessage(_pAdvertisement); }
+};
+
+class SendSearchResponseTask : public AdvertisementTask
+{
+public:
+    SendSearchResponseTask(SSDPResponder& responder, Advertisement::Ptr pAdvertisement,
+                           const std::string& searchTarget, const Net::SocketAddress& address)
+        : AdvertisementTask(responder, pAdvertisement), _searchTarget(searchTarget), _address(address)
+    {
+    }
+
+    void run() override { _responder.sendSearchResponse(_pAdvertisement, _searchTarget, _address); }
+
+private:
+    std::string _searchTarget;
+    Net::SocketAddress _address;
+};
+
+class NotifyAdvertisementSeenTask : public AdvertisementTask
+{
+public:
+    using AdvertisementTask::AdvertisementTask;
+
+    void run() override { _responder.advertisementSeen.notify(&_responder, _pAdvertisement); }
+};
+
+class SendSearchRequestTask : public SSDPTask
+{
+public:
+    SendSearchRequestTask(SSDPResponder& responder, const std::string& searchTarget)
+        : SSDPTask(responder), _searchTarget(searchTarget)
+    {
+    }
+
+    void run() override { _responder.sendSearchRequest(_searchTarget); }
+
+private:
+    std::string _searchTarget;
+};
+
+class LocalSearchTask : public SSDPTask
+{
+public:
+    LocalSearchTask(SSDPResponder& responder, const std::string& searchTarget, int mx,
+                    const Net::SocketAddress& sender)
+        : SSDPTask(responder), _searchTarget(searchTarget), _mx(mx), _sender(sender)
+    {
+    }
+
+    void run() override { _responder.searchLocal(_searchTarget, _mx, _sender); }
+
+private:
+    std::string _searchTarget;
+    int _mx;
+    Net::SocketAddress _sender;
+};
+
+class NotifyAdvertisementGoneTask : public SSDPTask
+{
+public:
+    NotifyAdvertisementGoneTask(SSDPResponder& responder, const std::string& usn)
+        : SSDPTask(responder), _usn(usn)
+    {
+    }
+
+    void run() override { _responder.advertisementGone.notify(&_responder, _usn); }
+
+private:
+    std::string _usn;
+};
+
+} // namespace SSDP
+} // namespace UPnP
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,47 @@
+#include "kivo/xsd/types/all.h"
+
+#include "kivo/bugcheck.h"
+#include "kivo/xsd/types/alliterator.h"
+#include "kivo/xsd/types/visitor.h"
+#include "kivo/xsd/types/xsdexception.h"
+
+namespace Kivo {
+namespace XSD {
+namespace Types {
+
+All::All(const std::string& id, unsigned minOccurs) : Order(id, minOccurs, 1) {}
+
+All::~All() {}
+
+void All::add(Kivo::AutoPtr<OrderContent> pChild)
+{
+    add(pChild.cast<Element>());
+}
+
+void All::add(Kivo::AutoPtr<Element> pChild)
+{
+    if (!pChild)
+        throw NullElementException("Cannot add null element to All");
+    KIVO_ASSERT(!pChild->name().empty());
+    _children.insert(std::make_pair(pChild->name(), pChild));
+}
+
+void All::accept(Visitor& visitor) const
+{
+    visitor.visit(*this);
+}
+
+void All::fixup()
+{
+    for (auto& child : _children)
+        child.second->fixup();
+}
+
+OrderIterator All::iterator() const
+{
+    return OrderIterator(new AllIterator(*this));
+}
+
+} // namespace Types
+} // namespace XSD
+} // namespace Kivo
