@@ -54,6 +54,35 @@ bool readBounded(std::istream& in, std::string& text, std::size_t limit)
     return true;
 }
 
+// Control envelopes carry no document type declaration (SOAP forbids one),
+// and a peer's declaration could make the parser expand entities without
+// end, so one is refused before parsing. It can only stand in the prolog,
+// among white space, processing instructions and comments. A NUL byte
+// means an encoding other than UTF-8, where this scan would see nothing.
+bool isAcceptableProlog(const std::string& text)
+{
+    if (text.find('\0') != std::string::npos)
+        return false;
+    std::size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    for (;;)
+    {
+        pos = text.find_first_not_of(" \t\r\n", pos);
+        if (pos == std::string::npos)
+            return true;
+        std::string terminator;
+        if (text.compare(pos, 2, "<?") == 0)
+            terminator = "?>";
+        else if (text.compare(pos, 4, "<!--") == 0)
+            terminator = "-->";
+        else
+            return text.compare(pos, 2, "<!") != 0;
+        const std::size_t end = text.find(terminator, pos + 2);
+        if (end == std::string::npos)
+            return true; // unterminated: the parser refuses it
+        pos = end + terminator.size();
+    }
+}
+
 } // namespace
 
 Deserializer::Deserializer()
@@ -68,9 +97,11 @@ void Deserializer::setupImpl(std::istream& in)
     std::string text;
     if (!readBounded(in, text, _maxEnvelopeSize))
         throw Kivo::Drovik::DeserializerException("Envelope too large");
+    if (!isAcceptableProlog(text))
+        throw Kivo::Drovik::DeserializerException("Document type declaration or encoding not accepted");
     Kivo::XML::DOMParser parser;
     parser.setFeature(Kivo::XML::DOMParser::FEATURE_FILTER_WHITESPACE, true);
-    // Envelopes come from peers: never let them make us load anything.
+    // Never load anything a peer names, should a declaration get through.
     parser.setFeature(Kivo::XML::XMLReader::FEATURE_EXTERNAL_GENERAL_ENTITIES, false);
     parser.setFeature(Kivo::XML::XMLReader::FEATURE_EXTERNAL_PARAMETER_ENTITIES, false);
     _pDocument = nullptr;

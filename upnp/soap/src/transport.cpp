@@ -172,7 +172,17 @@ Kivo::Drovik::Deserializer& Transport::sendRequest(const std::string&, const std
         (response.getStatus() == Kivo::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR &&
          response.getContentType().compare(0, XML_CONTENT_TYPE_PREFIX.size(), XML_CONTENT_TYPE_PREFIX) == 0))
     {
-        _deserializer.setup(body);
+        try
+        {
+            _deserializer.setup(body);
+        }
+        catch (...)
+        {
+            // A refused envelope may be left half read: the connection
+            // cannot carry another exchange.
+            httpSession.reset();
+            throw;
+        }
         return _deserializer;
     }
     // An error page is not needed; a huge one costs the connection.

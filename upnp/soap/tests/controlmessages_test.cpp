@@ -5,6 +5,8 @@
 #include "kivo/upnp/upnpexception.h"
 #include "kivo/xml/saxexception.h"
 
+#include "../../../drovik/tests/thrownmessage.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +14,7 @@
 
 using namespace Kivo;
 using Kivo::Drovik::SerializerBase;
+using Kivo::Drovik::Test::thrownMessage;
 using Kivo::UPnP::UPnPException;
 using Kivo::UPnP::SOAP::Deserializer;
 using Kivo::UPnP::SOAP::Serializer;
@@ -78,20 +81,6 @@ struct Reader
     }
     Deserializer deser;
 };
-
-template <class E> std::string thrownMessage(const std::function<void()>& fn)
-{
-    try
-    {
-        fn();
-    }
-    catch (const E& exc)
-    {
-        return exc.message();
-    }
-    ADD_FAILURE() << "no exception was thrown";
-    return "<no exception>";
-}
 
 } // namespace
 
@@ -405,57 +394,43 @@ TEST(UPnPControlReader, Faults)
 {
     struct Case
     {
-        std::string body;
+        std::string text;
         bool upnp;
         int code;
         std::string message;
     };
+    UPnPException written("Invalid Args", 402);
     const Case cases[] = {
-        {faultBody("s:Client", "UPnPError", "718", "ConflictInMappingEntry"), true, 718,
+        {writeFault(written), true, 402, "Invalid Args"},
+        {envelope(faultBody("s:Client", "UPnPError", "718", "ConflictInMappingEntry")), true, 718,
          "ConflictInMappingEntry"},
-        {faultBody("s:Client", "UPnPError", "seven", "Odd"), false, 0, "Odd"},
-        {faultBody("soap:Client", "UPnPError", "718", "x"), false, 0, "soap:Client: UPnPError"},
-        {"<s:Fault><faultcode>s:Server</faultcode><faultstring>boom</faultstring></s:Fault>", false, 0,
-         "s:Server: boom"},
+        {envelope(faultBody("s:Client", "UPnPError", "seven", "Odd")), false, 0, "Odd"},
+        {envelope(faultBody("soap:Client", "UPnPError", "718", "x")), false, 0, "soap:Client: UPnPError"},
+        {envelope("<s:Fault><faultcode>s:Server</faultcode><faultstring>boom</faultstring></s:Fault>"), false,
+         0, "s:Server: boom"},
     };
     for (const auto& c : cases)
     {
-        Reader r(envelope(c.body));
+        Reader r(c.text);
+        std::string name;
+        EXPECT_EQ(SerializerBase::MESSAGE_FAULT, r.deser.findMessage(name));
         try
         {
             r.deser.deserializeMessageBegin("AResponse", SerializerBase::MESSAGE_REPLY);
-            ADD_FAILURE() << "no exception for " << c.body;
+            ADD_FAILURE() << "no exception for " << c.text;
         }
         catch (const UPnPException& exc)
         {
-            EXPECT_TRUE(c.upnp) << c.body;
+            EXPECT_TRUE(c.upnp) << c.text;
             EXPECT_EQ(c.code, exc.code());
             EXPECT_EQ(c.message, exc.message());
         }
         catch (const Kivo::Drovik::RemoteException& exc)
         {
-            EXPECT_FALSE(c.upnp) << c.body;
+            EXPECT_FALSE(c.upnp) << c.text;
             EXPECT_EQ(0, exc.code());
             EXPECT_EQ(c.message, exc.message());
         }
-    }
-}
-
-TEST(UPnPControlReader, WrittenFaultReadsBack)
-{
-    UPnPException exc("Invalid Args", 402);
-    Reader r(writeFault(exc));
-    std::string name;
-    EXPECT_EQ(SerializerBase::MESSAGE_FAULT, r.deser.findMessage(name));
-    try
-    {
-        r.deser.deserializeMessageBegin("AResponse", SerializerBase::MESSAGE_REPLY);
-        ADD_FAILURE() << "no exception";
-    }
-    catch (const UPnPException& e)
-    {
-        EXPECT_EQ(402, e.code());
-        EXPECT_EQ("Invalid Args", e.message());
     }
 }
 
@@ -466,7 +441,38 @@ TEST(UPnPControlReader, HostileInputIsRefused)
         "<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>"
         "<Envelope><Body><A><v>&e;</v></A></Body></Envelope>");
     Deserializer deser;
-    EXPECT_THROW(deser.setup(external), Kivo::Exception);
+    EXPECT_EQ("Document type declaration or encoding not accepted",
+              thrownMessage<Kivo::Drovik::DeserializerException>([&] { deser.setup(external); }));
+
+    // Nested internal entities that would expand to gigabytes are stopped.
+    std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY a0 \"xxxxxxxxxxxxxxxx\">";
+    for (int i = 1; i < 10; ++i)
+    {
+        const std::string prev = "&a" + std::to_string(i - 1) + ";";
+        bomb += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int j = 0; j < 10; ++j)
+            bomb += prev;
+        bomb += "\">";
+    }
+    bomb += "]><Envelope><Body><A><v>&a9;</v></A></Body></Envelope>";
+    std::istringstream bombStream(bomb);
+    EXPECT_THROW(deser.setup(bombStream), Kivo::Drovik::DeserializerException);
+
+    // Declarations after comments and processing instructions, and text
+    // in UTF-16, are found as well; a prolog without one is fine.
+    const std::string prologs[] = {
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- x --><?pi y?>\n<!DOCTYPE Envelope>",
+        std::string("\xFF\xFE<\0!\0D\0", 8)};
+    for (const auto& prolog : prologs)
+    {
+        std::istringstream in(prolog + envelope("<A/>").substr(21));
+        EXPECT_THROW(deser.setup(in), Kivo::Drovik::DeserializerException);
+    }
+    std::istringstream fine("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- <!DOCTYPE -->" +
+                            envelope("<A>&lt;!DOCTYPE</A>").substr(21));
+    deser.setup(fine);
+    std::string name;
+    EXPECT_EQ(SerializerBase::MESSAGE_REQUEST, deser.findMessage(name));
 
     deser.setMaxEnvelopeSize(100);
     std::istringstream big(envelope("<A><v>" + std::string(200, 'x') + "</v></A>"));

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <sstream>
 
@@ -101,6 +102,10 @@ public:
         if (uri == "/canned/500fault")
             return new CannedHandler(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR,
                                      Control::Transport::CONTENT_TYPE, faultEnvelope(714));
+        if (uri == "/canned/hugeonce" && _hugeOnce.exchange(false))
+            return new CannedHandler(
+                HTTPResponse::HTTP_OK, Control::Transport::CONTENT_TYPE,
+                std::string(Control::Deserializer::DEFAULT_MAX_ENVELOPE_SIZE + 100000, 'x'));
         {
             FastMutex::ScopedLock lock(_seen.mutex);
             _seen.soapAction = request.get("SOAPACTION", "");
@@ -114,6 +119,7 @@ public:
 private:
     Control::Listener& _listener;
     Seen& _seen;
+    std::atomic<bool> _hugeOnce{true};
 };
 
 // Exposes the session for checks of its settings.
@@ -299,6 +305,32 @@ TEST_F(UPnPControl, HTTPErrorsAndFaultsOfTheResponse)
     }
 }
 
+TEST_F(UPnPControl, OversizedResponseCostsOnlyItsConnection)
+{
+    AutoPtr<SwitchPowerProxy> pProxy = proxy("http://" + endPoint + "/canned/hugeonce");
+    transport(*pProxy).setKeepAlive(true);
+    EXPECT_TRUE(transport(*pProxy).getKeepAlive());
+    try
+    {
+        pProxy->getStatus();
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const Drovik::DeserializerException& exc)
+    {
+        EXPECT_EQ("Envelope too large", exc.message());
+    }
+    // The next exchange gets a clean connection: the path serves no object.
+    try
+    {
+        pProxy->getStatus();
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const UPnPException& exc)
+    {
+        EXPECT_EQ(401, exc.code());
+    }
+}
+
 TEST_F(UPnPControl, UnknownObjectGetsFault401)
 {
     HTTPRequest request(HTTPRequest::HTTP_POST, "/upnp-control/SwitchPower/NoSuchObject",
@@ -404,6 +436,10 @@ TEST_F(UPnPControl, TransportSettings)
         Drovik::TransportFactoryManager::instance().createTransport("upnp-control");
     ASSERT_NE(nullptr, dynamic_cast<Control::Transport*>(pMade.get()));
     EXPECT_FALSE(dynamic_cast<Control::Transport&>(*pMade).getKeepAlive());
+
+    AutoPtr<Control::TransportFactory> pFactory = new Control::TransportFactory(true);
+    AutoPtr<Drovik::Transport> pFromFactory = pFactory->createTransport();
+    EXPECT_TRUE(dynamic_cast<Control::Transport&>(*pFromFactory).getKeepAlive());
 
     AutoPtr<InspectableTransport> pKeepAlive = new InspectableTransport(true);
     pKeepAlive->connect(uri);
