@@ -1,0 +1,242 @@
+#ifndef KIVO_XSD_PARSER_XSDCONTENTHANDLER_H
+#define KIVO_XSD_PARSER_XSDCONTENTHANDLER_H
+
+#include "kivo/autoptr.h"
+#include "kivo/bugcheck.h"
+#include "kivo/nesteddiagnosticcontext.h"
+#include "kivo/uri.h"
+#include "kivo/xml/contenthandler.h"
+#include "kivo/xml/name.h"
+#include "kivo/xml/namespacesupport.h"
+#include "kivo/xsd/parser/statemachine.h"
+#include "kivo/xsd/types/abstractattributegroup.h"
+#include "kivo/xsd/types/all.h"
+#include "kivo/xsd/types/annotatedobject.h"
+#include "kivo/xsd/types/annotation.h"
+#include "kivo/xsd/types/annotationcontent.h"
+#include "kivo/xsd/types/any.h"
+#include "kivo/xsd/types/attribute.h"
+#include "kivo/xsd/types/attributecontent.h"
+#include "kivo/xsd/types/binding.h"
+#include "kivo/xsd/types/bindingproperties.h"
+#include "kivo/xsd/types/complextype.h"
+#include "kivo/xsd/types/definitions.h"
+#include "kivo/xsd/types/element.h"
+#include "kivo/xsd/types/elementimpl.h"
+#include "kivo/xsd/types/group.h"
+#include "kivo/xsd/types/inheritanceinfo.h"
+#include "kivo/xsd/types/list.h"
+#include "kivo/xsd/types/listtyperef.h"
+#include "kivo/xsd/types/notation.h"
+#include "kivo/xsd/types/operation.h"
+#include "kivo/xsd/types/order.h"
+#include "kivo/xsd/types/ordercontent.h"
+#include "kivo/xsd/types/qname.h"
+#include "kivo/xsd/types/schema.h"
+#include "kivo/xsd/types/simpletype.h"
+#include "kivo/xsd/types/simpletypeinheritance.h"
+#include "kivo/xsd/types/union.h"
+
+#include <deque>
+#include <map>
+#include <stack>
+#include <string>
+#include <vector>
+
+namespace Kivo
+{
+namespace XSD
+{
+
+namespace Parser
+{
+
+// Reads one XML Schema or WSDL 1.1 document into the schema model. A SAX
+// parser delivers the events; the element state table decides which element
+// may stand where and which pair of handler members serves it. Imports and
+// includes load further documents through loadXSD on the same thread. One
+// handler serves exactly one document.
+class XSDContentHandler : public Kivo::XML::ContentHandler
+{
+public:
+    using AttributeMap = StateMachine::AttributeMap;
+
+    // schemaLocations maps target namespaces to locations for imports that
+    // give none; it must outlive the handler.
+    XSDContentHandler(const Kivo::URI& uri, const std::map<std::string, std::string>& schemaLocations);
+    ~XSDContentHandler() override;
+
+    // The schema of the document at uri: the registered one, or the one
+    // parsed now. Imports and includes nest through this call; a document
+    // that is already being loaded further up on this thread is not loaded
+    // again, and the nesting depth is bounded (SchemaException otherwise).
+    static Kivo::AutoPtr<Kivo::XSD::Types::Schema>
+    loadXSD(const Kivo::URI& uri, const std::map<std::string, std::string>& schemaLocations);
+    // Makes a schema location found in a document absolute against base.
+    static void resolveSchemaLocation(Kivo::URI& location, const Kivo::URI& base);
+
+    void setDocumentLocator(const Kivo::XML::Locator* pLocator) override;
+    void startDocument() override;
+    void endDocument() override;
+    void startElement(const std::string& uri, const std::string& localName, const std::string& qname,
+                      const Kivo::XML::Attributes& attributes) override;
+    void endElement(const std::string& uri, const std::string& localName, const std::string& qname) override;
+    void characters(const char ch[], int start, int length) override;
+    void ignorableWhitespace(const char ch[], int start, int length) override;
+    void processingInstruction(const std::string& target, const std::string& data) override;
+    void startPrefixMapping(const std::string& prefix, const std::string& uri) override;
+    void endPrefixMapping(const std::string& prefix) override;
+    void skippedEntity(const std::string& name) override;
+
+    // Deepest element nesting accepted in one document.
+    static const std::size_t MAX_ELEMENT_DEPTH = 256;
+    // Deepest chain of documents importing or including one another.
+    static const int MAX_LOAD_DEPTH = 32;
+
+private:
+    template <class T> using Stack = std::stack<T, std::deque<T>>;
+    using ObjectPtr = Kivo::AutoPtr<Kivo::XSD::Types::AnnotatedObject>;
+
+    friend class StateMachine;
+
+    XSDContentHandler(const XSDContentHandler&) = delete;
+    XSDContentHandler& operator=(const XSDContentHandler&) = delete;
+
+    void importXSD(const Kivo::URI& uri, const std::map<std::string, std::string>& schemaLocations);
+    std::string location() const;
+    void convertAttributes(const Kivo::XML::Attributes& attributes, AttributeMap& map);
+    Kivo::XSD::Types::QName createQName(const std::string& name) const;
+    Kivo::XML::Name createName(const std::string& value) const;
+    StateMachine::State getParentState() const;
+    void clear();
+    static StateMachine& stateMachine();
+
+    // Owners found on _objects by run-time type test; null for other kinds.
+    template <class T> Kivo::AutoPtr<T> topObject() const;
+    // The input, output or fault properties that state s selects.
+    Kivo::XSD::Types::BindingProperties& messageProperties(Kivo::XSD::Types::Operation& operation,
+                                                           StateMachine::State s);
+    void storeSoapHeader(const std::string& namespaceURI, const AttributeMap& attributes,
+                         Kivo::XSD::Types::BindingProperties& properties, const std::string& prefix);
+
+#define KIVO_XSD_STATE_PAIR(X)                                                                               \
+    void state##X##Start(const std::string& namespaceURI, const std::string& localName,                      \
+                         const std::string& qname, const AttributeMap& attributes);                          \
+    void state##X##End(const std::string& namespaceURI, const std::string& localName,                        \
+                       const std::string& qname);
+    // Schema level, annotations, foreign content and the document guards.
+    KIVO_XSD_STATE_PAIR(Schema)
+    KIVO_XSD_STATE_PAIR(Import)
+    KIVO_XSD_STATE_PAIR(Include)
+    KIVO_XSD_STATE_PAIR(Redefine)
+    KIVO_XSD_STATE_PAIR(Annotation)
+    KIVO_XSD_STATE_PAIR(AppInfo)
+    KIVO_XSD_STATE_PAIR(Documentation)
+    KIVO_XSD_STATE_PAIR(Notation)
+    KIVO_XSD_STATE_PAIR(MetaAny)
+    KIVO_XSD_STATE_PAIR(Uninitialized)
+    // Facets and identity constraints: accepted, their content not kept.
+    KIVO_XSD_STATE_PAIR(Placeholder)
+    // Elements whose tags carry nothing the model keeps.
+    KIVO_XSD_STATE_PAIR(Ignore)
+    // Type definitions.
+    KIVO_XSD_STATE_PAIR(ComplexType)
+    KIVO_XSD_STATE_PAIR(ComplexContent)
+    KIVO_XSD_STATE_PAIR(SimpleContent)
+    KIVO_XSD_STATE_PAIR(ComplexExtension)
+    KIVO_XSD_STATE_PAIR(ComplexRestriction)
+    KIVO_XSD_STATE_PAIR(SimpleExtension)
+    KIVO_XSD_STATE_PAIR(SimpleContentRestriction)
+    KIVO_XSD_STATE_PAIR(SimpleType)
+    KIVO_XSD_STATE_PAIR(SimpleTypeRestriction)
+    KIVO_XSD_STATE_PAIR(List)
+    KIVO_XSD_STATE_PAIR(Union)
+    // Particles and declarations.
+    KIVO_XSD_STATE_PAIR(Element)
+    KIVO_XSD_STATE_PAIR(Attribute)
+    KIVO_XSD_STATE_PAIR(AttributeGroup)
+    KIVO_XSD_STATE_PAIR(AnyAttribute)
+    KIVO_XSD_STATE_PAIR(Group)
+    KIVO_XSD_STATE_PAIR(Sequence)
+    KIVO_XSD_STATE_PAIR(Choice)
+    KIVO_XSD_STATE_PAIR(All)
+    KIVO_XSD_STATE_PAIR(Any)
+    // WSDL.
+    KIVO_XSD_STATE_PAIR(Definitions)
+    KIVO_XSD_STATE_PAIR(Message)
+    KIVO_XSD_STATE_PAIR(Part)
+    KIVO_XSD_STATE_PAIR(PortType)
+    KIVO_XSD_STATE_PAIR(Operation)
+    KIVO_XSD_STATE_PAIR(MessageReference)
+    KIVO_XSD_STATE_PAIR(Service)
+    KIVO_XSD_STATE_PAIR(Port)
+    KIVO_XSD_STATE_PAIR(WSDLDocumentation)
+    // WSDL bindings and their SOAP 1.1 and 1.2 extensions.
+    KIVO_XSD_STATE_PAIR(Binding)
+    KIVO_XSD_STATE_PAIR(SoapBinding)
+    KIVO_XSD_STATE_PAIR(SoapOperation)
+    KIVO_XSD_STATE_PAIR(SoapBody)
+    KIVO_XSD_STATE_PAIR(SoapFault)
+    KIVO_XSD_STATE_PAIR(SoapHeader)
+    KIVO_XSD_STATE_PAIR(SoapHeaderFault)
+#undef KIVO_XSD_STATE_PAIR
+
+    template <class T> void startNamed(const AttributeMap& attributes, const char* message);
+    template <class T>
+    void endNamed(const char* expression, void (Kivo::XSD::Types::Definitions::*add)(Kivo::AutoPtr<T>));
+    void startSoapBodyOrFault(const AttributeMap& attributes, const std::string& keyPrefix);
+    void endModelGroup(const char* illegalMessage, bool single);
+
+    Kivo::URI _uri;
+    const Kivo::XML::Locator* _pLocator;
+    Kivo::XML::NamespaceSupport _namespaces;
+    bool _qualifiedAttributeForm;
+    bool _qualifiedElementForm;
+    bool _blockExtension;
+    bool _blockRestriction;
+    bool _blockSubstitution;
+    bool _finalExtension;
+    bool _finalRestriction;
+    bool _finalList;
+    bool _finalUnion;
+    std::vector<StateMachine::State> _states;
+    Stack<Kivo::XSD::Types::Element*> _elements;
+    Stack<Kivo::XSD::Types::ElementImpl*> _elementsImpl;
+    Stack<ObjectPtr> _objects;
+    Stack<Kivo::AutoPtr<Kivo::XSD::Types::AnnotationContent>> _annotContent;
+    Stack<Kivo::AutoPtr<Kivo::XSD::Types::Annotation>> _annot;
+    Stack<Kivo::AutoPtr<Kivo::XSD::Types::All>> _all;
+    Stack<Kivo::AutoPtr<Kivo::XSD::Types::Any>> _any;
+    Stack<Kivo::AutoPtr<Kivo::XSD::Types::AttributeContent>> _attributes;
+    Stack<Kivo::AutoPtr<Kivo::XSD::Types::Attribute>> _attributesInline;
+    Stack<Kivo::AutoPtr<Kivo::XSD::Types::AbstractAttributeGroup>> _attributeGroups;
+    Stack<Kivo::AutoPtr<Kivo::XSD::Types::Order>> _orders;
+    Stack<Kivo::AutoPtr<Kivo::XSD::Types::OrderContent>> _orderContents;
+    Stack<Kivo::AutoPtr<Kivo::XSD::Types::ComplexType>> _complexTypes;
+    Stack<Kivo::AutoPtr<Kivo::XSD::Types::InheritanceInfo>> _complexInheritance;
+    Stack<Kivo::AutoPtr<Kivo::XSD::Types::SimpleTypeInheritance>> _simpleInheritance;
+    Stack<Kivo::AutoPtr<Kivo::XSD::Types::List>> _list;
+    Stack<Kivo::AutoPtr<Kivo::XSD::Types::ListTypeRef>> _listRef;
+    Stack<Kivo::AutoPtr<Kivo::XSD::Types::Group>> _group;
+    Stack<Kivo::AutoPtr<Kivo::XSD::Types::Union>> _union;
+    Stack<Kivo::AutoPtr<Kivo::XSD::Types::Notation>> _notation;
+    Stack<Kivo::AutoPtr<Kivo::XSD::Types::SimpleType>> _simpleTypes;
+    std::string _text;
+    Kivo::AutoPtr<Kivo::XSD::Types::Schema> _pSchema;
+    Kivo::AutoPtr<Kivo::XSD::Types::Definitions> _pDefinitions;
+    Kivo::AutoPtr<Kivo::XSD::Types::Binding> _pBinding;
+    Kivo::NestedDiagnosticContext _context;
+    const std::map<std::string, std::string>& _schemaLocations;
+};
+
+template <class T> Kivo::AutoPtr<T> XSDContentHandler::topObject() const
+{
+    KIVO_ASSERT(!_objects.empty());
+    return _objects.top().template cast<T>();
+}
+
+} // namespace Parser
+} // namespace XSD
+} // namespace Kivo
+
+#endif

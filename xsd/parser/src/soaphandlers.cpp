@@ -1,0 +1,200 @@
+// Handlers of the WSDL binding element and of the SOAP 1.1 and SOAP 1.2
+// binding extensions inside it. What they read is kept as string properties
+// of the binding and of the port type's operations.
+
+#include "attributereaders.h"
+#include "kivo/bugcheck.h"
+#include "kivo/exception.h"
+#include "kivo/format.h"
+#include "kivo/xsd/parser/constants.h"
+#include "kivo/xsd/parser/xsdcontenthandler.h"
+#include "kivo/xsd/types/binding.h"
+#include "kivo/xsd/types/bindingproperties.h"
+#include "kivo/xsd/types/definitions.h"
+#include "kivo/xsd/types/operation.h"
+#include "kivo/xsd/types/porttype.h"
+#include "kivo/xsd/types/typesmanager.h"
+#include "kivo/xsd/types/xsdexception.h"
+
+namespace Kivo
+{
+namespace XSD
+{
+namespace Parser
+{
+
+using namespace Kivo::XSD::Types;
+using namespace Detail;
+
+namespace
+{
+
+const std::string& stringOf(const XSDContentHandler::AttributeMap& attributes, const std::string& name)
+{
+    return optionalAttribute(attributes.end(), attributes.find(name), Constants::XSD_EMPTY_STRING);
+}
+
+// The first index at which pattern, formatted with it, is not yet a key.
+int freeIndex(const BindingProperties& properties, const std::string& pattern)
+{
+    int n = 0;
+    while (properties.has(Kivo::format(pattern, n)))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+BindingProperties& XSDContentHandler::messageProperties(Operation& operation, StateMachine::State s)
+{
+    switch (s)
+    {
+    case StateMachine::ST_ININPUT:
+        return operation.inputBindingProperties();
+    case StateMachine::ST_INOUTPUT:
+        return operation.outputBindingProperties();
+    case StateMachine::ST_INFAULT:
+        return operation.faultBindingProperties();
+    default:
+        KIVO_BUGCHECK();
+    }
+}
+
+void XSDContentHandler::stateBindingStart(const std::string&, const std::string&, const std::string&,
+                                          const AttributeMap& attributes)
+{
+    const std::string& name = stringOf(attributes, Constants::XSD_NAME);
+    if (name.empty())
+        throw SchemaException("No name attribute in binding element");
+    const std::string& type = stringOf(attributes, Constants::XSD_TYPE);
+    if (type.empty())
+        throw SchemaException("No type attribute in binding element");
+    Kivo::AutoPtr<Binding> pBinding(new Binding(name));
+    std::string namespaceURI;
+    std::string localName;
+    _namespaces.processName(type, namespaceURI, localName, false);
+    Definitions& definitions = TypesManager::instance().getDefinitions(namespaceURI);
+    auto it = definitions.portTypes().find(localName);
+    if (it == definitions.portTypes().end())
+        throw Kivo::NotFoundException(
+            "Port type: " + localName + " in namespace: " + namespaceURI + " referenced by binding", name);
+    pBinding->setPortType(it->second);
+    _objects.push(pBinding);
+    _pBinding = pBinding;
+}
+
+void XSDContentHandler::stateBindingEnd(const std::string&, const std::string&, const std::string&)
+{
+    Kivo::AutoPtr<Binding> pBinding = topObject<Binding>();
+    KIVO_ASSERT_NOT_NULL(pBinding.get());
+    (*_pDefinitions).addBinding(pBinding);
+    _objects.pop();
+    _pBinding = nullptr;
+}
+
+void XSDContentHandler::stateSoapBindingStart(const std::string& namespaceURI, const std::string&,
+                                              const std::string&, const AttributeMap& attributes)
+{
+    KIVO_ASSERT_NOT_NULL(_pBinding.get());
+    const auto end = attributes.end();
+    static const std::string DOCUMENT("document");
+    const std::string& style = optionalAttribute(end, attributes.find(Constants::SOAP_STYLE), DOCUMENT);
+    const std::string& transport = stringOf(attributes, Constants::SOAP_TRANSPORT);
+    if (transport.empty())
+        throw SchemaException("No transport attribute in SOAP binding element");
+    BindingProperties& properties = _pBinding->bindingProperties();
+    properties.set("soap.style", style);
+    properties.set("soap.transport", transport);
+    properties.set("soap.version", namespaceURI);
+}
+
+void XSDContentHandler::stateSoapBindingEnd(const std::string&, const std::string&, const std::string&) {}
+
+void XSDContentHandler::stateSoapOperationStart(const std::string&, const std::string&, const std::string&,
+                                                const AttributeMap& attributes)
+{
+    Kivo::AutoPtr<Operation> pOperation = topObject<Operation>();
+    KIVO_ASSERT_NOT_NULL(pOperation.get());
+    pOperation->bindingProperties().set("soap.soapAction", stringOf(attributes, Constants::SOAP_ACTION));
+    pOperation->bindingProperties().set("soap.style", stringOf(attributes, Constants::SOAP_STYLE));
+}
+
+void XSDContentHandler::stateSoapOperationEnd(const std::string&, const std::string&, const std::string&) {}
+
+void XSDContentHandler::startSoapBodyOrFault(const AttributeMap& attributes, const std::string& keyPrefix)
+{
+    Kivo::AutoPtr<Operation> pOperation = topObject<Operation>();
+    KIVO_ASSERT_NOT_NULL(pOperation.get());
+    KIVO_ASSERT(_states.size() > 2);
+    BindingProperties& properties = messageProperties(*pOperation, getParentState());
+    properties.set(keyPrefix + "parts", stringOf(attributes, Constants::SOAP_PARTS));
+    properties.set(keyPrefix + "use", stringOf(attributes, Constants::SOAP_USE));
+    properties.set(keyPrefix + "encodingStyle", stringOf(attributes, Constants::SOAP_ENCODINGSTYLE));
+    properties.set(keyPrefix + "namespace", stringOf(attributes, Constants::SOAP_NAMESPACE));
+}
+
+void XSDContentHandler::stateSoapBodyStart(const std::string&, const std::string&, const std::string&,
+                                           const AttributeMap& attributes)
+{
+    startSoapBodyOrFault(attributes, "soap.body.");
+}
+
+void XSDContentHandler::stateSoapBodyEnd(const std::string&, const std::string&, const std::string&) {}
+
+void XSDContentHandler::stateSoapFaultStart(const std::string&, const std::string&, const std::string&,
+                                            const AttributeMap& attributes)
+{
+    startSoapBodyOrFault(attributes, "soap.fault.");
+}
+
+void XSDContentHandler::stateSoapFaultEnd(const std::string&, const std::string&, const std::string&) {}
+
+// Stores one header or header fault under the first free index of its
+// pattern "soap.header[%d]" or "soap.header[%d].headerfault".
+void XSDContentHandler::storeSoapHeader(const std::string& namespaceURI, const AttributeMap& attributes,
+                                        BindingProperties& properties, const std::string& prefix)
+{
+    const std::string& message = stringOf(attributes, Constants::SOAP_MESSAGE);
+    const Kivo::XML::Name name = createName(message);
+    const std::string base = Kivo::format(prefix, freeIndex(properties, prefix + ".message"));
+    properties.set(base + ".message", message);
+    properties.set(base + ".message.localName", name.localName());
+    properties.set(base + ".message.namespaceURI", name.namespaceURI());
+    properties.set(base + ".part", stringOf(attributes, Constants::SOAP_PART));
+    properties.set(base + ".use", stringOf(attributes, Constants::SOAP_USE));
+    properties.set(base + ".encodingStyle", stringOf(attributes, Constants::SOAP_ENCODINGSTYLE));
+    properties.set(base + ".namespace", stringOf(attributes, Constants::SOAP_NAMESPACE));
+    properties.set(base + ".soapVersion", namespaceURI);
+}
+
+void XSDContentHandler::stateSoapHeaderStart(const std::string& namespaceURI, const std::string&,
+                                             const std::string&, const AttributeMap& attributes)
+{
+    Kivo::AutoPtr<Operation> pOperation = topObject<Operation>();
+    KIVO_ASSERT_NOT_NULL(pOperation.get());
+    KIVO_ASSERT(_states.size() > 2);
+    storeSoapHeader(namespaceURI, attributes, messageProperties(*pOperation, getParentState()),
+                    "soap.header[%d]");
+}
+
+void XSDContentHandler::stateSoapHeaderEnd(const std::string&, const std::string&, const std::string&) {}
+
+void XSDContentHandler::stateSoapHeaderFaultStart(const std::string& namespaceURI, const std::string&,
+                                                  const std::string&, const AttributeMap& attributes)
+{
+    Kivo::AutoPtr<Operation> pOperation = topObject<Operation>();
+    KIVO_ASSERT_NOT_NULL(pOperation.get());
+    KIVO_ASSERT(_states.size() > 2);
+    StateMachine::State owner = getParentState();
+    if ((owner == StateMachine::ST_INSOAPHEADER || owner == StateMachine::ST_INSOAP12HEADER) &&
+        _states.size() > 3)
+        owner = _states[_states.size() - 3];
+    storeSoapHeader(namespaceURI, attributes, messageProperties(*pOperation, owner),
+                    "soap.header[%d].headerfault");
+}
+
+void XSDContentHandler::stateSoapHeaderFaultEnd(const std::string&, const std::string&, const std::string&) {}
+
+} // namespace Parser
+} // namespace XSD
+} // namespace Kivo

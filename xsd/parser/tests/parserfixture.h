@@ -1,0 +1,78 @@
+#ifndef KIVO_XSD_PARSER_TESTS_PARSERFIXTURE_H
+#define KIVO_XSD_PARSER_TESTS_PARSERFIXTURE_H
+
+#include "kivo/path.h"
+#include "kivo/testsupport/temporarydirectory.h"
+#include "kivo/uri.h"
+#include "kivo/xsd/parser/xsdcontenthandler.h"
+#include "kivo/xsd/types/schema.h"
+
+#include <map>
+#include <string>
+
+namespace Kivo
+{
+namespace Test
+{
+
+// The file URI of a fixture in the data directory beside this header.
+inline Kivo::URI fixtureURI(const std::string& name)
+{
+    Kivo::Path dir(__FILE__);
+    dir.setFileName("");
+    return Kivo::URI("file://" + dir.toString(Kivo::Path::PATH_UNIX) + "data/" + name);
+}
+
+// Writes documents into a directory of their own and loads them. The
+// registry lives for the whole process, so every document gets a new file
+// name and "@NS@" in its text becomes a namespace of its own.
+class SnippetLoader
+{
+public:
+    std::string uniqueNamespace()
+    {
+        static int counter = 0;
+        _counter = ++counter;
+        return "urn:kivo:parser:snippet:" + std::to_string(_counter);
+    }
+
+    Kivo::URI write(const std::string& text, std::string* pNamespace = nullptr)
+    {
+        std::string doc = text;
+        const std::string ns = uniqueNamespace();
+        for (std::string::size_type pos; (pos = doc.find("@NS@")) != std::string::npos;)
+            doc.replace(pos, 4, ns);
+        if (pNamespace)
+            *pNamespace = ns;
+        const std::string path = _dir.writeFile("doc" + std::to_string(_counter) + ".xsd", doc);
+        return Kivo::URI("file://" + path);
+    }
+
+    Kivo::AutoPtr<Kivo::XSD::Types::Schema> load(const std::string& text, std::string* pNamespace = nullptr)
+    {
+        return Kivo::XSD::Parser::XSDContentHandler::loadXSD(write(text, pNamespace), _locations);
+    }
+
+    std::map<std::string, std::string>& locations() { return _locations; }
+    const TemporaryDirectory& directory() const { return _dir; }
+
+private:
+    TemporaryDirectory _dir{"kivo-xsdparser"};
+    std::map<std::string, std::string> _locations;
+    int _counter = 0;
+};
+
+// A schema document in the XML Schema namespace with prefixes xs and t (the
+// document's own namespace "@NS@") around body.
+inline std::string schemaText(const std::string& body, const std::string& attributes = "")
+{
+    return "<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+           "xmlns:t=\"@NS@\" "
+           "targetNamespace=\"@NS@\" " +
+           attributes + ">\n" + body + "\n</xs:schema>\n";
+}
+
+} // namespace Test
+} // namespace Kivo
+
+#endif

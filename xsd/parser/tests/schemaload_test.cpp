@@ -1,0 +1,399 @@
+#include "kivo/exception.h"
+#include "kivo/xml/saxexception.h"
+#include "kivo/xsd/parser/xsdcontenthandler.h"
+#include "kivo/xsd/types/annotation.h"
+#include "kivo/xsd/types/annotationcontent.h"
+#include "kivo/xsd/types/any.h"
+#include "kivo/xsd/types/attributegroup.h"
+#include "kivo/xsd/types/complextype.h"
+#include "kivo/xsd/types/documentation.h"
+#include "kivo/xsd/types/element.h"
+#include "kivo/xsd/types/group.h"
+#include "kivo/xsd/types/inheritanceinfo.h"
+#include "kivo/xsd/types/listtyperef.h"
+#include "kivo/xsd/types/notation.h"
+#include "kivo/xsd/types/schema.h"
+#include "kivo/xsd/types/sequence.h"
+#include "kivo/xsd/types/simplerestriction.h"
+#include "kivo/xsd/types/simpletype.h"
+#include "kivo/xsd/types/typesmanager.h"
+#include "kivo/xsd/types/union.h"
+#include "kivo/xsd/types/xsdexception.h"
+#include "parserfixture.h"
+
+#include "kivo/testsupport/expectthrows.h"
+#include "kivo/uristreamfactory.h"
+#include "kivo/uristreamopener.h"
+#include "kivo/xsd/types/all.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace Kivo::XSD::Types;
+using Kivo::Test::fixtureURI;
+using Kivo::Test::schemaText;
+using Kivo::XSD::Parser::XSDContentHandler;
+
+namespace
+{
+
+const std::map<std::string, std::string> NO_LOCATIONS;
+
+TEST(SchemaLoadTest, FixtureBuildsTheModelAndResolves)
+{
+    Kivo::AutoPtr<Schema> pSchema;
+    try
+    {
+        pSchema = XSDContentHandler::loadXSD(fixtureURI("order.xsd"), NO_LOCATIONS);
+    }
+    catch (const Kivo::Exception& e)
+    {
+        FAIL() << e.displayText();
+    }
+    ASSERT_TRUE(pSchema);
+    EXPECT_EQ("urn:kivo:parser:order", pSchema->targetNamespace());
+    EXPECT_TRUE(pSchema->qualifiedElementForm());
+    EXPECT_TRUE(pSchema->blockExtension());
+    EXPECT_FALSE(pSchema->blockRestriction());
+    // A second load hands back the very same object.
+    EXPECT_EQ(pSchema.get(), XSDContentHandler::loadXSD(fixtureURI("order.xsd"), NO_LOCATIONS).get());
+
+    // Annotation: appinfo text, documentation language and the text after
+    // its last child element.
+    ASSERT_EQ(1u, pSchema->getAnnotations().size());
+    const Annotation::Contents& contents = pSchema->getAnnotations()[0].annotationContent();
+    ASSERT_EQ(2u, contents.size());
+    EXPECT_EQ("hint", contents[0]->getData());
+    EXPECT_EQ("gen", contents[0]->source());
+    EXPECT_EQ("and items", contents[1]->getData());
+    EXPECT_EQ("en", contents[1].cast<Documentation>()->language());
+
+    // The included document's element is merged; the notation is kept.
+    EXPECT_NE(nullptr, pSchema->getElement("remark"));
+    ASSERT_NE(nullptr, pSchema->getNotation("gif"));
+    EXPECT_EQ("viewer", pSchema->getNotation("gif")->getSystem());
+
+    // Simple types: restriction base in the XML Schema namespace, list item
+    // type, union members split at blanks.
+    const SimpleType* pStatus = dynamic_cast<const SimpleType*>(pSchema->getType("Status"));
+    ASSERT_NE(nullptr, pStatus);
+    auto pRestriction = pStatus->getContent().cast<SimpleRestriction>();
+    ASSERT_TRUE(pRestriction);
+    EXPECT_EQ(QName("string", TypesManager::XSD_NAMESPACE), pRestriction->baseTypeRef());
+    auto pList = dynamic_cast<const SimpleType*>(pSchema->getType("Codes"))->getContent().cast<ListTypeRef>();
+    ASSERT_TRUE(pList);
+    EXPECT_EQ("int", pList->itemTypeRef().name());
+    auto pUnion = dynamic_cast<const SimpleType*>(pSchema->getType("Mixed"))->getContent().cast<Union>();
+    ASSERT_TRUE(pUnion);
+    ASSERT_EQ(2u, pUnion->typeReferences().size());
+    EXPECT_EQ(QName("Status", "urn:kivo:parser:order"), pUnion->typeReferences()[0]);
+    EXPECT_EQ(1u, pUnion->inlineTypes().size());
+
+    // Complex types: block "#all", the sequence with bounds, derivations.
+    const ComplexType* pItem = dynamic_cast<const ComplexType*>(pSchema->getType("Item"));
+    ASSERT_NE(nullptr, pItem);
+    EXPECT_TRUE(pItem->blockRestriction());
+    auto pSequence = pItem->getContent().cast<Sequence>();
+    ASSERT_TRUE(pSequence);
+    ASSERT_EQ(3u, pSequence->getContent().size());
+    EXPECT_EQ(0u, pSequence->getContent()[1]->getMinOccurs());
+    EXPECT_EQ(4294967295u, pSequence->getContent()[1]->getMaxOccurs());
+    auto pAny = pSequence->getContent()[2].cast<Any>();
+    ASSERT_TRUE(pAny);
+    EXPECT_EQ(Any::PROCESS_SKIP, pAny->style());
+    const ComplexType* pSpecial = dynamic_cast<const ComplexType*>(pSchema->getType("SpecialItem"));
+    ASSERT_TRUE(pSpecial && pSpecial->getParent());
+    EXPECT_FALSE(pSpecial->getParent()->getSimpleContent());
+    EXPECT_TRUE(pSpecial->getContent());
+    const ComplexType* pPrice = dynamic_cast<const ComplexType*>(pSchema->getType("Price"));
+    ASSERT_TRUE(pPrice && pPrice->getParent());
+    EXPECT_TRUE(pPrice->getParent()->getSimpleContent());
+    EXPECT_EQ(1u, pPrice->attributeContent().size());
+
+    // The anonymous type of element order is named after it.
+    const ComplexType* pOrder = dynamic_cast<const ComplexType*>(pSchema->getType("#order"));
+    ASSERT_NE(nullptr, pOrder);
+    EXPECT_EQ(2u, pOrder->attributeContent().size());
+    EXPECT_EQ(4u, pOrder->getContent().cast<Sequence>()->getContent().size());
+    ASSERT_NE(nullptr, pSchema->getGroup("Payment"));
+    EXPECT_TRUE(pSchema->getGroup("Payment")->getChild());
+    EXPECT_NE(nullptr, pSchema->getAttributeGroup("Audit"));
+
+    // Every qualified name resolves.
+    EXPECT_NO_THROW(TypesManager::instance().fixupSchemas());
+    EXPECT_EQ(pOrder, &pSchema->getElement("order")->type());
+}
+
+TEST(SchemaLoadTest, CyclesEndWithoutParsingTwice)
+{
+    Kivo::AutoPtr<Schema> pA = XSDContentHandler::loadXSD(fixtureURI("cycle-a.xsd"), NO_LOCATIONS);
+    ASSERT_TRUE(pA);
+    EXPECT_TRUE(TypesManager::instance().hasSchema("urn:kivo:parser:cycle-b"));
+    EXPECT_EQ(pA.get(), TypesManager::instance().findSchema(fixtureURI("cycle-a.xsd")).get());
+
+    // Including itself: the include merges what the schema holds so far.
+    Kivo::AutoPtr<Schema> pSelf = XSDContentHandler::loadXSD(fixtureURI("self-include.xsd"), NO_LOCATIONS);
+    ASSERT_TRUE(pSelf);
+    EXPECT_NE(nullptr, pSelf->getElement("first"));
+    EXPECT_NE(nullptr, pSelf->getElement("second"));
+
+    // A schema of the XML Schema namespace is never registered, so only the
+    // guard of the loads in progress stops it importing itself.
+    Kivo::Test::expectThrows<SchemaException>(
+        [] { XSDContentHandler::loadXSD(fixtureURI("xs-self-import.xsd"), NO_LOCATIONS); },
+        "Cyclic import or include of schema: " + fixtureURI("xs-self-import.xsd").toString());
+}
+
+TEST(SchemaLoadTest, ImportChainsAreBounded)
+{
+    Kivo::Test::SnippetLoader loader;
+    // Each document imports the next; the chain is longer than allowed.
+    const int length = XSDContentHandler::MAX_LOAD_DEPTH + 2;
+    std::vector<Kivo::URI> uris;
+    for (int i = length - 1; i >= 0; --i)
+    {
+        const std::string import =
+            i == length - 1 ? "" : "<xs:import schemaLocation=\"" + uris.back().toString() + "\"/>";
+        uris.push_back(loader.write(schemaText(import)));
+    }
+    try
+    {
+        XSDContentHandler::loadXSD(uris.back(), loader.locations());
+        FAIL() << "no exception";
+    }
+    catch (const SchemaException& exc)
+    {
+        EXPECT_NE(std::string::npos, exc.message().find("nested too deeply"));
+    }
+}
+
+TEST(SchemaLoadTest, RejectedDocuments)
+{
+    struct Case
+    {
+        std::string body;
+        std::string message; // expected start of the message
+    };
+    const std::string xs =
+        "<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">";
+    const Case cases[] = {
+        {xs + "<xs:annotation><xs:complexType/></xs:annotation></xs:schema>",
+         "Illegal Element: xs:complexType: <file://"},
+        {"<?xml version=\"1.0\"?><root/>", "Illegal Element: root: <file://"},
+        {xs + "<xs:complexType name=\"T\"><xs:sequence><xs:attribute "
+              "name=\"a\"/></xs:sequence></xs:complexType></xs:schema>",
+         "Illegal Element: xs:attribute"},
+        {xs + "<xs:include/></xs:schema>", "Mandatory attribute not found"},
+        {xs + "<xs:import/></xs:schema>", "Don't know where to find schema for target namespace"},
+        {xs + "<xs:redefine schemaLocation=\"x.xsd\"/></xs:schema>", "redefine not supported"},
+        {xs + "<xs:attribute name=\"a\" fixed=\"1\" default=\"2\"/></xs:schema>",
+         "fixed and default attribute illegal"},
+        {xs + "<xs:simpleType/></xs:schema>", "Name is empty"},
+        {xs +
+             "<xs:complexType "
+             "name=\"T\"><xs:complexContent><xs:extension/></xs:complexContent></xs:complexType></xs:schema>",
+         "Mandatory attribute not found"},
+        {xs + "<xs:element name=\"e\" maxOccurs=\"many\"/></xs:schema>", "Not a valid unsigned integer"},
+        {xs + "<xs:element name=\"e\" type=\"xs:int\"><xs:simpleType/></xs:element></xs:schema>",
+         "Inline type in an element declaration that has a type or ref attribute"},
+        {xs + "<xs:element "
+              "name=\"e\"><xs:annotation><xs:appinfo><x><extension/></x></xs:appinfo></xs:annotation></"
+              "xs:element></xs:schema>",
+         "elementName != Constants::XSD_EXTENSION"},
+    };
+    Kivo::Test::SnippetLoader loader;
+    for (const Case& c : cases)
+    {
+        try
+        {
+            loader.load(c.body);
+            ADD_FAILURE() << "no exception for " << c.body;
+        }
+        catch (const Kivo::Exception& exc)
+        {
+            EXPECT_EQ(0u, exc.message().find(c.message)) << exc.displayText();
+        }
+    }
+}
+
+TEST(SchemaLoadTest, IllegalElementReportsItsPosition)
+{
+    Kivo::Test::SnippetLoader loader;
+    const Kivo::URI uri =
+        loader.write("<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+                     "  <xs:sequence/>\n</xs:schema>\n");
+    Kivo::Test::expectThrows<XSDException>([&] { XSDContentHandler::loadXSD(uri, loader.locations()); },
+                                           "Illegal Element: xs:sequence: <" + uri.toString() +
+                                               ">, line 3, col 2");
+}
+
+TEST(SchemaLoadTest, MalformedAndHostileDocuments)
+{
+    Kivo::Test::SnippetLoader loader;
+    // Malformed XML: the XML parser's exception with the position.
+    try
+    {
+        loader.load(schemaText("<xs:element name=\"e\">"));
+        FAIL() << "no exception";
+    }
+    catch (const Kivo::XML::SAXParseException& exc)
+    {
+        EXPECT_GT(exc.getLineNumber(), 1);
+    }
+    // An external entity is never read.
+    const std::string secret = loader.directory().writeFile("secret.txt", "SECRET");
+    const std::string withEntity =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE xs:schema [<!ENTITY e SYSTEM \"file://" + secret +
+        "\">]>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+        "targetNamespace=\"@NS@\"><xs:annotation><xs:documentation>&e;"
+        "</xs:documentation></xs:annotation></xs:schema>";
+    try
+    {
+        Kivo::AutoPtr<Schema> pSchema = loader.load(withEntity);
+        ASSERT_TRUE(pSchema);
+        ASSERT_EQ(1u, pSchema->getAnnotations().size());
+        EXPECT_EQ(std::string::npos,
+                  pSchema->getAnnotations()[0].annotationContent()[0]->getData().find("SECRET"));
+    }
+    catch (const Kivo::Exception&)
+    {
+        // Refusing the document is as good as not expanding the entity.
+    }
+    // Element nesting is bounded, also in foreign content.
+    std::string deep;
+    for (std::size_t i = 0; i < XSDContentHandler::MAX_ELEMENT_DEPTH + 10; ++i)
+        deep += "<x>";
+    for (std::size_t i = 0; i < XSDContentHandler::MAX_ELEMENT_DEPTH + 10; ++i)
+        deep += "</x>";
+    try
+    {
+        loader.load(schemaText("<xs:annotation><xs:appinfo>" + deep + "</xs:appinfo></xs:annotation>"));
+        FAIL() << "no exception";
+    }
+    catch (const XSDException& exc)
+    {
+        EXPECT_EQ(0u, exc.message().find("Elements nested too deeply"));
+    }
+}
+
+TEST(SchemaLoadTest, DeclarationDetails)
+{
+    Kivo::Test::SnippetLoader loader;
+    std::string ns;
+    Kivo::AutoPtr<Schema> pSchema;
+    try
+    {
+        pSchema = loader.load(
+            schemaText("<xs:element name=\"e\" form=\"unqualified\" block=\"\" final=\"restriction\">"
+                       "<xs:complexType mixed=\"TRUE\"><xs:all minOccurs=\"0\"><xs:element name=\"a\" "
+                       "type=\"xs:int\"/>"
+                       "</xs:all></xs:complexType></xs:element>"
+                       "<xs:attribute name=\"att\" form=\"qualified\" use=\"prohibited\"/>"
+                       "<xs:complexType name=\"C\"><xs:group ref=\"t:G\" minOccurs=\"0\"/></xs:complexType>"
+                       "<xs:group name=\"G\"><xs:sequence/><xs:all/></xs:group>",
+                       "blockDefault=\"#all\" finalDefault=\"extension\""),
+            &ns);
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        FAIL() << exc.displayText();
+    }
+    ASSERT_TRUE(pSchema);
+    const Element* pElement = pSchema->getElement("e");
+    ASSERT_NE(nullptr, pElement);
+    EXPECT_FALSE(pElement->getQualified());
+    EXPECT_FALSE(pElement->getBlockExtension());
+    EXPECT_TRUE(pElement->getFinalRestriction());
+    EXPECT_FALSE(pElement->getFinalExtension());
+    EXPECT_EQ(ns, pElement->nameSpace());
+    const ComplexType* pType = dynamic_cast<const ComplexType*>(pSchema->getType("#e"));
+    ASSERT_NE(nullptr, pType);
+    EXPECT_FALSE(pType->mixed());
+    EXPECT_TRUE(pType->blockExtension());
+    EXPECT_EQ(0u, pType->getContent().cast<OrderContent>()->getMinOccurs());
+    const AbstractAttribute* pAttribute = pSchema->getAttribute("att");
+    ASSERT_NE(nullptr, pAttribute);
+    EXPECT_TRUE(pAttribute->qualifiedForm());
+    EXPECT_EQ(AbstractAttribute::USAGE_PROHIBITED, pAttribute->usage());
+    // A second model group replaces the first as the group's child.
+    EXPECT_TRUE(pSchema->getGroup("G")->getChild().cast<All>());
+
+    // A second choice in one named group is refused.
+    EXPECT_THROW(loader.load(schemaText("<xs:group name=\"G\"><xs:choice/><xs:choice/></xs:group>")),
+                 Kivo::AssertionViolationException);
+}
+
+TEST(SchemaLoadTest, ImportsByLocationMapAndHints)
+{
+    Kivo::Test::SnippetLoader loader;
+    std::string nsB;
+    const Kivo::URI b = loader.write(schemaText("<xs:element name=\"b\" type=\"xs:string\"/>"), &nsB);
+    std::string nsC;
+    const Kivo::URI c = loader.write(schemaText("<xs:element name=\"c\" type=\"xs:string\"/>"), &nsC);
+    loader.locations()[nsB] = Kivo::Path(b.getPath()).getFileName();
+    // By the map (relative to the importer), by a hint pair, and an unknown
+    // namespace that loads nothing.
+    loader.load(schemaText("<xs:import namespace=\"" + nsB +
+                           "\"/>"
+                           "<xs:import schemaLocation=\"" +
+                           nsC + " " + c.toString() +
+                           "\"/>"
+                           "<xs:import namespace=\"urn:kivo:parser:nowhere\"/>"));
+    EXPECT_TRUE(TypesManager::instance().hasSchema(nsB));
+    EXPECT_TRUE(TypesManager::instance().hasSchema(nsC));
+    EXPECT_FALSE(TypesManager::instance().hasSchema("urn:kivo:parser:nowhere"));
+}
+
+TEST(SchemaLoadTest, ResolveSchemaLocation)
+{
+    Kivo::Path cwd(Kivo::Path::current());
+    struct Case
+    {
+        std::string location;
+        std::string base;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a.xsd", "", "file://" + cwd.toString(Kivo::Path::PATH_UNIX) + "a.xsd"},
+        {"a.xsd", "d/b.xsd", "file://" + cwd.toString(Kivo::Path::PATH_UNIX) + "d/a.xsd"},
+        {"sub/a.xsd", "http://host/x/b.xsd", "http://host/x/sub/a.xsd"},
+        {"http://other/a.xsd", "http://host/b.xsd", "http://other/a.xsd"},
+        {"/abs/a.xsd", "http://host/b.xsd", "/abs/a.xsd"},
+    };
+    for (const Case& c : cases)
+    {
+        Kivo::URI location(c.location);
+        XSDContentHandler::resolveSchemaLocation(location, Kivo::URI(c.base));
+        EXPECT_EQ(c.expected, location.toString()) << c.location << " against " << c.base;
+    }
+}
+
+// Serves one document for every URI of the "kivotest" scheme.
+class FixedFactory : public Kivo::URIStreamFactory
+{
+public:
+    explicit FixedFactory(const std::string& text) : _text(text) {}
+    std::istream* open(const Kivo::URI&) override { return new std::istringstream(_text); }
+
+private:
+    std::string _text;
+};
+
+TEST(SchemaLoadTest, RemoteDocumentsMayNotReachLocalFiles)
+{
+    Kivo::Test::SnippetLoader loader;
+    const Kivo::URI local = loader.write(schemaText(""));
+    Kivo::URIStreamOpener& opener = Kivo::URIStreamOpener::defaultOpener();
+    opener.registerStreamFactory("kivotest",
+                                 new FixedFactory("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                                                  "targetNamespace=\"urn:kivo:parser:remote\">"
+                                                  "<xs:import schemaLocation=\"" +
+                                                  local.toString() + "\"/></xs:schema>"));
+    Kivo::Test::expectThrows<SchemaException>(
+        [&] { XSDContentHandler::loadXSD(Kivo::URI("kivotest://host/remote.xsd"), loader.locations()); },
+        "A remote schema may not refer to a local file: " + local.toString());
+    opener.unregisterStreamFactory("kivotest");
+}
+
+} // namespace
