@@ -204,17 +204,7 @@ TEST(SchemaLoadTest, RejectedDocuments)
     };
     Kivo::Test::SnippetLoader loader;
     for (const Case& c : cases)
-    {
-        try
-        {
-            loader.load(c.body);
-            ADD_FAILURE() << "no exception for " << c.body;
-        }
-        catch (const Kivo::Exception& exc)
-        {
-            EXPECT_EQ(0u, exc.message().find(c.message)) << exc.displayText();
-        }
-    }
+        Kivo::Test::expectLoadFails(loader, c.body, c.message);
 }
 
 TEST(SchemaLoadTest, IllegalElementReportsItsPosition)
