@@ -250,6 +250,24 @@ TEST(SchemaLoadTest, MalformedAndHostileDocuments)
     {
         // Refusing the document is as good as not expanding the entity.
     }
+    // Entity expansion bombs are refused by the XML parser.
+    std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE xs:schema [<!ENTITY a \"aaaaaaaaaaaaaaaa\">";
+    for (char c = 'b'; c <= 'k'; ++c)
+        bomb += std::string("<!ENTITY ") + c + " \"" + std::string(16, '&') + "\">";
+    bomb += "]>";
+    for (char c = 'b'; c <= 'k'; ++c)
+    {
+        std::string refs;
+        for (int i = 0; i < 16; ++i)
+            refs += std::string("&") + static_cast<char>(c - 1) + ";";
+        const std::string placeholder = std::string("<!ENTITY ") + c + " \"" + std::string(16, '&') + "\">";
+        bomb.replace(bomb.find(placeholder), placeholder.size(),
+                     std::string("<!ENTITY ") + c + " \"" + refs + "\">");
+    }
+    bomb +=
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"@NS@\"><xs:annotation>"
+        "<xs:documentation>&k;</xs:documentation></xs:annotation></xs:schema>";
+    EXPECT_THROW(loader.load(bomb), Kivo::XML::SAXParseException);
     // Element nesting is bounded, also in foreign content.
     std::string deep;
     for (std::size_t i = 0; i < XSDContentHandler::MAX_ELEMENT_DEPTH + 10; ++i)
