@@ -10,11 +10,13 @@
 #include "kivo/xsd/types/element.h"
 #include "kivo/xsd/types/group.h"
 #include "kivo/xsd/types/inheritanceinfo.h"
+#include "kivo/xsd/types/list.h"
 #include "kivo/xsd/types/listtyperef.h"
 #include "kivo/xsd/types/notation.h"
 #include "kivo/xsd/types/schema.h"
 #include "kivo/xsd/types/sequence.h"
 #include "kivo/xsd/types/simplerestriction.h"
+#include "kivo/xsd/types/simplerestrictioninlinetype.h"
 #include "kivo/xsd/types/simpletype.h"
 #include "kivo/xsd/types/typesmanager.h"
 #include "kivo/xsd/types/union.h"
@@ -330,6 +332,39 @@ TEST(SchemaLoadTest, DeclarationDetails)
     // A second choice in one named group is refused.
     EXPECT_THROW(loader.load(schemaText("<xs:group name=\"G\"><xs:choice/><xs:choice/></xs:group>")),
                  Kivo::AssertionViolationException);
+}
+
+TEST(SchemaLoadTest, InlineSimpleTypesAndQualifiedNames)
+{
+    Kivo::Test::SnippetLoader loader;
+    std::string ns;
+    Kivo::AutoPtr<Schema> pSchema = loader.load(
+        schemaText("<xs:simpleType name=\"L\"><xs:list><xs:simpleType><xs:restriction base=\"xs:int\"/>"
+                   "</xs:simpleType></xs:list></xs:simpleType>"
+                   "<xs:simpleType name=\"R\"><xs:restriction><xs:simpleType><xs:restriction "
+                   "base=\"undeclared:x\"/></xs:simpleType></xs:restriction></xs:simpleType>"
+                   "<xs:simpleType name=\"D\"><xs:restriction base=\"plain\"/></xs:simpleType>"
+                   "<xs:complexType name=\"P\"><xs:simpleContent><xs:restriction base=\"t:D\">"
+                   "<xs:simpleType><xs:restriction base=\"xs:int\"/></xs:simpleType>"
+                   "</xs:restriction></xs:simpleContent></xs:complexType>"),
+        &ns);
+    ASSERT_TRUE(pSchema);
+    EXPECT_TRUE(dynamic_cast<const SimpleType*>(pSchema->getType("L"))->getContent().cast<List>());
+    EXPECT_TRUE(dynamic_cast<const SimpleType*>(pSchema->getType("R"))
+                    ->getContent()
+                    .cast<SimpleRestrictionInlineType>());
+    // No default namespace is declared: an unprefixed name has none.
+    EXPECT_EQ(QName("plain", ""), dynamic_cast<const SimpleType*>(pSchema->getType("D"))
+                                      ->getContent()
+                                      .cast<SimpleRestriction>()
+                                      ->baseTypeRef());
+    EXPECT_TRUE(dynamic_cast<const ComplexType*>(pSchema->getType("P"))->getParent()->getRestriction());
+
+    // An inline type where the holder names its type already.
+    EXPECT_THROW(loader.load(schemaText(
+                     "<xs:simpleType name=\"X\"><xs:list itemType=\"xs:int\"><xs:simpleType>"
+                     "<xs:restriction base=\"xs:int\"/></xs:simpleType></xs:list></xs:simpleType>")),
+                 Kivo::NullPointerException);
 }
 
 TEST(SchemaLoadTest, ImportsByLocationMapAndHints)
