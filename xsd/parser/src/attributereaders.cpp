@@ -60,6 +60,11 @@ const std::string& optionalAttribute(AttrIt end, AttrIt it, const std::string& d
     return it == end ? defaultValue : it->second;
 }
 
+const std::string& stringAttribute(const XSDContentHandler::AttributeMap& attributes, const std::string& name)
+{
+    return optionalAttribute(attributes.end(), attributes.find(name), Constants::XSD_EMPTY_STRING);
+}
+
 bool boolAttribute(AttrIt end, AttrIt it, bool defaultValue)
 {
     if (it == end)

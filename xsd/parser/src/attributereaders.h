@@ -23,6 +23,8 @@ using AttrIt = XSDContentHandler::AttributeMap::const_iterator;
 // Throws SchemaException "Mandatory attribute not found" when absent.
 const std::string& requiredAttribute(AttrIt end, AttrIt it);
 const std::string& optionalAttribute(AttrIt end, AttrIt it, const std::string& defaultValue);
+// The value of name in attributes, empty when absent.
+const std::string& stringAttribute(const XSDContentHandler::AttributeMap& attributes, const std::string& name);
 // "true" and "1" are true, every other present value false.
 bool boolAttribute(AttrIt end, AttrIt it, bool defaultValue);
 // True exactly for "qualified".

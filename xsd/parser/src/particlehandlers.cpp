@@ -38,17 +38,6 @@ using namespace Detail;
 namespace
 {
 
-const std::string& idOf(const XSDContentHandler::AttributeMap& attributes)
-{
-    return optionalAttribute(attributes.end(), attributes.find(Constants::XSD_ID),
-                             Constants::XSD_EMPTY_STRING);
-}
-
-const std::string& stringOf(const XSDContentHandler::AttributeMap& attributes, const std::string& name)
-{
-    return optionalAttribute(attributes.end(), attributes.find(name), Constants::XSD_EMPTY_STRING);
-}
-
 // The states whose element holds the attributes of a complex type.
 bool ownsComplexTypeAttributes(StateMachine::State s)
 {
@@ -59,12 +48,38 @@ bool ownsComplexTypeAttributes(StateMachine::State s)
 
 } // namespace
 
+// Attributes, attribute groups and wildcards inside an attribute group or a
+// complex type (also inside its derivations) belong to that owner.
+bool XSDContentHandler::attachToAttributeOwner(const Kivo::AutoPtr<AttributeContent>& pContent)
+{
+    const StateMachine::State parent = getParentState();
+    if (parent == StateMachine::ST_INATTRIBUTEGROUP)
+        _attributeGroups.top()->add(pContent);
+    else if (ownsComplexTypeAttributes(parent))
+        _complexTypes.top()->addAttribute(pContent);
+    else
+        return false;
+    return true;
+}
+
+template <class T> void XSDContentHandler::startOrder(const AttributeMap& attributes)
+{
+    const auto end = attributes.end();
+    const unsigned maxOccurs = parseMaxOccurs(end, attributes.find(Constants::XSD_MAXOCCURS));
+    Kivo::AutoPtr<Order> pOrder(new T(stringAttribute(attributes, Constants::XSD_ID),
+                                      parseMinOccurs(end, attributes.find(Constants::XSD_MINOCCURS)),
+                                      maxOccurs));
+    _orders.push(pOrder);
+    _orderContents.push(pOrder);
+    _objects.push(pOrder);
+}
+
 void XSDContentHandler::stateElementStart(const std::string&, const std::string&, const std::string&,
                                           const AttributeMap& attributes)
 {
     const auto end = attributes.end();
     const auto ref = attributes.find(Constants::XSD_REF);
-    const std::string& id = idOf(attributes);
+    const std::string& id = stringAttribute(attributes, Constants::XSD_ID);
     const unsigned maxOccurs = parseMaxOccurs(end, attributes.find(Constants::XSD_MAXOCCURS));
     const unsigned minOccurs = parseMinOccurs(end, attributes.find(Constants::XSD_MINOCCURS));
     Kivo::AutoPtr<Element> pElement;
@@ -81,14 +96,14 @@ void XSDContentHandler::stateElementStart(const std::string&, const std::string&
         bool blockSubstitution = _blockSubstitution;
         parseBlock(end, attributes.find(Constants::XSD_BLOCK), blockRestriction, blockExtension,
                    blockSubstitution);
-        const std::string& defaultValue = stringOf(attributes, Constants::XSD_DEFAULT);
+        const std::string& defaultValue = stringAttribute(attributes, Constants::XSD_DEFAULT);
         bool finalRestriction = _finalRestriction;
         bool finalExtension = _finalExtension;
         parseFinal(end, attributes.find(Constants::XSD_FINAL), finalRestriction, finalExtension);
-        const std::string& fixed = stringOf(attributes, Constants::XSD_FIXED);
+        const std::string& fixed = stringAttribute(attributes, Constants::XSD_FIXED);
         const bool qualified =
             formAttribute(end, attributes.find(Constants::XSD_FORM), _qualifiedElementForm);
-        const std::string& name = stringOf(attributes, Constants::XSD_NAME);
+        const std::string& name = stringAttribute(attributes, Constants::XSD_NAME);
         const bool nillable = boolAttribute(end, attributes.find(Constants::XSD_NILLABLE), false);
         const auto substitution = attributes.find(Constants::XSD_SUBSTITUTIONGROUP);
         const QName substitutionGroup = substitution == end ? QName() : createQName(substitution->second);
@@ -148,8 +163,8 @@ void XSDContentHandler::stateAttributeStart(const std::string&, const std::strin
                                             const AttributeMap& attributes)
 {
     const auto end = attributes.end();
-    const std::string& id = idOf(attributes);
-    const std::string& name = stringOf(attributes, Constants::XSD_NAME);
+    const std::string& id = stringAttribute(attributes, Constants::XSD_ID);
+    const std::string& name = stringAttribute(attributes, Constants::XSD_NAME);
     const auto ref = attributes.find(Constants::XSD_REF);
     const auto itTypeRef = attributes.find(Constants::XSD_TYPE);
     const auto itEnd = end;
@@ -162,8 +177,8 @@ void XSDContentHandler::stateAttributeStart(const std::string&, const std::strin
     }
     else
     {
-        const std::string& fixed = stringOf(attributes, Constants::XSD_FIXED);
-        const std::string& defaultValue = stringOf(attributes, Constants::XSD_DEFAULT);
+        const std::string& fixed = stringAttribute(attributes, Constants::XSD_FIXED);
+        const std::string& defaultValue = stringAttribute(attributes, Constants::XSD_DEFAULT);
         if (!fixed.empty() && !defaultValue.empty())
             throw SchemaException("fixed and default attribute illegal");
         const bool qualified =
@@ -195,12 +210,9 @@ void XSDContentHandler::stateAttributeEnd(const std::string&, const std::string&
     _attributes.pop();
     _objects.pop();
     _attributesInline.pop();
-    const StateMachine::State parent = getParentState();
-    if (parent == StateMachine::ST_INATTRIBUTEGROUP)
-        _attributeGroups.top()->add(pAttribute);
-    else if (ownsComplexTypeAttributes(parent))
-        _complexTypes.top()->addAttribute(pAttribute);
-    else if (parent == StateMachine::ST_INSCHEMA)
+    if (attachToAttributeOwner(pAttribute))
+        return;
+    if (getParentState() == StateMachine::ST_INSCHEMA)
         _pSchema->addAttribute(pAttribute.cast<AbstractAttribute>());
     else
         throw Kivo::IllegalStateException("Unsupported/illegal schema");
@@ -209,13 +221,13 @@ void XSDContentHandler::stateAttributeEnd(const std::string&, const std::string&
 void XSDContentHandler::stateAttributeGroupStart(const std::string&, const std::string&, const std::string&,
                                                  const AttributeMap& attributes)
 {
-    const std::string& id = idOf(attributes);
+    const std::string& id = stringAttribute(attributes, Constants::XSD_ID);
     const auto ref = attributes.find(Constants::XSD_REF);
     Kivo::AutoPtr<AbstractAttributeGroup> pGroup;
     if (ref != attributes.end())
         pGroup = new AttributeGroupRef(id, createQName(ref->second));
     else
-        pGroup = new AttributeGroup(id, stringOf(attributes, Constants::XSD_NAME));
+        pGroup = new AttributeGroup(id, stringAttribute(attributes, Constants::XSD_NAME));
     _attributeGroups.push(pGroup);
     _objects.push(pGroup);
 }
@@ -225,12 +237,9 @@ void XSDContentHandler::stateAttributeGroupEnd(const std::string&, const std::st
     Kivo::AutoPtr<AbstractAttributeGroup> pGroup = _attributeGroups.top();
     _attributeGroups.pop();
     _objects.pop();
-    const StateMachine::State parent = getParentState();
-    if (parent == StateMachine::ST_INATTRIBUTEGROUP)
-        _attributeGroups.top()->add(pGroup);
-    else if (ownsComplexTypeAttributes(parent))
-        _complexTypes.top()->addAttribute(pGroup);
-    else if (parent == StateMachine::ST_INSCHEMA)
+    if (attachToAttributeOwner(pGroup))
+        return;
+    if (getParentState() == StateMachine::ST_INSCHEMA)
         _pSchema->addAttributeGroup(pGroup);
     else
         throw Kivo::IllegalStateException("Unsupported/illegal schema");
@@ -241,7 +250,7 @@ void XSDContentHandler::stateAnyAttributeStart(const std::string&, const std::st
 {
     const auto end = attributes.end();
     Kivo::AutoPtr<AttributeContent> pAny(new AnyAttribute(
-        idOf(attributes),
+        stringAttribute(attributes, Constants::XSD_ID),
         optionalAttribute(end, attributes.find(Constants::XSD_NAMESPACE), Constants::XSD_DOUBLEHASH_ANY),
         parseAnyAttributeProcessContents(end, attributes.find(Constants::XSD_PROCESSCONTENTS))));
     _attributes.push(pAny);
@@ -253,12 +262,7 @@ void XSDContentHandler::stateAnyAttributeEnd(const std::string&, const std::stri
     Kivo::AutoPtr<AttributeContent> pAny = _attributes.top();
     _attributes.pop();
     _objects.pop();
-    const StateMachine::State parent = getParentState();
-    if (parent == StateMachine::ST_INATTRIBUTEGROUP)
-        _attributeGroups.top()->add(pAny);
-    else if (ownsComplexTypeAttributes(parent))
-        _complexTypes.top()->addAttribute(pAny);
-    else
+    if (!attachToAttributeOwner(pAny))
         throw Kivo::IllegalStateException("Unsupported anyAttribute in restriction");
 }
 
@@ -266,7 +270,7 @@ void XSDContentHandler::stateGroupStart(const std::string&, const std::string&, 
                                         const AttributeMap& attributes)
 {
     const auto end = attributes.end();
-    const std::string& id = idOf(attributes);
+    const std::string& id = stringAttribute(attributes, Constants::XSD_ID);
     const unsigned maxOccurs = parseMaxOccurs(end, attributes.find(Constants::XSD_MAXOCCURS));
     const unsigned minOccurs = parseMinOccurs(end, attributes.find(Constants::XSD_MINOCCURS));
     const auto ref = attributes.find(Constants::XSD_REF);
@@ -279,7 +283,7 @@ void XSDContentHandler::stateGroupStart(const std::string&, const std::string&, 
     else
     {
         Kivo::AutoPtr<Group> pGroup(
-            new Group(id, stringOf(attributes, Constants::XSD_NAME), minOccurs, maxOccurs));
+            new Group(id, stringAttribute(attributes, Constants::XSD_NAME), minOccurs, maxOccurs));
         pContent = pGroup;
         _group.push(pGroup);
     }
@@ -324,32 +328,20 @@ void XSDContentHandler::stateGroupEnd(const std::string&, const std::string&, co
 void XSDContentHandler::stateSequenceStart(const std::string&, const std::string&, const std::string&,
                                            const AttributeMap& attributes)
 {
-    const auto end = attributes.end();
-    const unsigned maxOccurs = parseMaxOccurs(end, attributes.find(Constants::XSD_MAXOCCURS));
-    Kivo::AutoPtr<Order> pOrder(new Sequence(
-        idOf(attributes), parseMinOccurs(end, attributes.find(Constants::XSD_MINOCCURS)), maxOccurs));
-    _orders.push(pOrder);
-    _orderContents.push(pOrder);
-    _objects.push(pOrder);
+    startOrder<Sequence>(attributes);
 }
 
 void XSDContentHandler::stateChoiceStart(const std::string&, const std::string&, const std::string&,
                                          const AttributeMap& attributes)
 {
-    const auto end = attributes.end();
-    const unsigned maxOccurs = parseMaxOccurs(end, attributes.find(Constants::XSD_MAXOCCURS));
-    Kivo::AutoPtr<Order> pOrder(new Choice(
-        idOf(attributes), parseMinOccurs(end, attributes.find(Constants::XSD_MINOCCURS)), maxOccurs));
-    _orders.push(pOrder);
-    _orderContents.push(pOrder);
-    _objects.push(pOrder);
+    startOrder<Choice>(attributes);
 }
 
 void XSDContentHandler::stateAllStart(const std::string&, const std::string&, const std::string&,
                                       const AttributeMap& attributes)
 {
     const auto end = attributes.end();
-    const std::string& id = idOf(attributes);
+    const std::string& id = stringAttribute(attributes, Constants::XSD_ID);
     const unsigned maxOccurs = parseMaxOccurs(end, attributes.find(Constants::XSD_MAXOCCURS));
     KIVO_ASSERT(maxOccurs == 1);
     Kivo::AutoPtr<All> pAll(new All(id, parseMinOccurs(end, attributes.find(Constants::XSD_MINOCCURS))));
@@ -420,7 +412,7 @@ void XSDContentHandler::stateAnyStart(const std::string&, const std::string&, co
                                       const AttributeMap& attributes)
 {
     const auto end = attributes.end();
-    const std::string& id = idOf(attributes);
+    const std::string& id = stringAttribute(attributes, Constants::XSD_ID);
     const unsigned maxOccurs = parseMaxOccurs(end, attributes.find(Constants::XSD_MAXOCCURS));
     const unsigned minOccurs = parseMinOccurs(end, attributes.find(Constants::XSD_MINOCCURS));
     Kivo::AutoPtr<Any> pAny(new Any(

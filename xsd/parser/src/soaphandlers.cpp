@@ -29,11 +29,6 @@ using namespace Detail;
 namespace
 {
 
-const std::string& stringOf(const XSDContentHandler::AttributeMap& attributes, const std::string& name)
-{
-    return optionalAttribute(attributes.end(), attributes.find(name), Constants::XSD_EMPTY_STRING);
-}
-
 // The first index at which pattern, formatted with it, is not yet a key.
 int freeIndex(const BindingProperties& properties, const std::string& pattern)
 {
@@ -63,10 +58,10 @@ BindingProperties& XSDContentHandler::messageProperties(Operation& operation, St
 void XSDContentHandler::stateBindingStart(const std::string&, const std::string&, const std::string&,
                                           const AttributeMap& attributes)
 {
-    const std::string& name = stringOf(attributes, Constants::XSD_NAME);
+    const std::string& name = stringAttribute(attributes, Constants::XSD_NAME);
     if (name.empty())
         throw SchemaException("No name attribute in binding element");
-    const std::string& type = stringOf(attributes, Constants::XSD_TYPE);
+    const std::string& type = stringAttribute(attributes, Constants::XSD_TYPE);
     if (type.empty())
         throw SchemaException("No type attribute in binding element");
     Kivo::AutoPtr<Binding> pBinding(new Binding(name));
@@ -86,7 +81,8 @@ void XSDContentHandler::stateBindingStart(const std::string&, const std::string&
 void XSDContentHandler::stateBindingEnd(const std::string&, const std::string&, const std::string&)
 {
     Kivo::AutoPtr<Binding> pBinding = topObject<Binding>();
-    KIVO_ASSERT_NOT_NULL(pBinding.get());
+    if (!pBinding)
+        Kivo::Bugcheck::nullPointer("pBinding", __FILE__, __LINE__);
     (*_pDefinitions).addBinding(pBinding);
     _objects.pop();
     _pBinding = nullptr;
@@ -95,11 +91,12 @@ void XSDContentHandler::stateBindingEnd(const std::string&, const std::string&, 
 void XSDContentHandler::stateSoapBindingStart(const std::string& namespaceURI, const std::string&,
                                               const std::string&, const AttributeMap& attributes)
 {
-    KIVO_ASSERT_NOT_NULL(_pBinding.get());
+    if (!_pBinding)
+        Kivo::Bugcheck::nullPointer("_pBinding", __FILE__, __LINE__);
     const auto end = attributes.end();
     static const std::string DOCUMENT("document");
     const std::string& style = optionalAttribute(end, attributes.find(Constants::SOAP_STYLE), DOCUMENT);
-    const std::string& transport = stringOf(attributes, Constants::SOAP_TRANSPORT);
+    const std::string& transport = stringAttribute(attributes, Constants::SOAP_TRANSPORT);
     if (transport.empty())
         throw SchemaException("No transport attribute in SOAP binding element");
     BindingProperties& properties = _pBinding->bindingProperties();
@@ -114,9 +111,11 @@ void XSDContentHandler::stateSoapOperationStart(const std::string&, const std::s
                                                 const AttributeMap& attributes)
 {
     Kivo::AutoPtr<Operation> pOperation = topObject<Operation>();
-    KIVO_ASSERT_NOT_NULL(pOperation.get());
-    pOperation->bindingProperties().set("soap.soapAction", stringOf(attributes, Constants::SOAP_ACTION));
-    pOperation->bindingProperties().set("soap.style", stringOf(attributes, Constants::SOAP_STYLE));
+    if (!pOperation)
+        Kivo::Bugcheck::nullPointer("pOperation", __FILE__, __LINE__);
+    pOperation->bindingProperties().set("soap.soapAction",
+                                        stringAttribute(attributes, Constants::SOAP_ACTION));
+    pOperation->bindingProperties().set("soap.style", stringAttribute(attributes, Constants::SOAP_STYLE));
 }
 
 void XSDContentHandler::stateSoapOperationEnd(const std::string&, const std::string&, const std::string&) {}
@@ -124,13 +123,14 @@ void XSDContentHandler::stateSoapOperationEnd(const std::string&, const std::str
 void XSDContentHandler::startSoapBodyOrFault(const AttributeMap& attributes, const std::string& keyPrefix)
 {
     Kivo::AutoPtr<Operation> pOperation = topObject<Operation>();
-    KIVO_ASSERT_NOT_NULL(pOperation.get());
+    if (!pOperation)
+        Kivo::Bugcheck::nullPointer("pOperation", __FILE__, __LINE__);
     KIVO_ASSERT(_states.size() > 2);
     BindingProperties& properties = messageProperties(*pOperation, getParentState());
-    properties.set(keyPrefix + "parts", stringOf(attributes, Constants::SOAP_PARTS));
-    properties.set(keyPrefix + "use", stringOf(attributes, Constants::SOAP_USE));
-    properties.set(keyPrefix + "encodingStyle", stringOf(attributes, Constants::SOAP_ENCODINGSTYLE));
-    properties.set(keyPrefix + "namespace", stringOf(attributes, Constants::SOAP_NAMESPACE));
+    properties.set(keyPrefix + "parts", stringAttribute(attributes, Constants::SOAP_PARTS));
+    properties.set(keyPrefix + "use", stringAttribute(attributes, Constants::SOAP_USE));
+    properties.set(keyPrefix + "encodingStyle", stringAttribute(attributes, Constants::SOAP_ENCODINGSTYLE));
+    properties.set(keyPrefix + "namespace", stringAttribute(attributes, Constants::SOAP_NAMESPACE));
 }
 
 void XSDContentHandler::stateSoapBodyStart(const std::string&, const std::string&, const std::string&,
@@ -154,16 +154,16 @@ void XSDContentHandler::stateSoapFaultEnd(const std::string&, const std::string&
 void XSDContentHandler::storeSoapHeader(const std::string& namespaceURI, const AttributeMap& attributes,
                                         BindingProperties& properties, const std::string& prefix)
 {
-    const std::string& message = stringOf(attributes, Constants::SOAP_MESSAGE);
+    const std::string& message = stringAttribute(attributes, Constants::SOAP_MESSAGE);
     const Kivo::XML::Name name = createName(message);
     const std::string base = Kivo::format(prefix, freeIndex(properties, prefix + ".message"));
     properties.set(base + ".message", message);
     properties.set(base + ".message.localName", name.localName());
     properties.set(base + ".message.namespaceURI", name.namespaceURI());
-    properties.set(base + ".part", stringOf(attributes, Constants::SOAP_PART));
-    properties.set(base + ".use", stringOf(attributes, Constants::SOAP_USE));
-    properties.set(base + ".encodingStyle", stringOf(attributes, Constants::SOAP_ENCODINGSTYLE));
-    properties.set(base + ".namespace", stringOf(attributes, Constants::SOAP_NAMESPACE));
+    properties.set(base + ".part", stringAttribute(attributes, Constants::SOAP_PART));
+    properties.set(base + ".use", stringAttribute(attributes, Constants::SOAP_USE));
+    properties.set(base + ".encodingStyle", stringAttribute(attributes, Constants::SOAP_ENCODINGSTYLE));
+    properties.set(base + ".namespace", stringAttribute(attributes, Constants::SOAP_NAMESPACE));
     properties.set(base + ".soapVersion", namespaceURI);
 }
 
@@ -171,7 +171,8 @@ void XSDContentHandler::stateSoapHeaderStart(const std::string& namespaceURI, co
                                              const std::string&, const AttributeMap& attributes)
 {
     Kivo::AutoPtr<Operation> pOperation = topObject<Operation>();
-    KIVO_ASSERT_NOT_NULL(pOperation.get());
+    if (!pOperation)
+        Kivo::Bugcheck::nullPointer("pOperation", __FILE__, __LINE__);
     KIVO_ASSERT(_states.size() > 2);
     storeSoapHeader(namespaceURI, attributes, messageProperties(*pOperation, getParentState()),
                     "soap.header[%d]");
@@ -183,7 +184,8 @@ void XSDContentHandler::stateSoapHeaderFaultStart(const std::string& namespaceUR
                                                   const std::string&, const AttributeMap& attributes)
 {
     Kivo::AutoPtr<Operation> pOperation = topObject<Operation>();
-    KIVO_ASSERT_NOT_NULL(pOperation.get());
+    if (!pOperation)
+        Kivo::Bugcheck::nullPointer("pOperation", __FILE__, __LINE__);
     KIVO_ASSERT(_states.size() > 2);
     StateMachine::State owner = getParentState();
     if ((owner == StateMachine::ST_INSOAPHEADER || owner == StateMachine::ST_INSOAP12HEADER) &&

@@ -34,12 +34,6 @@ using namespace Detail;
 namespace
 {
 
-const std::string& idOf(const XSDContentHandler::AttributeMap& attributes)
-{
-    return optionalAttribute(attributes.end(), attributes.find(Constants::XSD_ID),
-                             Constants::XSD_EMPTY_STRING);
-}
-
 // An inline type inside an element declaration that names its type or
 // refers to another element has nowhere to go.
 ElementImpl& inlineTypeReceiver(ElementImpl* pImpl)
@@ -55,7 +49,7 @@ void XSDContentHandler::stateComplexTypeStart(const std::string&, const std::str
                                               const AttributeMap& attributes)
 {
     const auto end = attributes.end();
-    const std::string& id = idOf(attributes);
+    const std::string& id = stringAttribute(attributes, Constants::XSD_ID);
     const bool mixed = boolAttribute(end, attributes.find(Constants::XSD_MIXED), false);
     const bool abstract = boolAttribute(end, attributes.find(Constants::XSD_ABSTRACT), false);
     std::string name =
@@ -192,7 +186,7 @@ void XSDContentHandler::stateSimpleTypeStart(const std::string&, const std::stri
 {
     const std::string& name = optionalAttribute(attributes.end(), attributes.find(Constants::XSD_NAME),
                                                 Constants::XSD_EMPTY_STRING);
-    Kivo::AutoPtr<SimpleType> pType(new SimpleType(idOf(attributes), name));
+    Kivo::AutoPtr<SimpleType> pType(new SimpleType(stringAttribute(attributes, Constants::XSD_ID), name));
     _simpleTypes.push(pType);
     _objects.push(pType);
 }
@@ -240,7 +234,7 @@ void XSDContentHandler::stateSimpleTypeEnd(const std::string&, const std::string
 void XSDContentHandler::stateSimpleTypeRestrictionStart(const std::string&, const std::string&,
                                                         const std::string&, const AttributeMap& attributes)
 {
-    const std::string& id = idOf(attributes);
+    const std::string& id = stringAttribute(attributes, Constants::XSD_ID);
     const std::string& base = optionalAttribute(attributes.end(), attributes.find(Constants::XSD_BASE),
                                                 Constants::XSD_EMPTY_STRING);
     Kivo::AutoPtr<SimpleTypeInheritance> pContent;
@@ -267,7 +261,7 @@ void XSDContentHandler::stateSimpleTypeRestrictionEnd(const std::string&, const 
 void XSDContentHandler::stateListStart(const std::string&, const std::string&, const std::string&,
                                        const AttributeMap& attributes)
 {
-    const std::string& id = idOf(attributes);
+    const std::string& id = stringAttribute(attributes, Constants::XSD_ID);
     auto itemType = attributes.find(Constants::XSD_ITEMTYPE);
     Kivo::AutoPtr<SimpleTypeInheritance> ptr;
     if (itemType != attributes.end())
@@ -284,7 +278,8 @@ void XSDContentHandler::stateListStart(const std::string&, const std::string&, c
         _list.push(pL);
         ptr = pL;
     }
-    KIVO_ASSERT_NOT_NULL(ptr.get());
+    if (!ptr)
+        Kivo::Bugcheck::nullPointer("ptr", __FILE__, __LINE__);
     _simpleInheritance.push(ptr);
     _objects.push(ptr);
 }
@@ -314,7 +309,7 @@ void XSDContentHandler::stateUnionStart(const std::string&, const std::string&, 
     std::vector<QName> names;
     for (const std::string& token : tok)
         names.push_back(createQName(token));
-    Kivo::AutoPtr<Union> pUnion(new Union(idOf(attributes), names));
+    Kivo::AutoPtr<Union> pUnion(new Union(stringAttribute(attributes, Constants::XSD_ID), names));
     _union.push(pUnion);
     _simpleInheritance.push(pUnion);
     _objects.push(pUnion);

@@ -29,16 +29,11 @@ using namespace Detail;
 namespace
 {
 
-const std::string& stringOf(const XSDContentHandler::AttributeMap& attributes, const std::string& name)
-{
-    return optionalAttribute(attributes.end(), attributes.find(name), Constants::XSD_EMPTY_STRING);
-}
-
 } // namespace
 
 template <class T> void XSDContentHandler::startNamed(const AttributeMap& attributes, const char* message)
 {
-    const std::string& name = stringOf(attributes, Constants::XSD_NAME);
+    const std::string& name = stringAttribute(attributes, Constants::XSD_NAME);
     if (name.empty())
         throw SchemaException(message);
     _objects.push(new T(name));
@@ -57,7 +52,7 @@ void XSDContentHandler::endNamed(const char* expression, void (Definitions::*add
 void XSDContentHandler::stateDefinitionsStart(const std::string&, const std::string&, const std::string&,
                                               const AttributeMap& attributes)
 {
-    const std::string& targetNamespace = stringOf(attributes, Constants::XSD_TARGETNAMESPACE);
+    const std::string& targetNamespace = stringAttribute(attributes, Constants::XSD_TARGETNAMESPACE);
     if (targetNamespace.empty())
         throw SchemaException("No targetNamespace attribute in definitions element");
     _pDefinitions = new Definitions(targetNamespace);
@@ -86,8 +81,8 @@ void XSDContentHandler::statePartStart(const std::string&, const std::string&, c
     Kivo::AutoPtr<Message> pMessage = topObject<Message>();
     if (!pMessage)
         return;
-    pMessage->addPart(stringOf(attributes, Constants::XSD_NAME),
-                      createName(stringOf(attributes, Constants::XSD_ELEMENT)));
+    pMessage->addPart(stringAttribute(attributes, Constants::XSD_NAME),
+                      createName(stringAttribute(attributes, Constants::XSD_ELEMENT)));
 }
 
 void XSDContentHandler::statePartEnd(const std::string&, const std::string&, const std::string&) {}
@@ -106,14 +101,15 @@ void XSDContentHandler::statePortTypeEnd(const std::string&, const std::string&,
 void XSDContentHandler::stateOperationStart(const std::string&, const std::string&, const std::string&,
                                             const AttributeMap& attributes)
 {
-    const std::string& name = stringOf(attributes, Constants::XSD_NAME);
+    const std::string& name = stringAttribute(attributes, Constants::XSD_NAME);
     if (name.empty())
         throw SchemaException("No name attribute in operation element");
     Kivo::AutoPtr<PortType> pPortType = topObject<PortType>();
     Kivo::AutoPtr<Binding> pBinding = topObject<Binding>();
     if (!pPortType)
     {
-        KIVO_ASSERT_NOT_NULL(pBinding.get());
+        if (!pBinding)
+            Kivo::Bugcheck::nullPointer("pBinding", __FILE__, __LINE__);
         pPortType = pBinding->getPortType();
     }
     Kivo::AutoPtr<Operation> pOperation;
@@ -131,16 +127,19 @@ void XSDContentHandler::stateOperationStart(const std::string&, const std::strin
 void XSDContentHandler::stateOperationEnd(const std::string&, const std::string&, const std::string&)
 {
     Kivo::AutoPtr<Operation> pOperation = topObject<Operation>();
-    KIVO_ASSERT_NOT_NULL(pOperation.get());
+    if (!pOperation)
+        Kivo::Bugcheck::nullPointer("pOperation", __FILE__, __LINE__);
     _objects.pop();
     Kivo::AutoPtr<PortType> pPortType = topObject<PortType>();
     Kivo::AutoPtr<Binding> pBinding = topObject<Binding>();
     if (!pPortType)
     {
-        KIVO_ASSERT_NOT_NULL(pBinding.get());
+        if (!pBinding)
+            Kivo::Bugcheck::nullPointer("pBinding", __FILE__, __LINE__);
         pPortType = pBinding->getPortType();
     }
-    KIVO_ASSERT_NOT_NULL(pPortType.get());
+    if (!pPortType)
+        Kivo::Bugcheck::nullPointer("pPortType", __FILE__, __LINE__);
     if (!pBinding)
         pPortType->addOperation(pOperation);
 }
@@ -149,10 +148,11 @@ void XSDContentHandler::stateMessageReferenceStart(const std::string&, const std
                                                    const AttributeMap& attributes)
 {
     Kivo::AutoPtr<Operation> pOperation = topObject<Operation>();
-    KIVO_ASSERT_NOT_NULL(pOperation.get());
-    const std::string& name = stringOf(attributes, Constants::XSD_NAME);
-    const std::string& message = stringOf(attributes, Constants::WSDL_MESSAGE);
-    const std::string& action = stringOf(attributes, Constants::WSA_ACTION);
+    if (!pOperation)
+        Kivo::Bugcheck::nullPointer("pOperation", __FILE__, __LINE__);
+    const std::string& name = stringAttribute(attributes, Constants::XSD_NAME);
+    const std::string& message = stringAttribute(attributes, Constants::WSDL_MESSAGE);
+    const std::string& action = stringAttribute(attributes, Constants::WSA_ACTION);
     // input, output and fault share this handler; their state picks the slot.
     const StateMachine::State slot = _states.back();
     void (Operation::*setName)(const std::string&) = &Operation::setInputName;
@@ -191,15 +191,16 @@ void XSDContentHandler::stateServiceEnd(const std::string&, const std::string&, 
 void XSDContentHandler::statePortStart(const std::string&, const std::string&, const std::string&,
                                        const AttributeMap& attributes)
 {
-    const std::string& name = stringOf(attributes, Constants::XSD_NAME);
+    const std::string& name = stringAttribute(attributes, Constants::XSD_NAME);
     if (name.empty())
         throw SchemaException("No name attribute in port element");
-    const std::string& binding = stringOf(attributes, Constants::WSDL_BINDING);
+    const std::string& binding = stringAttribute(attributes, Constants::WSDL_BINDING);
     if (binding.empty())
         throw SchemaException("No binding attribute in port element");
     const Kivo::XML::Name bindingName = createName(binding);
     Kivo::AutoPtr<Service> pService = topObject<Service>();
-    KIVO_ASSERT_NOT_NULL(pService.get());
+    if (!pService)
+        Kivo::Bugcheck::nullPointer("pService", __FILE__, __LINE__);
     pService->addPort(name, bindingName);
 }
 
@@ -209,8 +210,8 @@ void XSDContentHandler::stateWSDLDocumentationStart(const std::string&, const st
                                                     const std::string&, const AttributeMap& attributes)
 {
     _annot.push(new Annotation(Constants::XSD_EMPTY_STRING));
-    _annotContent.push(new Documentation(stringOf(attributes, Constants::XSD_SOURCE),
-                                         stringOf(attributes, Constants::XSD_LANG)));
+    _annotContent.push(new Documentation(stringAttribute(attributes, Constants::XSD_SOURCE),
+                                         stringAttribute(attributes, Constants::XSD_LANG)));
 }
 
 void XSDContentHandler::stateWSDLDocumentationEnd(const std::string&, const std::string&, const std::string&)

@@ -1,11 +1,14 @@
 #ifndef KIVO_XSD_PARSER_TESTS_PARSERFIXTURE_H
 #define KIVO_XSD_PARSER_TESTS_PARSERFIXTURE_H
 
+#include "kivo/exception.h"
 #include "kivo/path.h"
 #include "kivo/testsupport/temporarydirectory.h"
 #include "kivo/uri.h"
 #include "kivo/xsd/parser/xsdcontenthandler.h"
 #include "kivo/xsd/types/schema.h"
+
+#include <gtest/gtest.h>
 
 #include <map>
 #include <string>
@@ -70,6 +73,20 @@ inline std::string schemaText(const std::string& body, const std::string& attrib
            "xmlns:t=\"@NS@\" "
            "targetNamespace=\"@NS@\" " +
            attributes + ">\n" + body + "\n</xs:schema>\n";
+}
+
+// Loads text and expects an exception whose message starts with prefix.
+inline void expectLoadFails(SnippetLoader& loader, const std::string& text, const std::string& prefix)
+{
+    try
+    {
+        loader.load(text);
+        ADD_FAILURE() << "no exception for " << text;
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        EXPECT_EQ(0u, exc.message().find(prefix)) << exc.displayText();
+    }
 }
 
 } // namespace Test

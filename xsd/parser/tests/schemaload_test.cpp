@@ -10,11 +10,13 @@
 #include "kivo/xsd/types/element.h"
 #include "kivo/xsd/types/group.h"
 #include "kivo/xsd/types/inheritanceinfo.h"
+#include "kivo/xsd/types/list.h"
 #include "kivo/xsd/types/listtyperef.h"
 #include "kivo/xsd/types/notation.h"
 #include "kivo/xsd/types/schema.h"
 #include "kivo/xsd/types/sequence.h"
 #include "kivo/xsd/types/simplerestriction.h"
+#include "kivo/xsd/types/simplerestrictioninlinetype.h"
 #include "kivo/xsd/types/simpletype.h"
 #include "kivo/xsd/types/typesmanager.h"
 #include "kivo/xsd/types/union.h"
@@ -204,17 +206,7 @@ TEST(SchemaLoadTest, RejectedDocuments)
     };
     Kivo::Test::SnippetLoader loader;
     for (const Case& c : cases)
-    {
-        try
-        {
-            loader.load(c.body);
-            ADD_FAILURE() << "no exception for " << c.body;
-        }
-        catch (const Kivo::Exception& exc)
-        {
-            EXPECT_EQ(0u, exc.message().find(c.message)) << exc.displayText();
-        }
-    }
+        Kivo::Test::expectLoadFails(loader, c.body, c.message);
 }
 
 TEST(SchemaLoadTest, IllegalElementReportsItsPosition)
@@ -260,6 +252,24 @@ TEST(SchemaLoadTest, MalformedAndHostileDocuments)
     {
         // Refusing the document is as good as not expanding the entity.
     }
+    // Entity expansion bombs are refused by the XML parser.
+    std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE xs:schema [<!ENTITY a \"aaaaaaaaaaaaaaaa\">";
+    for (char c = 'b'; c <= 'k'; ++c)
+        bomb += std::string("<!ENTITY ") + c + " \"" + std::string(16, '&') + "\">";
+    bomb += "]>";
+    for (char c = 'b'; c <= 'k'; ++c)
+    {
+        std::string refs;
+        for (int i = 0; i < 16; ++i)
+            refs += std::string("&") + static_cast<char>(c - 1) + ";";
+        const std::string placeholder = std::string("<!ENTITY ") + c + " \"" + std::string(16, '&') + "\">";
+        bomb.replace(bomb.find(placeholder), placeholder.size(),
+                     std::string("<!ENTITY ") + c + " \"" + refs + "\">");
+    }
+    bomb +=
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"@NS@\"><xs:annotation>"
+        "<xs:documentation>&k;</xs:documentation></xs:annotation></xs:schema>";
+    EXPECT_THROW(loader.load(bomb), Kivo::XML::SAXParseException);
     // Element nesting is bounded, also in foreign content.
     std::string deep;
     for (std::size_t i = 0; i < XSDContentHandler::MAX_ELEMENT_DEPTH + 10; ++i)
@@ -322,6 +332,39 @@ TEST(SchemaLoadTest, DeclarationDetails)
     // A second choice in one named group is refused.
     EXPECT_THROW(loader.load(schemaText("<xs:group name=\"G\"><xs:choice/><xs:choice/></xs:group>")),
                  Kivo::AssertionViolationException);
+}
+
+TEST(SchemaLoadTest, InlineSimpleTypesAndQualifiedNames)
+{
+    Kivo::Test::SnippetLoader loader;
+    std::string ns;
+    Kivo::AutoPtr<Schema> pSchema = loader.load(
+        schemaText("<xs:simpleType name=\"L\"><xs:list><xs:simpleType><xs:restriction base=\"xs:int\"/>"
+                   "</xs:simpleType></xs:list></xs:simpleType>"
+                   "<xs:simpleType name=\"R\"><xs:restriction><xs:simpleType><xs:restriction "
+                   "base=\"undeclared:x\"/></xs:simpleType></xs:restriction></xs:simpleType>"
+                   "<xs:simpleType name=\"D\"><xs:restriction base=\"plain\"/></xs:simpleType>"
+                   "<xs:complexType name=\"P\"><xs:simpleContent><xs:restriction base=\"t:D\">"
+                   "<xs:simpleType><xs:restriction base=\"xs:int\"/></xs:simpleType>"
+                   "</xs:restriction></xs:simpleContent></xs:complexType>"),
+        &ns);
+    ASSERT_TRUE(pSchema);
+    EXPECT_TRUE(dynamic_cast<const SimpleType*>(pSchema->getType("L"))->getContent().cast<List>());
+    EXPECT_TRUE(dynamic_cast<const SimpleType*>(pSchema->getType("R"))
+                    ->getContent()
+                    .cast<SimpleRestrictionInlineType>());
+    // No default namespace is declared: an unprefixed name has none.
+    EXPECT_EQ(QName("plain", ""), dynamic_cast<const SimpleType*>(pSchema->getType("D"))
+                                      ->getContent()
+                                      .cast<SimpleRestriction>()
+                                      ->baseTypeRef());
+    EXPECT_TRUE(dynamic_cast<const ComplexType*>(pSchema->getType("P"))->getParent()->getRestriction());
+
+    // An inline type where the holder names its type already.
+    EXPECT_THROW(loader.load(schemaText(
+                     "<xs:simpleType name=\"X\"><xs:list itemType=\"xs:int\"><xs:simpleType>"
+                     "<xs:restriction base=\"xs:int\"/></xs:simpleType></xs:list></xs:simpleType>")),
+                 Kivo::NullPointerException);
 }
 
 TEST(SchemaLoadTest, ImportsByLocationMapAndHints)

@@ -6,6 +6,7 @@
 #include "kivo/xsd/types/message.h"
 #include "kivo/xsd/types/operation.h"
 #include "kivo/xsd/types/porttype.h"
+#include "kivo/xsd/types/schema.h"
 #include "kivo/xsd/types/service.h"
 #include "kivo/xsd/types/typesmanager.h"
 #include "kivo/xsd/types/xsdexception.h"
@@ -120,17 +121,7 @@ TEST(WSDLLoadTest, RejectedDocuments)
     };
     Kivo::Test::SnippetLoader loader;
     for (const Case& c : cases)
-    {
-        try
-        {
-            loader.load(c.body);
-            ADD_FAILURE() << "no exception for " << c.body;
-        }
-        catch (const Kivo::Exception& exc)
-        {
-            EXPECT_EQ(0u, exc.message().find(c.message)) << exc.displayText();
-        }
-    }
+        Kivo::Test::expectLoadFails(loader, c.body, c.message);
     // A SOAP body directly in a binding's operation has no message to go to.
     EXPECT_THROW(
         loader.load(head + portType +
@@ -138,6 +129,24 @@ TEST(WSDLLoadTest, RejectedDocuments)
                     "</wsdl:operation></wsdl:binding>" +
                     tail),
         Kivo::BugcheckException);
+}
+
+TEST(WSDLLoadTest, SchemaDocumentationBelowDefinitionsIsDropped)
+{
+    // The documentation has no annotation to join; it must not stay open and
+    // upset the schema that follows.
+    Kivo::Test::SnippetLoader loader;
+    std::string ns;
+    Kivo::AutoPtr<Schema> pSchema = loader.load(
+        "<wsdl:definitions xmlns:wsdl=\"http://schemas.xmlsoap.org/wsdl/\" "
+        "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"@NS@\">"
+        "<xs:documentation>text</xs:documentation>"
+        "<wsdl:types><xs:schema targetNamespace=\"@NS@\"><xs:element name=\"e\" type=\"xs:int\"/></xs:schema>"
+        "</wsdl:types></wsdl:definitions>",
+        &ns);
+    ASSERT_TRUE(pSchema);
+    EXPECT_NE(nullptr, pSchema->getElement("e"));
+    EXPECT_TRUE(TypesManager::instance().getDefinitions(ns).getAnnotations().empty());
 }
 
 } // namespace

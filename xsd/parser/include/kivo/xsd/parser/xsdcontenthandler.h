@@ -186,6 +186,8 @@ private:
     void endNamed(const char* expression, void (Kivo::XSD::Types::Definitions::*add)(Kivo::AutoPtr<T>));
     void startSoapBodyOrFault(const AttributeMap& attributes, const std::string& keyPrefix);
     void endModelGroup(const char* illegalMessage, bool single);
+    template <class T> void startOrder(const AttributeMap& attributes);
+    bool attachToAttributeOwner(const Kivo::AutoPtr<Kivo::XSD::Types::AttributeContent>& pContent);
 
     Kivo::URI _uri;
     const Kivo::XML::Locator* _pLocator;
