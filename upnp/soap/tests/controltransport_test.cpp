@@ -24,6 +24,8 @@
 #include "kivo/upnp/soap/transportfactory.h"
 #include "kivo/upnp/upnpexception.h"
 
+#include "kivo/testsupport/expectthrows.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -34,6 +36,7 @@ using namespace Kivo;
 using namespace Kivo::Net;
 using namespace Kivo::UPnP::SOAP::Test;
 using Kivo::Drovik::ORB;
+using Kivo::Test::expectThrows;
 using Kivo::UPnP::UPnPException;
 namespace Control = Kivo::UPnP::SOAP;
 
@@ -257,16 +260,7 @@ TEST_F(UPnPControl, OneWayMessageIsPostedAndItsResponseDropped)
 TEST_F(UPnPControl, ServiceErrorsReachTheControlPoint)
 {
     AutoPtr<SwitchPowerProxy> pProxy = proxy(uri);
-    try
-    {
-        pProxy->fail(718);
-        ADD_FAILURE() << "no exception";
-    }
-    catch (const UPnPException& exc)
-    {
-        EXPECT_EQ(718, exc.code());
-        EXPECT_EQ("Switch jammed", exc.message());
-    }
+    expectThrows<UPnPException>([&] { pProxy->fail(718); }, "Switch jammed", 718);
     // The transport is usable after a fault.
     pProxy->setTarget(true);
     EXPECT_TRUE(pProxy->getStatus());
@@ -283,26 +277,10 @@ TEST_F(UPnPControl, HTTPErrorsAndFaultsOfTheResponse)
     for (const auto& c : errors)
     {
         AutoPtr<SwitchPowerProxy> pProxy = proxy("http://" + endPoint + c.path);
-        try
-        {
-            pProxy->getStatus();
-            ADD_FAILURE() << "no exception for " << c.path;
-        }
-        catch (const Drovik::TransportException& exc)
-        {
-            EXPECT_EQ("HTTP Error: " + c.reason, exc.message());
-        }
+        expectThrows<Drovik::TransportException>([&] { pProxy->getStatus(); }, "HTTP Error: " + c.reason);
     }
     AutoPtr<SwitchPowerProxy> pProxy = proxy("http://" + endPoint + "/canned/500fault");
-    try
-    {
-        pProxy->getStatus();
-        ADD_FAILURE() << "no exception";
-    }
-    catch (const UPnPException& exc)
-    {
-        EXPECT_EQ(714, exc.code());
-    }
+    expectThrows<UPnPException>([&] { pProxy->getStatus(); }, "Busy", 714);
 }
 
 TEST_F(UPnPControl, OversizedResponseCostsOnlyItsConnection)
@@ -310,25 +288,9 @@ TEST_F(UPnPControl, OversizedResponseCostsOnlyItsConnection)
     AutoPtr<SwitchPowerProxy> pProxy = proxy("http://" + endPoint + "/canned/hugeonce");
     transport(*pProxy).setKeepAlive(true);
     EXPECT_TRUE(transport(*pProxy).getKeepAlive());
-    try
-    {
-        pProxy->getStatus();
-        ADD_FAILURE() << "no exception";
-    }
-    catch (const Drovik::DeserializerException& exc)
-    {
-        EXPECT_EQ("Envelope too large", exc.message());
-    }
+    expectThrows<Drovik::DeserializerException>([&] { pProxy->getStatus(); }, "Envelope too large");
     // The next exchange gets a clean connection: the path serves no object.
-    try
-    {
-        pProxy->getStatus();
-        ADD_FAILURE() << "no exception";
-    }
-    catch (const UPnPException& exc)
-    {
-        EXPECT_EQ(401, exc.code());
-    }
+    expectThrows<UPnPException>([&] { pProxy->getStatus(); }, "No action by that name at this service", 401);
 }
 
 TEST_F(UPnPControl, UnknownObjectGetsFault401)
@@ -421,15 +383,7 @@ TEST_F(UPnPControl, TransportSettings)
 {
     AutoPtr<InspectableTransport> pTransport = new InspectableTransport(false);
     EXPECT_FALSE(pTransport->connected());
-    try
-    {
-        pTransport->setKeepAlive(true);
-        ADD_FAILURE() << "no exception";
-    }
-    catch (const IllegalStateException& exc)
-    {
-        EXPECT_EQ("Transport not connected", exc.message());
-    }
+    expectThrows<IllegalStateException>([&] { pTransport->setKeepAlive(true); }, "Transport not connected");
     EXPECT_THROW(pTransport->setTimeout(WAIT), IllegalStateException);
 
     AutoPtr<Drovik::Transport> pMade =
