@@ -1,8 +1,11 @@
 #include "switchpower.h"
 
+#include "kivo/channel.h"
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/orb.h"
 #include "kivo/drovik/transportfactorymanager.h"
+#include "kivo/logger.h"
+#include "kivo/message.h"
 #include "kivo/mutex.h"
 #include "kivo/net/httpclientsession.h"
 #include "kivo/net/httprequest.h"
@@ -31,6 +34,7 @@
 #include <atomic>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 using namespace Kivo;
 using namespace Kivo::Net;
@@ -123,6 +127,27 @@ private:
     Control::Listener& _listener;
     Seen& _seen;
     std::atomic<bool> _hugeOnce{true};
+};
+
+// Keeps the texts of the messages it receives, from any thread.
+class RecordingChannel : public Channel
+{
+public:
+    void log(const Message& msg) override
+    {
+        FastMutex::ScopedLock lock(_mutex);
+        _texts.push_back(msg.getText());
+    }
+
+    std::vector<std::string> texts() const
+    {
+        FastMutex::ScopedLock lock(_mutex);
+        return _texts;
+    }
+
+private:
+    mutable FastMutex _mutex;
+    std::vector<std::string> _texts;
 };
 
 // Exposes the session for checks of its settings.
@@ -377,6 +402,27 @@ TEST_F(UPnPControl, OversizedRequestIsRefusedWithoutDetails)
     EXPECT_EQ(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, response.getStatus());
     EXPECT_EQ(std::string::npos, body.find("too large"));
     EXPECT_EQ(0, pObject->calls.value());
+}
+
+TEST_F(UPnPControl, DebugLogNamesTheRequestAndItsAction)
+{
+    Logger& logger = Logger::get("UPnP.SOAP.RequestHandler");
+    AutoPtr<Channel> pOldChannel(logger.getChannel(), true);
+    const int oldLevel = logger.getLevel();
+    AutoPtr<RecordingChannel> pChannel = new RecordingChannel;
+    logger.setChannel(pChannel.get());
+    logger.setLevel(Message::PRIORITY_DEBUG);
+
+    AutoPtr<SwitchPowerProxy> pProxy = proxy(uri);
+    pProxy->setTarget(true);
+
+    logger.setLevel(oldLevel);
+    logger.setChannel(pOldChannel.get());
+    const std::vector<std::string> texts = pChannel->texts();
+    ASSERT_EQ(2u, texts.size());
+    EXPECT_EQ(0u, texts[0].find("POST /upnp-control/SwitchPower/SwitchPower.1 HTTP/1.1 from 127.0.0.1:"))
+        << texts[0];
+    EXPECT_EQ("SOAP Action: \"urn:schemas-upnp-org:service:SwitchPower:1#SetTarget\"", texts[1]);
 }
 
 TEST_F(UPnPControl, TransportSettings)
