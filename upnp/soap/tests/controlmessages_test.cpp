@@ -5,7 +5,7 @@
 #include "kivo/upnp/upnpexception.h"
 #include "kivo/xml/saxexception.h"
 
-#include "../../../drovik/tests/thrownmessage.h"
+#include "kivo/testsupport/expectthrows.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 using namespace Kivo;
 using Kivo::Drovik::SerializerBase;
-using Kivo::Drovik::Test::thrownMessage;
+using Kivo::Test::expectThrows;
 using Kivo::UPnP::UPnPException;
 using Kivo::UPnP::SOAP::Deserializer;
 using Kivo::UPnP::SOAP::Serializer;
@@ -265,13 +265,12 @@ TEST(UPnPControlReader, EnvelopeErrors)
     {
         Reader r(c.text);
         std::string name;
-        EXPECT_EQ(c.message,
-                  thrownMessage<Kivo::Drovik::DeserializerException>([&] { r.deser.findMessage(name); }));
+        expectThrows<Kivo::Drovik::DeserializerException>([&] { r.deser.findMessage(name); }, c.message);
     }
     Reader r(envelope("<u:Y xmlns:u=\"x\"/>"));
-    EXPECT_EQ("method name mismatch - expected: Xfound: Y",
-              thrownMessage<Kivo::Drovik::DeserializerException>(
-                  [&] { r.deser.deserializeMessageBegin("X", SerializerBase::MESSAGE_REPLY); }));
+    expectThrows<Kivo::Drovik::DeserializerException>(
+        [&] { r.deser.deserializeMessageBegin("X", SerializerBase::MESSAGE_REPLY); },
+        "method name mismatch - expected: Xfound: Y");
 }
 
 TEST(UPnPControlReader, MissingAndSurplusArguments)
@@ -283,16 +282,7 @@ TEST(UPnPControlReader, MissingAndSurplusArguments)
         Int32 y = 42;
         EXPECT_FALSE(r.deser.deserialize("y", false, y));
         EXPECT_EQ(42, y);
-        try
-        {
-            r.deser.deserialize("y", true, y);
-            ADD_FAILURE() << "no exception";
-        }
-        catch (const UPnPException& exc)
-        {
-            EXPECT_EQ(402, exc.code());
-            EXPECT_EQ("missing argument: y", exc.message());
-        }
+        expectThrows<UPnPException>([&] { r.deser.deserialize("y", true, y); }, "missing argument: y", 402);
         // Looked for and absent: the cursor is null, so the end succeeds.
         EXPECT_NO_THROW(r.deser.deserializeMessageEnd("A", SerializerBase::MESSAGE_REQUEST));
     }
@@ -301,16 +291,9 @@ TEST(UPnPControlReader, MissingAndSurplusArguments)
         r.deser.deserializeMessageBegin("A", SerializerBase::MESSAGE_REQUEST);
         Int32 x = 0;
         EXPECT_TRUE(r.deser.deserialize("x", true, x));
-        try
-        {
-            r.deser.deserializeMessageEnd("A", SerializerBase::MESSAGE_REQUEST);
-            ADD_FAILURE() << "no exception";
-        }
-        catch (const UPnPException& exc)
-        {
-            EXPECT_EQ(402, exc.code());
-            EXPECT_EQ("too many arguments", exc.message());
-        }
+        expectThrows<UPnPException>([&]
+                                    { r.deser.deserializeMessageEnd("A", SerializerBase::MESSAGE_REQUEST); },
+                                    "too many arguments", 402);
     }
 }
 
@@ -369,13 +352,13 @@ TEST(UPnPControlReader, BoolAndCharTexts)
     Reader r(envelope("<A><v>yes</v><c>ab</c></A>"));
     r.deser.deserializeMessageBegin("A", SerializerBase::MESSAGE_REQUEST);
     bool b = false;
-    EXPECT_EQ("Illegal bool value yes",
-              thrownMessage<Kivo::Drovik::DeserializerException>([&] { r.deser.deserialize("v", true, b); }));
+    expectThrows<Kivo::Drovik::DeserializerException>([&] { r.deser.deserialize("v", true, b); },
+                                                      "Illegal bool value yes");
     Reader rc(envelope("<A><c>ab</c></A>"));
     rc.deser.deserializeMessageBegin("A", SerializerBase::MESSAGE_REQUEST);
     char c = 0;
-    EXPECT_EQ("Illegal char value ab", thrownMessage<Kivo::Drovik::DeserializerException>(
-                                           [&] { rc.deser.deserialize("c", true, c); }));
+    expectThrows<Kivo::Drovik::DeserializerException>([&] { rc.deser.deserialize("c", true, c); },
+                                                      "Illegal char value ab");
 }
 
 TEST(UPnPControlReader, NumbersAreParsedStrictly)
@@ -441,8 +424,8 @@ TEST(UPnPControlReader, HostileInputIsRefused)
         "<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>"
         "<Envelope><Body><A><v>&e;</v></A></Body></Envelope>");
     Deserializer deser;
-    EXPECT_EQ("Document type declaration or encoding not accepted",
-              thrownMessage<Kivo::Drovik::DeserializerException>([&] { deser.setup(external); }));
+    expectThrows<Kivo::Drovik::DeserializerException>([&] { deser.setup(external); },
+                                                      "Document type declaration or encoding not accepted");
 
     // Nested internal entities that would expand to gigabytes are stopped.
     std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY a0 \"xxxxxxxxxxxxxxxx\">";
@@ -476,8 +459,7 @@ TEST(UPnPControlReader, HostileInputIsRefused)
 
     deser.setMaxEnvelopeSize(100);
     std::istringstream big(envelope("<A><v>" + std::string(200, 'x') + "</v></A>"));
-    EXPECT_EQ("Envelope too large",
-              thrownMessage<Kivo::Drovik::DeserializerException>([&] { deser.setup(big); }));
+    expectThrows<Kivo::Drovik::DeserializerException>([&] { deser.setup(big); }, "Envelope too large");
 
     std::istringstream broken("<Envelope><Body>");
     EXPECT_THROW(deser.setup(broken), Kivo::Exception);

@@ -1,8 +1,11 @@
 #include "switchpower.h"
 
+#include "kivo/channel.h"
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/orb.h"
 #include "kivo/drovik/transportfactorymanager.h"
+#include "kivo/logger.h"
+#include "kivo/message.h"
 #include "kivo/mutex.h"
 #include "kivo/net/httpclientsession.h"
 #include "kivo/net/httprequest.h"
@@ -24,16 +27,20 @@
 #include "kivo/upnp/soap/transportfactory.h"
 #include "kivo/upnp/upnpexception.h"
 
+#include "kivo/testsupport/expectthrows.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 using namespace Kivo;
 using namespace Kivo::Net;
 using namespace Kivo::UPnP::SOAP::Test;
 using Kivo::Drovik::ORB;
+using Kivo::Test::expectThrows;
 using Kivo::UPnP::UPnPException;
 namespace Control = Kivo::UPnP::SOAP;
 
@@ -120,6 +127,27 @@ private:
     Control::Listener& _listener;
     Seen& _seen;
     std::atomic<bool> _hugeOnce{true};
+};
+
+// Keeps the texts of the messages it receives, from any thread.
+class RecordingChannel : public Channel
+{
+public:
+    void log(const Message& msg) override
+    {
+        FastMutex::ScopedLock lock(_mutex);
+        _texts.push_back(msg.getText());
+    }
+
+    std::vector<std::string> texts() const
+    {
+        FastMutex::ScopedLock lock(_mutex);
+        return _texts;
+    }
+
+private:
+    mutable FastMutex _mutex;
+    std::vector<std::string> _texts;
 };
 
 // Exposes the session for checks of its settings.
@@ -257,16 +285,7 @@ TEST_F(UPnPControl, OneWayMessageIsPostedAndItsResponseDropped)
 TEST_F(UPnPControl, ServiceErrorsReachTheControlPoint)
 {
     AutoPtr<SwitchPowerProxy> pProxy = proxy(uri);
-    try
-    {
-        pProxy->fail(718);
-        ADD_FAILURE() << "no exception";
-    }
-    catch (const UPnPException& exc)
-    {
-        EXPECT_EQ(718, exc.code());
-        EXPECT_EQ("Switch jammed", exc.message());
-    }
+    expectThrows<UPnPException>([&] { pProxy->fail(718); }, "Switch jammed", 718);
     // The transport is usable after a fault.
     pProxy->setTarget(true);
     EXPECT_TRUE(pProxy->getStatus());
@@ -283,26 +302,10 @@ TEST_F(UPnPControl, HTTPErrorsAndFaultsOfTheResponse)
     for (const auto& c : errors)
     {
         AutoPtr<SwitchPowerProxy> pProxy = proxy("http://" + endPoint + c.path);
-        try
-        {
-            pProxy->getStatus();
-            ADD_FAILURE() << "no exception for " << c.path;
-        }
-        catch (const Drovik::TransportException& exc)
-        {
-            EXPECT_EQ("HTTP Error: " + c.reason, exc.message());
-        }
+        expectThrows<Drovik::TransportException>([&] { pProxy->getStatus(); }, "HTTP Error: " + c.reason);
     }
     AutoPtr<SwitchPowerProxy> pProxy = proxy("http://" + endPoint + "/canned/500fault");
-    try
-    {
-        pProxy->getStatus();
-        ADD_FAILURE() << "no exception";
-    }
-    catch (const UPnPException& exc)
-    {
-        EXPECT_EQ(714, exc.code());
-    }
+    expectThrows<UPnPException>([&] { pProxy->getStatus(); }, "Busy", 714);
 }
 
 TEST_F(UPnPControl, OversizedResponseCostsOnlyItsConnection)
@@ -310,25 +313,9 @@ TEST_F(UPnPControl, OversizedResponseCostsOnlyItsConnection)
     AutoPtr<SwitchPowerProxy> pProxy = proxy("http://" + endPoint + "/canned/hugeonce");
     transport(*pProxy).setKeepAlive(true);
     EXPECT_TRUE(transport(*pProxy).getKeepAlive());
-    try
-    {
-        pProxy->getStatus();
-        ADD_FAILURE() << "no exception";
-    }
-    catch (const Drovik::DeserializerException& exc)
-    {
-        EXPECT_EQ("Envelope too large", exc.message());
-    }
+    expectThrows<Drovik::DeserializerException>([&] { pProxy->getStatus(); }, "Envelope too large");
     // The next exchange gets a clean connection: the path serves no object.
-    try
-    {
-        pProxy->getStatus();
-        ADD_FAILURE() << "no exception";
-    }
-    catch (const UPnPException& exc)
-    {
-        EXPECT_EQ(401, exc.code());
-    }
+    expectThrows<UPnPException>([&] { pProxy->getStatus(); }, "No action by that name at this service", 401);
 }
 
 TEST_F(UPnPControl, UnknownObjectGetsFault401)
@@ -417,19 +404,32 @@ TEST_F(UPnPControl, OversizedRequestIsRefusedWithoutDetails)
     EXPECT_EQ(0, pObject->calls.value());
 }
 
+TEST_F(UPnPControl, DebugLogNamesTheRequestAndItsAction)
+{
+    Logger& logger = Logger::get("UPnP.SOAP.RequestHandler");
+    AutoPtr<Channel> pOldChannel(logger.getChannel(), true);
+    const int oldLevel = logger.getLevel();
+    AutoPtr<RecordingChannel> pChannel = new RecordingChannel;
+    logger.setChannel(pChannel.get());
+    logger.setLevel(Message::PRIORITY_DEBUG);
+
+    AutoPtr<SwitchPowerProxy> pProxy = proxy(uri);
+    pProxy->setTarget(true);
+
+    logger.setLevel(oldLevel);
+    logger.setChannel(pOldChannel.get());
+    const std::vector<std::string> texts = pChannel->texts();
+    ASSERT_EQ(2u, texts.size());
+    EXPECT_EQ(0u, texts[0].find("POST /upnp-control/SwitchPower/SwitchPower.1 HTTP/1.1 from 127.0.0.1:"))
+        << texts[0];
+    EXPECT_EQ("SOAP Action: \"urn:schemas-upnp-org:service:SwitchPower:1#SetTarget\"", texts[1]);
+}
+
 TEST_F(UPnPControl, TransportSettings)
 {
     AutoPtr<InspectableTransport> pTransport = new InspectableTransport(false);
     EXPECT_FALSE(pTransport->connected());
-    try
-    {
-        pTransport->setKeepAlive(true);
-        ADD_FAILURE() << "no exception";
-    }
-    catch (const IllegalStateException& exc)
-    {
-        EXPECT_EQ("Transport not connected", exc.message());
-    }
+    expectThrows<IllegalStateException>([&] { pTransport->setKeepAlive(true); }, "Transport not connected");
     EXPECT_THROW(pTransport->setTimeout(WAIT), IllegalStateException);
 
     AutoPtr<Drovik::Transport> pMade =
