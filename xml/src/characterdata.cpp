@@ -37,7 +37,12 @@ XMLString CharacterData::substringData(unsigned long offset, unsigned long count
 
 void CharacterData::appendData(const XMLString& arg)
 {
-    change(_data + arg);
+    // Without listeners to tell the old value, append in place: text that
+    // arrives in many small pieces must not cost a copy of all before it.
+    if (eventsEnabled())
+        change(_data + arg);
+    else
+        _data.append(arg);
 }
 
 void CharacterData::insertData(unsigned long offset, const XMLString& arg)
