@@ -117,6 +117,14 @@ ServiceManager::Status currentStatus(const std::string& name, Record& record)
         record = Record();
     else if (record.status.currentState != ServiceManager::STATE_STOPPED && !isAlive(record))
     {
+        // A service writes its final status before it exits, possibly just
+        // after the record above was read: read again now that it has gone.
+        Record final;
+        if (readRecord(name, final) && final.status.currentState == ServiceManager::STATE_STOPPED)
+        {
+            record = final;
+            return record.status;
+        }
         record.status.currentState = ServiceManager::STATE_STOPPED;
         record.status.controlsAccepted = 0;
         record.status.win32ExitCode = ServiceManager::PROCESS_ABORTED;
