@@ -1,7 +1,8 @@
 // A tour of what the libraries can do so far: logging through a formatted,
 // asynchronous channel, digests and identifiers, dates, a child process with
-// a pipe, files and glob patterns, and XML read with SAX and written back.
-// It runs on its own and stops by itself.
+// a pipe, files and glob patterns, XML read with SAX and written back, and
+// an HTTP server and client talking over the loopback interface. It runs on
+// its own and stops by itself.
 
 #include "kivo/asyncchannel.h"
 #include "kivo/datetimeformat.h"
@@ -14,6 +15,15 @@
 #include "kivo/logger.h"
 #include "kivo/loggingfactory.h"
 #include "kivo/md5engine.h"
+#include "kivo/net/httpclientsession.h"
+#include "kivo/net/httprequest.h"
+#include "kivo/net/httprequesthandler.h"
+#include "kivo/net/httprequesthandlerfactory.h"
+#include "kivo/net/httpresponse.h"
+#include "kivo/net/httpserver.h"
+#include "kivo/net/httpserverrequest.h"
+#include "kivo/net/httpserverresponse.h"
+#include "kivo/net/serversocket.h"
 #include "kivo/path.h"
 #include "kivo/pipe.h"
 #include "kivo/pipestream.h"
@@ -71,6 +81,48 @@ private:
 
     XML::XMLWriter& _writer;
 };
+
+// Answers every request with a short greeting naming the requested path.
+class GreetingHandler : public Net::HTTPRequestHandler
+{
+public:
+    void handleRequest(Net::HTTPServerRequest& request, Net::HTTPServerResponse& response) override
+    {
+        std::string body = "Hello from Kivo, you asked for " + request.getURI() + "\n";
+        response.setContentType("text/plain");
+        response.setContentLength(std::streamsize(body.size()));
+        response.send() << body;
+    }
+};
+
+class GreetingFactory : public Net::HTTPRequestHandlerFactory
+{
+public:
+    Net::HTTPRequestHandler* createRequestHandler(const Net::HTTPServerRequest&) override
+    {
+        return new GreetingHandler;
+    }
+};
+
+void http(Logger& logger)
+{
+    Net::ServerSocket socket(Net::SocketAddress("127.0.0.1", 0));
+    Net::HTTPServer server(new GreetingFactory, socket, new Net::HTTPServerParams);
+    server.start();
+
+    Net::HTTPClientSession session("127.0.0.1", socket.address().port());
+    Net::HTTPRequest request(Net::HTTPRequest::HTTP_GET, "/tour", Net::HTTPMessage::HTTP_1_1);
+    session.sendRequest(request);
+    Net::HTTPResponse response;
+    std::istream& body = session.receiveResponse(response);
+    std::string text;
+    StreamCopier::copyToString(body, text);
+    logger.information("HTTP " + std::to_string(int(response.getStatus())) + " " + response.getReason() +
+                       " from the server on " + socket.address().toString() + ": " +
+                       text.substr(0, text.find('\n')));
+    session.reset();
+    server.stopAll();
+}
 
 void logging(Logger& logger)
 {
@@ -148,6 +200,7 @@ int main()
         digestsAndIdentifiers(logger);
         childProcess(logger);
         filesAndXml(logger);
+        http(logger);
         logger.information("done");
     }
     catch (const Exception& exc)
