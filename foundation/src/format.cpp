@@ -198,7 +198,7 @@ void writeValue(std::ostream& stream, char conversion, char modifier, ValueItera
     }
 }
 
-// One specification, from just after its '%' (and index), on a fresh stream
+// One conversion, from just after its '%' (and index), on a fresh stream
 // in the classic locale.
 void formatOne(std::string& result, FormatIterator& itFmt, const FormatIterator& endFmt, ValueIterator& itVal)
 {

@@ -1,4 +1,5 @@
 #include "kivo/drovik/soap/listener.h"
+#include "kivo/drovik/uriutility.h"
 
 #include "kivo/drovik/soap/soaprequesthandlerfactory.h"
 #include "kivo/drovik/soap/transport.h"
@@ -72,15 +73,7 @@ const std::string& Listener::protocol() const
 
 std::string Listener::createURI(const std::string& typeId, const std::string& objectId)
 {
-    std::string uri = _secure ? "https://" : "http://";
-    uri += endPoint();
-    uri += "/";
-    uri += protocol();
-    uri += "/";
-    uri += typeId;
-    uri += "/";
-    uri += objectId;
-    return uri;
+    return (_secure ? "https://" : "http://") + endPoint() + URIUtility::createURIPath(objectId, typeId, protocol());
 }
 
 bool Listener::handlesURI(const std::string&)

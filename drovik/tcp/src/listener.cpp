@@ -1,4 +1,5 @@
 #include "kivo/drovik/tcp/listener.h"
+#include "kivo/drovik/uriutility.h"
 
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/drovik/tcp/serverconnection.h"
@@ -105,15 +106,8 @@ const std::string& Listener::protocol() const
 
 std::string Listener::createURI(const std::string& typeId, const std::string& objectId)
 {
-    std::string uri(_secure ? "drovik.tcps://" : "drovik.tcp://");
-    uri += endPoint();
-    uri += "/";
-    uri += protocol();
-    uri += "/";
-    uri += typeId;
-    uri += "/";
-    uri += objectId;
-    return uri;
+    return (_secure ? "drovik.tcps://" : "drovik.tcp://") + endPoint() +
+           URIUtility::createURIPath(objectId, typeId, protocol());
 }
 
 bool Listener::handlesURI(const std::string&)

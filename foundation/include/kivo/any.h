@@ -60,7 +60,7 @@ private:
     class Holder : public Placeholder
     {
         // A string literal would be an array here, which cannot be copied,
-        // and as a pointer no string specification would read it.
+        // and as a pointer no string conversion of the format functions would read it.
         static_assert(!std::is_array_v<ValueType>, "an Any holds a std::string, not a character array");
 
     public:

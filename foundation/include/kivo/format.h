@@ -9,11 +9,11 @@
 namespace Kivo {
 
 // Builds text from a printf-like format string and Any values, type-checked:
-// each specification names the exact type it reads, and a value of another
+// each conversion names the exact type it reads, and a value of another
 // type yields "[ERRFMT]" in its place instead of corrupting anything. No
-// specification reads beyond the values given.
+// conversion reads beyond the values given.
 //
-// A specification is %[flags][width][.precision][modifier]conversion, or
+// A conversion is written %[flags][width][.precision][modifier]conversion, or
 // %[index]... to pick a value by position without moving on. Flags: '-'
 // left-adjusts, '+' shows the sign, '0' makes '0' the fill character (and
 // changes nothing else, so -42 in "%05d" gives "00-42"), '#' shows the base

@@ -1,4 +1,5 @@
 #include "kivo/upnp/gena/listener.h"
+#include "kivo/drovik/uriutility.h"
 
 #include "subscriptionexchange.h"
 #include "subscriptionrenewaltask.h"
@@ -58,7 +59,7 @@ const std::string& Listener::protocol() const
 
 std::string Listener::createURI(const std::string& typeId, const std::string& objectId)
 {
-    return "http://" + endPoint() + "/" + protocol() + "/" + typeId + "/" + objectId;
+    return "http://" + endPoint() + Kivo::Drovik::URIUtility::createURIPath(objectId, typeId, protocol());
 }
 
 bool Listener::handlesURI(const std::string&)

@@ -1,4 +1,5 @@
 #include "kivo/upnp/soap/listener.h"
+#include "kivo/drovik/uriutility.h"
 
 #include "kivo/upnp/soap/transport.h"
 
@@ -24,7 +25,7 @@ const std::string& Listener::protocol() const
 
 std::string Listener::createURI(const std::string& typeId, const std::string& objectId)
 {
-    return "http://" + endPoint() + "/" + protocol() + "/" + typeId + "/" + objectId;
+    return "http://" + endPoint() + Kivo::Drovik::URIUtility::createURIPath(objectId, typeId, protocol());
 }
 
 bool Listener::handlesURI(const std::string&)
