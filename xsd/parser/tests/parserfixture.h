@@ -18,12 +18,11 @@ namespace Kivo
 namespace Test
 {
 
-// The file URI of a fixture in the data directory beside this header.
+// The file URI of a fixture in the test data directory (named by the build,
+// so it does not depend on how the compiler spells this header's path).
 inline Kivo::URI fixtureURI(const std::string& name)
 {
-    Kivo::Path dir(__FILE__);
-    dir.setFileName("");
-    return Kivo::URI("file://" + dir.toString(Kivo::Path::PATH_UNIX) + "data/" + name);
+    return Kivo::URI("file://" + std::string(SCHEMAREADER_TEST_DATA_DIR) + "/" + name);
 }
 
 // Writes documents into a directory of their own and loads them. The
