@@ -1,0 +1,315 @@
+// Our SOAP client and listener against real third-party SOAP peers: a
+// server and a client built from tests/peers with soapcpp2, both speaking
+// SOAP 1.1 and 1.2, chunked and compressed, with faults both ways.
+#include "kivo/drovik/deserializer.h"
+#include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/methodhandler.h"
+#include "kivo/drovik/orb.h"
+#include "kivo/drovik/remoteobject.h"
+#include "kivo/drovik/serializer.h"
+#include "kivo/drovik/servertransport.h"
+#include "kivo/drovik/skeleton.h"
+#include "kivo/drovik/soap/listener.h"
+#include "kivo/drovik/soap/serializer.h"
+#include "kivo/drovik/soap/transport.h"
+#include "kivo/drovik/soap/transportfactory.h"
+#include "kivo/exception.h"
+#include "kivo/net/httpserverparams.h"
+#include "kivo/net/serversocket.h"
+#include "kivo/net/socketaddress.h"
+#include "kivo/testsupport/peerprocess.h"
+#include "kivo/testsupport/temporarydirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Kivo;
+using namespace Kivo::Drovik;
+using Kivo::Test::PeerProcess;
+using SOAPSerializer = Kivo::Drovik::SOAP::Serializer;
+using SOAPTransport = Kivo::Drovik::SOAP::Transport;
+
+namespace
+{
+
+#ifdef KIVO_SOAP_PEER_SERVER
+const std::string PEER_SERVER = KIVO_SOAP_PEER_SERVER;
+const std::string PEER_CLIENT = KIVO_SOAP_PEER_CLIENT;
+#else
+const std::string PEER_SERVER;
+const std::string PEER_CLIENT;
+#endif
+
+const std::string CALC_NAMESPACE = "urn:ixcalc";
+const std::string CALC_TYPE = "calc";
+
+// One call of the peer's calculator through our client transport, as a
+// generated proxy would make it: method element in the service namespace,
+// unqualified parameters.
+Int32 call(SOAPTransport& transport, const std::string& method, Int32 a, Int32 b)
+{
+    transport.setAttribute(SOAPTransport::PROP_ACTION, CALC_NAMESPACE + "#" + method);
+    Kivo::Drovik::Serializer& ser =
+        transport.beginRequest("", CALC_TYPE, method, SerializerBase::MESSAGE_REQUEST);
+    ser.pushProperty(SerializerBase::PROP_NAMESPACE, CALC_NAMESPACE);
+    ser.serializeMessageBegin(method, SerializerBase::MESSAGE_REQUEST);
+    ser.pushProperty(SerializerBase::PROP_NAMESPACE, "");
+    ser.serialize("a", a);
+    ser.serialize("b", b);
+    ser.popProperty(SerializerBase::PROP_NAMESPACE);
+    ser.serializeMessageEnd(method, SerializerBase::MESSAGE_REQUEST);
+    Int32 result = 0;
+    try
+    {
+        Kivo::Drovik::Deserializer& des =
+            transport.sendRequest("", CALC_TYPE, method, SerializerBase::MESSAGE_REQUEST);
+        des.pushProperty(SerializerBase::PROP_NAMESPACE, CALC_NAMESPACE);
+        des.deserializeMessageBegin(method + "Response", SerializerBase::MESSAGE_REPLY);
+        des.pushProperty(SerializerBase::PROP_NAMESPACE, "");
+        des.deserialize("result", true, result);
+        des.popProperty(SerializerBase::PROP_NAMESPACE);
+        des.deserializeMessageEnd(method + "Response", SerializerBase::MESSAGE_REPLY);
+    }
+    catch (...)
+    {
+        transport.endRequest();
+        throw;
+    }
+    transport.endRequest();
+    return result;
+}
+
+struct ClientCase
+{
+    SOAPSerializer::SOAPVersion version;
+    bool chunked;
+    bool compressed;
+    bool keepAlive;
+};
+
+std::string describe(const ClientCase& c)
+{
+    return std::string(c.version == SOAPSerializer::SOAP_1_1 ? "SOAP 1.1" : "SOAP 1.2") +
+           (c.chunked ? " chunked" : " with length") + (c.compressed ? " gzip" : "") +
+           (c.keepAlive ? " keep-alive" : "");
+}
+
+const std::vector<ClientCase> CLIENT_CASES{
+    {SOAPSerializer::SOAP_1_1, true, false, false}, {SOAPSerializer::SOAP_1_1, false, false, true},
+    {SOAPSerializer::SOAP_1_1, true, true, true},   {SOAPSerializer::SOAP_1_2, true, false, false},
+    {SOAPSerializer::SOAP_1_2, false, false, true}, {SOAPSerializer::SOAP_1_2, true, true, true},
+};
+
+class SOAPPeerServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (PEER_SERVER.empty())
+            GTEST_SKIP()
+                << "the gSOAP peer programs were not built (gsoap and libgsoap-dev are not installed)";
+        SOAP::TransportFactory::registerFactory();
+    }
+
+    void TearDown() override
+    {
+        if (!PEER_SERVER.empty())
+            SOAP::TransportFactory::unregisterFactory();
+    }
+
+    // Starts the peer server with the given switches; its end point URL.
+    std::string startServer(const std::vector<std::string>& switches)
+    {
+        std::vector<std::string> args{"env"};
+        args.insert(args.end(), switches.begin(), switches.end());
+        args.push_back(PEER_SERVER);
+        pServer.reset(new PeerProcess(args, 60));
+        const std::string line = pServer->waitForLine("listening on ", 10000);
+        if (line.empty())
+            throw Kivo::IOException("the peer server did not start", pServer->output());
+        return "http://127.0.0.1:" + line.substr(line.find("on ") + 3) + "/calc";
+    }
+
+    AutoPtr<SOAPTransport> connect(const std::string& url, const ClientCase& c)
+    {
+        AutoPtr<SOAPTransport> pTransport = new SOAPTransport(c.version);
+        pTransport->connect(url);
+        pTransport->setTimeout(Timespan(10, 0));
+        pTransport->enableChunkedTransferEncoding(c.chunked);
+        pTransport->enableCompression(c.compressed);
+        pTransport->enableKeepAlive(c.keepAlive);
+        return pTransport;
+    }
+
+    std::unique_ptr<PeerProcess> pServer;
+};
+
+} // namespace
+
+TEST_F(SOAPPeerServer, OurClientCallsAndReadsFaults)
+{
+    // A plain server, and one that answers chunked and compressed.
+    for (const std::vector<std::string>& switches :
+         {std::vector<std::string>{}, std::vector<std::string>{"PEER_CHUNK=1", "PEER_GZIP=1"}})
+    {
+        const std::string url = startServer(switches);
+        for (const ClientCase& c : CLIENT_CASES)
+        {
+            SCOPED_TRACE(describe(c) + (switches.empty() ? "" : " to a chunked gzip server"));
+            AutoPtr<SOAPTransport> pTransport = connect(url, c);
+            EXPECT_EQ(42, call(*pTransport, "add", 2, 40));
+            EXPECT_EQ(-2, call(*pTransport, "add", 3, -5));
+            // SOAP 1.1 faults come with 500, SOAP 1.2 Sender faults with 400.
+            try
+            {
+                call(*pTransport, "div", 1, 0);
+                ADD_FAILURE() << "no fault";
+            }
+            catch (const RemoteException& exc)
+            {
+                EXPECT_EQ("Division by zero", exc.message());
+            }
+            EXPECT_EQ(3, call(*pTransport, "div", 7, 2));
+        }
+        pServer.reset();
+    }
+}
+
+namespace
+{
+
+// Our side of the calculator: a remote object, and a skeleton whose
+// handlers read and write the messages as the peer client makes and
+// expects them.
+class CalcObject : public RemoteObject
+{
+public:
+    CalcObject() : RemoteObject("calc1") {}
+    const std::string& drovik__typeId() const override { return CALC_TYPE; }
+};
+
+class CalcHandler : public MethodHandler
+{
+public:
+    explicit CalcHandler(const std::string& method) : _method(method) {}
+
+    void invoke(ServerTransport& transport, Kivo::Drovik::Deserializer& des, AutoPtr<RemoteObject>) override
+    {
+        Int32 result = 0;
+        try
+        {
+            Int32 a = 0;
+            Int32 b = 0;
+            des.pushProperty(SerializerBase::PROP_NAMESPACE, CALC_NAMESPACE);
+            des.deserializeMessageBegin(_method, SerializerBase::MESSAGE_REQUEST);
+            des.pushProperty(SerializerBase::PROP_NAMESPACE, "");
+            des.deserialize("a", true, a);
+            des.deserialize("b", true, b);
+            des.popProperty(SerializerBase::PROP_NAMESPACE);
+            des.deserializeMessageEnd(_method, SerializerBase::MESSAGE_REQUEST);
+            if (_method == "div" && b == 0)
+                throw Kivo::InvalidArgumentException("Division by zero");
+            result = _method == "div" ? a / b : a + b;
+        }
+        catch (...)
+        {
+            sendFault(transport, _method);
+            return;
+        }
+        Kivo::Drovik::Serializer& ser = transport.sendReply(SerializerBase::MESSAGE_REPLY);
+        ser.pushProperty(SerializerBase::PROP_NAMESPACE, CALC_NAMESPACE);
+        ser.serializeMessageBegin(_method + "Response", SerializerBase::MESSAGE_REPLY);
+        ser.pushProperty(SerializerBase::PROP_NAMESPACE, "");
+        ser.serialize("result", result);
+        ser.popProperty(SerializerBase::PROP_NAMESPACE);
+        ser.serializeMessageEnd(_method + "Response", SerializerBase::MESSAGE_REPLY);
+    }
+
+private:
+    std::string _method;
+};
+
+class CalcSkeleton : public Skeleton
+{
+public:
+    CalcSkeleton()
+    {
+        addMethodHandler("add", new CalcHandler("add"));
+        addMethodHandler("div", new CalcHandler("div"));
+    }
+};
+
+// Our listener serving the calculator on 127.0.0.1 and an ephemeral port.
+class SOAPPeerClient : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (PEER_CLIENT.empty())
+            GTEST_SKIP()
+                << "the gSOAP peer programs were not built (gsoap and libgsoap-dev are not installed)";
+        SOAP::TransportFactory::registerFactory();
+        Kivo::Net::ServerSocket socket(Kivo::Net::SocketAddress("127.0.0.1", 0));
+        const std::string endPoint = "127.0.0.1:" + std::to_string(socket.address().port());
+        Kivo::Net::HTTPServerParams::Ptr pParams = new Kivo::Net::HTTPServerParams;
+        pParams->setTimeout(Timespan(10, 0));
+        pListener = new SOAP::Listener(endPoint, wsdlDir.path(), socket, pParams);
+        listenerId = ORB::instance().registerListener(pListener);
+        ORB::instance().registerSkeleton(CALC_TYPE, new CalcSkeleton);
+        url = ORB::instance().registerObject(new CalcObject, listenerId);
+    }
+
+    void TearDown() override
+    {
+        if (PEER_CLIENT.empty())
+            return;
+        ORB::instance().unregisterListener(listenerId, true);
+        ORB::instance().unregisterSkeleton(CALC_TYPE, true);
+        SOAP::TransportFactory::unregisterFactory();
+    }
+
+    // Runs the peer client with the switches; what it printed.
+    std::string runClient(const std::vector<std::string>& switches, const std::string& method, int a, int b)
+    {
+        std::vector<std::string> args{"env"};
+        args.insert(args.end(), switches.begin(), switches.end());
+        args.insert(args.end(), {PEER_CLIENT, url, method, std::to_string(a), std::to_string(b)});
+        PeerProcess client(args, 30);
+        client.wait(20000);
+        return client.output();
+    }
+
+    Kivo::Test::TemporaryDirectory wsdlDir;
+    AutoPtr<SOAP::Listener> pListener;
+    std::string listenerId;
+    std::string url;
+};
+
+} // namespace
+
+TEST_F(SOAPPeerClient, PeerClientCallsOurListener)
+{
+    const std::vector<std::vector<std::string>> switchSets{{},
+                                                           {"PEER_CHUNK=1"},
+                                                           {"PEER_CHUNK=1", "PEER_GZIP=1"},
+                                                           {"PEER_SOAP12=1"},
+                                                           {"PEER_SOAP12=1", "PEER_CHUNK=1", "PEER_GZIP=1"}};
+    for (bool chunkedReplies : {true, false})
+    {
+        pListener->enableChunkedTransferEncoding(chunkedReplies);
+        for (const std::vector<std::string>& switches : switchSets)
+        {
+            std::string label = chunkedReplies ? "chunked replies" : "replies with length";
+            for (const std::string& s : switches)
+                label += " " + s;
+            SCOPED_TRACE(label);
+            EXPECT_NE(std::string::npos, runClient(switches, "add", 2, 40).find("result 42"));
+            const std::string fault = runClient(switches, "div", 1, 0);
+            EXPECT_NE(std::string::npos, fault.find("fault: ")) << fault;
+            EXPECT_NE(std::string::npos, fault.find("Division by zero")) << fault;
+        }
+    }
+}
