@@ -17,12 +17,15 @@
 #include "kivo/net/httpserverparams.h"
 #include "kivo/net/serversocket.h"
 #include "kivo/net/socketaddress.h"
+#include "kivo/testsupport/externaltool.h"
 #include "kivo/testsupport/peerprocess.h"
 #include "kivo/testsupport/temporarydirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -243,14 +246,11 @@ public:
 };
 
 // Our listener serving the calculator on 127.0.0.1 and an ephemeral port.
-class SOAPPeerClient : public ::testing::Test
+class OurCalcListener : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (PEER_CLIENT.empty())
-            GTEST_SKIP()
-                << "the gSOAP peer programs were not built (gsoap and libgsoap-dev are not installed)";
         SOAP::TransportFactory::registerFactory();
         Kivo::Net::ServerSocket socket(Kivo::Net::SocketAddress("127.0.0.1", 0));
         const std::string endPoint = "127.0.0.1:" + std::to_string(socket.address().port());
@@ -264,8 +264,6 @@ protected:
 
     void TearDown() override
     {
-        if (PEER_CLIENT.empty())
-            return;
         ORB::instance().unregisterListener(listenerId, true);
         ORB::instance().unregisterSkeleton(CALC_TYPE, true);
         SOAP::TransportFactory::unregisterFactory();
@@ -288,10 +286,49 @@ protected:
     std::string url;
 };
 
+bool haveZeep()
+{
+    try
+    {
+        Kivo::Test::runCommand(std::string(KIVO_PYTHON3) + " -c 'import zeep' 2>/dev/null");
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
 } // namespace
 
-TEST_F(SOAPPeerClient, PeerClientCallsOurListener)
+TEST_F(OurCalcListener, ThirdPartyClientReadsTheDeliveredWSDLAndCalls)
 {
+    if (!haveZeep())
+        GTEST_SKIP() << "zeep for /usr/bin/python3 (python3-zeep) is not installed";
+    // The listener delivers the document for a GET of the object's URL.
+    std::string wsdl;
+    {
+        std::ifstream in(std::string(KIVO_SOAP_PEER_DIR) + "/calc.wsdl");
+        std::ostringstream text;
+        text << in.rdbuf();
+        wsdl = text.str();
+    }
+    wsdl.replace(wsdl.find("@LOCATION@"), 10, url);
+    std::ofstream(wsdlDir.path() + "/calc1.wsdl") << wsdl;
+
+    PeerProcess client({KIVO_PYTHON3, std::string(KIVO_SOAP_PEER_DIR) + "/zeep_client.py", url + "?wsdl"},
+                       30);
+    EXPECT_EQ(0, client.wait(20000)) << client.output();
+    EXPECT_NE("", client.waitForLine("add 42", 0)) << client.output();
+    // The fault text is the display text of the exception the method raised.
+    EXPECT_NE(std::string::npos, client.waitForLine("div fault ", 0).find("Division by zero"))
+        << client.output();
+}
+
+TEST_F(OurCalcListener, PeerClientCallsOurListener)
+{
+    if (PEER_CLIENT.empty())
+        GTEST_SKIP() << "the gSOAP peer programs were not built (gsoap and libgsoap-dev are not installed)";
     const std::vector<std::vector<std::string>> switchSets{{},
                                                            {"PEER_CHUNK=1"},
                                                            {"PEER_CHUNK=1", "PEER_GZIP=1"},
