@@ -49,17 +49,33 @@ const std::string PEER_CLIENT;
 const std::string CALC_NAMESPACE = "urn:ixcalc";
 const std::string CALC_TYPE = "calc";
 
+// How a peer shapes the calculator's messages.
+struct MessageStyle
+{
+    // Namespace of the parameters and the result ("" for unqualified).
+    std::string partNamespace;
+    // The result is "result", or the method's name and "Result".
+    bool resultNamedAfterMethod;
+};
+
+// rpc style, as soapcpp2 makes it.
+const MessageStyle RPC_STYLE{"", false};
+// document/literal wrapped, as the Python server makes it.
+const MessageStyle WRAPPED_STYLE{CALC_NAMESPACE, true};
+
 // One call of the peer's calculator through our client transport, as a
 // generated proxy would make it: method element in the service namespace,
-// unqualified parameters.
-Int32 call(SOAPTransport& transport, const std::string& method, Int32 a, Int32 b)
+// the parts as the style says.
+Int32 call(SOAPTransport& transport, const std::string& method, Int32 a, Int32 b,
+           const MessageStyle& style = RPC_STYLE)
 {
+    const std::string resultName = style.resultNamedAfterMethod ? method + "Result" : "result";
     transport.setAttribute(SOAPTransport::PROP_ACTION, CALC_NAMESPACE + "#" + method);
     Kivo::Drovik::Serializer& ser =
         transport.beginRequest("", CALC_TYPE, method, SerializerBase::MESSAGE_REQUEST);
     ser.pushProperty(SerializerBase::PROP_NAMESPACE, CALC_NAMESPACE);
     ser.serializeMessageBegin(method, SerializerBase::MESSAGE_REQUEST);
-    ser.pushProperty(SerializerBase::PROP_NAMESPACE, "");
+    ser.pushProperty(SerializerBase::PROP_NAMESPACE, style.partNamespace);
     ser.serialize("a", a);
     ser.serialize("b", b);
     ser.popProperty(SerializerBase::PROP_NAMESPACE);
@@ -71,8 +87,8 @@ Int32 call(SOAPTransport& transport, const std::string& method, Int32 a, Int32 b
             transport.sendRequest("", CALC_TYPE, method, SerializerBase::MESSAGE_REQUEST);
         des.pushProperty(SerializerBase::PROP_NAMESPACE, CALC_NAMESPACE);
         des.deserializeMessageBegin(method + "Response", SerializerBase::MESSAGE_REPLY);
-        des.pushProperty(SerializerBase::PROP_NAMESPACE, "");
-        des.deserialize("result", true, result);
+        des.pushProperty(SerializerBase::PROP_NAMESPACE, style.partNamespace);
+        des.deserialize(resultName, true, result);
         des.popProperty(SerializerBase::PROP_NAMESPACE);
         des.deserializeMessageEnd(method + "Response", SerializerBase::MESSAGE_REPLY);
     }
@@ -109,31 +125,18 @@ const std::vector<ClientCase> CLIENT_CASES{
 class SOAPPeerServer : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (PEER_SERVER.empty())
-            GTEST_SKIP()
-                << "the gSOAP peer programs were not built (gsoap and libgsoap-dev are not installed)";
-        SOAP::TransportFactory::registerFactory();
-    }
+    void SetUp() override { SOAP::TransportFactory::registerFactory(); }
 
-    void TearDown() override
-    {
-        if (!PEER_SERVER.empty())
-            SOAP::TransportFactory::unregisterFactory();
-    }
+    void TearDown() override { SOAP::TransportFactory::unregisterFactory(); }
 
-    // Starts the peer server with the given switches; its end point URL.
-    std::string startServer(const std::vector<std::string>& switches)
+    // Starts a peer server that prints "listening on PORT"; its base URL.
+    std::string startServer(const std::vector<std::string>& args)
     {
-        std::vector<std::string> args{"env"};
-        args.insert(args.end(), switches.begin(), switches.end());
-        args.push_back(PEER_SERVER);
         pServer.reset(new PeerProcess(args, 60));
         const std::string line = pServer->waitForLine("listening on ", 10000);
         if (line.empty())
             throw Kivo::IOException("the peer server did not start", pServer->output());
-        return "http://127.0.0.1:" + line.substr(line.find("on ") + 3) + "/calc";
+        return "http://127.0.0.1:" + line.substr(line.find("on ") + 3);
     }
 
     AutoPtr<SOAPTransport> connect(const std::string& url, const ClientCase& c)
@@ -152,13 +155,32 @@ protected:
 
 } // namespace
 
+// A fault must reach the caller as such.
+void expectDivisionFault(SOAPTransport& transport, const MessageStyle& style)
+{
+    try
+    {
+        call(transport, "div", 1, 0, style);
+        ADD_FAILURE() << "no fault";
+    }
+    catch (const RemoteException& exc)
+    {
+        EXPECT_EQ("Division by zero", exc.message());
+    }
+}
+
 TEST_F(SOAPPeerServer, OurClientCallsAndReadsFaults)
 {
+    if (PEER_SERVER.empty())
+        GTEST_SKIP() << "the gSOAP peer programs were not built (gsoap and libgsoap-dev are not installed)";
     // A plain server, and one that answers chunked and compressed.
     for (const std::vector<std::string>& switches :
          {std::vector<std::string>{}, std::vector<std::string>{"PEER_CHUNK=1", "PEER_GZIP=1"}})
     {
-        const std::string url = startServer(switches);
+        std::vector<std::string> args{"env"};
+        args.insert(args.end(), switches.begin(), switches.end());
+        args.push_back(PEER_SERVER);
+        const std::string url = startServer(args) + "/calc";
         for (const ClientCase& c : CLIENT_CASES)
         {
             SCOPED_TRACE(describe(c) + (switches.empty() ? "" : " to a chunked gzip server"));
@@ -166,18 +188,33 @@ TEST_F(SOAPPeerServer, OurClientCallsAndReadsFaults)
             EXPECT_EQ(42, call(*pTransport, "add", 2, 40));
             EXPECT_EQ(-2, call(*pTransport, "add", 3, -5));
             // SOAP 1.1 faults come with 500, SOAP 1.2 Sender faults with 400.
-            try
-            {
-                call(*pTransport, "div", 1, 0);
-                ADD_FAILURE() << "no fault";
-            }
-            catch (const RemoteException& exc)
-            {
-                EXPECT_EQ("Division by zero", exc.message());
-            }
+            expectDivisionFault(*pTransport, RPC_STYLE);
             EXPECT_EQ(3, call(*pTransport, "div", 7, 2));
         }
         pServer.reset();
+    }
+}
+
+TEST_F(SOAPPeerServer, OurClientCallsAPythonServer)
+{
+    try
+    {
+        Kivo::Test::runCommand(std::string(KIVO_PYTHON3) + " -c 'import spyne, waitress' 2>/dev/null");
+    }
+    catch (const std::exception&)
+    {
+        GTEST_SKIP()
+            << "spyne and waitress for /usr/bin/python3 (python3-spyne, python3-waitress) are not installed";
+    }
+    const std::string url =
+        startServer({KIVO_PYTHON3, std::string(KIVO_SOAP_PEER_DIR) + "/spyne_server.py"}) + "/";
+    for (bool chunked : {true, false})
+    {
+        SCOPED_TRACE(chunked ? "chunked" : "with length");
+        AutoPtr<SOAPTransport> pTransport = connect(url, {SOAPSerializer::SOAP_1_1, chunked, false, true});
+        EXPECT_EQ(42, call(*pTransport, "add", 2, 40, WRAPPED_STYLE));
+        expectDivisionFault(*pTransport, WRAPPED_STYLE);
+        EXPECT_EQ(3, call(*pTransport, "div", 7, 2, WRAPPED_STYLE));
     }
 }
 
