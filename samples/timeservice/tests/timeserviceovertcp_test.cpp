@@ -12,7 +12,9 @@
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
 #include "services/timeservice.h"
+#include "services/timeserviceclienthelper.h"
 #include "services/timeserviceproxy.h"
+#include "services/timeserviceremoteobject.h"
 #include "services/timeserviceserverhelper.h"
 
 #include <gtest/gtest.h>
@@ -155,4 +157,23 @@ TEST_F(TimeServiceOverTCP, PendingCallsGoWithTheUnregisteredObject)
     // its timer with the call.
     Kivo::Thread::sleep(600);
     EXPECT_TRUE(sleeper.messages().empty());
+}
+
+TEST_F(TimeServiceOverTCP, HelpersFindAndRegisterObjects)
+{
+    // An object served here is found itself; any other gets a new proxy
+    // each time.
+    EXPECT_TRUE(TimeServiceClientHelper::find(uri).cast<TimeServiceRemoteObject>());
+    const std::string elsewhere("drovik.tcp://127.0.0.1:1/tcp/TimeService/TheClock");
+    ITimeService::Ptr pFirst = TimeServiceClientHelper::find(elsewhere);
+    ITimeService::Ptr pSecond = TimeServiceClientHelper::find(elsewhere);
+    ASSERT_TRUE(pFirst.cast<TimeServiceProxy>());
+    EXPECT_NE(pFirst, pSecond);
+    EXPECT_EQ("TimeService", pFirst.cast<TimeServiceProxy>()->drovik__typeId());
+
+    // The object id is taken; events need a time service object.
+    Kivo::SharedPtr<TimeService> pOther(new TimeService);
+    EXPECT_THROW(TimeServiceServerHelper::registerObject(pOther, "TheClock", listenerId),
+                 Kivo::Drovik::DrovikException);
+    EXPECT_THROW(TimeServiceServerHelper::enableEvents(elsewhere, "tcp"), Kivo::NotFoundException);
 }
