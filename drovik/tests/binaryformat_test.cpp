@@ -498,7 +498,8 @@ TEST(BinaryFormat, DateTimeTravelsAsUtcText)
         Reading r(written([&](BinarySerializer& s) { s.serialize("t", c.text); }));
         DateTime value = unchanged;
         if (c.expected == unchanged)
-            EXPECT_THROW(TypeDeserializer<DateTime>::deserialize("t", true, r.deser, value), Kivo::SyntaxException);
+            EXPECT_THROW(TypeDeserializer<DateTime>::deserialize("t", true, r.deser, value),
+                         Kivo::SyntaxException);
         else
             EXPECT_TRUE(TypeDeserializer<DateTime>::deserialize("t", true, r.deser, value));
         EXPECT_EQ(c.expected, value);
