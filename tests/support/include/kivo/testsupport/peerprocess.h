@@ -21,9 +21,11 @@ namespace Test
 
 // A third-party program a test talks to, started with a fixed argument list
 // written by the test (no shell) under `timeout`, so it ends even when the
-// test does not. Standard output and error are collected line by line. The
-// process inherits the calling thread's network namespace. The destructor
-// stops it (SIGTERM, then SIGKILL) and reaps it.
+// test does not. Unlike ChildProcess, its standard output and error are read
+// as they come, line by line, so a test can wait for what the program
+// prints, and stopping it reaches the whole process group. The process
+// inherits the calling thread's network namespace. The destructor stops it
+// (SIGTERM, then SIGKILL) and reaps it.
 class PeerProcess
 {
 public:
@@ -50,8 +52,12 @@ public:
         {
             ::dup2(fds[1], 1);
             ::dup2(fds[1], 2);
-            // Its own process group, so stopping it reaches its children.
+            // Its own process group, so stopping it reaches its children;
+            // no signal blocked, whatever the test thread had blocked.
             ::setpgid(0, 0);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
             ::execvp(argv[0], argv.data());
             ::_exit(127);
         }
