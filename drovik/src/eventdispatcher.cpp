@@ -65,6 +65,25 @@ void EventDispatcher::unsubscribe(const std::string& subscriberURI)
     _subscribers.erase(it);
 }
 
+std::size_t EventDispatcher::liveSubscribers()
+{
+    FastMutex::ScopedLock lock(_mutex);
+    dropExpired(Timestamp());
+    return _subscribers.size();
+}
+
+void EventDispatcher::dropExpired(const Timestamp& now)
+{
+    for (auto it = _subscribers.begin(); it != _subscribers.end();)
+    {
+        const Timestamp& expireTime = it->second->expireTime;
+        if (expireTime != Timestamp(0) && expireTime < now)
+            it = _subscribers.erase(it);
+        else
+            ++it;
+    }
+}
+
 AttributedObject& EventDispatcher::attributes(const std::string& subscriberURI)
 {
     FastMutex::ScopedLock lock(_mutex);
@@ -87,16 +106,9 @@ void EventDispatcher::deliverEvent(const std::string& objectId, const std::strin
                                    const std::function<void(Serializer&)>& writeArguments)
 {
     FastMutex::ScopedLock lock(_mutex);
-    Timestamp now;
-    auto it = _subscribers.begin();
-    while (it != _subscribers.end())
+    dropExpired(Timestamp());
+    for (auto it = _subscribers.begin(); it != _subscribers.end(); ++it)
     {
-        const Timestamp& expireTime = it->second->expireTime;
-        if (expireTime != Timestamp(0) && expireTime < now)
-        {
-            it = _subscribers.erase(it);
-            continue;
-        }
         try
         {
             Transport& transport = transportForSubscriber(it->first);
@@ -112,7 +124,6 @@ void EventDispatcher::deliverEvent(const std::string& objectId, const std::strin
             // One unreachable subscriber must not keep the others from
             // their events; it stays until it expires or unsubscribes.
         }
-        ++it;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "kivo/refcountedobject.h"
 #include "kivo/timestamp.h"
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -65,6 +66,8 @@ public:
     bool renew(const std::string& subscriberURI, Kivo::Timestamp expireTime);
     // NotFoundException "event subscriber" when subscriberURI is unknown.
     void unsubscribe(const std::string& subscriberURI);
+    // Drops the expired subscribers and counts the live ones.
+    std::size_t liveSubscribers();
     // The subscriber's transport as its attribute table, creating and
     // connecting the transport when it has none.
     AttributedObject& attributes(const std::string& subscriberURI);
@@ -83,6 +86,9 @@ protected:
     // Kivo::Exception is skipped and stays subscribed.
     void deliverEvent(const std::string& objectId, const std::string& typeId, const std::string& eventName,
                       const std::function<void(Serializer&)>& writeArguments);
+
+    // Erases the subscribers expired at now. The caller holds _mutex.
+    void dropExpired(const Kivo::Timestamp& now);
 
     using SubscriberMap = std::map<std::string, Kivo::AutoPtr<SubscriberInfo>>;
 
