@@ -8,6 +8,7 @@
 #include "kivo/exception.h"
 #include "kivo/format.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace Kivo
@@ -26,6 +27,13 @@ const long HANDSHAKE_WAIT_USEC = 2000000;
 const long CLOSE_WAIT_USEC = 2000000;
 const std::size_t HANDLER_RESERVE = 64;
 
+Kivo::Timestamp::TimeVal monotonicMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 UInt32 readUInt32(const char* p)
 {
     UInt32 value;
@@ -42,16 +50,10 @@ void writeUInt32(char* p, UInt32 value)
 } // namespace
 
 Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mode)
-    : _socket(socket),
-      _idleTimeout(0),
-      _mode(mode),
-      _state(STATE_INITIAL),
-      _pPool(new FramePool(POOL_CAPACITY, POOL_PEAK_CAPACITY)),
-      _nextChannel(1),
-      _lastActivity(Kivo::Timestamp().epochMicroseconds()),
-      _ready(false),
-      _logger(Kivo::Logger::get("Drovik.TCP.Connection")),
-      _localAddress(_socket.address()),
+    : _socket(socket), _idleTimeout(0), _handshakeTimeout(HANDSHAKE_WAIT_USEC), _receiveDeadline(0),
+      _mode(mode), _state(STATE_INITIAL), _pPool(new FramePool(POOL_CAPACITY, POOL_PEAK_CAPACITY)),
+      _nextChannel(1), _lastActivity(Kivo::Timestamp().epochMicroseconds()), _ready(false),
+      _logger(Kivo::Logger::get("Drovik.TCP.Connection")), _localAddress(_socket.address()),
       _remoteAddress(_socket.peerAddress())
 {
     _handlers.reserve(HANDLER_RESERVE);
@@ -86,6 +88,16 @@ Kivo::Timespan Connection::getIdleTimeout() const
 void Connection::setIdleTimeout(const Kivo::Timespan& timeout)
 {
     _idleTimeout = timeout.totalMicroseconds();
+}
+
+Kivo::Timespan Connection::getHandshakeTimeout() const
+{
+    return Kivo::Timespan(_handshakeTimeout.load());
+}
+
+void Connection::setHandshakeTimeout(const Kivo::Timespan& timeout)
+{
+    _handshakeTimeout = timeout.totalMicroseconds();
 }
 
 bool Connection::waitReady(const Kivo::Timespan& timeout)
@@ -327,9 +339,23 @@ void Connection::sendHELO()
 
 void Connection::receiveHELO()
 {
+    // One deadline for the whole frame: a peer that sends its HELO a byte
+    // at a time cannot hold the connection's thread longer than a silent
+    // one.
+    const Kivo::Timespan::TimeDiff timeout = _handshakeTimeout;
+    _receiveDeadline = monotonicMicroseconds() + timeout;
     Frame::Ptr pFrame;
-    if (_socket.poll(Kivo::Timespan(HANDSHAKE_WAIT_USEC), Kivo::Net::Socket::SELECT_READ))
-        pFrame = receiveFrame();
+    try
+    {
+        if (_socket.poll(Kivo::Timespan(timeout), Kivo::Net::Socket::SELECT_READ))
+            pFrame = receiveFrame();
+    }
+    catch (...)
+    {
+        _receiveDeadline = 0;
+        throw;
+    }
+    _receiveDeadline = 0;
     if (!pFrame)
         throw Kivo::TimeoutException("Timeout waiting for HELO frame");
     try
@@ -392,6 +418,7 @@ Frame::Ptr Connection::receiveFrame()
 
     Kivo::FastMutex::ScopedLock lock(_mutex);
     char header[FRAME_OFFSET_PAYLOAD];
+    awaitDeadline();
     int n = _socket.receiveBytes(header, FRAME_OFFSET_PAYLOAD);
     if (n == 0)
         throw ProtocolException("Connection unexpectedly closed");
@@ -435,12 +462,22 @@ int Connection::receiveNBytes(void* buffer, int length)
     int received = 0;
     while (received < length)
     {
+        awaitDeadline();
         int n = _socket.receiveBytes(p + received, length - received);
         if (n <= 0)
             throw ProtocolException("Incomplete frame received");
         received += n;
     }
     return received;
+}
+
+void Connection::awaitDeadline()
+{
+    if (_receiveDeadline == 0)
+        return;
+    const Kivo::Timestamp::TimeVal left = _receiveDeadline - monotonicMicroseconds();
+    if (left <= 0 || !_socket.poll(Kivo::Timespan(left), Kivo::Net::Socket::SELECT_READ))
+        throw Kivo::TimeoutException("Timeout waiting for HELO frame");
 }
 
 void Connection::processFrame(Frame::Ptr pFrame)

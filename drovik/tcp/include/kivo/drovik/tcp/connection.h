@@ -87,6 +87,10 @@ public:
     // 0 (the default) means never close for idleness.
     Kivo::Timespan getIdleTimeout() const;
     void setIdleTimeout(const Kivo::Timespan& timeout);
+    // The longest time the peer's whole HELO frame may take to arrive,
+    // however it trickles in; 2 seconds unless set before run starts.
+    Kivo::Timespan getHandshakeTimeout() const;
+    void setHandshakeTimeout(const Kivo::Timespan& timeout);
 
     // True once the handshake has completed, also long after the end.
     bool waitReady(const Kivo::Timespan& timeout);
@@ -135,9 +139,16 @@ private:
     void writeFrame(const Frame& frame, const char* what);
     void setState(ConnectionState state);
     bool idleTimeoutExpired() const;
+    // Waits for readable bytes until the receive deadline, if one is set;
+    // TimeoutException when it passes first.
+    void awaitDeadline();
 
     Kivo::Net::StreamSocket _socket;
     std::atomic<Kivo::Timespan::TimeDiff> _idleTimeout;
+    std::atomic<Kivo::Timespan::TimeDiff> _handshakeTimeout;
+    // While the HELO is read: the monotonic time by which it must be in;
+    // 0 otherwise. Only the reader thread uses it.
+    Kivo::Timestamp::TimeVal _receiveDeadline;
     const ConnectionMode _mode;
     std::atomic<ConnectionState> _state;
     std::unique_ptr<FramePool> _pPool;
