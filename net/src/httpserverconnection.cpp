@@ -80,6 +80,7 @@ void HTTPServerConnection::run()
 {
     std::string server = _pParams->getSoftwareVersion();
     HTTPServerSession session(socket(), _pParams);
+    session.giveWayWhen([this] { return connectionsWaiting(); });
     // Declared after the session, so it runs before the session goes.
     struct CloseOnExit
     {
@@ -96,6 +97,7 @@ void HTTPServerConnection::run()
                 continue;
             HTTPServerResponseImpl response(session);
             HTTPServerRequestImpl request(response, session, _pParams.get());
+            session.requestHeadReceived();
 
             response.setDate(Timestamp());
             response.setVersion(request.getVersion());

@@ -145,10 +145,13 @@ int HTTPSession::write(const char* buffer, std::streamsize length)
     }
 }
 
+void HTTPSession::beforeReceive() {}
+
 int HTTPSession::receive(char* buffer, int length)
 {
     try
     {
+        beforeReceive();
         return _socket.receiveBytes(buffer, length);
     }
     catch (const Exception& exc)

@@ -4,6 +4,9 @@
 #include "kivo/net/httpserverparams.h"
 #include "kivo/net/httpsession.h"
 #include "kivo/net/socketaddress.h"
+#include "kivo/timestamp.h"
+
+#include <functional>
 
 namespace Kivo
 {
@@ -12,7 +15,11 @@ namespace Net
 
 // The server end of one HTTP connection: decides whether another request
 // follows, within the server's timeouts and its limit of requests per
-// connection.
+// connection. A request line and header must arrive within the request
+// head timeout. While other connections wait for a worker (as told by
+// giveWayWhen), the connection does not keep its worker for nothing: it is
+// not kept alive after the current request, and a wait of more than a
+// moment for the next request or the rest of a head ends it.
 class HTTPServerSession : public HTTPSession
 {
 public:
@@ -21,22 +28,44 @@ public:
     HTTPServerSession(const StreamSocket& socket, HTTPServerParams::Ptr pParams);
     ~HTTPServerSession() override;
 
+    // How to tell whether other connections wait for a worker.
+    void giveWayWhen(std::function<bool()> othersWaiting);
+    // Ends the deadline of the request head, once it has been read.
+    void requestHeadReceived();
+
     // Whether a request arrives: the first within the timeout, later ones
     // only while keep-alive is on and the request limit not reached, and
     // then within the keep-alive timeout (at once when one is buffered).
     bool hasMoreRequests();
-    // Whether the request limit allows a further request after this one.
+    // Whether the request limit allows a further request after this one,
+    // and no other connection is waiting for a worker.
     bool canKeepAlive() const;
 
     SocketAddress clientAddress();
     SocketAddress serverAddress();
 
+protected:
+    // While a head is awaited: waits for input until the head's deadline,
+    // or only a moment while others wait; TimeoutException when none comes.
+    void beforeReceive() override;
+
 private:
+    // Starts the deadline of a request head.
+    void beginRequestHead();
+    // Whether input arrives within timeout, given up early when others
+    // wait for a worker.
+    bool awaitInput(const Timespan& timeout);
+    bool othersWaiting() const;
+
     bool _firstRequest;
     Timespan _keepAliveTimeout;
     // Requests still allowed; negative after the first request means no
     // limit.
     int _maxKeepAliveRequests;
+    Timespan _requestHeadTimeout;
+    // Monotonic, in microseconds; 0 while no head is awaited.
+    Timestamp::TimeVal _headDeadline;
+    std::function<bool()> _othersWaiting;
 };
 
 } // namespace Net
