@@ -11,7 +11,7 @@ function(kivo_generate_services out)
     get_filename_component(service ${description} NAME_WE)
     string(TOLOWER ${service} lower)
     set(outputs "")
-    foreach(suffix "" server)
+    foreach(suffix "" server client)
       list(APPEND outputs ${root}/include/${ARG_INCLUDE_DIRECTORY}/${lower}${suffix}.h
                           ${root}/src/${lower}${suffix}.cpp)
     endforeach()
