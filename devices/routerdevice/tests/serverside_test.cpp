@@ -4,6 +4,7 @@
 
 #include "fakegateway.h"
 
+#include "kivo/drovik/deferreddelivery.h"
 #include "kivo/drovik/orb.h"
 #include "kivo/drovik/transportfactorymanager.h"
 #include "kivo/testsupport/expectthrows.h"
@@ -323,6 +324,8 @@ TEST_F(GatewayEvents, EventFiredInsideAnActionLeavesAfterTheActionsAnswer)
     transport.request.messageName = "SetDefaultConnectionService";
     transport.request.values = {{"NewDefaultConnectionService", "wan2"}};
     serve(transport, "Layer3Forwarding");
+    // The event went to the delivery thread when the request ended.
+    Kivo::Drovik::DeferredDelivery::drain();
     const Lines journalLines = journal.lines();
     const Lines expected =
         request("SetDefaultConnectionService", L3_NS, {"NewDefaultConnectionService string"}) +
