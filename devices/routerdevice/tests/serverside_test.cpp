@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -185,6 +186,8 @@ TEST_F(GatewayServer, FailuresBeforeTheActionReturnedAreAnsweredWithOneFaultAndL
         std::string failOn;
         Lines tail;
         bool called;
+        // Served with an object of another service.
+        bool otherObject = false;
     };
     const Lines readType = request("SetConnectionType", IP_NS, {"NewConnectionType string"});
     const std::vector<FaultCase> cases = {
@@ -223,6 +226,17 @@ TEST_F(GatewayServer, FailuresBeforeTheActionReturnedAreAnsweredWithOneFaultAndL
          readType +
              Lines{"sendReply fault", "fault SetConnectionType Exception: Unknown Exception 0", "endRequest"},
          true},
+        // An object of another service under this skeleton gets a fault, never a bad cast.
+        {"object of another service",
+         "GetExternalIPAddress",
+         {},
+         nullptr,
+         "",
+         request("GetExternalIPAddress", IP_NS, {}) +
+             Lines{"sendReply fault",
+                   "fault GetExternalIPAddress Null pointer: WANIPConnection remote object 0", "endRequest"},
+         false,
+         true},
         {"failure after the reply has begun",
          "GetExternalIPAddress",
          {},
@@ -242,7 +256,13 @@ TEST_F(GatewayServer, FailuresBeforeTheActionReturnedAreAnsweredWithOneFaultAndL
         transport.reply.failOn = c.failOn;
         pIP->failure = c.failure;
         const std::size_t before = pIP->calls().size();
-        EXPECT_NO_THROW(serve(transport, "WANIPConnection"));
+        if (c.otherObject)
+        {
+            EXPECT_NO_THROW(
+                AutoPtr<Kivo::Drovik::Skeleton>(new WANIPConnectionSkeleton)->invoke(transport, pL3Object));
+        }
+        else
+            EXPECT_NO_THROW(serve(transport, "WANIPConnection"));
         EXPECT_EQ(c.tail, journal.lines());
         EXPECT_EQ(before + (c.called ? 1 : 0), pIP->calls().size());
     }
@@ -381,6 +401,17 @@ TEST(ServerHelper, FirstUseFromTwoThreadsRegistersTheSkeletonOnce)
                      .skeletonForClass("Layer3Forwarding")
                      .cast<Layer3ForwardingSkeleton>()
                      .isNull());
+}
+
+TEST(ServerHelper, ProcessExitAfterTheBrokerShutDownEndsCleanly)
+{
+    EXPECT_EXIT(
+        {
+            Layer3ForwardingServerHelper::unregisterObject("recording://gw:1/recording/x/y");
+            Kivo::Drovik::ORB::instance().shutdown();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ServiceInterface, TypeIdIsOneStringPerService)
