@@ -78,6 +78,19 @@ std::string transferArguments(const std::string& indent, const std::vector<Argum
     return text;
 }
 
+std::string singletonDeclarations(const std::string& h)
+{
+    return "private:\n    " + h + "();\n    ~" + h + "();\n\n    " + h + "(const " + h +
+           "&) = delete;\n    " + h + "& operator=(const " + h + "&) = delete;\n\n    static " + h +
+           "& instance();\n";
+}
+
+std::string singletonInstance(const std::string& h)
+{
+    // Function-local: made once even when first calls come from several threads.
+    return h + "& " + h + "::instance()\n{\n    static " + h + " helper;\n    return helper;\n}\n\n";
+}
+
 } // namespace
 
 std::string parameterList(const Action& action)
@@ -372,10 +385,7 @@ std::string ServiceWriter::serverHeader() const
                 "    // is registered there.\n"
                 "    static void enableEvents(const std::string& uri, const std::string& protocol);\n";
     text += "    static void unregisterObject(const std::string& uri);\n\n";
-    text += "private:\n    " + h + "();\n    ~" + h + "();\n\n";
-    text +=
-        "    " + h + "(const " + h + "&) = delete;\n    " + h + "& operator=(const " + h + "&) = delete;\n\n";
-    text += "    static " + h + "& instance();\n";
+    text += singletonDeclarations(h);
     text += "    std::string registerObjectImpl(Kivo::AutoPtr<" + ro +
             "> pRemoteObject, const std::string& listenerId);\n";
     if (_service.hasEvents())
@@ -566,7 +576,7 @@ std::string ServiceWriter::serverHelperSource() const
             "    // still there; whatever fails now has nobody left to tell.\n";
     text += "    try\n    {\n        _pORB->unregisterSkeleton(" + quoted(_name) + ", true);\n    }\n";
     text += "    catch (...)\n    {\n    }\n}\n\n";
-    text += h + "& " + h + "::instance()\n{\n    static " + h + " helper;\n    return helper;\n}\n\n";
+    text += singletonInstance(h);
     text += "std::string " + h + "::registerObject(Kivo::SharedPtr<" + _name +
             "> pServiceObject, const std::string& oid,\n    const std::string& listenerId)\n{\n";
     text += "    Kivo::AutoPtr<" + ro + "> pRemoteObject(new " + ro + "(oid, pServiceObject));\n";
@@ -682,10 +692,7 @@ std::string ServiceWriter::clientHeader() const
     text += "    // Any URI, such as a device's control URL, reached through protocol.\n";
     text += "    static Kivo::AutoPtr<I" + _name +
             "> find(const std::string& uri, const std::string& protocol);\n\n";
-    text += "private:\n    " + h + "();\n    ~" + h + "();\n\n";
-    text +=
-        "    " + h + "(const " + h + "&) = delete;\n    " + h + "& operator=(const " + h + "&) = delete;\n\n";
-    text += "    static " + h + "& instance();\n";
+    text += singletonDeclarations(h);
     text += "    Kivo::AutoPtr<I" + _name + "> findImpl(const std::string& uri);\n";
     text += "    Kivo::AutoPtr<I" + _name +
             "> findImpl(const std::string& uri, const std::string& protocol);\n\n";
@@ -797,7 +804,7 @@ std::string ServiceWriter::clientSource() const
     text += "    _pORB->registerProxyFactory(" + quoted(_name) +
             ", Kivo::AutoPtr<Kivo::Drovik::ProxyFactory>(new " + f + "));\n}\n\n";
     text += h + "::~" + h + "() = default;\n\n";
-    text += h + "& " + h + "::instance()\n{\n    static " + h + " helper;\n    return helper;\n}\n\n";
+    text += singletonInstance(h);
     text += "Kivo::AutoPtr<I" + _name + "> " + h +
             "::find(const std::string& uri)\n{\n    return instance().findImpl(uri);\n}\n\n";
     text += "Kivo::AutoPtr<I" + _name + "> " + h +
