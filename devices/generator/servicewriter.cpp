@@ -258,8 +258,11 @@ std::string ServiceWriter::commonHeader() const
             "// evented state variable.\n";
     text += "class " + _name + "\n{\npublic:\n";
     text += "    " + _name + "();\n    virtual ~" + _name + "();\n\n";
-    text += "    " + _name + "(const " + _name + "&) = delete;\n    " + _name + "& operator=(const " + _name +
-            "&) = delete;\n\n";
+    // Event members cannot be copied; a service class without them copies
+    // nothing and stays copyable.
+    const std::string copy = _service.hasEvents() ? " = delete;\n" : " = default;\n";
+    text += "    " + _name + "(const " + _name + "&)" + copy + "    " + _name + "& operator=(const " + _name +
+            "&)" + copy + "\n";
     text += interfaceOperations("    ", " = 0", false);
     if (_service.hasEvents())
         text += "\n" + eventMembers();
@@ -439,8 +442,11 @@ std::string ServiceWriter::remoteObjectSource() const
     std::string text;
     text += ro + "::" + ro + "(const std::string& oid, Kivo::SharedPtr<" + _name + "> pServiceObject)\n";
     text += "    : Kivo::Drovik::RemoteObject(oid), _pServiceObject(pServiceObject)\n{\n";
-    text +=
-        "    if (_pServiceObject.isNull())\n        throw Kivo::NullPointerException(\"service object\");\n";
+    // The events are hooked through the service object; an event-less
+    // service meets an empty one at its first action, answered with a fault.
+    if (_service.hasEvents())
+        text += "    if (_pServiceObject.isNull())\n        throw Kivo::NullPointerException(\"service "
+                "object\");\n";
     text += eventHooks("_pServiceObject->", ro, "+=", false);
     text += "}\n\n" + ro + "::~" + ro + "()\n{\n";
     text += eventHooks("_pServiceObject->", ro, "-=", false);

@@ -96,6 +96,9 @@ TEST(GeneratedSample, AServiceWithoutEventsHasNoEventOperations)
     EXPECT_TRUE(HasEnableEvents<ISample1>::value);
     EXPECT_FALSE(HasEnableEvents<IQuiet1>::value);
     EXPECT_EQ("Quiet1", IQuiet1::drovik__typeId());
+    // Without event members the service class copies nothing and may be copied.
+    EXPECT_TRUE(std::is_copy_assignable<Quiet1>::value);
+    EXPECT_FALSE(std::is_copy_assignable<Sample1>::value);
 }
 
 } // namespace
