@@ -11,6 +11,7 @@
 #include "kivo/util/option.h"
 #include "kivo/util/optioncallback.h"
 #include "kivo/util/optionexception.h"
+#include "kivo/xsd/codegen/generationrun.h"
 #include "kivo/xsd/parser/xsdcontenthandler.h"
 #include "kivo/xsd/types/typesmanager.h"
 
@@ -166,7 +167,8 @@ void GenApp::parseDocument(const std::string& argument)
 
 void GenApp::generate()
 {
-    // Class building is added with the class builder.
+    GenerationRun run(_schemaInfos);
+    run.execute();
 }
 
 void GenApp::loadSchemaInfos()

@@ -1,0 +1,78 @@
+#include "generatedcode.h"
+#include "kivo/testsupport/temporarydirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using Kivo::Test::TemporaryDirectory;
+
+namespace
+{
+
+const std::string DATA(SCHEMACOMPILER_TEST_DATA_DIR);
+
+// Runs the compiler with SCHEMAC_OUT naming the output directory.
+Kivo::Test::CommandResult compile(const TemporaryDirectory& dir, const std::string& config,
+                                  const std::string& input)
+{
+    return Kivo::Test::runWithStatus("SCHEMAC_OUT=" + Kivo::Test::shellQuote(dir.path()) + " " +
+                                     SCHEMACOMPILER_PROGRAM + " -c " + Kivo::Test::shellQuote(config) + " " +
+                                     Kivo::Test::shellQuote(input));
+}
+
+} // namespace
+
+TEST(Generation, SchemaGivesTheGoldenClassesAndTheyCompile)
+{
+    TemporaryDirectory dir("schemac-run");
+    const Kivo::Test::CommandResult r = compile(dir, DATA + "/e2e/shop.properties", DATA + "/e2e/shop.xsd");
+    ASSERT_EQ(0, r.status) << r.output;
+    const std::string golden = DATA + "/golden/shop/";
+    const auto headers = Kivo::Test::filesEndingIn(golden, ".h");
+    EXPECT_EQ(headers, Kivo::Test::filesEndingIn(dir.file("include/Shop/Model"), ".h"));
+    for (const std::string& name : headers)
+        EXPECT_EQ(Kivo::Test::readFile(golden + name),
+                  Kivo::Test::readFile(dir.file("include/Shop/Model/" + name)))
+            << name;
+    for (const std::string& name : Kivo::Test::filesEndingIn(golden, ".cpp"))
+        EXPECT_EQ(Kivo::Test::readFile(golden + name), Kivo::Test::readFile(dir.file("src/" + name))) << name;
+    EXPECT_EQ("", Kivo::Test::compileForSyntax(dir.file("src"), {dir.file("include")}));
+}
+
+TEST(Generation, DocumentLiteralServiceGivesAnInterfaceClass)
+{
+    TemporaryDirectory dir("schemac-run");
+    const Kivo::Test::CommandResult r =
+        compile(dir, DATA + "/e2e/directory.properties", DATA + "/e2e/directory.wsdl");
+    ASSERT_EQ(0, r.status) << r.output;
+    const std::string header = Kivo::Test::readFile(dir.file("Directory.h"));
+    for (const char* expected :
+         {"//@ remote\nclass Directory\n", "\t//@ action=\"urn:lookup\"\n",
+          "\t//@ replyName=LookupResponse\n", "\t//@ $session={direction=in, header=true, name=Session}\n",
+          "\t//@ $value2={direction=out, name=value}\n", "\t\tint& value2) = 0;\n",
+          "\t//@ action=\"\"\n\t//@ name=Lookup\n\t//@ oneway=true\n"})
+        EXPECT_NE(std::string::npos, header.find(expected)) << expected;
+    // The RPC binding's service gives nothing.
+    EXPECT_EQ("", Kivo::Test::readFile(dir.file("RpcOnly.h")));
+    EXPECT_EQ("", Kivo::Test::compileForSyntax(dir.path(), {dir.path()}));
+}
+
+TEST(Generation, TwoTypesOfOneClassNameStopTheRun)
+{
+    TemporaryDirectory dir("schemac-run");
+    const std::string xsd = dir.writeFile(
+        "clash.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:clash'>"
+                     "<xs:complexType name='Order'/><xs:complexType name='OrderType'/></xs:schema>");
+    const std::string config =
+        dir.writeFile("clash.properties", "SchemaCompiler.schema[0][@targetNamespace] = urn:clash\n"
+                                          "SchemaCompiler.schema[0].namespace = Clash\n"
+                                          "SchemaCompiler.default.include = ${SCHEMAC_OUT}/out\n"
+                                          "SchemaCompiler.default.includeRoot = ${SCHEMAC_OUT}/out\n"
+                                          "SchemaCompiler.default.src = ${SCHEMAC_OUT}/out\n");
+    const Kivo::Test::CommandResult r = compile(dir, config, xsd);
+    EXPECT_EQ(70, r.status);
+    EXPECT_NE(std::string::npos,
+              r.output.find("The schema types Order and OrderType both map to the C++ class Order"))
+        << r.output;
+}
