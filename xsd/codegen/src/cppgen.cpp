@@ -200,7 +200,10 @@ void CppGen::insertClass(const std::string& ns, const std::string& name, const C
                          const Type* pOwner)
 {
     ClassMap& map = classes(ns);
-    if (pOwner && !pOwner->name().empty())
+    // Only types of the namespace itself compete for its class names; an
+    // alias named after a type of another namespace stands aside.
+    if (pOwner && !pOwner->name().empty() && pOwner->getSchema() &&
+        pOwner->getSchema()->targetNamespace() == ns)
     {
         const Type*& pKnown = _classOwners[ns][name];
         if (pKnown && pKnown != pOwner && map.count(name))
@@ -331,7 +334,11 @@ bool CppGen::resolveBaseType(const Type& val, bool& isList, bool& noParent, Base
         base.reset(new TypeInfo(vectorOf(s, ns)));
         if (!Utility::isBuiltinNamespace(ns))
         {
-            if (!pFirst->name().empty())
+            // The list type's own alias, when it is a type of this namespace:
+            // an alias named after a type of another namespace would take the
+            // name of a class of this one.
+            if (!pFirst->name().empty() && pFirst->getSchema() &&
+                pFirst->getSchema()->targetNamespace() == ns)
                 insertClass(ns, Utility::className(pFirst->name()), aliasOf(*base, ns), pFirst);
             if (isSimple)
                 insertClass(ns, className(val.name()), aliasOf(*base, ns), &val);

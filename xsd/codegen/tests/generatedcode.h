@@ -90,6 +90,31 @@ inline std::string compileForSyntax(const std::string& srcDir, const std::vector
     return messages;
 }
 
+// Compiles all implementation files of a directory as one translation unit,
+// which parses the common headers once; for large generated sets.
+inline std::string compileAllForSyntax(const std::string& srcDir, const std::vector<std::string>& includeDirs)
+{
+    const std::vector<std::string> names = filesEndingIn(srcDir, ".cpp");
+    if (names.empty())
+        return std::string();
+    const std::string unit = srcDir + "/all-generated.cc";
+    {
+        std::ofstream out(unit.c_str());
+        for (const std::string& name : names)
+            out << "#include \"" << srcDir << "/" << name << "\"\n";
+    }
+    std::string flags = "-std=c++17 -fsyntax-only -Wall -Werror";
+    std::istringstream projectDirs(SCHEMACOMPILER_INCLUDES);
+    std::string dir;
+    while (std::getline(projectDirs, dir, ':'))
+        flags += " -I" + shellQuote(dir);
+    for (const std::string& inc : includeDirs)
+        flags += " -I" + shellQuote(inc);
+    const CommandResult r =
+        runWithStatus(std::string(SCHEMACOMPILER_CXX) + " " + flags + " " + shellQuote(unit));
+    return r.status == 0 ? std::string() : r.output;
+}
+
 } // namespace Test
 } // namespace Kivo
 
