@@ -90,6 +90,15 @@ inline std::string compileForSyntax(const std::string& srcDir, const std::vector
     return messages;
 }
 
+// Runs the schema compiler with a configuration file and one input; the
+// configuration names its directories through ${SCHEMAC_OUT}, set to outDir.
+inline CommandResult runSchemaCompiler(const std::string& outDir, const std::string& config,
+                                       const std::string& input)
+{
+    return runWithStatus("SCHEMAC_OUT=" + shellQuote(outDir) + " " + SCHEMACOMPILER_PROGRAM + " -c " +
+                         shellQuote(config) + " " + shellQuote(input));
+}
+
 // Compiles all implementation files of a directory as one translation unit,
 // which parses the common headers once; for large generated sets.
 inline std::string compileAllForSyntax(const std::string& srcDir, const std::vector<std::string>& includeDirs)

@@ -12,13 +12,10 @@ namespace
 
 const std::string DATA(SCHEMACOMPILER_TEST_DATA_DIR);
 
-// Runs the compiler with SCHEMAC_OUT naming the output directory.
 Kivo::Test::CommandResult compile(const TemporaryDirectory& dir, const std::string& config,
                                   const std::string& input)
 {
-    return Kivo::Test::runWithStatus("SCHEMAC_OUT=" + Kivo::Test::shellQuote(dir.path()) + " " +
-                                     SCHEMACOMPILER_PROGRAM + " -c " + Kivo::Test::shellQuote(config) + " " +
-                                     Kivo::Test::shellQuote(input));
+    return Kivo::Test::runSchemaCompiler(dir.path(), config, input);
 }
 
 } // namespace
@@ -74,5 +71,47 @@ TEST(Generation, TwoTypesOfOneClassNameStopTheRun)
     EXPECT_EQ(70, r.status);
     EXPECT_NE(std::string::npos,
               r.output.find("The schema types Order and OrderType both map to the C++ class Order"))
+        << r.output;
+}
+
+TEST(Generation, NamespacesTakeTheirSettingsOrStopTheRun)
+{
+    TemporaryDirectory dir("schemac-run");
+    const std::string defaults =
+        dir.writeFile("defaults.properties", "SchemaCompiler.default.namespace = Plain\n"
+                                             "SchemaCompiler.default.include = ${SCHEMAC_OUT}/out\n"
+                                             "SchemaCompiler.default.includeRoot = ${SCHEMAC_OUT}/out\n"
+                                             "SchemaCompiler.default.src = ${SCHEMAC_OUT}/out\n");
+    // A schema without a target namespace takes the defaults.
+    const std::string plain = dir.writeFile(
+        "plain.xsd",
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:complexType name='Thing'>"
+        "<xs:sequence><xs:element name='id' type='xs:int'/></xs:sequence></xs:complexType></xs:schema>");
+    Kivo::Test::CommandResult r = compile(dir, defaults, plain);
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, Kivo::Test::readFile(dir.file("out/Thing.h")).find("namespace Plain {\n"));
+
+    // A WSDL document whose namespace has no settings, though it needs no
+    // class of its own.
+    const std::string rpc = dir.writeFile(
+        "rpc.wsdl", "<definitions xmlns='http://schemas.xmlsoap.org/wsdl/' "
+                    "xmlns:soap='http://schemas.xmlsoap.org/wsdl/soap/' xmlns:tns='urn:kivo:unmapped' "
+                    "targetNamespace='urn:kivo:unmapped'>"
+                    "<portType name='P'/><binding name='B' type='tns:P'><soap:binding style='rpc' "
+                    "transport='http://schemas.xmlsoap.org/soap/http'/></binding></definitions>");
+    r = compile(dir, defaults, rpc);
+    EXPECT_EQ(70, r.status);
+    EXPECT_NE(std::string::npos, r.output.find("XSD exception: no schema info for urn:kivo:unmapped"))
+        << r.output;
+
+    // A schema whose namespace has no settings and needs classes.
+    const std::string mapped = dir.writeFile(
+        "mapped.xsd",
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:kivo:nosection'>"
+        "<xs:complexType name='Thing'/></xs:schema>");
+    r = compile(dir, defaults, mapped);
+    EXPECT_EQ(70, r.status);
+    EXPECT_NE(std::string::npos,
+              r.output.find("No C++ mapping for schema target namespace \"urn:kivo:nosection\" defined."))
         << r.output;
 }

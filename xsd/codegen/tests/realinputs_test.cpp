@@ -36,10 +36,8 @@ TEST_P(RealInputs, RunThroughAndCompile)
 {
     const RealInput& input = GetParam();
     TemporaryDirectory dir("schemac-real");
-    const Kivo::Test::CommandResult r = Kivo::Test::runWithStatus(
-        "SCHEMAC_OUT=" + Kivo::Test::shellQuote(dir.path()) + " " + SCHEMACOMPILER_PROGRAM + " -c " +
-        Kivo::Test::shellQuote(REAL_DATA + "real.properties") + " " +
-        Kivo::Test::shellQuote(REAL_DATA + input.file));
+    const Kivo::Test::CommandResult r =
+        Kivo::Test::runSchemaCompiler(dir.path(), REAL_DATA + "real.properties", REAL_DATA + input.file);
     EXPECT_EQ(input.status, r.status) << r.output;
     if (input.status != 0)
     {
