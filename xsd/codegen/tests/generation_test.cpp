@@ -25,15 +25,16 @@ TEST(Generation, SchemaGivesTheGoldenClassesAndTheyCompile)
     TemporaryDirectory dir("schemac-run");
     const Kivo::Test::CommandResult r = compile(dir, DATA + "/e2e/shop.properties", DATA + "/e2e/shop.xsd");
     ASSERT_EQ(0, r.status) << r.output;
+    // Two namespaces: the shop's classes and the base class they share.
     const std::string golden = DATA + "/golden/shop/";
-    const auto headers = Kivo::Test::filesEndingIn(golden, ".h");
-    EXPECT_EQ(headers, Kivo::Test::filesEndingIn(dir.file("include/Shop/Model"), ".h"));
-    for (const std::string& name : headers)
-        EXPECT_EQ(Kivo::Test::readFile(golden + name),
-                  Kivo::Test::readFile(dir.file("include/Shop/Model/" + name)))
-            << name;
-    for (const std::string& name : Kivo::Test::filesEndingIn(golden, ".cpp"))
-        EXPECT_EQ(Kivo::Test::readFile(golden + name), Kivo::Test::readFile(dir.file("src/" + name))) << name;
+    for (const char* sub : {"include/Shop/Model/", "include/Shop/Common/", "src/"})
+    {
+        const auto names = Kivo::Test::filesEndingIn(golden + sub, sub[0] == 's' ? ".cpp" : ".h");
+        EXPECT_EQ(names, Kivo::Test::filesEndingIn(dir.file(sub), sub[0] == 's' ? ".cpp" : ".h"));
+        for (const std::string& name : names)
+            EXPECT_EQ(Kivo::Test::readFile(golden + sub + name), Kivo::Test::readFile(dir.file(sub + name)))
+                << sub << name;
+    }
     EXPECT_EQ("", Kivo::Test::compileForSyntax(dir.file("src"), {dir.file("include")}));
 }
 

@@ -23,8 +23,8 @@ Customer::Customer():
 }
 
 
-Customer::Customer(Kivo::Int64 id, const std::string& name, const Kivo::Optional<Kivo::DateTime >& born, Kivo::Optional<bool > vip, const Kivo::Optional<std::string >& email, const Kivo::Optional<std::string >& phone):
-	Party(id, name, born),
+Customer::Customer(Kivo::Optional<Kivo::UInt64 > revision, const Kivo::DateTime& created, Kivo::Int64 id, const std::string& name, const Kivo::Optional<Kivo::DateTime >& born, Kivo::Optional<bool > vip, const Kivo::Optional<std::string >& email, const Kivo::Optional<std::string >& phone):
+	Party(revision, created, id, name, born),
 	_vip(vip),
 	_email(email),
 	_phone(phone)

@@ -12,6 +12,7 @@
 #define Shop_Model_Party_INCLUDED
 
 
+#include "Shop/Common/Entity.h"
 #include "kivo/datetime.h"
 #include "kivo/nullable.h"
 #include "kivo/optional.h"
@@ -27,12 +28,14 @@ namespace Model {
 //@ name=Party
 //@ namespace="urn:kivo:shop"
 //@ serialize
-class Party
+class Party: public Shop::Common::Entity
 {
 public:
 	Party();
 
 	Party(
+		Kivo::Optional<Kivo::UInt64 > revision, 
+		const Kivo::DateTime& created, 
 		Kivo::Int64 id, 
 		const std::string& name, 
 		const Kivo::Optional<Kivo::DateTime >& born);

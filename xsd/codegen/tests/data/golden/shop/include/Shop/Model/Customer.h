@@ -32,6 +32,8 @@ public:
 	Customer();
 
 	Customer(
+		Kivo::Optional<Kivo::UInt64 > revision, 
+		const Kivo::DateTime& created, 
 		Kivo::Int64 id, 
 		const std::string& name, 
 		const Kivo::Optional<Kivo::DateTime >& born, 
