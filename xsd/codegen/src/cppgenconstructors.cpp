@@ -74,7 +74,9 @@ void CppGen::createMemberConstructor(ClassInfo& cls)
             flags = Variable::VF_VECTOR | Variable::VF_REFERENCE | Variable::VF_CONST;
         if (m.isSharedPtr())
             flags = Variable::VF_SHAREDPTR;
-        const std::string name = Utility::paramName(m.name());
+        // A derived class may declare a member of a name its base has too.
+        std::string name = Utility::paramName(m.name());
+        uniqueParameterName(constr, name);
         constr.addParameter(
             Parameter(name, m.type(), static_cast<unsigned>(i), flags, m.optional(), false, m.nillable()));
         if (i < baseCount)

@@ -219,7 +219,7 @@ std::string CppGen::createMethod(MethodInfo& method, const Kivo::XML::Name& mess
     return result;
 }
 
-void CppGen::uniqueParameterName(const MethodInfo& method, std::string& name)
+void CppGen::uniqueParameterName(const AbstractMethod& method, std::string& name)
 {
     std::string candidate = name;
     int n = 2;

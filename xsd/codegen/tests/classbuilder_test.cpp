@@ -138,6 +138,7 @@ TEST(ClassBuilder, SimpleTypesBecomeAliasesOfTheirCppTypes)
                  "<xs:maxLength value='3'/></xs:restriction></xs:simpleType></xs:element>"
                  "<xs:element name='small' type='tns:Small'/>"
                  "<xs:element name='ints' type='tns:Ints'/>"
+                 "<xs:element name='lists' type='tns:Ints' maxOccurs='unbounded'/>"
                  "<xs:element name='either' type='tns:Either'/>"
                  "<xs:element name='address'><xs:complexType><xs:sequence>"
                  "<xs:element name='street' type='xs:string'/></xs:sequence></xs:complexType></xs:element>"
@@ -178,6 +179,10 @@ TEST(ClassBuilder, SimpleTypesBecomeAliasesOfTheirCppTypes)
     EXPECT_EQ("kivo/xsd/types/xsdvector.h,", ints.type().header());
     ASSERT_EQ(2u, BuiltModel::methods(person, "getInts").size());
     EXPECT_EQ(1, returnFlags(person, "getInts", 1));
+    // A repeated list has one modifiable getter: two would differ only in
+    // their result.
+    ASSERT_EQ(2u, BuiltModel::methods(person, "getLists").size());
+    EXPECT_EQ(17, returnFlags(person, "getLists", 1));
     EXPECT_EQ("Int64", BuiltModel::member(person, "_either").type().name());
     EXPECT_EQ("Address", BuiltModel::member(person, "_address").type().name());
     EXPECT_EQ("#address", model.cls("Address").getProperty("name"));
@@ -203,7 +208,10 @@ TEST(ClassBuilder, MemberwiseConstructorsFollowTheHierarchy)
               "<xs:complexType name='Sizes'><xs:simpleContent><xs:extension base='tns:Ints'>"
               "<xs:attribute name='unit' "
               "type='xs:string'/></xs:extension></xs:simpleContent></xs:complexType>"
-              "<xs:complexType name='Nothing'/>")},
+              "<xs:complexType name='Nothing'/>"
+              "<xs:complexType name='Renamed'><xs:complexContent><xs:extension base='o:Person'><xs:sequence>"
+              "<xs:element name='name' type='xs:string'/></xs:sequence></xs:extension></xs:complexContent>"
+              "</xs:complexType>")},
          {"other.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='{ns2}' "
                        "elementFormDefault='qualified'><xs:complexType name='Person'><xs:sequence>"
                        "<xs:element name='name' type='xs:string'/><xs:element name='age' type='xs:int'/>"
@@ -224,6 +232,8 @@ TEST(ClassBuilder, MemberwiseConstructorsFollowTheHierarchy)
          {"Employee(name, age, salary)", "_staff(staff)", "_deputy(deputy)"}},
         {"Restricted", {"name", "age", "salary"}, {3, 0, 0}, {"Employee(name, age, salary)"}},
         {"Sizes", {"unit"}, {3}, {"_unit(unit)"}},
+        // A member named like one of the base gets a parameter of its own.
+        {"Renamed", {"name", "age", "name2"}, {3, 0, 3}, {"Other::Person(name, age)", "_name(name2)"}},
     };
     for (const Expected& c : cases)
     {

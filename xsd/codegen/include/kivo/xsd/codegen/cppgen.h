@@ -123,7 +123,7 @@ private:
     void addHeaderParameter(MethodInfo& method, const Kivo::XML::Name& message, const std::string& partName,
                             bool output);
     const ClassInfo& partClass(const Kivo::XML::Name& elementName, std::string& localName);
-    static void uniqueParameterName(const MethodInfo& method, std::string& name);
+    static void uniqueParameterName(const AbstractMethod& method, std::string& name);
 
     // Member-wise constructors.
     void createMemberConstructor(ClassInfo& cls);
