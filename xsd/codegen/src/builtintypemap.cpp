@@ -264,6 +264,10 @@ std::string BuiltinTypeMap::defaultValue(ClassInfo& cls, Constructor& constructo
         return floating(type, text);
     if (name == "vector<char>")
         return octets(type, text);
+    // A URI is made from text only explicitly, which an optional or
+    // nullable member's initialiser cannot do for it.
+    if (name == "URI")
+        return "Kivo::URI(" + Utility::stringLiteral(value) + ")";
     if (isQuoted(type))
         return Utility::stringLiteral(value);
     // Other types have no literal form; the caller does not ask for them.

@@ -116,3 +116,51 @@ TEST(Generation, NamespacesTakeTheirSettingsOrStopTheRun)
               r.output.find("No C++ mapping for schema target namespace \"urn:kivo:nosection\" defined."))
         << r.output;
 }
+
+TEST(Generation, HostileNamesAndValuesGiveFilesThatCompile)
+{
+    TemporaryDirectory dir("schemac-run");
+    const std::string xsd = dir.writeFile(
+        "hostile.xsd",
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:tns='urn:kivo:hostile' "
+        "targetNamespace='urn:kivo:hostile'>"
+        "<xs:complexType name='1st-*/class\xc3\xa4'><xs:annotation><xs:documentation>*/ \\ \"x\" "
+        "</xs:documentation></xs:annotation><xs:sequence>"
+        "<xs:element name='class' type='xs:string' default='say \"hi\" \\ &#10;#define X */ ?\?='/>"
+        "<xs:element name='1st' type='xs:int' default=' 42 '/>"
+        "<xs:element name='new' type='xs:boolean' fixed='1'/>"
+        "<xs:element name='a-b' type='xs:string'/><xs:element name='a.b' type='xs:string'/>"
+        "<xs:element name='return' type='xs:double' default='1e3'/>"
+        "</xs:sequence><xs:attribute name='class' type='xs:anyURI' default='http://x/?a=\"b\"'/>"
+        "</xs:complexType></xs:schema>");
+    const std::string config =
+        dir.writeFile("hostile.properties", "SchemaCompiler.schema[0][@targetNamespace] = urn:kivo:hostile\n"
+                                            "SchemaCompiler.schema[0].namespace = Hostile\n"
+                                            "SchemaCompiler.default.include = ${SCHEMAC_OUT}/out\n"
+                                            "SchemaCompiler.default.includeRoot = ${SCHEMAC_OUT}/out\n"
+                                            "SchemaCompiler.default.src = ${SCHEMAC_OUT}/out\n");
+    const Kivo::Test::CommandResult r = compile(dir, config, xsd);
+    ASSERT_EQ(0, r.status) << r.output;
+    const auto headers = Kivo::Test::filesEndingIn(dir.file("out"), ".h");
+    ASSERT_EQ(1u, headers.size());
+    EXPECT_EQ("_1st___class__.h", headers.front());
+    const std::string impl = Kivo::Test::readFile(dir.file("out/_1st___class__.cpp"));
+    EXPECT_NE(std::string::npos, impl.find("\t_class(Kivo::URI(\"http://x/\\?a=\\\"b\\\"\")),\n")) << impl;
+    EXPECT_NE(std::string::npos, impl.find("\t_class2(\"say \\\"hi\\\" \\\\ \\012#define X */ \\?\\?=\"),\n"))
+        << impl;
+    EXPECT_NE(std::string::npos, impl.find("\t_1st(42),\n")) << impl;
+    EXPECT_NE(std::string::npos, impl.find("\t_new(true),\n")) << impl;
+    EXPECT_NE(std::string::npos, impl.find("\t_return(1000)\n")) << impl;
+    EXPECT_EQ("", Kivo::Test::compileForSyntax(dir.file("out"), {dir.file("out")}));
+
+    // A number that is none stops the run with the value named.
+    const std::string bad = dir.writeFile(
+        "bad.xsd",
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:kivo:hostile'>"
+        "<xs:complexType name='T'><xs:sequence><xs:element name='n' type='xs:int' "
+        "default='1); system(\"x\"'/></xs:sequence></xs:complexType></xs:schema>");
+    const Kivo::Test::CommandResult refused = compile(dir, config, bad);
+    EXPECT_EQ(70, refused.status);
+    EXPECT_NE(std::string::npos, refused.output.find("Invalid default value for ::int: 1); system(\"x\""))
+        << refused.output;
+}

@@ -167,7 +167,7 @@ TEST(BuiltinTypes, DefaultValuesAreNormalisedLiterals)
         {"boolean", "false", "false"},
         {"double", "1.50", "1.5"},
         {"float", "2", "2"},
-        {"anyURI", "http://x/", "\"http://x/\""},
+        {"anyURI", "http://x/", "Kivo::URI(\"http://x/\")"},
         {"base64Binary", "QUI=", "std::vector<char>{'\\x41', '\\x42'}"},
     };
     for (const DefaultCase& c : cases)

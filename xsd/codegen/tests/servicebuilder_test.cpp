@@ -34,6 +34,7 @@ std::string wsdl(const std::string& rest)
            "</xs:sequence></xs:complexType></xs:element>"
            "<xs:element name='Hdr'><xs:complexType><xs:sequence><xs:element name='token' type='xs:string'/>"
            "</xs:sequence></xs:complexType></xs:element>"
+           "<xs:element name='Plain' type='xs:string'/>"
            "<xs:complexType name='Base'><xs:sequence><xs:element name='inherited' "
            "type='xs:string'/></xs:sequence>"
            "</xs:complexType>"
@@ -177,6 +178,9 @@ TEST(ServiceBuilder, UnsupportedOperationsStopWithTheirErrors)
         {"two parts", "<operation name='Op'><input message='tns:Two'/></operation>",
          "<operation name='Op'><input>" + body + "</input></operation>",
          "Cannot generate method for message with multiple parts: Two"},
+        {"element of a built-in type", "<operation name='Op'><input message='tns:PlainMsg'/></operation>",
+         "<operation name='Op'><input>" + body + "</input></operation>",
+         "No C++ class for type of parameter element: Plain"},
         {"undeclared element", "<operation name='Op'><input message='tns:Nothing'/></operation>",
          "<operation name='Op'><input>" + body + "</input></operation>",
          "No element declared for message part: {{ns}}Nope"},
@@ -189,6 +193,7 @@ TEST(ServiceBuilder, UnsupportedOperationsStopWithTheirErrors)
               wsdl("<message name='Two'><part name='a' element='tns:Req'/>"
                    "<part name='b' element='tns:Resp'/></message>"
                    "<message name='Nothing'><part name='a' element='tns:Nope'/></message>"
+                   "<message name='PlainMsg'><part name='a' element='tns:Plain'/></message>"
                    "<portType name='P'>" +
                    c.portType + "</portType>" + binding("Doc", "document", HTTP_TRANSPORT, c.operations) +
                    service("Svc", "Doc"))},
