@@ -11,7 +11,7 @@ namespace XSD
 namespace CodeGen
 {
 
-// Annotation properties of a piece of generated code, written as "//@"
+// Annotation properties of a class, member or method of generated code, written as "//@"
 // lines in key order. The first value set for a key stays.
 class PropertyHolder
 {
