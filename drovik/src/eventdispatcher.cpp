@@ -1,8 +1,11 @@
 #include "kivo/drovik/eventdispatcher.h"
 
+#include "kivo/drovik/deferreddelivery.h"
 #include "kivo/drovik/serializer.h"
 #include "kivo/drovik/transportfactorymanager.h"
 #include "kivo/exception.h"
+
+#include <vector>
 
 namespace Kivo
 {
@@ -16,7 +19,10 @@ EventDispatcher::SubscriberInfo::SubscriberInfo(const std::string& endPoint, con
 
 EventDispatcher::SubscriberInfo::~SubscriberInfo() = default;
 
-EventDispatcher::EventDispatcher(const std::string& protocol) : _protocol(protocol) {}
+EventDispatcher::EventDispatcher(const std::string& protocol)
+    : _protocol(protocol), _pSending(std::make_shared<FastMutex>())
+{
+}
 
 EventDispatcher::~EventDispatcher() = default;
 
@@ -65,6 +71,23 @@ void EventDispatcher::unsubscribe(const std::string& subscriberURI)
     _subscribers.erase(it);
 }
 
+AttributedObject& EventDispatcher::attributes(const std::string& subscriberURI)
+{
+    FastMutex::ScopedLock lock(_mutex);
+    return transportForSubscriber(subscriberURI);
+}
+
+Transport& EventDispatcher::transportForSubscriber(const std::string& subscriberURI)
+{
+    auto it = _subscribers.find(subscriberURI);
+    if (it == _subscribers.end())
+        throw NotFoundException("event subscriber", subscriberURI);
+    SubscriberInfo& info = *it->second;
+    if (!info.pTransport)
+        info.pTransport = TransportFactoryManager::instance().createTransport(_protocol, info.endPoint);
+    return *info.pTransport;
+}
+
 std::size_t EventDispatcher::liveSubscribers()
 {
     FastMutex::ScopedLock lock(_mutex);
@@ -84,40 +107,14 @@ void EventDispatcher::dropExpired(const Timestamp& now)
     }
 }
 
-AttributedObject& EventDispatcher::attributes(const std::string& subscriberURI)
+void EventDispatcher::forEachLiveSubscriber(const std::function<void(Transport&)>& visit)
 {
-    FastMutex::ScopedLock lock(_mutex);
-    return transportForSubscriber(subscriberURI);
-}
-
-Transport& EventDispatcher::transportForSubscriber(const std::string& subscriberURI)
-{
-    auto it = _subscribers.find(subscriberURI);
-    if (it == _subscribers.end())
-        throw NotFoundException("event subscriber", subscriberURI);
-    SubscriberInfo& info = *it->second;
-    if (!info.pTransport)
-        info.pTransport = TransportFactoryManager::instance().createTransport(_protocol, info.endPoint);
-    return *info.pTransport;
-}
-
-void EventDispatcher::deliverEvent(const std::string& objectId, const std::string& typeId,
-                                   const std::string& eventName,
-                                   const std::function<void(Serializer&)>& writeArguments)
-{
-    FastMutex::ScopedLock lock(_mutex);
     dropExpired(Timestamp());
     for (auto it = _subscribers.begin(); it != _subscribers.end(); ++it)
     {
         try
         {
-            Transport& transport = transportForSubscriber(it->first);
-            Serializer& ser =
-                transport.beginMessage(objectId, typeId, eventName, SerializerBase::MESSAGE_EVENT);
-            ser.serializeMessageBegin(eventName, SerializerBase::MESSAGE_EVENT);
-            writeArguments(ser);
-            ser.serializeMessageEnd(eventName, SerializerBase::MESSAGE_EVENT);
-            transport.sendMessage(objectId, typeId, eventName, SerializerBase::MESSAGE_EVENT);
+            visit(transportForSubscriber(it->first));
         }
         catch (Kivo::Exception&)
         {
@@ -125,6 +122,52 @@ void EventDispatcher::deliverEvent(const std::string& objectId, const std::strin
             // their events; it stays until it expires or unsubscribes.
         }
     }
+}
+
+void EventDispatcher::deliverEvent(const std::string& objectId, const std::string& typeId,
+                                   const std::string& eventName,
+                                   const std::function<void(Serializer&)>& writeArguments)
+{
+    FastMutex::ScopedLock lock(_mutex);
+    forEachLiveSubscriber(
+        [&](Transport& transport)
+        {
+            Serializer& ser =
+                transport.beginMessage(objectId, typeId, eventName, SerializerBase::MESSAGE_EVENT);
+            ser.serializeMessageBegin(eventName, SerializerBase::MESSAGE_EVENT);
+            writeArguments(ser);
+            ser.serializeMessageEnd(eventName, SerializerBase::MESSAGE_EVENT);
+            transport.sendMessage(objectId, typeId, eventName, SerializerBase::MESSAGE_EVENT);
+        });
+}
+
+void EventDispatcher::dispatch(Sender send)
+{
+    std::vector<AutoPtr<Transport>> targets;
+    {
+        FastMutex::ScopedLock lock(_mutex);
+        forEachLiveSubscriber([&targets](Transport& transport)
+                              { targets.push_back(AutoPtr<Transport>(&transport, true)); });
+    }
+    if (targets.empty())
+        return;
+    std::shared_ptr<FastMutex> pSending(_pSending);
+    DeferredDelivery::run(
+        [pSending, targets, send]() mutable
+        {
+            FastMutex::ScopedLock lock(*pSending);
+            for (auto& pTransport : targets)
+            {
+                try
+                {
+                    send(*pTransport.get());
+                }
+                catch (Kivo::Exception&)
+                {
+                    // As above: the others still get the event.
+                }
+            }
+        });
 }
 
 } // namespace Drovik
