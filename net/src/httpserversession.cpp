@@ -13,9 +13,14 @@ namespace Net
 namespace
 {
 
-// How long a connection waits for input, while others wait for a worker,
-// before it gives its worker up.
-const Timespan::TimeDiff GIVE_WAY_WAIT = 50 * Timespan::MILLISECONDS;
+// How often a connection that waits for input looks whether others wait
+// for a worker.
+const Timespan::TimeDiff GIVE_WAY_STEP = 20 * Timespan::MILLISECONDS;
+// How long a request that has begun (or a new connection's first request)
+// may keep a worker waiting for its bytes while others wait: long enough
+// for a client that is slow to send what it has, far too short for one
+// that sends a byte now and then.
+const Timespan REQUEST_GRACE(0, 200 * Timespan::MILLISECONDS);
 
 Timestamp::TimeVal monotonicMicroseconds()
 {
@@ -56,14 +61,14 @@ bool HTTPServerSession::hasMoreRequests()
         // The first request's head is due within its own deadline, the wait
         // for its first byte included.
         beginRequestHead();
-        return awaitInput(std::min(getTimeout(), _requestHeadTimeout));
+        return awaitInput(std::min(getTimeout(), _requestHeadTimeout), REQUEST_GRACE);
     }
     if (_maxKeepAliveRequests != 0 && getKeepAlive())
     {
         if (_maxKeepAliveRequests > 0)
             --_maxKeepAliveRequests;
         // A pipelined request already buffered needs no wait.
-        if (buffered() == 0 && !awaitInput(_keepAliveTimeout))
+        if (buffered() == 0 && !awaitInput(_keepAliveTimeout, Timespan(0)))
             return false;
         beginRequestHead();
         return true;
@@ -91,26 +96,29 @@ void HTTPServerSession::beforeReceive()
     if (_headDeadline == 0)
         return;
     const Timestamp::TimeVal left = _headDeadline - monotonicMicroseconds();
-    if (left <= 0 || !awaitInput(Timespan(left)))
+    if (left <= 0 || !awaitInput(Timespan(left), REQUEST_GRACE))
         throw TimeoutException("Request head not received in time");
 }
 
-bool HTTPServerSession::awaitInput(const Timespan& timeout)
+bool HTTPServerSession::awaitInput(const Timespan& timeout, const Timespan& grace)
 {
     if (!_othersWaiting)
         return socket().poll(timeout, Socket::SELECT_READ);
     // In short steps, so that a connection that waits is noticed while
     // others are queued for a worker.
-    const Timestamp::TimeVal deadline = monotonicMicroseconds() + timeout.totalMicroseconds();
+    const Timestamp::TimeVal start = monotonicMicroseconds();
+    const Timestamp::TimeVal deadline = start + timeout.totalMicroseconds();
     for (;;)
     {
-        const Timestamp::TimeVal left = deadline - monotonicMicroseconds();
-        if (left <= 0)
+        const Timestamp::TimeVal now = monotonicMicroseconds();
+        if (now >= deadline)
             return false;
-        if (socket().poll(Timespan(std::min(left, GIVE_WAY_WAIT)), Socket::SELECT_READ))
+        // Past the grace, with others waiting, only input that is already
+        // there counts.
+        if (now - start >= grace.totalMicroseconds() && othersWaiting())
+            return socket().poll(Timespan(0), Socket::SELECT_READ);
+        if (socket().poll(Timespan(std::min(deadline - now, GIVE_WAY_STEP)), Socket::SELECT_READ))
             return true;
-        if (othersWaiting())
-            return false;
     }
 }
 

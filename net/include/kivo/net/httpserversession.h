@@ -18,8 +18,8 @@ namespace Net
 // connection. A request line and header must arrive within the request
 // head timeout. While other connections wait for a worker (as told by
 // giveWayWhen), the connection does not keep its worker for nothing: it is
-// not kept alive after the current request, and a wait of more than a
-// moment for the next request or the rest of a head ends it.
+// not kept alive after the current request, an idle one ends at once, and
+// one whose request is slow to arrive ends after a short grace.
 class HTTPServerSession : public HTTPSession
 {
 public:
@@ -52,9 +52,9 @@ protected:
 private:
     // Starts the deadline of a request head.
     void beginRequestHead();
-    // Whether input arrives within timeout, given up early when others
-    // wait for a worker.
-    bool awaitInput(const Timespan& timeout);
+    // Whether input arrives within timeout; given up past the grace when
+    // others wait for a worker.
+    bool awaitInput(const Timespan& timeout, const Timespan& grace);
     bool othersWaiting() const;
 
     bool _firstRequest;
