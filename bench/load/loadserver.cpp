@@ -155,12 +155,15 @@ int probeDrovik(int port, int calls)
             else
                 ++errors;
         }
-        catch (const Kivo::Exception&)
+        catch (const Kivo::Exception& exc)
         {
             ++errors;
+            std::cerr << exc.displayText() << std::endl;
         }
-        // Each call on a connection of its own, as a new client would.
+        // Each call on a connection of its own, as a new client would; the
+        // closed connection's reader gives its pool thread back first.
         manager.shutdown();
+        Kivo::ThreadPool::defaultPool().joinAll();
     }
     std::sort(latencies.begin(), latencies.end());
     const auto at = [&](double q)

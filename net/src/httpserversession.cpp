@@ -20,7 +20,7 @@ const Timespan::TimeDiff GIVE_WAY_STEP = 20 * Timespan::MILLISECONDS;
 // may keep a worker waiting for its bytes while others wait: long enough
 // for a client that is slow to send what it has, far too short for one
 // that sends a byte now and then.
-const Timespan REQUEST_GRACE(0, 200 * Timespan::MILLISECONDS);
+const Timespan REQUEST_GRACE(0, 100 * Timespan::MILLISECONDS);
 
 Timestamp::TimeVal monotonicMicroseconds()
 {
