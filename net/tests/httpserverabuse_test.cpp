@@ -12,6 +12,7 @@
 #include "kivo/net/netexception.h"
 #include "kivo/net/serversocket.h"
 #include "kivo/net/streamsocket.h"
+#include "kivo/streamcopier.h"
 #include "kivo/testsupport/waituntil.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
@@ -33,7 +34,8 @@ namespace
 const std::string REQUEST = "GET / HTTP/1.1\r\nHost: test\r\n\r\n";
 const std::string SLOW_REQUEST = "GET /slow HTTP/1.1\r\nHost: test\r\n\r\n";
 
-// Answers "ok"; "/slow" after 300 ms; "/large" with a body far larger than
+// Reads the body and answers "ok" (a POST whose body is not "body" with
+// status 500); "/slow" after 300 ms; "/large" with a body far larger than
 // the socket buffers, noting when the sending ended (by failure).
 class AbuseHandler : public HTTPRequestHandler
 {
@@ -61,6 +63,10 @@ public:
         }
         if (request.getURI() == "/slow")
             Thread::sleep(300);
+        std::string body;
+        StreamCopier::copyToString(request.stream(), body);
+        if (request.getMethod() == HTTPRequest::HTTP_POST && body != "body")
+            response.setStatusAndReason(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
         response.setContentLength(2);
         response.send() << "ok";
     }
@@ -191,6 +197,14 @@ TEST_F(HTTPServerAbuseTest, RequestHeadMustArriveWithinItsDeadline)
         StreamSocket next = connect(REQUEST);
         EXPECT_NE(std::string::npos, answer(next).find("200 OK"));
     }
+}
+
+TEST_F(HTTPServerAbuseTest, BodyIsNotBoundByTheHeadDeadline)
+{
+    StreamSocket client = connect("POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 4\r\n\r\n");
+    Thread::sleep(500);
+    client.sendBytes("body", 4);
+    EXPECT_NE(std::string::npos, answer(client).find("200 OK"));
 }
 
 TEST_F(HTTPServerAbuseTest, ClientThatReadsNothingLosesItsConnection)
