@@ -1,5 +1,7 @@
 #include "kivo/cppparser/cpptoken.h"
 
+#include "idtable.h"
+
 #include <cctype>
 
 namespace Kivo
@@ -38,11 +40,15 @@ const char* const IdentifierToken::KEYWORDS[] = {
 
 const int IdentifierToken::KEYWORD_COUNT = sizeof(KEYWORDS) / sizeof(KEYWORDS[0]);
 
-IdentifierToken::IdentifierToken()
+// Built once and shared by every token object: a tokenizer is made for
+// each preprocessor line the header parser reads.
+const std::map<std::string, int>& IdentifierToken::table()
 {
-    for (int i = 0; i < KEYWORD_COUNT; ++i)
-        _kwMap[KEYWORDS[i]] = i + 1;
+    static const std::map<std::string, int> ids = makeIdTable(KEYWORDS, KEYWORD_COUNT);
+    return ids;
 }
+
+IdentifierToken::IdentifierToken() : _kwMap(table()) {}
 
 IdentifierToken::~IdentifierToken() = default;
 

@@ -1,5 +1,7 @@
 #include "kivo/cppparser/cpptoken.h"
 
+#include "idtable.h"
+
 #include "kivo/bugcheck.h"
 
 #include <cctype>
@@ -34,11 +36,15 @@ const char* const OperatorToken::OPERATORS[] = {
 
 const int OperatorToken::OPERATOR_COUNT = sizeof(OPERATORS) / sizeof(OPERATORS[0]);
 
-OperatorToken::OperatorToken()
+// Built once and shared by every token object: a tokenizer is made for
+// each preprocessor line the header parser reads.
+const std::map<std::string, int>& OperatorToken::table()
 {
-    for (int i = 0; i < OPERATOR_COUNT; ++i)
-        _opMap[OPERATORS[i]] = i + 1;
+    static const std::map<std::string, int> ids = makeIdTable(OPERATORS, OPERATOR_COUNT);
+    return ids;
 }
+
+OperatorToken::OperatorToken() : _opMap(table()) {}
 
 OperatorToken::~OperatorToken() = default;
 

@@ -100,7 +100,9 @@ public:
     static const int OPERATOR_COUNT;
 
 private:
-    std::map<std::string, int> _opMap;
+    static const std::map<std::string, int>& table();
+
+    const std::map<std::string, int>& _opMap;
 };
 
 // Identifiers and keywords; a keyword's id is its position in KEYWORDS.
@@ -210,7 +212,9 @@ public:
     static const int KEYWORD_COUNT;
 
 private:
-    std::map<std::string, int> _kwMap;
+    static const std::map<std::string, int>& table();
+
+    const std::map<std::string, int>& _kwMap;
 };
 
 // A string literal; asString() gives its contents with each backslash
