@@ -5,6 +5,8 @@
 #include "kivo/cppparser/struct.h"
 #include "kivo/stringfunctions.h"
 
+#include <memory>
+
 namespace Kivo
 {
 namespace CppParser
@@ -60,12 +62,18 @@ Function::Function(const std::string& decl, NameSpace* pNameSpace)
     }
 }
 
-Function::~Function() = default;
+Function::~Function()
+{
+    for (Parameter* pParam : _params)
+        delete pParam;
+}
 
 void Function::addParameter(Parameter* pParam)
 {
     KIVO_ASSERT_NOT_NULL(pParam);
-    _params.emplace_back(pParam);
+    std::unique_ptr<Parameter> pOwned(pParam);
+    _params.push_back(pParam);
+    pOwned.release();
 }
 
 bool Function::isConstructor() const
@@ -149,7 +157,7 @@ std::string Function::signature() const
         result.erase(0, 7);
     result += '(';
     bool first = true;
-    for (const auto& pParam : _params)
+    for (const Parameter* pParam : _params)
     {
         if (!first)
             result += ", ";
@@ -171,7 +179,7 @@ std::string Function::toString() const
 {
     std::string result = declaration();
     result += "(\n";
-    for (const auto& pParam : _params)
+    for (const Parameter* pParam : _params)
     {
         result += '\t';
         result += pParam->declaration();

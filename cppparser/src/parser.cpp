@@ -527,8 +527,11 @@ const Token* Parser::parseClassMembers(const Token* pNext)
     return pNext;
 }
 
+// An access label ends the documentation of what came before it, so a
+// "///" comment after "public:" documents the next member.
 const Token* Parser::parseAccess(const Token* pNext)
 {
+    _pCurrentSymbol = nullptr;
     if (isKeyword(pNext, IdentifierToken::KW_PRIVATE))
         _access = Symbol::ACCESS_PRIVATE;
     else if (isKeyword(pNext, IdentifierToken::KW_PROTECTED))

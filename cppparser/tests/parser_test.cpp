@@ -122,7 +122,8 @@ TEST_F(ParserTest, Functions)
                         "  void p(void);\n"
                         "};\n"
                         "void C::bar() { }\n"
-                        "void free(std::map<int, std::vector<int>> m, int x);\n"));
+                        "void free(std::map<int, std::vector<int>> m, int x);\n"
+                        "template < class T > T get(const T& fallback);\n"));
     Struct* pC = find<Struct>("C");
     ASSERT_NE(nullptr, pC);
     const struct
@@ -169,6 +170,11 @@ TEST_F(ParserTest, Functions)
     ASSERT_EQ(2u, pFree->countParameters());
     EXPECT_EQ("std::map < int, std::vector < int >> m", (*pFree->begin())->declaration());
     EXPECT_EQ("void", pFree->returnType());
+    Function* pGet = find<Function>("get");
+    ASSERT_NE(nullptr, pGet);
+    EXPECT_EQ(Function::FUNC_TEMPLATE, pGet->flags());
+    EXPECT_EQ("T", pGet->returnType());
+    EXPECT_TRUE(pGet->isFunction());
 }
 
 TEST_F(ParserTest, EnumerationsTypeDefsUsingAndVariables)
@@ -220,6 +226,11 @@ TEST_F(ParserTest, DocumentationAnnotationsAndMarkers)
                         "  /// documents g\n"
                         "  void g();\n"
                         "};\n"
+                        "class E {\n"
+                        "public:\n"
+                        "  /// documents h\n"
+                        "  void h();\n"
+                        "};\n"
                         "namespace N {\n"
                         "/// documents N\n"
                         "}\n"
@@ -233,6 +244,8 @@ TEST_F(ParserTest, DocumentationAnnotationsAndMarkers)
                         "class Two {};\n"));
     EXPECT_EQ(" documents f", find<Function>("f")->documentation());
     EXPECT_EQ(" documents g", find<Function>("D::g")->documentation());
+    EXPECT_EQ(" documents h", find<Function>("E::h")->documentation());
+    EXPECT_EQ("", find<Struct>("E")->documentation());
     EXPECT_EQ(" documents N", find<NameSpace>("N")->documentation());
     EXPECT_EQ("Core", find<Function>("f")->package());
     EXPECT_EQ("Lib", find<Struct>("D")->library());

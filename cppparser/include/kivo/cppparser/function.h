@@ -4,7 +4,6 @@
 #include "kivo/cppparser/decl.h"
 #include "kivo/cppparser/parameter.h"
 
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,11 +36,13 @@ public:
         FUNC_DELETE = 1024
     };
 
-    using Parameters = std::vector<std::unique_ptr<Parameter>>;
+    // The parameters in order; the function owns them.
+    using Parameters = std::vector<Parameter*>;
     using Iterator = Parameters::const_iterator;
 
     // The name space must not be null.
     Function(const std::string& decl, NameSpace* pNameSpace);
+    // Deletes the parameters.
     ~Function() override;
 
     // Takes ownership of the parameter.
