@@ -94,6 +94,11 @@ Symbol* NameSpace::lookup(const std::string& name, Visited& visited, ActiveImpor
 {
     if (name.empty() || visited.count(this))
         return nullptr;
+    // Nothing is named by text that ends at its first "::" (or in a lone
+    // ':'); such text, as a base name or a type may hold, finds nothing.
+    std::string::size_type colon = name.find(':');
+    if (colon != std::string::npos && colon + 2 >= name.length())
+        return nullptr;
 
     std::string head;
     std::string tail;

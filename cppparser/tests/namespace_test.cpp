@@ -158,7 +158,9 @@ TEST(NameSpace, SplitName)
     std::string tail;
     EXPECT_THROW(NameSpace::splitName("a::", head, tail), Kivo::AssertionViolationException);
     NameSpace scope;
-    EXPECT_THROW(scope.lookup("a::"), Kivo::AssertionViolationException);
+    EXPECT_EQ(nullptr, scope.lookup("a::"));
+    EXPECT_EQ(nullptr, scope.lookup("a:"));
+    EXPECT_EQ(nullptr, scope.lookup("B < std : > x"));
     EXPECT_THROW(scope.addSymbol(nullptr), Kivo::NullPointerException);
 }
 

@@ -41,7 +41,8 @@ public:
     // Resolves a name such as x, A::b or ::x; null when nothing matches.
     // Looks in this scope first (the first of several overloads wins), then
     // in what it imports, then climbs to the enclosing scopes with the whole
-    // name. Always ends, whatever the imports refer to.
+    // name. Always ends, whatever the imports refer to; text that ends at
+    // its first "::" names nothing.
     Symbol* lookup(const std::string& name) const;
 
     // "using A::b": b resolves through A::b from now on. A name without a
