@@ -108,6 +108,14 @@ TEST(Symbol, FullNameAndDocumentation)
     pVar->addDocumentation("second");
     EXPECT_EQ("first\nsecond", pVar->documentation());
     EXPECT_NE(pVar->id(), pPlain->id());
+
+    pVar->attributes().set("remote", "");
+    Attributes replaced;
+    replaced.set("oneway", "true");
+    pPlain->setAttributes(replaced);
+    replaced.clear();
+    EXPECT_TRUE(pVar->attributes().contains("remote"));
+    EXPECT_TRUE(pPlain->attributes().getBool("oneway"));
 }
 
 TEST(Symbol, DeletingASymbolTakesItOutOfItsScope)

@@ -59,6 +59,8 @@ public:
     const std::string& package() const { return _package; }
     const std::string& library() const { return _library; }
     const Attributes& attributes() const { return _attributes; }
+    // For setting attributes one by one.
+    Attributes& attributes() { return _attributes; }
 
     void setAccess(Access access) { _access = access; }
     void setDocumentation(const std::string& text) { _documentation = text; }
