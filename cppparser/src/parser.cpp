@@ -730,12 +730,22 @@ const Token* Parser::parseVarFunc(const Token* pNext, std::string& decl)
     if (isKeyword(pNext, IdentifierToken::KW_EXTERN))
         return parseExtern(pNext);
     const int line = lineNumber();
+    // A "(" inside template arguments, as in std::function<void(int)>, is
+    // part of the type, not the start of a parameter list. The token after
+    // "operator" names the operator and opens no brackets.
     append(decl, pNext);
     bool isOperatorKeyword = isKeyword(pNext, IdentifierToken::KW_OPERATOR);
+    int angles = 0;
     pNext = nextToken();
     while (!isOperator(pNext, OperatorToken::OP_SEMICOLON) &&
-           !isOperator(pNext, OperatorToken::OP_OPENPARENT) && !isEOF(pNext))
+           !(angles <= 0 && isOperator(pNext, OperatorToken::OP_OPENPARENT)) && !isEOF(pNext))
     {
+        if (!isOperatorKeyword && isOperator(pNext, OperatorToken::OP_LT))
+            ++angles;
+        else if (!isOperatorKeyword && isOperator(pNext, OperatorToken::OP_GT))
+            --angles;
+        else if (!isOperatorKeyword && isOperator(pNext, OperatorToken::OP_SHR))
+            angles -= 2;
         append(decl, pNext);
         isOperatorKeyword = isKeyword(pNext, IdentifierToken::KW_OPERATOR);
         pNext = nextToken();

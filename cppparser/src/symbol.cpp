@@ -40,6 +40,22 @@ public:
         return pos == std::string::npos ? -1 : static_cast<long>(pos);
     }
 
+    long findOutsideTemplateArguments(char c) const
+    {
+        int depth = 0;
+        for (long pos = 0; pos < _length; ++pos)
+        {
+            const char ch = at(pos);
+            if (ch == c && depth <= 0)
+                return pos;
+            if (ch == '<')
+                ++depth;
+            else if (ch == '>')
+                --depth;
+        }
+        return -1;
+    }
+
     long find(const char* s) const
     {
         std::string::size_type pos = _text.find(s);
@@ -139,8 +155,10 @@ std::string Symbol::nameFromDeclaration(const std::string& decl)
     const DeclText text(decl);
     const long length = text.length();
 
-    // A function pointer: the name follows the '*' inside the first parentheses.
-    long pos = text.find('(');
+    // A function pointer: the name follows the '*' inside the first
+    // parentheses. Parentheses inside template arguments, as in
+    // std::function<void(int)>, belong to a type and are passed over.
+    long pos = text.findOutsideTemplateArguments('(');
     if (pos >= 0 && pos < length - 1)
     {
         long p = text.skipSpaceForward(pos + 1);
@@ -196,10 +214,12 @@ std::string Symbol::nameFromDeclaration(const std::string& decl)
     }
 
     // Template arguments after the name (a specialisation), but not "->" or ">>".
+    // A '>' without its '<' is an operator's ("operator >").
     if (pos > 1 && text.at(pos) == '>' && text.at(pos - 1) != '-' && text.at(pos - 1) != '>')
     {
-        pos = text.matchBackward(pos, '<', '>');
-        pos = text.skipSpaceBackward(pos - 1);
+        const long open = text.matchBackward(pos, '<', '>');
+        if (open >= 0)
+            pos = text.skipSpaceBackward(open - 1);
     }
 
     const long end = pos;

@@ -348,7 +348,14 @@ TEST(HeaderUtility, ProjectHeadersParse)
                              "attributedobject", "methodhandler"})
         headers.push_back(source + "/drovik/include/kivo/drovik/" + name + ".h");
     NameSpace::SymbolTable symbols;
-    Utility::parse(headers, {}, symbols, "g++", options, "");
+    try
+    {
+        Utility::parse(headers, {}, symbols, "g++", options, "");
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        FAIL() << exc.displayText();
+    }
     const Symbol* pSkeleton = NameSpace::root().lookup("Kivo::Drovik::Skeleton");
     ASSERT_NE(nullptr, pSkeleton);
     ASSERT_EQ(Symbol::KIND_STRUCT, pSkeleton->kind());

@@ -272,6 +272,14 @@ TEST_F(ParserTest, ConstructsThatMustNotRunToTheEnd)
                         "  int _b;\n"
                         "  int _c;\n"
                         "};\n"
+                        "class Callbacks {\n"
+                        "  using Sender = std::function<void(Transport&)>;\n"
+                        "  std::function<void(int, int)> onChange;\n"
+                        "  std::map<std::string, std::function<bool()>> handlers;\n"
+                        "  bool operator<(const Callbacks& other) const;\n"
+                        "  Callbacks& operator<<(int value);\n"
+                        "  bool operator>(const Callbacks& other) const;\n"
+                        "};\n"
                         "template <class T, class U = std::vector<std::vector<T>>> class Deep {};\n"
                         "int after;\n"));
     Struct* pD = find<Struct>("D");
@@ -280,6 +288,16 @@ TEST_F(ParserTest, ConstructsThatMustNotRunToTheEnd)
     EXPECT_NE(nullptr, find<Function>("D::value"));
     EXPECT_NE(nullptr, find<Function>("D::late"));
     EXPECT_EQ(Symbol::ACCESS_PRIVATE, find<Variable>("D::_c")->access());
+    Struct* pCallbacks = find<Struct>("Callbacks");
+    ASSERT_NE(nullptr, pCallbacks);
+    for (const char* name : {"onChange", "handlers"})
+        EXPECT_EQ(Symbol::KIND_VARIABLE, pCallbacks->lookup(name)->kind()) << name;
+    for (const char* name : {"operator <", "operator <<", "operator >"})
+    {
+        const Function* pOperator = dynamic_cast<const Function*>(pCallbacks->lookup(name));
+        ASSERT_NE(nullptr, pOperator) << name;
+        EXPECT_EQ(1u, pOperator->countParameters()) << name;
+    }
     EXPECT_NE(nullptr, find<Struct>("Deep"));
     EXPECT_NE(nullptr, find<Variable>("after"));
     EXPECT_EQ(nullptr, pD->lookup("operator =="));

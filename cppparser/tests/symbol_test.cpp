@@ -26,6 +26,8 @@ TEST(SymbolName, FromDeclarationText)
         {"Foo::~Foo", "Foo::~Foo"},
         {"virtual ~Foo", "~Foo"},
         {"bool operator ==", "operator =="},
+        {"bool operator >", "operator >"},
+        {"bool operator <", "operator <"},
         {"Foo & operator =", "operator ="},
         {"int operator ()", "operator ()"},
         {"int& operator[]", "operator []"},
@@ -37,6 +39,9 @@ TEST(SymbolName, FromDeclarationText)
         {"class Holder < int >", "Holder"},
         {"typedef std::map<int, std::string> Map", "Map"},
         {"int a->b", "b"},
+        {"std::function < void (int) > onChange", "onChange"},
+        {"std::map < int, std::function < bool () >> handlers", "handlers"},
+        {"std::vector < int > (*make)(int)", "make"},
         {"x", "x"},
     };
     for (const auto& c : cases)
