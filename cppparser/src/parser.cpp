@@ -733,12 +733,15 @@ const Token* Parser::parseVarFunc(const Token* pNext, std::string& decl)
     // A "(" inside template arguments, as in std::function<void(int)>, is
     // part of the type, not the start of a parameter list. The token after
     // "operator" names the operator and opens no brackets.
+    // A member alias ("using Name = type;") has no parameter list, whatever
+    // parentheses its type holds.
+    const bool isAlias = isKeyword(pNext, IdentifierToken::KW_USING);
     append(decl, pNext);
     bool isOperatorKeyword = isKeyword(pNext, IdentifierToken::KW_OPERATOR);
     int angles = 0;
     pNext = nextToken();
     while (!isOperator(pNext, OperatorToken::OP_SEMICOLON) &&
-           !(angles <= 0 && isOperator(pNext, OperatorToken::OP_OPENPARENT)) && !isEOF(pNext))
+           !(angles <= 0 && !isAlias && isOperator(pNext, OperatorToken::OP_OPENPARENT)) && !isEOF(pNext))
     {
         if (!isOperatorKeyword && isOperator(pNext, OperatorToken::OP_LT))
             ++angles;
@@ -767,7 +770,10 @@ const Token* Parser::parseVarFunc(const Token* pNext, std::string& decl)
             for (NameSpace::Iterator it = pScope->begin(); it != pScope->end() && !known; ++it)
                 known = it->first == name;
         }
-        if (!known)
+        // An alias of a function type ("using F = void (*)(int);") names no
+        // variable that its text would give a name to; it is passed over.
+        const bool functionAlias = isAlias && decl.find('(') != std::string::npos;
+        if (!known && !functionAlias)
             addSymbol(new Variable(decl, pScope), line, true);
         pNext = nextToken();
     }

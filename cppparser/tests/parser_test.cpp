@@ -274,6 +274,8 @@ TEST_F(ParserTest, ConstructsThatMustNotRunToTheEnd)
                         "};\n"
                         "class Callbacks {\n"
                         "  using Sender = std::function<void(Transport&)>;\n"
+                        "  using Callable = void (*)(void*);\n"
+                        "  using Method = void (Callbacks::*)(int);\n"
                         "  std::function<void(int, int)> onChange;\n"
                         "  std::map<std::string, std::function<bool()>> handlers;\n"
                         "  bool operator<(const Callbacks& other) const;\n"
@@ -290,6 +292,7 @@ TEST_F(ParserTest, ConstructsThatMustNotRunToTheEnd)
     EXPECT_EQ(Symbol::ACCESS_PRIVATE, find<Variable>("D::_c")->access());
     Struct* pCallbacks = find<Struct>("Callbacks");
     ASSERT_NE(nullptr, pCallbacks);
+    EXPECT_EQ(nullptr, pCallbacks->lookup("Callable"));
     for (const char* name : {"onChange", "handlers"})
         EXPECT_EQ(Symbol::KIND_VARIABLE, pCallbacks->lookup(name)->kind()) << name;
     for (const char* name : {"operator <", "operator <<", "operator >"})
