@@ -5,6 +5,8 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev libexpat1-dev libbenchmark-dev python3
           libxml2-utils iproute2)
+# Stand-ins for the outside SOAP services that the sample clients call.
+packages+=(gsoap libgsoap-dev pkg-config python3-spyne python3-waitress python3-lxml)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

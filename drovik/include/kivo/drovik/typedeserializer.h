@@ -1,9 +1,16 @@
 #ifndef KIVO_DROVIK_TYPEDESERIALIZER_H
 #define KIVO_DROVIK_TYPEDESERIALIZER_H
 
+#include "kivo/datetime.h"
+#include "kivo/datetimeparser.h"
 #include "kivo/drovik/deserializer.h"
+#include "kivo/drovik/typeserializer.h"
+#include "kivo/nullable.h"
+#include "kivo/optional.h"
+#include "kivo/timespan.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +66,121 @@ public:
                             std::vector<char>& value)
     {
         return deser.deserialize(name, isMandatory, value);
+    }
+};
+
+// A set read from a sequence: equal elements collapse, the set is ordered.
+// An absent sequence leaves value untouched.
+template <class T> class TypeDeserializer<std::set<T>>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            std::set<T>& value)
+    {
+        Kivo::UInt32 length = 0;
+        if (!deser.deserializeSequenceBegin(name, isMandatory, length))
+            return false;
+        value.clear();
+        T element{};
+        while (TypeDeserializer<T>::deserialize(name, false, deser, element))
+        {
+            value.insert(element);
+            element = T{};
+        }
+        deser.deserializeSequenceEnd(name);
+        return true;
+    }
+};
+
+// An absent or nil value reads as null; an absent one answers false.
+template <class T> class TypeDeserializer<Kivo::Nullable<T>>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            Kivo::Nullable<T>& value)
+    {
+        bool isNull = false;
+        if (!deser.deserializeNullableBegin(name, isMandatory, isNull))
+        {
+            value.clear();
+            return false;
+        }
+        if (isNull)
+        {
+            value.clear();
+            return true;
+        }
+        T inner{};
+        if (TypeDeserializer<T>::deserialize(name, false, deser, inner))
+            value = inner;
+        else
+            value.clear();
+        deser.deserializeNullableEnd(name);
+        return true;
+    }
+};
+
+// An absent value reads as not specified and answers false.
+template <class T> class TypeDeserializer<Kivo::Optional<T>>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            Kivo::Optional<T>& value)
+    {
+        bool isSpecified = false;
+        if (!deser.deserializeOptionalBegin(name, isMandatory, isSpecified))
+        {
+            value.clear();
+            return false;
+        }
+        if (isSpecified)
+        {
+            T inner{};
+            if (TypeDeserializer<T>::deserialize(name, false, deser, inner))
+                value = inner;
+            else
+                value.clear();
+            deser.deserializeOptionalEnd(name);
+        }
+        else
+        {
+            value.clear();
+        }
+        return true;
+    }
+};
+
+// Date and time from the text TypeSerializer writes, any zone differential,
+// shifted to UTC. Text that is no valid date and time throws SyntaxException.
+template <> class TypeDeserializer<Kivo::DateTime>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            Kivo::DateTime& value)
+    {
+        std::string text;
+        if (!deser.deserialize(name, isMandatory, text))
+            return false;
+        int tzd = 0;
+        Kivo::DateTime parsed;
+        Kivo::DateTimeParser::parse(TypeSerializer<Kivo::DateTime>::format(), text, parsed, tzd);
+        parsed.makeUTC(tzd);
+        value = parsed;
+        return true;
+    }
+};
+
+template <> class TypeDeserializer<Kivo::Timespan>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            Kivo::Timespan& value)
+    {
+        Kivo::Int64 microseconds = 0;
+        if (!deser.deserialize(name, isMandatory, microseconds))
+            return false;
+        value = Kivo::Timespan(microseconds);
+        return true;
     }
 };
 

@@ -1,9 +1,15 @@
 #ifndef KIVO_DROVIK_TYPESERIALIZER_H
 #define KIVO_DROVIK_TYPESERIALIZER_H
 
+#include "kivo/datetime.h"
+#include "kivo/datetimeformatter.h"
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/serializer.h"
+#include "kivo/nullable.h"
+#include "kivo/optional.h"
+#include "kivo/timespan.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,19 +31,23 @@ public:
 };
 
 // A sequence: its length, every element under the same name, its end.
-template <class T> class TypeSerializer<std::vector<T>>
+template <class Container> class SequenceSerializer
 {
 public:
-    static void serialize(const std::string& name, const std::vector<T>& value, Serializer& ser)
+    static void serialize(const std::string& name, const Container& value, Serializer& ser)
     {
         // Sequence lengths are 32 bits in every format; never cut one short.
         if (value.size() > 0xFFFFFFFFu)
             throw SerializerException("sequence too long", name);
         ser.serializeSequenceBegin(name, static_cast<Kivo::UInt32>(value.size()));
         for (const auto& element : value)
-            TypeSerializer<T>::serialize(name, element, ser);
+            TypeSerializer<typename Container::value_type>::serialize(name, element, ser);
         ser.serializeSequenceEnd(name);
     }
+};
+
+template <class T> class TypeSerializer<std::vector<T>> : public SequenceSerializer<std::vector<T>>
+{
 };
 
 // Bytes are one opaque value, not a sequence of chars.
@@ -47,6 +57,63 @@ public:
     static void serialize(const std::string& name, const std::vector<char>& value, Serializer& ser)
     {
         ser.serialize(name, value);
+    }
+};
+
+// A set travels as a sequence in the set's order.
+template <class T> class TypeSerializer<std::set<T>> : public SequenceSerializer<std::set<T>>
+{
+};
+
+// A null value is marked as such; a non-null one is written as itself.
+template <class T> class TypeSerializer<Kivo::Nullable<T>>
+{
+public:
+    static void serialize(const std::string& name, const Kivo::Nullable<T>& value, Serializer& ser)
+    {
+        ser.serializeNullableBegin(name, value.isNull());
+        if (!value.isNull())
+            TypeSerializer<T>::serialize(name, value.value(), ser);
+        ser.serializeNullableEnd(name);
+    }
+};
+
+// An unspecified value is left out where the format allows it.
+template <class T> class TypeSerializer<Kivo::Optional<T>>
+{
+public:
+    static void serialize(const std::string& name, const Kivo::Optional<T>& value, Serializer& ser)
+    {
+        ser.serializeOptionalBegin(name, value.isSpecified());
+        if (value.isSpecified())
+            TypeSerializer<T>::serialize(name, value.value(), ser);
+        ser.serializeOptionalEnd(name);
+    }
+};
+
+// Date and time as text in UTC with microseconds ("2024-05-01T12:00:00.000000Z").
+template <> class TypeSerializer<Kivo::DateTime>
+{
+public:
+    static const std::string& format()
+    {
+        static const std::string fmt("%Y-%m-%dT%H:%M:%s%z");
+        return fmt;
+    }
+
+    static void serialize(const std::string& name, const Kivo::DateTime& value, Serializer& ser)
+    {
+        ser.serialize(name, Kivo::DateTimeFormatter::format(value, format(), Kivo::DateTimeFormatter::UTC));
+    }
+};
+
+// A time span as its signed count of microseconds.
+template <> class TypeSerializer<Kivo::Timespan>
+{
+public:
+    static void serialize(const std::string& name, const Kivo::Timespan& value, Serializer& ser)
+    {
+        ser.serialize(name, Kivo::Int64(value.totalMicroseconds()));
     }
 };
 
