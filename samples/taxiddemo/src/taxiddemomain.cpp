@@ -6,44 +6,35 @@
 
 #include "kivo/drovik/soap/transportfactory.h"
 #include "kivo/exception.h"
+#include "kivo/samples/clientmain.h"
 
-#include <exception>
 #include <iostream>
 
 int main(int, char**)
 {
-    try
-    {
-        Kivo::Drovik::SOAP::TransportFactory::registerFactory();
-        const TaxIdDemo::TaxIdDemoSettings& settings = TaxIdDemo::TaxIdDemoSettings::current();
-        Kivo::AutoPtr<TaxIdDemo::ITaxIdDemoService> pService =
-            TaxIdDemo::TaxIdDemoServiceClientHelper::find(settings.endpoint, "soap");
+    return Kivo::Samples::runClient(
+        []
+        {
+            Kivo::Drovik::SOAP::TransportFactory::registerFactory();
+            const TaxIdDemo::TaxIdDemoSettings& settings = TaxIdDemo::TaxIdDemoSettings::current();
+            Kivo::AutoPtr<TaxIdDemo::ITaxIdDemoService> pService =
+                TaxIdDemo::TaxIdDemoServiceClientHelper::find(settings.endpoint, "soap");
 
-        std::string countryCode;
-        std::string vatNumber;
-        Kivo::DateTime requestDate;
-        bool valid = false;
-        Kivo::Nullable<std::string> name;
-        Kivo::Nullable<std::string> address;
-        pService->taxIdDemo(settings.countryCode, settings.vatNumber, countryCode, vatNumber, requestDate,
-                            valid, name, address);
+            std::string countryCode;
+            std::string vatNumber;
+            Kivo::DateTime requestDate;
+            bool valid = false;
+            Kivo::Nullable<std::string> name;
+            Kivo::Nullable<std::string> address;
+            pService->taxIdDemo(settings.countryCode, settings.vatNumber, countryCode, vatNumber, requestDate,
+                                valid, name, address);
 
-        std::cout << "countryCode: " << countryCode << std::endl;
-        std::cout << "vatNumber:   " << vatNumber << std::endl;
-        std::cout << "valid:       " << (valid ? "true" : "false") << std::endl;
-        if (!name.isNull())
-            std::cout << "name:        " << name.value() << std::endl;
-        if (!address.isNull())
-            std::cout << "address:     " << address.value() << std::endl;
-        return 0;
-    }
-    catch (const Kivo::Exception& exc)
-    {
-        std::cerr << exc.displayText() << std::endl;
-    }
-    catch (const std::exception& exc)
-    {
-        std::cerr << exc.what() << std::endl;
-    }
-    return 1;
+            std::cout << "countryCode: " << countryCode << std::endl;
+            std::cout << "vatNumber:   " << vatNumber << std::endl;
+            std::cout << "valid:       " << (valid ? "true" : "false") << std::endl;
+            if (!name.isNull())
+                std::cout << "name:        " << name.value() << std::endl;
+            if (!address.isNull())
+                std::cout << "address:     " << address.value() << std::endl;
+        });
 }

@@ -6,29 +6,20 @@
 
 #include "kivo/drovik/soap/transportfactory.h"
 #include "kivo/exception.h"
+#include "kivo/samples/clientmain.h"
 
-#include <exception>
 #include <iostream>
 
 int main(int, char**)
 {
-    try
-    {
-        Kivo::Drovik::SOAP::TransportFactory::registerFactory();
-        Kivo::AutoPtr<Kelvix::IThermoDemo> pService =
-            Kelvix::ThermoDemoClientHelper::find(Kelvix::ThermoDemoSettings::current().endpoint, "soap-1.2");
-        double result = 0;
-        pService->convertTemp(24.0, "degreeCelsius", "degreeFahrenheit", result);
-        std::cout << result << std::endl;
-        return 0;
-    }
-    catch (const Kivo::Exception& exc)
-    {
-        std::cerr << exc.displayText() << std::endl;
-    }
-    catch (const std::exception& exc)
-    {
-        std::cerr << exc.what() << std::endl;
-    }
-    return 1;
+    return Kivo::Samples::runClient(
+        []
+        {
+            Kivo::Drovik::SOAP::TransportFactory::registerFactory();
+            Kivo::AutoPtr<Kelvix::IThermoDemo> pService = Kelvix::ThermoDemoClientHelper::find(
+                Kelvix::ThermoDemoSettings::current().endpoint, "soap-1.2");
+            double result = 0;
+            pService->convertTemp(24.0, "degreeCelsius", "degreeFahrenheit", result);
+            std::cout << result << std::endl;
+        });
 }
