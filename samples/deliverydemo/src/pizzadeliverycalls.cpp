@@ -7,6 +7,7 @@
 #include "kivo/drovik/serializer.h"
 #include "kivo/drovik/staticinitguard.h"
 #include "kivo/drovik/transport.h"
+#include "kivo/samples/operationcall.h"
 
 using Kivo::Drovik::Deserializer;
 using Kivo::Drovik::SerializerBase;
@@ -48,27 +49,11 @@ void PizzaDeliveryCalls::setCacheLifetimes(long listsMilliseconds, long waitTime
     _waitTimeLifetime = waitTimeMilliseconds;
 }
 
-void PizzaDeliveryCalls::call(const std::string& requestName, const std::string& replyName,
-                              const Writer& write, const Reader& read)
+void PizzaDeliveryCalls::call(const std::string& requestName, const std::string& replyName, const Writer& write,
+                              const Reader& read)
 {
-    Kivo::Drovik::Transport& transport = _proxy.drovik__transport();
-    transport.setAttribute(SerializerBase::PROP_NAMESPACE, _namespace);
-    Kivo::Drovik::Serializer& serializer = transport.beginRequest(
-        _proxy.drovik__objectId(), _proxy.drovik__typeId(), requestName, SerializerBase::MESSAGE_REQUEST);
-    serializer.pushProperty(SerializerBase::PROP_NAMESPACE, _namespace);
-    serializer.serializeMessageBegin(requestName, SerializerBase::MESSAGE_REQUEST);
-    write(serializer);
-    serializer.serializeMessageEnd(requestName, SerializerBase::MESSAGE_REQUEST);
-    serializer.popProperty(SerializerBase::PROP_NAMESPACE);
-
-    Deserializer& deserializer = transport.sendRequest(_proxy.drovik__objectId(), _proxy.drovik__typeId(),
-                                                       requestName, SerializerBase::MESSAGE_REQUEST);
-    deserializer.pushProperty(SerializerBase::PROP_NAMESPACE, _namespace);
-    deserializer.deserializeMessageBegin(replyName, SerializerBase::MESSAGE_REPLY);
-    read(deserializer);
-    deserializer.deserializeMessageEnd(replyName, SerializerBase::MESSAGE_REPLY);
-    deserializer.popProperty(SerializerBase::PROP_NAMESPACE);
-    transport.endRequest();
+    // The service takes no SOAP action.
+    Kivo::Samples::callOperation(_proxy, _namespace, nullptr, requestName, replyName, write, read);
 }
 
 bool PizzaDeliveryCalls::reusable(const std::string& requestName) const

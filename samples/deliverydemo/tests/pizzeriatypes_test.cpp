@@ -93,6 +93,20 @@ TEST(PizzeriaTypes, StructuresAreWrittenInWireOrder)
     }
 }
 
+TEST(PizzeriaTypes, StructureMembersTakeTheCurrentNamespace)
+{
+    const std::string envelope = writeMessage(
+        [](Kivo::Drovik::Serializer& serializer)
+        {
+            serializer.pushProperty(Kivo::Drovik::SerializerBase::PROP_NAMESPACE, "urn:outer");
+            TypeSerializer<Pizzeria::Pizza>::serialize("pizza", Pizzeria::Pizza("P"), serializer);
+            serializer.popProperty(Kivo::Drovik::SerializerBase::PROP_NAMESPACE);
+        });
+    for (const char* element : {"pizza", "basePrice", "calories", "name"})
+        EXPECT_EQ("urn:outer", Kivo::Test::namespaceOf(envelope, element)) << element;
+    EXPECT_EQ(std::string::npos, envelope.find("pizzeria")) << envelope;
+}
+
 TEST(PizzeriaTypes, DefaultsAndTexts)
 {
     const Pizzeria::Pizza pizza;

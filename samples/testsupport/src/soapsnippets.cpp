@@ -33,6 +33,17 @@ std::vector<std::string> bodyElements(const std::string& envelope)
     return names;
 }
 
+std::string namespaceOf(const std::string& xml, const std::string& localName)
+{
+    std::smatch match;
+    if (!std::regex_search(xml, match, std::regex("<([A-Za-z0-9_]+):" + localName + "[\\s/>]")))
+        return "<unqualified or absent>";
+    const std::string prefix = match[1];
+    if (!std::regex_search(xml, match, std::regex("xmlns:" + prefix + "=\"([^\"]*)\"")))
+        return "<undeclared>";
+    return match[1];
+}
+
 ReplyReader::ReplyReader(const std::string& bodyContent, const std::string& namespaceURI)
     : _in("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:p=\"" +

@@ -157,6 +157,14 @@ def pizza_application():
                                                                                            deliverTo.personName))
             return datetime(2024, 5, 1, 18, 45, 30, tzinfo=timezone.utc)
 
+    # A SOAP action, when one is sent, must name the target namespace and the operation.
+    def check_action(ctx):
+        action = ctx.transport.req_env.get("HTTP_SOAPACTION", "").strip('"')
+        operation = ctx.descriptor.name
+        if action and action != tns + operation:
+            raise Fault(faultcode="Client", faultstring="Wrong SOAP action %s for %s" % (action, operation))
+
+    PizzaDeliveryService.event_manager.add_listener("method_call", check_action)
     return Application([PizzaDeliveryService], tns=tns, name="PizzaDeliveryService",
                        in_protocol=Soap11(validator="lxml"), out_protocol=Soap11())
 

@@ -21,6 +21,10 @@ std::string writeMessage(const std::function<void(Kivo::Drovik::Serializer&)>& w
 // the message element first.
 std::vector<std::string> bodyElements(const std::string& envelope);
 
+// The namespace URI of the first element with that local name in xml,
+// found through its prefix; a marker text when it has none.
+std::string namespaceOf(const std::string& xml, const std::string& localName);
+
 // A reply "mReply" whose body holds bodyContent (elements may use the
 // prefix "p" of namespace and "xsi"), opened for reading its values.
 class ReplyReader
