@@ -1,17 +1,23 @@
+// The structure serializers of deliverydocdemo's data classes. A
+// structure's members are qualified with the service's target namespace,
+// declared before the structure; its own element takes the namespace
+// current outside it.
+
 #include "pizzeriaserializers.h"
 
 #include "deliverydocdemosettings.h"
 
 #include "kivo/drovik/staticinitguard.h"
-#include "kivo/samples/structmembers.h"
-
-using Kivo::Samples::readMember;
-using Kivo::Samples::writeMember;
+#include "kivo/samples/pizzeriawire.h"
 
 namespace Kivo
 {
 namespace Drovik
 {
+
+namespace Wire = Kivo::Samples::PizzeriaWire;
+using Kivo::Samples::readMember;
+using Kivo::Samples::writeMember;
 
 namespace
 {
@@ -54,35 +60,6 @@ bool readStruct(const std::string& name, bool isMandatory, Deserializer& deseria
     return present;
 }
 
-// The wire names of Topping's own members, shared by both directions.
-const std::string* toppingNames()
-{
-    StaticInitGuard guard;
-    static const std::string NAMES[] = {"name", "price", ""};
-    return NAMES;
-}
-
-const std::string* extToppingNames()
-{
-    StaticInitGuard guard;
-    static const std::string NAMES[] = {"addInfo", ""};
-    return NAMES;
-}
-
-const std::string* pizzaDetailsNames()
-{
-    StaticInitGuard guard;
-    static const std::string NAMES[] = {"calories", "carboHydrates", "percentFat", ""};
-    return NAMES;
-}
-
-const std::string* pizzaNames()
-{
-    StaticInitGuard guard;
-    static const std::string NAMES[] = {"basePrice", "details", "name", "toppings", ""};
-    return NAMES;
-}
-
 } // namespace
 
 void TypeSerializer<Pizzeria::ExtTopping>::serialize(const std::string& name,
@@ -95,11 +72,7 @@ void TypeSerializer<Pizzeria::ExtTopping>::serialize(const std::string& name,
 void TypeSerializer<Pizzeria::ExtTopping>::serializeImpl(const Pizzeria::ExtTopping& value,
                                                          Serializer& serializer)
 {
-    const std::string* baseNames = toppingNames();
-    const std::string* names = extToppingNames();
-    writeMember(baseNames[0], value.getName(), serializer);
-    writeMember(baseNames[1], value.getPrice(), serializer);
-    writeMember(names[0], value.getAddInfo(), serializer);
+    Wire::writeExtTopping(value, serializer);
 }
 
 bool TypeDeserializer<Pizzeria::ExtTopping>::deserialize(const std::string& name, bool isMandatory,
@@ -112,12 +85,7 @@ bool TypeDeserializer<Pizzeria::ExtTopping>::deserialize(const std::string& name
 void TypeDeserializer<Pizzeria::ExtTopping>::deserializeImpl(Deserializer& deserializer,
                                                              Pizzeria::ExtTopping& value)
 {
-    const std::string* baseNames = toppingNames();
-    const std::string* names = extToppingNames();
-    Pizzeria::Topping& base = value;
-    readMember(baseNames[0], true, deserializer, base, &Pizzeria::Topping::setName);
-    readMember(baseNames[1], true, deserializer, base, &Pizzeria::Topping::setPrice);
-    readMember(names[0], true, deserializer, value, &Pizzeria::ExtTopping::setAddInfo);
+    Wire::readExtTopping<Pizzeria::Topping>(deserializer, value);
 }
 
 void TypeSerializer<Pizzeria::PizzaDetails>::serialize(const std::string& name,
@@ -130,7 +98,7 @@ void TypeSerializer<Pizzeria::PizzaDetails>::serialize(const std::string& name,
 void TypeSerializer<Pizzeria::PizzaDetails>::serializeImpl(const Pizzeria::PizzaDetails& value,
                                                            Serializer& serializer)
 {
-    const std::string* names = pizzaDetailsNames();
+    const std::string* names = Wire::pizzaDetailsNames();
     writeMember(names[0], value.getCalories(), serializer);
     writeMember(names[1], value.getCarboHydrates(), serializer);
     writeMember(names[2], value.getPercentFat(), serializer);
@@ -146,7 +114,7 @@ bool TypeDeserializer<Pizzeria::PizzaDetails>::deserialize(const std::string& na
 void TypeDeserializer<Pizzeria::PizzaDetails>::deserializeImpl(Deserializer& deserializer,
                                                                Pizzeria::PizzaDetails& value)
 {
-    const std::string* names = pizzaDetailsNames();
+    const std::string* names = Wire::pizzaDetailsNames();
     readMember(names[0], true, deserializer, value, &Pizzeria::PizzaDetails::setCalories);
     readMember(names[1], true, deserializer, value, &Pizzeria::PizzaDetails::setCarboHydrates);
     readMember(names[2], true, deserializer, value, &Pizzeria::PizzaDetails::setPercentFat);
@@ -160,11 +128,7 @@ void TypeSerializer<Pizzeria::Pizza>::serialize(const std::string& name, const P
 
 void TypeSerializer<Pizzeria::Pizza>::serializeImpl(const Pizzeria::Pizza& value, Serializer& serializer)
 {
-    const std::string* names = pizzaNames();
-    writeMember(names[0], value.getBasePrice(), serializer);
-    writeMember(names[1], value.getDetails(), serializer);
-    writeMember(names[2], value.getName(), serializer);
-    writeMember(names[3], value.getToppings(), serializer);
+    Wire::writePizza(value, serializer);
 }
 
 bool TypeDeserializer<Pizzeria::Pizza>::deserialize(const std::string& name, bool isMandatory,
@@ -175,12 +139,8 @@ bool TypeDeserializer<Pizzeria::Pizza>::deserialize(const std::string& name, boo
 
 void TypeDeserializer<Pizzeria::Pizza>::deserializeImpl(Deserializer& deserializer, Pizzeria::Pizza& value)
 {
-    const std::string* names = pizzaNames();
-    readMember(names[0], true, deserializer, value, &Pizzeria::Pizza::setBasePrice);
-    readMember(names[1], true, deserializer, value, &Pizzeria::Pizza::setDetails);
-    readMember(names[2], true, deserializer, value, &Pizzeria::Pizza::setName);
     // A pizza without toppings may leave them out.
-    readMember(names[3], false, deserializer, value, &Pizzeria::Pizza::setToppings);
+    Wire::readPizza(deserializer, value, false);
 }
 
 void TypeSerializer<Pizzeria::DeliveryAddressDetails>::serialize(
@@ -208,18 +168,7 @@ void TypeSerializer<Pizzeria::DeliveryAddress>::serialize(const std::string& nam
 void TypeSerializer<Pizzeria::DeliveryAddress>::serializeImpl(const Pizzeria::DeliveryAddress& value,
                                                               Serializer& serializer)
 {
-    StaticInitGuard guard;
-    static const std::string NAMES[] = {"cityName",   "details", "houseNo", "state", "streetName",
-                                        "personName", "phoneNo", "zip",     ""};
-    guard.release();
-    writeMember(NAMES[0], value.getCityName(), serializer);
-    writeMember(NAMES[1], value.getDetails(), serializer);
-    writeMember(NAMES[2], value.getHouseNo(), serializer);
-    writeMember(NAMES[3], value.getState(), serializer);
-    writeMember(NAMES[4], value.getStreetName(), serializer);
-    writeMember(NAMES[5], value.getPersonName(), serializer);
-    writeMember(NAMES[6], value.getPhoneNo(), serializer);
-    writeMember(NAMES[7], value.getZip(), serializer);
+    Wire::writeDeliveryAddress(value, serializer);
 }
 
 } // namespace Drovik

@@ -6,8 +6,10 @@
 #include <exception>
 #include <iostream>
 
-namespace Kivo {
-namespace Samples {
+namespace Kivo
+{
+namespace Samples
+{
 
 // Runs the body of a console client and returns its exit code: 0 when the
 // body completes, 1 when an exception ends it, after its display text (or

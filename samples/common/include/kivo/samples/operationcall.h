@@ -9,16 +9,19 @@
 #include <functional>
 #include <string>
 
-namespace Kivo {
-namespace Samples {
+namespace Kivo
+{
+namespace Samples
+{
 
 // One request of a proxy and its reply, in the message namespace
 // namespaceURI: sets the transport's namespace attribute and, when action
 // is not null, its SOAP action; writes the request requestName with the
 // values write writes; reads the reply replyName with read; ends the
 // request only after a complete reply. Every failure reaches the caller.
-inline void callOperation(Kivo::Drovik::Proxy& proxy, const std::string& namespaceURI, const std::string* action,
-                          const std::string& requestName, const std::string& replyName,
+inline void callOperation(Kivo::Drovik::Proxy& proxy, const std::string& namespaceURI,
+                          const std::string* action, const std::string& requestName,
+                          const std::string& replyName,
                           const std::function<void(Kivo::Drovik::Serializer&)>& write,
                           const std::function<void(Kivo::Drovik::Deserializer&)>& read)
 {
@@ -27,16 +30,16 @@ inline void callOperation(Kivo::Drovik::Proxy& proxy, const std::string& namespa
     transport.setAttribute(SerializerBase::PROP_NAMESPACE, namespaceURI);
     if (action)
         transport.setAttribute(SerializerBase::PROP_ACTION, *action);
-    Kivo::Drovik::Serializer& serializer = transport.beginRequest(proxy.drovik__objectId(), proxy.drovik__typeId(),
-                                                                  requestName, SerializerBase::MESSAGE_REQUEST);
+    Kivo::Drovik::Serializer& serializer = transport.beginRequest(
+        proxy.drovik__objectId(), proxy.drovik__typeId(), requestName, SerializerBase::MESSAGE_REQUEST);
     serializer.pushProperty(SerializerBase::PROP_NAMESPACE, namespaceURI);
     serializer.serializeMessageBegin(requestName, SerializerBase::MESSAGE_REQUEST);
     write(serializer);
     serializer.serializeMessageEnd(requestName, SerializerBase::MESSAGE_REQUEST);
     serializer.popProperty(SerializerBase::PROP_NAMESPACE);
 
-    Kivo::Drovik::Deserializer& deserializer = transport.sendRequest(proxy.drovik__objectId(), proxy.drovik__typeId(),
-                                                                     requestName, SerializerBase::MESSAGE_REQUEST);
+    Kivo::Drovik::Deserializer& deserializer = transport.sendRequest(
+        proxy.drovik__objectId(), proxy.drovik__typeId(), requestName, SerializerBase::MESSAGE_REQUEST);
     deserializer.pushProperty(SerializerBase::PROP_NAMESPACE, namespaceURI);
     deserializer.deserializeMessageBegin(replyName, SerializerBase::MESSAGE_REPLY);
     read(deserializer);
