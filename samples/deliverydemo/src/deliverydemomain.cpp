@@ -5,21 +5,13 @@
 #include "deliverydemosettings.h"
 #include "pizzadeliveryserviceproxy.h"
 
-#include "kivo/datetimeformatter.h"
 #include "kivo/drovik/soap/transportfactory.h"
-#include "kivo/exception.h"
-#include "kivo/numberformatter.h"
 #include "kivo/samples/clientmain.h"
+#include "kivo/samples/pizzademo.h"
 
 #include <iostream>
 
-namespace
-{
-
-// The pizza ordered: the third on the menu.
-const std::size_t ORDERED_PIZZA = 2;
-
-} // namespace
+namespace PizzaDemo = Kivo::Samples::PizzaDemo;
 
 int main(int, char**)
 {
@@ -41,23 +33,8 @@ int main(int, char**)
                 std::cout << name << std::endl;
 
             const std::vector<Pizzeria::Pizza> pizzas = pService->getPizzas();
-            Pizzeria::DeliveryAddress address;
-            address.setPersonName("Jane Doe");
-            address.setStreetName("Walnut Street");
-            address.setHouseNo(4231);
-            address.setCityName("Springfield");
-            address.setZip("76543");
-            address.setState("NT");
-            address.setPhoneNo("(939) 123 4567");
-            if (pizzas.size() <= ORDERED_PIZZA)
-                throw Kivo::DataException("The service offers too few pizzas to order the third one",
-                                          Kivo::NumberFormatter::format(pizzas.size()) + " offered");
-            const Kivo::DateTime deliveryTime = pService->order(pizzas[ORDERED_PIZZA], address);
-
-            std::cout << std::endl
-                      << "Delivery Time: "
-                      << Kivo::DateTimeFormatter::format(deliveryTime, "%Y-%m-%d %H:%M:%S",
-                                                         Kivo::DateTimeFormatter::UTC)
-                      << std::endl;
+            const Pizzeria::DeliveryAddress address = PizzaDemo::deliveryAddress<Pizzeria::DeliveryAddress>();
+            PizzaDemo::requireOrderedPizza(pizzas.size());
+            PizzaDemo::printDeliveryTime(pService->order(pizzas[PizzaDemo::ORDERED_PIZZA], address));
         });
 }

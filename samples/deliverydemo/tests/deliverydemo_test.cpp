@@ -5,6 +5,7 @@
 #include "kivo/drovik/soap/transportfactory.h"
 #include "kivo/net/serversocket.h"
 #include "kivo/net/socketaddress.h"
+#include "kivo/samplestest/pizzaclientrun.h"
 #include "kivo/samplestest/recordingserver.h"
 #include "kivo/samplestest/soapsnippets.h"
 #include "kivo/samplestest/standinservice.h"
@@ -183,34 +184,10 @@ TEST_F(DeliveryProxyTest, PickupServiceOrdersAndSetsTheWaitTime)
 // The program against the stand-in service: its printed output and exit code.
 TEST(DeliveryDemoProgram, PrintsListsAndTheDeliveryTime)
 {
-    const std::string why = StandInService::unavailable(StandInService::SPYNE);
-    if (!why.empty())
-        GTEST_SKIP() << why;
-    const std::string lists =
-        "Toppings: \nCheese\nSalami\nOlives\n\nPizzas: \nMargherita\nSalame\nVegetariana\n";
-    const struct
-    {
-        const char* scenario;
-        int exitCode;
-        std::string out;
-        std::string err;
-    } cases[] = {
-        {"full", 0, lists + "\nDelivery Time: 2024-05-01 18:45:30\n", ""},
-        {"fault-at-order", 1, lists, "Remote Exception: The oven is cold\n"},
-        {"two-pizzas", 1, lists,
-         "Data error: The service offers too few pizzas to order the third one: 2 offered\n"},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.scenario);
-        StandInService service(StandInService::SPYNE, "pizza", {{"PIZZERIA_SCENARIO", c.scenario}});
-        const std::string address = service.uri("").substr(std::string("http://").size());
-        const Kivo::Test::ProgramResult result =
-            Kivo::Test::runProgram({DELIVERYDEMO_PROGRAM, "ignored"}, {{"DELIVERYDEMO_ADDRESS", address}});
-        EXPECT_EQ(c.exitCode, result.exitCode) << result.err;
-        EXPECT_EQ(c.out, result.out);
-        EXPECT_EQ(c.err, result.err);
-    }
+    // The names in ascending order, each once.
+    Kivo::Test::expectPizzaClientRuns(
+        DELIVERYDEMO_PROGRAM, "DELIVERYDEMO_ADDRESS",
+        "Toppings: \nCheese\nSalami\nOlives\n\nPizzas: \nMargherita\nSalame\nVegetariana\n");
 }
 
 TEST(DeliveryDemoProgram, UnreachableServiceIsAnError)

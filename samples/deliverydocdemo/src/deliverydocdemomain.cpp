@@ -5,21 +5,13 @@
 #include "deliverydocdemosettings.h"
 #include "pizzadeliveryserviceproxy.h"
 
-#include "kivo/datetimeformatter.h"
 #include "kivo/drovik/soap/transportfactory.h"
-#include "kivo/exception.h"
-#include "kivo/numberformatter.h"
 #include "kivo/samples/clientmain.h"
+#include "kivo/samples/pizzademo.h"
 
 #include <iostream>
 
-namespace
-{
-
-// The pizza ordered: the third on the menu.
-const std::size_t ORDERED_PIZZA = 2;
-
-} // namespace
+namespace PizzaDemo = Kivo::Samples::PizzaDemo;
 
 int main(int, char**)
 {
@@ -45,24 +37,11 @@ int main(int, char**)
 
             std::vector<Pizzeria::Pizza> pizzas;
             pService->getPizzas(pizzas);
-            Pizzeria::DeliveryAddress address;
-            address.setPersonName("Jane Doe");
-            address.setStreetName("Walnut Street");
-            address.setHouseNo(4231);
-            address.setCityName("Springfield");
-            address.setZip("76543");
-            address.setState("NT");
-            address.setPhoneNo("(939) 123 4567");
-            if (pizzas.size() <= ORDERED_PIZZA)
-                throw Kivo::DataException("The service offers too few pizzas to order the third one",
-                                          Kivo::NumberFormatter::format(pizzas.size()) + " offered");
+            const Pizzeria::DeliveryAddress address = PizzaDemo::deliveryAddress<Pizzeria::DeliveryAddress>();
+            PizzaDemo::requireOrderedPizza(pizzas.size());
+            // The reply's time replaces the current one.
             Kivo::DateTime deliveryTime;
-            pService->order(address, pizzas[ORDERED_PIZZA], deliveryTime);
-
-            std::cout << std::endl
-                      << "Delivery Time: "
-                      << Kivo::DateTimeFormatter::format(deliveryTime, "%Y-%m-%d %H:%M:%S",
-                                                         Kivo::DateTimeFormatter::UTC)
-                      << std::endl;
+            pService->order(address, pizzas[PizzaDemo::ORDERED_PIZZA], deliveryTime);
+            PizzaDemo::printDeliveryTime(deliveryTime);
         });
 }

@@ -8,8 +8,8 @@
 #include "kivo/drovik/transport.h"
 #include "kivo/drovik/typedeserializer.h"
 #include "kivo/drovik/typeserializer.h"
+#include "kivo/samples/operationcall.h"
 
-using Kivo::Drovik::SerializerBase;
 using Kivo::Drovik::StaticInitGuard;
 using Kivo::Drovik::TypeDeserializer;
 using Kivo::Drovik::TypeSerializer;
@@ -53,37 +53,28 @@ void TaxIdDemoServiceProxy::taxIdDemo(const std::string& countryCode, const std:
         "address",
         TaxIdDemoSettings::current().typesNamespace,
     };
+    static const std::string DROVIK__REPLY_NAME(DROVIK__NAMES[0] + "Response");
     DROVIK__NAMES__GUARD.release();
     const std::string& ns = DROVIK__NAMES[9];
 
-    Kivo::Drovik::Transport& transport = drovik__transport();
-    transport.setAttribute(SerializerBase::PROP_NAMESPACE, ns);
-    transport.setAttribute(SerializerBase::PROP_ACTION, SOAP_ACTION);
-    Kivo::Drovik::Serializer& serializer = transport.beginRequest(
-        drovik__objectId(), drovik__typeId(), DROVIK__NAMES[0], SerializerBase::MESSAGE_REQUEST);
-    serializer.pushProperty(SerializerBase::PROP_NAMESPACE, ns);
-    serializer.serializeMessageBegin(DROVIK__NAMES[0], SerializerBase::MESSAGE_REQUEST);
-    TypeSerializer<std::string>::serialize(DROVIK__NAMES[1], countryCode, serializer);
-    TypeSerializer<std::string>::serialize(DROVIK__NAMES[2], vatNumber, serializer);
-    serializer.serializeMessageEnd(DROVIK__NAMES[0], SerializerBase::MESSAGE_REQUEST);
-    serializer.popProperty(SerializerBase::PROP_NAMESPACE);
-
-    Kivo::Drovik::Deserializer& deserializer = transport.sendRequest(
-        drovik__objectId(), drovik__typeId(), DROVIK__NAMES[0], SerializerBase::MESSAGE_REQUEST);
-    deserializer.pushProperty(SerializerBase::PROP_NAMESPACE, ns);
-    StaticInitGuard DROVIK__REPLY_NAME__GUARD;
-    static const std::string DROVIK__REPLY_NAME(DROVIK__NAMES[0] + "Response");
-    DROVIK__REPLY_NAME__GUARD.release();
-    deserializer.deserializeMessageBegin(DROVIK__REPLY_NAME, SerializerBase::MESSAGE_REPLY);
-    TypeDeserializer<std::string>::deserialize(DROVIK__NAMES[3], true, deserializer, countryCodeOut);
-    TypeDeserializer<std::string>::deserialize(DROVIK__NAMES[4], true, deserializer, vatNumberOut);
-    TypeDeserializer<Kivo::DateTime>::deserialize(DROVIK__NAMES[5], true, deserializer, requestDate);
-    TypeDeserializer<bool>::deserialize(DROVIK__NAMES[6], true, deserializer, valid);
-    TypeDeserializer<Kivo::Nullable<std::string>>::deserialize(DROVIK__NAMES[7], true, deserializer, name);
-    TypeDeserializer<Kivo::Nullable<std::string>>::deserialize(DROVIK__NAMES[8], true, deserializer, address);
-    deserializer.deserializeMessageEnd(DROVIK__REPLY_NAME, SerializerBase::MESSAGE_REPLY);
-    deserializer.popProperty(SerializerBase::PROP_NAMESPACE);
-    transport.endRequest();
+    Kivo::Samples::callOperation(
+        *this, ns, &SOAP_ACTION, DROVIK__NAMES[0], DROVIK__REPLY_NAME,
+        [&](Kivo::Drovik::Serializer& serializer)
+        {
+            TypeSerializer<std::string>::serialize(DROVIK__NAMES[1], countryCode, serializer);
+            TypeSerializer<std::string>::serialize(DROVIK__NAMES[2], vatNumber, serializer);
+        },
+        [&](Kivo::Drovik::Deserializer& deserializer)
+        {
+            TypeDeserializer<std::string>::deserialize(DROVIK__NAMES[3], true, deserializer, countryCodeOut);
+            TypeDeserializer<std::string>::deserialize(DROVIK__NAMES[4], true, deserializer, vatNumberOut);
+            TypeDeserializer<Kivo::DateTime>::deserialize(DROVIK__NAMES[5], true, deserializer, requestDate);
+            TypeDeserializer<bool>::deserialize(DROVIK__NAMES[6], true, deserializer, valid);
+            TypeDeserializer<Kivo::Nullable<std::string>>::deserialize(DROVIK__NAMES[7], true, deserializer,
+                                                                       name);
+            TypeDeserializer<Kivo::Nullable<std::string>>::deserialize(DROVIK__NAMES[8], true, deserializer,
+                                                                       address);
+        });
 }
 
 void TaxIdDemoServiceProxy::taxIdDemoApprox(
@@ -133,50 +124,41 @@ void TaxIdDemoServiceProxy::taxIdDemoApprox(
         "requestIdentifier",
         TaxIdDemoSettings::current().typesNamespace,
     };
+    static const std::string DROVIK__REPLY_NAME(DROVIK__NAMES[0] + "Response");
     DROVIK__NAMES__GUARD.release();
     const std::string& ns = DROVIK__NAMES[26];
 
-    Kivo::Drovik::Transport& transport = drovik__transport();
-    transport.setAttribute(SerializerBase::PROP_NAMESPACE, ns);
-    transport.setAttribute(SerializerBase::PROP_ACTION, SOAP_ACTION);
-    Kivo::Drovik::Serializer& serializer = transport.beginRequest(
-        drovik__objectId(), drovik__typeId(), DROVIK__NAMES[0], SerializerBase::MESSAGE_REQUEST);
-    serializer.pushProperty(SerializerBase::PROP_NAMESPACE, ns);
-    serializer.serializeMessageBegin(DROVIK__NAMES[0], SerializerBase::MESSAGE_REQUEST);
-    TypeSerializer<std::string>::serialize(DROVIK__NAMES[1], countryCode, serializer);
-    TypeSerializer<std::string>::serialize(DROVIK__NAMES[2], vatNumber, serializer);
     const OptionalString* const traderValues[] = {
         &traderName, &traderCompanyType,    &traderStreet,      &traderPostcode,
         &traderCity, &requesterCountryCode, &requesterVatNumber};
-    for (std::size_t i = 0; i < 7; ++i)
-        TypeSerializer<OptionalString>::serialize(DROVIK__NAMES[3 + i], *traderValues[i], serializer);
-    serializer.serializeMessageEnd(DROVIK__NAMES[0], SerializerBase::MESSAGE_REQUEST);
-    serializer.popProperty(SerializerBase::PROP_NAMESPACE);
-
-    Kivo::Drovik::Deserializer& deserializer = transport.sendRequest(
-        drovik__objectId(), drovik__typeId(), DROVIK__NAMES[0], SerializerBase::MESSAGE_REQUEST);
-    deserializer.pushProperty(SerializerBase::PROP_NAMESPACE, ns);
-    StaticInitGuard DROVIK__REPLY_NAME__GUARD;
-    static const std::string DROVIK__REPLY_NAME(DROVIK__NAMES[0] + "Response");
-    DROVIK__REPLY_NAME__GUARD.release();
-    deserializer.deserializeMessageBegin(DROVIK__REPLY_NAME, SerializerBase::MESSAGE_REPLY);
-    TypeDeserializer<std::string>::deserialize(DROVIK__NAMES[10], true, deserializer, countryCodeOut);
-    TypeDeserializer<std::string>::deserialize(DROVIK__NAMES[11], true, deserializer, vatNumberOut);
-    TypeDeserializer<Kivo::DateTime>::deserialize(DROVIK__NAMES[12], true, deserializer, requestDate);
-    TypeDeserializer<bool>::deserialize(DROVIK__NAMES[13], true, deserializer, valid);
-    TypeDeserializer<NullableString>::deserialize(DROVIK__NAMES[14], true, deserializer, traderNameOut);
-    TypeDeserializer<NullableString>::deserialize(DROVIK__NAMES[15], true, deserializer,
-                                                  traderCompanyTypeOut);
     OptionalString* const replyValues[] = {&traderAddress,     &traderStreetOut,     &traderPostcodeOut,
                                            &traderCityOut,     &traderNameMatch,     &traderCompanyTypeMatch,
                                            &traderStreetMatch, &traderPostcodeMatch, &traderCityMatch};
-    for (std::size_t i = 0; i < 9; ++i)
-        TypeDeserializer<OptionalString>::deserialize(DROVIK__NAMES[16 + i], true, deserializer,
-                                                      *replyValues[i]);
-    TypeDeserializer<std::string>::deserialize(DROVIK__NAMES[25], true, deserializer, requestIdentifier);
-    deserializer.deserializeMessageEnd(DROVIK__REPLY_NAME, SerializerBase::MESSAGE_REPLY);
-    deserializer.popProperty(SerializerBase::PROP_NAMESPACE);
-    transport.endRequest();
+    Kivo::Samples::callOperation(
+        *this, ns, &SOAP_ACTION, DROVIK__NAMES[0], DROVIK__REPLY_NAME,
+        [&](Kivo::Drovik::Serializer& serializer)
+        {
+            TypeSerializer<std::string>::serialize(DROVIK__NAMES[1], countryCode, serializer);
+            TypeSerializer<std::string>::serialize(DROVIK__NAMES[2], vatNumber, serializer);
+            for (std::size_t i = 0; i < 7; ++i)
+                TypeSerializer<OptionalString>::serialize(DROVIK__NAMES[3 + i], *traderValues[i], serializer);
+        },
+        [&](Kivo::Drovik::Deserializer& deserializer)
+        {
+            TypeDeserializer<std::string>::deserialize(DROVIK__NAMES[10], true, deserializer, countryCodeOut);
+            TypeDeserializer<std::string>::deserialize(DROVIK__NAMES[11], true, deserializer, vatNumberOut);
+            TypeDeserializer<Kivo::DateTime>::deserialize(DROVIK__NAMES[12], true, deserializer, requestDate);
+            TypeDeserializer<bool>::deserialize(DROVIK__NAMES[13], true, deserializer, valid);
+            TypeDeserializer<NullableString>::deserialize(DROVIK__NAMES[14], true, deserializer,
+                                                          traderNameOut);
+            TypeDeserializer<NullableString>::deserialize(DROVIK__NAMES[15], true, deserializer,
+                                                          traderCompanyTypeOut);
+            for (std::size_t i = 0; i < 9; ++i)
+                TypeDeserializer<OptionalString>::deserialize(DROVIK__NAMES[16 + i], true, deserializer,
+                                                              *replyValues[i]);
+            TypeDeserializer<std::string>::deserialize(DROVIK__NAMES[25], true, deserializer,
+                                                       requestIdentifier);
+        });
 }
 
 } // namespace TaxIdDemo

@@ -8,8 +8,8 @@
 #include "kivo/drovik/transport.h"
 #include "kivo/drovik/typedeserializer.h"
 #include "kivo/drovik/typeserializer.h"
+#include "kivo/samples/operationcall.h"
 
-using Kivo::Drovik::SerializerBase;
 using Kivo::Drovik::StaticInitGuard;
 
 namespace Kelvix
@@ -32,33 +32,22 @@ void ThermoDemoProxy::convertTemp(double temperature, const std::string& fromUni
                                                 "ConvertTempResult"};
     static const std::string NAMESPACE(ThermoDemoSettings::current().namespaceURI);
     static const std::string ACTION(NAMESPACE + DROVIK__NAMES[0]);
+    static const std::string DROVIK__REPLY_NAME("ConvertTempResponse");
     DROVIK__NAMES__GUARD.release();
 
-    Kivo::Drovik::Transport& transport = drovik__transport();
-    transport.setAttribute(SerializerBase::PROP_NAMESPACE, NAMESPACE);
-    transport.setAttribute(SerializerBase::PROP_ACTION, ACTION);
-    Kivo::Drovik::Serializer& serializer = transport.beginRequest(
-        drovik__objectId(), drovik__typeId(), DROVIK__NAMES[0], SerializerBase::MESSAGE_REQUEST);
-    serializer.pushProperty(SerializerBase::PROP_NAMESPACE, NAMESPACE);
-    serializer.serializeMessageBegin(DROVIK__NAMES[0], SerializerBase::MESSAGE_REQUEST);
-    Kivo::Drovik::TypeSerializer<double>::serialize(DROVIK__NAMES[1], temperature, serializer);
-    Kivo::Drovik::TypeSerializer<std::string>::serialize(DROVIK__NAMES[2], fromUnit, serializer);
-    Kivo::Drovik::TypeSerializer<std::string>::serialize(DROVIK__NAMES[3], toUnit, serializer);
-    serializer.serializeMessageEnd(DROVIK__NAMES[0], SerializerBase::MESSAGE_REQUEST);
-    serializer.popProperty(SerializerBase::PROP_NAMESPACE);
-
-    Kivo::Drovik::Deserializer& deserializer = transport.sendRequest(
-        drovik__objectId(), drovik__typeId(), DROVIK__NAMES[0], SerializerBase::MESSAGE_REQUEST);
-    deserializer.pushProperty(SerializerBase::PROP_NAMESPACE, NAMESPACE);
-    StaticInitGuard DROVIK__REPLY_NAME__GUARD;
-    static const std::string DROVIK__REPLY_NAME("ConvertTempResponse");
-    DROVIK__REPLY_NAME__GUARD.release();
-    deserializer.deserializeMessageBegin(DROVIK__REPLY_NAME, SerializerBase::MESSAGE_REPLY);
-    Kivo::Drovik::TypeDeserializer<double>::deserialize(DROVIK__NAMES[4], true, deserializer,
-                                                        convertTempResult);
-    deserializer.deserializeMessageEnd(DROVIK__REPLY_NAME, SerializerBase::MESSAGE_REPLY);
-    deserializer.popProperty(SerializerBase::PROP_NAMESPACE);
-    transport.endRequest();
+    Kivo::Samples::callOperation(
+        *this, NAMESPACE, &ACTION, DROVIK__NAMES[0], DROVIK__REPLY_NAME,
+        [&](Kivo::Drovik::Serializer& serializer)
+        {
+            Kivo::Drovik::TypeSerializer<double>::serialize(DROVIK__NAMES[1], temperature, serializer);
+            Kivo::Drovik::TypeSerializer<std::string>::serialize(DROVIK__NAMES[2], fromUnit, serializer);
+            Kivo::Drovik::TypeSerializer<std::string>::serialize(DROVIK__NAMES[3], toUnit, serializer);
+        },
+        [&](Kivo::Drovik::Deserializer& deserializer)
+        {
+            Kivo::Drovik::TypeDeserializer<double>::deserialize(DROVIK__NAMES[4], true, deserializer,
+                                                                convertTempResult);
+        });
 }
 
 } // namespace Kelvix
