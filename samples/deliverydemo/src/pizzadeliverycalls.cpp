@@ -12,28 +12,21 @@
 using Kivo::Drovik::Deserializer;
 using Kivo::Drovik::SerializerBase;
 using Kivo::Drovik::StaticInitGuard;
-using Kivo::Drovik::TypeDeserializer;
 using Kivo::Drovik::TypeSerializer;
 
 namespace Pizzeria
 {
 
+using Kivo::Samples::noValues;
+
 namespace
 {
 
-// Reads the result of a call under "return" into target, emptied first when
-// asked.
+// Results travel under "return".
 template <class T> std::function<void(Deserializer&)> readResult(T& target, bool clearFirst = false)
 {
-    return [&target, clearFirst](Deserializer& deserializer)
-    {
-        if (clearFirst)
-            target = T();
-        TypeDeserializer<T>::deserialize(SerializerBase::RETURN_PARAM, true, deserializer, target);
-    };
+    return Kivo::Samples::readValue(SerializerBase::RETURN_PARAM, target, clearFirst);
 }
-
-const std::function<void(Kivo::Drovik::Serializer&)> NO_VALUES = [](Kivo::Drovik::Serializer&) {};
 
 } // namespace
 
@@ -49,8 +42,8 @@ void PizzaDeliveryCalls::setCacheLifetimes(long listsMilliseconds, long waitTime
     _waitTimeLifetime = waitTimeMilliseconds;
 }
 
-void PizzaDeliveryCalls::call(const std::string& requestName, const std::string& replyName, const Writer& write,
-                              const Reader& read)
+void PizzaDeliveryCalls::call(const std::string& requestName, const std::string& replyName,
+                              const Writer& write, const Reader& read)
 {
     // The service takes no SOAP action.
     Kivo::Samples::callOperation(_proxy, _namespace, nullptr, requestName, replyName, write, read);
@@ -72,7 +65,7 @@ const Pizza& PizzaDeliveryCalls::getAnyPizza()
     static const std::string DROVIK__NAMES[] = {"getAnyPizza"};
     static const std::string DROVIK__REPLY_NAME("getAnyPizzaReply");
     DROVIK__NAMES__GUARD.release();
-    call(DROVIK__NAMES[0], DROVIK__REPLY_NAME, NO_VALUES, readResult(_anyPizza));
+    call(DROVIK__NAMES[0], DROVIK__REPLY_NAME, noValues, readResult(_anyPizza));
     return _anyPizza;
 }
 
@@ -82,7 +75,7 @@ const ExtTopping& PizzaDeliveryCalls::getMostPopularTopping()
     static const std::string DROVIK__NAMES[] = {"getMostPopularTopping"};
     static const std::string DROVIK__REPLY_NAME("getMostPopularToppingReply");
     DROVIK__NAMES__GUARD.release();
-    call(DROVIK__NAMES[0], DROVIK__REPLY_NAME, NO_VALUES, readResult(_mostPopularTopping));
+    call(DROVIK__NAMES[0], DROVIK__REPLY_NAME, noValues, readResult(_mostPopularTopping));
     return _mostPopularTopping;
 }
 
@@ -94,7 +87,7 @@ const std::set<std::string>& PizzaDeliveryCalls::getPizzaNames()
     DROVIK__NAMES__GUARD.release();
     if (reusable(DROVIK__NAMES[0]))
         return _pizzaNames;
-    call(DROVIK__NAMES[0], DROVIK__REPLY_NAME, NO_VALUES, readResult(_pizzaNames, true));
+    call(DROVIK__NAMES[0], DROVIK__REPLY_NAME, noValues, readResult(_pizzaNames, true));
     keep(DROVIK__NAMES[0], _listsLifetime);
     return _pizzaNames;
 }
@@ -107,7 +100,7 @@ const std::vector<Pizza>& PizzaDeliveryCalls::getPizzas()
     DROVIK__NAMES__GUARD.release();
     if (reusable(DROVIK__NAMES[0]))
         return _pizzas;
-    call(DROVIK__NAMES[0], DROVIK__REPLY_NAME, NO_VALUES, readResult(_pizzas, true));
+    call(DROVIK__NAMES[0], DROVIK__REPLY_NAME, noValues, readResult(_pizzas, true));
     keep(DROVIK__NAMES[0], _listsLifetime);
     return _pizzas;
 }
@@ -120,7 +113,7 @@ const std::vector<ExtTopping>& PizzaDeliveryCalls::getToppings()
     DROVIK__NAMES__GUARD.release();
     if (_toppingsFetched)
         return _toppings;
-    call(DROVIK__NAMES[0], DROVIK__REPLY_NAME, NO_VALUES, readResult(_toppings, true));
+    call(DROVIK__NAMES[0], DROVIK__REPLY_NAME, noValues, readResult(_toppings, true));
     _toppingsFetched = true;
     return _toppings;
 }
@@ -133,7 +126,7 @@ Kivo::Timespan PizzaDeliveryCalls::getWaitTime()
     DROVIK__NAMES__GUARD.release();
     if (reusable(DROVIK__NAMES[0]))
         return _waitTime;
-    call(DROVIK__NAMES[0], DROVIK__REPLY_NAME, NO_VALUES, readResult(_waitTime));
+    call(DROVIK__NAMES[0], DROVIK__REPLY_NAME, noValues, readResult(_waitTime));
     keep(DROVIK__NAMES[0], _waitTimeLifetime);
     return _waitTime;
 }

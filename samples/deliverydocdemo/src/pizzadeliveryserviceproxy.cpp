@@ -9,25 +9,13 @@
 using Kivo::Drovik::Deserializer;
 using Kivo::Drovik::Serializer;
 using Kivo::Drovik::StaticInitGuard;
-using Kivo::Drovik::TypeDeserializer;
 using Kivo::Drovik::TypeSerializer;
 
 namespace Pizzeria
 {
 
-namespace
-{
-
-const std::function<void(Serializer&)> NO_VALUES = [](Serializer&) {};
-
-// Reads the result, the value named last in names, into target.
-template <class T> std::function<void(Deserializer&)> readResult(const std::string& name, T& target)
-{
-    return [&name, &target](Deserializer& deserializer)
-    { TypeDeserializer<T>::deserialize(name, true, deserializer, target); };
-}
-
-} // namespace
+using Kivo::Samples::noValues;
+using Kivo::Samples::readValue;
 
 const std::string PizzaDeliveryServiceProxy::DEFAULT_NS(DeliveryDocDemoSettings::TARGET_NAMESPACE);
 
@@ -50,8 +38,8 @@ void PizzaDeliveryServiceProxy::getAnyPizza(Pizza& result)
     static const std::string DROVIK__REPLY_NAME("getAnyPizzaReply");
     static const std::string ACTION(DEFAULT_NS + "getAnyPizza");
     DROVIK__NAMES__GUARD.release();
-    Kivo::Samples::callOperation(*this, DEFAULT_NS, &ACTION, DROVIK__NAMES[0], DROVIK__REPLY_NAME, NO_VALUES,
-                                 readResult(DROVIK__NAMES[1], result));
+    Kivo::Samples::callOperation(*this, DEFAULT_NS, &ACTION, DROVIK__NAMES[0], DROVIK__REPLY_NAME, noValues,
+                                 readValue(DROVIK__NAMES[1], result));
 }
 
 void PizzaDeliveryServiceProxy::getMostPopularTopping(ExtTopping& result)
@@ -61,8 +49,8 @@ void PizzaDeliveryServiceProxy::getMostPopularTopping(ExtTopping& result)
     static const std::string DROVIK__REPLY_NAME("getMostPopularToppingReply");
     static const std::string ACTION(DEFAULT_NS + "getMostPopularTopping");
     DROVIK__NAMES__GUARD.release();
-    Kivo::Samples::callOperation(*this, DEFAULT_NS, &ACTION, DROVIK__NAMES[0], DROVIK__REPLY_NAME, NO_VALUES,
-                                 readResult(DROVIK__NAMES[1], result));
+    Kivo::Samples::callOperation(*this, DEFAULT_NS, &ACTION, DROVIK__NAMES[0], DROVIK__REPLY_NAME, noValues,
+                                 readValue(DROVIK__NAMES[1], result));
 }
 
 void PizzaDeliveryServiceProxy::getPizzaNames(std::vector<std::string>& result)
@@ -72,8 +60,8 @@ void PizzaDeliveryServiceProxy::getPizzaNames(std::vector<std::string>& result)
     static const std::string DROVIK__REPLY_NAME("getPizzaNamesReply");
     static const std::string ACTION(DEFAULT_NS + "getPizzaNames");
     DROVIK__NAMES__GUARD.release();
-    Kivo::Samples::callOperation(*this, DEFAULT_NS, &ACTION, DROVIK__NAMES[0], DROVIK__REPLY_NAME, NO_VALUES,
-                                 readResult(DROVIK__NAMES[1], result));
+    Kivo::Samples::callOperation(*this, DEFAULT_NS, &ACTION, DROVIK__NAMES[0], DROVIK__REPLY_NAME, noValues,
+                                 readValue(DROVIK__NAMES[1], result));
 }
 
 void PizzaDeliveryServiceProxy::getPizzas(std::vector<Pizza>& result)
@@ -83,8 +71,8 @@ void PizzaDeliveryServiceProxy::getPizzas(std::vector<Pizza>& result)
     static const std::string DROVIK__REPLY_NAME("getPizzasReply");
     static const std::string ACTION(DEFAULT_NS + "getPizzas");
     DROVIK__NAMES__GUARD.release();
-    Kivo::Samples::callOperation(*this, DEFAULT_NS, &ACTION, DROVIK__NAMES[0], DROVIK__REPLY_NAME, NO_VALUES,
-                                 readResult(DROVIK__NAMES[1], result));
+    Kivo::Samples::callOperation(*this, DEFAULT_NS, &ACTION, DROVIK__NAMES[0], DROVIK__REPLY_NAME, noValues,
+                                 readValue(DROVIK__NAMES[1], result));
 }
 
 void PizzaDeliveryServiceProxy::getToppings(std::vector<ExtTopping>& result)
@@ -94,8 +82,8 @@ void PizzaDeliveryServiceProxy::getToppings(std::vector<ExtTopping>& result)
     static const std::string DROVIK__REPLY_NAME("getToppingsReply");
     static const std::string ACTION(DEFAULT_NS + "getToppings");
     DROVIK__NAMES__GUARD.release();
-    Kivo::Samples::callOperation(*this, DEFAULT_NS, &ACTION, DROVIK__NAMES[0], DROVIK__REPLY_NAME, NO_VALUES,
-                                 readResult(DROVIK__NAMES[1], result));
+    Kivo::Samples::callOperation(*this, DEFAULT_NS, &ACTION, DROVIK__NAMES[0], DROVIK__REPLY_NAME, noValues,
+                                 readValue(DROVIK__NAMES[1], result));
 }
 
 void PizzaDeliveryServiceProxy::getWaitTime(Kivo::Int64& result)
@@ -105,8 +93,8 @@ void PizzaDeliveryServiceProxy::getWaitTime(Kivo::Int64& result)
     static const std::string DROVIK__REPLY_NAME("getWaitTimeReply");
     static const std::string ACTION(DEFAULT_NS + "getWaitTime");
     DROVIK__NAMES__GUARD.release();
-    Kivo::Samples::callOperation(*this, DEFAULT_NS, &ACTION, DROVIK__NAMES[0], DROVIK__REPLY_NAME, NO_VALUES,
-                                 readResult(DROVIK__NAMES[1], result));
+    Kivo::Samples::callOperation(*this, DEFAULT_NS, &ACTION, DROVIK__NAMES[0], DROVIK__REPLY_NAME, noValues,
+                                 readValue(DROVIK__NAMES[1], result));
 }
 
 void PizzaDeliveryServiceProxy::order(const DeliveryAddress& deliverTo, const Pizza& pizza,
@@ -124,7 +112,7 @@ void PizzaDeliveryServiceProxy::order(const DeliveryAddress& deliverTo, const Pi
             TypeSerializer<DeliveryAddress>::serialize(DROVIK__NAMES[1], deliverTo, serializer);
             TypeSerializer<Pizza>::serialize(DROVIK__NAMES[2], pizza, serializer);
         },
-        readResult(DROVIK__NAMES[3], result));
+        readValue(DROVIK__NAMES[3], result));
 }
 
 } // namespace Pizzeria

@@ -5,6 +5,7 @@
 #include "kivo/drovik/proxy.h"
 #include "kivo/drovik/serializer.h"
 #include "kivo/drovik/transport.h"
+#include "kivo/drovik/typedeserializer.h"
 
 #include <functional>
 #include <string>
@@ -46,6 +47,24 @@ inline void callOperation(Kivo::Drovik::Proxy& proxy, const std::string& namespa
     deserializer.deserializeMessageEnd(replyName, SerializerBase::MESSAGE_REPLY);
     deserializer.popProperty(SerializerBase::PROP_NAMESPACE);
     transport.endRequest();
+}
+
+// The request values of an operation that has none.
+inline void noValues(Kivo::Drovik::Serializer&) {}
+
+// A reader of one mandatory reply value named name into target, which is
+// emptied first when clearFirst is set. name and target must outlive the
+// call.
+template <class T>
+std::function<void(Kivo::Drovik::Deserializer&)> readValue(const std::string& name, T& target,
+                                                           bool clearFirst = false)
+{
+    return [&name, &target, clearFirst](Kivo::Drovik::Deserializer& deserializer)
+    {
+        if (clearFirst)
+            target = T();
+        Kivo::Drovik::TypeDeserializer<T>::deserialize(name, true, deserializer, target);
+    };
 }
 
 } // namespace Samples
