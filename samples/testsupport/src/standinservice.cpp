@@ -1,5 +1,7 @@
 #include "kivo/samplestest/standinservice.h"
 
+#include "kivo/testsupport/waituntil.h"
+
 #include <unistd.h>
 
 #include <stdexcept>
@@ -32,12 +34,25 @@ StandInService::StandInService(Kind kind, const std::string& service,
         argv = {PYTHON, KIVO_SPYNE_STANDIN, service, LIFETIME_SECONDS};
     else
         argv = {KIVO_GSOAP_STANDIN, LIFETIME_SECONDS};
-    _pProcess.reset(new ChildProcess(argv, env));
+    ChildProcess::Options options;
+    options.outputFile = _dir.file("out");
+    options.errorFile = _dir.file("err");
+    options.environment = environmentEntries(env);
+    _pProcess.reset(new ChildProcess(argv, options));
+    // The stand-in prints its port once it listens.
     std::string line;
-    if (!_pProcess->readLine(line, std::chrono::seconds(20)) ||
-        line.compare(0, LISTENING.size(), LISTENING) != 0)
+    auto firstLine = [&]
+    {
+        const std::string out = _dir.readFile("out");
+        const std::string::size_type end = out.find('\n');
+        line = out.substr(0, end);
+        return end != std::string::npos;
+    };
+    const bool listening =
+        _pProcess->pid() > 0 && waitUntil(firstLine, std::chrono::seconds(20), std::chrono::milliseconds(20));
+    if (!listening || line.compare(0, LISTENING.size(), LISTENING) != 0)
         throw std::runtime_error(std::string(name(kind)) + " stand-in did not start: " + line +
-                                 _pProcess->err());
+                                 _dir.readFile("err"));
     _port = static_cast<unsigned short>(std::stoi(line.substr(LISTENING.size())));
 }
 

@@ -2,9 +2,9 @@
 #define KIVO_DROVIK_TYPEDESERIALIZER_H
 
 #include "kivo/datetime.h"
+#include "kivo/datetimeformat.h"
 #include "kivo/datetimeparser.h"
 #include "kivo/drovik/deserializer.h"
-#include "kivo/drovik/typeserializer.h"
 #include "kivo/nullable.h"
 #include "kivo/optional.h"
 #include "kivo/timespan.h"
@@ -150,8 +150,9 @@ public:
     }
 };
 
-// Date and time from the text TypeSerializer writes, any zone differential,
-// shifted to UTC. Text that is no valid date and time throws SyntaxException.
+// Reads the text TypeSerializer<DateTime> writes; a zone differential in
+// the text is applied, so the value is in UTC. Text that is no such date
+// and time throws Kivo::SyntaxException and leaves value untouched.
 template <> class TypeDeserializer<Kivo::DateTime>
 {
 public:
@@ -163,7 +164,7 @@ public:
             return false;
         int tzd = 0;
         Kivo::DateTime parsed;
-        Kivo::DateTimeParser::parse(TypeSerializer<Kivo::DateTime>::format(), text, parsed, tzd);
+        Kivo::DateTimeParser::parse(Kivo::DateTimeFormat::ISO8601_FRAC_FORMAT, text, parsed, tzd);
         parsed.makeUTC(tzd);
         value = parsed;
         return true;

@@ -2,6 +2,7 @@
 #define KIVO_DROVIK_TYPESERIALIZER_H
 
 #include "kivo/datetime.h"
+#include "kivo/datetimeformat.h"
 #include "kivo/datetimeformatter.h"
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/serializer.h"
@@ -91,19 +92,15 @@ public:
     }
 };
 
-// Date and time as text in UTC with microseconds ("2024-05-01T12:00:00.000000Z").
+// A date and time travels as text: ISO 8601 in UTC with six fraction
+// digits and the "Z" designator ("2026-12-17T17:17:08.123456Z").
 template <> class TypeSerializer<Kivo::DateTime>
 {
 public:
-    static const std::string& format()
-    {
-        static const std::string fmt("%Y-%m-%dT%H:%M:%s%z");
-        return fmt;
-    }
-
     static void serialize(const std::string& name, const Kivo::DateTime& value, Serializer& ser)
     {
-        ser.serialize(name, Kivo::DateTimeFormatter::format(value, format(), Kivo::DateTimeFormatter::UTC));
+        ser.serialize(name, Kivo::DateTimeFormatter::format(value, Kivo::DateTimeFormat::ISO8601_FRAC_FORMAT,
+                                                            Kivo::DateTimeFormatter::UTC));
     }
 };
 

@@ -1,7 +1,9 @@
 #ifndef KIVO_SAMPLESTEST_STANDINSERVICE_H
 #define KIVO_SAMPLESTEST_STANDINSERVICE_H
 
+#include "kivo/samplestest/programrun.h"
 #include "kivo/testsupport/childprocess.h"
+#include "kivo/testsupport/temporarydirectory.h"
 
 #include <map>
 #include <memory>
@@ -38,6 +40,8 @@ public:
     std::string uri(const std::string& path) const;
 
 private:
+    // The directory outlives the process, which writes into it.
+    TemporaryDirectory _dir;
     std::unique_ptr<ChildProcess> _pProcess;
     unsigned short _port = 0;
 };
