@@ -1,7 +1,5 @@
 #include "kivo/samplestest/standinservice.h"
 
-#include "kivo/testsupport/waituntil.h"
-
 #include <unistd.h>
 
 #include <stdexcept>
@@ -29,30 +27,19 @@ StandInService::StandInService(Kind kind, const std::string& service,
     const std::string why = unavailable(kind);
     if (!why.empty())
         throw std::runtime_error(why);
-    std::vector<std::string> argv;
+    // The environment goes through env: the peer inherits the test's own.
+    std::vector<std::string> argv{"env"};
+    for (const std::string& entry : environmentEntries(env))
+        argv.push_back(entry);
     if (kind == SPYNE)
-        argv = {PYTHON, KIVO_SPYNE_STANDIN, service, LIFETIME_SECONDS};
+        argv.insert(argv.end(), {PYTHON, KIVO_SPYNE_STANDIN, service, LIFETIME_SECONDS});
     else
-        argv = {KIVO_GSOAP_STANDIN, LIFETIME_SECONDS};
-    ChildProcess::Options options;
-    options.outputFile = _dir.file("out");
-    options.errorFile = _dir.file("err");
-    options.environment = environmentEntries(env);
-    _pProcess.reset(new ChildProcess(argv, options));
+        argv.insert(argv.end(), {KIVO_GSOAP_STANDIN, LIFETIME_SECONDS});
+    _pProcess.reset(new PeerProcess(argv, std::stoi(LIFETIME_SECONDS)));
     // The stand-in prints its port once it listens.
-    std::string line;
-    auto firstLine = [&]
-    {
-        const std::string out = _dir.readFile("out");
-        const std::string::size_type end = out.find('\n');
-        line = out.substr(0, end);
-        return end != std::string::npos;
-    };
-    const bool listening =
-        _pProcess->pid() > 0 && waitUntil(firstLine, std::chrono::seconds(20), std::chrono::milliseconds(20));
-    if (!listening || line.compare(0, LISTENING.size(), LISTENING) != 0)
-        throw std::runtime_error(std::string(name(kind)) + " stand-in did not start: " + line +
-                                 _dir.readFile("err"));
+    const std::string line = _pProcess->waitForLine(LISTENING, 20000);
+    if (line.compare(0, LISTENING.size(), LISTENING) != 0)
+        throw std::runtime_error(std::string(name(kind)) + " stand-in did not start: " + _pProcess->output());
     _port = static_cast<unsigned short>(std::stoi(line.substr(LISTENING.size())));
 }
 

@@ -38,8 +38,7 @@ int main(int argc, char** argv)
 {
     const int lifetime = argc > 1 ? std::atoi(argv[1]) : 60;
     const std::time_t deadline = std::time(nullptr) + lifetime;
-    // Null pointers go out as xsi:nil elements, as a nillable value should.
-    struct soap* soap = soap_new1(SOAP_IO_KEEPALIVE | SOAP_XML_NIL);
+    struct soap* soap = soap_new1(SOAP_IO_KEEPALIVE);
     soap->bind_flags = SO_REUSEADDR;
     soap->accept_timeout = 1;
     soap->send_timeout = soap->recv_timeout = 10;

@@ -119,13 +119,12 @@ TEST_P(ThermoDemoProgramTest, PrintsTheConvertedValue)
         const char* scenario;
         int exitCode;
         std::string out;
-        std::string err; // empty: any text
+        std::string err;
     } cases[] = {
-        {"full", 0, "75.2\n", "-"},
+        {"full", 0, "75.2\n", ""},
         {"nil", 1, "", "Syntax error: Not a valid floating-point number\n"},
-        // The gSOAP stand-in answers a SOAP 1.2 fault with status 400, which
-        // the transport does not yet read as a fault.
-        {"fault", 1, "", GetParam() == StandInService::SPYNE ? "Remote Exception: Unknown unit\n" : ""},
+        // gSOAP answers a SOAP 1.2 fault with status 400, spyne with 500.
+        {"fault", 1, "", "Remote Exception: Unknown unit\n"},
     };
     for (const auto& c : cases)
     {
@@ -135,12 +134,7 @@ TEST_P(ThermoDemoProgramTest, PrintsTheConvertedValue)
             {{"THERMODEMO_ENDPOINT", service.uri(std::string("/ConvertTemperature/") + c.scenario)}});
         EXPECT_EQ(c.exitCode, result.exitCode) << result.err;
         EXPECT_EQ(c.out, result.out);
-        if (c.err == "-")
-            EXPECT_EQ("", result.err);
-        else if (c.err.empty())
-            EXPECT_NE("", result.err);
-        else
-            EXPECT_EQ(c.err, result.err);
+        EXPECT_EQ(c.err, result.err);
     }
 }
 

@@ -2,8 +2,7 @@
 #define KIVO_SAMPLESTEST_STANDINSERVICE_H
 
 #include "kivo/samplestest/programrun.h"
-#include "kivo/testsupport/childprocess.h"
-#include "kivo/testsupport/temporarydirectory.h"
+#include "kivo/testsupport/peerprocess.h"
 
 #include <map>
 #include <memory>
@@ -14,7 +13,7 @@ namespace Kivo
 namespace Test
 {
 
-// A stand-in for an outside SOAP service, run as a child process on
+// A stand-in for an outside SOAP service, run as a peer process on
 // 127.0.0.1 with an ephemeral port and stopped by its process id when the
 // object goes. The last segment of a request path picks the answer
 // ("full", "nil", "fault"); see the stand-in scripts.
@@ -40,9 +39,7 @@ public:
     std::string uri(const std::string& path) const;
 
 private:
-    // The directory outlives the process, which writes into it.
-    TemporaryDirectory _dir;
-    std::unique_ptr<ChildProcess> _pProcess;
+    std::unique_ptr<PeerProcess> _pProcess;
     unsigned short _port = 0;
 };
 
