@@ -47,6 +47,13 @@ inline const std::string* pizzaDetailsNames()
     return NAMES;
 }
 
+inline const std::string* deliveryAddressDetailsNames()
+{
+    Kivo::Drovik::StaticInitGuard guard;
+    static const std::string NAMES[] = {"milesAway", ""};
+    return NAMES;
+}
+
 // Not alphabetical: "state" and "streetName" come before "personName".
 inline const std::string* deliveryAddressNames()
 {
