@@ -7,7 +7,9 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev libexpat1-d
           libxml2-utils iproute2
           # Real SOAP and UPnP peers the interoperability tests talk to.
           gsoap libgsoap-dev pkg-config python3-zeep python3-spyne python3-waitress
-          gupnp-tools gir1.2-gupnp-1.6 gir1.2-gssdp-1.6 python3-gi)
+          gupnp-tools gir1.2-gupnp-1.6 gir1.2-gssdp-1.6 python3-gi
+          # the gateway device library's real internet gateway
+          miniupnpd miniupnpd-nftables nftables)
 # Stand-ins for the outside SOAP services that the sample clients call.
 packages+=(python3-lxml)
 missing=()
