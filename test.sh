@@ -10,6 +10,8 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev libexpat1-d
           gupnp-tools gir1.2-gupnp-1.6 gir1.2-gssdp-1.6 python3-gi
           # the gateway device library's real internet gateway
           miniupnpd miniupnpd-nftables nftables)
+# Stand-ins for the outside SOAP services that the sample clients call.
+packages+=(python3-lxml)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
