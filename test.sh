@@ -5,12 +5,23 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev libexpat1-dev libbenchmark-dev python3
           libxml2-utils iproute2)
+# Real peers of the interop tests: the Java Fast Infoset library run by a JDK,
+# and avahi-daemon with its dns_sd compatibility library on a private D-Bus.
+packages+=(libfastinfoset-java default-jdk-headless avahi-daemon avahi-utils libavahi-compat-libdnssd1 dbus)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
+    # Installed daemons must not start as services: the tests start them in
+    # namespaces of their own.
+    policy=0
+    /usr/sbin/policy-rc.d >/dev/null 2>&1 || policy=$?
+    if [ "$policy" -ne 101 ]; then
+        printf '#!/bin/sh\nexit 101\n' > /usr/sbin/policy-rc.d
+        chmod 755 /usr/sbin/policy-rc.d
+    fi
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
     apt-get install -y -qq "${missing[@]}"
