@@ -155,4 +155,12 @@ TEST_F(DebianSchemasTest, LoadWithTheirTopLevelComponents)
             EXPECT_EQ(e.services, definitions.services().size());
         }
     }
+    try
+    {
+        TypesManager::instance().fixupSchemas();
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        ADD_FAILURE() << exc.displayText();
+    }
 }
