@@ -59,7 +59,9 @@ protected:
             ::chmod(configuration.c_str(), 0600);
             _pProcess.reset(
                 new PeerProcess(makeArguments(_program, configuration), _directory.file("server.log")));
-            if (waitForListener(*_pProcess, _port))
+            // A listener of another program that took the port meanwhile
+            // answers too, but then this server has ended.
+            if (waitForListener(*_pProcess, _port) && _pProcess->running())
                 return;
             _pProcess.reset();
         }
