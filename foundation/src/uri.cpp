@@ -1,5 +1,6 @@
 #include "kivo/uri.h"
 
+#include "kivo/ascii.h"
 #include "kivo/exception.h"
 #include "kivo/numberformatter.h"
 #include "kivo/numberparser.h"
@@ -40,6 +41,21 @@ int hexDigitValue(char ch)
     if (ch >= 'A' && ch <= 'F')
         return ch - 'A' + 10;
     throw SyntaxException("URI encoding: not a hex digit");
+}
+
+// A scheme is a letter followed by letters, digits, '+', '-' and '.'; text
+// with anything else before the first ':' (an empty scheme, blanks, control
+// characters) cannot be read back as the same URI.
+bool isValidScheme(const std::string& scheme)
+{
+    if (scheme.empty() || !Ascii::isAlpha(static_cast<unsigned char>(scheme[0])))
+        return false;
+    for (char ch : scheme)
+    {
+        if (!Ascii::isAlphaNumeric(static_cast<unsigned char>(ch)) && ch != '+' && ch != '-' && ch != '.')
+            return false;
+    }
+    return true;
 }
 
 bool isUnreserved(char ch)
@@ -181,21 +197,24 @@ std::string URI::toString() const
     {
         uri = _scheme;
         uri += ':';
-        std::string authority = getAuthority();
-        if (!authority.empty() || _scheme == "file")
+        const std::string authority = getAuthority();
+        // "//" introduces the authority. It is written for an empty one too
+        // when the text would otherwise read differently: a path beginning
+        // "//" would become a host, a "file" URI names the local host that
+        // way, and a scheme with nothing after it would not parse at all.
+        const bool pathIsAbsolute = !_path.empty() && _path[0] == '/';
+        const bool nothingFollows = _path.empty() && _query.empty() && _fragment.empty();
+        if (!authority.empty() || (_scheme == "file" && (_path.empty() || pathIsAbsolute)) ||
+            _path.compare(0, 2, "//") == 0 || nothingFollows)
         {
             uri += "//";
             uri += authority;
         }
         if (!_path.empty())
         {
-            if (!authority.empty() && _path[0] != '/')
+            if (!authority.empty() && !pathIsAbsolute)
                 uri += '/';
             encode(_path, PATH_RESERVED, uri);
-        }
-        else if (!_query.empty() || !_fragment.empty())
-        {
-            uri += '/';
         }
     }
     appendQuery(uri);
@@ -532,6 +551,8 @@ void URI::parse(const std::string& uri)
     ++it;
     if (it == end)
         throw SyntaxException("URI scheme must be followed by authority or path", uri);
+    if (!isValidScheme(scheme))
+        throw SyntaxException("invalid URI scheme", scheme);
     setScheme(scheme);
     if (*it == '/' && (it + 1) != end && *(it + 1) == '/')
     {
@@ -665,6 +686,12 @@ void URI::mergePath(const std::string& path)
         if (_path.back() != '/' && !segments.empty())
             segments.pop_back();
         addLeadingSlash = _path[0] == '/';
+    }
+    else
+    {
+        // Below an authority every path is absolute: "g" against
+        // "http://h" is "/g".
+        addLeadingSlash = !_host.empty();
     }
     getPathSegments(path, segments);
     addLeadingSlash = addLeadingSlash || (!path.empty() && path[0] == '/');

@@ -68,7 +68,7 @@ TEST(URI, ParseAndCompose)
         {"http://a@b@host/", {"http", "b", "host", 80, "/", "", ""}, "http://b@host/"},
         {"http:x", {"http", "", "", 80, "x", "", ""}, nullptr},
         {"http://host", {"http", "", "host", 80, "", "", ""}, nullptr},
-        {"http://host?q#f", {"http", "", "host", 80, "", "q", "f"}, "http://host/?q#f"},
+        {"http://host?q#f", {"http", "", "host", 80, "", "q", "f"}, nullptr},
         {"file:///c:/dir/f.txt", {"file", "", "", 0, "/c:/dir/f.txt", "", ""}, nullptr},
         {"mailto:john.doe@example.com", {"mailto", "", "", 0, "john.doe@example.com", "", ""}, nullptr},
         {"host:8080/a", {"host", "", "", 0, "8080/a", "", ""}, nullptr},
@@ -104,6 +104,58 @@ TEST(URI, ParseAndCompose)
     EXPECT_EQ(URI("http://[::1]:8080/x").getAuthority(), "[::1]:8080");
     EXPECT_TRUE(URI("//host/a").isRelative());
     EXPECT_FALSE(URI("http:x").isRelative());
+}
+
+// What toString writes parses back to an equal URI, also for texts whose
+// parts could be misread when written back (an empty authority before a
+// path beginning "//", nothing after the scheme, an empty path).
+TEST(URI, ComposedTextReadsBackTheSame)
+{
+    struct Case
+    {
+        const char* text;
+        bool normalize;
+        const char* composed;
+    };
+    const Case cases[] = {
+        {"x:////evil/p", false, "x:////evil/p"},
+        {"file:evil/p", false, "file:evil/p"},
+        {"file:////evil/p", false, "file:////evil/p"},
+        {"http://", false, "http://"},
+        {"n:?", false, "n://"},
+        {"x:.", true, "x://"},
+        {"x:?q", false, "x:?q"},
+        {"x:#f", false, "x:#f"},
+        {"http://h?q", false, "http://h?q"},
+        {"file:///a", false, "file:///a"},
+        {"file:", false, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        if (!c.composed)
+        {
+            EXPECT_THROW(URI{c.text}, SyntaxException);
+            continue;
+        }
+        URI uri(c.text);
+        if (c.normalize)
+            uri.normalize();
+        EXPECT_EQ(uri.toString(), c.composed);
+        URI again(uri.toString());
+        EXPECT_EQ(again, uri);
+        EXPECT_EQ(again.getHost(), uri.getHost());
+    }
+}
+
+TEST(URI, SchemesAreLettersDigitsAndPlusMinusDot)
+{
+    expectSyntaxError(":http://evil/", "invalid URI scheme");
+    for (const std::string text : {" http://h/", "ht tp://h/", "1x:y", "a_b:c"})
+        expectSyntaxError(text, "invalid URI scheme: " + text.substr(0, text.find(':')));
+    expectSyntaxError(std::string("ht\0tp://h/", 10), std::string("invalid URI scheme: ht\0tp", 25));
+    EXPECT_EQ(URI("svn+ssh://h/r").getScheme(), "svn+ssh");
+    EXPECT_EQ(URI("c:\\dir").getScheme(), "c");
 }
 
 TEST(URI, Errors)
@@ -210,7 +262,7 @@ TEST(URI, Setters)
     h.setScheme("http");
     h.setHost("h");
     h.setRawQuery("x");
-    EXPECT_EQ(h.toString(), "http://h/?x");
+    EXPECT_EQ(h.toString(), "http://h?x");
     h.setRawQuery("");
     h.setPath("p");
     EXPECT_EQ(h.toString(), "http://h/p");
@@ -318,13 +370,12 @@ TEST(URI, Resolve)
         {"http://h/a/b/c/", "a/b/../../..", "http://h/a/b/"},
         // Deviations from urljoin: a reference beginning "//" is a path; a
         // reference with a scheme has its dot segments removed and keeps
-        // its scheme-only form; an empty path gets a '/' before a query or
-        // fragment.
+        // its scheme-only form; an empty path stays empty.
         {rfcBase, "//g", "http://a/g"},
         {rfcBase, "http:g", "http:g"},
         {rfcBase, "https://o/p/../q", "https://o/q"},
-        {"http://h", "?y", "http://h/?y"},
-        {"http://h", "#s", "http://h/#s"},
+        {"http://h", "?y", "http://h?y"},
+        {"http://h", "#s", "http://h#s"},
     };
     for (const Case& c : cases)
     {
@@ -337,7 +388,7 @@ TEST(URI, Resolve)
 
     URI base("http://a");
     base.resolve("g");
-    EXPECT_EQ(base.getPath(), "g");
+    EXPECT_EQ(base.getPath(), "/g");
     URI x("http://h/a/x");
     x.resolve("b/..");
     EXPECT_EQ(x.getPath(), "/a/");

@@ -10,6 +10,7 @@
 #include "kivo/xml/elementsbytagnamelistns.h"
 #include "kivo/xml/namespacesupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -33,19 +34,57 @@ AbstractContainerNode::~AbstractContainerNode()
     releaseChildren();
 }
 
-void AbstractContainerNode::releaseChildren()
+void AbstractContainerNode::releaseChildren(bool beforeReturning)
 {
-    // One child at a time, so a long sibling list costs no deep recursion.
-    AbstractNode* pChild = _pFirstChild;
-    _pFirstChild = nullptr;
-    while (pChild)
+    // Releasing a child can destroy it, and a destroyed container releases
+    // its own children: done directly, that recursion is as deep as the
+    // tree. Instead the outermost release on this thread keeps a list, and
+    // containers destroyed while it runs add their children to it.
+    thread_local std::vector<AbstractNode*>* pPending = nullptr;
+    std::vector<AbstractNode*> pending;
+    const bool defer = pPending && !beforeReturning;
+    std::vector<AbstractNode*>& list = defer ? *pPending : pending;
+    for (AbstractNode* pChild = _pFirstChild; pChild;)
     {
         AbstractNode* pNext = pChild->_pNext;
         pChild->_pNext = nullptr;
         pChild->_pParent = nullptr;
-        pChild->release();
+        list.push_back(pChild);
         pChild = pNext;
     }
+    _pFirstChild = nullptr;
+    if (defer)
+        return;
+
+    std::vector<AbstractNode*>* const pOuter = pPending;
+    pPending = &pending;
+    // First children first, as the list was filled.
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.empty())
+    {
+        AbstractNode* pChild = pending.back();
+        pending.pop_back();
+        const std::size_t before = pending.size();
+        pChild->release();
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(before), pending.end());
+    }
+    pPending = pOuter;
+}
+
+bool AbstractContainerNode::wouldMakeCycle(const Node* newChild) const
+{
+    // Only a node with children can be an ancestor of this one, so a leaf
+    // or an empty element (every node a builder appends) costs no walk.
+    if (newChild == this)
+        return true;
+    if (!newChild->hasChildNodes())
+        return false;
+    for (const AbstractNode* pNode = _pParent; pNode; pNode = pNode->_pParent)
+    {
+        if (pNode == newChild)
+            return true;
+    }
+    return false;
 }
 
 Node* AbstractContainerNode::firstChild() const
@@ -92,11 +131,8 @@ Node* AbstractContainerNode::insertBefore(Node* newChild, Node* refChild)
         return newChild;
     // The node itself or one of its ancestors would make a cycle (for a
     // fragment: this node lying inside it).
-    for (const AbstractNode* pNode = this; pNode; pNode = pNode->_pParent)
-    {
-        if (pNode == newChild)
-            throw DOMException(DOMException::HIERARCHY_REQUEST_ERR);
-    }
+    if (wouldMakeCycle(newChild))
+        throw DOMException(DOMException::HIERARCHY_REQUEST_ERR);
 
     std::vector<AbstractNode*> inserted;
     AbstractNode* pNewChild = static_cast<AbstractNode*>(newChild);
@@ -204,11 +240,8 @@ Node* AbstractContainerNode::replaceChild(Node* newChild, Node* oldChild)
         throw DOMException(DOMException::NOT_FOUND_ERR);
     if (newChild == oldChild)
         return oldChild;
-    for (const AbstractNode* pNode = this; pNode; pNode = pNode->_pParent)
-    {
-        if (pNode == newChild)
-            throw DOMException(DOMException::HIERARCHY_REQUEST_ERR);
-    }
+    if (wouldMakeCycle(newChild))
+        throw DOMException(DOMException::HIERARCHY_REQUEST_ERR);
     bool events = eventsEnabled();
     if (newChild->nodeType() == DOCUMENT_FRAGMENT_NODE)
     {

@@ -51,7 +51,7 @@ Document::~Document()
     // The names stay until the pooled objects and the children are gone.
     NamePool* pNamePool = _pNamePool;
     _autoReleasePool.release();
-    releaseChildren();
+    releaseChildren(true);
     pNamePool->release();
 }
 

@@ -140,36 +140,49 @@ void DOMSerializer::parseMemoryNP(const char*, std::size_t)
 void DOMSerializer::serialize(const Node* pNode)
 {
     KIVO_ASSERT_NOT_NULL(pNode);
-    reportNode(pNode);
-}
-
-void DOMSerializer::reportChildren(const Node* pNode)
-{
-    for (const Node* pChild = pNode->firstChild(); pChild; pChild = pChild->nextSibling())
-        reportNode(pChild);
-}
-
-void DOMSerializer::reportElement(const Node* pNode)
-{
-    const Element* pElement = static_cast<const Element*>(pNode);
-    if (_pContentHandler)
+    // An explicit walk instead of recursion: how deep a document nests is
+    // bounded by memory, not by the machine stack.
+    const Node* pRoot = pNode;
+    while (true)
     {
-        AttributesImpl attributes;
-        AutoPtr<NamedNodeMap> map(pElement->attributes());
-        unsigned long length = map->length();
-        attributes.reserve(length);
-        for (unsigned long i = 0; i < length; ++i)
+        if (const Node* pChild = reportStart(pNode))
         {
-            const Attr* pAttr = static_cast<const Attr*>(map->item(i));
-            attributes.addAttribute(pAttr->namespaceURI(), pAttr->localName(), pAttr->nodeName(), CDATA,
-                                    pAttr->getValue(), pAttr->specified());
+            pNode = pChild;
+            continue;
         }
-        _pContentHandler->startElement(pElement->namespaceURI(), pElement->localName(), pElement->tagName(),
-                                       attributes);
+        // Nothing below this node (left): end it and the ancestors whose
+        // last child it was, then go on with the next sibling.
+        while (true)
+        {
+            reportEnd(pNode);
+            if (pNode == pRoot)
+                return;
+            if (const Node* pSibling = pNode->nextSibling())
+            {
+                pNode = pSibling;
+                break;
+            }
+            pNode = pNode->parentNode();
+        }
     }
-    reportChildren(pNode);
-    if (_pContentHandler)
-        _pContentHandler->endElement(pElement->namespaceURI(), pElement->localName(), pElement->tagName());
+}
+
+void DOMSerializer::reportStartElement(const Element* pElement)
+{
+    if (!_pContentHandler)
+        return;
+    AttributesImpl attributes;
+    AutoPtr<NamedNodeMap> map(pElement->attributes());
+    unsigned long length = map->length();
+    attributes.reserve(length);
+    for (unsigned long i = 0; i < length; ++i)
+    {
+        const Attr* pAttr = static_cast<const Attr*>(map->item(i));
+        attributes.addAttribute(pAttr->namespaceURI(), pAttr->localName(), pAttr->nodeName(), CDATA,
+                                pAttr->getValue(), pAttr->specified());
+    }
+    _pContentHandler->startElement(pElement->namespaceURI(), pElement->localName(), pElement->tagName(),
+                                   attributes);
 }
 
 void DOMSerializer::reportCDATASection(const XMLString& data)
@@ -194,23 +207,23 @@ void DOMSerializer::reportCDATASection(const XMLString& data)
     } while (begin < data.size());
 }
 
-void DOMSerializer::reportNode(const Node* pNode)
+const Node* DOMSerializer::reportStart(const Node* pNode)
 {
     switch (pNode->nodeType())
     {
     case Node::ELEMENT_NODE:
-        reportElement(pNode);
-        break;
+        reportStartElement(static_cast<const Element*>(pNode));
+        return pNode->firstChild();
     case Node::TEXT_NODE:
         if (_pContentHandler)
         {
             const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
             _pContentHandler->characters(data.data(), 0, static_cast<int>(data.length()));
         }
-        break;
+        return nullptr;
     case Node::CDATA_SECTION_NODE:
         reportCDATASection(static_cast<const CharacterData*>(pNode)->getData());
-        break;
+        return nullptr;
     case Node::ENTITY_NODE:
         if (_pDTDHandler)
         {
@@ -218,56 +231,73 @@ void DOMSerializer::reportNode(const Node* pNode)
             _pDTDHandler->unparsedEntityDecl(pEntity->nodeName(), &pEntity->publicId(), pEntity->systemId(),
                                              pEntity->notationName());
         }
-        break;
+        return nullptr;
     case Node::PROCESSING_INSTRUCTION_NODE:
         if (_pContentHandler)
         {
             const ProcessingInstruction* pPI = static_cast<const ProcessingInstruction*>(pNode);
             _pContentHandler->processingInstruction(pPI->target(), pPI->getData());
         }
-        break;
+        return nullptr;
     case Node::COMMENT_NODE:
         if (_pLexicalHandler)
         {
             const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
             _pLexicalHandler->comment(data.data(), 0, static_cast<int>(data.length()));
         }
-        break;
+        return nullptr;
     case Node::DOCUMENT_NODE:
-    {
         if (_pContentHandler)
             _pContentHandler->startDocument();
-        // The document type is held apart from the children.
+        // The document type is held apart from the children; it nests only
+        // its entity and notation declarations.
         if (const DocumentType* pDoctype = static_cast<const Document*>(pNode)->doctype())
-            reportNode(pDoctype);
-        reportChildren(pNode);
-        if (_pContentHandler)
-            _pContentHandler->endDocument();
-        break;
-    }
+            serialize(pDoctype);
+        return pNode->firstChild();
     case Node::DOCUMENT_TYPE_NODE:
     {
         const DocumentType* pDoctype = static_cast<const DocumentType*>(pNode);
         if (_pLexicalHandler)
             _pLexicalHandler->startDTD(pDoctype->name(), pDoctype->publicId(), pDoctype->systemId());
-        reportChildren(pNode);
-        if (_pLexicalHandler)
-            _pLexicalHandler->endDTD();
-        break;
+        return pNode->firstChild();
     }
     case Node::DOCUMENT_FRAGMENT_NODE:
-        reportChildren(pNode);
-        break;
+        return pNode->firstChild();
     case Node::NOTATION_NODE:
         if (_pDTDHandler)
         {
             const Notation* pNotation = static_cast<const Notation*>(pNode);
             _pDTDHandler->notationDecl(pNotation->nodeName(), &pNotation->publicId(), &pNotation->systemId());
         }
-        break;
+        return nullptr;
     default:
         // Attributes come with their element; entity references and what
         // they hold are not reported.
+        return nullptr;
+    }
+}
+
+void DOMSerializer::reportEnd(const Node* pNode)
+{
+    switch (pNode->nodeType())
+    {
+    case Node::ELEMENT_NODE:
+        if (_pContentHandler)
+        {
+            const Element* pElement = static_cast<const Element*>(pNode);
+            _pContentHandler->endElement(pElement->namespaceURI(), pElement->localName(),
+                                         pElement->tagName());
+        }
+        break;
+    case Node::DOCUMENT_NODE:
+        if (_pContentHandler)
+            _pContentHandler->endDocument();
+        break;
+    case Node::DOCUMENT_TYPE_NODE:
+        if (_pLexicalHandler)
+            _pLexicalHandler->endDTD();
+        break;
+    default:
         break;
     }
 }

@@ -7,6 +7,7 @@
 #include "kivo/xml/documenttype.h"
 #include "kivo/xml/domexception.h"
 #include "kivo/xml/domimplementation.h"
+#include "kivo/xml/domwriter.h"
 #include "kivo/xml/element.h"
 #include "kivo/xml/namepool.h"
 #include "kivo/xml/nodelist.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 
 using namespace Kivo::XML;
@@ -393,6 +395,39 @@ TEST(DocumentTest, BuildsAndDestroysALargeTree)
     doc->resumeEvents();
     EXPECT_GE(nodes, 100000);
     EXPECT_EQ(root->firstChild()->nextSibling()->nodeName(), "item");
+}
+
+// A tree as deep as a hostile document makes it: building it appends to
+// childless elements only (no walk over the ancestors), releasing it and
+// writing it must not recurse once per level on the machine stack.
+TEST(DocumentTest, DeepTreesAreBuiltWrittenAndReleasedWithoutRecursion)
+{
+    const int depth = 100000;
+    Ref<Document> doc = new Document;
+    doc->suspendEvents();
+    Element* pParent = nullptr;
+    for (int i = 0; i < depth; ++i)
+    {
+        Ref<Element> element = doc->createElement("a");
+        if (pParent)
+            pParent->appendChild(element);
+        else
+            doc->appendChild(element);
+        pParent = element;
+    }
+    pParent->appendChild(fresh(doc->createTextNode("bottom")));
+    doc->resumeEvents();
+
+    // Moving a subtree still refuses to put an ancestor below itself.
+    Node* pNearTop = doc->documentElement()->firstChild();
+    EXPECT_THROW(pParent->appendChild(pNearTop), DOMException);
+
+    std::ostringstream out;
+    DOMWriter writer;
+    writer.writeNode(out, doc);
+    const std::string text = out.str();
+    EXPECT_EQ(text.size(), std::size_t(depth) * 7 + 6);
+    EXPECT_EQ(text.substr(std::size_t(depth) * 3 - 3, 12), "<a>bottom</a");
 }
 
 } // namespace

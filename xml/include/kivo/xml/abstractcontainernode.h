@@ -55,8 +55,13 @@ protected:
     // Takes over pCopy, a fresh copy of this node, and with deep appends
     // copies of this node's children made for pOwnerDocument; returns it.
     Node* completeCopy(AbstractContainerNode* pCopy, bool deep, Document* pOwnerDocument) const;
-    // Unlinks and releases every child.
-    void releaseChildren();
+    // Unlinks and releases every child, without recursing as deep as the
+    // tree. Inside the release of another tree the children may be left to
+    // that release's loop; with beforeReturning they are all released
+    // before the call returns (a document still needs its name pool then).
+    void releaseChildren(bool beforeReturning = false);
+    // True when inserting newChild here would make it its own ancestor.
+    bool wouldMakeCycle(const Node* newChild) const;
 
 private:
     using PathIterator = XMLString::const_iterator;

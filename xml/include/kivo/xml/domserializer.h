@@ -8,6 +8,7 @@ namespace Kivo
 namespace XML
 {
 
+class Element;
 class DeclHandler;
 class LexicalHandler;
 class Node;
@@ -55,9 +56,12 @@ private:
     DOMSerializer(const DOMSerializer&) = delete;
     DOMSerializer& operator=(const DOMSerializer&) = delete;
 
-    void reportNode(const Node* pNode);
-    void reportChildren(const Node* pNode);
-    void reportElement(const Node* pNode);
+    // Reports what comes before a node's children and returns the first
+    // child to walk into (null when there is none to report).
+    const Node* reportStart(const Node* pNode);
+    // Reports what comes after a node's children.
+    void reportEnd(const Node* pNode);
+    void reportStartElement(const Element* pElement);
     void reportCDATASection(const XMLString& data);
 
     EntityResolver* _pEntityResolver;
