@@ -4,7 +4,6 @@
 #include "kivo/testsupport/peerprocess.h"
 #include "kivo/testsupport/temporarydirectory.h"
 
-#include <grp.h>
 #include <memory>
 #include <pwd.h>
 #include <string>
