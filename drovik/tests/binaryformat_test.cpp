@@ -465,3 +465,43 @@ TEST(BinaryFormat, ProtocolViolationsAreAssertions)
         EXPECT_THROW(r.deser.deserializeSequenceEnd("v"), Kivo::AssertionViolationException);
     }
 }
+
+TEST(BinaryFormat, DateTimeTravelsAsUtcText)
+{
+    const DateTime instant(2026, 12, 17, 17, 17, 8, 123, 456);
+    Bytes bytes = written([&](BinarySerializer& s) { TypeSerializer<DateTime>::serialize("t", instant, s); });
+    {
+        Reading r(bytes);
+        std::string text;
+        r.deser.deserialize("t", true, text);
+        EXPECT_EQ("2026-12-17T17:17:08.123456Z", text);
+    }
+
+    // Text as a peer may send it: read into UTC, or refused with the
+    // value left as it was.
+    const DateTime unchanged(2000, 1, 1);
+    struct Case
+    {
+        std::string text;
+        DateTime expected;
+    };
+    const Case cases[] = {
+        {"2026-12-17T17:17:08.123456Z", instant},
+        {"2026-12-17T19:17:08.123456+02:00", instant},
+        {"2026-12-17T16:47:08.123456-00:30", instant},
+        {"2026-12-17T17:17:08Z", DateTime(2026, 12, 17, 17, 17, 8)},
+        {"2026-13-45T17:17:08.000000Z", unchanged},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        Reading r(written([&](BinarySerializer& s) { s.serialize("t", c.text); }));
+        DateTime value = unchanged;
+        if (c.expected == unchanged)
+            EXPECT_THROW(TypeDeserializer<DateTime>::deserialize("t", true, r.deser, value),
+                         Kivo::SyntaxException);
+        else
+            EXPECT_TRUE(TypeDeserializer<DateTime>::deserialize("t", true, r.deser, value));
+        EXPECT_EQ(c.expected, value);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "kivo/autoptr.h"
 #include "kivo/process.h"
+#include "kivo/testsupport/childprocess.h"
 #include "kivo/testsupport/waituntil.h"
 #include "kivo/util/serverapplication.h"
 #include "kivo/util/servicemanager_posix.h"
@@ -32,83 +33,34 @@ const std::string SERVICE_NAME = Kivo::Path(KIVO_SERVER_CHILD).getBaseName();
 // to a file (or to the null device), with the registry root of the test in
 // its environment and the signals at their defaults. A child still running
 // at the end is killed.
-class ServerProcess
+class ServerProcess : public Kivo::Test::ChildProcess
 {
 public:
     ServerProcess(const std::vector<std::string>& options, const std::string& registryRoot,
                   const std::string& outputFile, const std::string& serviceName = std::string())
+        : ChildProcess(arguments(options), settings(registryRoot, outputFile, serviceName))
+    {
+    }
+
+private:
+    static std::vector<std::string> arguments(const std::vector<std::string>& options)
     {
         std::vector<std::string> args{KIVO_SERVER_CHILD};
         args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(&arg[0]);
-        argv.push_back(nullptr);
-
-        std::vector<std::string> env{"KIVO_REGISTRY_ROOT=" + registryRoot};
-        if (!serviceName.empty())
-            env.push_back("KIVO_SERVICE_NAME=" + serviceName);
-        for (char** p = environ; *p; ++p)
-        {
-            const std::string entry(*p);
-            if (entry.rfind("KIVO_REGISTRY_ROOT=", 0) != 0 && entry.rfind("KIVO_SERVICE_NAME=", 0) != 0)
-                env.push_back(entry);
-        }
-        std::vector<char*> envp;
-        for (std::string& entry : env)
-            envp.push_back(&entry[0]);
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none, defaults;
-        sigemptyset(&none);
-        sigemptyset(&defaults);
-        for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE})
-            sigaddset(&defaults, sig);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        const int rc = posix_spawn(&_pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            _pid = 0;
+        return args;
     }
 
-    ~ServerProcess()
+    static Options settings(const std::string& registryRoot, const std::string& outputFile,
+                            const std::string& serviceName)
     {
-        if (_pid > 0 && !_ended)
-        {
-            ::kill(_pid, SIGKILL);
-            ::waitpid(_pid, &_status, 0);
-        }
+        Options options;
+        options.outputFile = outputFile;
+        options.append = true;
+        options.environment.push_back("KIVO_REGISTRY_ROOT=" + registryRoot);
+        // An empty value stands for no service name at all.
+        options.environment.push_back("KIVO_SERVICE_NAME=" + serviceName);
+        return options;
     }
-
-    pid_t pid() const { return _pid; }
-
-    // Whether the process ended within the time.
-    bool waitForEnd(std::chrono::seconds timeout = std::chrono::seconds(30))
-    {
-        return Kivo::Test::waitUntil(
-            [&] { return _ended || (_ended = ::waitpid(_pid, &_status, WNOHANG) == _pid); }, timeout,
-            std::chrono::milliseconds(10));
-    }
-
-    // The exit code, or -1 when the process did not exit normally.
-    int exitCode() const { return _ended && WIFEXITED(_status) ? WEXITSTATUS(_status) : -1; }
-    // The signal that ended the process, or 0.
-    int endingSignal() const { return _ended && WIFSIGNALED(_status) ? WTERMSIG(_status) : 0; }
-
-private:
-    pid_t _pid = 0;
-    bool _ended = false;
-    int _status = 0;
 };
 
 class ServerApplicationTest : public RegistryRootTest

@@ -13,7 +13,8 @@ namespace Drovik
 namespace TCP
 {
 
-MessageFrameHandler::MessageFrameHandler(Kivo::AutoPtr<Listener> pListener, UInt32 messageType, UInt32 replyType)
+MessageFrameHandler::MessageFrameHandler(Kivo::AutoPtr<Listener> pListener, UInt32 messageType,
+                                         UInt32 replyType)
     : _pListener(pListener), _messageType(messageType), _replyType(replyType)
 {
 }
@@ -36,7 +37,8 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
                                                static_cast<UInt16>(flags & FRAME_FLAG_DEFLATE));
     FrameQueue::Ptr pQueue = pRequestStream->rdbuf()->queue();
     ServerTransport::Ptr pTransport =
-        new ServerTransport(*_pListener, pRequestStream, pReplyStream, (flags & FRAME_FLAG_DEFLATE) != 0);
+        new ServerTransport(*_pListener, pRequestStream, pReplyStream, (flags & FRAME_FLAG_DEFLATE) != 0,
+                            pConnection->remoteAddress());
     _pListener->connectionManager().threadPool().start(*pTransport);
     Kivo::Thread::yield();
     pTransport->waitReady();

@@ -13,17 +13,40 @@ namespace Drovik
 namespace TCP
 {
 
+namespace
+{
+
+thread_local const ServerTransport* tCurrentTransport = nullptr;
+
+// Makes a transport the calling thread's current one for a scope.
+class CurrentTransportScope
+{
+public:
+    explicit CurrentTransportScope(const ServerTransport& transport) : _pPrevious(tCurrentTransport)
+    {
+        tCurrentTransport = &transport;
+    }
+    ~CurrentTransportScope() { tCurrentTransport = _pPrevious; }
+
+    CurrentTransportScope(const CurrentTransportScope&) = delete;
+    CurrentTransportScope& operator=(const CurrentTransportScope&) = delete;
+
+private:
+    const ServerTransport* _pPrevious;
+};
+
+} // namespace
+
 ServerTransport::ServerTransport(Listener& listener, const Kivo::SharedPtr<ChannelInputStream>& requestStream,
-                                 const Kivo::SharedPtr<ChannelOutputStream>& replyStream, bool compressed)
-    : _pListener(&listener, true),
-      _pRequestStream(requestStream),
-      _pReplyStream(replyStream),
-      _ready(true),
-      _logger(Kivo::Logger::get("Drovik.TCP.ServerTransport"))
+                                 const Kivo::SharedPtr<ChannelOutputStream>& replyStream, bool compressed,
+                                 const Kivo::Net::SocketAddress& clientAddress)
+    : _pListener(&listener, true), _pRequestStream(requestStream), _pReplyStream(replyStream), _ready(true),
+      _clientAddress(clientAddress), _logger(Kivo::Logger::get("Drovik.TCP.ServerTransport"))
 {
     if (compressed)
     {
-        _pInflater.reset(new Kivo::InflatingInputStream(*_pRequestStream, Kivo::InflatingStreamBuf::STREAM_ZLIB));
+        _pInflater.reset(
+            new Kivo::InflatingInputStream(*_pRequestStream, Kivo::InflatingStreamBuf::STREAM_ZLIB));
         if (_pReplyStream)
             _pDeflater.reset(
                 new Kivo::DeflatingOutputStream(*_pReplyStream, Kivo::DeflatingStreamBuf::STREAM_ZLIB));
@@ -45,9 +68,15 @@ void ServerTransport::waitReady()
     _ready.wait();
 }
 
+const ServerTransport* ServerTransport::current()
+{
+    return tCurrentTransport;
+}
+
 void ServerTransport::run()
 {
     Ptr pSelf(this, true);
+    CurrentTransportScope scope(*this);
     _ready.set();
     if (_pInflater)
         _deserializer.setup(*_pInflater);

@@ -3,6 +3,7 @@
 #include "kivo/drovik/tcp/channelstream.h"
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/drovik/tcp/listener.h"
+#include "kivo/drovik/tcp/servertransport.h"
 #include "kivo/drovik/tcp/transport.h"
 #include "kivo/drovik/tcp/transportfactory.h"
 #include "kivo/drovik/transportfactorymanager.h"
@@ -129,6 +130,39 @@ TEST_F(TCPServiceTest, CallsAndFaultsTravelOverOneSharedConnection)
         pThread->join();
     EXPECT_EQ(good, 160);
     EXPECT_EQ(pObject->calls.value(), 164);
+}
+
+namespace
+{
+
+// Remembers which peer each call came from, as the server transport tells.
+class PeerRecordingCalculator : public CalculatorRemoteObject
+{
+public:
+    using CalculatorRemoteObject::CalculatorRemoteObject;
+
+    Int32 add(Int32 a, Int32 b) override
+    {
+        const TCP::ServerTransport* pTransport = TCP::ServerTransport::current();
+        peer = pTransport ? pTransport->clientAddress().toString() : "none";
+        return CalculatorRemoteObject::add(a, b);
+    }
+
+    std::string peer;
+};
+
+} // namespace
+
+TEST_F(TCPServiceTest, ServedCallSeesItsPeer)
+{
+    AutoPtr<PeerRecordingCalculator> pRecorder = new PeerRecordingCalculator("calc2");
+    std::string recorderURI = ORB::instance().registerObject(pRecorder, pServed->listenerId);
+    EXPECT_EQ(proxy(recorderURI, "calc2")->add(1, 2), 3);
+    TCP::Connection::Ptr pConnection = clientManager.getConnection(Kivo::URI(recorderURI));
+    EXPECT_EQ(pRecorder->peer, pConnection->localAddress().toString());
+    // Outside a served message there is no current transport.
+    pRecorder->add(0, 0);
+    EXPECT_EQ(pRecorder->peer, "none");
 }
 
 TEST_F(TCPServiceTest, LargeCompressedMessagesGoThrough)

@@ -1,22 +1,17 @@
 #include "kivo/testsupport/peerprocess.h"
 
+#include "kivo/testsupport/temporarydirectory.h"
+
 #include <arpa/inet.h>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace Kivo
 {
@@ -32,9 +27,10 @@ bool isExecutable(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// Starts the program under `timeout` with its output appended to logPath;
-// the pid of the `timeout` process, which passes SIGTERM on to the program.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& logPath, std::chrono::seconds lifetime)
+// Starts the program under `timeout`, which passes SIGTERM on to it and ends
+// it after the lifetime, with its output appended to outputPath.
+std::unique_ptr<ChildProcess> start(const std::vector<std::string>& argv, const std::string& outputPath,
+                                    std::chrono::seconds lifetime)
 {
     if (argv.empty())
         throw std::runtime_error("no program to start");
@@ -46,38 +42,29 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& logPath, st
         throw std::runtime_error("program not found: timeout");
     std::vector<std::string> words{timeoutProgram, std::to_string(lifetime.count()), program};
     words.insert(words.end(), argv.begin() + 1, argv.end());
-    std::vector<char*> args;
-    for (std::string& word : words)
-        args.push_back(&word[0]);
-    args.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, timeoutProgram.c_str(), &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    ChildProcess::Options options;
+    options.outputFile = outputPath;
+    options.append = true;
+    std::unique_ptr<ChildProcess> pChild(new ChildProcess(words, options));
+    if (pChild->pid() == 0)
         throw std::runtime_error("cannot start " + argv[0]);
-    return pid;
+    return pChild;
 }
 
-bool reaped(pid_t pid, int& status)
+sockaddr_in loopback(unsigned short port)
 {
-    pid_t rc;
-    do
-        rc = ::waitpid(pid, &status, WNOHANG);
-    while (rc < 0 && errno == EINTR);
-    return rc == pid || (rc < 0 && errno == ECHILD);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
 }
 
 } // namespace
 
 PeerProcess::PeerProcess(const std::vector<std::string>& argv, const std::string& logPath,
                          std::chrono::seconds lifetime)
-    : _pid(spawn(argv, logPath, lifetime)), _logPath(logPath)
+    : _logPath(logPath), _pChild(start(argv, logPath, lifetime))
 {
 }
 
@@ -88,29 +75,18 @@ PeerProcess::~PeerProcess()
 
 bool PeerProcess::running()
 {
-    if (_pid <= 0)
-        return false;
-    int status = 0;
-    if (reaped(_pid, status))
-        _pid = 0;
-    return _pid > 0;
+    return _pChild && !_pChild->waitForEnd(std::chrono::milliseconds(0));
 }
 
 void PeerProcess::stop()
 {
-    if (!running())
-        return;
-    ::kill(_pid, SIGTERM);
-    for (int i = 0; i < 500; ++i)
+    if (running())
     {
-        if (!running())
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::kill(_pChild->pid(), SIGTERM);
+        _pChild->waitForEnd(std::chrono::seconds(5));
     }
-    ::kill(_pid, SIGKILL);
-    int status = 0;
-    ::waitpid(_pid, &status, 0);
-    _pid = 0;
+    // One that has not ended by now is killed.
+    _pChild.reset();
 }
 
 std::string findProgram(const std::string& name)
@@ -118,9 +94,7 @@ std::string findProgram(const std::string& name)
     if (name.find('/') != std::string::npos)
         return isExecutable(name) ? name : std::string();
     const char* path = std::getenv("PATH");
-    std::string directories =
-        std::string(path ? path : "") + ":/usr/local/sbin:/usr/sbin:/sbin:/usr/bin:/bin";
-    std::istringstream list(directories);
+    std::istringstream list(std::string(path ? path : "") + ":/usr/local/sbin:/usr/sbin:/sbin:/usr/bin:/bin");
     std::string directory;
     while (std::getline(list, directory, ':'))
     {
@@ -135,9 +109,7 @@ unsigned short freeLoopbackPort()
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         throw std::runtime_error("cannot create a socket");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in address = loopback(0);
     socklen_t length = sizeof(address);
     const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
                        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
@@ -155,10 +127,7 @@ bool waitForListener(PeerProcess& peer, unsigned short port, std::chrono::millis
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         if (fd < 0)
             return false;
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
+        sockaddr_in address = loopback(port);
         const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
         ::close(fd);
         if (connected)
@@ -170,35 +139,20 @@ bool waitForListener(PeerProcess& peer, unsigned short port, std::chrono::millis
 
 CommandResult runProgram(const std::vector<std::string>& argv, std::chrono::seconds lifetime)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/kivo-command-XXXXXX";
-    std::vector<char> pattern(name.begin(), name.end());
-    pattern.push_back('\0');
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        return {-1, "cannot create an output file"};
-    ::close(fd);
+    TemporaryDirectory directory("kivo-command");
     CommandResult result{-1, std::string()};
     try
     {
-        const pid_t pid = spawn(argv, pattern.data(), lifetime);
-        int status = 0;
-        pid_t rc;
-        do
-            rc = ::waitpid(pid, &status, 0);
-        while (rc < 0 && errno == EINTR);
-        if (rc == pid && WIFEXITED(status))
-            result.status = WEXITSTATUS(status);
-        std::ifstream output(pattern.data(), std::ios::binary);
-        std::ostringstream text;
-        text << output.rdbuf();
-        result.output = text.str();
+        std::unique_ptr<ChildProcess> pChild = start(argv, directory.file("output"), lifetime);
+        // `timeout` ends the program within its lifetime.
+        if (pChild->waitForEnd(lifetime + std::chrono::seconds(5)))
+            result.status = pChild->exitCode();
+        result.output = directory.readFile("output");
     }
     catch (const std::exception& exc)
     {
         result.output = exc.what();
     }
-    ::unlink(pattern.data());
     return result;
 }
 

@@ -1,6 +1,9 @@
 #ifndef KIVO_DROVIK_TYPEDESERIALIZER_H
 #define KIVO_DROVIK_TYPEDESERIALIZER_H
 
+#include "kivo/datetime.h"
+#include "kivo/datetimeformat.h"
+#include "kivo/datetimeparser.h"
 #include "kivo/drovik/deserializer.h"
 
 #include <algorithm>
@@ -59,6 +62,27 @@ public:
                             std::vector<char>& value)
     {
         return deser.deserialize(name, isMandatory, value);
+    }
+};
+
+// Reads the text TypeSerializer<DateTime> writes; a zone differential in
+// the text is applied, so the value is in UTC. Text that is no such date
+// and time throws Kivo::SyntaxException and leaves value untouched.
+template <> class TypeDeserializer<Kivo::DateTime>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            Kivo::DateTime& value)
+    {
+        std::string text;
+        if (!deser.deserialize(name, isMandatory, text))
+            return false;
+        int tzd = 0;
+        Kivo::DateTime parsed;
+        Kivo::DateTimeParser::parse(Kivo::DateTimeFormat::ISO8601_FRAC_FORMAT, text, parsed, tzd);
+        parsed.makeUTC(tzd);
+        value = parsed;
+        return true;
     }
 };
 

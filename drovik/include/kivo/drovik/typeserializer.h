@@ -1,6 +1,9 @@
 #ifndef KIVO_DROVIK_TYPESERIALIZER_H
 #define KIVO_DROVIK_TYPESERIALIZER_H
 
+#include "kivo/datetime.h"
+#include "kivo/datetimeformat.h"
+#include "kivo/datetimeformatter.h"
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/serializer.h"
 
@@ -47,6 +50,18 @@ public:
     static void serialize(const std::string& name, const std::vector<char>& value, Serializer& ser)
     {
         ser.serialize(name, value);
+    }
+};
+
+// A date and time travels as text: ISO 8601 in UTC with six fraction
+// digits and the "Z" designator ("2026-12-17T17:17:08.123456Z").
+template <> class TypeSerializer<Kivo::DateTime>
+{
+public:
+    static void serialize(const std::string& name, const Kivo::DateTime& value, Serializer& ser)
+    {
+        ser.serialize(name, Kivo::DateTimeFormatter::format(value, Kivo::DateTimeFormat::ISO8601_FRAC_FORMAT,
+                                                            Kivo::DateTimeFormatter::UTC));
     }
 };
 

@@ -1,9 +1,11 @@
 #ifndef KIVO_TESTSUPPORT_PEERPROCESS_H
 #define KIVO_TESTSUPPORT_PEERPROCESS_H
 
+#include "kivo/testsupport/childprocess.h"
+
 #include <chrono>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace Kivo
@@ -37,8 +39,8 @@ public:
     const std::string& logPath() const { return _logPath; }
 
 private:
-    pid_t _pid;
     std::string _logPath;
+    std::unique_ptr<ChildProcess> _pChild;
 };
 
 // The full path of a program on the search path or in the system

@@ -10,6 +10,7 @@
 #include "kivo/event.h"
 #include "kivo/inflatingstream.h"
 #include "kivo/logger.h"
+#include "kivo/net/socketaddress.h"
 #include "kivo/nullstream.h"
 #include "kivo/refcountedobject.h"
 #include "kivo/runnable.h"
@@ -29,15 +30,25 @@ class Listener;
 // Serves one incoming message on a pool thread: reads its end point, hands
 // a request to the object request broker or an event to the listener's
 // subscriber, and writes the reply into frames of the message's channel.
-class ServerTransport : public Kivo::Drovik::ServerTransport, public Kivo::Runnable, public Kivo::RefCountedObject
+class ServerTransport : public Kivo::Drovik::ServerTransport,
+                        public Kivo::Runnable,
+                        public Kivo::RefCountedObject
 {
 public:
     using Ptr = Kivo::AutoPtr<ServerTransport>;
 
     // replyStream is empty for a one-way message; compressed puts zlib
-    // streams over both.
+    // streams over both. clientAddress is the peer the message came from.
     ServerTransport(Listener& listener, const Kivo::SharedPtr<ChannelInputStream>& requestStream,
-                    const Kivo::SharedPtr<ChannelOutputStream>& replyStream, bool compressed);
+                    const Kivo::SharedPtr<ChannelOutputStream>& replyStream, bool compressed,
+                    const Kivo::Net::SocketAddress& clientAddress = Kivo::Net::SocketAddress());
+
+    // The address of the peer that sent the message.
+    const Kivo::Net::SocketAddress& clientAddress() const { return _clientAddress; }
+    // The transport whose message the calling thread is serving, or null.
+    // Lets a service object see which peer called it, for instance to
+    // bound what one peer may ask of it.
+    static const ServerTransport* current();
 
     Deserializer& beginRequest() override;
     // Without a reply stream (one-way), the reply goes nowhere.
@@ -65,6 +76,7 @@ private:
     BinarySerializer _serializer;
     BinaryDeserializer _deserializer;
     Kivo::Event _ready;
+    const Kivo::Net::SocketAddress _clientAddress;
     Kivo::Logger& _logger;
 };
 
