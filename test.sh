@@ -4,7 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev libexpat1-dev libbenchmark-dev python3
-          libxml2-utils iproute2)
+          libxml2-utils iproute2
+          # Real SOAP and UPnP peers the interoperability tests talk to.
+          gsoap libgsoap-dev pkg-config python3-zeep python3-spyne python3-waitress
+          gupnp-tools gir1.2-gupnp-1.6 gir1.2-gssdp-1.6 python3-gi)
 packages+=(nginx vsftpd curl)  # real web and FTP peers of the sockweb tests, started by the tests themselves
 missing=()
 for p in "${packages[@]}"; do
@@ -12,15 +15,12 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    # Packages that ship a daemon must not start it: the tests start their
-    # own, on loopback ports of their choosing.
-    policy=0
-    [ -x /usr/sbin/policy-rc.d ] && { /usr/sbin/policy-rc.d >/dev/null 2>&1 || policy=$?; }
-    if [ "$policy" -ne 101 ]; then
+    # Packages that ship a daemon must not start it here.
+    if [ ! -x /usr/sbin/policy-rc.d ] || [ "$(/usr/sbin/policy-rc.d >/dev/null 2>&1; echo $?)" != 101 ]; then
         printf '#!/bin/sh\nexit 101\n' > /usr/sbin/policy-rc.d
         chmod 755 /usr/sbin/policy-rc.d
     fi
+    export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
     apt-get install -y -qq "${missing[@]}"
 fi

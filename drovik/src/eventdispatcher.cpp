@@ -31,6 +31,31 @@ void EventDispatcher::subscribe(const std::string& subscriberURI, const std::str
         it->second->expireTime = expireTime;
 }
 
+void EventDispatcher::subscribe(const std::string& subscriberURI, AutoPtr<Transport> pTransport,
+                                Timestamp expireTime)
+{
+    AutoPtr<SubscriberInfo> pInfo = new SubscriberInfo(pTransport->endPoint(), expireTime);
+    pInfo->pTransport = pTransport;
+    FastMutex::ScopedLock lock(_mutex);
+    _subscribers[subscriberURI] = pInfo;
+}
+
+bool EventDispatcher::renew(const std::string& subscriberURI, Timestamp expireTime)
+{
+    FastMutex::ScopedLock lock(_mutex);
+    auto it = _subscribers.find(subscriberURI);
+    if (it == _subscribers.end())
+        return false;
+    const Timestamp& current = it->second->expireTime;
+    if (current != Timestamp(0) && current < Timestamp())
+    {
+        _subscribers.erase(it);
+        return false;
+    }
+    it->second->expireTime = expireTime;
+    return true;
+}
+
 void EventDispatcher::unsubscribe(const std::string& subscriberURI)
 {
     FastMutex::ScopedLock lock(_mutex);

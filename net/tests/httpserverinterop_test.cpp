@@ -14,6 +14,7 @@
 #include "kivo/net/parthandler.h"
 #include "kivo/net/serversocket.h"
 #include "kivo/streamcopier.h"
+#include "kivo/testsupport/loopbackpeer.h"
 #include "kivo/testsupport/peerprocess.h"
 #include "kivo/testsupport/temporarydirectory.h"
 #include "kivo/threadpool.h"
@@ -26,7 +27,7 @@
 
 using namespace Kivo;
 using namespace Kivo::Net;
-using Kivo::Test::runProgram;
+using Kivo::Test::PeerProcess;
 
 namespace
 {
@@ -125,10 +126,10 @@ protected:
         const std::string bodyPath = directory.file("body");
         arguments.insert(arguments.begin(),
                          {"curl", "-sS", "-v", "--http1.1", "--max-time", "20", "-o", bodyPath});
-        const Kivo::Test::CommandResult result = runProgram(arguments);
-        EXPECT_EQ(result.status, 0) << result.output;
+        PeerProcess curl(arguments, 30);
+        EXPECT_EQ(curl.wait(30000), 0) << curl.output();
         body = directory.readFile("body");
-        return result.output;
+        return curl.output();
     }
 
     ServerSocket listener;

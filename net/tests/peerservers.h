@@ -1,6 +1,7 @@
 #ifndef KIVO_NET_TESTS_PEERSERVERS_H
 #define KIVO_NET_TESTS_PEERSERVERS_H
 
+#include "kivo/testsupport/loopbackpeer.h"
 #include "kivo/testsupport/peerprocess.h"
 #include "kivo/testsupport/temporarydirectory.h"
 
@@ -28,8 +29,11 @@ public:
     const std::string& failure() const { return _failure; }
     unsigned short port() const { return _port; }
     const TemporaryDirectory& directory() const { return _directory; }
-    // The server's log, for the message of a failing test.
-    std::string log() const { return _directory.readFile("server.log") + _directory.readFile("error.log"); }
+    // What the server printed and logged, for the message of a failing test.
+    std::string log() const
+    {
+        return (_pProcess ? _pProcess->output() : std::string()) + _directory.readFile("error.log");
+    }
 
 protected:
     explicit PeerServer(const std::string& program) : _program(findProgram(program)), _port(0)
@@ -56,23 +60,25 @@ protected:
             const std::string configuration =
                 _directory.writeFile(configurationName, makeConfiguration(std::to_string(_port)));
             ::chmod(configuration.c_str(), 0600);
-            _pProcess.reset(
-                new PeerProcess(makeArguments(_program, configuration), _directory.file("server.log")));
+            _pProcess.reset(new PeerProcess(makeArguments(_program, configuration), LIFETIME_SECONDS));
             // A listener of another program that took the port meanwhile
             // answers too, but then this server has ended.
             if (waitForListener(*_pProcess, _port) && _pProcess->running())
                 return;
+            _failure = "the server did not start: " + log();
             _pProcess.reset();
         }
-        _failure = "the server did not start: " + log();
     }
+
+    // Ends the server even when the test does not.
+    static const int LIFETIME_SECONDS = 120;
 
     std::string _program;
     TemporaryDirectory _directory{"kivo-peer"};
     unsigned short _port;
     std::string _skipReason;
     std::string _failure;
-    std::unique_ptr<PeerProcess> _pProcess;
+    mutable std::unique_ptr<PeerProcess> _pProcess;
 };
 
 // A web server with static files, a page whose body is sent in chunks,

@@ -176,12 +176,26 @@ TEST(UPnPControlWriter, FaultEnvelopeIsExact)
               writeFault(exc));
 }
 
-TEST(UPnPControlWriter, ForeignExceptionBecomesCode501WithDisplayText)
+TEST(UPnPControlWriter, OtherExceptionsGetAFaultCodeAndText)
 {
-    Kivo::Drovik::MethodNotFoundException exc("Frobnicate");
-    std::string text = writeFault(exc);
-    EXPECT_NE(std::string::npos, text.find("<errorCode>501</errorCode>")) << text;
-    EXPECT_NE(std::string::npos, text.find("<errorDescription>" + exc.displayText() + "</errorDescription>"));
+    // An unknown action is 401 "Invalid Action" as control points expect;
+    // any other foreign exception is 501 with its display text.
+    Kivo::Drovik::MethodNotFoundException unknownAction("Frobnicate");
+    Kivo::IOException ioError("disk gone");
+    struct Case
+    {
+        Kivo::Exception& exc;
+        std::string code;
+        std::string description;
+    };
+    const Case cases[] = {{unknownAction, "401", "Invalid Action"}, {ioError, "501", ioError.displayText()}};
+    for (const Case& c : cases)
+    {
+        std::string text = writeFault(c.exc);
+        EXPECT_NE(std::string::npos, text.find("<errorCode>" + c.code + "</errorCode>")) << text;
+        EXPECT_NE(std::string::npos, text.find("<errorDescription>" + c.description + "</errorDescription>"))
+            << text;
+    }
 }
 
 TEST(UPnPControlWriter, MisuseIsRefused)

@@ -54,6 +54,15 @@ public:
     // Adds the subscriber, or renews it: a known subscriber only gets the
     // new expiry time and keeps its end point and transport.
     void subscribe(const std::string& subscriberURI, const std::string& endPoint, Kivo::Timestamp expireTime);
+    // Adds the subscriber with a transport the caller has already connected
+    // and set up (for example with a first message queued); a known
+    // subscriber gets the new transport and expiry time.
+    void subscribe(const std::string& subscriberURI, Kivo::AutoPtr<Transport> pTransport,
+                   Kivo::Timestamp expireTime);
+    // Gives a live subscriber the new expiry time. Returns false, and
+    // changes nothing, when the subscriber is unknown; an expired one is
+    // dropped and counts as unknown.
+    bool renew(const std::string& subscriberURI, Kivo::Timestamp expireTime);
     // NotFoundException "event subscriber" when subscriberURI is unknown.
     void unsubscribe(const std::string& subscriberURI);
     // The subscriber's transport as its attribute table, creating and

@@ -1,4 +1,4 @@
-#include "subscriptionrenewalthread.h"
+#include "subscriptionrenewal.h"
 
 #include "subscriptionexchange.h"
 
@@ -17,29 +17,31 @@ namespace UPnP
 namespace GENA
 {
 
-SubscriptionRenewalThread::SubscriptionRenewalThread(Listener& listener,
-                                                     Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> pSubscriber,
-                                                     const std::string& sid, int timeout)
+SubscriptionRenewal::SubscriptionRenewal(Listener& listener,
+                                         Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> pSubscriber,
+                                         const std::string& sid, int timeout)
     : _listener(listener), _pSubscriber(pSubscriber), _sid(sid), _timeout(timeout),
-      _logger(Kivo::Logger::get("UPnP.GENA.SubscriptionRenewalThread"))
+      _logger(Kivo::Logger::get("UPnP.GENA.SubscriptionRenewal"))
 {
 }
 
-SubscriptionRenewalThread::~SubscriptionRenewalThread() = default;
+SubscriptionRenewal::~SubscriptionRenewal() = default;
 
-void SubscriptionRenewalThread::run()
+void SubscriptionRenewal::run()
 {
     try
     {
         renew();
     }
-    catch (...)
+    catch (const std::exception& exc)
     {
+        _logger.error(Kivo::format("Error while renewing event subscription (URI=%s, SID=%s): %s",
+                                   _pSubscriber->uri(), _sid, std::string(exc.what())));
+        _listener.subscriptionRenewalFailed.notify(&_listener, _pSubscriber->uri());
     }
-    delete this;
 }
 
-void SubscriptionRenewalThread::renew()
+void SubscriptionRenewal::renew()
 {
     const Kivo::URI uri(_pSubscriber->uri());
     const std::string pathEtc = uri.getPathEtc();

@@ -1,10 +1,9 @@
-#ifndef KIVO_UPNP_GENA_SUBSCRIPTIONRENEWALTHREAD_H
-#define KIVO_UPNP_GENA_SUBSCRIPTIONRENEWALTHREAD_H
+#ifndef KIVO_UPNP_GENA_SUBSCRIPTIONRENEWAL_H
+#define KIVO_UPNP_GENA_SUBSCRIPTIONRENEWAL_H
 
 #include "kivo/autoptr.h"
 #include "kivo/drovik/eventsubscriber.h"
 #include "kivo/logger.h"
-#include "kivo/runnable.h"
 
 #include <string>
 
@@ -19,16 +18,15 @@ class Listener;
 
 // Renews one subscription with a SUBSCRIBE carrying its SID. A device that
 // no longer knows the SID (412) gets a fresh subscription instead. Reports
-// the outcome through the listener's events; never throws. Deletes itself
-// at the end of run.
-class SubscriptionRenewalThread : public Kivo::Runnable
+// the outcome through the listener's events and its log; never throws.
+class SubscriptionRenewal
 {
 public:
-    SubscriptionRenewalThread(Listener& listener, Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> pSubscriber,
-                              const std::string& sid, int timeout);
-    ~SubscriptionRenewalThread() override;
+    SubscriptionRenewal(Listener& listener, Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> pSubscriber,
+                        const std::string& sid, int timeout);
+    ~SubscriptionRenewal();
 
-    void run() override;
+    void run();
 
 private:
     void renew();
