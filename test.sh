@@ -7,7 +7,9 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev libexpat1-d
           libxml2-utils iproute2
           # Real SOAP and UPnP peers the interoperability tests talk to.
           gsoap libgsoap-dev pkg-config python3-zeep python3-spyne python3-waitress
-          gupnp-tools gir1.2-gupnp-1.6 gir1.2-gssdp-1.6 python3-gi)
+          gupnp-tools gir1.2-gupnp-1.6 gir1.2-gssdp-1.6 python3-gi
+          # the gateway device library's real internet gateway
+          miniupnpd miniupnpd-nftables nftables)
 packages+=(nginx vsftpd curl)  # real web and FTP peers of the sockweb tests, started by the tests themselves
 missing=()
 for p in "${packages[@]}"; do

@@ -477,4 +477,23 @@ TEST(UPnPControlReader, HostileInputIsRefused)
 
     std::istringstream broken("<Envelope><Body>");
     EXPECT_THROW(deser.setup(broken), Kivo::Exception);
+
+    // Nesting is bounded well below what the size limit allows; an argument
+    // nested a little is still read.
+    deser.setMaxEnvelopeSize(Deserializer::DEFAULT_MAX_ENVELOPE_SIZE);
+    auto nested = [](int depth)
+    {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "<a>";
+        for (int i = 0; i < depth; ++i)
+            text += "</a>";
+        return envelope("<A><v>1</v>" + text + "</A>");
+    };
+    std::istringstream deep(nested(100000));
+    expectThrows<Kivo::Drovik::DeserializerException>([&] { deser.setup(deep); },
+                                                      "Envelope nested too deeply");
+    std::istringstream shallow(nested(20));
+    deser.setup(shallow);
+    EXPECT_EQ(SerializerBase::MESSAGE_REQUEST, deser.findMessage(name));
 }
