@@ -427,16 +427,27 @@ TEST(SchemaLoadTest, RemoteDocumentsMayNotReachLocalFiles)
 {
     Kivo::Test::SnippetLoader loader;
     const Kivo::URI local = loader.write(schemaText(""));
-    Kivo::URIStreamOpener& opener = Kivo::URIStreamOpener::defaultOpener();
-    opener.registerStreamFactory("kivotest",
-                                 new FixedFactory("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-                                                  "targetNamespace=\"urn:kivo:parser:remote\">"
-                                                  "<xs:import schemaLocation=\"" +
-                                                  local.toString() + "\"/></xs:schema>"));
-    Kivo::Test::expectThrows<SchemaException>(
-        [&] { XSDContentHandler::loadXSD(Kivo::URI("kivotest://host/remote.xsd"), loader.locations()); },
-        "A remote schema may not refer to a local file: " + local.toString());
-    opener.unregisterStreamFactory("kivotest");
+    // A file URI and a bare absolute path both name a local file. Each
+    // remote document is a new one: a loaded document is not read again.
+    const std::string targets[] = {local.toString(), local.getPath()};
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        const std::string& target = targets[i];
+        const std::string remote = "kivotest://host/remote" + std::to_string(i) + ".xsd";
+        SCOPED_TRACE(target);
+        Kivo::URIStreamOpener& opener = Kivo::URIStreamOpener::defaultOpener();
+        opener.registerStreamFactory(
+            "kivotest", new FixedFactory("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                                         "targetNamespace=\"urn:kivo:parser:remote" +
+                                         std::to_string(i) +
+                                         "\">"
+                                         "<xs:import schemaLocation=\"" +
+                                         target + "\"/></xs:schema>"));
+        Kivo::Test::expectThrows<SchemaException>(
+            [&] { XSDContentHandler::loadXSD(Kivo::URI(remote), loader.locations()); },
+            "A remote schema may not refer to a local file: " + target);
+        opener.unregisterStreamFactory("kivotest");
+    }
 }
 
 } // namespace
