@@ -15,6 +15,8 @@ packages+=(python3-lxml)
 # Real peers of the interop tests: the Java Fast Infoset library run by a JDK,
 # and avahi-daemon with its dns_sd compatibility library on a private D-Bus.
 packages+=(libfastinfoset-java default-jdk-headless avahi-daemon avahi-utils libavahi-compat-libdnssd1 dbus)
+# Real web and FTP peers of the sockweb tests, started by the tests themselves.
+packages+=(nginx vsftpd curl)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
