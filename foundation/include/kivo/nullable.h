@@ -20,9 +20,14 @@ public:
 
     Nullable& operator=(const C& value)
     {
+        assign(value);
+        return *this;
+    }
+
+    void assign(const C& value)
+    {
         _value = value;
         _isNull = false;
-        return *this;
     }
 
     void swap(Nullable& other) noexcept

@@ -21,9 +21,14 @@ public:
 
     Optional& operator=(const C& value)
     {
+        assign(value);
+        return *this;
+    }
+
+    void assign(const C& value)
+    {
         _value = value;
         _isSpecified = true;
-        return *this;
     }
 
     void swap(Optional& other) noexcept
