@@ -25,6 +25,7 @@ const long SOCKET_TIMEOUT_USEC = 500000;
 const long RECEIVE_POLL_USEC = 200000;
 const long HANDSHAKE_WAIT_USEC = 2000000;
 const long CLOSE_WAIT_USEC = 2000000;
+const long UNUSED_GRACE_USEC = 1000000;
 const std::size_t HANDLER_RESERVE = 64;
 
 Kivo::Timestamp::TimeVal monotonicMicroseconds()
@@ -52,7 +53,7 @@ void writeUInt32(char* p, UInt32 value)
 Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mode)
     : _socket(socket), _idleTimeout(0), _handshakeTimeout(HANDSHAKE_WAIT_USEC), _receiveDeadline(0),
       _mode(mode), _state(STATE_INITIAL), _pPool(new FramePool(POOL_CAPACITY, POOL_PEAK_CAPACITY)),
-      _nextChannel(1), _lastActivity(Kivo::Timestamp().epochMicroseconds()), _ready(false),
+      _nextChannel(1), _lastActivity(Kivo::Timestamp().epochMicroseconds()), _used(false), _ready(false),
       _logger(Kivo::Logger::get("Drovik.TCP.Connection")), _localAddress(_socket.address()),
       _remoteAddress(_socket.peerAddress())
 {
@@ -98,6 +99,11 @@ Kivo::Timespan Connection::getHandshakeTimeout() const
 void Connection::setHandshakeTimeout(const Kivo::Timespan& timeout)
 {
     _handshakeTimeout = timeout.totalMicroseconds();
+}
+
+void Connection::giveWayWhen(std::function<bool()> othersWaiting)
+{
+    _othersWaiting = std::move(othersWaiting);
 }
 
 bool Connection::waitReady(const Kivo::Timespan& timeout)
@@ -236,6 +242,12 @@ bool Connection::idleTimeoutExpired() const
     return timeout > 0 && Kivo::Timestamp().epochMicroseconds() - _lastActivity >= timeout;
 }
 
+bool Connection::unusedWhileOthersWait() const
+{
+    return !_used && _othersWaiting &&
+           Kivo::Timestamp().epochMicroseconds() - _lastActivity >= UNUSED_GRACE_USEC && _othersWaiting();
+}
+
 void Connection::runImpl()
 {
     Ptr pSelf(this, true);
@@ -265,12 +277,20 @@ void Connection::runImpl()
             {
                 Frame::Ptr pDispatched = pFrame;
                 pFrame = Frame::Ptr();
+                _used = true;
                 processFrame(pDispatched);
             }
             else if (idleTimeoutExpired())
             {
                 setState(STATE_CLOSING_LOCAL);
                 _logger.debug("Closing connection due to idle timeout.");
+            }
+            else if (unusedWhileOthersWait())
+            {
+                // Ended at once, without waiting for a goodbye from a peer
+                // that has said nothing.
+                setState(STATE_ABORTED);
+                _logger.debug("Aborting unused connection: others are waiting.");
             }
         }
         catch (const Kivo::Exception& exc)

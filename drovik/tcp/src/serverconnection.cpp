@@ -25,6 +25,7 @@ void ServerConnection::run()
     _logger.debug("ServerConnection started.");
     Connection::Ptr pConnection = new Connection(socket(), Connection::MODE_SERVER);
     pConnection->setHandshakeTimeout(_pListener->getHandshakeTimeout());
+    pConnection->giveWayWhen([this] { return connectionsWaiting(); });
     // Newest first: the channel queues of running requests, then requests,
     // then subscriptions.
     FrameHandler::Ptr pSubscriptionHandler = new EventSubscriptionFrameHandler(_pListener);

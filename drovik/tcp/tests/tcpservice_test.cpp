@@ -347,6 +347,22 @@ TEST_F(TCPServiceTest, SilentPeersAreClosedAfterTheHandshakeAndIdleTimeouts)
     }
 }
 
+TEST_F(TCPServiceTest, PeerThatOnlyShakesHandsGivesWayToAQueuedClient)
+{
+    // One connection thread: a peer that shakes hands and then says nothing
+    // holds it only until another client waits for it.
+    Kivo::Net::TCPServerParams::Ptr pParams(new Kivo::Net::TCPServerParams);
+    pParams->setMaxThreads(1);
+    pServed.reset();
+    pServed.reset(new ServedCalculator(clientManager, serverManager, pParams));
+    pListener = pServed->pListener;
+    uri = pServed->uri;
+    SilentPeer peer(pListener->endPoint(), true);
+    ASSERT_EQ(PLAIN_HELO, peer.receive(PLAIN_HELO.size()));
+    EXPECT_EQ(proxy(uri)->add(2, 3), 5);
+    EXPECT_EQ("", peer.receive(1));
+}
+
 TEST(TCPListenerTest, NamesObjectsAndHandlesNoURIDirectly)
 {
     Kivo::ThreadPool pool("listener", 1, 4);

@@ -16,6 +16,7 @@
 #include "kivo/timestamp.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -92,6 +93,13 @@ public:
     Kivo::Timespan getHandshakeTimeout() const;
     void setHandshakeTimeout(const Kivo::Timespan& timeout);
 
+    // How to tell whether other connections wait for this one's thread (a
+    // server's queue). While they do, a connection that has carried no
+    // frame since its handshake, for a second or more, ends itself (without
+    // BYE): a peer that only shakes hands cannot keep others out. Set
+    // before run.
+    void giveWayWhen(std::function<bool()> othersWaiting);
+
     // True once the handshake has completed, also long after the end.
     bool waitReady(const Kivo::Timespan& timeout);
     // Requests an orderly close; only acts when established.
@@ -139,6 +147,8 @@ private:
     void writeFrame(const Frame& frame, const char* what);
     void setState(ConnectionState state);
     bool idleTimeoutExpired() const;
+    // Unused since the handshake for a while, and others wait.
+    bool unusedWhileOthersWait() const;
     // Waits for readable bytes until the receive deadline, if one is set;
     // TimeoutException when it passes first.
     void awaitDeadline();
@@ -159,6 +169,9 @@ private:
     std::set<UInt32> _channelsInUse;
     UInt32 _nextChannel;
     std::atomic<Kivo::Timestamp::TimeVal> _lastActivity;
+    std::function<bool()> _othersWaiting;
+    // Whether a frame arrived after the handshake; reader thread only.
+    bool _used;
     Kivo::Event _ready;
     Kivo::Logger& _logger;
     // Taken at construction: the reader thread closes the socket at the
