@@ -35,11 +35,11 @@ HTTPServerSession::HTTPServerSession(const StreamSocket& socket, HTTPServerParam
     : HTTPSession(socket, pParams->getKeepAlive()), _firstRequest(true),
       _keepAliveTimeout(pParams->getKeepAliveTimeout()),
       _maxKeepAliveRequests(pParams->getMaxKeepAliveRequests()),
-      _requestHeadTimeout(pParams->getRequestHeadTimeout()), _headDeadline(0)
+      _requestHeadTimeout(pParams->getRequestHeadTimeout()), _sendTimeout(pParams->getSendTimeout()),
+      _headDeadline(0)
 {
     setTimeout(pParams->getTimeout());
     this->socket().setReceiveTimeout(pParams->getTimeout());
-    this->socket().setSendTimeout(pParams->getSendTimeout());
 }
 
 HTTPServerSession::~HTTPServerSession() {}
@@ -98,6 +98,15 @@ void HTTPServerSession::beforeReceive()
     const Timestamp::TimeVal left = _headDeadline - monotonicMicroseconds();
     if (left <= 0 || !awaitInput(Timespan(left), REQUEST_GRACE))
         throw TimeoutException("Request head not received in time");
+}
+
+void HTTPServerSession::beforeSend()
+{
+    // Each write of the answer streams is at most a buffer, far less than
+    // the socket's send buffer: once the socket takes data again, the send
+    // does not block for long.
+    if (_sendTimeout > Timespan(0) && !socket().poll(_sendTimeout, Socket::SELECT_WRITE))
+        throw TimeoutException("Answer not taken by the client in time");
 }
 
 bool HTTPServerSession::awaitInput(const Timespan& timeout, const Timespan& grace)

@@ -56,9 +56,9 @@ public:
     void setRequestHeadTimeout(const Timespan& timeout);
     const Timespan& getRequestHeadTimeout() const;
 
-    // The send timeout of each connection's socket: a client that reads
-    // nothing of an answer for this long loses its connection; 30 s by
-    // default.
+    // How long a connection waits for a client to take more of an answer:
+    // a client that reads nothing for this long loses its connection; 30 s
+    // by default, 0 waits without end.
     void setSendTimeout(const Timespan& timeout);
     const Timespan& getSendTimeout() const;
 

@@ -48,6 +48,9 @@ protected:
     // While a head is awaited: waits for input until the head's deadline,
     // or only a moment while others wait; TimeoutException when none comes.
     void beforeReceive() override;
+    // Waits at most the send timeout for the client to take data;
+    // TimeoutException when it does not.
+    void beforeSend() override;
 
 private:
     // Starts the deadline of a request head.
@@ -63,6 +66,7 @@ private:
     // limit.
     int _maxKeepAliveRequests;
     Timespan _requestHeadTimeout;
+    Timespan _sendTimeout;
     // Monotonic, in microseconds; 0 while no head is awaited.
     Timestamp::TimeVal _headDeadline;
     std::function<bool()> _othersWaiting;

@@ -80,6 +80,9 @@ protected:
     // Called before every receive from the socket; may wait for input or
     // throw to end the exchange. Does nothing here.
     virtual void beforeReceive();
+    // Called before every send through the socket; may wait until the
+    // peer takes data or throw to end the exchange. Does nothing here.
+    virtual void beforeSend();
     // Unread bytes in the buffer.
     int buffered() const;
     // Drops what is left in the buffer and receives once into it.
