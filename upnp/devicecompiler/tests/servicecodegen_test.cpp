@@ -1,6 +1,8 @@
 #include "kivo/upnp/devicecompiler/servicecodegen.h"
 
 #include "kivo/codegeneration/cppgenerator.h"
+#include "kivo/codegeneration/utility.h"
+#include "kivo/cppparser/attributesparser.h"
 #include "kivo/cppparser/function.h"
 #include "kivo/cppparser/parser.h"
 #include "kivo/cppparser/struct.h"
@@ -139,57 +141,77 @@ TEST(ServiceCodeGen, GoldenFilesCompile)
     }
 }
 
-// The header parser reads the annotations of a generated interface back as
-// they were given to the generator.
+// The header parser attaches to every symbol of a generated interface the
+// attributes the generator gave it, read as the annotation parser reads
+// their "//@" lines.
 TEST(ServiceCodeGen, AnnotationsReadBackThroughTheHeaderParser)
 {
-    const Service service =
-        serviceOf(act("Set-Mode", arg("Quote\"d", "in", "Mode") + arg("Back\\slash", "out", "Mode")) +
-                      act("GetLevel", arg("Level", "out", "Level", true)),
-                  var("Mode", "string", true) + var("Level", "ui1"));
-    const Files files = generate(service, "ReadBackService", "", "ReadBackSource");
-
-    // The text is read into a namespace of its own, so the classes read do
-    // not meet the ones written.
-    std::string text = std::regex_replace(files.header, std::regex("(^|\n)#[^\n]*"), "$1");
-    text = std::regex_replace(text, std::regex("namespace ReadBackSource"), "namespace ReadBackTarget");
-    std::istringstream in("# 1 \"/gen/ReadBackService.h\"\n" + text);
-    NameSpace::SymbolTable symbols;
-    Kivo::CppParser::Parser parser(symbols, "/gen/ReadBackService.h", in);
-    parser.parse();
-
-    const Struct* pWritten =
-        dynamic_cast<const Struct*>(NameSpace::root().lookup("ReadBackSource::ReadBackService"));
-    const Struct* pRead =
-        dynamic_cast<const Struct*>(NameSpace::root().lookup("ReadBackTarget::ReadBackService"));
-    ASSERT_TRUE(pWritten && pRead);
-    auto all = [](const Struct* pClass)
+    const struct
     {
-        std::string text;
-        auto add = [&text](const Kivo::CppParser::Symbol& symbol)
-        {
-            text += symbol.name() + "{";
-            for (const auto& entry : symbol.attributes())
-                text += entry.first + "=" + entry.second + ";";
-            text += "}";
-        };
-        add(*pClass);
-        for (auto it = pClass->begin(); it != pClass->end(); ++it)
-            add(*it->second);
-        return text;
+        Service service;
+        std::string className;
+    } cases[] = {
+        {serviceOf(act("Set-Mode", arg("Quote\"d", "in", "Mode") + arg("Back\\slash", "out", "Mode")) +
+                       act("GetLevel", arg("Level", "out", "Level", true)),
+                   var("Mode", "string", true) + var("Level", "ui1")),
+         "Tricky"},
+        {ServiceContentHandler::parseFile(DATA + "/gupnp-tools/SwitchPower-scpd.xml"), "SwitchPower"},
+        {ServiceContentHandler::parseFile(DATA + "/Dimming1.xml"), "Dimming"},
     };
-    const std::string written = all(pWritten);
-    std::string read = all(pRead);
-    // A braced value reads back as its parts.
-    EXPECT_NE(std::string::npos, read.find("$quote_d.name=Quote\"d;")) << read;
-    EXPECT_NE(std::string::npos, read.find("$back_slash.direction=out;$back_slash.name=Back\\slash;"))
-        << read;
-    read = std::regex_replace(read, std::regex("(\\$[a-z_]+)=;\\1\\.direction=out;\\1\\.name=([^;]*);"),
-                              "$1={name=\"$2\", direction=out};");
-    read = std::regex_replace(read, std::regex("(\\$[a-z_]+)=;\\1\\.name=([^;]*);"), "$1={name=\"$2\"};");
-    read = std::regex_replace(read, std::regex("Quote\"d"), "Quote\\\"d");
-    read = std::regex_replace(read, std::regex("Back\\\\slash"), "Back\\\\slash");
-    EXPECT_EQ(written, read);
+    for (const auto& c : cases)
+    {
+        const std::string source = "ReadBackSource" + c.className;
+        const std::string target = "ReadBackTarget" + c.className;
+        const Files files = generate(c.service, c.className, "", source);
+
+        // The text is read into a namespace of its own, so the classes read
+        // do not meet the ones written.
+        std::string text = std::regex_replace(files.header, std::regex("(^|\n)#[^\n]*"), "$1");
+        text = std::regex_replace(text, std::regex("namespace " + source), "namespace " + target);
+        std::istringstream in("# 1 \"/gen/" + c.className + ".h\"\n" + text);
+        NameSpace::SymbolTable symbols;
+        Kivo::CppParser::Parser(symbols, "/gen/" + c.className + ".h", in).parse();
+
+        const auto* pWritten =
+            dynamic_cast<const Struct*>(NameSpace::root().lookup(source + "::" + c.className));
+        const auto* pRead =
+            dynamic_cast<const Struct*>(NameSpace::root().lookup(target + "::" + c.className));
+        ASSERT_TRUE(pWritten && pRead) << c.className;
+        auto all = [](const Struct* pClass, bool reparse)
+        {
+            std::string result;
+            auto add = [&result, reparse](const Kivo::CppParser::Symbol& symbol)
+            {
+                Kivo::CppParser::Attributes attributes = symbol.attributes();
+                if (reparse)
+                {
+                    std::ostringstream lines;
+                    Kivo::CodeGeneration::Utility::writeAttributes(lines, symbol.attributes(), 0);
+                    std::istringstream in(std::regex_replace(lines.str(), std::regex("//@ "), ""));
+                    attributes.clear();
+                    Kivo::CppParser::AttributesParser(attributes, in).parse();
+                }
+                result += symbol.name() + "{";
+                for (const auto& entry : attributes)
+                    result += entry.first + "=" + entry.second + ";";
+                result += "}";
+            };
+            add(*pClass);
+            for (auto it = pClass->begin(); it != pClass->end(); ++it)
+                add(*it->second);
+            return result;
+        };
+        EXPECT_EQ(all(pWritten, true), all(pRead, false));
+    }
+    // What the escaping is for: the names come back as written.
+    const auto* pTricky =
+        dynamic_cast<const Struct*>(NameSpace::root().lookup("ReadBackTargetTricky::Tricky"));
+    ASSERT_TRUE(pTricky);
+    const auto* pMethod = pTricky->lookup("set_Mode");
+    ASSERT_TRUE(pMethod);
+    EXPECT_EQ("Quote\"d", pMethod->attributes().getString("$quote_d.name"));
+    EXPECT_EQ("Back\\slash", pMethod->attributes().getString("$back_slash.name"));
+    EXPECT_EQ("Set-Mode", pMethod->attributes().getString("name"));
 }
 
 TEST(ServiceCodeGen, MethodsParametersAndEvents)
