@@ -106,36 +106,32 @@ TEST(DeviceCompilerApp, ServiceListsAndErrors)
     const struct
     {
         std::vector<std::string> services;
-        std::string extra;
         int exitCode;
         std::string message;
         std::vector<std::string> written;
     } cases[] = {
-        {switchPower(1), "", 0, "", {}},
-        {switchPower(0) + switchPower(2, "Other"), "", 0, "", {"SwitchPower"}},
-        {switchPower(0) + switchPower(1), "", 70, "SwitchPower", {"SwitchPower"}},
+        {switchPower(1), 0, "", {}},
+        {switchPower(0) + switchPower(2, "Other"), 0, "", {"SwitchPower"}},
+        {switchPower(0) + switchPower(1), 70, "SwitchPower", {"SwitchPower"}},
         {switchPower(0, "Broken", DATA + "/badreference.xml"),
-         "",
          70,
          "illegal reference to state variable: Nowhere",
          {}},
         {{"service[0].class = X", "service[0].type = urn:schemas-upnp-org:thing:X:1",
           "service[0].description = " + SWITCH},
-         "",
          70,
          "URN must contain 'device' or 'service'",
          {}},
         {{"service[0].class = X", "service[0].type = " + SWITCH_URN},
-         "",
          70,
          "DeviceCompiler.input.services.service[0].description",
          {}},
-        {switchPower(0, "${cls}"), "", 0, "", {"Defined"}},
+        {switchPower(0, "${cls}"), 0, "", {"Defined"}},
     };
     for (const auto& c : cases)
     {
         TemporaryDirectory dir("devicecompiler-list");
-        const ProgramRun result = run(dir, {"-Dcls=Defined", config(dir, c.services, c.extra)});
+        const ProgramRun result = run(dir, {"-Dcls=Defined", config(dir, c.services)});
         EXPECT_EQ(c.exitCode, result.exitCode) << result.output;
         EXPECT_NE(std::string::npos, result.output.find(c.message)) << result.output;
         for (const std::string& name : c.written)
@@ -144,7 +140,13 @@ TEST(DeviceCompilerApp, ServiceListsAndErrors)
                         exists(dir.file("src/" + name + ".cpp")))
                 << name;
         }
+        // Nothing past a gap in the list, no half pair of a failed class.
         EXPECT_FALSE(exists(dir.file("include/Broken.h")) || exists(dir.file("src/Broken.cpp")));
+        EXPECT_FALSE(exists(dir.file("include/Other.h")));
+        if (c.written.empty())
+        {
+            EXPECT_FALSE(exists(dir.file("include/SwitchPower.h")));
+        }
     }
 }
 
@@ -161,18 +163,21 @@ TEST(DeviceCompilerApp, ImplementationFilesAreNeverOverwritten)
 {
     TemporaryDirectory dir("devicecompiler-impl");
     const std::string cfg =
-        config(dir, switchPower(0) + std::vector<std::string>{"service[0].implClass = Lamp"});
+        config(dir, switchPower(0) + std::vector<std::string>{"service[0].implClass = Lamp"},
+               "DeviceCompiler.output.alwaysInclude = extra.h\n"
+               "DeviceCompiler.output.library = Lights\n");
 
     ASSERT_EQ(0, run(dir, {"--implementation", cfg}).exitCode);
     EXPECT_FALSE(exists(dir.file("include/SwitchPower.h")));
     const std::string header = dir.readFile("include/Lamp.h");
-    EXPECT_NE(std::string::npos, header.find("class Lamp: public Lights::Control::SwitchPower"));
+    EXPECT_NE(std::string::npos, header.find("class Lights_API Lamp: public Lights::Control::SwitchPower"));
+    EXPECT_NE(std::string::npos, header.find("#include \"extra.h\"\n"));
 
     dir.writeFile("src/Lamp.cpp", "// mine\n");
     ASSERT_EQ(0, run(dir, {"-i", "-m", cfg}).exitCode);
     EXPECT_EQ(header, dir.readFile("include/Lamp.h"));
     EXPECT_EQ("// mine\n", dir.readFile("src/Lamp.cpp"));
-    EXPECT_TRUE(exists(dir.file("include/SwitchPower.h")));
+    EXPECT_NE(std::string::npos, dir.readFile("include/SwitchPower.h").find("#include \"extra.h\"\n"));
 
     // Only one file of the pair: nothing is created for it.
     ASSERT_EQ(0, std::remove(dir.file("include/Lamp.h").c_str()));
