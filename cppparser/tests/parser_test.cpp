@@ -316,7 +316,7 @@ TEST_F(ParserTest, NameSpacesAreReused)
     EXPECT_EQ(1u, _symbols.count("N"));
 
     // A name space of the same name further out is not the one reopened.
-    ASSERT_EQ("", parse("namespace N { namespace M { int c; } }\nnamespace M { int d; }\n"));
+    ASSERT_EQ("", parse("namespace M { int d; }\nnamespace N { namespace M { int c; } }\n"));
     NameSpace* pInner = find<NameSpace>("N::M");
     NameSpace* pOuter = find<NameSpace>("M");
     ASSERT_NE(nullptr, pInner);
