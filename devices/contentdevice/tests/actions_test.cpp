@@ -303,3 +303,104 @@ TEST_F(AllActions, ContentDirectory)
 }
 
 } // namespace
+
+namespace
+{
+
+const std::string CD_NS = "urn:schemas-upnp-org:service:ContentDirectory:1";
+
+// A request answered by the content directory's skeleton.
+struct ServedCase
+{
+    std::string name;
+    std::string action;
+    std::map<std::string, std::string> request;
+    Lines journal;
+    std::vector<Call> calls;
+};
+
+TEST(ContentDirectoryServer, UriTextAndUnsetOutArguments)
+{
+    const std::string fault = "sendReply fault";
+    const std::vector<ServedCase> cases = {
+        // Text that is no URI is answered with a fault named after the
+        // action before anything else is read, and the service is not called.
+        {"bad port",
+         "ImportResource",
+         {{"SourceURI", "http://192.0.2.1:99999/a"}, {"DestinationURI", "http://192.0.2.2/b"}},
+         Lines{"beginRequest", "begin ImportResource request " + CD_NS, "read SourceURI string", fault,
+               "fault ImportResource Syntax error: bad or invalid port number: 99999 0", "endRequest"},
+         {}},
+        {"broken escape in the second URI",
+         "ExportResource",
+         {{"SourceURI", "http://192.0.2.1/a"}, {"DestinationURI", "http://192.0.2.2/%zz"}},
+         Lines{"beginRequest", "begin ExportResource request " + CD_NS, "read SourceURI string",
+               "read DestinationURI string", fault, "fault ExportResource Syntax error: URI encoding: not a hex digit 0",
+               "endRequest"},
+         {}},
+        {"missing URI",
+         "DeleteResource",
+         {},
+         Lines{"beginRequest", "begin DeleteResource request " + CD_NS, "read ResourceURI string", fault,
+               "fault DeleteResource Failed to deserialize data: missing mandatory parameter: ResourceURI 0",
+               "endRequest"},
+         {}},
+        // Out-arguments the service leaves alone go out as zero and empty.
+        {"unset out-arguments",
+         "Browse",
+         {{"ObjectID", "0"},
+          {"BrowseFlag", "BrowseMetadata"},
+          {"Filter", "*"},
+          {"StartingIndex", "0"},
+          {"RequestedCount", "1"},
+          {"SortCriteria", ""}},
+         Lines{"beginRequest"} +
+             message("Browse", "request", CD_NS,
+                     {"read ObjectID string", "read BrowseFlag string", "read Filter string",
+                      "read StartingIndex ui4", "read RequestedCount ui4", "read SortCriteria string"}) +
+             Lines{"sendReply reply"} +
+             message("BrowseResponse", "reply", CD_NS,
+                     {"Result string ", "NumberReturned ui4 0", "TotalMatches ui4 0", "UpdateID ui4 0"}) +
+             Lines{"endRequest"},
+         {{"browse", {"0", "BrowseMetadata", "*", "0", "1", ""}}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Journal journal;
+        Kivo::SharedPtr<FakeContentDirectory1> pFake(new FakeContentDirectory1);
+        AutoPtr<ContentDirectory1RemoteObject> pObject(new ContentDirectory1RemoteObject("cd", pFake));
+        Kivo::Test::RecordingServerTransport server(journal);
+        server.request.messageName = c.action;
+        server.request.values = c.request;
+        AutoPtr<Kivo::Drovik::Skeleton>(new ContentDirectory1Skeleton)->invoke(server, pObject);
+        EXPECT_EQ(c.journal, journal.lines());
+        EXPECT_EQ(c.calls, pFake->calls());
+    }
+}
+
+TEST(ContentDirectoryClient, UriArgumentsTravelAsTheirText)
+{
+    Journal journal;
+    Kivo::Drovik::TransportFactoryManager::instance().registerFactory(
+        "recording", new Kivo::Test::RecordingTransportFactory(journal));
+    {
+        const std::string uri = "recording://media:1/recording/ContentDirectory1/cd";
+        AutoPtr<ContentDirectory1Proxy> pProxy(new ContentDirectory1Proxy("cd"));
+        pProxy->drovik__connect("recording", uri);
+        auto& client = static_cast<Kivo::Test::RecordingTransport&>(pProxy->drovik__transport());
+        client.reply.messageName = "DeleteResourceResponse";
+        pProxy->deleteResource(Kivo::URI());
+        client.reply.messageName = "DeleteResourceResponse";
+        pProxy->deleteResource(Kivo::URI("HTTP://Example.COM:80/a%20b?x=1#top"));
+        Lines sent;
+        for (const auto& line : journal.linesOf(uri + ": "))
+            if (line.compare(0, 12, "ResourceURI ") == 0)
+                sent.push_back(line);
+        EXPECT_EQ((Lines{"ResourceURI string ", "ResourceURI string " + Kivo::URI("HTTP://Example.COM:80/a%20b?x=1#top").toString()}),
+                  sent);
+    }
+    Kivo::Drovik::TransportFactoryManager::instance().unregisterFactory("recording");
+}
+
+} // namespace
