@@ -122,7 +122,8 @@ Lines readsOf(const Lines& arguments)
 
 Lines message(const std::string& name, const std::string& type, const std::string& ns, const Lines& body)
 {
-    return Lines{"begin " + name + " " + type + " " + ns} + body + Lines{"end " + name + " " + type + " " + ns};
+    return Lines{"begin " + name + " " + type + " " + ns} + body +
+           Lines{"end " + name + " " + type + " " + ns};
 }
 
 // The service's classes and its namespace.
@@ -143,9 +144,13 @@ protected:
         Kivo::Drovik::TransportFactoryManager::instance().registerFactory(
             "recording", new Kivo::Test::RecordingTransportFactory(journal));
     }
-    ~AllActions() override { Kivo::Drovik::TransportFactoryManager::instance().unregisterFactory("recording"); }
+    ~AllActions() override
+    {
+        Kivo::Drovik::TransportFactoryManager::instance().unregisterFactory("recording");
+    }
 
-    template <class S> void expectActions(const std::string& ns, const std::vector<ActionCase<typename S::Interface>>& cases)
+    template <class S>
+    void expectActions(const std::string& ns, const std::vector<ActionCase<typename S::Interface>>& cases)
     {
         const std::string& typeId = S::Interface::drovik__typeId();
         AutoPtr<typename S::Proxy> pProxy(new typename S::Proxy("obj"));
@@ -191,46 +196,76 @@ TEST_F(AllActions, AVTransport)
 {
     using I = IAVTransport1;
     const std::vector<ActionCase<I>> cases = {
-        {"GetCurrentTransportActions", "getCurrentTransportActions", {"InstanceID ui4 0"},
-         {"Actions string Play,Stop"}, caller(&I::getCurrentTransportActions)},
-        {"GetDeviceCapabilities", "getDeviceCapabilities", {"InstanceID ui4 " + MAX_UI4},
+        {"GetCurrentTransportActions",
+         "getCurrentTransportActions",
+         {"InstanceID ui4 0"},
+         {"Actions string Play,Stop"},
+         caller(&I::getCurrentTransportActions)},
+        {"GetDeviceCapabilities",
+         "getDeviceCapabilities",
+         {"InstanceID ui4 " + MAX_UI4},
          {"PlayMedia string NETWORK", "RecMedia string ", "RecQualityModes string NOT_IMPLEMENTED"},
          caller(&I::getDeviceCapabilities)},
-        {"GetMediaInfo", "getMediaInfo", {"InstanceID ui4 1"},
+        {"GetMediaInfo",
+         "getMediaInfo",
+         {"InstanceID ui4 1"},
          {"NrTracks ui4 " + MAX_UI4, "MediaDuration string 0:03:00", "CurrentURI string http://h/a.mp3",
-          "CurrentURIMetaData string <DIDL-Lite/>", "NextURI string http://h/b.mp3", "NextURIMetaData string ",
-          "PlayMedium string NETWORK", "RecordMedium string NOT_IMPLEMENTED", "WriteStatus string WRITABLE"},
+          "CurrentURIMetaData string <DIDL-Lite/>", "NextURI string http://h/b.mp3",
+          "NextURIMetaData string ", "PlayMedium string NETWORK", "RecordMedium string NOT_IMPLEMENTED",
+          "WriteStatus string WRITABLE"},
          caller(&I::getMediaInfo)},
-        {"GetPositionInfo", "getPositionInfo", {"InstanceID ui4 2"},
+        {"GetPositionInfo",
+         "getPositionInfo",
+         {"InstanceID ui4 2"},
          {"Track ui4 3000000000", "TrackDuration string 0:04:00", "TrackMetaData string <item/>",
           "TrackURI string http://h/c.mp3", "RelTime string 0:00:10", "AbsTime string 0:01:10",
           "RelCount i4 " + MIN_I4, "AbsCount i4 -1"},
          caller(&I::getPositionInfo)},
-        {"GetTransportInfo", "getTransportInfo", {"InstanceID ui4 3"},
-         {"CurrentTransportState string PLAYING", "CurrentTransportStatus string OK", "CurrentSpeed string 1"},
+        {"GetTransportInfo",
+         "getTransportInfo",
+         {"InstanceID ui4 3"},
+         {"CurrentTransportState string PLAYING", "CurrentTransportStatus string OK",
+          "CurrentSpeed string 1"},
          caller(&I::getTransportInfo)},
-        {"GetTransportSettings", "getTransportSettings", {"InstanceID ui4 4"},
-         {"PlayMode string SHUFFLE", "RecQualityMode string "}, caller(&I::getTransportSettings)},
+        {"GetTransportSettings",
+         "getTransportSettings",
+         {"InstanceID ui4 4"},
+         {"PlayMode string SHUFFLE", "RecQualityMode string "},
+         caller(&I::getTransportSettings)},
         {"Next", "next", {"InstanceID ui4 5"}, {}, caller(&I::next)},
         {"Pause", "pause", {"InstanceID ui4 6"}, {}, caller(&I::pause)},
         {"Play", "play", {"InstanceID ui4 7", "Speed string 1/2"}, {}, caller(&I::play)},
         {"Previous", "previous", {"InstanceID ui4 8"}, {}, caller(&I::previous)},
         {"Record", "record", {"InstanceID ui4 9"}, {}, caller(&I::record)},
-        {"Seek", "seek", {"InstanceID ui4 10", "Unit string REL_TIME", "Target string 0:00:30"}, {},
+        {"Seek",
+         "seek",
+         {"InstanceID ui4 10", "Unit string REL_TIME", "Target string 0:00:30"},
+         {},
          caller(&I::seek)},
-        {"SetAVTransportURI", "setAVTransportURI",
-         {"InstanceID ui4 11", "CurrentURI string http://h/d.mp3", "CurrentURIMetaData string "}, {},
+        {"SetAVTransportURI",
+         "setAVTransportURI",
+         {"InstanceID ui4 11", "CurrentURI string http://h/d.mp3", "CurrentURIMetaData string "},
+         {},
          caller(&I::setAVTransportURI)},
-        {"SetNextAVTransportURI", "setNextAVTransportURI",
-         {"InstanceID ui4 12", "NextURI string ", "NextURIMetaData string <DIDL-Lite>&amp;</DIDL-Lite>"}, {},
+        {"SetNextAVTransportURI",
+         "setNextAVTransportURI",
+         {"InstanceID ui4 12", "NextURI string ", "NextURIMetaData string <DIDL-Lite>&amp;</DIDL-Lite>"},
+         {},
          caller(&I::setNextAVTransportURI)},
-        {"SetPlayMode", "setPlayMode", {"InstanceID ui4 13", "NewPlayMode string REPEAT_ALL"}, {},
+        {"SetPlayMode",
+         "setPlayMode",
+         {"InstanceID ui4 13", "NewPlayMode string REPEAT_ALL"},
+         {},
          caller(&I::setPlayMode)},
-        {"SetRecordQualityMode", "setRecordQualityMode", {"InstanceID ui4 14", "NewRecordQualityMode string 1:HIGH"},
-         {}, caller(&I::setRecordQualityMode)},
+        {"SetRecordQualityMode",
+         "setRecordQualityMode",
+         {"InstanceID ui4 14", "NewRecordQualityMode string 1:HIGH"},
+         {},
+         caller(&I::setRecordQualityMode)},
         {"Stop", "stop", {"InstanceID ui4 15"}, {}, caller(&I::stop)},
     };
-    expectActions<Service<I, AVTransport1Proxy, AVTransport1Skeleton, AVTransport1RemoteObject, FakeAVTransport1>>(
+    expectActions<
+        Service<I, AVTransport1Proxy, AVTransport1Skeleton, AVTransport1RemoteObject, FakeAVTransport1>>(
         "urn:schemas-upnp-org:service:AVTransport:1", cases);
 }
 
@@ -238,24 +273,38 @@ TEST_F(AllActions, ConnectionManager)
 {
     using I = IConnectionManager1;
     const std::vector<ActionCase<I>> cases = {
-        {"ConnectionComplete", "connectionComplete", {"ConnectionID i4 -1"}, {}, caller(&I::connectionComplete)},
-        {"GetCurrentConnectionIDs", "getCurrentConnectionIDs", {}, {"ConnectionIDs string 0,1"},
+        {"ConnectionComplete",
+         "connectionComplete",
+         {"ConnectionID i4 -1"},
+         {},
+         caller(&I::connectionComplete)},
+        {"GetCurrentConnectionIDs",
+         "getCurrentConnectionIDs",
+         {},
+         {"ConnectionIDs string 0,1"},
          caller(&I::getCurrentConnectionIDs)},
-        {"GetCurrentConnectionInfo", "getCurrentConnectionInfo", {"ConnectionID i4 " + MAX_I4},
+        {"GetCurrentConnectionInfo",
+         "getCurrentConnectionInfo",
+         {"ConnectionID i4 " + MAX_I4},
          {"RcsID i4 " + MIN_I4, "AVTransportID i4 -1", "ProtocolInfo string http-get:*:audio/mpeg:*",
           "PeerConnectionManager string ", "PeerConnectionID i4 " + MAX_I4, "Direction string Output",
           "Status string OK"},
          caller(&I::getCurrentConnectionInfo)},
-        {"GetProtocolInfo", "getProtocolInfo", {}, {"Source string http-get:*:*:*", "Sink string "},
+        {"GetProtocolInfo",
+         "getProtocolInfo",
+         {},
+         {"Source string http-get:*:*:*", "Sink string "},
          caller(&I::getProtocolInfo)},
-        {"PrepareForConnection", "prepareForConnection",
+        {"PrepareForConnection",
+         "prepareForConnection",
          {"RemoteProtocolInfo string http-get:*:video/mp4:*", "PeerConnectionManager string uuid:peer/CM",
           "PeerConnectionID i4 -1", "Direction string Input"},
          {"ConnectionID i4 " + MAX_I4, "AVTransportID i4 " + MIN_I4, "RcsID i4 0"},
          caller(&I::prepareForConnection)},
     };
-    expectActions<Service<I, ConnectionManager1Proxy, ConnectionManager1Skeleton, ConnectionManager1RemoteObject,
-                          FakeConnectionManager1>>("urn:schemas-upnp-org:service:ConnectionManager:1", cases);
+    expectActions<Service<I, ConnectionManager1Proxy, ConnectionManager1Skeleton,
+                          ConnectionManager1RemoteObject, FakeConnectionManager1>>(
+        "urn:schemas-upnp-org:service:ConnectionManager:1", cases);
 }
 
 TEST_F(AllActions, ContentDirectory)
@@ -264,38 +313,67 @@ TEST_F(AllActions, ContentDirectory)
     const Lines page = {"Result string <DIDL-Lite><item id=\"1\"/></DIDL-Lite>", "NumberReturned ui4 1",
                         "TotalMatches ui4 " + MAX_UI4, "UpdateID ui4 0"};
     const std::vector<ActionCase<I>> cases = {
-        {"Browse", "browse",
+        {"Browse",
+         "browse",
          {"ObjectID string 0", "BrowseFlag string BrowseDirectChildren", "Filter string ",
           "StartingIndex ui4 " + MAX_UI4, "RequestedCount ui4 0", "SortCriteria string +dc:title"},
-         page, caller(&I::browse)},
-        {"CreateObject", "createObject", {"ContainerID string 5", "Elements string <DIDL-Lite/>"},
-         {"ObjectID string 17", "Result string "}, caller(&I::createObject)},
-        {"CreateReference", "createReference", {"ContainerID string 6", "ObjectID string 7"},
-         {"NewID string 18"}, caller(&I::createReference)},
+         page,
+         caller(&I::browse)},
+        {"CreateObject",
+         "createObject",
+         {"ContainerID string 5", "Elements string <DIDL-Lite/>"},
+         {"ObjectID string 17", "Result string "},
+         caller(&I::createObject)},
+        {"CreateReference",
+         "createReference",
+         {"ContainerID string 6", "ObjectID string 7"},
+         {"NewID string 18"},
+         caller(&I::createReference)},
         // An empty URI travels as empty text and arrives empty.
         {"DeleteResource", "deleteResource", {"ResourceURI string "}, {}, caller(&I::deleteResource)},
         {"DestroyObject", "destroyObject", {"ObjectID string 8"}, {}, caller(&I::destroyObject)},
-        {"ExportResource", "exportResource",
-         {"SourceURI string http://192.0.2.1:8080/media/a.mp3", "DestinationURI string http://192.0.2.2/in/b.mp3"},
-         {"TransferID ui4 " + MAX_UI4}, caller(&I::exportResource)},
-        {"GetSearchCapabilities", "getSearchCapabilities", {}, {"SearchCaps string dc:title,upnp:class"},
+        {"ExportResource",
+         "exportResource",
+         {"SourceURI string http://192.0.2.1:8080/media/a.mp3",
+          "DestinationURI string http://192.0.2.2/in/b.mp3"},
+         {"TransferID ui4 " + MAX_UI4},
+         caller(&I::exportResource)},
+        {"GetSearchCapabilities",
+         "getSearchCapabilities",
+         {},
+         {"SearchCaps string dc:title,upnp:class"},
          caller(&I::getSearchCapabilities)},
-        {"GetSortCapabilities", "getSortCapabilities", {}, {"SortCaps string "}, caller(&I::getSortCapabilities)},
+        {"GetSortCapabilities",
+         "getSortCapabilities",
+         {},
+         {"SortCaps string "},
+         caller(&I::getSortCapabilities)},
         {"GetSystemUpdateID", "getSystemUpdateID", {}, {"Id ui4 4000000000"}, caller(&I::getSystemUpdateID)},
-        {"GetTransferProgress", "getTransferProgress", {"TransferID ui4 9"},
+        {"GetTransferProgress",
+         "getTransferProgress",
+         {"TransferID ui4 9"},
          {"TransferStatus string IN_PROGRESS", "TransferLength string 100", "TransferTotal string 2000"},
          caller(&I::getTransferProgress)},
-        {"ImportResource", "importResource",
+        {"ImportResource",
+         "importResource",
          {"SourceURI string http://192.0.2.3/out/c.mp3", "DestinationURI string http://192.0.2.4:81/d.mp3"},
-         {"TransferID ui4 0"}, caller(&I::importResource)},
-        {"Search", "search",
+         {"TransferID ui4 0"},
+         caller(&I::importResource)},
+        {"Search",
+         "search",
          {"ContainerID string 10", "SearchCriteria string upnp:class derivedfrom \"object.item\"",
           "Filter string *", "StartingIndex ui4 2", "RequestedCount ui4 " + MAX_UI4, "SortCriteria string "},
-         page, caller(&I::search)},
-        {"StopTransferResource", "stopTransferResource", {"TransferID ui4 " + MAX_UI4}, {},
+         page,
+         caller(&I::search)},
+        {"StopTransferResource",
+         "stopTransferResource",
+         {"TransferID ui4 " + MAX_UI4},
+         {},
          caller(&I::stopTransferResource)},
-        {"UpdateObject", "updateObject",
-         {"ObjectID string 11", "CurrentTagValue string <dc:title>Old</dc:title>", "NewTagValue string "}, {},
+        {"UpdateObject",
+         "updateObject",
+         {"ObjectID string 11", "CurrentTagValue string <dc:title>Old</dc:title>", "NewTagValue string "},
+         {},
          caller(&I::updateObject)},
     };
     expectActions<Service<I, ContentDirectory1Proxy, ContentDirectory1Skeleton, ContentDirectory1RemoteObject,
@@ -335,8 +413,8 @@ TEST(ContentDirectoryServer, UriTextAndUnsetOutArguments)
          "ExportResource",
          {{"SourceURI", "http://192.0.2.1/a"}, {"DestinationURI", "http://192.0.2.2/%zz"}},
          Lines{"beginRequest", "begin ExportResource request " + CD_NS, "read SourceURI string",
-               "read DestinationURI string", fault, "fault ExportResource Syntax error: URI encoding: not a hex digit 0",
-               "endRequest"},
+               "read DestinationURI string", fault,
+               "fault ExportResource Syntax error: URI encoding: not a hex digit 0", "endRequest"},
          {}},
         {"missing URI",
          "DeleteResource",
@@ -397,8 +475,10 @@ TEST(ContentDirectoryClient, UriArgumentsTravelAsTheirText)
         for (const auto& line : journal.linesOf(uri + ": "))
             if (line.compare(0, 12, "ResourceURI ") == 0)
                 sent.push_back(line);
-        EXPECT_EQ((Lines{"ResourceURI string ", "ResourceURI string " + Kivo::URI("HTTP://Example.COM:80/a%20b?x=1#top").toString()}),
-                  sent);
+        EXPECT_EQ(
+            (Lines{"ResourceURI string ",
+                   "ResourceURI string " + Kivo::URI("HTTP://Example.COM:80/a%20b?x=1#top").toString()}),
+            sent);
     }
     Kivo::Drovik::TransportFactoryManager::instance().unregisterFactory("recording");
 }

@@ -68,12 +68,14 @@ TEST(MediaEvents, EveryVariableReachesTheProxyUnchanged)
     connect(*pAVProxy, server.publish([&](const std::string& id)
                                       { return AVTransport1ServerHelper::registerObject(pAV, "av", id); },
                                       &AVTransport1ServerHelper::enableEvents));
-    connect(*pCMProxy, server.publish([&](const std::string& id)
-                                      { return ConnectionManager1ServerHelper::registerObject(pCM, "cm", id); },
-                                      &ConnectionManager1ServerHelper::enableEvents));
-    connect(*pCDProxy, server.publish([&](const std::string& id)
-                                      { return ContentDirectory1ServerHelper::registerObject(pCD, "cd", id); },
-                                      &ContentDirectory1ServerHelper::enableEvents));
+    connect(*pCMProxy,
+            server.publish([&](const std::string& id)
+                           { return ConnectionManager1ServerHelper::registerObject(pCM, "cm", id); },
+                           &ConnectionManager1ServerHelper::enableEvents));
+    connect(*pCDProxy,
+            server.publish([&](const std::string& id)
+                           { return ContentDirectory1ServerHelper::registerObject(pCD, "cd", id); },
+                           &ContentDirectory1ServerHelper::enableEvents));
 
     struct EventCase
     {
@@ -91,8 +93,10 @@ TEST(MediaEvents, EveryVariableReachesTheProxyUnchanged)
         {"LastChange", fireText(pAV->lastChangeChanged, lastChange), lastChange},
         {"LastChange", fireText(pAV->lastChangeChanged, "a & b < c > \"d\""), "a & b < c > \"d\""},
         {"CurrentConnectionIDs", fireText(pCM->currentConnectionIDsChanged, "0,1,2"), "0,1,2"},
-        {"SinkProtocolInfo", fireText(pCM->sinkProtocolInfoChanged, "http-get:*:audio/mpeg:*"), "http-get:*:audio/mpeg:*"},
-        {"SourceProtocolInfo", fireText(pCM->sourceProtocolInfoChanged, "http-get:*:video/mp4:*"), "http-get:*:video/mp4:*"},
+        {"SinkProtocolInfo", fireText(pCM->sinkProtocolInfoChanged, "http-get:*:audio/mpeg:*"),
+         "http-get:*:audio/mpeg:*"},
+        {"SourceProtocolInfo", fireText(pCM->sourceProtocolInfoChanged, "http-get:*:video/mp4:*"),
+         "http-get:*:video/mp4:*"},
         {"ContainerUpdateIDs", fireText(pCD->containerUpdateIDsChanged, "1,7,2,9"), "1,7,2,9"},
         {"SystemUpdateID", fireNumber(pCD->systemUpdateIDChanged, 4294967295u), "4294967295"},
         {"SystemUpdateID", fireNumber(pCD->systemUpdateIDChanged, 0), "0"},

@@ -114,7 +114,10 @@ using S = std::string;
 class FakeAVTransport1 : public AVTransport1, public Script
 {
 public:
-    void getCurrentTransportActions(const UInt32 a, S& b) override { note("getCurrentTransportActions", a, b); }
+    void getCurrentTransportActions(const UInt32 a, S& b) override
+    {
+        note("getCurrentTransportActions", a, b);
+    }
     void getDeviceCapabilities(const UInt32 a, S& b, S& c, S& d) override
     {
         note("getDeviceCapabilities", a, b, c, d);
@@ -135,7 +138,10 @@ public:
     void previous(const UInt32 a) override { note("previous", a); }
     void record(const UInt32 a) override { note("record", a); }
     void seek(const UInt32 a, const S& b, const S& c) override { note("seek", a, b, c); }
-    void setAVTransportURI(const UInt32 a, const S& b, const S& c) override { note("setAVTransportURI", a, b, c); }
+    void setAVTransportURI(const UInt32 a, const S& b, const S& c) override
+    {
+        note("setAVTransportURI", a, b, c);
+    }
     void setNextAVTransportURI(const UInt32 a, const S& b, const S& c) override
     {
         note("setNextAVTransportURI", a, b, c);
@@ -150,7 +156,8 @@ class FakeConnectionManager1 : public ConnectionManager1, public Script
 public:
     void connectionComplete(const Int32 a) override { note("connectionComplete", a); }
     void getCurrentConnectionIDs(S& a) override { note("getCurrentConnectionIDs", a); }
-    void getCurrentConnectionInfo(const Int32 a, Int32& b, Int32& c, S& d, S& e, Int32& f, S& g, S& h) override
+    void getCurrentConnectionInfo(const Int32 a, Int32& b, Int32& c, S& d, S& e, Int32& f, S& g,
+                                  S& h) override
     {
         note("getCurrentConnectionInfo", a, b, c, d, e, f, g, h);
     }
@@ -165,8 +172,8 @@ public:
 class FakeContentDirectory1 : public ContentDirectory1, public Script
 {
 public:
-    void browse(const S& a, const S& b, const S& c, const UInt32 d, const UInt32 e, const S& f, S& g, UInt32& h,
-                UInt32& i, UInt32& j) override
+    void browse(const S& a, const S& b, const S& c, const UInt32 d, const UInt32 e, const S& f, S& g,
+                UInt32& h, UInt32& i, UInt32& j) override
     {
         note("browse", a, b, c, d, e, f, g, h, i, j);
     }
@@ -178,10 +185,13 @@ public:
     void getSearchCapabilities(S& a) override { note("getSearchCapabilities", a); }
     void getSortCapabilities(S& a) override { note("getSortCapabilities", a); }
     void getSystemUpdateID(UInt32& a) override { note("getSystemUpdateID", a); }
-    void getTransferProgress(const UInt32 a, S& b, S& c, S& d) override { note("getTransferProgress", a, b, c, d); }
+    void getTransferProgress(const UInt32 a, S& b, S& c, S& d) override
+    {
+        note("getTransferProgress", a, b, c, d);
+    }
     void importResource(const URI& a, const URI& b, UInt32& c) override { note("importResource", a, b, c); }
-    void search(const S& a, const S& b, const S& c, const UInt32 d, const UInt32 e, const S& f, S& g, UInt32& h,
-                UInt32& i, UInt32& j) override
+    void search(const S& a, const S& b, const S& c, const UInt32 d, const UInt32 e, const S& f, S& g,
+                UInt32& h, UInt32& i, UInt32& j) override
     {
         note("search", a, b, c, d, e, f, g, h, i, j);
     }

@@ -74,7 +74,8 @@ TEST(SharedContentDevice, ClientHelperFindsTheServiceAndCastsHoldAcrossTheLibrar
         EXPECT_EQ(1u, returned);
         EXPECT_EQ(4294967295u, total);
         EXPECT_EQ(3u, update);
-        EXPECT_EQ((Call{"browse", {"0", "BrowseDirectChildren", "*", "0", "10", ""}}), pService->calls().back());
+        EXPECT_EQ((Call{"browse", {"0", "BrowseDirectChildren", "*", "0", "10", ""}}),
+                  pService->calls().back());
     }
     ContentDirectory1ServerHelper::unregisterObject(uri);
     orb.unregisterListener(listenerId, true);
