@@ -12,9 +12,7 @@ const std::string HTTP_GET_ANYTHING("http-get:*:*:*");
 
 } // namespace
 
-ConnectionManager1Impl::ConnectionManager1Impl() : _logger(Kivo::Logger::get("ConnectionManager1Impl"))
-{
-}
+ConnectionManager1Impl::ConnectionManager1Impl() : _logger(Kivo::Logger::get("ConnectionManager1Impl")) {}
 
 ConnectionManager1Impl::~ConnectionManager1Impl() = default;
 
@@ -34,8 +32,9 @@ void ConnectionManager1Impl::getCurrentConnectionIDs(std::string& connectionIDs)
     connectionIDs = "";
 }
 
-void ConnectionManager1Impl::getCurrentConnectionInfo(Kivo::Int32, Kivo::Int32& rcsID, Kivo::Int32& avTransportID,
-                                                      std::string& protocolInfo, std::string& peerConnectionManager,
+void ConnectionManager1Impl::getCurrentConnectionInfo(Kivo::Int32, Kivo::Int32& rcsID,
+                                                      Kivo::Int32& avTransportID, std::string& protocolInfo,
+                                                      std::string& peerConnectionManager,
                                                       Kivo::Int32& peerConnectionID, std::string& direction,
                                                       std::string& status)
 {
@@ -68,7 +67,8 @@ void ConnectionManager1Impl::prepareForConnection(const std::string&, const std:
 
 std::vector<std::pair<std::string, std::string>> ConnectionManager1Impl::provideState()
 {
-    return {{"CurrentConnectionIDs", ""}, {"SinkProtocolInfo", ""}, {"SourceProtocolInfo", HTTP_GET_ANYTHING}};
+    return {
+        {"CurrentConnectionIDs", ""}, {"SinkProtocolInfo", ""}, {"SourceProtocolInfo", HTTP_GET_ANYTHING}};
 }
 
 } // namespace ContentDevice

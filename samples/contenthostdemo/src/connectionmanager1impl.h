@@ -29,7 +29,8 @@ public:
     void getProtocolInfo(std::string& source, std::string& sink) override;
     void prepareForConnection(const std::string& remoteProtocolInfo, const std::string& peerConnectionManager,
                               Kivo::Int32 peerConnectionID, const std::string& direction,
-                              Kivo::Int32& connectionID, Kivo::Int32& avTransportID, Kivo::Int32& rcsID) override;
+                              Kivo::Int32& connectionID, Kivo::Int32& avTransportID,
+                              Kivo::Int32& rcsID) override;
 
     std::vector<std::pair<std::string, std::string>> provideState() override;
 

@@ -68,27 +68,30 @@ std::string titleOf(const Kivo::File& file)
 } // namespace
 
 ContentDirectory1Impl::ContentDirectory1Impl(const std::string& serverAddress, const std::string& mediaPath)
-    : _serverAddress(serverAddress), _mediaPath(mediaPath), _logger(Kivo::Logger::get("ContentDirectory1Impl"))
+    : _serverAddress(serverAddress), _mediaPath(mediaPath),
+      _logger(Kivo::Logger::get("ContentDirectory1Impl"))
 {
     _objects["0"] = ObjectEntry{"0", "Media Library", "-1", Kivo::File(mediaPath)};
 }
 
 ContentDirectory1Impl::~ContentDirectory1Impl() = default;
 
-void ContentDirectory1Impl::browse(const std::string& objectID, const std::string& browseFlag, const std::string&,
-                                   Kivo::UInt32 startingIndex, Kivo::UInt32 requestedCount, const std::string&,
-                                   std::string& result, Kivo::UInt32& numberReturned, Kivo::UInt32& totalMatches,
+void ContentDirectory1Impl::browse(const std::string& objectID, const std::string& browseFlag,
+                                   const std::string&, Kivo::UInt32 startingIndex,
+                                   Kivo::UInt32 requestedCount, const std::string&, std::string& result,
+                                   Kivo::UInt32& numberReturned, Kivo::UInt32& totalMatches,
                                    Kivo::UInt32& updateID)
 {
     if (_logger.debug())
-        _logger.debug(Kivo::format(
-            "Entering ContentDirectory1Impl::browse(objectID=%s, browseFlag=%s, startIndex=%u, requestedCount=%u)",
-            objectID, browseFlag, startingIndex, requestedCount));
+        _logger.debug(Kivo::format("Entering ContentDirectory1Impl::browse(objectID=%s, browseFlag=%s, "
+                                   "startIndex=%u, requestedCount=%u)",
+                                   objectID, browseFlag, startingIndex, requestedCount));
     const ObjectEntry& info = findObject(objectID);
     if (browseFlag == "BrowseMetadata")
         browseMetadata(info, result, numberReturned, totalMatches, updateID);
     else if (browseFlag == "BrowseDirectChildren")
-        browseDirectChildren(info, startingIndex, requestedCount, result, numberReturned, totalMatches, updateID);
+        browseDirectChildren(info, startingIndex, requestedCount, result, numberReturned, totalMatches,
+                             updateID);
     else
         throw Kivo::UPnP::UPnPException("browseFlag", 601);
     if (_logger.debug())
@@ -122,29 +125,31 @@ void ContentDirectory1Impl::writeObject(Kivo::XML::XMLWriter& writer, const Obje
 {
     if (entry.file.isDirectory())
     {
-        writer.startElement(DIDL_NAMESPACE, CONTAINER, CONTAINER,
-                            attributes({{"id", entry.id},
-                                        {"parentID", entry.parentID},
-                                        {"childCount", Kivo::NumberFormatter::format(countChildren(entry.file))},
-                                        {"restricted", "false"},
-                                        {"searchable", "false"}}));
+        writer.startElement(
+            DIDL_NAMESPACE, CONTAINER, CONTAINER,
+            attributes({{"id", entry.id},
+                        {"parentID", entry.parentID},
+                        {"childCount", Kivo::NumberFormatter::format(countChildren(entry.file))},
+                        {"restricted", "false"},
+                        {"searchable", "false"}}));
         writeElement(writer, DC_NAMESPACE, "title", entry.title);
         writeElement(writer, UPNP_NAMESPACE, "class", STORAGE_FOLDER);
         writer.endElement(DIDL_NAMESPACE, CONTAINER, CONTAINER);
         return;
     }
     const std::string extension = extensionOf(Kivo::Path(entry.file.path()).getFileName());
-    writer.startElement(DIDL_NAMESPACE, ITEM, ITEM,
-                        attributes({{"id", entry.id}, {"parentID", entry.parentID}, {"restricted", "false"}}));
+    writer.startElement(
+        DIDL_NAMESPACE, ITEM, ITEM,
+        attributes({{"id", entry.id}, {"parentID", entry.parentID}, {"restricted", "false"}}));
     writeElement(writer, DC_NAMESPACE, "title", entry.title);
     writeElement(writer, DC_NAMESPACE, "date",
                  Kivo::DateTimeFormatter::format(entry.file.getLastModified(), "%Y-%m-%d"));
     writeElement(writer, UPNP_NAMESPACE, "class", upnpClassFor(extension));
     const std::string protocolInfo = "http-get:*:" + mimeTypeFor(extension) + ":" + features;
-    writer.startElement(
-        DIDL_NAMESPACE, RES, RES,
-        attributes({{"protocolInfo", protocolInfo},
-                    {"size", Kivo::NumberFormatter::format(static_cast<Kivo::UInt64>(entry.file.getSize()))}}));
+    writer.startElement(DIDL_NAMESPACE, RES, RES,
+                        attributes({{"protocolInfo", protocolInfo},
+                                    {"size", Kivo::NumberFormatter::format(
+                                                 static_cast<Kivo::UInt64>(entry.file.getSize()))}}));
     writer.characters(Kivo::format("http://%s/media%s", _serverAddress, resourcePath(entry.file.path())));
     writer.endElement(DIDL_NAMESPACE, RES, RES);
     writer.endElement(DIDL_NAMESPACE, ITEM, ITEM);
@@ -157,7 +162,8 @@ namespace
 template <class Body> std::string didl(const Body& body)
 {
     std::ostringstream text;
-    Kivo::XML::XMLWriter writer(text, Kivo::XML::XMLWriter::CANONICAL_FORM | Kivo::XML::XMLWriter::PRETTY_PRINT);
+    Kivo::XML::XMLWriter writer(text,
+                                Kivo::XML::XMLWriter::CANONICAL_FORM | Kivo::XML::XMLWriter::PRETTY_PRINT);
     writer.startDocument();
     writer.startPrefixMapping(ContentDirectory1Impl::DC_PREFIX, ContentDirectory1Impl::DC_NAMESPACE);
     writer.startPrefixMapping(ContentDirectory1Impl::UPNP_PREFIX, ContentDirectory1Impl::UPNP_NAMESPACE);
@@ -209,7 +215,8 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
                 if (totalMatches >= startingIndex && (totalMatches < end || requestedCount == 0))
                 {
                     const ObjectEntry& object = addObject(entry, info);
-                    writeObject(writer, object, dlnaFeaturesFor(extensionOf(Kivo::Path(entry.path()).getFileName())));
+                    writeObject(writer, object,
+                                dlnaFeaturesFor(extensionOf(Kivo::Path(entry.path()).getFileName())));
                     ++numberReturned;
                 }
                 ++totalMatches;
@@ -295,8 +302,8 @@ void ContentDirectory1Impl::importResource(const Kivo::URI&, const Kivo::URI&, K
 }
 
 void ContentDirectory1Impl::search(const std::string&, const std::string&, const std::string&, Kivo::UInt32,
-                                   Kivo::UInt32, const std::string&, std::string&, Kivo::UInt32&, Kivo::UInt32&,
-                                   Kivo::UInt32&)
+                                   Kivo::UInt32, const std::string&, std::string&, Kivo::UInt32&,
+                                   Kivo::UInt32&, Kivo::UInt32&)
 {
     unsupported("Search");
 }

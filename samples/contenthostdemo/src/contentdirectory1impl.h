@@ -61,7 +61,8 @@ public:
                 Kivo::UInt32& updateID) override;
     void createObject(const std::string& containerID, const std::string& elements, std::string& objectID,
                       std::string& result) override;
-    void createReference(const std::string& containerID, const std::string& objectID, std::string& newID) override;
+    void createReference(const std::string& containerID, const std::string& objectID,
+                         std::string& newID) override;
     void deleteResource(const Kivo::URI& resourceURI) override;
     void destroyObject(const std::string& objectID) override;
     void exportResource(const Kivo::URI& sourceURI, const Kivo::URI& destinationURI,
@@ -69,8 +70,8 @@ public:
     void getSearchCapabilities(std::string& searchCaps) override;
     void getSortCapabilities(std::string& sortCaps) override;
     void getSystemUpdateID(Kivo::UInt32& id) override;
-    void getTransferProgress(Kivo::UInt32 transferID, std::string& transferStatus, std::string& transferLength,
-                             std::string& transferTotal) override;
+    void getTransferProgress(Kivo::UInt32 transferID, std::string& transferStatus,
+                             std::string& transferLength, std::string& transferTotal) override;
     void importResource(const Kivo::URI& sourceURI, const Kivo::URI& destinationURI,
                         Kivo::UInt32& transferID) override;
     void search(const std::string& containerID, const std::string& searchCriteria, const std::string& filter,
@@ -91,9 +92,9 @@ private:
     const ObjectEntry& addObject(const Kivo::File& file, const ObjectEntry& parent);
     void browseMetadata(const ObjectEntry& info, std::string& result, Kivo::UInt32& numberReturned,
                         Kivo::UInt32& totalMatches, Kivo::UInt32& updateID);
-    void browseDirectChildren(const ObjectEntry& info, Kivo::UInt32 startingIndex, Kivo::UInt32 requestedCount,
-                              std::string& result, Kivo::UInt32& numberReturned, Kivo::UInt32& totalMatches,
-                              Kivo::UInt32& updateID);
+    void browseDirectChildren(const ObjectEntry& info, Kivo::UInt32 startingIndex,
+                              Kivo::UInt32 requestedCount, std::string& result, Kivo::UInt32& numberReturned,
+                              Kivo::UInt32& totalMatches, Kivo::UInt32& updateID);
     static Kivo::UInt32 countChildren(const Kivo::File& directory);
     // Writes a directory as a container, a file as an item; features is
     // the fourth protocol-info field of a file's resource.

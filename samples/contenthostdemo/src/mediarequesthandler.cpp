@@ -56,7 +56,9 @@ bool isRegularFileInside(const std::string& path, const std::string& folder)
         return false;
     if (root.back() != '/')
         root += '/';
-    struct stat status{};
+    struct stat status
+    {
+    };
     return file.compare(0, root.size(), root) == 0 && ::stat(file.c_str(), &status) == 0 &&
            S_ISREG(status.st_mode);
 }
@@ -78,9 +80,7 @@ bool readNumber(const std::string& text, std::string::size_type& pos, Kivo::UInt
 
 } // namespace
 
-MediaRequestHandler::MediaRequestHandler(const std::string& mediaPath) : _mediaPath(mediaPath)
-{
-}
+MediaRequestHandler::MediaRequestHandler(const std::string& mediaPath) : _mediaPath(mediaPath) {}
 
 MediaRequestHandler::~MediaRequestHandler() = default;
 

@@ -29,7 +29,8 @@ public:
     explicit MediaRequestHandler(const std::string& mediaPath);
     ~MediaRequestHandler() override;
 
-    void handleRequest(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response) override;
+    void handleRequest(Kivo::Net::HTTPServerRequest& request,
+                       Kivo::Net::HTTPServerResponse& response) override;
 
     // Reads one byte range of a "Range" value ("bytes=a-b", "bytes=a-",
     // "bytes=-n"; anything after it is ignored) and fits it to the file:
@@ -39,8 +40,8 @@ public:
     static bool parseRange(const std::string& rangeValue, Kivo::UInt64 fileSize, Kivo::UInt64& rangeStart,
                            Kivo::UInt64& rangeLength);
 
-    static void sendRange(Kivo::Net::HTTPServerResponse& response, const std::string& path, Kivo::UInt64 fileSize,
-                          Kivo::UInt64 rangeStart, Kivo::UInt64 rangeLength);
+    static void sendRange(Kivo::Net::HTTPServerResponse& response, const std::string& path,
+                          Kivo::UInt64 fileSize, Kivo::UInt64 rangeStart, Kivo::UInt64 rangeLength);
 
 private:
     std::string _mediaPath;

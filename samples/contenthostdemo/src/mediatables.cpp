@@ -50,8 +50,9 @@ std::string dlnaFlagsFor(const std::string& extension)
 
 std::string dlnaFeaturesFor(const std::string& extension)
 {
-    return Kivo::format("DLNA.ORG_PN=%s;DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=%s000000000000000000000000",
-                        dlnaProfileFor(extension), dlnaFlagsFor(extension));
+    return Kivo::format(
+        "DLNA.ORG_PN=%s;DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=%s000000000000000000000000",
+        dlnaProfileFor(extension), dlnaFlagsFor(extension));
 }
 
 } // namespace ContentDevice

@@ -26,7 +26,8 @@ bool startsWith(const std::string& text, const std::string& prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-void applyContentLanguage(const Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response)
+void applyContentLanguage(const Kivo::Net::HTTPServerRequest& request,
+                          Kivo::Net::HTTPServerResponse& response)
 {
     if (request.has("Accept-Language"))
         response.set("Content-Language", "en");
@@ -44,7 +45,8 @@ struct StateVariable
                   std::vector<std::string> allowed_ = {}, std::string extraLine_ = "",
                   std::string dataTypeIndent_ = "      ")
         : name(std::move(name_)), sendEvents(std::move(sendEvents_)), dataType(std::move(dataType_)),
-          allowed(std::move(allowed_)), extraLine(std::move(extraLine_)), dataTypeIndent(std::move(dataTypeIndent_))
+          allowed(std::move(allowed_)), extraLine(std::move(extraLine_)),
+          dataTypeIndent(std::move(dataTypeIndent_))
     {
     }
 
@@ -160,9 +162,9 @@ std::string serviceBlock(const std::string& service, const std::string& object)
 {
     const std::string i = "        ";
     return "      <service>\n" + i + "<serviceType>urn:schemas-upnp-org:service:" + service +
-           ":1</serviceType>\n" + i + "<serviceId>urn:upnp-org:serviceId:" + service + ".1</serviceId>\n" + i +
-           "<SCPDURL>/upnp/" + object + ".xml</SCPDURL>\n" + i + "<controlURL>/upnp-control/" + object + "/" +
-           service + ".1</controlURL>\n" + i + "<eventSubURL>/upnp-eventing/" + object + "/" + service +
+           ":1</serviceType>\n" + i + "<serviceId>urn:upnp-org:serviceId:" + service + ".1</serviceId>\n" +
+           i + "<SCPDURL>/upnp/" + object + ".xml</SCPDURL>\n" + i + "<controlURL>/upnp-control/" + object +
+           "/" + service + ".1</controlURL>\n" + i + "<eventSubURL>/upnp-eventing/" + object + "/" + service +
            ".1</eventSubURL>\n      </service>\n";
 }
 
@@ -253,8 +255,9 @@ void RootDeviceDescription::handleRequest(Kivo::Net::HTTPServerRequest& request,
         value("friendlyName") + "</friendlyName>\n    <manufacturer>" + value("manufacturer") +
         "</manufacturer>\n    <manufacturerURL>" + value("manufacturerURL") +
         "</manufacturerURL>\n    <modelDescription>" + value("modelDescription") +
-        "</modelDescription>\n    <modelName>" + value("modelName") + "</modelName>\n    <UDN>uuid:" +
-        value("uuid") + "</UDN>\n    <serviceList>\n" + serviceBlock("ContentDirectory", "ContentDirectory1") +
+        "</modelDescription>\n    <modelName>" + value("modelName") +
+        "</modelName>\n    <UDN>uuid:" + value("uuid") + "</UDN>\n    <serviceList>\n" +
+        serviceBlock("ContentDirectory", "ContentDirectory1") +
         serviceBlock("ConnectionManager", "ConnectionManager1") +
         "    </serviceList>\n    <presentationURL>/index.html</presentationURL>\n  </device>\n</root>\n";
     response.setContentType("text/xml");
@@ -262,7 +265,8 @@ void RootDeviceDescription::handleRequest(Kivo::Net::HTTPServerRequest& request,
     response.setContentLength(static_cast<std::streamsize>(text.size()));
     std::ostream& body = response.send();
     for (std::size_t pos = 0; pos < text.size(); pos += 8192)
-        body.write(text.data() + pos, static_cast<std::streamsize>(std::min<std::size_t>(8192, text.size() - pos)));
+        body.write(text.data() + pos,
+                   static_cast<std::streamsize>(std::min<std::size_t>(8192, text.size() - pos)));
 }
 
 void ConnectionManager1::handleRequest(Kivo::Net::HTTPServerRequest& request,
@@ -296,14 +300,16 @@ void NotFoundPage::handleRequest(Kivo::Net::HTTPServerRequest&, Kivo::Net::HTTPS
     response.send() << "<html><head><title>Not Found</title></head><body><h1>Not Found</h1></body>";
 }
 
-RequestHandlerFactory::RequestHandlerFactory(const std::string& mediaPath, Kivo::UPnP::SOAP::Listener* pSOAPListener,
+RequestHandlerFactory::RequestHandlerFactory(const std::string& mediaPath,
+                                             Kivo::UPnP::SOAP::Listener* pSOAPListener,
                                              Kivo::UPnP::GENA::Listener* pGENAListener)
     : _mediaPath(mediaPath), _pSOAPListener(pSOAPListener), _pGENAListener(pGENAListener),
       _logger(Kivo::Logger::get("RequestHandlerFactory"))
 {
 }
 
-Kivo::Net::HTTPRequestHandler* RequestHandlerFactory::createRequestHandler(const Kivo::Net::HTTPServerRequest& request)
+Kivo::Net::HTTPRequestHandler*
+RequestHandlerFactory::createRequestHandler(const Kivo::Net::HTTPServerRequest& request)
 {
     const std::string& method = request.getMethod();
     const std::string& uri = request.getURI();

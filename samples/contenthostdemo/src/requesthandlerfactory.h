@@ -30,33 +30,38 @@ class Listener;
 class RootDeviceDescription : public Kivo::Net::HTTPRequestHandler
 {
 public:
-    void handleRequest(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response) override;
+    void handleRequest(Kivo::Net::HTTPServerRequest& request,
+                       Kivo::Net::HTTPServerResponse& response) override;
 };
 
 // The connection manager's service description.
 class ConnectionManager1 : public Kivo::Net::HTTPRequestHandler
 {
 public:
-    void handleRequest(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response) override;
+    void handleRequest(Kivo::Net::HTTPServerRequest& request,
+                       Kivo::Net::HTTPServerResponse& response) override;
 };
 
 // The content directory's service description.
 class ContentDirectory1 : public Kivo::Net::HTTPRequestHandler
 {
 public:
-    void handleRequest(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response) override;
+    void handleRequest(Kivo::Net::HTTPServerRequest& request,
+                       Kivo::Net::HTTPServerResponse& response) override;
 };
 
 class IndexPage : public Kivo::Net::HTTPRequestHandler
 {
 public:
-    void handleRequest(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response) override;
+    void handleRequest(Kivo::Net::HTTPServerRequest& request,
+                       Kivo::Net::HTTPServerResponse& response) override;
 };
 
 class NotFoundPage : public Kivo::Net::HTTPRequestHandler
 {
 public:
-    void handleRequest(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response) override;
+    void handleRequest(Kivo::Net::HTTPServerRequest& request,
+                       Kivo::Net::HTTPServerResponse& response) override;
 };
 
 // The two service description documents as served.

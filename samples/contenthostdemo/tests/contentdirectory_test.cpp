@@ -28,7 +28,8 @@ const std::string HEAD = "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/D
                          "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
                          "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">\n";
 const std::string TAIL = "</DIDL-Lite>\n";
-const std::string NO_FEATURES = "DLNA.ORG_PN=;DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=" + std::string(32, '0');
+const std::string NO_FEATURES =
+    "DLNA.ORG_PN=;DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=" + std::string(32, '0');
 
 std::string idOf(const std::string& path)
 {
@@ -42,10 +43,11 @@ std::string today(const std::string& path)
     return Kivo::DateTimeFormatter::format(Kivo::File(path).getLastModified(), "%Y-%m-%d");
 }
 
-std::string container(const std::string& id, const std::string& parent, int children, const std::string& title)
+std::string container(const std::string& id, const std::string& parent, int children,
+                      const std::string& title)
 {
-    return "\t<container childCount=\"" + std::to_string(children) + "\" id=\"" + id + "\" parentID=\"" + parent +
-           "\" restricted=\"false\" searchable=\"false\">\n\t\t<dc:title>" + title +
+    return "\t<container childCount=\"" + std::to_string(children) + "\" id=\"" + id + "\" parentID=\"" +
+           parent + "\" restricted=\"false\" searchable=\"false\">\n\t\t<dc:title>" + title +
            "</dc:title>\n\t\t<upnp:class>object.container.storageFolder</upnp:class>\n\t</container>\n";
 }
 
@@ -53,10 +55,11 @@ std::string item(const std::string& path, const std::string& parent, const std::
                  const std::string& features, const std::string& size, const std::string& url,
                  const std::string& mime = "application/binary", const std::string& upnpClass = "object.item")
 {
-    return "\t<item id=\"" + idOf(path) + "\" parentID=\"" + parent + "\" restricted=\"false\">\n\t\t<dc:title>" +
-           title + "</dc:title>\n\t\t<dc:date>" + today(path) + "</dc:date>\n\t\t<upnp:class>" + upnpClass +
-           "</upnp:class>\n\t\t<res protocolInfo=\"http-get:*:" + mime + ":" + features + "\" size=\"" + size +
-           "\">" + url + "</res>\n\t</item>\n";
+    return "\t<item id=\"" + idOf(path) + "\" parentID=\"" + parent +
+           "\" restricted=\"false\">\n\t\t<dc:title>" + title + "</dc:title>\n\t\t<dc:date>" + today(path) +
+           "</dc:date>\n\t\t<upnp:class>" + upnpClass +
+           "</upnp:class>\n\t\t<res protocolInfo=\"http-get:*:" + mime + ":" + features + "\" size=\"" +
+           size + "\">" + url + "</res>\n\t</item>\n";
 }
 
 struct Browsed
@@ -70,7 +73,8 @@ struct Browsed
 class ContentDirectory : public ::testing::Test
 {
 protected:
-    Browsed browse(const std::string& id, const std::string& flag, Kivo::UInt32 start = 0, Kivo::UInt32 count = 0)
+    Browsed browse(const std::string& id, const std::string& flag, Kivo::UInt32 start = 0,
+                   Kivo::UInt32 count = 0)
     {
         Browsed b;
         directory.browse(id, flag, "*", start, count, "", b.result, b.returned, b.total, b.update);
@@ -114,9 +118,11 @@ TEST_F(ContentDirectory, ChildrenOfTheRootAreTheExactDocument)
 
     // A listed file is known now: its metadata has the plain protocol info.
     const Browsed clip = browse(idOf(media.file("clip.bin")), "BrowseMetadata");
-    EXPECT_EQ(HEAD + item(media.file("clip.bin"), "0", "clip", "*", "1024", "http://" + ADDRESS + "/media/clip.bin") +
-                  TAIL,
-              clip.result);
+    EXPECT_EQ(
+        HEAD +
+            item(media.file("clip.bin"), "0", "clip", "*", "1024", "http://" + ADDRESS + "/media/clip.bin") +
+            TAIL,
+        clip.result);
     // An item has no children: an empty document, all numbers 0.
     const Browsed none = browse(idOf(media.file("clip.bin")), "BrowseDirectChildren");
     EXPECT_EQ("<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
@@ -144,7 +150,12 @@ TEST_F(ContentDirectory, WindowsOfAListingSkipHiddenEntries)
         std::size_t returned;
     };
     const std::vector<Window> windows = {
-        {2, 3, 2, 3},  {0, 0, 0, 10}, {7, 0, 7, 3}, {8, 5, 8, 2}, {10, 1, 10, 0}, {4000000000u, 0, 10, 0},
+        {2, 3, 2, 3},
+        {0, 0, 0, 10},
+        {7, 0, 7, 3},
+        {8, 5, 8, 2},
+        {10, 1, 10, 0},
+        {4000000000u, 0, 10, 0},
         // A count that reaches past the largest index does not wrap around.
         {2, 4294967295u, 2, 8},
     };
@@ -175,12 +186,13 @@ TEST_F(ContentDirectory, ReservedCharactersAreEncodedInUrlsAndEscapedInText)
     // A folder's title is its name up to the last dot.
     EXPECT_NE(std::string::npos, root.result.find("<dc:title>My</dc:title>")) << root.result;
     const Browsed b = browse(idOf(media.file("My.Music")), "BrowseDirectChildren");
-    const std::string features = "DLNA.ORG_PN=MP3;DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000" +
-                                 std::string(24, '0');
+    const std::string features =
+        "DLNA.ORG_PN=MP3;DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000" + std::string(24, '0');
     EXPECT_EQ(HEAD +
-                  item(media.file("My.Music/a&b #1?<x>.mp3"), idOf(media.file("My.Music")), "a&amp;b #1?&lt;x&gt;",
-                       features, "7", "http://" + ADDRESS + "/media/My.Music/a%26b%20%231%3F%3Cx%3E.mp3",
-                       "audio/mpeg", "object.item.audioItem.musicTrack") +
+                  item(media.file("My.Music/a&b #1?<x>.mp3"), idOf(media.file("My.Music")),
+                       "a&amp;b #1?&lt;x&gt;", features, "7",
+                       "http://" + ADDRESS + "/media/My.Music/a%26b%20%231%3F%3Cx%3E.mp3", "audio/mpeg",
+                       "object.item.audioItem.musicTrack") +
                   TAIL,
               b.result);
 }
@@ -212,14 +224,16 @@ TEST_F(ContentDirectory, ErrorsCarryTheirUPnPCodes)
     };
     const std::vector<ErrorCase> cases = {
         {"unknown id", [&] { browse("1234", "BrowseMetadata"); }, 601, "objectID"},
-        {"id never listed", [&] { browse(idOf(media.file("never-listed.bin")), "BrowseMetadata"); }, 601, "objectID"},
+        {"id never listed", [&] { browse(idOf(media.file("never-listed.bin")), "BrowseMetadata"); }, 601,
+         "objectID"},
         {"bad flag", [&] { browse("0", "browsemetadata"); }, 601, "browseFlag"},
         {"CreateObject", [&] { directory.createObject("0", "", s, s); }, 602, "CreateObject"},
         {"CreateReference", [&] { directory.createReference("0", "1", s); }, 602, "CreateReference"},
         {"DeleteResource", [&] { directory.deleteResource(uri); }, 602, "DeleteResource"},
         {"DestroyObject", [&] { directory.destroyObject("0"); }, 602, "DestroyObject"},
         {"ExportResource", [&] { directory.exportResource(uri, uri, u); }, 602, "ExportResource"},
-        {"GetTransferProgress", [&] { directory.getTransferProgress(0, s, s, s); }, 602, "GetTransferProgress"},
+        {"GetTransferProgress", [&] { directory.getTransferProgress(0, s, s, s); }, 602,
+         "GetTransferProgress"},
         {"ImportResource", [&] { directory.importResource(uri, uri, u); }, 602, "ImportResource"},
         {"Search", [&] { directory.search("0", "", "*", 0, 0, "", s, u, u, u); }, 602, "Search"},
         {"StopTransferResource", [&] { directory.stopTransferResource(1); }, 602, "StopTransferResource"},
@@ -275,12 +289,15 @@ TEST(ConnectionManager, AnswersAreFixed)
                   (std::vector<std::string>{std::to_string(rcs), std::to_string(av), info, peerManager,
                                             std::to_string(peer), direction, status}));
         Kivo::Int32 id = 5;
-        manager.prepareForConnection("http-get:*:audio/mpeg:*", "uuid:x/CM", connection, "Input", id, av, rcs);
+        manager.prepareForConnection("http-get:*:audio/mpeg:*", "uuid:x/CM", connection, "Input", id, av,
+                                     rcs);
         EXPECT_EQ((std::vector<Kivo::Int32>{0, -1, -1}), (std::vector<Kivo::Int32>{id, av, rcs}));
         EXPECT_NO_THROW(manager.connectionComplete(connection));
     }
     using State = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ((State{{"CurrentConnectionIDs", ""}, {"SinkProtocolInfo", ""}, {"SourceProtocolInfo", "http-get:*:*:*"}}),
+    EXPECT_EQ((State{{"CurrentConnectionIDs", ""},
+                     {"SinkProtocolInfo", ""},
+                     {"SourceProtocolInfo", "http-get:*:*:*"}}),
               manager.provideState());
 }
 
