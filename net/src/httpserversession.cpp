@@ -16,11 +16,6 @@ namespace
 // How often a connection that waits for input looks whether others wait
 // for a worker.
 const Timespan::TimeDiff GIVE_WAY_STEP = 20 * Timespan::MILLISECONDS;
-// How long a request that has begun (or a new connection's first request)
-// may keep a worker waiting for its bytes while others wait: long enough
-// for a client that is slow to send what it has, far too short for one
-// that sends a byte now and then.
-const Timespan REQUEST_GRACE(0, 100 * Timespan::MILLISECONDS);
 
 Timestamp::TimeVal monotonicMicroseconds()
 {
@@ -61,14 +56,14 @@ bool HTTPServerSession::hasMoreRequests()
         // The first request's head is due within its own deadline, the wait
         // for its first byte included.
         beginRequestHead();
-        return awaitInput(std::min(getTimeout(), _requestHeadTimeout), REQUEST_GRACE);
+        return socket().poll(std::min(getTimeout(), _requestHeadTimeout), Socket::SELECT_READ);
     }
     if (_maxKeepAliveRequests != 0 && getKeepAlive())
     {
         if (_maxKeepAliveRequests > 0)
             --_maxKeepAliveRequests;
         // A pipelined request already buffered needs no wait.
-        if (buffered() == 0 && !awaitInput(_keepAliveTimeout, Timespan(0)))
+        if (buffered() == 0 && !awaitInputGivingWay(_keepAliveTimeout))
             return false;
         beginRequestHead();
         return true;
@@ -96,7 +91,7 @@ void HTTPServerSession::beforeReceive()
     if (_headDeadline == 0)
         return;
     const Timestamp::TimeVal left = _headDeadline - monotonicMicroseconds();
-    if (left <= 0 || !awaitInput(Timespan(left), REQUEST_GRACE))
+    if (left <= 0 || !socket().poll(Timespan(left), Socket::SELECT_READ))
         throw TimeoutException("Request head not received in time");
 }
 
@@ -109,24 +104,21 @@ void HTTPServerSession::beforeSend()
         throw TimeoutException("Answer not taken by the client in time");
 }
 
-bool HTTPServerSession::awaitInput(const Timespan& timeout, const Timespan& grace)
+bool HTTPServerSession::awaitInputGivingWay(const Timespan& timeout)
 {
     if (!_othersWaiting)
         return socket().poll(timeout, Socket::SELECT_READ);
-    // In short steps, so that a connection that waits is noticed while
-    // others are queued for a worker.
-    const Timestamp::TimeVal start = monotonicMicroseconds();
-    const Timestamp::TimeVal deadline = start + timeout.totalMicroseconds();
+    // In short steps, so that others queued for a worker are noticed; then
+    // only input that is already there counts.
+    const Timestamp::TimeVal deadline = monotonicMicroseconds() + timeout.totalMicroseconds();
     for (;;)
     {
-        const Timestamp::TimeVal now = monotonicMicroseconds();
-        if (now >= deadline)
-            return false;
-        // Past the grace, with others waiting, only input that is already
-        // there counts.
-        if (now - start >= grace.totalMicroseconds() && othersWaiting())
+        if (othersWaiting())
             return socket().poll(Timespan(0), Socket::SELECT_READ);
-        if (socket().poll(Timespan(std::min(deadline - now, GIVE_WAY_STEP)), Socket::SELECT_READ))
+        const Timestamp::TimeVal left = deadline - monotonicMicroseconds();
+        if (left <= 0)
+            return false;
+        if (socket().poll(Timespan(std::min(left, GIVE_WAY_STEP)), Socket::SELECT_READ))
             return true;
     }
 }

@@ -18,8 +18,10 @@ namespace Net
 // connection. A request line and header must arrive within the request
 // head timeout. While other connections wait for a worker (as told by
 // giveWayWhen), the connection does not keep its worker for nothing: it is
-// not kept alive after the current request, an idle one ends at once, and
-// one whose request is slow to arrive ends after a short grace.
+// not kept alive after the current request, and one idle between requests
+// ends at once. A request that has begun (or a new connection's first one)
+// is waited for within the head deadline: clients slow to send what they
+// have are not cut short.
 class HTTPServerSession : public HTTPSession
 {
 public:
@@ -45,8 +47,8 @@ public:
     SocketAddress serverAddress();
 
 protected:
-    // While a head is awaited: waits for input until the head's deadline,
-    // or only a moment while others wait; TimeoutException when none comes.
+    // While a head is awaited: waits for input until the head's deadline;
+    // TimeoutException when none comes.
     void beforeReceive() override;
     // Waits at most the send timeout for the client to take data;
     // TimeoutException when it does not.
@@ -55,9 +57,9 @@ protected:
 private:
     // Starts the deadline of a request head.
     void beginRequestHead();
-    // Whether input arrives within timeout; given up past the grace when
-    // others wait for a worker.
-    bool awaitInput(const Timespan& timeout, const Timespan& grace);
+    // Whether input arrives within timeout; given up at once when others
+    // wait for a worker and none is there.
+    bool awaitInputGivingWay(const Timespan& timeout);
     bool othersWaiting() const;
 
     bool _firstRequest;
