@@ -3,6 +3,8 @@
 #include "kivo/bugcheck.h"
 #include "kivo/xml/contenthandler.h"
 
+#include <cstring>
+
 namespace Kivo
 {
 namespace XML
@@ -21,12 +23,10 @@ const XMLString NamespaceStrategy::EMPTY_STRING;
 NamespaceStrategy::~NamespaceStrategy() = default;
 
 // The length of the name part at p: up to the next separator or the end.
+// Namespace URIs make the parts long, so the scan is the C library's.
 static inline std::size_t partLength(const XMLChar* p)
 {
-    const XMLChar* q = p;
-    while (*q && *q != NAME_SEPARATOR)
-        ++q;
-    return std::size_t(q - p);
+    return std::size_t(::strchrnul(p, NAME_SEPARATOR) - p);
 }
 
 // Element names repeat (an end tag names its start tag, siblings share
