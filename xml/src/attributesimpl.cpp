@@ -68,13 +68,10 @@ void AttributesImpl::addAttribute(const XMLString& namespaceURI, const XMLString
                                   const XMLString& qname, const XMLString& type, const XMLString& value,
                                   bool specified)
 {
-    Attribute& attr = nextSlot();
-    attr.localName = localName;
-    attr.namespaceURI = namespaceURI;
-    attr.qname = qname;
-    attr.value = value;
-    attr.type = type;
-    attr.specified = specified;
+    nextSlot();
+    const int i = static_cast<int>(_size) - 1;
+    setAttribute(i, namespaceURI, localName, qname, type, value);
+    at(i).specified = specified;
 }
 
 void AttributesImpl::addAttribute(const XMLChar* namespaceURI, const XMLChar* localName, const XMLChar* qname,
@@ -93,8 +90,16 @@ void AttributesImpl::addAttribute(const XMLChar* namespaceURI, const XMLChar* lo
 
 AttributesImpl::Attribute& AttributesImpl::addAttribute()
 {
+    // Reset field by field: clearing keeps the storage, and the type is
+    // mostly the default already.
     Attribute& attr = nextSlot();
-    attr = _empty;
+    attr.localName.clear();
+    attr.namespaceURI.clear();
+    attr.qname.clear();
+    attr.value.clear();
+    if (attr.type != _empty.type)
+        attr.type = _empty.type;
+    attr.specified = _empty.specified;
     return attr;
 }
 

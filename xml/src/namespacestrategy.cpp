@@ -103,6 +103,7 @@ void NoNamespacesStrategy::startElement(const XMLChar* name, const XMLChar** att
                    [](AttributesImpl::Attribute& attr, const XMLChar* attName)
                    { attr.qname.assign(attName); });
     _name.assign(name);
+    _leafOpen = true;
     pContentHandler->startElement(EMPTY_STRING, EMPTY_STRING, _name, _attrs);
 }
 
@@ -110,7 +111,9 @@ void NoNamespacesStrategy::endElement(const XMLChar* name, ContentHandler* pCont
 {
     KIVO_ASSERT(name && pContentHandler);
 
-    _name.assign(name);
+    if (!_leafOpen)
+        _name.assign(name);
+    _leafOpen = false;
     pContentHandler->endElement(EMPTY_STRING, EMPTY_STRING, _name);
 }
 
@@ -130,6 +133,7 @@ void NoNamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLCha
                    [](AttributesImpl::Attribute& attr, const XMLChar* attName)
                    { splitName(attName, attr.namespaceURI, attr.localName); });
     splitName(name, _uri, _local);
+    _leafOpen = true;
     pContentHandler->startElement(_uri, _local, EMPTY_STRING, _attrs);
 }
 
@@ -137,7 +141,9 @@ void NoNamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler
 {
     KIVO_ASSERT(name && pContentHandler);
 
-    splitName(name, _uri, _local);
+    if (!_leafOpen)
+        splitName(name, _uri, _local);
+    _leafOpen = false;
     pContentHandler->endElement(_uri, _local, EMPTY_STRING);
 }
 
@@ -161,6 +167,7 @@ void NamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar*
                    });
     splitName(name, _uri, _local, _prefix);
     qualifiedName(_prefix, _local, _qname);
+    _leafOpen = true;
     pContentHandler->startElement(_uri, _local, _qname, _attrs);
 }
 
@@ -168,8 +175,12 @@ void NamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler* 
 {
     KIVO_ASSERT(name && pContentHandler);
 
-    splitName(name, _uri, _local, _prefix);
-    qualifiedName(_prefix, _local, _qname);
+    if (!_leafOpen)
+    {
+        splitName(name, _uri, _local, _prefix);
+        qualifiedName(_prefix, _local, _qname);
+    }
+    _leafOpen = false;
     pContentHandler->endElement(_uri, _local, _qname);
 }
 

@@ -41,6 +41,11 @@ protected:
     // Passed for the name arguments a strategy does not fill.
     static const XMLString EMPTY_STRING;
 
+    // Set by a start tag, cleared by an end tag: an end tag that comes
+    // while it is set closes the element just started, whose names the
+    // strategy still holds, so they need not be taken apart again.
+    bool _leafOpen = false;
+
     // URI before the first TAB, local name after it; no TAB: empty URI.
     static void splitName(const XMLChar* name, XMLString& uri, XMLString& localName);
     // As above, with the prefix after a second TAB (empty when missing).
