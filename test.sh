@@ -4,13 +4,30 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev libexpat1-dev libbenchmark-dev python3
-          libxml2-utils iproute2)
+          libxml2-utils iproute2
+          # Real SOAP and UPnP peers the interoperability tests talk to.
+          gsoap libgsoap-dev pkg-config python3-zeep python3-spyne python3-waitress
+          gupnp-tools gir1.2-gupnp-1.6 gir1.2-gssdp-1.6 python3-gi
+          # the gateway device library's real internet gateway
+          miniupnpd miniupnpd-nftables nftables)
+# Stand-ins for the outside SOAP services that the sample clients call.
+packages+=(python3-lxml)
+# Real peers of the interop tests: the Java Fast Infoset library run by a JDK,
+# and avahi-daemon with its dns_sd compatibility library on a private D-Bus.
+packages+=(libfastinfoset-java default-jdk-headless avahi-daemon avahi-utils libavahi-compat-libdnssd1 dbus)
+# Real web and FTP peers of the sockweb tests, started by the tests themselves.
+packages+=(nginx vsftpd curl)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
+    # Packages that ship a daemon must not start it here.
+    if [ ! -x /usr/sbin/policy-rc.d ] || [ "$(/usr/sbin/policy-rc.d >/dev/null 2>&1; echo $?)" != 101 ]; then
+        printf '#!/bin/sh\nexit 101\n' > /usr/sbin/policy-rc.d
+        chmod 755 /usr/sbin/policy-rc.d
+    fi
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
     apt-get install -y -qq "${missing[@]}"

@@ -1,8 +1,11 @@
 #include "kivo/drovik/eventdispatcher.h"
 
+#include "kivo/drovik/deferreddelivery.h"
 #include "kivo/drovik/serializer.h"
 #include "kivo/drovik/transportfactorymanager.h"
 #include "kivo/exception.h"
+
+#include <vector>
 
 namespace Kivo
 {
@@ -16,7 +19,10 @@ EventDispatcher::SubscriberInfo::SubscriberInfo(const std::string& endPoint, con
 
 EventDispatcher::SubscriberInfo::~SubscriberInfo() = default;
 
-EventDispatcher::EventDispatcher(const std::string& protocol) : _protocol(protocol) {}
+EventDispatcher::EventDispatcher(const std::string& protocol)
+    : _protocol(protocol), _pSending(std::make_shared<FastMutex>())
+{
+}
 
 EventDispatcher::~EventDispatcher() = default;
 
@@ -29,6 +35,31 @@ void EventDispatcher::subscribe(const std::string& subscriberURI, const std::str
         _subscribers.insert(std::make_pair(subscriberURI, new SubscriberInfo(endPoint, expireTime)));
     else
         it->second->expireTime = expireTime;
+}
+
+void EventDispatcher::subscribe(const std::string& subscriberURI, AutoPtr<Transport> pTransport,
+                                Timestamp expireTime)
+{
+    AutoPtr<SubscriberInfo> pInfo = new SubscriberInfo(pTransport->endPoint(), expireTime);
+    pInfo->pTransport = pTransport;
+    FastMutex::ScopedLock lock(_mutex);
+    _subscribers[subscriberURI] = pInfo;
+}
+
+bool EventDispatcher::renew(const std::string& subscriberURI, Timestamp expireTime)
+{
+    FastMutex::ScopedLock lock(_mutex);
+    auto it = _subscribers.find(subscriberURI);
+    if (it == _subscribers.end())
+        return false;
+    const Timestamp& current = it->second->expireTime;
+    if (current != Timestamp(0) && current < Timestamp())
+    {
+        _subscribers.erase(it);
+        return false;
+    }
+    it->second->expireTime = expireTime;
+    return true;
 }
 
 void EventDispatcher::unsubscribe(const std::string& subscriberURI)
@@ -57,12 +88,9 @@ Transport& EventDispatcher::transportForSubscriber(const std::string& subscriber
     return *info.pTransport;
 }
 
-void EventDispatcher::deliverEvent(const std::string& objectId, const std::string& typeId,
-                                   const std::string& eventName,
-                                   const std::function<void(Serializer&)>& writeArguments)
+void EventDispatcher::forEachLiveSubscriber(const std::function<void(Transport&)>& visit)
 {
-    FastMutex::ScopedLock lock(_mutex);
-    Timestamp now;
+    const Timestamp now;
     auto it = _subscribers.begin();
     while (it != _subscribers.end())
     {
@@ -74,13 +102,7 @@ void EventDispatcher::deliverEvent(const std::string& objectId, const std::strin
         }
         try
         {
-            Transport& transport = transportForSubscriber(it->first);
-            Serializer& ser =
-                transport.beginMessage(objectId, typeId, eventName, SerializerBase::MESSAGE_EVENT);
-            ser.serializeMessageBegin(eventName, SerializerBase::MESSAGE_EVENT);
-            writeArguments(ser);
-            ser.serializeMessageEnd(eventName, SerializerBase::MESSAGE_EVENT);
-            transport.sendMessage(objectId, typeId, eventName, SerializerBase::MESSAGE_EVENT);
+            visit(transportForSubscriber(it->first));
         }
         catch (Kivo::Exception&)
         {
@@ -89,6 +111,52 @@ void EventDispatcher::deliverEvent(const std::string& objectId, const std::strin
         }
         ++it;
     }
+}
+
+void EventDispatcher::deliverEvent(const std::string& objectId, const std::string& typeId,
+                                   const std::string& eventName,
+                                   const std::function<void(Serializer&)>& writeArguments)
+{
+    FastMutex::ScopedLock lock(_mutex);
+    forEachLiveSubscriber(
+        [&](Transport& transport)
+        {
+            Serializer& ser =
+                transport.beginMessage(objectId, typeId, eventName, SerializerBase::MESSAGE_EVENT);
+            ser.serializeMessageBegin(eventName, SerializerBase::MESSAGE_EVENT);
+            writeArguments(ser);
+            ser.serializeMessageEnd(eventName, SerializerBase::MESSAGE_EVENT);
+            transport.sendMessage(objectId, typeId, eventName, SerializerBase::MESSAGE_EVENT);
+        });
+}
+
+void EventDispatcher::dispatch(Sender send)
+{
+    std::vector<AutoPtr<Transport>> targets;
+    {
+        FastMutex::ScopedLock lock(_mutex);
+        forEachLiveSubscriber([&targets](Transport& transport)
+                              { targets.push_back(AutoPtr<Transport>(&transport, true)); });
+    }
+    if (targets.empty())
+        return;
+    std::shared_ptr<FastMutex> pSending(_pSending);
+    DeferredDelivery::run(
+        [pSending, targets, send]() mutable
+        {
+            FastMutex::ScopedLock lock(*pSending);
+            for (auto& pTransport : targets)
+            {
+                try
+                {
+                    send(*pTransport.get());
+                }
+                catch (Kivo::Exception&)
+                {
+                    // As above: the others still get the event.
+                }
+            }
+        });
 }
 
 } // namespace Drovik

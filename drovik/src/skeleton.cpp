@@ -1,5 +1,6 @@
 #include "kivo/drovik/skeleton.h"
 
+#include "kivo/drovik/deferreddelivery.h"
 #include "kivo/drovik/deserializer.h"
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/remoteobject.h"
@@ -22,6 +23,8 @@ void Skeleton::addMethodHandler(const std::string& methodName, AutoPtr<MethodHan
 
 bool Skeleton::invoke(ServerTransport& transport, AutoPtr<RemoteObject> pRemoteObject)
 {
+    // Events the handler fires leave once the request has been answered.
+    DeferredDelivery deferred;
     Deserializer& deserializer = transport.beginRequest();
     std::string methodName;
     SerializerBase::MessageType type = deserializer.findMessage(methodName);
@@ -41,6 +44,7 @@ bool Skeleton::invoke(ServerTransport& transport, AutoPtr<RemoteObject> pRemoteO
         transport.sendReply(SerializerBase::MESSAGE_FAULT).serializeFaultMessage(methodName, exc);
     }
     transport.endRequest();
+    deferred.flush();
     return found;
 }
 

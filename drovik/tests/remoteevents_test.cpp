@@ -137,6 +137,27 @@ TEST_F(RemoteEvents, RenewalKeepsEndPointAndTransport)
     EXPECT_EQ(inOneHour().epochMicroseconds() / 1000000, info.expireTime.epochMicroseconds() / 1000000);
 }
 
+TEST_F(RemoteEvents, RenewOnlyKnowsLiveSubscribers)
+{
+    addSubscriber("s1");
+    pDispatcher->subscribe("s1", "s1", Timestamp(0));
+    pDispatcher->subscribe("s2", "s2", Timestamp(1));
+    EXPECT_TRUE(pDispatcher->renew("s1", inOneHour()));
+    EXPECT_FALSE(pDispatcher->renew("s2", inOneHour())); // expired: dropped
+    EXPECT_FALSE(pDispatcher->renew("unknown", inOneHour()));
+    EXPECT_EQ(1u, pDispatcher->subscribers().size());
+    EXPECT_EQ(0u, pDispatcher->subscribers().count("unknown"));
+
+    // A subscriber may come with its transport already made.
+    AutoPtr<Transport> pTransport = TransportFactoryManager::instance().createTransport("loopevents", "s3");
+    CalculatorEventSubscriber& third = addSubscriber("s3");
+    pDispatcher->subscribe("s3", pTransport, Timestamp(0));
+    EXPECT_EQ(pTransport.get(), &pDispatcher->attributes("s3"));
+    pDispatcher->resultReady(7);
+    EXPECT_EQ(std::vector<Int32>{7}, third.received);
+    EXPECT_EQ("s3", pDispatcher->subscribers().at("s3")->endPoint);
+}
+
 TEST_F(RemoteEvents, UnknownSubscriber)
 {
     EXPECT_EQ("event subscriber: u",

@@ -35,6 +35,13 @@ int readDigits(Iterator& it, const Iterator& end, int maxDigits, int& value)
     return count;
 }
 
+// Multiplies a field that a repeated specifier may already have filled, with
+// the same saturation as readDigits, so the range check can refuse it.
+void scale(int& value, int factor)
+{
+    value = value < SATURATED / factor ? value * factor : SATURATED;
+}
+
 // Reads a fraction of a second into millisecond and microsecond, each
 // scaled as if written with all three of its digits.
 void readFraction(Iterator& it, const Iterator& end, int& millisecond, int& microsecond)
@@ -42,7 +49,7 @@ void readFraction(Iterator& it, const Iterator& end, int& millisecond, int& micr
     for (int* value : {&millisecond, &microsecond})
     {
         for (int count = readDigits(it, end, 3, *value); count < 3; ++count)
-            *value *= 10;
+            scale(*value, 10);
     }
     while (it != end && Ascii::isDigit(*it))
         ++it;
@@ -196,7 +203,7 @@ void DateTimeParser::parse(const std::string& fmt, const std::string& str, DateT
         case 'c':
             skipToDigit(it, end);
             readDigits(it, end, 1, millisecond);
-            millisecond *= 100;
+            scale(millisecond, 100);
             break;
         case 'F':
             skipToDigit(it, end);

@@ -192,6 +192,12 @@ std::string URI::toString() const
     {
         // A relative reference carries no authority, even when one is set.
         encode(_path, PATH_RESERVED, uri);
+        // A ':' in its first segment would read as the end of a scheme.
+        for (std::string::size_type pos = 0; pos < uri.size() && uri[pos] != '/'; ++pos)
+        {
+            if (uri[pos] == ':')
+                uri.replace(pos, 1, "%3A");
+        }
     }
     else
     {

@@ -153,6 +153,9 @@ TEST(DateTimeParser, Failures)
     // A long run of digits saturates instead of overflowing.
     expectFailure("%r", "99999999999999999999999", "date/time component out of range");
     expectFailure("%r-%m", "4294969296-01", "date/time component out of range");
+    // So do fields that a repeated specifier fills again before scaling.
+    expectFailure("%i%i%i%c", "9999999999", "date/time component out of range");
+    expectFailure("%i%i%i%F", "9999999999", "date/time component out of range");
 
     std::string text = "Mo, x";
     std::string::const_iterator it = text.begin();

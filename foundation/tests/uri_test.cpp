@@ -129,6 +129,8 @@ TEST(URI, ComposedTextReadsBackTheSame)
         {"http://h?q", false, "http://h?q"},
         {"file:///a", false, "file:///a"},
         {"file:", false, nullptr},
+        {"a%3Ab/c:d", false, "a%3Ab/c:d"},
+        {"./a:b", false, "./a:b"},
     };
     for (const Case& c : cases)
     {

@@ -176,7 +176,8 @@ void Transport::prepareRequest(Kivo::Net::HTTPRequest& request)
     if (_compression && _chunked)
         request.set("Content-Encoding", GZIP);
     if (_authMode == AUTH_HTTP_BASIC)
-        Kivo::Net::HTTPBasicCredentials(_credentials.getUsername(), _credentials.getPassword()).authenticate(request);
+        Kivo::Net::HTTPBasicCredentials(_credentials.getUsername(), _credentials.getPassword())
+            .authenticate(request);
     if (soap11)
         request.set(SOAPACTION, "\"" + soapAction + "\"");
     if (!_userAgent.empty())
@@ -205,7 +206,8 @@ Kivo::Drovik::Serializer& Transport::beginRequest(const std::string&, const std:
         std::ostream& body = session().sendRequest(request);
         if (_compression)
         {
-            _pDeflater = std::make_shared<Kivo::DeflatingOutputStream>(body, Kivo::DeflatingStreamBuf::STREAM_GZIP, 1);
+            _pDeflater =
+                std::make_shared<Kivo::DeflatingOutputStream>(body, Kivo::DeflatingStreamBuf::STREAM_GZIP, 1);
             _serializer.setup(*_pDeflater);
         }
         else
@@ -277,8 +279,12 @@ Kivo::Drovik::Deserializer& Transport::sendRequest(const std::string&, const std
     const bool soapReply = contentType.compare(0, 8, "text/xml") == 0 ||
                            contentType.compare(0, 20, "application/soap+xml") == 0 ||
                            SOAPHTTP::isMultipart(contentType);
-    if (response.getStatus() != Kivo::Net::HTTPResponse::HTTP_OK &&
-        !(response.getStatus() == Kivo::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR && soapReply))
+    // A SOAP 1.1 fault comes with 500; SOAP 1.2 answers Sender faults with
+    // 400. Both carry the fault the caller must get, not a transport error.
+    const Kivo::Net::HTTPResponse::HTTPStatus status = response.getStatus();
+    const bool faultStatus = status == Kivo::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR ||
+                             status == Kivo::Net::HTTPResponse::HTTP_BAD_REQUEST;
+    if (status != Kivo::Net::HTTPResponse::HTTP_OK && !(faultStatus && soapReply))
     {
         SOAPHTTP::discard(*pBody);
         throw TransportException("HTTP Error", response.getReason());

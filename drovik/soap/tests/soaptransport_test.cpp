@@ -49,7 +49,12 @@ struct Seen
 
 const std::string FAULT_ENVELOPE =
     "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><soap:Fault>"
-    "<faultcode>soap:Server</faultcode><faultstring>boom</faultstring></soap:Fault></soap:Body></soap:Envelope>";
+    "<faultcode>soap:Server</faultcode><faultstring>boom</faultstring></soap:Fault></soap:Body></"
+    "soap:Envelope>";
+const std::string FAULT12_ENVELOPE =
+    "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body><env:Fault>"
+    "<env:Code><env:Value>env:Sender</env:Value></env:Code><env:Reason><env:Text xml:lang=\"en\">refused"
+    "</env:Text></env:Reason></env:Fault></env:Body></env:Envelope>";
 const std::string REPLY_ENVELOPE =
     "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><addReply>"
     "<return>3</return></addReply></soap:Body></soap:Envelope>";
@@ -72,36 +77,40 @@ protected:
     // Records each request, then answers through respond.
     void script(const std::function<void(const Seen&, HTTPServerResponse&)>& respond)
     {
-        server.setHandle([this, respond](HTTPServerRequest& request, HTTPServerResponse& response) {
-            Seen s;
-            s.method = request.getMethod();
-            s.uri = request.getURI();
-            s.version = request.getVersion();
-            s.chunked = request.getChunkedTransferEncoding();
-            for (const auto& field : request)
-                s.fields[field.first] = field.second;
-            if (request.get("Content-Encoding", "") == "gzip")
+        server.setHandle(
+            [this, respond](HTTPServerRequest& request, HTTPServerResponse& response)
             {
-                InflatingInputStream inflater(request.stream(), InflatingStreamBuf::STREAM_GZIP);
-                StreamCopier::copyToString(inflater, s.body);
-            }
-            StreamCopier::copyToString(request.stream(), s.body);
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                seen.push_back(s);
-            }
-            respond(s, response);
-        });
+                Seen s;
+                s.method = request.getMethod();
+                s.uri = request.getURI();
+                s.version = request.getVersion();
+                s.chunked = request.getChunkedTransferEncoding();
+                for (const auto& field : request)
+                    s.fields[field.first] = field.second;
+                if (request.get("Content-Encoding", "") == "gzip")
+                {
+                    InflatingInputStream inflater(request.stream(), InflatingStreamBuf::STREAM_GZIP);
+                    StreamCopier::copyToString(inflater, s.body);
+                }
+                StreamCopier::copyToString(request.stream(), s.body);
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    seen.push_back(s);
+                }
+                respond(s, response);
+            });
     }
 
     void reply(int status, const std::string& contentType, const std::string& body)
     {
-        script([=](const Seen&, HTTPServerResponse& response) {
-            response.setStatusAndReason(HTTPResponse::HTTPStatus(status));
-            response.setContentType(contentType);
-            response.setContentLength(std::streamsize(body.size()));
-            response.send() << body;
-        });
+        script(
+            [=](const Seen&, HTTPServerResponse& response)
+            {
+                response.setStatusAndReason(HTTPResponse::HTTPStatus(status));
+                response.setContentType(contentType);
+                response.setContentLength(std::streamsize(body.size()));
+                response.send() << body;
+            });
     }
 
     SOAPTransport& connect(SOAPSerializer::SOAPVersion version = SOAPSerializer::SOAP_1_1)
@@ -227,18 +236,20 @@ TEST_F(SOAPTransportTest, BasicAuthentication)
 
 TEST_F(SOAPTransportTest, ChallengeIsAnsweredOnceWithoutChunking)
 {
-    script([](const Seen& s, HTTPServerResponse& response) {
-        if (!s.has("Authorization"))
+    script(
+        [](const Seen& s, HTTPServerResponse& response)
         {
-            response.requireAuthentication("soap");
-            response.setContentLength(0);
-            response.send();
-            return;
-        }
-        response.setContentType("text/xml");
-        response.setContentLength(std::streamsize(REPLY_ENVELOPE.size()));
-        response.send() << REPLY_ENVELOPE;
-    });
+            if (!s.has("Authorization"))
+            {
+                response.requireAuthentication("soap");
+                response.setContentLength(0);
+                response.send();
+                return;
+            }
+            response.setContentType("text/xml");
+            response.setContentLength(std::streamsize(REPLY_ENVELOPE.size()));
+            response.send() << REPLY_ENVELOPE;
+        });
     SOAPTransport& transport = connect();
     transport.setAuthentication(SOAPTransport::AUTH_HTTP_CHALLENGE);
     transport.setUsername("user");
@@ -252,11 +263,13 @@ TEST_F(SOAPTransportTest, ChallengeIsAnsweredOnceWithoutChunking)
 
     // Chunked requests are not repeated, and the error names no secret.
     transport.enableChunkedTransferEncoding(true);
-    script([](const Seen&, HTTPServerResponse& response) {
-        response.requireAuthentication("soap");
-        response.setContentLength(0);
-        response.send();
-    });
+    script(
+        [](const Seen&, HTTPServerResponse& response)
+        {
+            response.requireAuthentication("soap");
+            response.setContentLength(0);
+            response.send();
+        });
     try
     {
         add(transport);
@@ -274,21 +287,28 @@ TEST_F(SOAPTransportTest, ReplyStatus)
 {
     SOAPTransport& transport = connect();
     reply(404, "text/html", "<html>gone</html>");
-    EXPECT_EQ("Transport error: HTTP Error: Not Found", [&] {
-        try
-        {
-            add(transport);
-        }
-        catch (const TransportException& exc)
-        {
-            return exc.displayText();
-        }
-        return std::string("no exception");
-    }());
+    EXPECT_EQ("Transport error: HTTP Error: Not Found",
+              [&]
+              {
+                  try
+                  {
+                      add(transport);
+                  }
+                  catch (const TransportException& exc)
+                  {
+                      return exc.displayText();
+                  }
+                  return std::string("no exception");
+              }());
     reply(500, "text/html", "<html>oops</html>");
     EXPECT_THROW(add(transport), TransportException);
     reply(500, "text/xml; charset=utf-8", FAULT_ENVELOPE);
     EXPECT_EQ("boom", thrownMessage<RemoteException>([&] { add(transport); }));
+    // SOAP 1.2 answers a Sender fault with 400.
+    reply(400, "application/soap+xml; charset=utf-8", FAULT12_ENVELOPE);
+    EXPECT_EQ("refused", thrownMessage<RemoteException>([&] { add(transport); }));
+    reply(400, "text/html", "<html>bad</html>");
+    EXPECT_EQ("HTTP Error: Bad Request", thrownMessage<TransportException>([&] { add(transport); }));
     // The connection stays usable.
     reply(200, "text/xml", REPLY_ENVELOPE);
     EXPECT_EQ(3, add(transport));
@@ -296,18 +316,20 @@ TEST_F(SOAPTransportTest, ReplyStatus)
 
 TEST_F(SOAPTransportTest, GzipReplyIsInflated)
 {
-    script([](const Seen&, HTTPServerResponse& response) {
-        std::ostringstream compressed;
+    script(
+        [](const Seen&, HTTPServerResponse& response)
         {
-            DeflatingOutputStream deflater(compressed, DeflatingStreamBuf::STREAM_GZIP);
-            deflater << REPLY_ENVELOPE;
-            deflater.close();
-        }
-        response.setContentType("text/xml");
-        response.set("Content-Encoding", "gzip");
-        response.setContentLength(std::streamsize(compressed.str().size()));
-        response.send() << compressed.str();
-    });
+            std::ostringstream compressed;
+            {
+                DeflatingOutputStream deflater(compressed, DeflatingStreamBuf::STREAM_GZIP);
+                deflater << REPLY_ENVELOPE;
+                deflater.close();
+            }
+            response.setContentType("text/xml");
+            response.set("Content-Encoding", "gzip");
+            response.setContentLength(std::streamsize(compressed.str().size()));
+            response.send() << compressed.str();
+        });
     EXPECT_EQ(3, add(connect()));
 }
 
@@ -318,7 +340,8 @@ TEST_F(SOAPTransportTest, OneWayIgnoresTheStatus)
     {
         SOAPTransport& transport = connect();
         transport.enableChunkedTransferEncoding(chunked);
-        Kivo::Drovik::Serializer& ser = transport.beginMessage("c1", "Calculator", "ping", SerializerBase::MESSAGE_REQUEST);
+        Kivo::Drovik::Serializer& ser =
+            transport.beginMessage("c1", "Calculator", "ping", SerializerBase::MESSAGE_REQUEST);
         ser.serializeMessageBegin("ping", SerializerBase::MESSAGE_REQUEST);
         ser.serializeMessageEnd("ping", SerializerBase::MESSAGE_REQUEST);
         EXPECT_NO_THROW(transport.sendMessage("c1", "Calculator", "ping", SerializerBase::MESSAGE_REQUEST));
@@ -334,8 +357,10 @@ TEST_F(SOAPTransportTest, ConnectionStateAndFactories)
     EXPECT_EQ("Transport not connected",
               thrownMessage<Kivo::IllegalStateException>([&] { pTransport->enableKeepAlive(true); }));
     EXPECT_THROW(pTransport->setTimeout(Timespan(1, 0)), Kivo::IllegalStateException);
-    EXPECT_THROW(pTransport->sendRequest("", "", "m", SerializerBase::MESSAGE_REQUEST), Kivo::NullPointerException);
-    EXPECT_THROW(pTransport->beginRequest("", "", "m", SerializerBase::MESSAGE_EVENT), Kivo::BugcheckException);
+    EXPECT_THROW(pTransport->sendRequest("", "", "m", SerializerBase::MESSAGE_REQUEST),
+                 Kivo::NullPointerException);
+    EXPECT_THROW(pTransport->beginRequest("", "", "m", SerializerBase::MESSAGE_EVENT),
+                 Kivo::BugcheckException);
     EXPECT_THROW(pTransport->connect("ftp://127.0.0.1/x"), Kivo::UnknownURISchemeException);
     pTransport->connect(server.uri("/soap/T/o"));
     EXPECT_TRUE(pTransport->connected());
@@ -348,7 +373,8 @@ TEST_F(SOAPTransportTest, ConnectionStateAndFactories)
     for (const char* protocol : {"soap", "soap-1.1", "soap-1.2"})
     {
         ASSERT_TRUE(TransportFactoryManager::instance().hasFactory(protocol));
-        AutoPtr<Kivo::Drovik::Transport> pCreated = TransportFactoryManager::instance().createTransport(protocol);
+        AutoPtr<Kivo::Drovik::Transport> pCreated =
+            TransportFactoryManager::instance().createTransport(protocol);
         EXPECT_TRUE(dynamic_cast<SOAPTransport*>(pCreated.get()) != nullptr);
     }
 }

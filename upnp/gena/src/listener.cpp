@@ -1,7 +1,9 @@
 #include "kivo/upnp/gena/listener.h"
 #include "kivo/drovik/uriutility.h"
 
+#include "serialworker.h"
 #include "subscriptionexchange.h"
+#include "subscriptionrenewal.h"
 #include "subscriptionrenewaltask.h"
 #include "timeoutheader.h"
 
@@ -14,6 +16,8 @@
 #include "kivo/upnp/gena/transport.h"
 #include "kivo/uri.h"
 #include "kivo/util/timer.h"
+
+#include <chrono>
 
 namespace Kivo
 {
@@ -40,13 +44,50 @@ std::string pathOf(const std::string& uri)
 
 } // namespace
 
+namespace
+{
+
+// Renewals waiting for the renewal thread; far more than one per
+// subscription means the devices are not answering.
+const std::size_t RENEWAL_QUEUE_CAPACITY = 256;
+
+} // namespace
+
 Listener::Listener(const std::string& endPoint, Kivo::Util::Timer& timer)
-    : Kivo::Drovik::EventListener(endPoint), _timer(timer), _eventSubscriptionTimeout(1800),
-      _logger(Kivo::Logger::get("UPnP.GENA.Listener"))
+    : Kivo::Drovik::EventListener(endPoint), _timer(timer), _eventSubscriptionTimeout(1800), _subscribing(0),
+      _logger(Kivo::Logger::get("UPnP.GENA.Listener")), _pRenewals(new SerialWorker(RENEWAL_QUEUE_CAPACITY))
 {
 }
 
-Listener::~Listener() = default;
+Listener::~Listener()
+{
+    {
+        Kivo::ScopedLock<Kivo::FastMutex> lock(_mutex);
+        for (auto& entry : _subscriptions)
+        {
+            if (entry.second.second)
+                entry.second.second->cancel();
+        }
+    }
+    _pRenewals.reset();
+}
+
+void Listener::queueRenewal(Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> pSubscriber, const std::string& sid,
+                            int timeout)
+{
+    const bool queued = _pRenewals->post(
+        [this, pSubscriber, sid, timeout]
+        {
+            SubscriptionRenewal renewal(*this, pSubscriber, sid, timeout);
+            renewal.run();
+        });
+    if (!queued)
+    {
+        _logger.error(Kivo::format("Event subscription renewal could not be queued (URI=%s, SID=%s)",
+                                   pSubscriber->uri(), sid));
+        subscriptionRenewalFailed.notify(this, pSubscriber->uri());
+    }
+}
 
 void Listener::start() {}
 
@@ -74,8 +115,41 @@ void Listener::registerObject(Kivo::AutoPtr<Kivo::Drovik::RemoteObject>,
 
 void Listener::unregisterObject(Kivo::AutoPtr<Kivo::Drovik::RemoteObject>) {}
 
+namespace
+{
+
+// Counts a subscription in the making for as long as it lives.
+class Subscribing
+{
+public:
+    Subscribing(std::mutex& mutex, std::condition_variable& done, int& count)
+        : _mutex(mutex), _done(done), _count(count)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        ++_count;
+    }
+    ~Subscribing()
+    {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            --_count;
+        }
+        _done.notify_all();
+    }
+    Subscribing(const Subscribing&) = delete;
+    Subscribing& operator=(const Subscribing&) = delete;
+
+private:
+    std::mutex& _mutex;
+    std::condition_variable& _done;
+    int& _count;
+};
+
+} // namespace
+
 void Listener::subscribeToEvents(Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> pSubscriber)
 {
+    const Subscribing subscribing(_subscribingMutex, _subscribingDone, _subscribing);
     const int requested = _eventSubscriptionTimeout;
     Kivo::Net::HTTPRequest request(SUBSCRIBE, "/", Kivo::Net::HTTPMessage::HTTP_1_1);
     request.set(HDR_CALLBACK, "<http://" + endPoint() + "/" + protocol() + ">");
@@ -164,6 +238,21 @@ Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> Listener::findSubscriber(const std:
     if (it == _subscriptions.end())
         return Kivo::AutoPtr<Kivo::Drovik::EventSubscriber>();
     return it->second.first;
+}
+
+Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> Listener::awaitSubscriber(const std::string& sid,
+                                                                       long milliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    std::unique_lock<std::mutex> lock(_subscribingMutex);
+    for (;;)
+    {
+        Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> pSubscriber = findSubscriber(sid);
+        if (pSubscriber || _subscribing == 0)
+            return pSubscriber;
+        if (_subscribingDone.wait_until(lock, deadline) == std::cv_status::timeout)
+            return findSubscriber(sid);
+    }
 }
 
 void Listener::setEventSubscriptionTimeout(int seconds)

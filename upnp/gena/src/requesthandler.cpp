@@ -1,19 +1,19 @@
 #include "kivo/upnp/gena/requesthandler.h"
 
-#include "initialeventnotificationthread.h"
 #include "notifyrequest.h"
 #include "servertransport.h"
 #include "timeoutheader.h"
 
 #include "kivo/drovik/eventdispatcher.h"
 #include "kivo/drovik/orb.h"
+#include "kivo/drovik/transportfactorymanager.h"
 #include "kivo/exception.h"
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
 #include "kivo/net/socketaddress.h"
 #include "kivo/numberformatter.h"
-#include "kivo/threadpool.h"
 #include "kivo/upnp/gena/listener.h"
+#include "kivo/upnp/gena/stateprovider.h"
 #include "kivo/upnp/gena/transport.h"
 #include "kivo/uuid.h"
 #include "kivo/uuidgenerator.h"
@@ -31,6 +31,9 @@ namespace
 {
 
 const std::string SID_PREFIX = "uuid:";
+// How long a notification for an unknown SID waits while subscriptions are
+// being made, in milliseconds.
+const long PENDING_SUBSCRIPTION_WAIT = 5000;
 
 // A subscription id a peer cannot guess: a random UUID.
 std::string createSID()
@@ -38,6 +41,27 @@ std::string createSID()
     Kivo::UUIDGenerator generator;
     return SID_PREFIX + generator.createRandom().toString();
 }
+
+// Holds a transport's queued notifications for as long as it lives.
+class NotificationHold
+{
+public:
+    explicit NotificationHold(Transport* pTransport) : _pTransport(pTransport)
+    {
+        if (_pTransport)
+            _pTransport->holdNotifications();
+    }
+    ~NotificationHold()
+    {
+        if (_pTransport)
+            _pTransport->releaseNotifications();
+    }
+    NotificationHold(const NotificationHold&) = delete;
+    NotificationHold& operator=(const NotificationHold&) = delete;
+
+private:
+    Transport* _pTransport;
+};
 
 } // namespace
 
@@ -125,21 +149,41 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
         expireTime = Kivo::Timestamp();
         expireTime += static_cast<Kivo::Timestamp::TimeDiff>(timeout) * Kivo::Timestamp::resolution();
     }
-    response.set(Transport::HDR_SID, sid);
-    response.set(Listener::HDR_TIMEOUT,
-                 timeout == 0 ? Listener::TIMEOUT_INFINITE
-                              : Listener::TIMEOUT_SECOND + Kivo::NumberFormatter::format(timeout));
-    sendResponse(response, Kivo::Net::HTTPResponse::HTTP_OK);
-
+    const auto grant = [&]
+    {
+        response.set(Transport::HDR_SID, sid);
+        response.set(Listener::HDR_TIMEOUT,
+                     timeout == 0 ? Listener::TIMEOUT_INFINITE
+                                  : Listener::TIMEOUT_SECOND + Kivo::NumberFormatter::format(timeout));
+        sendResponse(response, Kivo::Net::HTTPResponse::HTTP_OK);
+    };
     if (!isNew)
     {
-        pDispatcher->subscribe(sid, Listener::EMPTY, expireTime);
-        return;
+        // A renewal of a subscription this device does not hold (never
+        // made, expired or cancelled) creates nothing.
+        if (!pDispatcher->renew(sid, expireTime))
+            return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
+        return grant();
     }
-    std::unique_ptr<InitialEventNotificationThread> pThread(
-        new InitialEventNotificationThread(_listener, pDispatcher, callbackURL, sid, path, expireTime));
-    Kivo::ThreadPool::defaultPool().start(*pThread);
-    pThread.release();
+
+    // The subscriber is registered before it is answered, so the SID it gets
+    // is one the device holds. Its transport holds back what is queued (the
+    // initial event first, then any event fired meanwhile) until the answer
+    // has gone out.
+    Kivo::AutoPtr<Kivo::Drovik::Transport> pTransport =
+        Kivo::Drovik::TransportFactoryManager::instance().createTransport(Transport::PROTOCOL, callbackURL);
+    pTransport->setAttribute(Transport::HDR_SID, sid);
+    Transport* pEventTransport = dynamic_cast<Transport*>(pTransport.get());
+    NotificationHold hold(pEventTransport);
+    if (StateProvider* pProvider = _listener.findStateProvider("http://" + _listener.endPoint() + path))
+    {
+        if (pEventTransport)
+            pEventTransport->sendInitialEvent(pProvider->provideState());
+        else
+            _logger.warning("No initial event for " + sid + ": the event transport is not a GENA transport");
+    }
+    pDispatcher->subscribe(sid, pTransport, expireTime);
+    grant();
 }
 
 void RequestHandler::handleUnsubscribe(Kivo::Net::HTTPServerRequest& request,
@@ -168,8 +212,9 @@ void RequestHandler::handleNotify(Kivo::Net::HTTPServerRequest& request,
 {
     if (!request.has(Transport::HDR_SID))
         return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
+    // The initial event may overtake the answer to our SUBSCRIBE.
     Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> pSubscriber =
-        _listener.findSubscriber(request.get(Transport::HDR_SID));
+        _listener.awaitSubscriber(request.get(Transport::HDR_SID), PENDING_SUBSCRIPTION_WAIT);
     if (!pSubscriber)
         return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
     ServerTransport transport(request, response);
@@ -193,7 +238,10 @@ void RequestHandler::sendResponse(Kivo::Net::HTTPServerResponse& response,
                                   Kivo::Net::HTTPResponse::HTTPStatus status)
 {
     response.setStatusAndReason(status);
-    response.send();
+    // Out on the wire now, not when the server's loop gets to it: a new
+    // subscriber's initial event is released as this returns, and must not
+    // reach the subscriber before its answer does.
+    response.send().flush();
 }
 
 } // namespace GENA

@@ -1,10 +1,6 @@
 #include "subscriptionrenewaltask.h"
 
-#include "subscriptionrenewalthread.h"
-
-#include "kivo/threadpool.h"
-
-#include <memory>
+#include "kivo/upnp/gena/listener.h"
 
 namespace Kivo
 {
@@ -24,16 +20,7 @@ SubscriptionRenewalTask::~SubscriptionRenewalTask() = default;
 
 void SubscriptionRenewalTask::run()
 {
-    std::unique_ptr<SubscriptionRenewalThread> pThread(
-        new SubscriptionRenewalThread(_listener, _pSubscriber, _sid, _timeout));
-    try
-    {
-        Kivo::ThreadPool::defaultPool().start(*pThread);
-        pThread.release();
-    }
-    catch (...)
-    {
-    }
+    _listener.queueRenewal(_pSubscriber, _sid, _timeout);
 }
 
 } // namespace GENA

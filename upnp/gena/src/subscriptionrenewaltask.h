@@ -17,16 +17,16 @@ namespace GENA
 class Listener;
 
 // Runs on the application's timer at three quarters of the granted
-// time-out and hands each renewal to a default-pool thread, so the timer
-// thread never waits for the network.
+// time-out and hands each renewal to the listener's own renewal thread, so
+// the timer thread never waits for the network.
 class SubscriptionRenewalTask : public Kivo::Util::TimerTask
 {
 public:
     SubscriptionRenewalTask(Listener& listener, Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> pSubscriber,
                             const std::string& sid, int timeout);
 
-    // A renewal that cannot start (no free pool thread) is skipped; the
-    // next period tries again.
+    // A renewal that cannot be queued is logged and reported as failed;
+    // the next period tries again.
     void run() override;
 
 protected:

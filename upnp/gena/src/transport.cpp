@@ -1,5 +1,6 @@
 #include "kivo/upnp/gena/transport.h"
 
+#include "notificationdelivery.h"
 #include "notifyrequest.h"
 
 #include "kivo/bugcheck.h"
@@ -29,11 +30,24 @@ const std::string Transport::UPNP_EVENT = "upnp:event";
 const std::string Transport::UPNP_PROPCHANGE = "upnp:propchange";
 
 Transport::Transport(const Kivo::Timespan& timeout, bool keepAlive, const Kivo::Timespan& keepAliveTimeout)
-    : _sequence(1), _timeout(timeout), _keepAlive(keepAlive), _keepAliveTimeout(keepAliveTimeout)
+    : _sequence(1), _timeout(timeout), _keepAlive(keepAlive), _keepAliveTimeout(keepAliveTimeout),
+      _messageSequence(0)
 {
 }
 
-Transport::~Transport() = default;
+Transport::Transport(std::shared_ptr<NotificationDelivery> pDelivery)
+    : _sequence(1), _timeout(pDelivery->settings().timeout), _keepAlive(pDelivery->settings().keepAlive),
+      _keepAliveTimeout(pDelivery->settings().keepAliveTimeout), _pDelivery(std::move(pDelivery)),
+      _messageSequence(0)
+{
+}
+
+Transport::~Transport()
+{
+    // What is still queued goes nowhere once the subscriber is gone.
+    if (_pOutbox)
+        _pDelivery->close(_pOutbox);
+}
 
 const std::string& Transport::endPoint() const
 {
@@ -51,10 +65,19 @@ void Transport::connect(const std::string& endPoint)
     _endPoint = endPoint;
     _uri = uri;
     _pSession = pSession;
+    if (_pDelivery)
+    {
+        if (_pOutbox)
+            _pDelivery->close(_pOutbox);
+        _pOutbox = _pDelivery->createOutbox(uri);
+    }
 }
 
 void Transport::disconnect()
 {
+    if (_pOutbox)
+        _pDelivery->close(_pOutbox);
+    _pOutbox.reset();
     _pSession = Kivo::SharedPtr<Kivo::Net::HTTPClientSession>();
     _endPoint.clear();
     _uri = Kivo::URI();
@@ -76,12 +99,29 @@ Kivo::Drovik::Serializer& Transport::beginMessage(const std::string& oid, const 
                                                   const std::string& messageName,
                                                   Kivo::Drovik::SerializerBase::MessageType messageType)
 {
-    return beginRequest(oid, tid, messageName, messageType);
+    if (!_pOutbox)
+        return beginRequest(oid, tid, messageName, messageType);
+    if (messageType != Kivo::Drovik::SerializerBase::MESSAGE_EVENT)
+        KIVO_BUGCHECK();
+    _pMessage = std::make_shared<std::ostringstream>();
+    _messageSequence = _sequence;
+    _sequence = _sequence == 4294967295u ? 1 : _sequence + 1;
+    _serializer.setup(*_pMessage);
+    return _serializer;
 }
 
 void Transport::sendMessage(const std::string&, const std::string&, const std::string&,
                             Kivo::Drovik::SerializerBase::MessageType)
 {
+    if (_pOutbox)
+    {
+        if (!_pMessage)
+            throw Kivo::IllegalStateException("No event message begun");
+        _serializer.reset();
+        const std::shared_ptr<std::ostringstream> pMessage = std::move(_pMessage);
+        _pDelivery->post(_pOutbox, getAttribute(HDR_SID), _messageSequence, pMessage->str());
+        return;
+    }
     Kivo::Net::HTTPResponse response;
     std::istream& body = session().receiveResponse(response);
     Kivo::NullOutputStream discard;
@@ -121,6 +161,54 @@ void Transport::endRequest()
 {
     _serializer.reset();
     _deserializer.reset();
+    _pMessage.reset();
+}
+
+void Transport::sendInitialEvent(const std::vector<std::pair<std::string, std::string>>& state)
+{
+    if (state.empty())
+        return;
+    std::ostringstream message;
+    Serializer serializer;
+    serializer.setup(message);
+    serializer.serializeMessageBegin("", Kivo::Drovik::SerializerBase::MESSAGE_EVENT);
+    for (const auto& variable : state)
+        serializer.serialize(variable.first, variable.second);
+    serializer.serializeMessageEnd("", Kivo::Drovik::SerializerBase::MESSAGE_EVENT);
+    serializer.reset();
+    if (_pOutbox)
+    {
+        _pDelivery->post(_pOutbox, getAttribute(HDR_SID), 0, message.str());
+        return;
+    }
+    Kivo::Net::HTTPRequest request;
+    prepareNotifyRequest(request, _uri, getAttribute(HDR_SID), 0);
+    request.setChunkedTransferEncoding(false);
+    request.setContentLength(static_cast<std::streamsize>(message.str().size()));
+    session().sendRequest(request) << message.str();
+    Kivo::Net::HTTPResponse response;
+    std::istream& body = session().receiveResponse(response);
+    Kivo::NullOutputStream discard;
+    Kivo::StreamCopier::copyStream(body, discard);
+    if (response.getStatus() != Kivo::Net::HTTPResponse::HTTP_OK)
+        throw Kivo::Drovik::TransportException("HTTP Error", response.getReason());
+}
+
+void Transport::holdNotifications()
+{
+    if (_pOutbox)
+        _pDelivery->hold(_pOutbox);
+}
+
+void Transport::releaseNotifications()
+{
+    if (_pOutbox)
+        _pDelivery->release(_pOutbox);
+}
+
+bool Transport::isQueued() const
+{
+    return _pDelivery != nullptr;
 }
 
 } // namespace GENA

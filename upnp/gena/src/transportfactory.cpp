@@ -1,5 +1,7 @@
 #include "kivo/upnp/gena/transportfactory.h"
 
+#include "notificationdelivery.h"
+
 #include "kivo/drovik/transportfactorymanager.h"
 #include "kivo/upnp/gena/transport.h"
 
@@ -10,11 +12,27 @@ namespace UPnP
 namespace GENA
 {
 
-TransportFactory::TransportFactory() : _timeout(10, 0), _keepAlive(false), _keepAliveTimeout(8, 0) {}
+namespace
+{
+
+std::shared_ptr<NotificationDelivery> makeDelivery(const Kivo::Timespan& timeout, bool keepAlive,
+                                                   const Kivo::Timespan& keepAliveTimeout)
+{
+    NotificationDelivery::Settings settings;
+    settings.timeout = timeout;
+    settings.keepAlive = keepAlive;
+    settings.keepAliveTimeout = keepAliveTimeout;
+    return std::make_shared<NotificationDelivery>(settings);
+}
+
+} // namespace
+
+TransportFactory::TransportFactory() : TransportFactory(Kivo::Timespan(10, 0), false, Kivo::Timespan(8, 0)) {}
 
 TransportFactory::TransportFactory(const Kivo::Timespan& timeout, bool keepAlive,
                                    const Kivo::Timespan& keepAliveTimeout)
-    : _timeout(timeout), _keepAlive(keepAlive), _keepAliveTimeout(keepAliveTimeout)
+    : _timeout(timeout), _keepAlive(keepAlive), _keepAliveTimeout(keepAliveTimeout),
+      _pDelivery(makeDelivery(timeout, keepAlive, keepAliveTimeout))
 {
 }
 
@@ -22,7 +40,7 @@ TransportFactory::~TransportFactory() = default;
 
 Kivo::Drovik::Transport* TransportFactory::createTransport()
 {
-    return new Transport(_timeout, _keepAlive, _keepAliveTimeout);
+    return new Transport(_pDelivery);
 }
 
 void TransportFactory::registerFactory()

@@ -12,6 +12,7 @@
 #include "kivo/drovik/remoteobject.h"
 #include "kivo/drovik/serializer.h"
 #include "kivo/drovik/skeleton.h"
+#include "kivo/event.h"
 #include "kivo/exception.h"
 #include "kivo/mutex.h"
 #include "kivo/net/httprequesthandler.h"
@@ -22,6 +23,7 @@
 #include "kivo/net/serversocket.h"
 #include "kivo/net/socketaddress.h"
 #include "kivo/numberformatter.h"
+#include "kivo/runnable.h"
 #include "kivo/scopedlock.h"
 #include "kivo/streamcopier.h"
 #include "kivo/threadpool.h"
@@ -149,6 +151,50 @@ public:
 
 private:
     std::vector<std::pair<std::string, std::string>> _state;
+};
+
+// Keeps every thread of the shared default pool busy while it lives, as a
+// loaded application would; work that needs one of them cannot start.
+class BusyDefaultPool
+{
+public:
+    BusyDefaultPool() : _release(false)
+    {
+        for (;;)
+        {
+            std::unique_ptr<Blocker> pBlocker(new Blocker(_release));
+            try
+            {
+                Kivo::ThreadPool::defaultPool().start(*pBlocker);
+            }
+            catch (const Kivo::NoThreadAvailableException&)
+            {
+                break;
+            }
+            _blockers.push_back(std::move(pBlocker));
+        }
+    }
+
+    ~BusyDefaultPool()
+    {
+        _release.set();
+        Kivo::ThreadPool::defaultPool().joinAll();
+    }
+
+private:
+    class Blocker : public Kivo::Runnable
+    {
+    public:
+        explicit Blocker(Kivo::Event& release) : _release(release) {}
+        // Bounded, so a failed test cannot hang the run.
+        void run() override { _release.tryWait(30000); }
+
+    private:
+        Kivo::Event& _release;
+    };
+
+    Kivo::Event _release;
+    std::vector<std::unique_ptr<Blocker>> _blockers;
 };
 
 // A request as the server saw it.

@@ -210,6 +210,18 @@ TEST_F(GENAListener, RenewalsReportSuccessAndFailure)
     pListener->unsubscribeFromEvents(pSubscriber);
 }
 
+TEST_F(GENAListener, RenewalsNeedNoThreadOfTheSharedPool)
+{
+    startDevice({"uuid:one"}, "Second-1");
+    pListener->subscriptionRenewed +=
+        Kivo::Delegate<EventCounter, const std::string>(&renewed, &EventCounter::onEvent);
+    AutoPtr<RecordingSubscriber> pSubscriber = subscriber();
+    pListener->subscribeToEvents(pSubscriber);
+    BusyDefaultPool busy;
+    ASSERT_TRUE(Kivo::Test::waitUntil([&] { return renewed.count() >= 1; }));
+    pListener->unsubscribeFromEvents(pSubscriber);
+}
+
 TEST_F(GENAListener, ForgottenSubscriptionIsRenewedBySubscribingAgain)
 {
     renewalStatus = HTTPResponse::HTTP_PRECONDITION_FAILED;

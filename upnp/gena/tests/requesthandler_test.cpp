@@ -1,11 +1,15 @@
 #include "genatestsupport.h"
 
 #include "kivo/drovik/orb.h"
+#include "kivo/event.h"
 #include "kivo/net/httpclientsession.h"
 #include "kivo/net/httprequest.h"
 #include "kivo/net/httpresponse.h"
+#include "kivo/net/serversocket.h"
+#include "kivo/net/streamsocket.h"
 #include "kivo/nullstream.h"
 #include "kivo/testsupport/waituntil.h"
+#include "kivo/thread.h"
 #include "kivo/threadpool.h"
 #include "kivo/upnp/gena/listener.h"
 #include "kivo/upnp/gena/requesthandler.h"
@@ -13,6 +17,9 @@
 #include "kivo/util/timer.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace Kivo::UPnP::GENA;
 using namespace Kivo::UPnP::GENA::Test;
@@ -100,8 +107,10 @@ TEST_F(GENADevice, SubscriberGetsInitialStateThenEventsUntilItUnsubscribes)
     AutoPtr<RecordingSubscriber> pSubscriber = new RecordingSubscriber(objectURI);
     pListener->subscribeToEvents(pSubscriber);
 
-    // The initial event, last variable first; only then is it registered.
-    ASSERT_TRUE(Kivo::Test::waitUntil([&] { return pDispatcher->subscriberCount() == 1; }));
+    // Registered before it was answered; the initial event, last variable
+    // first, follows the answer.
+    EXPECT_EQ(1u, pDispatcher->subscriberCount());
+    ASSERT_TRUE(Kivo::Test::waitUntil([&] { return pSubscriber->received().size() == 2; }));
     using Pairs = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ((Pairs{{"Name", "a&b"}, {"Count", "0"}}), pSubscriber->received());
 
@@ -168,7 +177,8 @@ TEST_F(GENADevice, SubscribeRequestsAreChecked)
           {"TIMEOUT", "second-INFINITE"}},
          HTTPResponse::HTTP_OK,
          "Second-infinite"},
-        {{{"SID", "uuid:a"}, {"TIMEOUT", "Second-60"}}, HTTPResponse::HTTP_OK, "Second-60"},
+        // A renewal of an SID the device does not hold.
+        {{{"SID", "uuid:a"}, {"TIMEOUT", "Second-60"}}, HTTPResponse::HTTP_PRECONDITION_FAILED, ""},
     };
     std::vector<std::string> sids;
     for (const Case& c : cases)
@@ -183,12 +193,142 @@ TEST_F(GENADevice, SubscribeRequestsAreChecked)
         EXPECT_EQ(0u, sid.find("uuid:")) << label;
         sids.push_back(sid);
     }
-    ASSERT_EQ(3u, sids.size());
+    ASSERT_EQ(2u, sids.size());
     EXPECT_NE(sids[0], sids[1]);
-    EXPECT_EQ("uuid:a", sids[2]);
-    // The two new subscribers, and the renewal of an SID the dispatcher did
-    // not know, which it takes in without a callback URL.
-    EXPECT_TRUE(Kivo::Test::waitUntil([&] { return pDispatcher->subscriberCount() == 3; }));
+    // Both are registered by the time they are answered; the unknown
+    // renewal created nothing.
+    EXPECT_EQ(2u, pDispatcher->subscriberCount());
+
+    const HTTPResponse renewed = send("SUBSCRIBE", objectPath, {{"SID", sids[0]}, {"TIMEOUT", "Second-60"}});
+    EXPECT_EQ(HTTPResponse::HTTP_OK, renewed.getStatus());
+    EXPECT_EQ(sids[0], renewed.get("SID", ""));
+    EXPECT_EQ("Second-60", renewed.get("TIMEOUT", ""));
+    EXPECT_EQ(2u, pDispatcher->subscriberCount());
+}
+
+TEST_F(GENADevice, SubscriptionNeedsNoThreadOfTheSharedPool)
+{
+    // With every thread of the default pool busy, the subscriber is still
+    // registered when answered, its initial event comes first, and an event
+    // fired at once after the answer is not lost.
+    BusyDefaultPool busy;
+    FixedStateProvider provider({{"Count", "0"}, {"Name", "n"}});
+    pListener->registerStateProvider(objectURI, &provider);
+    AutoPtr<RecordingSubscriber> pSubscriber = new RecordingSubscriber(objectURI);
+    pListener->subscribeToEvents(pSubscriber);
+    EXPECT_EQ(1u, pDispatcher->subscriberCount());
+    pDispatcher->countChanged(5);
+    ASSERT_TRUE(Kivo::Test::waitUntil([&] { return pSubscriber->received().size() == 3; }));
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ((Pairs{{"Name", "n"}, {"Count", "0"}, {"Count", "5"}}), pSubscriber->received());
+    pListener->unsubscribeFromEvents(pSubscriber);
+    pListener->unregisterStateProvider(objectURI);
+}
+
+TEST_F(GENADevice, FiringAnEventDoesNotWaitForTheSubscriber)
+{
+    // A subscriber that answers a NOTIFY only once the firing thread has
+    // moved on: a delivery on the firing thread would wait for it.
+    Kivo::Event fired(false);
+    std::atomic<bool> waitedInVain{false};
+    LoopbackServer subscriber;
+    std::vector<SeenRequest> notifications;
+    Kivo::FastMutex mutex;
+    subscriber.start(
+        [&](Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response)
+        {
+            SeenRequest seen;
+            for (const auto& field : request)
+                seen.headers[field.first] = field.second;
+            Kivo::StreamCopier::copyToString(request.stream(), seen.body);
+            if (!fired.tryWait(5000))
+                waitedInVain = true;
+            {
+                Kivo::ScopedLock<Kivo::FastMutex> lock(mutex);
+                notifications.push_back(seen);
+            }
+            response.send();
+        });
+    const HTTPResponse subscribed =
+        send("SUBSCRIBE", objectPath,
+             {{"CALLBACK", "<http://" + subscriber.endPoint() + "/cb>"}, {"NT", "upnp:event"}});
+    ASSERT_EQ(HTTPResponse::HTTP_OK, subscribed.getStatus());
+
+    for (int value = 1; value <= 3; ++value)
+        pDispatcher->countChanged(value);
+    fired.set();
+    ASSERT_TRUE(Kivo::Test::waitUntil(
+        [&]
+        {
+            Kivo::ScopedLock<Kivo::FastMutex> lock(mutex);
+            return notifications.size() == 3;
+        }));
+    EXPECT_FALSE(waitedInVain);
+    // In order, with the subscriber's SID and a body of announced length.
+    for (std::size_t i = 0; i < notifications.size(); ++i)
+    {
+        const SeenRequest& seen = notifications[i];
+        EXPECT_EQ(std::to_string(i + 1), seen.header("SEQ"));
+        EXPECT_EQ(subscribed.get("SID"), seen.header("SID"));
+        EXPECT_EQ("upnp:propchange", seen.header("NTS"));
+        EXPECT_EQ(std::to_string(seen.body.size()), seen.header("Content-Length"));
+        EXPECT_NE(std::string::npos, seen.body.find("<Count>" + std::to_string(i + 1) + "</Count>"));
+    }
+}
+
+TEST_F(GENADevice, NotificationsSurviveASubscriberClosingItsKeptAliveConnection)
+{
+    // A subscriber that answers each NOTIFY as if keeping the connection
+    // and then closes it: the next notification finds a dead connection and
+    // must go again on a new one instead of being dropped.
+    TransportFactory::unregisterFactory();
+    TransportFactory::registerFactory(Kivo::Timespan(5, 0), true, Kivo::Timespan(8, 0));
+    Kivo::Net::ServerSocket socket(Kivo::Net::SocketAddress("127.0.0.1", 0));
+    std::vector<std::string> sequences;
+    Kivo::FastMutex mutex;
+    std::thread subscriber(
+        [&]
+        {
+            for (int connection = 0; connection < 3; ++connection)
+            {
+                if (!socket.poll(Kivo::Timespan(10, 0), Kivo::Net::Socket::SELECT_READ))
+                    return;
+                Kivo::Net::StreamSocket peer = socket.acceptConnection();
+                peer.setReceiveTimeout(Kivo::Timespan(10, 0));
+                std::string request;
+                char buffer[4096];
+                for (int n; request.find("</e:propertyset>") == std::string::npos &&
+                            (n = peer.receiveBytes(buffer, sizeof(buffer))) > 0;)
+                    request.append(buffer, static_cast<std::size_t>(n));
+                const std::string::size_type seq = request.find("SEQ: ");
+                {
+                    Kivo::ScopedLock<Kivo::FastMutex> lock(mutex);
+                    sequences.push_back(seq == std::string::npos ? "?" : request.substr(seq + 5, 1));
+                }
+                const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+                peer.sendBytes(answer.data(), static_cast<int>(answer.size()));
+                peer.close();
+            }
+        });
+    const HTTPResponse subscribed =
+        send("SUBSCRIBE", objectPath,
+             {{"CALLBACK", "<http://" + socket.address().toString() + "/cb>"}, {"NT", "upnp:event"}});
+    ASSERT_EQ(HTTPResponse::HTTP_OK, subscribed.getStatus());
+    for (int value = 1; value <= 2; ++value)
+    {
+        pDispatcher->countChanged(value);
+        EXPECT_TRUE(Kivo::Test::waitUntil(
+            [&]
+            {
+                Kivo::ScopedLock<Kivo::FastMutex> lock(mutex);
+                return sequences.size() == static_cast<std::size_t>(value);
+            }));
+        // Let the subscriber's close arrive before the next notification.
+        Kivo::Thread::sleep(100);
+    }
+    pDispatcher->countChanged(3);
+    subscriber.join();
+    EXPECT_EQ((std::vector<std::string>{"1", "2", "3"}), sequences);
 }
 
 TEST_F(GENADevice, OtherRequests)

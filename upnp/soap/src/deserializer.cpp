@@ -8,8 +8,11 @@
 #include "kivo/upnp/soap/serializer.h"
 #include "kivo/upnp/upnpexception.h"
 #include "kivo/xml/document.h"
-#include "kivo/xml/domparser.h"
+#include "kivo/xml/dombuilder.h"
 #include "kivo/xml/element.h"
+#include "kivo/xml/saxparser.h"
+#include "kivo/xml/whitespacefilter.h"
+#include "kivo/xml/xmlfilterimpl.h"
 #include "kivo/xml/xmlreader.h"
 
 #include <sstream>
@@ -83,6 +86,33 @@ bool isAcceptableProlog(const std::string& text)
     }
 }
 
+// Hands SAX events on and refuses elements nested deeper than a limit, so
+// a peer's envelope cannot make the tree as deep as its size allows.
+class NestingLimit : public Kivo::XML::XMLFilterImpl
+{
+public:
+    NestingLimit(Kivo::XML::XMLReader* pParent, int maxDepth) : XMLFilterImpl(pParent), _maxDepth(maxDepth) {}
+
+    void startElement(const Kivo::XML::XMLString& uri, const Kivo::XML::XMLString& localName,
+                      const Kivo::XML::XMLString& qname, const Kivo::XML::Attributes& attributes) override
+    {
+        if (++_depth > _maxDepth)
+            throw Kivo::Drovik::DeserializerException("Envelope nested too deeply");
+        XMLFilterImpl::startElement(uri, localName, qname, attributes);
+    }
+
+    void endElement(const Kivo::XML::XMLString& uri, const Kivo::XML::XMLString& localName,
+                    const Kivo::XML::XMLString& qname) override
+    {
+        --_depth;
+        XMLFilterImpl::endElement(uri, localName, qname);
+    }
+
+private:
+    const int _maxDepth;
+    int _depth = 0;
+};
+
 } // namespace
 
 Deserializer::Deserializer()
@@ -99,15 +129,19 @@ void Deserializer::setupImpl(std::istream& in)
         throw Kivo::Drovik::DeserializerException("Envelope too large");
     if (!isAcceptableProlog(text))
         throw Kivo::Drovik::DeserializerException("Document type declaration or encoding not accepted");
-    Kivo::XML::DOMParser parser;
-    parser.setFeature(Kivo::XML::DOMParser::FEATURE_FILTER_WHITESPACE, true);
+    Kivo::XML::SAXParser parser;
+    parser.setFeature(Kivo::XML::XMLReader::FEATURE_NAMESPACES, true);
+    parser.setFeature(Kivo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
     // Never load anything a peer names, should a declaration get through.
     parser.setFeature(Kivo::XML::XMLReader::FEATURE_EXTERNAL_GENERAL_ENTITIES, false);
     parser.setFeature(Kivo::XML::XMLReader::FEATURE_EXTERNAL_PARAMETER_ENTITIES, false);
+    Kivo::XML::WhitespaceFilter whitespace(&parser);
+    NestingLimit nesting(&whitespace, MAX_NESTING);
+    Kivo::XML::DOMBuilder builder(nesting);
     _pDocument = nullptr;
     _pCurrent = nullptr;
     _pCursor = nullptr;
-    _pDocument = parser.parseString(text);
+    _pDocument = builder.parseMemoryNP(text.data(), text.size());
     _pCurrent = _pDocument->documentElement();
     _pCursor = _pCurrent;
     _lastName.clear();

@@ -2,6 +2,7 @@
 
 #include "kivo/base64encoder.h"
 #include "kivo/bugcheck.h"
+#include "kivo/drovik/drovikexception.h"
 #include "kivo/exception.h"
 #include "kivo/numberformatter.h"
 #include "kivo/upnp/upnpexception.h"
@@ -15,6 +16,14 @@ namespace UPnP
 {
 namespace SOAP
 {
+
+namespace
+{
+
+const int INVALID_ACTION_CODE = 401;
+const std::string INVALID_ACTION = "Invalid Action";
+
+} // namespace
 
 const std::string Serializer::SOAP_NAMESPACE = "http://schemas.xmlsoap.org/soap/envelope/";
 const std::string Serializer::SOAP_ENCODING = "http://schemas.xmlsoap.org/soap/encoding/";
@@ -134,6 +143,13 @@ void Serializer::serializeFaultMessage(const std::string&, Kivo::Exception& exc)
     {
         code = pUPnP->code();
         description = pUPnP->message();
+    }
+    else if (dynamic_cast<const Kivo::Drovik::MethodNotFoundException*>(&exc))
+    {
+        // An action the service does not have: control points expect the
+        // standard code and text for it.
+        code = INVALID_ACTION_CODE;
+        description = INVALID_ACTION;
     }
     else
     {

@@ -176,12 +176,26 @@ TEST(UPnPControlWriter, FaultEnvelopeIsExact)
               writeFault(exc));
 }
 
-TEST(UPnPControlWriter, ForeignExceptionBecomesCode501WithDisplayText)
+TEST(UPnPControlWriter, OtherExceptionsGetAFaultCodeAndText)
 {
-    Kivo::Drovik::MethodNotFoundException exc("Frobnicate");
-    std::string text = writeFault(exc);
-    EXPECT_NE(std::string::npos, text.find("<errorCode>501</errorCode>")) << text;
-    EXPECT_NE(std::string::npos, text.find("<errorDescription>" + exc.displayText() + "</errorDescription>"));
+    // An unknown action is 401 "Invalid Action" as control points expect;
+    // any other foreign exception is 501 with its display text.
+    Kivo::Drovik::MethodNotFoundException unknownAction("Frobnicate");
+    Kivo::IOException ioError("disk gone");
+    struct Case
+    {
+        Kivo::Exception& exc;
+        std::string code;
+        std::string description;
+    };
+    const Case cases[] = {{unknownAction, "401", "Invalid Action"}, {ioError, "501", ioError.displayText()}};
+    for (const Case& c : cases)
+    {
+        std::string text = writeFault(c.exc);
+        EXPECT_NE(std::string::npos, text.find("<errorCode>" + c.code + "</errorCode>")) << text;
+        EXPECT_NE(std::string::npos, text.find("<errorDescription>" + c.description + "</errorDescription>"))
+            << text;
+    }
 }
 
 TEST(UPnPControlWriter, MisuseIsRefused)
@@ -463,4 +477,23 @@ TEST(UPnPControlReader, HostileInputIsRefused)
 
     std::istringstream broken("<Envelope><Body>");
     EXPECT_THROW(deser.setup(broken), Kivo::Exception);
+
+    // Nesting is bounded well below what the size limit allows; an argument
+    // nested a little is still read.
+    deser.setMaxEnvelopeSize(Deserializer::DEFAULT_MAX_ENVELOPE_SIZE);
+    auto nested = [](int depth)
+    {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "<a>";
+        for (int i = 0; i < depth; ++i)
+            text += "</a>";
+        return envelope("<A><v>1</v>" + text + "</A>");
+    };
+    std::istringstream deep(nested(100000));
+    expectThrows<Kivo::Drovik::DeserializerException>([&] { deser.setup(deep); },
+                                                      "Envelope nested too deeply");
+    std::istringstream shallow(nested(20));
+    deser.setup(shallow);
+    EXPECT_EQ(SerializerBase::MESSAGE_REQUEST, deser.findMessage(name));
 }

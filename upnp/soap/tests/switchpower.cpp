@@ -84,7 +84,7 @@ bool SwitchPowerProxy::getStatus()
 void SwitchPowerProxy::fail(Kivo::Int32 code)
 {
     call(
-        "Fail", [code](Serializer& ser) { ser.serialize("code", code); }, [](Deserializer&) {});
+        "Fail", [code](Serializer& ser) { ser.serialize("ErrorCode", code); }, [](Deserializer&) {});
 }
 
 void SwitchPowerProxy::setTargetOneWay(bool value)
@@ -160,7 +160,7 @@ SwitchPowerSkeleton::SwitchPowerSkeleton()
                                                           [](SwitchPower& sp, Deserializer& deser)
                                                           {
                                                               Kivo::Int32 code = 0;
-                                                              deser.deserialize("code", true, code);
+                                                              deser.deserialize("ErrorCode", true, code);
                                                               deser.deserializeMessageEnd(
                                                                   "Fail", SerializerBase::MESSAGE_REQUEST);
                                                               sp.fail(code);

@@ -3,6 +3,7 @@
 #include "kivo/net/multicastsocket.h"
 #include "kivo/net/networkinterface.h"
 #include "kivo/testsupport/multicastnamespace.h"
+#include "kivo/testsupport/peerprocess.h"
 #include "kivo/testsupport/waituntil.h"
 #include "kivo/upnp/ssdp/ssdpresponder.h"
 #include "kivo/uuid.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <string>
 #include <thread>
@@ -128,6 +130,58 @@ TEST(SSDPMulticast, DevicesAndControlPointsMeetInTheGroup)
                     return deviceSide.sawSeen("uuid:5a3c1a32-0d2b-11ef-9a4e-3b9d2f5b7c01 "
                                               "ST=uuid:5a3c1a32-0d2b-11ef-9a4e-3b9d2f5b7c01");
                 }));
+        });
+    inNamespace.join();
+    EXPECT_EQ(0u, errors.count()) << errors.text();
+    if (!skipReason.empty())
+        GTEST_SKIP() << skipReason;
+}
+
+TEST(SSDPPeers, AThirdPartySearcherFindsOurAdvertisements)
+{
+    // gssdp-discover, in the test's own namespace: it sees our alive and
+    // byebye messages, and later finds by searching what was announced
+    // before it started.
+    if (!Kivo::Test::haveCommand("gssdp-discover"))
+        GTEST_SKIP() << "gssdp-discover (gupnp-tools) is not installed";
+    Kivo::Test::ErrorCollector errors;
+    std::string skipReason;
+    std::thread inNamespace(
+        [&]
+        {
+            skipReason = Kivo::Test::enterMulticastNamespace();
+            if (!skipReason.empty())
+                return;
+            const std::string uuid = "5a3c1a32-0d2b-11ef-9a4e-3b9d2f5b7c02";
+            const std::string deviceType = "urn:schemas-upnp-org:device:BinaryLight:1";
+            SSDPResponder device(ssdpSocket());
+            {
+                Kivo::Test::PeerProcess discover(
+                    {"gssdp-discover", "-i", "lo", "--timeout=6", "-m", "all", "-t", "upnp:rootdevice"}, 20);
+                ASSERT_NE("", discover.waitForLine("Scanning for resources", 5000)) << discover.output();
+                device.publish(new Advertisement(Advertisement::AD_ROOT_DEVICE, UUID(uuid),
+                                                 "http://127.0.0.1:4711/d.xml", 1800));
+                device.start();
+                EXPECT_NE("", discover.waitForLine("resource available", 5000)) << discover.output();
+                device.stop();
+                EXPECT_NE("", discover.waitForLine("resource unavailable", 5000)) << discover.output();
+                const std::string output = discover.output();
+                EXPECT_NE(std::string::npos, output.find("USN:      uuid:" + uuid + "::upnp:rootdevice"))
+                    << output;
+                EXPECT_NE(std::string::npos, output.find("Location: http://127.0.0.1:4711/d.xml")) << output;
+            }
+
+            device.publish(new Advertisement(UUID(uuid), Kivo::UPnP::URN(deviceType),
+                                             "http://127.0.0.1:4711/d.xml", 1800));
+            device.start();
+            // The three alive messages are out within a second; only a search
+            // answer can tell the searcher about the device after that.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            Kivo::Test::PeerProcess search({"gssdp-discover", "-i", "lo", "--timeout=5", "-t", deviceType},
+                                           20);
+            EXPECT_NE("", search.waitForLine("USN:      uuid:" + uuid + "::" + deviceType, 8000))
+                << search.output();
+            device.stop();
         });
     inNamespace.join();
     EXPECT_EQ(0u, errors.count()) << errors.text();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -307,11 +308,12 @@ protected:
 
     // The ST values of the answers that arrive within the searches' MX of one
     // second and a margin.
-    std::vector<std::string> answers()
+    // A longer wait may stop once that many have come.
+    std::vector<std::string> answers(int waitMillis = 1500, std::size_t enough = SIZE_MAX)
     {
         std::vector<std::string> sts;
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        while (std::chrono::steady_clock::now() < end)
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMillis);
+        while (std::chrono::steady_clock::now() < end && sts.size() < enough)
         {
             std::string response = receive(100);
             if (!response.empty())
@@ -384,11 +386,16 @@ TEST_F(SSDPSearchTest, MalformedSearchesAreNotAnswered)
     EXPECT_EQ(0u, _errors.count()) << _errors.text();
 }
 
-TEST_F(SSDPSearchTest, AHugeMXIsBounded)
+TEST_F(SSDPSearchTest, AnMXAboveFiveIsTakenAsFive)
 {
-    // An MX of a day would keep three answers pending for up to a day; it is
-    // taken as MAX_SEARCH_MX, and the answers are scheduled without overflow.
-    searchFor("ssdp:all", "\"ssdp:discover\"", "2147483647");
+    // Searchers may ask for more, but a device answers within 5 seconds; an
+    // MX of a day is scheduled without overflow.
+    EXPECT_EQ(5, SSDPResponder::MAX_SEARCH_MX);
+    for (const char* mx : {"120", "2147483647"})
+    {
+        searchFor("ssdp:all", "\"ssdp:discover\"", mx);
+        EXPECT_EQ(3u, answers(SSDPResponder::MAX_SEARCH_MX * 1000 + 500, 3).size()) << mx;
+    }
     EXPECT_EQ(0u, _errors.count()) << _errors.text();
 }
 

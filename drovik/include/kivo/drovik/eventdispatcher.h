@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace Kivo
@@ -54,6 +55,15 @@ public:
     // Adds the subscriber, or renews it: a known subscriber only gets the
     // new expiry time and keeps its end point and transport.
     void subscribe(const std::string& subscriberURI, const std::string& endPoint, Kivo::Timestamp expireTime);
+    // Adds the subscriber with a transport the caller has already connected
+    // and set up (for example with a first message queued); a known
+    // subscriber gets the new transport and expiry time.
+    void subscribe(const std::string& subscriberURI, Kivo::AutoPtr<Transport> pTransport,
+                   Kivo::Timestamp expireTime);
+    // Gives a live subscriber the new expiry time. Returns false, and
+    // changes nothing, when the subscriber is unknown; an expired one is
+    // dropped and counts as unknown.
+    bool renew(const std::string& subscriberURI, Kivo::Timestamp expireTime);
     // NotFoundException "event subscriber" when subscriberURI is unknown.
     void unsubscribe(const std::string& subscriberURI);
     // The subscriber's transport as its attribute table, creating and
@@ -75,13 +85,34 @@ protected:
     void deliverEvent(const std::string& objectId, const std::string& typeId, const std::string& eventName,
                       const std::function<void(Serializer&)>& writeArguments);
 
+    // Sends one event to a subscriber through its transport.
+    using Sender = std::function<void(Transport&)>;
+
+    // Drops the expired subscribers and hands every live one's transport
+    // to send: at once, or, when this thread is serving a request, once
+    // that request has been answered (DeferredDelivery). Sending happens
+    // outside _mutex, so subscriptions need not wait for the network;
+    // deliveries of one dispatcher still go out one after the other. A
+    // subscriber whose transport cannot be made or whose send fails with a
+    // Kivo::Exception misses this event and stays subscribed; any other
+    // exception ends the delivery. send must not refer to the dispatcher:
+    // a held-back delivery may outlive it.
+    void dispatch(Sender send);
+
     using SubscriberMap = std::map<std::string, Kivo::AutoPtr<SubscriberInfo>>;
 
     SubscriberMap _subscribers;
     Kivo::FastMutex _mutex;
 
 private:
+    // Drops the expired subscribers and visits the transports of the
+    // others; a subscriber whose transport cannot be made, or whose visit
+    // fails with a Kivo::Exception, is skipped. The caller holds _mutex.
+    void forEachLiveSubscriber(const std::function<void(Transport&)>& visit);
+
     const std::string _protocol;
+    // Serialises the deliveries of dispatch(); shared with held-back ones.
+    std::shared_ptr<Kivo::FastMutex> _pSending;
 };
 
 } // namespace Drovik

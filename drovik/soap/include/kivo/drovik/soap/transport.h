@@ -81,7 +81,9 @@ public:
                                            const std::string& messageName,
                                            SerializerBase::MessageType messageType) override;
     // TransportException "HTTP Error" with the reason phrase for a status
-    // other than 200 or a 500 that carries a SOAP message.
+    // other than 200, or a 500 or 400 that carries a SOAP message (a fault,
+    // raised as RemoteException when the reply is read; SOAP 1.2 answers
+    // Sender faults with 400).
     Kivo::Drovik::Deserializer& sendRequest(const std::string& oid, const std::string& tid,
                                             const std::string& messageName,
                                             SerializerBase::MessageType messageType) override;

@@ -9,7 +9,10 @@
 #include "kivo/mutex.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -25,6 +28,7 @@ namespace UPnP
 namespace GENA
 {
 
+class SerialWorker;
 class StateProvider;
 class SubscriptionRenewalTask;
 
@@ -82,6 +86,10 @@ public:
 
     // The subscriber of an SID held here, or null.
     Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> findSubscriber(const std::string& sid);
+    // As findSubscriber, but while subscriptions are being made waits up to
+    // milliseconds for the SID to arrive: a device may send the initial
+    // event before its answer to SUBSCRIBE has been read here.
+    Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> awaitSubscriber(const std::string& sid, long milliseconds);
 
     // Requested and default subscription duration; below 1 means infinite.
     void setEventSubscriptionTimeout(int seconds);
@@ -91,6 +99,12 @@ protected:
     ~Listener() override;
 
 private:
+    // Runs the renewal on the listener's own renewal thread; a renewal that
+    // cannot be queued is logged and reported through
+    // subscriptionRenewalFailed.
+    void queueRenewal(Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> pSubscriber, const std::string& sid,
+                      int timeout);
+
     using Subscription =
         std::pair<Kivo::AutoPtr<Kivo::Drovik::EventSubscriber>, Kivo::AutoPtr<SubscriptionRenewalTask>>;
 
@@ -100,7 +114,15 @@ private:
     // Read by renewal threads while the application may set it.
     std::atomic<int> _eventSubscriptionTimeout;
     Kivo::FastMutex _mutex;
+    // Subscriptions whose answer is awaited, and a signal when one ends.
+    std::mutex _subscribingMutex;
+    std::condition_variable _subscribingDone;
+    int _subscribing;
     Kivo::Logger& _logger;
+    // Declared last: stopped first, while everything a renewal uses lives.
+    std::unique_ptr<SerialWorker> _pRenewals;
+
+    friend class SubscriptionRenewalTask;
 };
 
 } // namespace GENA

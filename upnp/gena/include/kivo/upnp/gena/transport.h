@@ -8,7 +8,11 @@
 #include "kivo/upnp/gena/serializer.h"
 #include "kivo/uri.h"
 
+#include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Kivo
 {
@@ -22,10 +26,19 @@ namespace UPnP
 namespace GENA
 {
 
+class NotificationDelivery;
+class NotificationOutbox;
+
 // Sends an event dispatcher's events to one subscriber as NOTIFY requests
 // to its callback URL. The subscriber's SID is the transport's attribute
 // "SID"; every notification carries the next sequence number, starting at
 // 1 and wrapping from 4294967295 to 1. Only http callback URLs are served.
+//
+// The transports of the TransportFactory queue their one-way messages
+// (beginMessage/sendMessage, what an event dispatcher uses) and deliver
+// them in order on the factory's delivery threads: firing an event never
+// waits for a subscriber, so an action that fires one is answered first. A
+// transport made with the plain constructor sends each message at once.
 class Transport : public Kivo::Drovik::Transport
 {
 public:
@@ -40,6 +53,8 @@ public:
     static const std::string UPNP_PROPCHANGE;
 
     Transport(const Kivo::Timespan& timeout, bool keepAlive, const Kivo::Timespan& keepAliveTimeout);
+    // Queues one-way messages for pDelivery's threads, with its time-outs.
+    explicit Transport(std::shared_ptr<NotificationDelivery> pDelivery);
 
     const std::string& endPoint() const override;
     // endPoint must be an absolute http URL; anything else throws
@@ -63,6 +78,17 @@ public:
                                             Kivo::Drovik::SerializerBase::MessageType messageType) override;
     void endRequest() override;
 
+    // Sends a new subscriber the current state as the initial event (SEQ 0):
+    // queued ahead of every later event, or sent at once by a transport
+    // that does not queue. An empty state sends nothing.
+    void sendInitialEvent(const std::vector<std::pair<std::string, std::string>>& state);
+    // While held, queued messages wait (for example until the subscription
+    // has been answered); release lets them go. No effect unless queued.
+    void holdNotifications();
+    void releaseNotifications();
+    // Whether one-way messages are queued rather than sent at once.
+    bool isQueued() const;
+
 protected:
     ~Transport() override;
 
@@ -78,6 +104,11 @@ private:
     Kivo::Timespan _timeout;
     bool _keepAlive;
     Kivo::Timespan _keepAliveTimeout;
+    std::shared_ptr<NotificationDelivery> _pDelivery;
+    std::shared_ptr<NotificationOutbox> _pOutbox;
+    // The message being written while queued, and its sequence number.
+    std::shared_ptr<std::ostringstream> _pMessage;
+    Kivo::UInt32 _messageSequence;
 };
 
 } // namespace GENA

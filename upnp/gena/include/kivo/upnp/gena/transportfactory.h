@@ -4,6 +4,8 @@
 #include "kivo/drovik/transportfactory.h"
 #include "kivo/timespan.h"
 
+#include <memory>
+
 namespace Kivo
 {
 namespace UPnP
@@ -11,8 +13,12 @@ namespace UPnP
 namespace GENA
 {
 
+class NotificationDelivery;
+
 // Makes the event transports of "upnp-eventing". An application registers
-// one before any event is sent.
+// one before any event is sent. Its transports queue their events for a
+// few delivery threads the factory owns (see Transport); the time-outs
+// given here bound each delivery.
 class TransportFactory : public Kivo::Drovik::TransportFactory
 {
 public:
@@ -34,6 +40,9 @@ private:
     Kivo::Timespan _timeout;
     bool _keepAlive;
     Kivo::Timespan _keepAliveTimeout;
+    // Shared with every transport made here, so it outlives the factory
+    // while they deliver.
+    std::shared_ptr<NotificationDelivery> _pDelivery;
 };
 
 } // namespace GENA

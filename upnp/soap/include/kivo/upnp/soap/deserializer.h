@@ -34,6 +34,10 @@ public:
     static const std::string RESPONSE;
     // The size limit of a new deserializer, in bytes.
     static const std::size_t DEFAULT_MAX_ENVELOPE_SIZE;
+    // Elements nested deeper than this fail setup() with a
+    // DeserializerException "Envelope nested too deeply"; control envelopes
+    // need a handful of levels.
+    static constexpr int MAX_NESTING = 256;
 
     Deserializer();
     ~Deserializer() override;

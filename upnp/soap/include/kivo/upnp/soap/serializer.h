@@ -55,7 +55,8 @@ public:
     void serializeMessageBegin(const std::string& name, MessageType type) override;
     void serializeMessageEnd(const std::string& name, MessageType type) override;
     // Writes a complete fault envelope: a UPnPException gives its code and
-    // message, any other exception code 501 and its display text.
+    // message, an unknown action (MethodNotFoundException) 401 "Invalid
+    // Action", any other exception code 501 and its display text.
     void serializeFaultMessage(const std::string& name, Kivo::Exception& exc) override;
     void serializeStructBegin(const std::string& name) override;
     void serializeStructEnd(const std::string& name) override;

@@ -64,9 +64,10 @@ public:
     static const std::string UPNP_VERSION;
     static const std::string PRODUCT_VERSION;
 
-    // A search's MX beyond this many seconds is taken as this many, so a peer
-    // cannot keep answers pending for long.
-    static constexpr int MAX_SEARCH_MX = 120;
+    // A search's MX beyond this many seconds is taken as this many: devices
+    // answer within 5 seconds whatever a searcher allows, and a peer cannot
+    // keep answers pending for long.
+    static constexpr int MAX_SEARCH_MX = 5;
 
     // Sender is the responder; delegates run on the timer thread.
     BasicEvent<Advertisement::Ptr> advertisementSeen;

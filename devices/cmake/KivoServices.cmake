@@ -1,0 +1,53 @@
+# kivo_generate_services(<out var> DESCRIPTIONS <file>...)
+#   Runs servicegen on each service description at build time and returns
+#   the generated sources in <out var>; the headers land below
+#   ${CMAKE_CURRENT_BINARY_DIR}/generated/include. A description's
+#   file name is its service name.
+function(kivo_generate_services out)
+  cmake_parse_arguments(ARG "" "" "DESCRIPTIONS;INCLUDE_DIRECTORY" ${ARGN})
+  set(root ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  set(sources "")
+  foreach(description IN LISTS ARG_DESCRIPTIONS)
+    get_filename_component(service ${description} NAME_WE)
+    string(TOLOWER ${service} lower)
+    set(outputs "")
+    foreach(suffix "" server client)
+      list(APPEND outputs ${root}/include/${ARG_INCLUDE_DIRECTORY}/${lower}${suffix}.h
+                          ${root}/src/${lower}${suffix}.cpp)
+    endforeach()
+    add_custom_command(OUTPUT ${outputs}
+      COMMAND servicegen ${description} ${root}
+      # Unchanged files keep their times; the outputs still count as fresh.
+      COMMAND ${CMAKE_COMMAND} -E touch_nocreate ${outputs}
+      DEPENDS servicegen ${description}
+      COMMENT "Generating the ${service} service classes"
+      VERBATIM)
+    list(FILTER outputs INCLUDE REGEX "\\.cpp$")
+    list(APPEND sources ${outputs})
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# kivo_add_generated_library(name SOURCES ... LINKS ...)
+#   kivo_add_library for generated sources: the generated headers are part
+#   of the library's interface and installed with it.
+function(kivo_add_generated_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  kivo_add_library(${name} SOURCES ${ARG_SOURCES} LINKS ${ARG_LINKS})
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/generated/include)
+  foreach(target ${name}_objects ${name} ${name}_static)
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${generated}>)
+  endforeach()
+  install(DIRECTORY ${generated}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+endfunction()
+
+# kivo_add_regeneration_test(name description...)
+#   A test that the generated files equal, byte for byte, what the
+#   generator writes from the descriptions now.
+function(kivo_add_regeneration_test name)
+  foreach(description IN LISTS ARGN)
+    get_filename_component(service ${description} NAME_WE)
+    add_test(NAME ${name}_regenerates_${service}
+      COMMAND servicegen --compare ${description} ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  endforeach()
+endfunction()

@@ -1,0 +1,104 @@
+// Services of every shape the generator takes, compiled with the warnings
+// of the build: URIs travel as their text, a service without events has no
+// event classes.
+
+#include "kivo/devicesample/quiet1client.h"
+#include "kivo/devicesample/quiet1server.h"
+#include "kivo/devicesample/sample1client.h"
+#include "kivo/devicesample/sample1server.h"
+#include "kivo/drovik/transportfactorymanager.h"
+#include "kivo/drovik/valuedeserializer.h"
+#include "kivo/drovik/valueserializer.h"
+#include "kivo/testsupport/recordingtransport.h"
+
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+using namespace Kivo::DeviceSample;
+using Kivo::Test::Journal;
+using Lines = std::vector<std::string>;
+
+namespace
+{
+
+const std::string NS = "urn:schemas-kivo-test:service:Sample:1";
+
+class FakeSample : public Sample1
+{
+public:
+    void getVolumeDB(Kivo::UInt32, const std::string&, Kivo::Int16& volume) override { volume = -12; }
+    void importResource(const Kivo::URI& source, const Kivo::URI& destination,
+                        Kivo::UInt32& transferID) override
+    {
+        imported = source.toString() + " -> " + destination.toString();
+        transferID = 7;
+    }
+    void seek(Kivo::Int32, Kivo::UInt8, double, char, bool& reached) override { reached = true; }
+
+    std::string imported;
+};
+
+TEST(GeneratedSample, URIsTravelAsText)
+{
+    Kivo::SharedPtr<FakeSample> pService(new FakeSample);
+    Kivo::AutoPtr<Sample1RemoteObject> pObject(new Sample1RemoteObject("s1", pService));
+    Journal journal;
+    Kivo::Test::RecordingServerTransport server(journal);
+    server.request.messageName = "ImportResource";
+    server.request.values = {{"SourceURI", "http://media.local/a.mp3"},
+                             {"DestinationURI", "file:///srv/a.mp3"}};
+    Kivo::AutoPtr<Kivo::Drovik::Skeleton>(new Sample1Skeleton)->invoke(server, pObject);
+    EXPECT_EQ("http://media.local/a.mp3 -> file:///srv/a.mp3", pService->imported);
+    EXPECT_EQ((Lines{"beginRequest", "begin ImportResource request " + NS, "read SourceURI string",
+                     "read DestinationURI string", "end ImportResource request " + NS, "sendReply reply",
+                     "begin ImportResourceResponse reply " + NS, "TransferID ui4 7",
+                     "end ImportResourceResponse reply " + NS, "endRequest"}),
+              journal.lines());
+
+    journal.clear();
+    Kivo::Drovik::TransportFactoryManager::instance().registerFactory(
+        "recording", new Kivo::Test::RecordingTransportFactory(journal));
+    Kivo::AutoPtr<Sample1Proxy> pProxy(new Sample1Proxy("s1"));
+    pProxy->drovik__connect("recording", "recording://h/recording/Sample1/s1");
+    auto& transport = static_cast<Kivo::Test::RecordingTransport&>(pProxy->drovik__transport());
+    transport.reply.messageName = "ImportResourceResponse";
+    transport.reply.values = {{"TransferID", "9"}};
+    Kivo::UInt32 transferID = 0;
+    pProxy->importResource(Kivo::URI("http://media.local/b.mp3"), Kivo::URI(), transferID);
+    EXPECT_EQ(9u, transferID);
+    const Lines sent = journal.linesOf("recording://h/recording/Sample1/s1: ");
+    EXPECT_EQ("SourceURI string http://media.local/b.mp3", sent.at(3));
+    EXPECT_EQ("DestinationURI string ", sent.at(4));
+    Kivo::Drovik::TransportFactoryManager::instance().unregisterFactory("recording");
+}
+
+TEST(GeneratedSample, AnAbsentURIIsLeftCleared)
+{
+    Journal journal;
+    Kivo::Test::ScriptedDeserializer deserializer(journal);
+    Kivo::URI uri("http://stale/");
+    EXPECT_FALSE(
+        Kivo::Drovik::ValueDeserializer<Kivo::URI>::deserialize("Missing", false, deserializer, uri));
+    EXPECT_TRUE(uri.empty());
+}
+
+// What a service without evented variables lacks.
+template <class T, class = void> struct HasEnableEvents : std::false_type
+{
+};
+template <class T> struct HasEnableEvents<T, std::void_t<decltype(&T::drovik__enableEvents)>> : std::true_type
+{
+};
+
+TEST(GeneratedSample, AServiceWithoutEventsHasNoEventOperations)
+{
+    EXPECT_TRUE(HasEnableEvents<ISample1>::value);
+    EXPECT_FALSE(HasEnableEvents<IQuiet1>::value);
+    EXPECT_EQ("Quiet1", IQuiet1::drovik__typeId());
+    // Without event members the service class copies nothing and may be copied.
+    EXPECT_TRUE(std::is_copy_assignable<Quiet1>::value);
+    EXPECT_FALSE(std::is_copy_assignable<Sample1>::value);
+}
+
+} // namespace

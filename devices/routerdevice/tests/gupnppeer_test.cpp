@@ -1,0 +1,183 @@
+// A real control point, GUPnP's, against our WANIPConnection: it finds the
+// device over SSDP, calls actions and receives the event the device fires
+// inside an action. Everything runs in a network namespace of its own.
+
+#include "fakegateway.h"
+#include "upnpgateway.h"
+
+#include "kivo/net/multicastsocket.h"
+#include "kivo/net/networkinterface.h"
+#include "kivo/testsupport/externaltool.h"
+#include "kivo/testsupport/multicastnamespace.h"
+#include "kivo/upnp/gena/stateprovider.h"
+#include "kivo/upnp/ssdp/advertisement.h"
+#include "kivo/upnp/ssdp/ssdpresponder.h"
+#include "kivo/upnp/urn.h"
+#include "kivo/uuid.h"
+#include "rudov/routerdevice/wanipconnectionserver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <thread>
+
+using namespace RUdOV::RouterDevice;
+using namespace RUdOV::RouterDevice::Test;
+using Kivo::Net::IPAddress;
+using Kivo::Net::MulticastSocket;
+using Kivo::Net::SocketAddress;
+using Kivo::UPnP::SSDP::Advertisement;
+using Kivo::UPnP::SSDP::SSDPResponder;
+
+namespace
+{
+
+const std::string DEVICE_TYPE = "urn:schemas-upnp-org:device:WANConnectionDevice:1";
+const std::string UDN = "6f1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
+
+// Announces the connection status from inside the action, as a device
+// does; the control point is waiting for the answer meanwhile.
+class ConnectingWANIPConnection : public FakeWANIPConnection
+{
+public:
+    void requestConnection() override
+    {
+        FakeWANIPConnection::requestConnection();
+        connectionStatusChanged(this, std::string("Connected"));
+    }
+};
+
+// The values of the initial event every new subscriber gets.
+class ConnectionState : public Kivo::UPnP::GENA::StateProvider
+{
+public:
+    ~ConnectionState() override = default;
+    std::vector<std::pair<std::string, std::string>> provideState() override
+    {
+        return {{"ConnectionStatus", "Disconnected"}, {"ExternalIPAddress", "203.0.113.7"}};
+    }
+};
+
+std::string deviceDescription(const UPnPGateway::Published& published)
+{
+    return "<?xml version=\"1.0\"?>\n"
+           "<root xmlns=\"urn:schemas-upnp-org:device-1-0\">"
+           "<specVersion><major>1</major><minor>0</minor></specVersion><device>"
+           "<deviceType>" +
+           DEVICE_TYPE +
+           "</deviceType><friendlyName>Test gateway</friendlyName>"
+           "<manufacturer>Kivo</manufacturer><modelName>routerdevice</modelName><UDN>uuid:" +
+           UDN +
+           "</UDN>"
+           "<serviceList><service><serviceType>urn:schemas-upnp-org:service:WANIPConnection:1</serviceType>"
+           "<serviceId>urn:upnp-org:serviceId:WANIPConn1</serviceId><SCPDURL>/WANIPConn1.xml</SCPDURL>"
+           "<controlURL>" +
+           UPnPGateway::pathOf(published.controlURI) +
+           "</controlURL>"
+           "<eventSubURL>" +
+           UPnPGateway::pathOf(published.eventURI) +
+           "</eventSubURL>"
+           "</service></serviceList></device></root>\n";
+}
+
+// The part of the service description the control point uses.
+const std::string SERVICE_DESCRIPTION =
+    "<?xml version=\"1.0\"?>\n"
+    "<scpd "
+    "xmlns=\"urn:schemas-upnp-org:service-1-0\"><specVersion><major>1</major><minor>0</minor></specVersion>"
+    "<actionList>"
+    "<action><name>GetExternalIPAddress</name><argumentList><argument><name>NewExternalIPAddress</name>"
+    "<direction>out</direction><relatedStateVariable>ExternalIPAddress</relatedStateVariable></argument>"
+    "</argumentList></action>"
+    "<action><name>RequestConnection</name></action>"
+    "</actionList><serviceStateTable>"
+    "<stateVariable "
+    "sendEvents=\"yes\"><name>ConnectionStatus</name><dataType>string</dataType></stateVariable>"
+    "<stateVariable "
+    "sendEvents=\"yes\"><name>ExternalIPAddress</name><dataType>string</dataType></stateVariable>"
+    "</serviceStateTable></scpd>\n";
+
+MulticastSocket ssdpSocket()
+{
+    MulticastSocket socket(SocketAddress(IPAddress(), SSDPResponder::MULTICAST_PORT), true);
+    socket.joinGroup(IPAddress(SSDPResponder::MULTICAST_HOST),
+                     Kivo::Net::NetworkInterface::forName("lo", Kivo::Net::NetworkInterface::REQUIRE_IPV4));
+    socket.setLoopback(true);
+    socket.setTimeToLive(1);
+    return socket;
+}
+
+// Runs a command line the test wrote and returns all it printed, whatever
+// its exit status.
+std::string outputOf(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return "cannot run: " + command;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        output.append(buffer, n);
+    ::pclose(pipe);
+    return output;
+}
+
+std::string whyGUPnPCannotRun()
+{
+    try
+    {
+        Kivo::Test::runCommand(
+            "/usr/bin/python3 -c 'import gi; gi.require_version(\"GUPnP\", \"1.6\")' 2>/dev/null");
+        return "";
+    }
+    catch (const std::runtime_error&)
+    {
+        return "GUPnP 1.6 for /usr/bin/python3 is not installed (gir1.2-gupnp-1.6, python3-gi)";
+    }
+}
+
+TEST(GUPnPControlPoint, CallsOurWANIPConnectionAndReceivesItsEvent)
+{
+    std::string skipReason = whyGUPnPCannotRun();
+    if (!skipReason.empty())
+        GTEST_SKIP() << skipReason;
+    std::string output;
+    Kivo::SharedPtr<ConnectingWANIPConnection> pService(new ConnectingWANIPConnection);
+    std::thread inNamespace(
+        [&]
+        {
+            skipReason = Kivo::Test::enterMulticastNamespace();
+            if (!skipReason.empty())
+                return;
+            UPnPGateway gateway;
+            const UPnPGateway::Published published =
+                gateway.publish([&](const std::string& id)
+                                { return WANIPConnectionServerHelper::registerObject(pService, "wan1", id); },
+                                &WANIPConnectionServerHelper::enableEvents);
+            ConnectionState state;
+            gateway.pEventing->registerStateProvider(published.eventURI, &state);
+            gateway.serveDocument("/gateway.xml", deviceDescription(published));
+            gateway.serveDocument("/WANIPConn1.xml", SERVICE_DESCRIPTION);
+
+            SSDPResponder responder(ssdpSocket());
+            const std::string location = "http://" + gateway.endPoint + "/gateway.xml";
+            const Kivo::UUID uuid(UDN);
+            responder.publish(new Advertisement(Advertisement::AD_ROOT_DEVICE, uuid, location, 1800));
+            responder.publish(new Advertisement(Advertisement::AD_DEVICE, uuid, location, 1800));
+            responder.publish(new Advertisement(uuid, Kivo::UPnP::URN(DEVICE_TYPE), location, 1800));
+            responder.start();
+            output = outputOf("timeout 40 /usr/bin/python3 " ROUTERDEVICE_TEST_DIR
+                              "/peers/gupnp_wanip_cp.py --iface lo --timeout 20 --target " +
+                              DEVICE_TYPE + " 2>&1");
+            responder.stop(SSDPResponder::STOP_SILENT);
+            gateway.pEventing->unregisterStateProvider(published.eventURI);
+        });
+    inNamespace.join();
+    if (!skipReason.empty())
+        GTEST_SKIP() << skipReason;
+    EXPECT_NE(std::string::npos, output.find("RESULT PASS")) << output;
+    const std::vector<std::string> calls = pService->calls();
+    EXPECT_EQ((std::vector<std::string>{"getExternalIPAddress()", "requestConnection()"}), calls) << output;
+}
+
+} // namespace

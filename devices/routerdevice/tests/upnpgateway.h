@@ -1,0 +1,156 @@
+#ifndef RUDOV_ROUTERDEVICE_TESTS_UPNPGATEWAY_H
+#define RUDOV_ROUTERDEVICE_TESTS_UPNPGATEWAY_H
+
+// A gateway device served over UPnP control and eventing by one HTTP
+// server on 127.0.0.1, which also serves fixed documents (descriptions)
+// and the NOTIFY requests of a control point in the same process.
+
+#include "kivo/drovik/orb.h"
+#include "kivo/net/httprequesthandler.h"
+#include "kivo/net/httprequesthandlerfactory.h"
+#include "kivo/net/httpserver.h"
+#include "kivo/net/httpserverparams.h"
+#include "kivo/net/httpserverrequest.h"
+#include "kivo/net/httpserverresponse.h"
+#include "kivo/net/serversocket.h"
+#include "kivo/net/socketaddress.h"
+#include "kivo/numberformatter.h"
+#include "kivo/threadpool.h"
+#include "kivo/upnp/gena/listener.h"
+#include "kivo/upnp/gena/requesthandler.h"
+#include "kivo/upnp/gena/transport.h"
+#include "kivo/upnp/gena/transportfactory.h"
+#include "kivo/upnp/soap/listener.h"
+#include "kivo/upnp/soap/requesthandler.h"
+#include "kivo/upnp/soap/transport.h"
+#include "kivo/upnp/soap/transportfactory.h"
+#include "kivo/uri.h"
+#include "kivo/util/timer.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace RUdOV
+{
+namespace RouterDevice
+{
+namespace Test
+{
+
+class UPnPGateway
+{
+public:
+    // Where an object is reached: its control URL and its event URL.
+    struct Published
+    {
+        std::string controlURI;
+        std::string eventURI;
+    };
+    // Registers a service object with a listener and returns its URI.
+    using Registration = std::function<std::string(const std::string& listenerId)>;
+
+    UPnPGateway() : _socket(Kivo::Net::SocketAddress("127.0.0.1", 0)), _pool(1, 8)
+    {
+        endPoint =
+            "127.0.0.1:" + Kivo::NumberFormatter::format(static_cast<unsigned>(_socket.address().port()));
+        pControl = new Kivo::UPnP::SOAP::Listener(endPoint);
+        pEventing = new Kivo::UPnP::GENA::Listener(endPoint, _timer);
+        _controlId = _orb.registerListener(pControl);
+        _eventingId = _orb.registerListener(pEventing);
+        Kivo::UPnP::SOAP::TransportFactory::registerFactory(false);
+        Kivo::UPnP::GENA::TransportFactory::registerFactory();
+        Kivo::Net::HTTPServerParams::Ptr pParams(new Kivo::Net::HTTPServerParams);
+        pParams->setMaxThreads(8);
+        _pServer.reset(new Kivo::Net::HTTPServer(new Requests(*this), _pool, _socket, pParams));
+        _pServer->start();
+    }
+
+    ~UPnPGateway()
+    {
+        _pServer->stopAll(true);
+        _pool.joinAll();
+        _timer.cancel(true);
+        Kivo::ThreadPool::defaultPool().joinAll();
+        _orb.unregisterListener(_controlId, true);
+        _orb.unregisterListener(_eventingId, true);
+        Kivo::UPnP::SOAP::TransportFactory::unregisterFactory();
+        Kivo::UPnP::GENA::TransportFactory::unregisterFactory();
+    }
+
+    UPnPGateway(const UPnPGateway&) = delete;
+    UPnPGateway& operator=(const UPnPGateway&) = delete;
+
+    // Registers an object for control and for eventing and switches its
+    // events on; enableEvents is the server helper's.
+    Published publish(const Registration& registerWith,
+                      const std::function<void(const std::string&, const std::string&)>& enableEvents)
+    {
+        Published published{registerWith(_controlId), registerWith(_eventingId)};
+        enableEvents(published.eventURI, Kivo::UPnP::GENA::Transport::PROTOCOL);
+        return published;
+    }
+
+    // Serves body as text/xml at path.
+    void serveDocument(const std::string& path, const std::string& body) { _documents[path] = body; }
+
+    static std::string pathOf(const std::string& uri) { return Kivo::URI(uri).getPath(); }
+
+    std::string endPoint;
+    Kivo::AutoPtr<Kivo::UPnP::SOAP::Listener> pControl;
+    Kivo::AutoPtr<Kivo::UPnP::GENA::Listener> pEventing;
+
+private:
+    class Document : public Kivo::Net::HTTPRequestHandler
+    {
+    public:
+        explicit Document(const std::string& body) : _body(body) {}
+        void handleRequest(Kivo::Net::HTTPServerRequest&, Kivo::Net::HTTPServerResponse& response) override
+        {
+            response.setContentType("text/xml; charset=\"utf-8\"");
+            response.sendBuffer(_body.data(), _body.size());
+        }
+
+    private:
+        std::string _body;
+    };
+
+    // Documents by path, control requests to the control listener,
+    // everything else (SUBSCRIBE, UNSUBSCRIBE, NOTIFY) to the eventing one.
+    class Requests : public Kivo::Net::HTTPRequestHandlerFactory
+    {
+    public:
+        explicit Requests(UPnPGateway& gateway) : _gateway(gateway) {}
+
+        Kivo::Net::HTTPRequestHandler*
+        createRequestHandler(const Kivo::Net::HTTPServerRequest& request) override
+        {
+            auto document = _gateway._documents.find(request.getURI());
+            if (document != _gateway._documents.end())
+                return new Document(document->second);
+            if (request.getURI().compare(0, 14, "/upnp-control/") == 0)
+                return new Kivo::UPnP::SOAP::RequestHandler(*_gateway.pControl);
+            return new Kivo::UPnP::GENA::RequestHandler(*_gateway.pEventing);
+        }
+
+    private:
+        UPnPGateway& _gateway;
+    };
+
+    Kivo::Drovik::ORB& _orb = Kivo::Drovik::ORB::instance();
+    Kivo::Net::ServerSocket _socket;
+    Kivo::ThreadPool _pool;
+    Kivo::Util::Timer _timer;
+    std::string _controlId;
+    std::string _eventingId;
+    // Filled before the first request, read only afterwards.
+    std::map<std::string, std::string> _documents;
+    std::unique_ptr<Kivo::Net::HTTPServer> _pServer;
+};
+
+} // namespace Test
+} // namespace RouterDevice
+} // namespace RUdOV
+
+#endif

@@ -1,0 +1,115 @@
+#ifndef KIVO_UPNP_GENA_NOTIFICATIONDELIVERY_H
+#define KIVO_UPNP_GENA_NOTIFICATIONDELIVERY_H
+
+#include "kivo/logger.h"
+#include "kivo/net/httpclientsession.h"
+#include "kivo/timespan.h"
+#include "kivo/types.h"
+#include "kivo/uri.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Kivo
+{
+namespace UPnP
+{
+namespace GENA
+{
+
+// One subscriber's queue of notifications. Everything but the session is
+// guarded by the delivery's mutex; the session is used only by the worker
+// that has taken the outbox (scheduled), one at a time.
+class NotificationOutbox
+{
+public:
+    struct Notification
+    {
+        std::string sid;
+        Kivo::UInt32 sequence;
+        std::string body;
+    };
+
+    explicit NotificationOutbox(const Kivo::URI& callback) : callback(callback) {}
+
+    const Kivo::URI callback;
+    std::deque<Notification> pending;
+    bool held = false;
+    bool closed = false;
+    bool scheduled = false;
+    std::unique_ptr<Kivo::Net::HTTPClientSession> pSession;
+};
+
+// Sends event notifications on threads of its own, so that whoever fires an
+// event (typically an action on an HTTP server thread) never waits for a
+// subscriber: the action's answer goes out first, and a slow or dead
+// subscriber delays neither the device nor the other subscribers beyond the
+// one worker it occupies for at most its time-out. Each subscriber has an
+// outbox, a bounded FIFO queue served by at most one worker at a time, so
+// its notifications arrive in the order they were queued. A few workers,
+// started on first need, serve all outboxes in turn; they never come from
+// a shared pool, so delivery never depends on a free thread elsewhere.
+class NotificationDelivery
+{
+public:
+    // Delivery settings of the outboxes made afterwards.
+    struct Settings
+    {
+        Kivo::Timespan timeout{10, 0};
+        bool keepAlive = false;
+        Kivo::Timespan keepAliveTimeout{8, 0};
+        // Pending notifications per subscriber; more are dropped (and the
+        // gap in SEQ tells the subscriber to subscribe again).
+        std::size_t queueCapacity = 64;
+        std::size_t maxWorkers = 4;
+    };
+
+    explicit NotificationDelivery(const Settings& settings);
+    // Stops the workers after the notification each is sending.
+    ~NotificationDelivery();
+
+    NotificationDelivery(const NotificationDelivery&) = delete;
+    NotificationDelivery& operator=(const NotificationDelivery&) = delete;
+
+    const Settings& settings() const { return _settings; }
+
+    // An outbox for the callback URL (an http URL already checked).
+    std::shared_ptr<NotificationOutbox> createOutbox(const Kivo::URI& callback);
+
+    // Queues a notification; false when the outbox is full or closed.
+    bool post(const std::shared_ptr<NotificationOutbox>& pOutbox, const std::string& sid,
+              Kivo::UInt32 sequence, std::string body);
+    // While held, an outbox keeps what is queued; release lets it go out.
+    void hold(const std::shared_ptr<NotificationOutbox>& pOutbox);
+    void release(const std::shared_ptr<NotificationOutbox>& pOutbox);
+    // Drops what is pending; nothing more is accepted.
+    void close(const std::shared_ptr<NotificationOutbox>& pOutbox);
+
+private:
+    void schedule(const std::shared_ptr<NotificationOutbox>& pOutbox);
+    void work();
+    void deliver(NotificationOutbox& outbox, const NotificationOutbox::Notification& notification);
+    // One attempt over the outbox's session, made when there is none.
+    void send(NotificationOutbox& outbox, const NotificationOutbox::Notification& notification);
+
+    const Settings _settings;
+    std::mutex _mutex;
+    std::condition_variable _ready;
+    std::deque<std::shared_ptr<NotificationOutbox>> _readyOutboxes;
+    std::vector<std::thread> _workers;
+    std::size_t _idleWorkers;
+    bool _stopping;
+    Kivo::Logger& _logger;
+};
+
+} // namespace GENA
+} // namespace UPnP
+} // namespace Kivo
+
+#endif
