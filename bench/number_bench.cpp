@@ -60,7 +60,9 @@ BENCHMARK_CAPTURE(BM_Format, HexZeroPaddedSnprintf,
                   [](std::string& s) { appendPrinted(s, "%0*X", 8, 0xBEEFu); });
 BENCHMARK_CAPTURE(BM_Format, DoubleKivo,
                   [](std::string& s) { Kivo::NumberFormatter::append(s, DOUBLE_VALUE); });
-BENCHMARK_CAPTURE(BM_Format, DoubleToChars, [](std::string& s) { appendToChars(s, DOUBLE_VALUE); });
+// The same text as the formatter's: sixteen significant digits.
+BENCHMARK_CAPTURE(BM_Format, DoubleToChars,
+                  [](std::string& s) { appendToChars(s, DOUBLE_VALUE, std::chars_format::general, 16); });
 BENCHMARK_CAPTURE(BM_Format, DoubleSnprintf, [](std::string& s) { appendPrinted(s, "%.16g", DOUBLE_VALUE); });
 BENCHMARK_CAPTURE(BM_Format, FixedKivo,
                   [](std::string& s) { Kivo::NumberFormatter::append(s, DOUBLE_VALUE, 2); });
