@@ -79,6 +79,28 @@ void NamespaceStrategy::splitName(const XMLChar* name, XMLString& uri, XMLString
     }
 }
 
+const NamespaceStrategy::ElementName& NamespaceStrategy::elementName(const XMLChar* name, bool withPrefix)
+{
+    const std::size_t length = std::strlen(name);
+    const auto byte = [name](std::size_t i) { return std::size_t(static_cast<unsigned char>(name[i])); };
+    const std::size_t slot =
+        length == 0 ? 0 : (length * 31 + byte(length - 1) * 7 + byte(length / 2)) % NAME_CACHE_SIZE;
+    ElementName& entry = _nameCache[slot];
+    if (entry.raw.size() == length && XMLString::traits_type::compare(entry.raw.data(), name, length) == 0)
+        return entry;
+    entry.raw.assign(name, length);
+    if (withPrefix)
+    {
+        splitName(name, entry.uri, entry.local, _cachePrefix);
+        qualifiedName(_cachePrefix, entry.local, entry.qname);
+    }
+    else
+    {
+        splitName(name, entry.uri, entry.local);
+    }
+    return entry;
+}
+
 void NamespaceStrategy::qualifiedName(const XMLString& prefix, const XMLString& localName, XMLString& qname)
 {
     qname.assign(prefix);
@@ -132,19 +154,19 @@ void NoNamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLCha
     fillAttributes(_attrs, atts, specifiedCount,
                    [](AttributesImpl::Attribute& attr, const XMLChar* attName)
                    { splitName(attName, attr.namespaceURI, attr.localName); });
-    splitName(name, _uri, _local);
+    const ElementName& element = elementName(name, false);
+    _pStarted = &element;
     _leafOpen = true;
-    pContentHandler->startElement(_uri, _local, EMPTY_STRING, _attrs);
+    pContentHandler->startElement(element.uri, element.local, EMPTY_STRING, _attrs);
 }
 
 void NoNamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler* pContentHandler)
 {
     KIVO_ASSERT(name && pContentHandler);
 
-    if (!_leafOpen)
-        splitName(name, _uri, _local);
+    const ElementName& element = _leafOpen ? *_pStarted : elementName(name, false);
     _leafOpen = false;
-    pContentHandler->endElement(_uri, _local, EMPTY_STRING);
+    pContentHandler->endElement(element.uri, element.local, EMPTY_STRING);
 }
 
 NamespacePrefixesStrategy::NamespacePrefixesStrategy()
@@ -165,23 +187,19 @@ void NamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar*
                        splitName(attName, attr.namespaceURI, attr.localName, _prefix);
                        qualifiedName(_prefix, attr.localName, attr.qname);
                    });
-    splitName(name, _uri, _local, _prefix);
-    qualifiedName(_prefix, _local, _qname);
+    const ElementName& element = elementName(name, true);
+    _pStarted = &element;
     _leafOpen = true;
-    pContentHandler->startElement(_uri, _local, _qname, _attrs);
+    pContentHandler->startElement(element.uri, element.local, element.qname, _attrs);
 }
 
 void NamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler* pContentHandler)
 {
     KIVO_ASSERT(name && pContentHandler);
 
-    if (!_leafOpen)
-    {
-        splitName(name, _uri, _local, _prefix);
-        qualifiedName(_prefix, _local, _qname);
-    }
+    const ElementName& element = _leafOpen ? *_pStarted : elementName(name, true);
     _leafOpen = false;
-    pContentHandler->endElement(_uri, _local, _qname);
+    pContentHandler->endElement(element.uri, element.local, element.qname);
 }
 
 } // namespace XML
