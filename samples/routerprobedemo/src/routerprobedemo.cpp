@@ -19,8 +19,6 @@
 #include "rudov/routerdevice/wanipconnectionclient.h"
 #include "rudov/routerdevice/wanpppconnectionclient.h"
 
-#include <cstdio>
-
 using RUdOV::RouterDevice::WANIPConnectionClientHelper;
 using RUdOV::RouterDevice::WANPPPConnectionClientHelper;
 
@@ -75,24 +73,6 @@ bool pastLastEntry(const Kivo::UPnP::UPnPException& exc)
 }
 
 } // namespace
-
-std::string escapeControls(const std::string& text)
-{
-    std::string escaped;
-    for (char c : text)
-    {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f)
-        {
-            char hex[8];
-            std::snprintf(hex, sizeof(hex), "\\x%02x", byte);
-            escaped += hex;
-        }
-        else
-            escaped += c;
-    }
-    return escaped;
-}
 
 Kivo::AtomicCounter RouterProbeDemo::_instanceCount;
 

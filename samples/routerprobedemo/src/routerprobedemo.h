@@ -14,6 +14,7 @@
 #include "kivo/net/httpserver.h"
 #include "kivo/net/multicastsocket.h"
 #include "kivo/net/networkinterface.h"
+#include "kivo/samples/escape.h"
 #include "kivo/sharedptr.h"
 #include "kivo/upnp/gena/listener.h"
 #include "kivo/upnp/ssdp/ssdpresponder.h"
@@ -26,6 +27,8 @@
 
 #include <string>
 #include <vector>
+
+using Kivo::Samples::escapeControls;
 
 class RouterProbeDemo
 {
@@ -116,9 +119,5 @@ private:
 
     static Kivo::AtomicCounter _instanceCount;
 };
-
-// Text from the network, made safe for a terminal: control characters
-// become \xNN.
-std::string escapeControls(const std::string& text);
 
 #endif

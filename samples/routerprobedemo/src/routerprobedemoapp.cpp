@@ -10,6 +10,7 @@
 #include "kivo/delegate.h"
 #include "kivo/format.h"
 #include "kivo/numberparser.h"
+#include "kivo/samples/optiontable.h"
 #include "kivo/thread.h"
 #include "kivo/util/application.h"
 #include "kivo/util/helpformatter.h"
@@ -35,42 +36,27 @@ protected:
     void defineOptions(Kivo::Util::OptionSet& options) override
     {
         Kivo::Util::Application::defineOptions(options);
-        struct Definition
-        {
-            const char* name;
-            const char* shortName;
-            const char* description;
-            const char* argument;
-            Handler handler;
-        };
-        static const Definition DEFINITIONS[] = {
-            {"help", "h", "Display help information on command line arguments.", "",
+        static const Kivo::Samples::OptionDefinition<RouterProbeDemoApp> DEFINITIONS[] = {
+            {"help", "h", "", false, "Display help information on command line arguments.",
              &RouterProbeDemoApp::handleHelp},
-            {"remoteHost", "r", "Specify remote host IP address.", "address",
+            {"remoteHost", "r", "address", false, "Specify remote host IP address.",
              &RouterProbeDemoApp::handleRemoteHost},
-            {"externalPort", "x", "Specify external port number.", "port",
+            {"externalPort", "x", "port", false, "Specify external port number.",
              &RouterProbeDemoApp::handleExternalPort},
-            {"protocol", "p", "Specify protocol (TCP or UDP).", "TCP|UDP",
+            {"protocol", "p", "TCP|UDP", false, "Specify protocol (TCP or UDP).",
              &RouterProbeDemoApp::handleProtocol},
-            {"internalPort", "i", "Specify internal port number.", "port",
+            {"internalPort", "i", "port", false, "Specify internal port number.",
              &RouterProbeDemoApp::handleInternalPort},
-            {"internalHost", "c", "Specify internal client host IP address.", "address",
+            {"internalHost", "c", "address", false, "Specify internal client host IP address.",
              &RouterProbeDemoApp::handleInternalHost},
-            {"description", "d", "Specify description.", "description",
+            {"description", "d", "description", false, "Specify description.",
              &RouterProbeDemoApp::handleDescription},
-            {"lease", "l", "Specify lease duration in seconds.", "seconds", &RouterProbeDemoApp::handleLease},
-            {"waitEvent", "w", "Wait a number of seconds for events.", "seconds",
+            {"lease", "l", "seconds", false, "Specify lease duration in seconds.",
+             &RouterProbeDemoApp::handleLease},
+            {"waitEvent", "w", "seconds", false, "Wait a number of seconds for events.",
              &RouterProbeDemoApp::handleWaitEvent},
         };
-        for (const auto& definition : DEFINITIONS)
-        {
-            Kivo::Util::Option option(definition.name, definition.shortName, definition.description);
-            option.required(false).repeatable(false).callback(
-                Kivo::Util::OptionCallback<RouterProbeDemoApp>(this, definition.handler));
-            if (*definition.argument)
-                option.argument(definition.argument);
-            options.addOption(option);
-        }
+        Kivo::Samples::addOptions(options, this, DEFINITIONS);
     }
 
     int main(const std::vector<std::string>& args) override
@@ -114,7 +100,6 @@ protected:
     }
 
 private:
-    using Handler = void (RouterProbeDemoApp::*)(const std::string&, const std::string&);
 
     // Attaches (or detaches) the handlers that log the gateway's events.
     void listen(RouterProbeDemo& probe, bool attach)
