@@ -1,7 +1,7 @@
 // The SSDP listener as a program, in a network namespace of the test's own
 // with multicast on loopback: one instance publishes a device, another
-// prints its alive and byebye messages, and gssdp-discover finds the
-// published advertisements.
+// prints its alive and byebye messages and those of a GUPnP device, and
+// gssdp-discover finds the published advertisements.
 
 #include "kivo/testsupport/childprocess.h"
 #include "kivo/testsupport/externaltool.h"
@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <thread>
+#include <unistd.h>
 
 using namespace Kivo::Test;
 
@@ -22,6 +23,8 @@ namespace
 const std::string UUID_TEXT = "5d1f1a70-2f0c-4c8e-9a43-7b2e6f0d9c11";
 const std::string DEVICE_TYPE = "urn:schemas-upnp-org:device:BinaryLight:1";
 const std::string LOCATION = "http://127.0.0.1:49152/description.xml";
+const std::string GUPNP_UDN = "uuid:0c5e6d3a-9b1f-4e2a-8d47-1f3b5a7c9e20";
+const std::string PYTHON = "/usr/bin/python3";
 
 ChildProcess::Options outputTo(const std::string& file)
 {
@@ -61,9 +64,12 @@ TEST(DiscoveryWatch, PrintsAlivesAndByebyesAndItsAdvertisementsAreFound)
 {
     if (!haveCommand("gssdp-discover"))
         GTEST_SKIP() << "gssdp-discover is not installed (gupnp-tools)";
+    if (::access(PYTHON.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "python3 is not installed";
     std::string skipReason;
     std::string watched;
     std::string discovered;
+    std::string deviceOutput;
     int publisherExit = -1;
     std::thread lab(
         [&]
@@ -92,9 +98,21 @@ TEST(DiscoveryWatch, PrintsAlivesAndByebyesAndItsAdvertisementsAreFound)
                 if (publisher.waitForEnd(std::chrono::seconds(10)))
                     publisherExit = publisher.exitCode();
             }
+            {
+                // A GUPnP root device that announces itself and goes again after two seconds.
+                ChildProcess device(
+                    {PYTHON, GUPNP_DEVICE, "--iface", "lo", "--udn", GUPNP_UDN, "--duration", "2"},
+                    outputTo(directory.file("device")));
+                device.waitForEnd(std::chrono::seconds(20));
+                deviceOutput = directory.readFile("device");
+            }
             waitUntil(
                 [&]
-                { return directory.readFile("watcher").find("- uuid:" + UUID_TEXT) != std::string::npos; },
+                {
+                    const std::string text = directory.readFile("watcher");
+                    return text.find("- uuid:" + UUID_TEXT) != std::string::npos &&
+                           text.find("- " + GUPNP_UDN) != std::string::npos;
+                },
                 std::chrono::seconds(5));
             ::kill(watcher.pid(), SIGTERM);
             watcher.waitForEnd(std::chrono::seconds(10));
@@ -112,9 +130,14 @@ TEST(DiscoveryWatch, PrintsAlivesAndByebyesAndItsAdvertisementsAreFound)
         "+ DEVICE TYPE: " + DEVICE_TYPE + "\n  USN: uuid:" + UUID_TEXT + "::" + DEVICE_TYPE,
         "- uuid:" + UUID_TEXT + "::" + DEVICE_TYPE + "\n\n",
         "- uuid:" + UUID_TEXT + "\n\n",
+        "+ ROOT DEVICE: upnp:rootdevice\n  USN: " + GUPNP_UDN +
+            "::upnp:rootdevice\n  Location: http://127.0.0.1:",
+        "- " + GUPNP_UDN + "::upnp:rootdevice\n\n",
     };
     for (const auto& record : records)
-        EXPECT_NE(std::string::npos, watched.find(record)) << record << "\nin\n" << watched;
+        EXPECT_NE(std::string::npos, watched.find(record)) << record << "\nin\n"
+                                                           << watched << "\ndevice:\n"
+                                                           << deviceOutput;
 }
 
 } // namespace
