@@ -51,3 +51,26 @@ function(kivo_add_regeneration_test name)
       COMMAND servicegen --compare ${description} ${CMAKE_CURRENT_BINARY_DIR}/generated)
   endforeach()
 endfunction()
+
+# kivo_generate_service_kits(<out var> DESCRIPTIONS <file>...)
+#   Runs servicegen --testkit on each description at build time and returns
+#   the generated test kit sources in <out var>; a test program compiles
+#   them and links kivo_drovik_testsupport (kivo/testsupport/servicekit.h).
+function(kivo_generate_service_kits out)
+  cmake_parse_arguments(ARG "" "" "DESCRIPTIONS" ${ARGN})
+  set(root ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  set(sources "")
+  foreach(description IN LISTS ARG_DESCRIPTIONS)
+    get_filename_component(service ${description} NAME_WE)
+    string(TOLOWER ${service} lower)
+    set(output ${root}/testkit/${lower}testkit.cpp)
+    add_custom_command(OUTPUT ${output}
+      COMMAND servicegen --testkit ${description} ${root}
+      COMMAND ${CMAKE_COMMAND} -E touch_nocreate ${output}
+      DEPENDS servicegen ${description}
+      COMMENT "Generating the ${service} test kit"
+      VERBATIM)
+    list(APPEND sources ${output})
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
