@@ -1,0 +1,278 @@
+#include "kivo/fastinfoset/fastinfosetparser.h"
+#include "kivo/fastinfoset/fastinfosetwriter.h"
+#include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/defaulthandler.h"
+#include "kivo/xml/saxparser.h"
+#include "kivo/xml/xmlwriter.h"
+
+#include <benchmark/benchmark.h>
+#include <expat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace Kivo::XML;
+using Kivo::FastInfoset::FastInfosetParser;
+using Kivo::FastInfoset::FastInfosetWriter;
+
+// Real documents from Debian packages (a large attribute-heavy code list,
+// the MIME database with comments and text in many languages, keyboard
+// rules), none of them written here. A missing one skips its benchmarks.
+const char* const DOCUMENTS[] = {
+    "/usr/share/xml/iso-codes/iso_639-3.xml",
+    "/usr/share/mime/packages/freedesktop.org.xml",
+    "/usr/share/X11/xkb/rules/evdev.xml",
+};
+
+std::string readFile(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return in ? out.str() : std::string();
+}
+
+// One content event, kept so that both writers can be fed the same events
+// without a parser in the measured loop.
+struct Event
+{
+    enum Kind
+    {
+        START,
+        END,
+        TEXT,
+        START_PREFIX,
+        END_PREFIX
+    };
+    Kind kind;
+    std::string uri;
+    std::string localName;
+    std::string qname;
+    AttributesImpl attributes;
+};
+
+class Recorder : public DefaultHandler
+{
+public:
+    void startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                      const Attributes& attributes) override
+    {
+        events.push_back({Event::START, uri, localName, qname, AttributesImpl(attributes)});
+    }
+    void endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname) override
+    {
+        events.push_back({Event::END, uri, localName, qname, AttributesImpl()});
+    }
+    void characters(const XMLChar ch[], int start, int length) override
+    {
+        events.push_back({Event::TEXT, std::string(ch + start, length), "", "", AttributesImpl()});
+    }
+    void startPrefixMapping(const XMLString& prefix, const XMLString& uri) override
+    {
+        events.push_back({Event::START_PREFIX, uri, prefix, "", AttributesImpl()});
+    }
+    void endPrefixMapping(const XMLString& prefix) override
+    {
+        events.push_back({Event::END_PREFIX, "", prefix, "", AttributesImpl()});
+    }
+
+    std::vector<Event> events;
+};
+
+void replay(const std::vector<Event>& events, ContentHandler& handler)
+{
+    handler.startDocument();
+    for (const Event& e : events)
+    {
+        switch (e.kind)
+        {
+        case Event::START:
+            handler.startElement(e.uri, e.localName, e.qname, e.attributes);
+            break;
+        case Event::END:
+            handler.endElement(e.uri, e.localName, e.qname);
+            break;
+        case Event::TEXT:
+            handler.characters(e.uri.data(), 0, int(e.uri.size()));
+            break;
+        case Event::START_PREFIX:
+            handler.startPrefixMapping(e.localName, e.uri);
+            break;
+        case Event::END_PREFIX:
+            handler.endPrefixMapping(e.localName);
+            break;
+        }
+    }
+    handler.endDocument();
+}
+
+struct Document
+{
+    std::string xml;
+    std::string fis;
+    std::vector<Event> events;
+};
+
+const Document* document(int index)
+{
+    static std::vector<Document> documents = []
+    {
+        std::vector<Document> result;
+        for (const char* path : DOCUMENTS)
+        {
+            Document doc;
+            doc.xml = readFile(path);
+            if (!doc.xml.empty())
+            {
+                SAXParser parser;
+                parser.setFeature(XMLReader::FEATURE_NAMESPACES, true);
+                parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
+                Recorder recorder;
+                parser.setContentHandler(&recorder);
+                parser.parseString(doc.xml);
+                doc.events = std::move(recorder.events);
+                std::ostringstream fis;
+                FastInfosetWriter writer(fis);
+                replay(doc.events, writer);
+                doc.fis = fis.str();
+            }
+            result.push_back(std::move(doc));
+        }
+        return result;
+    }();
+    const Document& doc = documents.at(std::size_t(index));
+    return doc.xml.empty() ? nullptr : &doc;
+}
+
+struct Counts
+{
+    long elements = 0;
+    long attributes = 0;
+    long textBytes = 0;
+};
+
+class CountingHandler : public DefaultHandler
+{
+public:
+    void startElement(const XMLString&, const XMLString&, const XMLString&, const Attributes& attrs) override
+    {
+        ++counts.elements;
+        counts.attributes += attrs.getLength();
+    }
+    void characters(const XMLChar*, int, int length) override { counts.textBytes += length; }
+
+    Counts counts;
+};
+
+void XMLCALL expatStart(void* userData, const XML_Char*, const XML_Char** atts)
+{
+    Counts& counts = *static_cast<Counts*>(userData);
+    ++counts.elements;
+    for (; *atts; atts += 2)
+        ++counts.attributes;
+}
+
+void XMLCALL expatEnd(void*, const XML_Char*) {}
+
+void XMLCALL expatText(void* userData, const XML_Char*, int length)
+{
+    static_cast<Counts*>(userData)->textBytes += length;
+}
+
+#define KIVO_DOCUMENT_OR_SKIP(state)                                                                         \
+    const Document* pDoc = document(int(state.range(0)));                                                    \
+    if (!pDoc)                                                                                               \
+    {                                                                                                        \
+        state.SkipWithError("document not installed");                                                       \
+        return;                                                                                              \
+    }
+
+// expat parsing the document as XML, with namespaces, as the baseline of
+// decoding.
+void BM_FIDecodeExpat(benchmark::State& state)
+{
+    KIVO_DOCUMENT_OR_SKIP(state)
+    for (auto _ : state)
+    {
+        Counts counts;
+        XML_Parser parser = XML_ParserCreateNS(nullptr, '\t');
+        XML_SetUserData(parser, &counts);
+        XML_SetElementHandler(parser, expatStart, expatEnd);
+        XML_SetCharacterDataHandler(parser, expatText);
+        if (XML_Parse(parser, pDoc->xml.data(), int(pDoc->xml.size()), 1) != XML_STATUS_OK)
+            state.SkipWithError("expat failed");
+        XML_ParserFree(parser);
+        benchmark::DoNotOptimize(counts);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pDoc->xml.size()));
+}
+
+// The Fast Infoset parser reading the same infoset from memory.
+void BM_FIDecodeOurs(benchmark::State& state)
+{
+    KIVO_DOCUMENT_OR_SKIP(state)
+    FastInfosetParser parser;
+    CountingHandler handler;
+    parser.setContentHandler(&handler);
+    for (auto _ : state)
+    {
+        handler.counts = Counts();
+        parser.parseMemoryNP(pDoc->fis.data(), pDoc->fis.size());
+        benchmark::DoNotOptimize(handler.counts);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pDoc->xml.size()));
+}
+
+// The XML writer writing the document's events, as the baseline of encoding.
+void BM_FIEncodeXMLWriter(benchmark::State& state)
+{
+    KIVO_DOCUMENT_OR_SKIP(state)
+    std::string buffer;
+    for (auto _ : state)
+    {
+        std::ostringstream out(std::move(buffer));
+        XMLWriter writer(out, XMLWriter::WRITE_DECLARATION);
+        replay(pDoc->events, writer);
+        buffer = std::move(out).str();
+        benchmark::DoNotOptimize(buffer.data());
+        buffer.clear();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pDoc->xml.size()));
+}
+
+// The Fast Infoset writer writing the same events.
+void BM_FIEncodeOurs(benchmark::State& state)
+{
+    KIVO_DOCUMENT_OR_SKIP(state)
+    std::string buffer;
+    for (auto _ : state)
+    {
+        std::ostringstream out(std::move(buffer));
+        FastInfosetWriter writer(out);
+        replay(pDoc->events, writer);
+        buffer = std::move(out).str();
+        benchmark::DoNotOptimize(buffer.data());
+        buffer.clear();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pDoc->xml.size()));
+}
+
+// Baseline and ours side by side for each document, so one run compares them.
+void documents(benchmark::internal::Benchmark* b)
+{
+    for (int i = 0; i < int(sizeof(DOCUMENTS) / sizeof(DOCUMENTS[0])); ++i)
+        b->Arg(i);
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_FIDecodeExpat)->Apply(documents);
+BENCHMARK(BM_FIDecodeOurs)->Apply(documents);
+BENCHMARK(BM_FIEncodeXMLWriter)->Apply(documents);
+BENCHMARK(BM_FIEncodeOurs)->Apply(documents);
+
+} // namespace
