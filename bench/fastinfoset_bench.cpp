@@ -228,15 +228,15 @@ void BM_FIDecodeOurs(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pDoc->xml.size()));
 }
 
-// The XML writer writing the document's events, as the baseline of encoding.
-void BM_FIEncodeXMLWriter(benchmark::State& state)
+// Writes the document's events with a fresh Writer into a reused buffer.
+template <class Writer, class... Args> void encode(benchmark::State& state, Args... args)
 {
     KIVO_DOCUMENT_OR_SKIP(state)
     std::string buffer;
     for (auto _ : state)
     {
         std::ostringstream out(std::move(buffer));
-        XMLWriter writer(out, XMLWriter::WRITE_DECLARATION);
+        Writer writer(out, args...);
         replay(pDoc->events, writer);
         buffer = std::move(out).str();
         benchmark::DoNotOptimize(buffer.data());
@@ -245,21 +245,16 @@ void BM_FIEncodeXMLWriter(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pDoc->xml.size()));
 }
 
+// The XML writer writing the document's events, as the baseline of encoding.
+void BM_FIEncodeXMLWriter(benchmark::State& state)
+{
+    encode<XMLWriter>(state, int(XMLWriter::WRITE_DECLARATION));
+}
+
 // The Fast Infoset writer writing the same events.
 void BM_FIEncodeOurs(benchmark::State& state)
 {
-    KIVO_DOCUMENT_OR_SKIP(state)
-    std::string buffer;
-    for (auto _ : state)
-    {
-        std::ostringstream out(std::move(buffer));
-        FastInfosetWriter writer(out);
-        replay(pDoc->events, writer);
-        buffer = std::move(out).str();
-        benchmark::DoNotOptimize(buffer.data());
-        buffer.clear();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pDoc->xml.size()));
+    encode<FastInfosetWriter>(state);
 }
 
 // Baseline and ours side by side for each document, so one run compares them.

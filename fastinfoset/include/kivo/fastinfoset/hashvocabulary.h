@@ -26,49 +26,34 @@ public:
         index(T(), found);
     }
     HashVocabulary(const HashVocabulary& other)
-        : Vocabulary<T>(other), _capacity(other._capacity), _slots(other._slots)
+        : Vocabulary<T>(other), _capacity(other._capacity), _slots(other._slots), _hashes(other._hashes)
     {
     }
 
     unsigned index(const T& value, bool& found) override
     {
-        unsigned n = static_cast<unsigned>(this->_index.size());
-        unsigned home = vocabularyHash(value) % _capacity;
-        for (unsigned k = 0; k < _capacity; ++k)
+        UInt32 hash = vocabularyHash(value);
+        unsigned pos = probe(value, hash);
+        if (pos == NO_SLOT)
+            throw PoolOverflowException("Vocabulary hash table full", 0);
+        if (_slots[pos] != Vocabulary<T>::NOT_FOUND)
         {
-            UInt32& slot = _slots[(home + k) % _capacity];
-            if (slot == Vocabulary<T>::NOT_FOUND)
-            {
-                slot = n;
-                this->_index.push_back(value);
-                found = false;
-                return n;
-            }
-            if (this->_index.at(slot) == value)
-            {
-                found = true;
-                return slot;
-            }
+            found = true;
+            return _slots[pos];
         }
-        throw PoolOverflowException("Vocabulary hash table full", 0);
+        unsigned n = static_cast<unsigned>(this->_index.size());
+        _slots[pos] = n;
+        _hashes[pos] = hash;
+        this->_index.push_back(value);
+        found = false;
+        return n;
     }
 
     unsigned exists(const T& value, bool& found) const override
     {
-        unsigned home = vocabularyHash(value) % _capacity;
-        for (unsigned k = 0; k < _capacity; ++k)
-        {
-            UInt32 slot = _slots[(home + k) % _capacity];
-            if (slot == Vocabulary<T>::NOT_FOUND)
-                break;
-            if (this->_index.at(slot) == value)
-            {
-                found = true;
-                return slot;
-            }
-        }
-        found = false;
-        return Vocabulary<T>::NOT_FOUND;
+        unsigned pos = probe(value, vocabularyHash(value));
+        found = pos != NO_SLOT && _slots[pos] != Vocabulary<T>::NOT_FOUND;
+        return found ? _slots[pos] : Vocabulary<T>::NOT_FOUND;
     }
 
     const T& value(unsigned idx) const override
@@ -85,13 +70,37 @@ public:
     Vocabulary<T>* clone() const override { return new HashVocabulary(*this); }
 
 private:
-    HashVocabulary(unsigned capacity, bool) : _capacity(capacity), _slots(capacity, Vocabulary<T>::NOT_FOUND)
+    HashVocabulary(unsigned capacity, bool)
+        : _capacity(capacity), _slots(capacity, Vocabulary<T>::NOT_FOUND), _hashes(capacity, 0)
     {
         KIVO_ASSERT(capacity > 0);
     }
 
+    static const unsigned NO_SLOT = 0xFFFFFFFF;
+
+    // The slot holding value, else the free slot where it belongs, else
+    // NO_SLOT when the table is full. Entries are compared only when their
+    // stored hashes match.
+    unsigned probe(const T& value, UInt32 hash) const
+    {
+        unsigned pos = hash % _capacity;
+        for (unsigned k = 0; k < _capacity; ++k)
+        {
+            UInt32 slot = _slots[pos];
+            if (slot == Vocabulary<T>::NOT_FOUND)
+                return pos;
+            if (_hashes[pos] == hash && *this->_index.find(slot) == value)
+                return pos;
+            if (++pos == _capacity)
+                pos = 0;
+        }
+        return NO_SLOT;
+    }
+
     UInt32 _capacity;
+    // Entry index per slot (NOT_FOUND when free) and the hash of that entry.
     std::vector<UInt32> _slots;
+    std::vector<UInt32> _hashes;
 };
 
 } // namespace FastInfoset
