@@ -22,11 +22,15 @@ using Kivo::FastInfoset::FastInfosetWriter;
 
 // Real documents from Debian packages (a large attribute-heavy code list,
 // the MIME database with comments and text in many languages, keyboard
-// rules), none of them written here. A missing one skips its benchmarks.
-const char* const DOCUMENTS[] = {
-    "/usr/share/xml/iso-codes/iso_639-3.xml",
-    "/usr/share/mime/packages/freedesktop.org.xml",
-    "/usr/share/X11/xkb/rules/evdev.xml",
+// rules), none of them written here. A missing one is left out.
+const struct
+{
+    const char* name;
+    const char* path;
+} DOCUMENTS[] = {
+    {"iso639", "/usr/share/xml/iso-codes/iso_639-3.xml"},
+    {"mime", "/usr/share/mime/packages/freedesktop.org.xml"},
+    {"xkb", "/usr/share/X11/xkb/rules/evdev.xml"},
 };
 
 std::string readFile(const char* path)
@@ -123,10 +127,10 @@ const Document* document(int index)
     static std::vector<Document> documents = []
     {
         std::vector<Document> result;
-        for (const char* path : DOCUMENTS)
+        for (const auto& d : DOCUMENTS)
         {
             Document doc;
-            doc.xml = readFile(path);
+            doc.xml = readFile(d.path);
             if (!doc.xml.empty())
             {
                 SAXParser parser;
@@ -184,19 +188,10 @@ void XMLCALL expatText(void* userData, const XML_Char*, int length)
     static_cast<Counts*>(userData)->textBytes += length;
 }
 
-#define KIVO_DOCUMENT_OR_SKIP(state)                                                                         \
-    const Document* pDoc = document(int(state.range(0)));                                                    \
-    if (!pDoc)                                                                                               \
-    {                                                                                                        \
-        state.SkipWithError("document not installed");                                                       \
-        return;                                                                                              \
-    }
-
 // expat parsing the document as XML, with namespaces, as the baseline of
 // decoding.
-void BM_FIDecodeExpat(benchmark::State& state)
+void decodeExpat(benchmark::State& state, const Document* pDoc)
 {
-    KIVO_DOCUMENT_OR_SKIP(state)
     for (auto _ : state)
     {
         Counts counts;
@@ -213,9 +208,8 @@ void BM_FIDecodeExpat(benchmark::State& state)
 }
 
 // The Fast Infoset parser reading the same infoset from memory.
-void BM_FIDecodeOurs(benchmark::State& state)
+void decodeOurs(benchmark::State& state, const Document* pDoc)
 {
-    KIVO_DOCUMENT_OR_SKIP(state)
     FastInfosetParser parser;
     CountingHandler handler;
     parser.setContentHandler(&handler);
@@ -229,9 +223,9 @@ void BM_FIDecodeOurs(benchmark::State& state)
 }
 
 // Writes the document's events with a fresh Writer into a reused buffer.
-template <class Writer, class... Args> void encode(benchmark::State& state, Args... args)
+template <class Writer, class... Args>
+void encode(benchmark::State& state, const Document* pDoc, Args... args)
 {
-    KIVO_DOCUMENT_OR_SKIP(state)
     std::string buffer;
     for (auto _ : state)
     {
@@ -245,29 +239,38 @@ template <class Writer, class... Args> void encode(benchmark::State& state, Args
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pDoc->xml.size()));
 }
 
-// The XML writer writing the document's events, as the baseline of encoding.
-void BM_FIEncodeXMLWriter(benchmark::State& state)
-{
-    encode<XMLWriter>(state, int(XMLWriter::WRITE_DECLARATION));
-}
-
-// The Fast Infoset writer writing the same events.
-void BM_FIEncodeOurs(benchmark::State& state)
-{
-    encode<FastInfosetWriter>(state);
-}
-
-// Baseline and ours side by side for each document, so one run compares them.
-void documents(benchmark::internal::Benchmark* b)
+// Each task on each installed document, ours beside the baseline, named
+// "<task>/<document>/kivo:<what>" and "<task>/<document>/peer:<what>" so
+// that bench/compare.sh pairs them.
+const bool registered = []
 {
     for (int i = 0; i < int(sizeof(DOCUMENTS) / sizeof(DOCUMENTS[0])); ++i)
-        b->Arg(i);
-    b->Unit(benchmark::kMillisecond);
-}
-
-BENCHMARK(BM_FIDecodeExpat)->Apply(documents);
-BENCHMARK(BM_FIDecodeOurs)->Apply(documents);
-BENCHMARK(BM_FIEncodeXMLWriter)->Apply(documents);
-BENCHMARK(BM_FIEncodeOurs)->Apply(documents);
+    {
+        // Loaded on first use, so that other benchmarks do not wait for it.
+        if (!std::ifstream(DOCUMENTS[i].path))
+            continue;
+        const std::string input = DOCUMENTS[i].name;
+        const struct
+        {
+            std::string name;
+            void (*run)(benchmark::State&, const Document*);
+        } runs[] = {
+            {"FIDecode/" + input + "/peer:expat", decodeExpat},
+            {"FIDecode/" + input + "/kivo:fastinfoset", decodeOurs},
+            {"FIEncode/" + input + "/peer:xmlwriter", [](benchmark::State& state, const Document* p)
+             { encode<XMLWriter>(state, p, int(XMLWriter::WRITE_DECLARATION)); }},
+            {"FIEncode/" + input + "/kivo:fastinfoset",
+             [](benchmark::State& state, const Document* p) { encode<FastInfosetWriter>(state, p); }},
+        };
+        for (const auto& r : runs)
+        {
+            auto run = r.run;
+            benchmark::RegisterBenchmark(r.name.c_str(),
+                                         [run, i](benchmark::State& state) { run(state, document(i)); })
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    return true;
+}();
 
 } // namespace

@@ -11,15 +11,15 @@
 // in for. Each pair does the same work: one value to text appended to a
 // reused string, or one text to a value.
 
-namespace {
+namespace
+{
 
 const int INT_VALUE = -1234567;
 const double DOUBLE_VALUE = 1.0 / 3.0;
 const std::string INT_TEXT = "-1234567";
 const std::string DOUBLE_TEXT = "0.3333333333333333";
 
-template <typename... Args>
-void appendPrinted(std::string& s, const char* format, Args... args)
+template <typename... Args> void appendPrinted(std::string& s, const char* format, Args... args)
 {
     char buffer[64];
     s.append(buffer, static_cast<std::size_t>(std::snprintf(buffer, sizeof(buffer), format, args...)));
