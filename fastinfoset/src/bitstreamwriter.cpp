@@ -44,6 +44,25 @@ void BitStreamWriter::writeValue(UInt64 value, int numOfBits, int width)
         writeToStream(octets, count);
         return;
     }
+    if (numOfBits <= 32)
+    {
+        // The held bits and the field in one 64-bit word, most significant
+        // first; the whole octets go out in one piece and the rest is held.
+        int total = _cachedBits + numOfBits;
+        UInt64 field = value & ((UInt64(1) << numOfBits) - 1);
+        UInt64 word = (UInt64(_cache[0]) << 56) | (field << (64 - total));
+        int whole = total / 8;
+        if (whole > 0)
+        {
+            char octets[5];
+            for (int i = 0; i < whole; ++i)
+                octets[i] = static_cast<char>(word >> (56 - 8 * i));
+            writeToStream(octets, whole);
+        }
+        _cache[0] = static_cast<unsigned char>(total % 8 ? word >> (56 - 8 * whole) : 0);
+        _cachedBits = total % 8;
+        return;
+    }
     // As many bits as the current octet has room for at a time.
     while (numOfBits > 0)
     {
