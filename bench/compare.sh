@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the benchmarks (preset "bench"), runs the benchmarks that set the
 # project beside a peer (Fast Infoset against expat and the XML writer,
-# remote calls against a raw TCP ping-pong), interleaved and repeated, and
+# remote calls against a raw TCP ping-pong, the HTTP server against nginx
+# on one kept-alive connection), interleaved and repeated, and
 # prints one table: the peer's median time over ours, so a ratio of 1 or
 # more means we are at least as fast. Benchmarks timed by the wall clock
 # (names ending in "/real_time") compare real time, the others CPU time.
@@ -9,7 +10,7 @@
 set -e
 cd "$(dirname "$0")/.."
 repetitions=${1:-5}
-filter=${2:-'^(FIDecode|FIEncode|RemoteCall)/'}
+filter=${2:-'^(FIDecode|FIEncode|RemoteCall|HTTPServer)/'}
 launcher=
 command -v ccache >/dev/null && launcher=-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 cmake --preset bench $launcher >/dev/null
