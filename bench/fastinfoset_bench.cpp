@@ -5,8 +5,8 @@
 #include "kivo/xml/saxparser.h"
 #include "kivo/xml/xmlwriter.h"
 
+#include "xmlcounting.h"
 #include <benchmark/benchmark.h>
-#include <expat.h>
 
 #include <fstream>
 #include <sstream>
@@ -153,40 +153,8 @@ const Document* document(int index)
     return doc.xml.empty() ? nullptr : &doc;
 }
 
-struct Counts
-{
-    long elements = 0;
-    long attributes = 0;
-    long textBytes = 0;
-};
-
-class CountingHandler : public DefaultHandler
-{
-public:
-    void startElement(const XMLString&, const XMLString&, const XMLString&, const Attributes& attrs) override
-    {
-        ++counts.elements;
-        counts.attributes += attrs.getLength();
-    }
-    void characters(const XMLChar*, int, int length) override { counts.textBytes += length; }
-
-    Counts counts;
-};
-
-void XMLCALL expatStart(void* userData, const XML_Char*, const XML_Char** atts)
-{
-    Counts& counts = *static_cast<Counts*>(userData);
-    ++counts.elements;
-    for (; *atts; atts += 2)
-        ++counts.attributes;
-}
-
-void XMLCALL expatEnd(void*, const XML_Char*) {}
-
-void XMLCALL expatText(void* userData, const XML_Char*, int length)
-{
-    static_cast<Counts*>(userData)->textBytes += length;
-}
+using Kivo::Bench::CountingHandler;
+using Kivo::Bench::Counts;
 
 // expat parsing the document as XML, with namespaces, as the baseline of
 // decoding.
@@ -195,10 +163,7 @@ void decodeExpat(benchmark::State& state, const Document* pDoc)
     for (auto _ : state)
     {
         Counts counts;
-        XML_Parser parser = XML_ParserCreateNS(nullptr, '\t');
-        XML_SetUserData(parser, &counts);
-        XML_SetElementHandler(parser, expatStart, expatEnd);
-        XML_SetCharacterDataHandler(parser, expatText);
+        XML_Parser parser = Kivo::Bench::createCountingExpatParser(counts);
         if (XML_Parse(parser, pDoc->xml.data(), int(pDoc->xml.size()), 1) != XML_STATUS_OK)
             state.SkipWithError("expat failed");
         XML_ParserFree(parser);

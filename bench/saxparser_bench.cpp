@@ -3,8 +3,8 @@
 #include "kivo/xml/inputsource.h"
 #include "kivo/xml/saxparser.h"
 
+#include "xmlcounting.h"
 #include <benchmark/benchmark.h>
-#include <expat.h>
 
 #include <cstring>
 #include <sstream>
@@ -55,53 +55,8 @@ const std::string& document(int kind)
     return kind == 0 ? markup : prose;
 }
 
-// The same work in both benchmarks: count elements, attributes and text.
-struct Counts
-{
-    long elements = 0;
-    long attributes = 0;
-    long textBytes = 0;
-};
-
-class CountingHandler : public DefaultHandler
-{
-public:
-    void startElement(const XMLString&, const XMLString&, const XMLString&, const Attributes& attrs) override
-    {
-        ++counts.elements;
-        counts.attributes += attrs.getLength();
-    }
-    void characters(const XMLChar*, int, int length) override { counts.textBytes += length; }
-
-    Counts counts;
-};
-
-void XMLCALL rawStart(void* userData, const XML_Char*, const XML_Char** atts)
-{
-    Counts& counts = *static_cast<Counts*>(userData);
-    ++counts.elements;
-    while (*atts)
-    {
-        ++counts.attributes;
-        atts += 2;
-    }
-}
-
-void XMLCALL rawEnd(void*, const XML_Char*) {}
-
-void XMLCALL rawText(void* userData, const XML_Char*, int length)
-{
-    static_cast<Counts*>(userData)->textBytes += length;
-}
-
-XML_Parser createRawParser(Counts& counts)
-{
-    XML_Parser parser = XML_ParserCreateNS(nullptr, '\t');
-    XML_SetUserData(parser, &counts);
-    XML_SetElementHandler(parser, rawStart, rawEnd);
-    XML_SetCharacterDataHandler(parser, rawText);
-    return parser;
-}
+using Kivo::Bench::CountingHandler;
+using Kivo::Bench::Counts;
 
 // expat alone, with namespace processing as the SAX parser uses it by
 // default, and only the handlers the counting needs.
@@ -111,7 +66,7 @@ void BM_RawExpat(benchmark::State& state)
     for (auto _ : state)
     {
         Counts counts;
-        XML_Parser parser = createRawParser(counts);
+        XML_Parser parser = Kivo::Bench::createCountingExpatParser(counts);
         if (XML_Parse(parser, doc.data(), int(doc.size()), 1) != XML_STATUS_OK)
             state.SkipWithError("expat failed");
         XML_ParserFree(parser);
@@ -130,7 +85,7 @@ void BM_RawExpatStream(benchmark::State& state)
     {
         std::istringstream istr(doc);
         Counts counts;
-        XML_Parser parser = createRawParser(counts);
+        XML_Parser parser = Kivo::Bench::createCountingExpatParser(counts);
         bool ok = true;
         do
         {
