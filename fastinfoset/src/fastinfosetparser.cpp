@@ -616,6 +616,34 @@ Encoding::Ptr FastInfosetParser::parseEncodedCharacterString(BitStreamReader& re
 void FastInfosetParser::parseCharacterChunk(BitStreamReader& reader)
 {
     checkPosition(reader, 2, 2, "Illegal startposition for a CharacterChunk value");
+    // Text that is a table entry or a plain literal goes to the handler as
+    // it is, without an encoding object; the four bits ahead tell: an index
+    // flag, the add-to-table flag and the format of a literal.
+    unsigned char lead = 0;
+    if (reader.peek(lead, 4) && ((lead & 0x8) != 0 || (lead & 0x3) != DocumentVocabulary::ENCODINGALGORITHM))
+    {
+        const std::string* pText = &_text;
+        reader.skip(1);
+        if ((lead & 0x8) != 0)
+        {
+            unsigned index = 0;
+            readIndex(reader, index);
+            pText = &stringAt(DocumentVocabulary::CHARACTER_CONTENT_CHUNK, index);
+        }
+        else
+        {
+            reader.skip(1);
+            Decoder::encodedCharacterString(reader, _text, _vocabulary);
+            if ((lead & 0x4) != 0)
+            {
+                bool found = false;
+                _vocabulary.index(DocumentVocabulary::CHARACTER_CONTENT_CHUNK, _text, found);
+            }
+        }
+        if (_pContentHandler)
+            _pContentHandler->characters(pText->data(), 0, static_cast<int>(pText->size()));
+        return;
+    }
     Encoding::Ptr pEncoding =
         parseNonIdentifyingStringOrIndex(reader, DocumentVocabulary::CHARACTER_CONTENT_CHUNK);
     bool cdata = _pLexicalHandler && pEncoding->type() == 10;
