@@ -587,7 +587,9 @@ void FastInfosetWriter::writeEncodedCharacterString(const Encoding& encoding)
 
 void FastInfosetWriter::characters(const char ch[], int start, int length)
 {
-    characters(std::string(ch + start, static_cast<std::size_t>(length)));
+    // The text is copied into a string kept from call to call, which keeps its room.
+    _chars.assign(ch + start, static_cast<std::size_t>(length));
+    characters(_chars);
 }
 
 void FastInfosetWriter::ignorableWhitespace(const char ch[], int start, int length)

@@ -175,6 +175,7 @@ private:
     // element to element so that their strings keep their room.
     std::vector<AttributeValue> _attributeValues;
     std::size_t _attributeCount = 0;
+    std::string _chars;
     std::vector<Notation> _notations;
     std::vector<UnparsedEntity> _unparsedEntities;
     DocumentVocabulary _externalVocabulary;
