@@ -898,7 +898,7 @@ const Token* Parser::parseFunc(const Token* pNext, std::string& decl)
         pNext = skipFunctionBody(pNext);
         if (!pFunction)
         {
-            Symbol* pSymbol = currentNameSpace()->findOwn(name);
+            Symbol* pSymbol = currentNameSpace()->lookup(name);
             if (pSymbol && pSymbol->kind() == Symbol::KIND_FUNCTION)
                 pFunction = static_cast<Function*>(pSymbol);
         }
