@@ -51,3 +51,24 @@ function(kivo_add_regeneration_test name)
       COMMAND servicegen --compare ${description} ${CMAKE_CURRENT_BINARY_DIR}/generated)
   endforeach()
 endfunction()
+
+# kivo_add_device_library(name INCLUDE_DIRECTORY <dir> [TEST_DEFINITIONS ...])
+#   A device library made of the services described in services/*.svc,
+#   with its tests from tests/*.cpp and one regeneration test per service.
+function(kivo_add_device_library name)
+  cmake_parse_arguments(ARG "" "INCLUDE_DIRECTORY" "TEST_DEFINITIONS" ${ARGN})
+  file(GLOB services CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/services/*.svc)
+  kivo_generate_services(sources DESCRIPTIONS ${services} INCLUDE_DIRECTORY ${ARG_INCLUDE_DIRECTORY})
+  kivo_add_generated_library(${name} SOURCES ${sources} LINKS rpccore corelib)
+  if(NOT KIVO_BUILD_TESTS)
+    return()
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(tests)
+    kivo_add_tests(${name}_tests SOURCES ${tests}
+      LINKS ${name} rpcstream devevents devcontrol devdiscovery devcore appframe sockweb rpccore corelib
+            kivo_drovik_testsupport)
+    target_compile_definitions(${name}_tests PRIVATE ${ARG_TEST_DEFINITIONS})
+  endif()
+  kivo_add_regeneration_test(${name} ${services})
+endfunction()
