@@ -9,7 +9,9 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev libexpat1-d
           gsoap libgsoap-dev pkg-config python3-zeep python3-spyne python3-waitress
           gupnp-tools gir1.2-gupnp-1.6 gir1.2-gssdp-1.6 python3-gi
           # the gateway device library's real internet gateway
-          miniupnpd miniupnpd-nftables nftables)
+          miniupnpd miniupnpd-nftables nftables
+          # the light sample's help must open no socket: traced
+          strace)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

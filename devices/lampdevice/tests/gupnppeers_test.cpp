@@ -7,7 +7,7 @@
 
 #include "kivo/file.h"
 #include "kivo/testsupport/externaltool.h"
-#include "kivo/testsupport/multicastnamespace.h"
+#include "kivo/testsupport/networknamespaces.h"
 #include "kivo/testsupport/peerprocess.h"
 #include "kivo/testsupport/upnpdevicehost.h"
 #include "kivo/testsupport/waituntil.h"

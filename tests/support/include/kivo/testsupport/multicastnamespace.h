@@ -3,12 +3,9 @@
 
 #include "kivo/testsupport/externaltool.h"
 
-#include <exception>
-#include <functional>
 #include <sched.h>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace Kivo
 {
@@ -36,33 +33,6 @@ inline std::string enterMulticastNamespace()
         return exc.what();
     }
     return "";
-}
-
-// Runs body on a thread of its own inside a fresh namespace as above;
-// returns why it could not, or "". What body throws is thrown here.
-inline std::string inMulticastNamespace(const std::function<void()>& body)
-{
-    std::string reason;
-    std::exception_ptr pFailure;
-    std::thread worker(
-        [&]
-        {
-            reason = enterMulticastNamespace();
-            if (!reason.empty())
-                return;
-            try
-            {
-                body();
-            }
-            catch (...)
-            {
-                pFailure = std::current_exception();
-            }
-        });
-    worker.join();
-    if (pFailure)
-        std::rethrow_exception(pFailure);
-    return reason;
 }
 
 } // namespace Test
