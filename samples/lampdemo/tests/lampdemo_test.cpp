@@ -36,9 +36,9 @@ struct Reply
 };
 
 Reply request(const std::string& method, const std::string& path,
-              const std::map<std::string, std::string>& headers = {})
+              const std::map<std::string, std::string>& headers = {}, const std::string& host = "127.0.0.1")
 {
-    Kivo::Net::HTTPClientSession session("127.0.0.1", 8000);
+    Kivo::Net::HTTPClientSession session(host, 8000);
     session.setTimeout(Kivo::Timespan(5, 0));
     Kivo::Net::HTTPRequest request(method, path, Kivo::Net::HTTPMessage::HTTP_1_1);
     for (const auto& header : headers)
@@ -61,20 +61,23 @@ Reply request(const std::string& method, const std::string& path,
 class InstalledLight
 {
 public:
-    explicit InstalledLight(const std::string& friendlyName)
+    // Without an interface the light picks the first one that is not a
+    // loopback.
+    explicit InstalledLight(const std::string& friendlyName, const std::string& interfaceName = "lo")
     {
         std::filesystem::copy_file(LAMPDEMO, program());
-        _directory.writeFile("lampdemo.properties",
-                             "upnp.interface = lo\n"
-                             "http.port = 8000\n"
-                             "upnp.device.uuid = 9b1c1e82-6c1f-4d4e-9e1f-7a5c2b3d4e5f\n"
-                             "upnp.device.friendlyName = " +
-                                 friendlyName +
-                                 "\n"
-                                 "upnp.device.manufacturer = Kivo\n"
-                                 "upnp.device.manufacturerURL = http://example.org/?a=1&b=2\n"
-                                 "upnp.device.modelDescription = A light for tests\n"
-                                 "upnp.device.modelName = lampdemo\n");
+        _directory.writeFile(
+            "lampdemo.properties",
+            (interfaceName.empty() ? std::string() : "upnp.interface = " + interfaceName + "\n") +
+                "http.port = 8000\n"
+                "upnp.device.uuid = 9b1c1e82-6c1f-4d4e-9e1f-7a5c2b3d4e5f\n"
+                "upnp.device.friendlyName = " +
+                friendlyName +
+                "\n"
+                "upnp.device.manufacturer = Kivo\n"
+                "upnp.device.manufacturerURL = http://example.org/?a=1&b=2\n"
+                "upnp.device.modelDescription = A light for tests\n"
+                "upnp.device.modelName = lampdemo\n");
     }
     std::string program() const { return _directory.file("lampdemo"); }
 
@@ -82,33 +85,36 @@ private:
     TemporaryDirectory _directory{"kivo-lampdemo"};
 };
 
-// Runs body with a light running in a fresh namespace; returns why it
-// could not run.
+// Runs the light, waits until it serves at host, runs body, and ends the
+// light with SIGTERM, which it must take as a clean end.
+void runLight(const std::vector<std::string>& command, const std::string& host,
+              const std::function<void(PeerProcess& light)>& body)
+{
+    PeerProcess light(command, 60);
+    ASSERT_TRUE(Kivo::Test::waitUntil(
+        [&]
+        {
+            try
+            {
+                return request("GET", "/", {}, host).status == 200;
+            }
+            catch (const std::exception&)
+            {
+                return false;
+            }
+        }))
+        << light.output();
+    body(light);
+    EXPECT_EQ(0, light.stop()) << light.output();
+}
+
+// Runs body with a light running in a fresh namespace whose loopback
+// carries multicast; returns why it could not run.
 std::string withRunningLight(const std::string& friendlyName,
                              const std::function<void(PeerProcess& light)>& body)
 {
     InstalledLight installed(friendlyName);
-    return Kivo::Test::inMulticastNamespace(
-        [&]
-        {
-            PeerProcess light({installed.program()}, 60);
-            ASSERT_TRUE(Kivo::Test::waitUntil(
-                [&]
-                {
-                    try
-                    {
-                        return request("GET", "/").status == 200;
-                    }
-                    catch (const std::exception&)
-                    {
-                        return false;
-                    }
-                }))
-                << light.output();
-            body(light);
-            // A clean end on SIGTERM.
-            EXPECT_EQ(0, light.stop()) << light.output();
-        });
+    return Kivo::Test::inMulticastNamespace([&] { runLight({installed.program()}, "127.0.0.1", body); });
 }
 
 std::string xmllintVerdict(const std::string& document)
@@ -291,6 +297,41 @@ TEST(LampDemo, RealPeersFindSwitchAndDimTheLight)
     EXPECT_NE(std::string::npos, controlled.find("RESULT PASS")) << controlled;
     EXPECT_NE(std::string::npos, controlled.find("EVENT Status=True")) << controlled;
     EXPECT_NE(std::string::npos, controlled.find("EVENT LoadLevelStatus=90")) << controlled;
+}
+
+// Two hosts: the light picks its network interface by itself, announces
+// its address there, and names the address each request came to.
+TEST(LampDemo, AnotherHostFindsTheLightOnItsOwnInterface)
+{
+    if (!Kivo::Test::haveCommand("gssdp-discover"))
+        GTEST_SKIP() << "gssdp-discover (gupnp-tools) is not installed";
+    Kivo::Test::VethNamespaces hosts;
+    if (!hosts.reason().empty())
+        GTEST_SKIP() << hosts.reason();
+    InstalledLight installed("Far light", "");
+    std::string discovered;
+    std::string description;
+    const std::string reason = Kivo::Test::onThreadIn(
+        [&] { return Kivo::Test::enterNamespace(hosts.second().name); },
+        [&]
+        {
+            runLight(Kivo::Test::inNamespace(hosts.first().name, {installed.program()}),
+                     hosts.first().address,
+                     [&](PeerProcess&)
+                     {
+                         description = request("GET", "/upnp/rootdevice.xml", {}, hosts.first().address).body;
+                         PeerProcess discover({"gssdp-discover", "-i", hosts.second().interfaceName,
+                                               "--timeout=3", "-t", DEVICE_TYPE},
+                                              20);
+                         discover.wait(15000);
+                         discovered = discover.output();
+                     });
+        });
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    const std::string base = "http://" + hosts.first().address + ":8000";
+    EXPECT_NE(std::string::npos, description.find("<URLBase>" + base + "</URLBase>")) << description;
+    EXPECT_NE(std::string::npos, discovered.find("Location: " + base + "/upnp/rootdevice.xml")) << discovered;
 }
 
 } // namespace
