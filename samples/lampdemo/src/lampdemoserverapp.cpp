@@ -1,5 +1,6 @@
 #include "lampdemoserverapp.h"
 
+#include "lightservices/activeinterface.h"
 #include "lightservices/dimmingimpl.h"
 #include "lightservices/switchpowerimpl.h"
 #include "requesthandlers.h"
@@ -74,12 +75,7 @@ void LampDemoServerApp::displayHelp()
 
 Kivo::Net::NetworkInterface LampDemoServerApp::findActiveNetworkInterface()
 {
-    for (const Kivo::Net::NetworkInterface& interfc : Kivo::Net::NetworkInterface::list())
-    {
-        if (!interfc.address().isWildcard() && !interfc.address().isLoopback() && interfc.supportsIPv4())
-            return interfc;
-    }
-    throw Kivo::IOException("No configured Ethernet interface found");
+    return LightServices::findActiveNetworkInterface();
 }
 
 int LampDemoServerApp::main(const std::vector<std::string>&)
