@@ -9,9 +9,16 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev libexpat1-d
           gsoap libgsoap-dev pkg-config python3-zeep python3-spyne python3-waitress
           gupnp-tools gir1.2-gupnp-1.6 gir1.2-gssdp-1.6 python3-gi
           # the gateway device library's real internet gateway
-          miniupnpd miniupnpd-nftables nftables
-          # the light sample's help must open no socket: traced
-          strace)
+          miniupnpd miniupnpd-nftables nftables)
+# Stand-ins for the outside SOAP services that the sample clients call.
+packages+=(python3-lxml)
+# Real peers of the interop tests: the Java Fast Infoset library run by a JDK,
+# and avahi-daemon with its dns_sd compatibility library on a private D-Bus.
+packages+=(libfastinfoset-java default-jdk-headless avahi-daemon avahi-utils libavahi-compat-libdnssd1 dbus)
+# Real web and FTP peers of the sockweb tests, started by the tests themselves.
+packages+=(nginx vsftpd curl)
+# The light sample's help must open no socket: traced.
+packages+=(strace)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,12 +3,16 @@
 #include "kivo/drovik/typedeserializer.h"
 #include "kivo/drovik/typeserializer.h"
 #include "kivo/exception.h"
+#include "kivo/nullable.h"
+#include "kivo/optional.h"
+#include "kivo/timespan.h"
 
 #include "thrownmessage.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -202,6 +206,43 @@ TEST(SerializerShapes, SequencesThroughTypeSerializers)
     TypeSerializer<std::vector<char>>::serialize("b", {'x', 'y'}, ser);
     TypeSerializer<std::string>::serialize("s", "t", ser);
     EXPECT_EQ("seq v 2; v=7; v=8; /seq v; seq e 0; /seq e; b=bytes2; s=t", ser.tokens);
+}
+
+TEST(SerializerShapes, SetsNullablesOptionalsAndSpans)
+{
+    TokenSerializer ser;
+    std::ostringstream out;
+    ser.setup(out);
+    TypeSerializer<std::set<Int32>>::serialize("s", {9, 3}, ser);
+    TypeSerializer<Nullable<Int32>>::serialize("n", Nullable<Int32>(), ser);
+    TypeSerializer<Nullable<Int32>>::serialize("n", Nullable<Int32>(4), ser);
+    TypeSerializer<Optional<Int32>>::serialize("o", Optional<Int32>(), ser);
+    TypeSerializer<Optional<Int32>>::serialize("o", Optional<Int32>(5), ser);
+    TypeSerializer<Timespan>::serialize("t", Timespan(2, 500), ser);
+    EXPECT_EQ(
+        "seq s 2; s=3; s=9; /seq s; nullable n null; /nullable n; nullable n present; n=4; /nullable n; "
+        "nullable o null; /nullable o; nullable o present; o=5; /nullable o; t=2000500",
+        ser.tokens);
+
+    QueueDeserializer deser;
+    deser.values = {7, 3, 7, 8, 6};
+    std::set<Int32> set{1};
+    EXPECT_TRUE(TypeDeserializer<std::set<Int32>>::deserialize("s", true, deser, set));
+    EXPECT_EQ((std::set<Int32>{3, 7, 8, 6}), set);
+
+    // Null, then a value; an unspecified optional, then a specified one.
+    deser.values = {4, 5};
+    deser.nullFlags = {true, false, true, false};
+    Nullable<Int32> nullable(1);
+    EXPECT_TRUE(TypeDeserializer<Nullable<Int32>>::deserialize("n", true, deser, nullable));
+    EXPECT_TRUE(nullable.isNull());
+    EXPECT_TRUE(TypeDeserializer<Nullable<Int32>>::deserialize("n", true, deser, nullable));
+    EXPECT_EQ(4, nullable.value());
+    Optional<Int32> optional(1);
+    EXPECT_TRUE(TypeDeserializer<Optional<Int32>>::deserialize("o", true, deser, optional));
+    EXPECT_FALSE(optional.isSpecified());
+    EXPECT_TRUE(TypeDeserializer<Optional<Int32>>::deserialize("o", true, deser, optional));
+    EXPECT_EQ(5, optional.value());
 }
 
 TEST(SerializerShapes, SequenceReadUntilFalse)

@@ -7,7 +7,7 @@ namespace Kivo
 namespace FastInfoset
 {
 
-const std::string DocumentRestrictedAlphabet::NUMERIC_CHARACTERS("0123456789-+.e ");
+const std::string DocumentRestrictedAlphabet::NUMERIC_CHARACTERS("0123456789-+.E ");
 const std::string DocumentRestrictedAlphabet::DATE_TIME_CHARACTERS("0123456789-:TZ ");
 
 DocumentRestrictedAlphabet::DocumentRestrictedAlphabet()

@@ -50,9 +50,11 @@ UUIDEncoding::UUIDEncoding(const Kivo::UUID& uuid)
 
 UUIDEncoding::~UUIDEncoding() = default;
 
+// The text form of a UUID is its usual spelling with lower-case digits, as
+// the standard for UUIDs prescribes and other implementations write it.
 void UUIDEncoding::add(const Kivo::UUID& uuid)
 {
-    _uuids.push_back(toUpper(uuid.toString()));
+    _uuids.push_back(uuid.toString());
 }
 
 bool UUIDEncoding::merge(const Encoding& other)
@@ -74,7 +76,7 @@ void UUIDEncoding::write(BitStreamWriter& writer) const
         {
             if (c == '-')
                 continue;
-            int d = (c >= '0' && c <= '9') ? c - '0' : c - 'A' + 10;
+            int d = (c >= '0' && c <= '9') ? c - '0' : c - 'a' + 10;
             if (high < 0)
                 high = d;
             else
@@ -111,7 +113,9 @@ void UUIDEncoding::parse(const std::string& text, std::vector<Kivo::UUID>& resul
     StringTokenizer tokens(text, " ", 0);
     for (const auto& token : tokens)
     {
-        if (token.empty() || token != toUpper(token))
+        // Only the text form itself is valid: any other spelling would not
+        // come back as it was written.
+        if (token.empty() || token != toLower(token))
         {
             result.clear();
             return;
@@ -158,7 +162,7 @@ template <class Sink> void UUIDEncoding::read(BitStreamReader& reader, Sink sink
                 throw FISParseException("Unexpected end of stream while reading encoded values");
             if (g > 0)
                 spelling += '-';
-            spelling += NumberFormatter::formatHex(bits, GROUP_BITS[g] / 4);
+            spelling += toLower(NumberFormatter::formatHex(bits, GROUP_BITS[g] / 4));
         }
         sink(spelling);
     }

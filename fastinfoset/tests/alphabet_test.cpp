@@ -22,10 +22,10 @@ TEST(RestrictedAlphabetTest, BuiltInAndUserAlphabets)
     {
         int codePoint;
         int index;
-    } lookups[] = {{'0', 0}, {'.', 12}, {' ', 14}, {0, 15}, {'x', -1}};
+    } lookups[] = {{'0', 0}, {'.', 12}, {'E', 13}, {' ', 14}, {0, 15}, {'x', -1}, {'e', -1}};
     for (const auto& l : lookups)
         EXPECT_EQ(numeric.charToIndex(l.codePoint), l.index) << l.codePoint;
-    EXPECT_EQ(numeric.indexToChar(13), 'e');
+    EXPECT_EQ(numeric.indexToChar(13), 'E');
     EXPECT_TRUE(numeric.isEndOfString(15));
     EXPECT_FALSE(numeric.isEndOfString(14));
     EXPECT_EQ(table.indexToChar(2, 11), ':');

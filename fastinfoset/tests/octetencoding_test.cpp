@@ -15,8 +15,8 @@ using Kivo::AutoPtr;
 namespace
 {
 
-const std::string U1 = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
-const std::string U2 = "FFFFFFFF-0000-1111-2222-333344445555";
+const std::string U1 = "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9";
+const std::string U2 = "ffffffff-0000-1111-2222-333344445555";
 
 TEST(OctetEncodingTest, ChecksOfTextForms)
 {
@@ -36,7 +36,8 @@ TEST(OctetEncodingTest, ChecksOfTextForms)
         {&DWordEncoding::check, "QUJ", -1},
         {&UUIDEncoding::check, U1 + " " + U2, 32},
         {&UUIDEncoding::check, U1 + "  " + U2, 0},
-        {&UUIDEncoding::check, "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9", 0},
+        {&UUIDEncoding::check, "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9", 0},
+        {&UUIDEncoding::check, "0a1b2c3d-4e5f-6071-8293-A4b5c6d7e8f9", 0},
         {&UUIDEncoding::check, "not-a-uuid", 0},
         {&CDataEncoding::check, "abc", 3},
         {&CDataEncoding::check, "", 0},
@@ -95,8 +96,7 @@ TEST(OctetEncodingTest, UUIDsAsSixteenOctetsEach)
     EXPECT_EQ(back->content(), U1 + " " + U2);
     RecordingHandler rec;
     back->handle(&rec);
-    EXPECT_EQ(rec.events,
-              (std::vector<std::string>{"uuid " + Kivo::toLower(U1), "uuid " + Kivo::toLower(U2)}));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"uuid " + U1, "uuid " + U2}));
 
     try
     {
@@ -136,7 +136,7 @@ TEST(OctetEncodingTest, RefusedValues)
         {[] { AutoPtr<UUIDEncoding> e(new UUIDEncoding("")); }, "Illegal (empty) data for UUIDEncoding"},
         {[] { AutoPtr<UUIDEncoding> e(new UUIDEncoding(std::vector<Kivo::UUID>())); },
          "Illegal (empty) data for UUIDEncoding"},
-        {[] { AutoPtr<UUIDEncoding> e(new UUIDEncoding("0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9")); },
+        {[] { AutoPtr<UUIDEncoding> e(new UUIDEncoding("0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9")); },
          "Illegal value string for UUIDEncoding"},
         {[] { AutoPtr<CDataEncoding> e(new CDataEncoding("")); }, "Illegal empty string for CDataEncoding"},
         {[] { written(1, [](BitStreamWriter& w) { DWordEncoding::encode(w, "?"); }); },

@@ -1,6 +1,7 @@
 #include "kivo/fastinfoset/converter.h"
 #include "kivo/fastinfoset/fastinfosetparser.h"
 #include "kivo/fastinfoset/fastinfosetwriter.h"
+#include "kivo/fastinfoset/fisexception.h"
 #include "kivo/fastinfoset/utility.h"
 #include "kivo/xml/inputsource.h"
 #include "kivo/xml/saxparser.h"
@@ -122,6 +123,53 @@ TEST(RoundTripTest, WhitespaceOptionAndManyComments)
     std::string fis = toFIS(large);
     ASSERT_GT(fis.size(), 10000u);
     EXPECT_EQ(toXML(fis, 0), direct(large, 0));
+}
+
+// Elements nested as deep as the conversions allow pass both ways; one
+// level more is refused with a clear error in either direction.
+TEST(RoundTripTest, ConversionsBoundTheNestingDepth)
+{
+    const int limit = Converter::MAX_ELEMENT_DEPTH;
+    for (int depth : {limit, limit + 1})
+    {
+        SCOPED_TRACE(depth);
+        std::string xml;
+        for (int i = 0; i < depth; ++i)
+            xml += "<p:e xmlns:p=\"urn:p\">";
+        for (int i = 0; i < depth; ++i)
+            xml += "</p:e>";
+
+        // The Fast Infoset form, written without any limit.
+        std::ostringstream fis;
+        {
+            FastInfosetWriter writer(fis);
+            Kivo::XML::SAXParser parser;
+            parser.setFeature(XMLReader::FEATURE_NAMESPACES, true);
+            parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
+            parser.setContentHandler(&writer);
+            parser.parseString(xml);
+        }
+        if (depth == limit)
+        {
+            EXPECT_EQ(toXML(toFIS(xml), 0), direct(xml, 0));
+            EXPECT_EQ(toXML(fis.str(), 0), direct(xml, 0));
+            continue;
+        }
+        for (bool toFastInfoset : {true, false})
+        {
+            try
+            {
+                toFastInfoset ? toFIS(xml) : toXML(fis.str(), 0);
+                ADD_FAILURE() << "no error, to Fast Infoset " << toFastInfoset;
+            }
+            catch (const FISException& exc)
+            {
+                EXPECT_EQ(exc.displayText(),
+                          "FastInfoset Exception: Elements nested deeper than the limit: " +
+                              std::to_string(limit));
+            }
+        }
+    }
 }
 
 TEST(RoundTripTest, TypedDataReachesTypedAndPlainHandlers)

@@ -130,7 +130,11 @@ void DateTime::swap(DateTime& dateTime)
 
 int DateTime::dayOfWeek() const
 {
-    return int(std::fmod(std::floor(julianDay() + 1.5), 7.0));
+    // From the whole days of the date alone: the fraction of the Julian day
+    // of an instant late in a day rounds up to the next day in a double.
+    // 1582-10-15, the zero of the time base, was a Friday.
+    Int64 days = floorDiv(toUtcTime(toJulianDay(_year, _month, _day)), UTC_UNITS_PER_DAY);
+    return int(((days + FRIDAY) % 7 + 7) % 7);
 }
 
 int DateTime::dayOfYear() const

@@ -58,17 +58,12 @@ std::istream* URIStreamOpener::open(const std::string& location) const
 {
     FastMutex::ScopedLock lock(_mutex);
 
-    try
-    {
-        URI uri(location);
-        const std::string& scheme = uri.getScheme();
-        if (_map.find(scheme) != _map.end())
-            return openURI(scheme, uri);
-    }
-    catch (Exception&)
-    {
-        // Not a URI we can open: try it as a path below.
-    }
+    // Only a string that is no URI of a registered scheme is a path; what
+    // the factory of such a URI throws (a missing document, say) is the
+    // answer, not a reason to look for a file of that name.
+    URI uri;
+    if (parseRegistered(location, uri))
+        return openURI(uri.getScheme(), uri);
     Path path(location, Path::PATH_GUESS);
     return openPath(path);
 }
@@ -77,19 +72,22 @@ std::istream* URIStreamOpener::open(const std::string& baseLocation, const std::
 {
     FastMutex::ScopedLock lock(_mutex);
 
-    try
+    URI uri;
+    if (parseRegistered(baseLocation, uri))
     {
-        URI uri(baseLocation);
-        std::string scheme = uri.getScheme();
-        if (_map.find(scheme) != _map.end())
+        const std::string scheme = uri.getScheme();
+        bool resolved = true;
+        try
         {
             uri.resolve(location);
-            return openURI(scheme, uri);
         }
-    }
-    catch (Exception&)
-    {
-        // Fall back to paths below.
+        catch (Exception&)
+        {
+            // No URI reference: taken as paths below.
+            resolved = false;
+        }
+        if (resolved)
+            return openURI(scheme, uri);
     }
     Path base(baseLocation, Path::PATH_GUESS);
     Path relative(location, Path::PATH_GUESS);
@@ -129,6 +127,19 @@ URIStreamOpener& URIStreamOpener::defaultOpener()
 {
     static SingletonHolder<URIStreamOpener> holder;
     return *holder.get();
+}
+
+bool URIStreamOpener::parseRegistered(const std::string& location, URI& uri) const
+{
+    try
+    {
+        uri = URI(location);
+    }
+    catch (Exception&)
+    {
+        return false;
+    }
+    return _map.find(uri.getScheme()) != _map.end();
 }
 
 std::istream* URIStreamOpener::openURI(const std::string& scheme, const URI& uri) const

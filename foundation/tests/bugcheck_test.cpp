@@ -1,6 +1,7 @@
 #include "kivo/bugcheck.h"
 #include "kivo/debugger.h"
 #include "kivo/exception.h"
+#include "kivo/path.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,8 @@
 
 using namespace Kivo;
 
-namespace {
+namespace
+{
 
 std::string expectedSuffix(int line)
 {
@@ -24,7 +26,7 @@ TEST(Bugcheck, FailedAssertionNamesConditionFileAndLine)
     try
     {
         line = __LINE__ + 1;
-        KIVO_ASSERT(x   ==   2);
+        KIVO_ASSERT(x == 2);
         FAIL();
     }
     catch (const AssertionViolationException& exc)
@@ -33,6 +35,24 @@ TEST(Bugcheck, FailedAssertionNamesConditionFileAndLine)
         EXPECT_EQ(exc.message(), "x == 2 " + expectedSuffix(line));
         EXPECT_EQ(exc.displayText(), "Assertion violation: x == 2 " + expectedSuffix(line));
         EXPECT_EQ(exc.code(), 0);
+    }
+}
+
+// A library's report names its source below the neutral root of the
+// build, not the directory the build ran in.
+TEST(Bugcheck, ReportsNameSourcesBelowANeutralRoot)
+{
+    const std::string root = KIVO_SOURCE_ROOT;
+    EXPECT_EQ(std::string(__FILE__), root + "foundation/tests/bugcheck_test.cpp");
+    try
+    {
+        Path("a/b").directory(5);
+        FAIL();
+    }
+    catch (const AssertionViolationException& exc)
+    {
+        EXPECT_NE(exc.message().find("in file \"" + root + "foundation/src/path.cpp\""), std::string::npos)
+            << exc.message();
     }
 }
 
@@ -84,7 +104,8 @@ TEST(Bugcheck, EachReportThrowsItsClassWithComposedMessage)
 TEST(Bugcheck, DebugOnlyAssertionFollowsTheConfiguration)
 {
     bool reached = false;
-    auto check = [&] {
+    auto check = [&]
+    {
         KIVO_ASSERT_DEBUG(1 + 1 == 3);
         reached = true;
     };
@@ -107,8 +128,10 @@ TEST(Debugger, ReportsWriteBannersOnlyInDebugAndNeverStopAnUntracedProcess)
     KIVO_BREAK();
     std::string err = testing::internal::GetCapturedStderr();
 #if defined(KIVO_DEBUG)
-    std::string first = banner + "hello [in file \"" + __FILE__ + "\", line " + std::to_string(line - 1) + "]" + banner;
-    std::string second = banner + "BREAK [in file \"" + __FILE__ + "\", line " + std::to_string(line + 1) + "]" + banner;
+    std::string first =
+        banner + "hello [in file \"" + __FILE__ + "\", line " + std::to_string(line - 1) + "]" + banner;
+    std::string second =
+        banner + "BREAK [in file \"" + __FILE__ + "\", line " + std::to_string(line + 1) + "]" + banner;
     EXPECT_EQ(err, first + second);
 #else
     EXPECT_EQ(err, "");

@@ -38,16 +38,20 @@ TEST(DateTime, EpochsOfTheTimeBases)
 }
 
 // The date of an instant comes from its exact value: the last microsecond
-// of a day never rolls over into the next one.
+// of a day never rolls over into the next one, neither its date nor its weekday.
 TEST(DateTime, LastMicrosecondOfADayKeepsItsDate)
 {
-    const int days[][3] = {{2004, 2, 29},  {2004, 12, 31}, {2005, 12, 31}, {2000, 2, 29},
-                           {9999, 12, 31}, {1969, 12, 31}, {1600, 2, 29}};
+    // year, month, day, weekday
+    const int days[][4] = {{2004, 2, 29, 0},  {2004, 12, 31, 5}, {2005, 12, 31, 6}, {2000, 2, 29, 2},
+                           {9999, 12, 31, 5}, {1969, 12, 31, 3}, {1600, 2, 29, 2}};
     for (const auto& d : days)
     {
         SCOPED_TRACE(testing::Message() << d[0] << "-" << d[1] << "-" << d[2]);
         DateTime dt(d[0], d[1], d[2], 23, 59, 59, 999, 999);
         expectFields(dt, d[0], d[1], d[2], 23, 59, 59, 999, 999);
+        EXPECT_EQ(dt.dayOfWeek(), d[3]);
+        EXPECT_EQ(DateTime(dt.timestamp()).dayOfWeek(), d[3]);
+        EXPECT_EQ(DateTime(d[0], d[1], d[2]).dayOfWeek(), d[3]);
         expectFields(DateTime(dt.timestamp()), d[0], d[1], d[2], 23, 59, 59, 999, 999);
         expectFields(DateTime(dt.utcTime(), 0), d[0], d[1], d[2], 23, 59, 59, 999, 999);
         DateTime moved = dt - Timespan(Int64(1));

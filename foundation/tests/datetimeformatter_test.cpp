@@ -68,6 +68,9 @@ TEST(DateTimeFormatter, HttpDatesAgreeWithPython)
         if (rfc1123[5] == '0')
             rfc1123.erase(5, 1);
         EXPECT_EQ(DateTimeFormatter::format(ts, DateTimeFormat::RFC1123_FORMAT), rfc1123);
+        // The last microsecond of the second still names the same day.
+        Timestamp late = ts + Timestamp::TimeDiff(999999);
+        EXPECT_EQ(DateTimeFormatter::format(late, DateTimeFormat::HTTP_FORMAT), c.expected);
     }
 }
 

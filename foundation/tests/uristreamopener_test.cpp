@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Kivo;
@@ -204,13 +206,59 @@ TEST_F(URIStreamOpenerTest, RedirectTargets)
         }
         EXPECT_EQ(result, row.expected);
         EXPECT_EQ(result.find("secret"), std::string::npos);
-        // As a string the refused redirect falls back to a path, which does
-        // not exist: the local file is never read.
+        // As a string the refused redirect is refused just the same: the
+        // local file is never read.
         if (row.target.find(local) != std::string::npos)
         {
-            EXPECT_THROW(readAll(pOpener->open("net://host/start")), FileException);
+            EXPECT_THROW(readAll(pOpener->open("net://host/start")), IOException);
         }
     }
+}
+
+TEST_F(URIStreamOpenerTest, AFactorysFailureIsNotTakenForAPath)
+{
+    // Serves nothing: every document is missing.
+    class FailingFactory : public URIStreamFactory
+    {
+    public:
+        std::istream* open(const URI& uri) override { throw IOException("Not Found", uri.toString()); }
+    };
+    opener.registerStreamFactory("net", new FailingFactory);
+    // A file that the path reading of the address would name.
+    ASSERT_EQ(::mkdir(dir.file("net:").c_str(), 0700), 0);
+    dir.writeFile("net:/doc.txt", "local data");
+    const std::string cwd = dir.path();
+    const struct
+    {
+        std::function<std::istream*()> open;
+        const char* expected;
+    } rows[] = {
+        {[&] { return opener.open("net:/doc.txt"); }, "I/O error: Not Found: net:/doc.txt"},
+        {[&] { return opener.open("net:/a.txt", "doc.txt"); }, "I/O error: Not Found: net:/doc.txt"},
+        {[&] { return opener.open(dir.file("net:/doc.txt")); }, "local data"},
+        {[&] { return opener.open("other:/doc.txt"); }, "file not found"},
+    };
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof(previous)), nullptr);
+    ASSERT_EQ(::chdir(cwd.c_str()), 0);
+    for (const auto& row : rows)
+    {
+        std::string result;
+        try
+        {
+            result = readAll(row.open());
+        }
+        catch (FileNotFoundException&)
+        {
+            result = "file not found";
+        }
+        catch (Exception& exc)
+        {
+            result = exc.displayText();
+        }
+        EXPECT_EQ(result, row.expected);
+    }
+    ASSERT_EQ(::chdir(previous), 0);
 }
 
 TEST(URIRedirectionTest, CopiesItsTarget)

@@ -6,6 +6,8 @@
 #include "kivo/net/serversocket.h"
 #include "kivo/numberformatter.h"
 
+#include <sys/socket.h>
+
 namespace Kivo
 {
 namespace Net
@@ -18,7 +20,6 @@ namespace
 const unsigned char TELNET_IP = 244;
 
 const int REPLY_TRANSFER_ABORTED = 426;
-const int REPLY_CLOSING_DATA_CONNECTION = 226;
 
 const Timespan DEFAULT_TIMEOUT(30, 0);
 
@@ -224,13 +225,39 @@ void FTPClientSession::endList()
 
 void FTPClientSession::abort()
 {
-    _controlSocket.sendByte(TELNET_IP);
-    _controlSocket.synch();
+    // Telnet IP, then the Telnet synch, then ABOR. The synch is IAC DM with
+    // the urgent mark on it; sending IAC IP IAC as urgent data puts the mark
+    // right after its last byte, that is on the DM that follows.
+    const unsigned char interrupt[] = {DialogSocket::TELNET_IAC, TELNET_IP, DialogSocket::TELNET_IAC};
+    _controlSocket.sendBytes(interrupt, int(sizeof(interrupt)), MSG_OOB);
+    _controlSocket.sendByte(DialogSocket::TELNET_DM);
+    _controlSocket.sendMessage("ABOR");
+
+    // The transfer ends here, whatever the server answers: its data
+    // connection is shut down (the stream stays valid, at its end, until
+    // the next transfer), and its final reply is read below, so that the
+    // end operation has none left to read.
+    const bool transferOpen = static_cast<bool>(_pDataStream);
+    if (transferOpen)
+    {
+        _pAbortedStream = std::move(_pDataStream);
+        try
+        {
+            _pAbortedStream->socket().shutdown();
+        }
+        catch (const Exception&)
+        {
+            // Already closed by the server.
+        }
+    }
+    // A transfer answers twice: 426 for the cut transfer, or its own final
+    // reply when it had finished, then the reply to ABOR. A 426 alone means
+    // the server had a transfer of its own still running.
     std::string response;
-    int status = sendCommand("ABOR", response);
-    if (status == REPLY_TRANSFER_ABORTED)
+    int status = receiveReply(response);
+    if (transferOpen || status == REPLY_TRANSFER_ABORTED)
         status = receiveReply(response);
-    expect(status == REPLY_CLOSING_DATA_CONNECTION, status, "Cannot abort transfer", response);
+    expect(isPositiveCompletion(status), status, "Cannot abort transfer", response);
 }
 
 int FTPClientSession::sendCommand(const std::string& command, std::string& response)
@@ -426,6 +453,7 @@ std::iostream& FTPClientSession::beginTransfer(const std::string& command, const
 
 void FTPClientSession::dropTransfer()
 {
+    _pAbortedStream.reset();
     if (!_pDataStream)
         return;
     // The server answers the end of every transfer, finished or cut short;

@@ -1,7 +1,10 @@
 #include "kivo/net/httpchunkedstream.h"
 
 #include "kivo/ascii.h"
+#include "kivo/net/httpheaderstream.h"
 #include "kivo/net/httpsession.h"
+#include "kivo/net/messageheader.h"
+#include "kivo/net/netexception.h"
 #include "kivo/numberformatter.h"
 #include "kivo/numberparser.h"
 
@@ -20,7 +23,7 @@ const std::string LAST_CHUNK = "0\r\n\r\n";
 
 HTTPChunkedStreamBuf::HTTPChunkedStreamBuf(HTTPSession& session, std::ios::openmode mode)
     : HTTPBasicStreamBuf(HTTPBufferAllocator::BUFFER_SIZE, mode), _session(session), _mode(mode), _chunk(0),
-      _end(false)
+      _state(State::DATA)
 {
 }
 
@@ -37,11 +40,14 @@ void HTTPChunkedStreamBuf::close()
 
 int HTTPChunkedStreamBuf::readFromDevice(char* buffer, std::streamsize length)
 {
-    if (_end)
+    if (_state == State::MALFORMED)
+        throw MessageException("Invalid chunked body");
+    if (_state == State::END)
         return 0;
     if (_chunk == 0 && !readChunkSize())
     {
-        _end = true;
+        // The peer closed where a chunk size was due.
+        _state = State::END;
         return std::char_traits<char>::eof();
     }
     if (_chunk > 0)
@@ -53,10 +59,8 @@ int HTTPChunkedStreamBuf::readFromDevice(char* buffer, std::streamsize length)
             _chunk -= n;
         return n;
     }
-    // The last chunk: consume the empty line behind it. What follows belongs
-    // to the next message.
-    skipLine();
-    _end = true;
+    readTrailer();
+    _state = State::END;
     return 0;
 }
 
@@ -67,6 +71,8 @@ bool HTTPChunkedStreamBuf::readChunkSize()
     int ch = _session.get();
     while (Ascii::isSpace(ch))
         ch = _session.get();
+    if (ch == eof)
+        return false;
     // The digits are bounded, since they come from the peer.
     std::string digits;
     bool tooLong = false;
@@ -78,13 +84,36 @@ bool HTTPChunkedStreamBuf::readChunkSize()
             tooLong = true;
         ch = _session.get();
     }
-    if (ch != '\n' && ch != eof)
-        skipLine();
     unsigned size = 0;
     if (tooLong || !NumberParser::tryParseHex(digits, size))
-        return false;
+    {
+        // Whatever follows cannot be framed: taken for the start of another
+        // message, it would be one the peer slipped past the first.
+        _state = State::MALFORMED;
+        throw MessageException("Invalid chunk size");
+    }
+    // Chunk extensions after the size are skipped.
+    if (ch != '\n' && ch != eof)
+        skipLine();
     _chunk = size;
     return true;
+}
+
+void HTTPChunkedStreamBuf::readTrailer()
+{
+    // Trailer fields up to the empty line, under the limits of a message
+    // head; what follows belongs to the next message.
+    try
+    {
+        HTTPHeaderInputStream trailerStream(_session);
+        MessageHeader trailer;
+        trailer.read(trailerStream);
+    }
+    catch (const MessageException&)
+    {
+        _state = State::MALFORMED;
+        throw;
+    }
 }
 
 void HTTPChunkedStreamBuf::skipLine()

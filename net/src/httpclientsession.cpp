@@ -164,6 +164,10 @@ void HTTPClientSession::reset()
 
 std::ostream& HTTPClientSession::sendRequest(HTTPRequest& request)
 {
+    // What the caller left of the previous body would be read as the next
+    // response head: it is read away, or the connection is not used again.
+    if (_pResponseStream && connected() && !drainResponseStream())
+        _mustReconnect = true;
     deleteResponseStream();
 
     const bool keepAlive = getKeepAlive();
@@ -276,6 +280,37 @@ std::istream& HTTPClientSession::receiveResponse(HTTPResponse& response)
     return *_pResponseStream;
 }
 
+bool HTTPClientSession::drainResponseStream()
+{
+    std::istream& body = *_pResponseStream;
+    if (body.bad())
+        return false;
+    if (body.eof())
+        return true;
+    body.clear();
+    bool atEnd = false;
+    try
+    {
+        // The rest of a body the server has sent is there at once; one still
+        // to come is not waited for long.
+        socket().setReceiveTimeout(std::min(getTimeout(), Timespan(DRAIN_TIMEOUT_SECONDS, 0)));
+        char buffer[4096];
+        std::streamsize drained = 0;
+        while (!atEnd && body.good() && drained <= MAX_DRAIN_LENGTH)
+        {
+            body.read(buffer, sizeof(buffer));
+            drained += body.gcount();
+            atEnd = body.eof() && !body.bad();
+        }
+        socket().setReceiveTimeout(getTimeout());
+    }
+    catch (const Exception&)
+    {
+        atEnd = false;
+    }
+    return atEnd;
+}
+
 void HTTPClientSession::openResponseStream(const HTTPResponse& response)
 {
     const int status = response.getStatus();
@@ -292,9 +327,15 @@ void HTTPClientSession::openResponseStream(const HTTPResponse& response)
     }
     const Int64 length = announcedLength(response);
     if (length != HTTPMessage::UNKNOWN_CONTENT_LENGTH)
+    {
         setResponseStream(new HTTPFixedLengthInputStream(*this, length));
+    }
     else
+    {
+        // Only the end of the connection ends this body.
         setResponseStream(new HTTPInputStream(*this));
+        _mustReconnect = true;
+    }
 }
 
 bool HTTPClientSession::secure() const

@@ -34,6 +34,19 @@ int secondsUntil(const Timestamp& when)
     return static_cast<int>(seconds);
 }
 
+// Attributes of today's Set-Cookie fields that a cookie here does not hold:
+// they are skipped, never taken for the cookie's name.
+bool isOtherAttribute(const std::string& name)
+{
+    static const char* const names[] = {"samesite", "priority", "partitioned"};
+    for (const char* other : names)
+    {
+        if (icompare(name, other) == 0)
+            return true;
+    }
+    return false;
+}
+
 void appendQuoted(std::string& result, const char* attribute, const std::string& value)
 {
     result.append(attribute).append("=\"").append(value).append("\"");
@@ -79,6 +92,8 @@ HTTPCookie::HTTPCookie(const NameValueCollection& nvc) : HTTPCookie()
             _version = NumberParser::parse(value);
         else if (icompare(name, "HttpOnly") == 0)
             _httpOnly = true;
+        else if (isOtherAttribute(name))
+            continue;
         else
         {
             _name = name;

@@ -143,6 +143,30 @@ int HTTPMessage::readWord(std::istream& istr, int ch, std::string& word, std::si
     return ch;
 }
 
+void HTTPMessage::checkVersion(const std::string& version)
+{
+    static const std::string prefix = "HTTP/";
+    const auto digitsFrom = [&version](std::string::size_type pos)
+    {
+        std::string::size_type end = pos;
+        while (end < version.size() && Ascii::isDigit(version[end]))
+            ++end;
+        return end;
+    };
+    bool valid = version.compare(0, prefix.size(), prefix) == 0;
+    std::string::size_type pos = prefix.size();
+    std::string::size_type end = digitsFrom(pos);
+    valid = valid && end > pos;
+    if (valid && end < version.size() && version[end] == '.')
+    {
+        pos = end + 1;
+        end = digitsFrom(pos);
+        valid = end > pos;
+    }
+    if (!valid || end != version.size())
+        throw MessageException("Invalid HTTP version string");
+}
+
 int HTTPMessage::skipSpace(std::istream& istr, int ch)
 {
     while (Ascii::isSpace(ch))

@@ -179,6 +179,7 @@ void HTTPRequest::read(std::istream& istr)
     ch = readWord(istr, ch, uri, MAX_URI_LENGTH, "HTTP request URI invalid or too long");
     ch = skipSpace(istr, ch);
     ch = readWord(istr, ch, version, MAX_VERSION_LENGTH, "Invalid HTTP version string");
+    checkVersion(version);
     skipLine(istr, ch);
     MessageHeader::read(istr);
     skipLine(istr, istr.get());

@@ -24,6 +24,27 @@ const std::string HTTPResponse::HTTP_REASON_UNKNOWN = "???";
 const std::string HTTPResponse::DATE = "Date";
 const std::string HTTPResponse::SET_COOKIE = "Set-Cookie";
 
+namespace
+{
+
+// Where the first semicolon outside double quotes stands, or the end.
+std::string::const_iterator endOfFirstPair(const std::string& field)
+{
+    bool quoted = false;
+    for (auto it = field.begin(); it != field.end(); ++it)
+    {
+        if (quoted && *it == '\\' && it + 1 != field.end())
+            ++it;
+        else if (*it == '"')
+            quoted = !quoted;
+        else if (*it == ';' && !quoted)
+            return it;
+    }
+    return field.end();
+}
+
+} // namespace
+
 HTTPResponse::HTTPResponse() : HTTPResponse(HTTP_1_0, HTTP_OK) {}
 
 HTTPResponse::HTTPResponse(HTTPStatus status) : HTTPResponse(HTTP_1_0, status) {}
@@ -115,9 +136,22 @@ void HTTPResponse::getCookies(std::vector<HTTPCookie>& cookies) const
     cookies.clear();
     for (auto it = find(SET_COOKIE); it != end() && icompare(it->first, SET_COOKIE) == 0; ++it)
     {
-        NameValueCollection parameters;
-        splitParameters(it->second.begin(), it->second.end(), parameters);
-        cookies.emplace_back(parameters);
+        // The first pair of the field is the cookie itself, whatever its
+        // name; only the pairs after it are attributes. Sorted by name they
+        // could no longer be told apart.
+        const std::string& field = it->second;
+        const std::string::const_iterator firstEnd = endOfFirstPair(field);
+        NameValueCollection first;
+        splitParameters(field.begin(), firstEnd, first);
+        NameValueCollection attributes;
+        splitParameters(firstEnd, field.end(), attributes);
+        HTTPCookie cookie(attributes);
+        if (!first.empty())
+        {
+            cookie.setName(first.begin()->first);
+            cookie.setValue(first.begin()->second);
+        }
+        cookies.push_back(cookie);
     }
 }
 
@@ -144,6 +178,7 @@ void HTTPResponse::read(std::istream& istr)
     if (ch == eof)
         throw MessageException("No HTTP response header");
     ch = readWord(istr, ch, version, MAX_VERSION_LENGTH, "Invalid HTTP version string");
+    checkVersion(version);
     ch = skipSpace(istr, ch);
     ch = readWord(istr, ch, status, MAX_STATUS_LENGTH, "Invalid HTTP status code");
     while (ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f')

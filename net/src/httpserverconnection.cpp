@@ -59,6 +59,20 @@ bool bodyConsumed(HTTPServerRequestImpl& request, HTTPServerSession& session)
     return atEnd;
 }
 
+// Sends the answer a handler returned without sending, as the handler left
+// it. It has no body, which Content-Length 0 says where a body could follow,
+// so the connection can stay open.
+void sendAsLeft(const HTTPServerRequest& request, HTTPServerResponse& response)
+{
+    const int status = response.getStatus();
+    const bool bodyAllowed = request.getMethod() != HTTPRequest::HTTP_HEAD && status >= 200 &&
+                             status != HTTPResponse::HTTP_NO_CONTENT &&
+                             status != HTTPResponse::HTTP_NOT_MODIFIED;
+    if (bodyAllowed && !response.getChunkedTransferEncoding() && !response.has(HTTPMessage::CONTENT_LENGTH))
+        response.setContentLength(0);
+    response.send();
+}
+
 } // namespace
 
 HTTPServerConnection::HTTPServerConnection(const StreamSocket& socket, HTTPServerParams::Ptr pParams,
@@ -111,6 +125,8 @@ void HTTPServerConnection::run()
                     if (request.expectContinue())
                         response.sendContinue();
                     pHandler->handleRequest(request, response);
+                    if (!response.sent())
+                        sendAsLeft(request, response);
                     session.setKeepAlive(_pParams->getKeepAlive() && response.getKeepAlive() &&
                                          session.canKeepAlive() && bodyConsumed(request, session));
                 }
@@ -118,6 +134,15 @@ void HTTPServerConnection::run()
                 {
                     sendErrorResponse(session, HTTPResponse::HTTP_NOT_IMPLEMENTED);
                 }
+            }
+            catch (const MessageException&)
+            {
+                // The request, its body included, is malformed (a chunk size
+                // that is not a number, say): the client is told so, and the
+                // connection ends, since nothing behind it can be framed.
+                if (!response.sent())
+                    sendErrorResponse(session, HTTPResponse::HTTP_BAD_REQUEST);
+                session.setKeepAlive(false);
             }
             catch (const Exception&)
             {

@@ -46,7 +46,13 @@ HTTPServerRequestImpl::~HTTPServerRequestImpl()
 std::istream* HTTPServerRequestImpl::createBodyStream()
 {
     if (getChunkedTransferEncoding())
-        return new HTTPChunkedInputStream(_session);
+    {
+        // A body that cannot be framed reaches the handler as the
+        // MessageException itself, so the client is answered 400.
+        std::istream* pStream = new HTTPChunkedInputStream(_session);
+        pStream->exceptions(std::ios::badbit);
+        return pStream;
+    }
     if (has(CONTENT_LENGTH))
         return new HTTPFixedLengthInputStream(_session, bodyLength(*this));
     if (getMethod() == HTTP_GET || getMethod() == HTTP_HEAD)

@@ -82,7 +82,9 @@ void MessageHeader::read(std::istream& istr)
         }
         if (ch == '\n')
         {
-            // A line without a colon is skipped and does not count.
+            // A line without a colon is skipped, but counts against the
+            // limit, so endless such lines cannot keep the reader busy.
+            ++fields;
             ch = buf.sbumpc();
             continue;
         }

@@ -608,21 +608,34 @@ TEST(FTPClientSession, Aborts)
 {
     const struct
     {
+        bool transferOpen;
         const char* reply;
         const char* error;
     } rows[] = {
-        {"426 Transfer aborted\r\n226 Closed", ""},
-        {"226 Nothing to abort", ""},
-        {"500 Unknown", "Cannot abort transfer: 500 Unknown"},
+        {false, "426 Transfer aborted\r\n226 Closed", ""},
+        {false, "226 Nothing to abort", ""},
+        {false, "225 No transfer to ABOR", ""},
+        {false, "500 Unknown", "Cannot abort transfer: 500 Unknown"},
+        // The transfer's own final reply comes first, then the one to ABOR.
+        {true, "225 No transfer to ABOR", ""},
+        {true, "500 Unknown", "Cannot abort transfer: 500 Unknown"},
     };
     for (const auto& row : rows)
     {
-        SCOPED_TRACE(row.reply);
+        SCOPED_TRACE(std::string(row.reply) + (row.transferOpen ? " during a transfer" : ""));
         SessionWithServer world(Replies{{"ABOR", row.reply}, {"SYST", "215 UNIX"}});
         FTPClientSession& session = world.login();
+        Commands expected{"ABOR", "SYST"};
+        if (row.transferOpen)
+        {
+            session.beginDownload("f.txt");
+            expected.insert(expected.begin(), {"EPSV", "RETR f.txt"});
+        }
         EXPECT_EQ(row.error, failureOf([&] { session.abort(); }).message);
+        // Nothing of the aborted transfer is left to read.
+        session.endDownload();
         EXPECT_EQ("UNIX", session.systemType());
-        EXPECT_EQ((Commands{"ABOR", "SYST"}), world.afterLogin());
+        EXPECT_EQ(expected, world.afterLogin());
     }
 }
 

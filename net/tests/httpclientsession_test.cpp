@@ -200,6 +200,54 @@ TEST(HTTPClientSessionTest, ConnectionReuse)
     }
 }
 
+TEST(HTTPClientSessionTest, AnUnfinishedBodyIsReadAwayOrItsConnectionLeft)
+{
+    const std::string big(HTTPClientSession::MAX_DRAIN_LENGTH + 10000, 'b');
+    struct Case
+    {
+        const char* name;
+        std::string firstReply;
+        ScriptedHTTPServer::End end;
+        std::streamsize bytesRead;
+        int connections;
+    };
+    const Case cases[] = {
+        {"rest of a length", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789",
+         ScriptedHTTPServer::End::KEEP, 3, 1},
+        {"rest of chunks",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n2\r\n!!\r\n0\r\n\r\n",
+         ScriptedHTTPServer::End::KEEP, 2, 1},
+        {"nothing read", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", ScriptedHTTPServer::End::KEEP,
+         0, 1},
+        {"rest too long",
+         "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big,
+         ScriptedHTTPServer::End::KEEP, 3, 2},
+        {"malformed chunks",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nHTTP/1.1 200 OK\r\n\r\n",
+         ScriptedHTTPServer::End::KEEP, 0, 2},
+        {"body up to the end of the connection", "HTTP/1.1 200 OK\r\n\r\nall of it",
+         ScriptedHTTPServer::End::CLOSE, 100, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptedHTTPServer server(
+            {{c.firstReply, c.end}, {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
+        HTTPClientSession session("127.0.0.1", server.port());
+        session.setKeepAlive(true);
+        HTTPRequest first(HTTPRequest::HTTP_GET, "/1", HTTPMessage::HTTP_1_1);
+        session.sendRequest(first);
+        HTTPResponse response;
+        std::istream& body = session.receiveResponse(response);
+        char buffer[100];
+        if (c.bytesRead > 0)
+            body.read(buffer, c.bytesRead);
+        EXPECT_EQ(get(session, "/2", response), "ok");
+        EXPECT_EQ(server.connections(), c.connections);
+        EXPECT_TRUE(contains(server.request(1), "GET /2 "));
+    }
+}
+
 TEST(HTTPClientSessionTest, KeptConnectionResetByServerIsReopenedOnce)
 {
     ScriptedHTTPServer server({{OK_EMPTY, ScriptedHTTPServer::End::RESET}, {OK_EMPTY}});

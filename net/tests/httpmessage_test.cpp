@@ -152,6 +152,13 @@ TEST(HTTPRequest, ReadingIsBounded)
         {"GET " + uri4096 + "u HTTP/1.1\r\n\r\n", "Malformed message: HTTP request URI invalid or too long"},
         {"GET / HTTP/1.10\r\n\r\n", "Malformed message: Invalid HTTP version string"},
         {"GET / HTTP/1.1", "Malformed message: Invalid HTTP version string"},
+        {"GET / HTTP/2\r\n\r\n", "ok"},
+        {"GET / SMUGGLE\r\n\r\n", "Malformed message: Invalid HTTP version string"},
+        {"GET / HTTP/\r\n\r\n", "Malformed message: Invalid HTTP version string"},
+        {"GET / HTTP/1.\r\n\r\n", "Malformed message: Invalid HTTP version string"},
+        {"GET / HTTP/1.x\r\n\r\n", "Malformed message: Invalid HTTP version string"},
+        {"GET / http/1.1\r\n\r\n", "Malformed message: Invalid HTTP version string"},
+        {"GET /\r\nHost: h\r\n\r\n", "Malformed message: Invalid HTTP version string"},
         {"GET / HTTP/1.1\r\nBad: x\ry\r\n\r\n", "Malformed message: Field value too long/no CRLF found"},
     };
     for (const auto& row : rows)
@@ -273,6 +280,8 @@ TEST(HTTPResponse, ReadingIsBounded)
         {"HTTP/1.1 20", "Malformed message: Invalid HTTP status code", 0, ""},
         {"HTTP/1.1 20x OK\r\n\r\n", "Syntax error: Not a valid integer: 20x", 0, ""},
         {"HTTP/1.10 200 OK\r\n\r\n", "Malformed message: Invalid HTTP version string", 0, ""},
+        {"ICY 200 OK\r\n\r\n", "Malformed message: Invalid HTTP version string", 0, ""},
+        {"HTTP/a.b 200 OK\r\n\r\n", "Malformed message: Invalid HTTP version string", 0, ""},
         {"", "No message received", 0, ""},
         {" \r\n", "Malformed message: No HTTP response header", 0, ""},
     };
@@ -319,4 +328,34 @@ TEST(HTTPResponse, Cookies)
     EXPECT_EQ(cookies[0].getName(), "a");
     EXPECT_EQ(cookies[0].getPath(), "/");
     EXPECT_EQ(cookies[1].getValue(), "2");
+}
+
+TEST(HTTPResponse, TheFirstPairOfASetCookieFieldIsTheCookie)
+{
+    const struct
+    {
+        const char* field;
+        const char* name;
+        const char* value;
+        const char* path;
+        bool secure;
+    } rows[] = {
+        {"id=5; SameSite=Lax; Path=/", "id", "5", "/", false},
+        {"zz=1; Foo=bar; path=/x", "zz", "1", "/x", false},
+        {"a=\"x;y\"; Path=/q", "a", "x;y", "/q", false},
+        {"sid=abc; Secure; HttpOnly; Priority=High; Partitioned", "sid", "abc", "", true},
+        {"path=p; Path=/r", "path", "p", "/r", false},
+    };
+    for (const auto& row : rows)
+    {
+        HTTPResponse response;
+        response.add("Set-Cookie", row.field);
+        std::vector<HTTPCookie> cookies;
+        response.getCookies(cookies);
+        ASSERT_EQ(cookies.size(), 1u) << row.field;
+        EXPECT_EQ(cookies[0].getName(), row.name) << row.field;
+        EXPECT_EQ(cookies[0].getValue(), row.value) << row.field;
+        EXPECT_EQ(cookies[0].getPath(), row.path) << row.field;
+        EXPECT_EQ(cookies[0].getSecure(), row.secure) << row.field;
+    }
 }

@@ -84,13 +84,12 @@ void sendText(HTTPServerResponse& response, const std::string& text)
     response.send() << text;
 }
 
-// The answer without its Date field, whose value changes from run to run.
-std::string withoutDate(const std::string& answer)
+// The answer without its Date fields, whose values change from run to run.
+std::string withoutDate(std::string answer)
 {
-    std::string::size_type pos = answer.find("Date: ");
-    if (pos == std::string::npos)
-        return answer;
-    return answer.substr(0, pos) + answer.substr(answer.find("\r\n", pos) + 2);
+    for (std::string::size_type pos; (pos = answer.find("Date: ")) != std::string::npos;)
+        answer.erase(pos, answer.find("\r\n", pos) + 2 - pos);
+    return answer;
 }
 
 // Everything the server sends until it closes the connection.
@@ -284,6 +283,17 @@ void sendTwice(HTTPServerRequest&, HTTPServerResponse& response)
     response.send();
 }
 
+void returnWithoutSending(HTTPServerRequest&, HTTPServerResponse& response)
+{
+    response.setStatusAndReason(HTTPResponse::HTTP_ACCEPTED);
+    response.set("X-Left", "1");
+}
+
+void findTheMessageMalformed(HTTPServerRequest&, HTTPServerResponse&)
+{
+    throw MessageException("handler found it malformed");
+}
+
 const std::string BAD_REQUEST = "HTTP/1.1 400 Bad Request\r\nConnection: Close\r\n\r\n";
 const std::string INTERNAL_ERROR = "HTTP/1.1 500 Internal Server Error\r\nConnection: Close\r\n\r\n";
 
@@ -325,6 +335,25 @@ TEST_F(HTTPServerTest, AnswersOneExchangeAsItsHeadAndHandlerSay)
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 5\r\n\r\nabcde"},
         {"GET without length has an empty body", echoClosing, "GET / HTTP/1.1\r\n\r\n",
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 0\r\n\r\n"},
+        {"handler finds the message malformed", findTheMessageMalformed, "GET / HTTP/1.1\r\n\r\n",
+         BAD_REQUEST},
+        {"version that is no HTTP version", echoBody, "GET / FOO\r\n\r\n", BAD_REQUEST},
+        // What follows a chunk size that is not a number is no request.
+        {"chunk size not a number", echoBody,
+         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nGET /smuggled HTTP/1.1\r\n\r\n",
+         BAD_REQUEST},
+        {"chunk not followed by a size", echoBody,
+         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcGET /smuggled HTTP/1.1\r\n\r\n",
+         BAD_REQUEST},
+        {"trailer fields are all consumed", echoBody,
+         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\nA: 1\r\nB: 2\r\n\r\n"
+         "GET / HTTP/1.1\r\nConnection: close\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 1\r\n\r\nx"
+         "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 0\r\n\r\n"},
+        {"response the handler left unsent", returnWithoutSending,
+         "GET / HTTP/1.1\r\n\r\nHEAD / HTTP/1.1\r\nConnection: close\r\n\r\n",
+         "HTTP/1.1 202 Accepted\r\nConnection: Keep-Alive\r\nContent-Length: 0\r\nX-Left: 1\r\n\r\n"
+         "HTTP/1.1 202 Accepted\r\nConnection: Close\r\nX-Left: 1\r\n\r\n"},
     };
     start(nullptr);
     for (const ExchangeCase& c : cases)

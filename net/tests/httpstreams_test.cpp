@@ -87,23 +87,33 @@ using HTTPChunkedStreamTest = HTTPSessionTest;
 
 TEST(HTTPChunkedStream, ReadsChunks)
 {
+    std::string manyTrailers;
+    for (int i = 0; i < 101; ++i)
+        manyTrailers += "T" + std::to_string(i) + ": v\r\n";
     struct Case
     {
         std::string wire;
         std::string body;
+        bool malformed;
         int leftInSession;
     };
     const Case cases[] = {
-        {"3\r\nabc\r\n0\r\n\r\nNEXT", "abc", 4},
-        {"3;ext=1\r\nabc\r\n0\r\n\r\nNEXT", "abc", 4},
-        {"a\r\n0123456789\r\n0\r\n\r\n", "0123456789", 0},
-        {"0003\r\nabc\r\n1A\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\n\r\n", "abcabcdefghijklmnopqrstuvwxyz", 0},
-        {"zz\r\nabc\r\n0\r\n\r\n", "", -1},
-        {"\r\n", "", -1},
-        {std::string(65, '0') + "3\r\nabc\r\n0\r\n\r\n", "", -1},
-        {"100000000\r\nabc\r\n", "", -1},
-        // Trailer fields: only the first line after the last chunk is taken.
-        {"1\r\nx\r\n0\r\nT: 1\r\n\r\n", "x", 2},
+        {"3\r\nabc\r\n0\r\n\r\nNEXT", "abc", false, 4},
+        {"3;ext=1\r\nabc\r\n0\r\n\r\nNEXT", "abc", false, 4},
+        {"a\r\n0123456789\r\n0\r\n\r\n", "0123456789", false, 0},
+        {"0003\r\nabc\r\n1A\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\n\r\n", "abcabcdefghijklmnopqrstuvwxyz",
+         false, 0},
+        // The peer closed where a size was due: the body ends.
+        {"\r\n", "", false, -1},
+        {"3\r\nabc", "abc", false, -1},
+        // Sizes that cannot frame the body.
+        {"zz\r\nabc\r\n0\r\n\r\n", "", true, -1},
+        {"3\r\nabcGET / HTTP/1.1\r\n\r\n", "abc", true, -1},
+        {std::string(65, '0') + "3\r\nabc\r\n0\r\n\r\n", "", true, -1},
+        {"100000000\r\nabc\r\n", "", true, -1},
+        // Every trailer field is consumed, up to the empty line.
+        {"1\r\nx\r\n0\r\nT: 1\r\nU: 2\r\n\r\nNEXT", "x", false, 4},
+        {"1\r\nx\r\n0\r\n" + manyTrailers + "\r\n", "x", true, -1},
     };
     for (const auto& c : cases)
     {
@@ -113,11 +123,17 @@ TEST(HTTPChunkedStream, ReadsChunks)
                   static_cast<int>(c.wire.size()));
         connection.client.shutdownSend();
         HTTPChunkedInputStream body(session);
-        EXPECT_EQ(readAll(body), c.body) << c.wire;
-        EXPECT_FALSE(body.bad()) << c.wire;
-        // Reading on after the end must not take the next message's bytes.
+        std::string received;
+        char ch;
+        while (body.get(ch))
+            received += ch;
+        EXPECT_EQ(received, c.body) << c.wire;
+        EXPECT_EQ(body.bad(), c.malformed) << c.wire;
+        // Reading on after the end must not take the next message's bytes,
+        // nor make a malformed body look complete.
         body.clear();
         EXPECT_EQ(body.get(), std::char_traits<char>::eof()) << c.wire;
+        EXPECT_EQ(body.bad(), c.malformed) << c.wire;
         if (c.leftInSession >= 0)
         {
             char rest[16];

@@ -159,6 +159,14 @@ TEST(HTTPCookie, FromSetCookieParameters)
     two.add("b", "2");
     two.add("a", "1");
     EXPECT_EQ(HTTPCookie(two).toString(), "b=2");
+
+    // Attributes a cookie does not hold are no cookie name.
+    NameValueCollection others;
+    others.add("id", "5");
+    others.add("SameSite", "Lax");
+    others.add("Priority", "High");
+    others.add("Partitioned", "");
+    EXPECT_EQ(HTTPCookie(others).toString(), "id=5");
 }
 
 TEST(HTTPCookie, ExpiresFarAwayOrPastStaysWithinRange)

@@ -123,6 +123,9 @@ TEST(MessageHeader, ReadingIsBounded)
     std::string many;
     for (int i = 0; i < 101; ++i)
         many += "F" + std::to_string(i) + ": v\r\n";
+    std::string junk;
+    for (int i = 0; i < 101; ++i)
+        junk += "no colon\r\n";
     const std::string name256(256, 'n');
     const std::string value8192(8192, 'v');
     const struct
@@ -133,6 +136,9 @@ TEST(MessageHeader, ReadingIsBounded)
     } rows[] = {
         {many, 100, "Too many header fields"},
         {many, 0, "no exception"},
+        {junk, 100, "Too many header fields"},
+        {junk.substr(20) + "A: 1\r\n", 100, "no exception"},
+        {junk + "A: 1\r\n", 0, "no exception"},
         {name256 + ": v\r\n", 100, "no exception"},
         {name256 + "n: v\r\n", 100, "Field name too long/no colon found"},
         {"unterminated name", 100, "Field name too long/no colon found"},

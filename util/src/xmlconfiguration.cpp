@@ -269,15 +269,25 @@ void XMLConfiguration::setRaw(const std::string& key, const std::string& value)
         pNode->setNodeValue(value);
         return;
     }
-    Node* pFirst = pNode->firstChild();
-    if (!pFirst)
+    // An element with child elements holds no value of its own: storing
+    // one there would be lost (or mixed into the children's text) without
+    // a word.
+    Node* pText = nullptr;
+    for (Node* pChild = pNode->firstChild(); pChild; pChild = pChild->nextSibling())
     {
-        AutoPtr<XML::Text> pText(_pDocument->createTextNode(value));
-        pNode->appendChild(pText.get());
+        if (isElement(pChild))
+            throw InvalidAccessException("Element with child elements has no value in XMLConfiguration", key);
+        if (!pText && pChild->nodeType() == Node::TEXT_NODE)
+            pText = pChild;
     }
-    else if (pFirst->nodeType() == Node::TEXT_NODE)
+    if (pText)
     {
-        pFirst->setNodeValue(value);
+        pText->setNodeValue(value);
+    }
+    else
+    {
+        AutoPtr<XML::Text> pNewText(_pDocument->createTextNode(value));
+        pNode->appendChild(pNewText.get());
     }
 }
 

@@ -145,7 +145,8 @@ TEST_F(XMLConfigurationTest, WritesCreatingWhatIsMissing)
     EXPECT_EQ(read("opt[@level]"), "3");
     pConfig->setString("opt", "off");
     EXPECT_EQ(read("opt"), "off");
-    pConfig->setString("db", "ignored");
+    // An element with child elements has no value of its own to set.
+    EXPECT_THROW(pConfig->setString("db", "ignored"), InvalidAccessException);
     EXPECT_EQ(read("db"), "h15432u");
     pConfig->setInt("new.deep.value", 7);
     EXPECT_EQ(pConfig->getInt("new.deep.value"), 7);
@@ -160,6 +161,35 @@ TEST_F(XMLConfigurationTest, WritesCreatingWhatIsMissing)
         catch (const NotFoundException& exc)
         {
             EXPECT_EQ(exc.message(), "Node not found in XMLConfiguration: " + key);
+        }
+    }
+}
+
+TEST(XMLConfiguration, SetsTheTextOfElementsWithoutChildElements)
+{
+    std::istringstream istr("<cfg><mixed>t<!--c--><x/></mixed><commented><!--c--></commented>"
+                            "<texts>a<!--c-->b</texts><empty/></cfg>");
+    AutoPtr<XMLConfiguration> pConfig = new XMLConfiguration(istr);
+    const struct
+    {
+        const char* key;
+        const char* after; // what the key reads after setting it to "v"; null: refused
+    } rows[] = {
+        {"mixed", nullptr}, {"", nullptr}, {"commented", "v"}, {"texts", "vb"}, {"empty", "v"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.key);
+        const std::string before = pConfig->getString(row.key, "");
+        if (row.after)
+        {
+            pConfig->setString(row.key, "v");
+            EXPECT_EQ(pConfig->getString(row.key, ""), row.after);
+        }
+        else
+        {
+            EXPECT_THROW(pConfig->setString(row.key, "v"), InvalidAccessException);
+            EXPECT_EQ(pConfig->getString(row.key, ""), before);
         }
     }
 }

@@ -30,6 +30,8 @@ NamespaceSupport::~NamespaceSupport() {}
 void NamespaceSupport::reset()
 {
     _contexts.clear();
+    _prefixScopes.clear();
+    _uriBindings.clear();
     pushContext();
     declarePrefix(XML_NAMESPACE_PREFIX, XML_NAMESPACE);
     declarePrefix(XMLNS_NAMESPACE_PREFIX, XMLNS_NAMESPACE);
@@ -44,61 +46,75 @@ void NamespaceSupport::popContext()
 {
     // Unbalanced pops are a caller's error; popping nothing keeps the object
     // usable.
-    if (!_contexts.empty())
-        _contexts.pop_back();
+    if (_contexts.empty())
+        return;
+    const std::size_t index = _contexts.size() - 1;
+    for (const auto& binding : _contexts.back())
+        unindex(index, binding.first, binding.second);
+    _contexts.pop_back();
 }
 
 bool NamespaceSupport::declarePrefix(const XMLString& prefix, const XMLString& namespaceURI)
 {
     KIVO_ASSERT(_contexts.size() > 0);
-    return _contexts.back().emplace(prefix, namespaceURI).second;
+    const std::size_t index = _contexts.size() - 1;
+    if (!_contexts.back().emplace(prefix, namespaceURI).second)
+        return false;
+    _prefixScopes[prefix].push_back(index);
+    _uriBindings[namespaceURI][index].insert(prefix);
+    return true;
 }
 
 bool NamespaceSupport::undeclarePrefix(const XMLString& prefix)
 {
-    for (auto it = _contexts.rbegin(); it != _contexts.rend(); ++it)
-    {
-        if (it->erase(prefix) > 0)
-            return true;
-    }
-    return false;
+    PrefixScopes::const_iterator scopes = _prefixScopes.find(prefix);
+    if (scopes == _prefixScopes.end())
+        return false;
+    const std::size_t index = scopes->second.back();
+    Context::iterator binding = _contexts[index].find(prefix);
+    const XMLString namespaceURI = binding->second;
+    _contexts[index].erase(binding);
+    unindex(index, prefix, namespaceURI);
+    return true;
+}
+
+void NamespaceSupport::unindex(std::size_t context, const XMLString& prefix, const XMLString& namespaceURI)
+{
+    // The context given is always the innermost one declaring the prefix.
+    PrefixScopes::iterator scopes = _prefixScopes.find(prefix);
+    scopes->second.pop_back();
+    if (scopes->second.empty())
+        _prefixScopes.erase(scopes);
+
+    URIBindings::iterator bindings = _uriBindings.find(namespaceURI);
+    auto inContext = bindings->second.find(context);
+    inContext->second.erase(prefix);
+    if (inContext->second.empty())
+        bindings->second.erase(inContext);
+    if (bindings->second.empty())
+        _uriBindings.erase(bindings);
 }
 
 const XMLString& NamespaceSupport::getURI(const XMLString& prefix) const
 {
-    for (auto it = _contexts.rbegin(); it != _contexts.rend(); ++it)
-    {
-        Context::const_iterator found = it->find(prefix);
-        if (found != it->end())
-            return found->second;
-    }
-    return EMPTY;
+    PrefixScopes::const_iterator scopes = _prefixScopes.find(prefix);
+    if (scopes == _prefixScopes.end())
+        return EMPTY;
+    return _contexts[scopes->second.back()].find(prefix)->second;
 }
 
 const XMLString& NamespaceSupport::getPrefix(const XMLString& namespaceURI) const
 {
-    for (auto it = _contexts.rbegin(); it != _contexts.rend(); ++it)
-    {
-        for (const auto& binding : *it)
-        {
-            if (binding.second == namespaceURI)
-                return binding.first;
-        }
-    }
-    return EMPTY;
+    // The innermost context binding the URI, and in it the least prefix.
+    URIBindings::const_iterator bindings = _uriBindings.find(namespaceURI);
+    if (bindings == _uriBindings.end())
+        return EMPTY;
+    return *bindings->second.rbegin()->second.begin();
 }
 
 bool NamespaceSupport::isMapped(const XMLString& namespaceURI) const
 {
-    for (auto it = _contexts.rbegin(); it != _contexts.rend(); ++it)
-    {
-        for (const auto& binding : *it)
-        {
-            if (binding.second == namespaceURI)
-                return true;
-        }
-    }
-    return false;
+    return _uriBindings.find(namespaceURI) != _uriBindings.end();
 }
 
 void NamespaceSupport::getDeclaredPrefixes(PrefixSet& prefixes) const
@@ -113,25 +129,25 @@ void NamespaceSupport::getDeclaredPrefixes(PrefixSet& prefixes) const
 void NamespaceSupport::getPrefixes(PrefixSet& prefixes) const
 {
     prefixes.clear();
-    for (const Context& context : _contexts)
+    for (const auto& scopes : _prefixScopes)
     {
-        for (const auto& binding : context)
-        {
-            if (!binding.first.empty())
-                prefixes.insert(binding.first);
-        }
+        if (!scopes.first.empty())
+            prefixes.insert(scopes.first);
     }
 }
 
 void NamespaceSupport::getPrefixes(const XMLString& namespaceURI, PrefixSet& prefixes) const
 {
     prefixes.clear();
-    for (const Context& context : _contexts)
+    URIBindings::const_iterator bindings = _uriBindings.find(namespaceURI);
+    if (bindings == _uriBindings.end())
+        return;
+    for (const auto& inContext : bindings->second)
     {
-        for (const auto& binding : context)
+        for (const XMLString& prefix : inContext.second)
         {
-            if (!binding.first.empty() && binding.second == namespaceURI)
-                prefixes.insert(binding.first);
+            if (!prefix.empty())
+                prefixes.insert(prefix);
         }
     }
 }

@@ -42,6 +42,26 @@ const std::string XMLNS_COLON = "xmlns:";
 const char* const MSG_INVALID_CHARACTER = "Invalid character token.";
 const char* const MSG_INVALID_UTF8 = "Invalid UTF-8 sequence";
 
+// The quotation mark a public or system literal goes between: the double one
+// unless the literal holds it. XML has no escape inside these literals, so
+// one holding both marks cannot be written.
+char literalQuote(const XMLString& literal)
+{
+    if (literal.find('"') == XMLString::npos)
+        return '"';
+    if (literal.find('\'') == XMLString::npos)
+        return '\'';
+    throw XMLException("Identifier holds both quotation marks", literal);
+}
+
+// Refuses an external identifier that cannot be written before any of its
+// declaration is.
+void checkExternalId(const XMLString& publicId, const XMLString& systemId)
+{
+    literalQuote(publicId);
+    literalQuote(systemId);
+}
+
 // How a byte of text is written: as it is, as an entity, refused (a control
 // character XML does not allow), or as the lead byte of a UTF-8 sequence
 // that must be decoded.
@@ -560,6 +580,7 @@ void XMLWriter::comment(const XMLChar ch[], int start, int length)
 
 void XMLWriter::startDTD(const XMLString& name, const XMLString& publicId, const XMLString& systemId)
 {
+    checkExternalId(publicId, systemId);
     write("<!DOCTYPE ");
     writeChecked(name);
     writeExternalId(publicId, systemId);
@@ -590,6 +611,7 @@ void XMLWriter::notationDecl(const XMLString& name, const XMLString* publicId, c
 {
     if (!_inDTD)
         throw XMLException("Notation declaration not within DTD");
+    checkExternalId(publicId ? *publicId : XMLString(), systemId ? *systemId : XMLString());
     openInternalSubset();
     write("<!NOTATION ");
     writeChecked(name);
@@ -603,6 +625,7 @@ void XMLWriter::unparsedEntityDecl(const XMLString& name, const XMLString* publi
 {
     if (!_inDTD)
         throw XMLException("Entity declaration not within DTD");
+    checkExternalId(publicId ? *publicId : XMLString(), systemId);
     openInternalSubset();
     write("<!ENTITY ");
     writeChecked(name);
@@ -941,9 +964,10 @@ void XMLWriter::writeExternalId(const XMLString& publicId, const XMLString& syst
 
 void XMLWriter::writeLiteral(const XMLString& literal)
 {
-    write(MARKUP_QUOTENC);
+    const char quote = literalQuote(literal);
+    write(&quote, 1);
     writeChecked(literal);
-    write(MARKUP_QUOTENC);
+    write(&quote, 1);
 }
 
 void XMLWriter::openInternalSubset()

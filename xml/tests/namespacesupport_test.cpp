@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <vector>
+
 using namespace Kivo::XML;
 
 namespace
@@ -122,6 +126,96 @@ TEST(NamespaceSupportTest, ProcessesNames)
         EXPECT_EQ(uri, row.uri) << row.qname;
         EXPECT_EQ(localName, row.localName);
         ns.popContext();
+    }
+}
+
+// The lookups answer as a plain walk over the contexts, innermost first,
+// would, through any sequence of pushes, pops, declarations and removals.
+TEST(NamespaceSupportTest, LookupsAgreeWithAWalkOverTheContexts)
+{
+    using Context = std::map<XMLString, XMLString>;
+    std::vector<Context> model(1);
+    model[0] = {{"xml", NamespaceSupport::XML_NAMESPACE}, {"xmlns", NamespaceSupport::XMLNS_NAMESPACE}};
+    NamespaceSupport ns;
+
+    const XMLString prefixes[] = {"", "a", "b", "c"};
+    const XMLString uris[] = {"urn:1", "urn:2", "urn:3"};
+    std::mt19937 random(7);
+    for (int step = 0; step < 3000; ++step)
+    {
+        const XMLString& prefix = prefixes[random() % 4];
+        const XMLString& uri = uris[random() % 3];
+        switch (random() % 5)
+        {
+        case 0:
+            ns.pushContext();
+            model.emplace_back();
+            break;
+        case 1:
+            if (model.size() > 1)
+            {
+                ns.popContext();
+                model.pop_back();
+            }
+            break;
+        case 2:
+        {
+            bool removed = false;
+            for (auto it = model.rbegin(); it != model.rend() && !removed; ++it)
+                removed = it->erase(prefix) > 0;
+            ASSERT_EQ(ns.undeclarePrefix(prefix), removed);
+            break;
+        }
+        default:
+            ASSERT_EQ(ns.declarePrefix(prefix, uri), model.back().emplace(prefix, uri).second);
+        }
+
+        for (const XMLString& p : prefixes)
+        {
+            XMLString expected;
+            for (auto it = model.rbegin(); it != model.rend() && expected.empty(); ++it)
+            {
+                auto found = it->find(p);
+                if (found != it->end())
+                    expected = found->second.empty() ? "?" : found->second;
+            }
+            ASSERT_EQ(ns.getURI(p), expected == "?" ? "" : expected) << "step " << step;
+        }
+        NamespaceSupport::PrefixSet all;
+        for (const XMLString& u : uris)
+        {
+            const XMLString* first = nullptr;
+            NamespaceSupport::PrefixSet bound;
+            for (auto it = model.rbegin(); it != model.rend(); ++it)
+            {
+                for (const auto& binding : *it)
+                {
+                    if (binding.second != u)
+                        continue;
+                    if (!first)
+                        first = &binding.first;
+                    if (!binding.first.empty())
+                        bound.insert(binding.first);
+                }
+            }
+            ASSERT_EQ(ns.isMapped(u), first != nullptr) << "step " << step;
+            ASSERT_EQ(ns.getPrefix(u), first ? *first : "") << "step " << step;
+            NamespaceSupport::PrefixSet found;
+            ns.getPrefixes(u, found);
+            ASSERT_EQ(found, bound) << "step " << step;
+        }
+        for (const Context& context : model)
+            for (const auto& binding : context)
+                if (!binding.first.empty())
+                    all.insert(binding.first);
+        NamespaceSupport::PrefixSet found;
+        ns.getPrefixes(found);
+        ASSERT_EQ(found, all) << "step " << step;
+        ns.getDeclaredPrefixes(found);
+        NamespaceSupport::PrefixSet declared;
+        for (const auto& binding : model.back())
+            declared.insert(binding.first);
+        ASSERT_EQ(found, declared) << "step " << step;
     }
 }
 

@@ -696,4 +696,37 @@ TEST(XMLWriterTest, WritesTheDocumentTypeDeclaration)
                    "<!ENTITY f SYSTEM \"f.bin\">]><r/>");
 }
 
+// An identifier holding a quotation mark goes between apostrophes, so the
+// document stays well-formed; one holding both kinds cannot be written.
+TEST(XMLWriterTest, QuotesIdentifiersWithTheMarkTheyDoNotHold)
+{
+    struct Row
+    {
+        XMLString systemId;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"a\"b.dtd", "<!DOCTYPE r SYSTEM 'a\"b.dtd'><r/>"},
+        {"a'b.dtd", "<!DOCTYPE r SYSTEM \"a'b.dtd\"><r/>"},
+        {"ab.dtd", "<!DOCTYPE r SYSTEM \"ab.dtd\"><r/>"},
+    };
+    for (const Row& row : rows)
+    {
+        std::string doc = document(0,
+                                   [&](XMLWriter& w)
+                                   {
+                                       w.startDTD("r", "", row.systemId);
+                                       w.endDTD();
+                                       w.emptyElement("", "", "r");
+                                   });
+        EXPECT_EQ(doc, row.expected);
+    }
+    XMLString both = "a'b\"c";
+    std::ostringstream out;
+    XMLWriter w(out, 0);
+    w.startDocument();
+    EXPECT_THROW(w.startDTD("r", "", both), XMLException);
+    EXPECT_THROW(w.unparsedEntityDecl("e", nullptr, both, ""), XMLException);
+}
+
 } // namespace

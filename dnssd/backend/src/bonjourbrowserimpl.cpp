@@ -25,6 +25,10 @@ namespace
 // RFC 6763 keys are at most 255 bytes, plus the terminating zero.
 const std::uint16_t KEY_BUFFER_SIZE = 256;
 
+// The record type and class of an IPv4 address.
+const UInt16 TYPE_A = 1;
+const UInt16 CLASS_IN = 1;
+
 // Starts a platform operation under the loop lock and hands its reference to
 // the loop, or throws the operation's exception with nothing registered.
 template <class Start> DNSServiceRef startWatched(EventLoop& loop, Start start, const std::string& text)
@@ -129,6 +133,19 @@ void queryRecordCallback(DNSServiceRef sdRef, DNSServiceFlags flags, std::uint32
         });
 }
 
+void hostRecordCallback(DNSServiceRef sdRef, DNSServiceFlags flags, std::uint32_t interfaceIndex,
+                        DNSServiceErrorType errorCode, const char* fullName, std::uint16_t rrtype,
+                        std::uint16_t, std::uint16_t rdlen, const void* rdata, std::uint32_t ttl,
+                        void* context)
+{
+    guarded(
+        [&]
+        {
+            static_cast<BonjourBrowserImpl*>(context)->onHostRecordReply(
+                sdRef, flags, interfaceIndex, errorCode, fullName, rrtype, rdlen, rdata, ttl);
+        });
+}
+
 void resolveHostCallback(DNSServiceRef sdRef, DNSServiceFlags flags, std::uint32_t interfaceIndex,
                          DNSServiceErrorType errorCode, const char* hostname, const struct sockaddr* address,
                          std::uint32_t ttl, void* context)
@@ -213,6 +230,20 @@ BrowseHandle BonjourBrowserImpl::queryRecord(const std::string& name, UInt16 typ
 BrowseHandle BonjourBrowserImpl::resolveHost(const std::string& host, int options, int networkInterface)
 {
     DNSServiceFlags flags = (options & FORCE_MULTICAST) ? DNSSDClient::FLAG_FORCE_MULTICAST : 0;
+    // Where the library cannot look up addresses, the host's address record
+    // is queried. Host addresses are IPv4 addresses (the only kind the
+    // address type holds), so it is the A record.
+    if (DNSSDClient::isAvailable() && !DNSSDClient::providesAddressInfo())
+    {
+        return BrowseHandle(startWatched(
+            _eventLoop,
+            [&](DNSServiceRef* ref)
+            {
+                return DNSServiceQueryRecord(ref, flags, static_cast<std::uint32_t>(networkInterface),
+                                             host.c_str(), TYPE_A, CLASS_IN, hostRecordCallback, this);
+            },
+            "Failed to resolve host " + host));
+    }
     DNSServiceRef sdRef = startWatched(
         _eventLoop,
         [&](DNSServiceRef* ref)
@@ -359,6 +390,25 @@ void BonjourBrowserImpl::onResolveHostReply(DNSServiceRef sdRef, DNSServiceFlags
     ResolveHostEventArgs args(BrowseHandle(sdRef), eventFlags(flags), replyText(hostname), ipAddress,
                               static_cast<int>(interfaceIndex), ttl);
     hostResolved.notify(this, args);
+}
+
+void BonjourBrowserImpl::onHostRecordReply(DNSServiceRef sdRef, DNSServiceFlags flags, UInt32 interfaceIndex,
+                                           DNSServiceErrorType errorCode, const char* fullName, UInt16 rrtype,
+                                           UInt16 rdlen, const void* rdata, UInt32 ttl)
+{
+    struct sockaddr_in sin;
+    std::memset(&sin, 0, sizeof(sin));
+    if (errorCode == DNSSDClient::NO_ERROR)
+    {
+        // Only an address being added ends the resolution.
+        if (!(flags & DNSSDClient::FLAG_ADD) || !rdata || rrtype != TYPE_A || rdlen != sizeof(sin.sin_addr))
+            return;
+        sin.sin_family = AF_INET;
+        std::memcpy(&sin.sin_addr, rdata, rdlen);
+    }
+    onResolveHostReply(
+        sdRef, flags, interfaceIndex, errorCode, fullName,
+        errorCode == DNSSDClient::NO_ERROR ? reinterpret_cast<const struct sockaddr*>(&sin) : nullptr, ttl);
 }
 
 void BonjourBrowserImpl::parseTXTRecord(UInt16 length, const void* data,

@@ -179,6 +179,11 @@ bool DNSSDClient::isAvailable()
     return library().available();
 }
 
+bool DNSSDClient::providesAddressInfo()
+{
+    return library().symbol(FN_GET_ADDR_INFO) != nullptr;
+}
+
 DNSServiceErrorType DNSServiceRegister(DNSServiceRef* sdRef, DNSServiceFlags flags,
                                        std::uint32_t interfaceIndex, const char* name, const char* regtype,
                                        const char* domain, const char* host, std::uint16_t port,

@@ -321,3 +321,81 @@ TEST_F(BonjourBrowserLoopTest, RepliesArriveAsEventsOnTheLoopThread)
     responder.browser().cancel(browse);
     responder.stop();
 }
+
+namespace
+{
+
+// A client library without address look-ups: hosts are resolved through a
+// query for their A record, ended by the first address or error.
+class HostRecordQueryTest : public Kivo::Test::BackendTest
+{
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        DNSSDClient::setLibraryName(FAKE_DNSSD_LIBRARY_WITHOUT_ADDRINFO);
+    }
+
+    static void replyRecord(DNSServiceRef ref, DNSServiceFlags flags, DNSServiceErrorType err,
+                            std::uint16_t rrtype, const std::string& rdata)
+    {
+        FakeDNSSD::queueReply(ref,
+                              [=](DNSServiceRef r, void* cb, void* ctx)
+                              {
+                                  reinterpret_cast<DNSServiceQueryRecordReply>(cb)(
+                                      r, flags, 2, err, "h.local.", rrtype, 1,
+                                      static_cast<std::uint16_t>(rdata.size()), rdata.data(), 120, ctx);
+                              });
+    }
+};
+
+} // namespace
+
+TEST_F(HostRecordQueryTest, HostsResolveThroughTheirAddressRecord)
+{
+    EXPECT_FALSE(DNSSDClient::providesAddressInfo());
+    struct Reply
+    {
+        DNSServiceFlags flags;
+        DNSServiceErrorType error;
+        std::uint16_t rrtype;
+        std::string rdata;
+    };
+    const std::string v4("\xC0\xA8\x01\x02", 4);
+    const struct
+    {
+        std::vector<Reply> replies;
+        std::string expected;
+    } cases[] = {
+        {{{0x2, 0, 1, v4}}, "hostResolved h 0 h.local. 192.168.1.2 2 120"},
+        // A record going away, one of the wrong size or type resolve nothing.
+        {{{0, 0, 1, v4}, {0x2, 0, 1, "\x01\x02"}, {0x2, 0, 28, std::string(16, '\x01')}, {0x3, 0, 1, v4}},
+         "hostResolved h 1 h.local. 192.168.1.2 2 120"},
+        {{{0x2, -65538, 1, ""}}, "hostResolveFailed h 0 2 -65538 No such name"},
+    };
+    DNSSDResponder responder;
+    Kivo::Test::EventRecorder recorder;
+    recorder.watch(responder.browser());
+    responder.start();
+    for (const auto& c : cases)
+    {
+        const std::size_t before = recorder.count();
+        const int freed = FakeDNSSD::deallocations();
+        BrowseHandle handle = responder.browser().resolveHost("h.local.", DNSSDBrowser::FORCE_MULTICAST, 2);
+        const FakeDNSSD::Call call = FakeDNSSD::lastCall();
+        EXPECT_EQ("DNSServiceQueryRecord", call.function);
+        EXPECT_EQ("h.local.", call.name);
+        EXPECT_EQ(0x400u, call.flags);
+        EXPECT_EQ(2u, call.interfaceIndex);
+        EXPECT_EQ(1, call.rrtype);
+        EXPECT_EQ(1, call.rrclass);
+        EXPECT_EQ(call.ref, handle.cast<DNSServiceRef>());
+        for (const Reply& r : c.replies)
+            replyRecord(call.ref, r.flags, r.error, r.rrtype, r.rdata);
+        ASSERT_TRUE(eventually([&] { return recorder.count() == before + 1; })) << c.expected;
+        // The query ends with its answer.
+        ASSERT_TRUE(eventually([&] { return FakeDNSSD::deallocations() == freed + 1; })) << c.expected;
+        EXPECT_EQ(c.expected, recorder.lines().back());
+    }
+    responder.stop();
+}

@@ -41,9 +41,9 @@ public:
     // UnknownURISchemeException for a scheme without factory. The caller
     // owns the stream.
     std::istream* open(const URI& uri) const;
-    // A URI of a registered scheme is opened through its factory; anything
-    // else, and any string whose opening as a URI fails, is opened as a file
-    // path (syntax guessed).
+    // A URI of a registered scheme is opened through its factory, and what
+    // the factory throws passes on; any other string (no URI, or one of a
+    // scheme without factory) is opened as a file path (syntax guessed).
     std::istream* open(const std::string& location) const;
     // location resolved against baseLocation: as URIs when the base is a
     // URI of a registered scheme, else as paths.
@@ -60,6 +60,8 @@ public:
     static URIStreamOpener& defaultOpener();
 
 private:
+    // Whether the text parses as a URI whose scheme has a factory.
+    bool parseRegistered(const std::string& location, URI& uri) const;
     std::istream* openURI(const std::string& scheme, const URI& uri) const;
     std::istream* openPath(const Path& path) const;
 

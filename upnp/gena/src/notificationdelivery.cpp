@@ -149,45 +149,58 @@ void NotificationDelivery::deliver(NotificationOutbox& outbox,
     if (notification.sequence == 0)
         std::this_thread::sleep_for(INITIAL_EVENT_DELAY);
     std::string failure;
-    try
+    // A kept-alive connection may have been closed by the subscriber since
+    // the last notification; that failure says nothing about the
+    // subscriber, so the notification goes once more on a fresh connection.
+    for (bool fresh = !outbox.pSession;; fresh = true)
     {
-        if (!outbox.pSession)
+        try
         {
-            outbox.pSession.reset(
-                new Kivo::Net::HTTPClientSession(outbox.callback.getHost(), outbox.callback.getPort()));
-            outbox.pSession->setTimeout(_settings.timeout);
-            outbox.pSession->setKeepAlive(_settings.keepAlive);
-            outbox.pSession->setKeepAliveTimeout(_settings.keepAliveTimeout);
+            send(outbox, notification);
+            return;
         }
-        Kivo::Net::HTTPRequest request;
-        prepareNotifyRequest(request, outbox.callback, notification.sid, notification.sequence);
-        request.setChunkedTransferEncoding(false);
-        request.setContentLength(static_cast<std::streamsize>(notification.body.size()));
-        outbox.pSession->sendRequest(request) << notification.body;
-        Kivo::Net::HTTPResponse response;
-        std::istream& answer = outbox.pSession->receiveResponse(response);
-        Kivo::NullOutputStream discard;
-        Kivo::StreamCopier::copyStream(answer, discard);
-        if (response.getStatus() != Kivo::Net::HTTPResponse::HTTP_OK)
-            _logger.warning(Kivo::format("Event notification to %s refused (SID: %s, SEQ: %u): %d %s",
-                                         outbox.callback.toString(), notification.sid,
-                                         static_cast<unsigned>(notification.sequence),
-                                         static_cast<int>(response.getStatus()), response.getReason()));
-        return;
-    }
-    catch (const Kivo::Exception& exc)
-    {
-        failure = exc.displayText();
-    }
-    catch (const std::exception& exc)
-    {
-        failure = exc.what();
+        catch (const Kivo::Exception& exc)
+        {
+            failure = exc.displayText();
+        }
+        catch (const std::exception& exc)
+        {
+            failure = exc.what();
+        }
+        outbox.pSession.reset();
+        if (fresh)
+            break;
     }
     _logger.warning(Kivo::format("Event notification to %s failed (SID: %s, SEQ: %u): %s",
                                  outbox.callback.toString(), notification.sid,
                                  static_cast<unsigned>(notification.sequence), failure));
-    // The next notification starts on a fresh connection.
-    outbox.pSession.reset();
+}
+
+void NotificationDelivery::send(NotificationOutbox& outbox,
+                                const NotificationOutbox::Notification& notification)
+{
+    if (!outbox.pSession)
+    {
+        outbox.pSession.reset(
+            new Kivo::Net::HTTPClientSession(outbox.callback.getHost(), outbox.callback.getPort()));
+        outbox.pSession->setTimeout(_settings.timeout);
+        outbox.pSession->setKeepAlive(_settings.keepAlive);
+        outbox.pSession->setKeepAliveTimeout(_settings.keepAliveTimeout);
+    }
+    Kivo::Net::HTTPRequest request;
+    prepareNotifyRequest(request, outbox.callback, notification.sid, notification.sequence);
+    request.setChunkedTransferEncoding(false);
+    request.setContentLength(static_cast<std::streamsize>(notification.body.size()));
+    outbox.pSession->sendRequest(request) << notification.body;
+    Kivo::Net::HTTPResponse response;
+    std::istream& answer = outbox.pSession->receiveResponse(response);
+    Kivo::NullOutputStream discard;
+    Kivo::StreamCopier::copyStream(answer, discard);
+    if (response.getStatus() != Kivo::Net::HTTPResponse::HTTP_OK)
+        _logger.warning(Kivo::format("Event notification to %s refused (SID: %s, SEQ: %u): %d %s",
+                                     outbox.callback.toString(), notification.sid,
+                                     static_cast<unsigned>(notification.sequence),
+                                     static_cast<int>(response.getStatus()), response.getReason()));
 }
 
 } // namespace GENA

@@ -95,6 +95,8 @@ private:
     void schedule(const std::shared_ptr<NotificationOutbox>& pOutbox);
     void work();
     void deliver(NotificationOutbox& outbox, const NotificationOutbox::Notification& notification);
+    // One attempt over the outbox's session, made when there is none.
+    void send(NotificationOutbox& outbox, const NotificationOutbox::Notification& notification);
 
     const Settings _settings;
     std::mutex _mutex;

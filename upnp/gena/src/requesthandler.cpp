@@ -238,7 +238,10 @@ void RequestHandler::sendResponse(Kivo::Net::HTTPServerResponse& response,
                                   Kivo::Net::HTTPResponse::HTTPStatus status)
 {
     response.setStatusAndReason(status);
-    response.send();
+    // Out on the wire now, not when the server's loop gets to it: a new
+    // subscriber's initial event is released as this returns, and must not
+    // reach the subscriber before its answer does.
+    response.send().flush();
 }
 
 } // namespace GENA

@@ -5,8 +5,11 @@
 #include "kivo/net/httpclientsession.h"
 #include "kivo/net/httprequest.h"
 #include "kivo/net/httpresponse.h"
+#include "kivo/net/serversocket.h"
+#include "kivo/net/streamsocket.h"
 #include "kivo/nullstream.h"
 #include "kivo/testsupport/waituntil.h"
+#include "kivo/thread.h"
 #include "kivo/threadpool.h"
 #include "kivo/upnp/gena/listener.h"
 #include "kivo/upnp/gena/requesthandler.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 using namespace Kivo::UPnP::GENA;
 using namespace Kivo::UPnP::GENA::Test;
@@ -270,6 +274,61 @@ TEST_F(GENADevice, FiringAnEventDoesNotWaitForTheSubscriber)
         EXPECT_EQ(std::to_string(seen.body.size()), seen.header("Content-Length"));
         EXPECT_NE(std::string::npos, seen.body.find("<Count>" + std::to_string(i + 1) + "</Count>"));
     }
+}
+
+TEST_F(GENADevice, NotificationsSurviveASubscriberClosingItsKeptAliveConnection)
+{
+    // A subscriber that answers each NOTIFY as if keeping the connection
+    // and then closes it: the next notification finds a dead connection and
+    // must go again on a new one instead of being dropped.
+    TransportFactory::unregisterFactory();
+    TransportFactory::registerFactory(Kivo::Timespan(5, 0), true, Kivo::Timespan(8, 0));
+    Kivo::Net::ServerSocket socket(Kivo::Net::SocketAddress("127.0.0.1", 0));
+    std::vector<std::string> sequences;
+    Kivo::FastMutex mutex;
+    std::thread subscriber(
+        [&]
+        {
+            for (int connection = 0; connection < 3; ++connection)
+            {
+                if (!socket.poll(Kivo::Timespan(10, 0), Kivo::Net::Socket::SELECT_READ))
+                    return;
+                Kivo::Net::StreamSocket peer = socket.acceptConnection();
+                peer.setReceiveTimeout(Kivo::Timespan(10, 0));
+                std::string request;
+                char buffer[4096];
+                for (int n; request.find("</e:propertyset>") == std::string::npos &&
+                            (n = peer.receiveBytes(buffer, sizeof(buffer))) > 0;)
+                    request.append(buffer, static_cast<std::size_t>(n));
+                const std::string::size_type seq = request.find("SEQ: ");
+                {
+                    Kivo::ScopedLock<Kivo::FastMutex> lock(mutex);
+                    sequences.push_back(seq == std::string::npos ? "?" : request.substr(seq + 5, 1));
+                }
+                const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+                peer.sendBytes(answer.data(), static_cast<int>(answer.size()));
+                peer.close();
+            }
+        });
+    const HTTPResponse subscribed =
+        send("SUBSCRIBE", objectPath,
+             {{"CALLBACK", "<http://" + socket.address().toString() + "/cb>"}, {"NT", "upnp:event"}});
+    ASSERT_EQ(HTTPResponse::HTTP_OK, subscribed.getStatus());
+    for (int value = 1; value <= 2; ++value)
+    {
+        pDispatcher->countChanged(value);
+        EXPECT_TRUE(Kivo::Test::waitUntil(
+            [&]
+            {
+                Kivo::ScopedLock<Kivo::FastMutex> lock(mutex);
+                return sequences.size() == static_cast<std::size_t>(value);
+            }));
+        // Let the subscriber's close arrive before the next notification.
+        Kivo::Thread::sleep(100);
+    }
+    pDispatcher->countChanged(3);
+    subscriber.join();
+    EXPECT_EQ((std::vector<std::string>{"1", "2", "3"}), sequences);
 }
 
 TEST_F(GENADevice, OtherRequests)

@@ -29,7 +29,9 @@ const std::string XML_CONTENT_TYPE_PREFIX = "text/xml";
 
 } // namespace
 
-Transport::Transport(bool keepAlive) : _keepAlive(keepAlive), _chunked(true) {}
+// Control requests carry a Content-Length by default: devices are entitled
+// to expect one, and some ignore the arguments of a chunked body.
+Transport::Transport(bool keepAlive) : _keepAlive(keepAlive), _chunked(false) {}
 
 Transport::~Transport() = default;
 

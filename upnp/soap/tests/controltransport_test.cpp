@@ -242,6 +242,7 @@ TEST_F(UPnPControl, ControlURLOfAnObject)
 TEST_F(UPnPControl, ActionsRoundTripChunked)
 {
     AutoPtr<SwitchPowerProxy> pProxy = proxy(uri);
+    transport(*pProxy).setChunkedTransferEncoding(true);
     pProxy->setTarget(true);
     EXPECT_TRUE(pProxy->getStatus());
     pProxy->setTarget(false);
@@ -254,8 +255,9 @@ TEST_F(UPnPControl, ActionsRoundTripChunked)
 
 TEST_F(UPnPControl, ActionsRoundTripWithContentLength)
 {
+    // The default: devices may ignore the arguments of a chunked request.
     AutoPtr<SwitchPowerProxy> pProxy = proxy(uri);
-    transport(*pProxy).setChunkedTransferEncoding(false);
+    EXPECT_FALSE(transport(*pProxy).getChunkedTransferEncoding());
     pProxy->setTarget(true);
     EXPECT_TRUE(pProxy->getStatus());
 

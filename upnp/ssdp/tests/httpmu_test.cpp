@@ -148,7 +148,7 @@ TEST_F(HTTPMUServerTest, DropsShortMalformedAndRefusedDatagramsAndGoesOn)
     HTTPMUServer server(_pFactory, _socket);
     server.start();
     send(std::string("GET / HTTP/1.0\r"), _socket);          // 15 bytes: ignored
-    send("http/1.1 200 OK\r\n\r\n", _socket);                // case counts: a request
+    send("http/1.1 200 HTTP/1.1\r\n\r\n", _socket);          // case counts: a request
     send("NOTIFY * HTTP/1.1\r\nX-Drop: 1\r\n\r\n", _socket); // the factory declines
     send("NOTIFY * HTTP/1.1\r\nX-Fail: 1\r\n\r\n", _socket); // the factory throws
     send(std::string(5000, 'A'), _socket);                   // cut to 4096, no valid head

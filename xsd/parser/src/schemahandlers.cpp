@@ -39,7 +39,9 @@ Kivo::URI resolveLocation(const std::string& text, const Kivo::URI& base)
     Kivo::URI location(text);
     XSDContentHandler::resolveSchemaLocation(location, base);
     const std::string& baseScheme = base.getScheme();
-    if (!baseScheme.empty() && baseScheme != "file" && location.getScheme() == "file")
+    // An absolute path keeps no scheme and would be opened as a local file.
+    const std::string& scheme = location.getScheme();
+    if (!baseScheme.empty() && baseScheme != "file" && (scheme == "file" || scheme.empty()))
         throw SchemaException("A remote schema may not refer to a local file", location.toString());
     return location;
 }

@@ -346,8 +346,11 @@ StateMachine::State StateMachine::state(const std::string& namespaceURI, const s
         if (pCode)
             return _states.find(Kivo::cat(Constants::XSD_NAMESPACE_URI, *pCode))->second;
     }
-    KIVO_ASSERT(elementName != Constants::XSD_RESTRICTION);
-    KIVO_ASSERT(elementName != Constants::XSD_EXTENSION);
+    // restriction and extension have no state of their own anywhere else,
+    // and elements of other namespaces may carry any name.
+    if (namespaceURI == Constants::XSD_NAMESPACE_URI &&
+        (elementName == Constants::XSD_RESTRICTION || elementName == Constants::XSD_EXTENSION))
+        return ST_INUNINITIALIZED;
     auto it = _states.find(Kivo::cat(namespaceURI, elementName));
     return it == _states.end() ? ST_INUNINITIALIZED : it->second;
 }

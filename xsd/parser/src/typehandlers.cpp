@@ -45,6 +45,19 @@ ElementImpl& inlineTypeReceiver(ElementImpl* pImpl)
 
 } // namespace
 
+// An anonymous complex type is named after its element: "#" and the
+// element's name. Local elements of one name may each have one, so later
+// ones get "#2", "#3" and so on appended, and each keeps its own type.
+std::string XSDContentHandler::anonymousTypeName(const std::string& elementName)
+{
+    const std::string base = "#" + elementName;
+    std::string name = base;
+    for (int n = 2; _anonymousTypeNames.count(name) > 0 || _pSchema->getType(name); ++n)
+        name = base + "#" + std::to_string(n);
+    _anonymousTypeNames.insert(name);
+    return name;
+}
+
 void XSDContentHandler::stateComplexTypeStart(const std::string&, const std::string&, const std::string&,
                                               const AttributeMap& attributes)
 {
@@ -55,7 +68,7 @@ void XSDContentHandler::stateComplexTypeStart(const std::string&, const std::str
     std::string name =
         optionalAttribute(end, attributes.find(Constants::XSD_NAME), Constants::XSD_EMPTY_STRING);
     if (name.empty() && !_elements.empty())
-        name = "#" + _elements.top()->name();
+        name = anonymousTypeName(_elements.top()->name());
     bool blockRestriction = _blockRestriction;
     bool blockExtension = _blockExtension;
     bool blockSubstitution = _blockSubstitution;

@@ -52,6 +52,12 @@ public:
     LoadingGuard& operator=(const LoadingGuard&) = delete;
 };
 
+bool holdsForeignContent(StateMachine::State state)
+{
+    return state == StateMachine::ST_INMETAANY || state == StateMachine::ST_INAPPINFO ||
+           state == StateMachine::ST_INDOCUMENTATION || state == StateMachine::ST_INWSDLDOCUMENTATION;
+}
+
 } // namespace
 
 XSDContentHandler::XSDContentHandler(const Kivo::URI& uri,
@@ -165,9 +171,11 @@ void XSDContentHandler::startElement(const std::string& uri, const std::string& 
         throw XSDException("Illegal Element: " + qname, location());
     if (_states.size() > MAX_ELEMENT_DEPTH)
         throw XSDException("Elements nested too deeply: " + qname, location());
-    StateMachine::State next = machine.state(uri, localName, current);
-    if (current == StateMachine::ST_INMETAANY)
-        next = StateMachine::ST_INMETAANY;
+    // Inside foreign content and inside appinfo and documentation every
+    // element is foreign content, whatever its name or namespace.
+    StateMachine::State next = StateMachine::ST_INMETAANY;
+    if (!holdsForeignContent(current))
+        next = machine.state(uri, localName, current);
     if (next == StateMachine::ST_INUNINITIALIZED)
     {
         if (!info.allowsAny())

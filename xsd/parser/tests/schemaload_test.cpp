@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 using namespace Kivo::XSD::Types;
@@ -199,10 +200,6 @@ TEST(SchemaLoadTest, RejectedDocuments)
         {xs + "<xs:element name=\"e\" maxOccurs=\"many\"/></xs:schema>", "Not a valid unsigned integer"},
         {xs + "<xs:element name=\"e\" type=\"xs:int\"><xs:simpleType/></xs:element></xs:schema>",
          "Inline type in an element declaration that has a type or ref attribute"},
-        {xs + "<xs:element "
-              "name=\"e\"><xs:annotation><xs:appinfo><x><extension/></x></xs:appinfo></xs:annotation></"
-              "xs:element></xs:schema>",
-         "elementName != Constants::XSD_EXTENSION"},
     };
     Kivo::Test::SnippetLoader loader;
     for (const Case& c : cases)
@@ -367,6 +364,79 @@ TEST(SchemaLoadTest, InlineSimpleTypesAndQualifiedNames)
                  Kivo::NullPointerException);
 }
 
+// Local elements of one name with inline types each get a type of their
+// own: the first (in document order) keeps the plain anonymous name.
+TEST(SchemaLoadTest, EqualNamedElementsKeepTheirOwnAnonymousTypes)
+{
+    Kivo::Test::SnippetLoader loader;
+    Kivo::AutoPtr<Schema> pSchema;
+    try
+    {
+        pSchema = loader.load(schemaText(
+            "<xs:element name=\"info\"><xs:complexType><xs:sequence>"
+            "<xs:element "
+            "name=\"info\"><xs:complexType/></xs:element></xs:sequence></xs:complexType></xs:element>"
+            "<xs:element name=\"a\"><xs:complexType><xs:sequence>"
+            "<xs:element "
+            "name=\"info\"><xs:complexType/></xs:element></xs:sequence></xs:complexType></xs:element>"
+            "<xs:complexType name=\"B\"><xs:sequence>"
+            "<xs:element name=\"info\"><xs:complexType "
+            "mixed=\"true\"/></xs:element></xs:sequence></xs:complexType>"));
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        FAIL() << exc.displayText();
+    }
+    ASSERT_TRUE(pSchema);
+    std::set<const Type*> distinct;
+    for (const char* name : {"#info", "#info#2", "#info#3", "#info#4"})
+    {
+        const Type* pType = pSchema->getType(name);
+        ASSERT_NE(nullptr, pType) << name;
+        EXPECT_EQ(name, pType->name());
+        distinct.insert(pType);
+    }
+    EXPECT_EQ(4u, distinct.size());
+    EXPECT_EQ(pSchema->getType("#info"), &pSchema->getElement("info")->type());
+    EXPECT_EQ(pSchema->getType("#a"), &pSchema->getElement("a")->type());
+    EXPECT_TRUE(dynamic_cast<const ComplexType*>(pSchema->getType("#info#4"))->mixed());
+}
+
+// Application information may hold any element, whatever its name: it is
+// skipped, and the declaration it annotates loads.
+TEST(SchemaLoadTest, ForeignContentOfAnyNameIsSkipped)
+{
+    const char* const contents[] = {
+        "<f:restriction xmlns:f=\"urn:f\"><f:extension/></f:restriction>",
+        "<f:extension xmlns:f=\"urn:f\"/>",
+        "<restriction xmlns=\"\"><extension/></restriction>",
+        "<xs:restriction base=\"xs:int\"/><xs:extension base=\"xs:int\"/>",
+        "<f:x xmlns:f=\"urn:f\"><xs:complexType name=\"Hidden\"/><f:restriction/></f:x>",
+    };
+    Kivo::Test::SnippetLoader loader;
+    for (const char* content : contents)
+    {
+        SCOPED_TRACE(content);
+        Kivo::AutoPtr<Schema> pSchema;
+        try
+        {
+            pSchema =
+                loader.load(schemaText(std::string("<xs:element name=\"e\" type=\"xs:int\"><xs:annotation>"
+                                                   "<xs:appinfo>") +
+                                       content + "</xs:appinfo><xs:documentation>" + content +
+                                       "</xs:documentation></xs:annotation></xs:element>"));
+        }
+        catch (const Kivo::Exception& exc)
+        {
+            ADD_FAILURE() << exc.displayText();
+            continue;
+        }
+        ASSERT_TRUE(pSchema);
+        EXPECT_NE(nullptr, pSchema->getElement("e"));
+        EXPECT_EQ(nullptr, pSchema->getType("Hidden"));
+    }
+}
+
 TEST(SchemaLoadTest, ImportsByLocationMapAndHints)
 {
     Kivo::Test::SnippetLoader loader;
@@ -427,16 +497,27 @@ TEST(SchemaLoadTest, RemoteDocumentsMayNotReachLocalFiles)
 {
     Kivo::Test::SnippetLoader loader;
     const Kivo::URI local = loader.write(schemaText(""));
-    Kivo::URIStreamOpener& opener = Kivo::URIStreamOpener::defaultOpener();
-    opener.registerStreamFactory("kivotest",
-                                 new FixedFactory("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-                                                  "targetNamespace=\"urn:kivo:parser:remote\">"
-                                                  "<xs:import schemaLocation=\"" +
-                                                  local.toString() + "\"/></xs:schema>"));
-    Kivo::Test::expectThrows<SchemaException>(
-        [&] { XSDContentHandler::loadXSD(Kivo::URI("kivotest://host/remote.xsd"), loader.locations()); },
-        "A remote schema may not refer to a local file: " + local.toString());
-    opener.unregisterStreamFactory("kivotest");
+    // A file URI and a bare absolute path both name a local file. Each
+    // remote document is a new one: a loaded document is not read again.
+    const std::string targets[] = {local.toString(), local.getPath()};
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        const std::string& target = targets[i];
+        const std::string remote = "kivotest://host/remote" + std::to_string(i) + ".xsd";
+        SCOPED_TRACE(target);
+        Kivo::URIStreamOpener& opener = Kivo::URIStreamOpener::defaultOpener();
+        opener.registerStreamFactory(
+            "kivotest", new FixedFactory("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                                         "targetNamespace=\"urn:kivo:parser:remote" +
+                                         std::to_string(i) +
+                                         "\">"
+                                         "<xs:import schemaLocation=\"" +
+                                         target + "\"/></xs:schema>"));
+        Kivo::Test::expectThrows<SchemaException>(
+            [&] { XSDContentHandler::loadXSD(Kivo::URI(remote), loader.locations()); },
+            "A remote schema may not refer to a local file: " + target);
+        opener.unregisterStreamFactory("kivotest");
+    }
 }
 
 } // namespace

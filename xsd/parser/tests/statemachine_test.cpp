@@ -45,15 +45,18 @@ TEST(StateMachineTest, LookupByNamespaceNameAndParent)
         EXPECT_EQ(c.expected, machine.state(c.ns, c.name, c.parent)) << c.ns << c.name;
 }
 
-TEST(StateMachineTest, DerivationNamesOutsideTheirParentsAreAssertions)
+// restriction and extension elsewhere, or in another namespace (foreign
+// content may use any name), have no state and are no assertion.
+TEST(StateMachineTest, DerivationNamesOutsideTheirParentsHaveNoState)
 {
     StateMachine machine;
-    EXPECT_THROW(machine.state(XS, "restriction", StateMachine::ST_INAPPINFO),
-                 Kivo::AssertionViolationException);
-    EXPECT_THROW(machine.state("urn:x", "extension", StateMachine::ST_INMETAANY),
-                 Kivo::AssertionViolationException);
-    EXPECT_THROW(machine.state(WSDL, "restriction", StateMachine::ST_INSIMPLETYPE),
-                 Kivo::AssertionViolationException);
+    EXPECT_EQ(StateMachine::ST_INUNINITIALIZED, machine.state(XS, "restriction", StateMachine::ST_INAPPINFO));
+    EXPECT_EQ(StateMachine::ST_INUNINITIALIZED,
+              machine.state("urn:x", "extension", StateMachine::ST_INMETAANY));
+    EXPECT_EQ(StateMachine::ST_INUNINITIALIZED,
+              machine.state(WSDL, "restriction", StateMachine::ST_INSIMPLETYPE));
+    EXPECT_EQ(StateMachine::ST_INUNINITIALIZED,
+              machine.state("", "extension", StateMachine::ST_INDOCUMENTATION));
     // The machine holds no per-call state and stays usable.
     EXPECT_EQ(StateMachine::ST_INSCHEMA, machine.state(XS, "schema", StateMachine::ST_INDOCUMENT));
 }

@@ -1,10 +1,10 @@
-#include "kivo/xsd/types/xsdexception.h"
 #include "kivo/xsd/types/attribute.h"
 #include "kivo/xsd/types/attributegroup.h"
 #include "kivo/xsd/types/attributegroupref.h"
 #include "kivo/xsd/types/attributeref.h"
 #include "kivo/xsd/types/attributetyperef.h"
 #include "kivo/xsd/types/complextype.h"
+#include "kivo/xsd/types/xsdexception.h"
 
 #include "kivo/testsupport/expectthrows.h"
 #include "modelfixture.h"
@@ -15,7 +15,8 @@ using namespace Kivo::XSD::Types;
 using Kivo::AutoPtr;
 using Kivo::Test::xsdName;
 
-namespace {
+namespace
+{
 
 // A registered schema with a global attribute "size" of type xs:int
 // (required, default "3") and a complex type "Complex".
@@ -56,21 +57,31 @@ TEST_F(AttributeTest, TypeRefResolvesSimpleTypesOnlyOnce)
     pRef->fixup();
     EXPECT_EQ(TypesManager::instance().getType(xsdName("int")), pRef->type());
 
-    AutoPtr<AttributeTypeRef> pComplex =
-        new AttributeTypeRef("", "c", ns, QName("Complex", ns), "", "", false, AbstractAttribute::USAGE_OPTIONAL);
+    AutoPtr<AttributeTypeRef> pComplex = new AttributeTypeRef("", "c", ns, QName("Complex", ns), "", "",
+                                                              false, AbstractAttribute::USAGE_OPTIONAL);
     Kivo::Test::expectThrows<InvalidTypeException>(
-        [&] { pComplex->fixup(); }, "AttributeTypeRef type reference to complex type. Simple type required:Complex");
+        [&] { pComplex->fixup(); },
+        "AttributeTypeRef type reference to complex type. Simple type required:Complex");
     EXPECT_EQ(nullptr, pComplex->type());
 
-    AutoPtr<AttributeTypeRef> pMissing =
-        new AttributeTypeRef("", "m", ns, QName("Nope", ns), "", "", false, AbstractAttribute::USAGE_OPTIONAL);
+    AutoPtr<AttributeTypeRef> pMissing = new AttributeTypeRef("", "m", ns, QName("Nope", ns), "", "", false,
+                                                              AbstractAttribute::USAGE_OPTIONAL);
     Kivo::Test::expectThrows<NullTypeException>([&] { pMissing->fixup(); }, "Referenced type not found:Nope");
 }
 
-TEST_F(AttributeTest, InlineAttributeNeedsAType)
+// A declaration without any type is of anySimpleType.
+TEST_F(AttributeTest, InlineAttributeWithoutTypeIsOfAnySimpleType)
 {
-    AutoPtr<Attribute> pAttribute = new Attribute("", "a", ns, "fix", "", false, AbstractAttribute::USAGE_PROHIBITED);
-    Kivo::Test::expectThrows<InvalidTypeException>([&] { pAttribute->fixup(); }, "Attribute type references no type!");
+    AutoPtr<Attribute> pUntyped =
+        new Attribute("", "u", ns, "", "", false, AbstractAttribute::USAGE_OPTIONAL);
+    pUntyped->fixup();
+    ASSERT_NE(nullptr, pUntyped->type());
+    EXPECT_EQ(TypesManager::instance().getType(
+                  QName(TypesManager::XSD_TYPE_ANYSIMPLETYPE, TypesManager::XSD_NAMESPACE)),
+              pUntyped->type());
+
+    AutoPtr<Attribute> pAttribute =
+        new Attribute("", "a", ns, "fix", "", false, AbstractAttribute::USAGE_PROHIBITED);
     AutoPtr<SimpleType> pType = new SimpleType("", "");
     pAttribute->setType(pType);
     pAttribute->fixup();
@@ -158,7 +169,8 @@ TEST_F(AttributeTest, ReferencesToReferencesAreRejected)
     pThird->addAttribute(pResolved);
     AutoPtr<AttributeRef> pChain = new AttributeRef("", QName("size", thirdNs));
     Kivo::Test::expectThrows<XSDException>(
-        [&] { pChain->fixup(); }, "AttributeRef can't reference another AttributeRef: possible infinite recursion");
+        [&] { pChain->fixup(); },
+        "AttributeRef can't reference another AttributeRef: possible infinite recursion");
 }
 
 TEST(AnyAttribute, IsTheStarWildcard)

@@ -197,6 +197,11 @@ void setTXTMisbehaviour(bool on)
     theTXTMisbehaviour = on;
 }
 
+DNSServiceErrorType startOperation(const Call& call, DNSServiceRef* sdRef, void* callback, void* context)
+{
+    return start(call, sdRef, callback, context);
+}
+
 } // namespace FakeDNSSD
 
 extern "C"
@@ -327,20 +332,6 @@ extern "C"
         call.name = text(fullName);
         call.rrtype = rrtype;
         call.rrclass = rrclass;
-        return start(call, sdRef, reinterpret_cast<void*>(callBack), context);
-    }
-
-    DNSServiceErrorType DNSServiceGetAddrInfo(DNSServiceRef* sdRef, DNSServiceFlags flags,
-                                              std::uint32_t interfaceIndex, DNSServiceProtocol protocol,
-                                              const char* hostname, DNSServiceGetAddrInfoReply callBack,
-                                              void* context)
-    {
-        FakeDNSSD::Call call;
-        call.function = "DNSServiceGetAddrInfo";
-        call.flags = flags;
-        call.interfaceIndex = interfaceIndex;
-        call.rrtype = static_cast<std::uint16_t>(protocol);
-        call.host = text(hostname);
         return start(call, sdRef, reinterpret_cast<void*>(callBack), context);
     }
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 // A DNS-SD client library for tests: it implements the C functions the
-// backend uses with scripted behaviour. Each reference gets a socket pair
+// backend uses with scripted behaviour. DNSServiceGetAddrInfo lives in a
+// second library that depends on this one: loading that one gives the whole
+// interface, loading this one a library without address look-ups. Each reference gets a socket pair
 // whose reading end is the reference's descriptor; a queued reply makes it
 // readable and DNSServiceProcessResult delivers one reply per call.
 namespace FakeDNSSD
@@ -51,6 +53,9 @@ int badDeallocations();
 // Makes the TXT reading and length functions report counts, lengths and
 // value positions beyond the record.
 void setTXTMisbehaviour(bool on);
+// Records the call and opens a reference for it, as every start function
+// does; for the functions kept in a library of their own.
+DNSServiceErrorType startOperation(const Call& call, DNSServiceRef* sdRef, void* callback, void* context);
 
 } // namespace FakeDNSSD
 

@@ -5,8 +5,12 @@
 #include "kivo/datetimeformat.h"
 #include "kivo/datetimeparser.h"
 #include "kivo/drovik/deserializer.h"
+#include "kivo/nullable.h"
+#include "kivo/optional.h"
+#include "kivo/timespan.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +69,87 @@ public:
     }
 };
 
+// A set read from a sequence: equal elements collapse, the set is ordered.
+// An absent sequence leaves value untouched.
+template <class T> class TypeDeserializer<std::set<T>>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            std::set<T>& value)
+    {
+        Kivo::UInt32 length = 0;
+        if (!deser.deserializeSequenceBegin(name, isMandatory, length))
+            return false;
+        value.clear();
+        T element{};
+        while (TypeDeserializer<T>::deserialize(name, false, deser, element))
+        {
+            value.insert(element);
+            element = T{};
+        }
+        deser.deserializeSequenceEnd(name);
+        return true;
+    }
+};
+
+// An absent or nil value reads as null; an absent one answers false.
+template <class T> class TypeDeserializer<Kivo::Nullable<T>>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            Kivo::Nullable<T>& value)
+    {
+        bool isNull = false;
+        if (!deser.deserializeNullableBegin(name, isMandatory, isNull))
+        {
+            value.clear();
+            return false;
+        }
+        if (isNull)
+        {
+            value.clear();
+            return true;
+        }
+        T inner{};
+        if (TypeDeserializer<T>::deserialize(name, false, deser, inner))
+            value = inner;
+        else
+            value.clear();
+        deser.deserializeNullableEnd(name);
+        return true;
+    }
+};
+
+// An absent value reads as not specified and answers false.
+template <class T> class TypeDeserializer<Kivo::Optional<T>>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            Kivo::Optional<T>& value)
+    {
+        bool isSpecified = false;
+        if (!deser.deserializeOptionalBegin(name, isMandatory, isSpecified))
+        {
+            value.clear();
+            return false;
+        }
+        if (isSpecified)
+        {
+            T inner{};
+            if (TypeDeserializer<T>::deserialize(name, false, deser, inner))
+                value = inner;
+            else
+                value.clear();
+            deser.deserializeOptionalEnd(name);
+        }
+        else
+        {
+            value.clear();
+        }
+        return true;
+    }
+};
+
 // Reads the text TypeSerializer<DateTime> writes; a zone differential in
 // the text is applied, so the value is in UTC. Text that is no such date
 // and time throws Kivo::SyntaxException and leaves value untouched.
@@ -82,6 +167,20 @@ public:
         Kivo::DateTimeParser::parse(Kivo::DateTimeFormat::ISO8601_FRAC_FORMAT, text, parsed, tzd);
         parsed.makeUTC(tzd);
         value = parsed;
+        return true;
+    }
+};
+
+template <> class TypeDeserializer<Kivo::Timespan>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            Kivo::Timespan& value)
+    {
+        Kivo::Int64 microseconds = 0;
+        if (!deser.deserialize(name, isMandatory, microseconds))
+            return false;
+        value = Kivo::Timespan(microseconds);
         return true;
     }
 };

@@ -6,7 +6,11 @@
 #include "kivo/datetimeformatter.h"
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/serializer.h"
+#include "kivo/nullable.h"
+#include "kivo/optional.h"
+#include "kivo/timespan.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,19 +32,23 @@ public:
 };
 
 // A sequence: its length, every element under the same name, its end.
-template <class T> class TypeSerializer<std::vector<T>>
+template <class Container> class SequenceSerializer
 {
 public:
-    static void serialize(const std::string& name, const std::vector<T>& value, Serializer& ser)
+    static void serialize(const std::string& name, const Container& value, Serializer& ser)
     {
         // Sequence lengths are 32 bits in every format; never cut one short.
         if (value.size() > 0xFFFFFFFFu)
             throw SerializerException("sequence too long", name);
         ser.serializeSequenceBegin(name, static_cast<Kivo::UInt32>(value.size()));
         for (const auto& element : value)
-            TypeSerializer<T>::serialize(name, element, ser);
+            TypeSerializer<typename Container::value_type>::serialize(name, element, ser);
         ser.serializeSequenceEnd(name);
     }
+};
+
+template <class T> class TypeSerializer<std::vector<T>> : public SequenceSerializer<std::vector<T>>
+{
 };
 
 // Bytes are one opaque value, not a sequence of chars.
@@ -53,6 +61,37 @@ public:
     }
 };
 
+// A set travels as a sequence in the set's order.
+template <class T> class TypeSerializer<std::set<T>> : public SequenceSerializer<std::set<T>>
+{
+};
+
+// A null value is marked as such; a non-null one is written as itself.
+template <class T> class TypeSerializer<Kivo::Nullable<T>>
+{
+public:
+    static void serialize(const std::string& name, const Kivo::Nullable<T>& value, Serializer& ser)
+    {
+        ser.serializeNullableBegin(name, value.isNull());
+        if (!value.isNull())
+            TypeSerializer<T>::serialize(name, value.value(), ser);
+        ser.serializeNullableEnd(name);
+    }
+};
+
+// An unspecified value is left out where the format allows it.
+template <class T> class TypeSerializer<Kivo::Optional<T>>
+{
+public:
+    static void serialize(const std::string& name, const Kivo::Optional<T>& value, Serializer& ser)
+    {
+        ser.serializeOptionalBegin(name, value.isSpecified());
+        if (value.isSpecified())
+            TypeSerializer<T>::serialize(name, value.value(), ser);
+        ser.serializeOptionalEnd(name);
+    }
+};
+
 // A date and time travels as text: ISO 8601 in UTC with six fraction
 // digits and the "Z" designator ("2026-12-17T17:17:08.123456Z").
 template <> class TypeSerializer<Kivo::DateTime>
@@ -62,6 +101,16 @@ public:
     {
         ser.serialize(name, Kivo::DateTimeFormatter::format(value, Kivo::DateTimeFormat::ISO8601_FRAC_FORMAT,
                                                             Kivo::DateTimeFormatter::UTC));
+    }
+};
+
+// A time span as its signed count of microseconds.
+template <> class TypeSerializer<Kivo::Timespan>
+{
+public:
+    static void serialize(const std::string& name, const Kivo::Timespan& value, Serializer& ser)
+    {
+        ser.serialize(name, Kivo::Int64(value.totalMicroseconds()));
     }
 };
 

@@ -9,10 +9,14 @@ namespace Kivo
 namespace FastInfoset
 {
 
-// One-call conversions between XML text and Fast Infoset documents.
+// One-call conversions between XML text and Fast Infoset documents. Both
+// refuse a document whose elements nest deeper than MAX_ELEMENT_DEPTH with
+// an FISException, so hostile input cannot make them hold unbounded state.
 class Converter
 {
 public:
+    static const int MAX_ELEMENT_DEPTH = 10000;
+
     // XML text to Fast Infoset; options 0x01 or 0x80 drop whitespace-only
     // character data.
     static void convertToFIS(std::istream& xml, std::ostream& fis, int maxIndexedStringLength, int options);

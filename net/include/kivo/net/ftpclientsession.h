@@ -96,8 +96,13 @@ public:
     // LIST (extended) or NLST; an empty path sends the command alone.
     std::istream& beginList(const std::string& path = "", bool extended = false);
     void endList();
-    // Interrupts the transfer in progress (Telnet IP, synch, ABOR); the data
-    // stream is left alone.
+    // Interrupts the transfer in progress: Telnet IP, the Telnet synch (IAC
+    // DM with the urgent mark on the DM), then ABOR. The transfer is over
+    // afterwards: its data connection is shut down (its stream stays valid,
+    // at its end, until the next transfer begins), the server's replies for
+    // the transfer and for ABOR are both read, and the end operation reads
+    // nothing more. FTPException "Cannot abort transfer" unless the last
+    // reply is a positive completion.
     void abort();
 
     static bool isPositivePreliminary(int status) { return status / 100 == 1; }
@@ -138,6 +143,8 @@ private:
 
     DialogSocket _controlSocket;
     std::unique_ptr<SocketStream> _pDataStream;
+    // The stream of an aborted transfer, kept for the caller's references.
+    std::unique_ptr<SocketStream> _pAbortedStream;
     bool _passiveMode;
     FileType _fileType;
     bool _extendedCommands;

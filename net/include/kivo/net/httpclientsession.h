@@ -40,6 +40,13 @@ public:
         DEFAULT_KEEP_ALIVE_TIMEOUT_SECONDS = 8
     };
 
+    // Bounds of reading away a response body the caller left unfinished.
+    enum
+    {
+        MAX_DRAIN_LENGTH = 65536,
+        DRAIN_TIMEOUT_SECONDS = 1
+    };
+
     // No host, port 80.
     HTTPClientSession();
     // Uses an already connected socket.
@@ -75,7 +82,11 @@ public:
 
     // Completes the request head (Host, Connection, the proxy's absolute
     // URI and credentials), connects when needed, sends the head and returns
-    // the stream for the body. A chunked request gets a chunked stream, one
+    // the stream for the body. The rest of a kept-alive response body the
+    // caller did not read is read away first; when it is longer or slower
+    // than the drain bounds, or malformed, the connection is opened anew
+    // instead. A body that ends with the connection always is. A chunked
+    // request gets a chunked stream, one
     // with Content-Length a stream of that length, any other request but PUT
     // and POST a stream that takes no body, and PUT and POST without either
     // a stream that ends with the connection. A negative Content-Length
@@ -126,6 +137,10 @@ private:
     void openRequestStream(const HTTPRequest& request);
     // Picks and records the stream for the response body.
     void openResponseStream(const HTTPResponse& response);
+    // Reads away what is left of the response body, at most MAX_DRAIN_LENGTH
+    // bytes for at most DRAIN_TIMEOUT_SECONDS; whether its end was reached
+    // cleanly, so that the connection can carry the next exchange.
+    bool drainResponseStream();
 
     std::string _host;
     UInt16 _port;

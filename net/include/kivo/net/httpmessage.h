@@ -79,6 +79,9 @@ protected:
     // throws MessageException with error.
     static int readWord(std::istream& istr, int ch, std::string& word, std::size_t maxLength,
                         const char* error);
+    // Throws MessageException "Invalid HTTP version string" unless the
+    // version is "HTTP/" followed by digits, optionally a dot and more digits.
+    static void checkVersion(const std::string& version);
     // Skips white space; returns the first other character.
     static int skipSpace(std::istream& istr, int ch);
     // Consumes characters up to and including the next LF.

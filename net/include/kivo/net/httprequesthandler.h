@@ -17,8 +17,10 @@ public:
     virtual ~HTTPRequestHandler();
 
     // Reads the body from the request's stream and answers through the
-    // response. An exception before anything was sent is answered with 500
-    // and ends the connection.
+    // response. A response the handler did not send goes out as the handler
+    // left it, with an empty body. An exception before anything was sent is
+    // answered with 500 (400 for a MessageException, which a chunked body
+    // that cannot be framed raises) and ends the connection.
     virtual void handleRequest(HTTPServerRequest& request, HTTPServerResponse& response) = 0;
 
 protected:

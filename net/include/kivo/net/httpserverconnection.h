@@ -17,9 +17,10 @@ namespace Net
 class HTTPServerSession;
 
 // Serves the requests of one accepted connection, one after the other, each
-// through a handler from the factory; answers malformed requests (400),
-// requests without a handler (501) and failing handlers (500), and keeps the
-// connection open as long as client, parameters and handler agree.
+// through a handler from the factory; answers malformed requests and
+// bodies (400), requests without a handler (501) and failing handlers (500),
+// sends the response a handler left unsent, and keeps the connection open as
+// long as client, parameters and handler agree.
 class HTTPServerConnection : public TCPServerConnection
 {
 public:

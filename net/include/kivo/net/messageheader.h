@@ -39,8 +39,9 @@ public:
 
     // Adds the fields read from istr up to an empty line or the end of input.
     // The CR or LF that starts the empty line is left in the stream for the
-    // caller. Throws MessageException on a malformed field or when the field
-    // limit is exceeded; the fields read before stay.
+    // caller. A line without a colon is skipped but counts against the
+    // field limit. Throws MessageException on a malformed field or when the
+    // field limit is exceeded; the fields read before stay.
     virtual void read(std::istream& istr);
 
     int getFieldLimit() const;

@@ -66,9 +66,11 @@ protected:
     ~XMLConfiguration() override;
 
     bool getRaw(const std::string& key, std::string& value) const override;
-    // Throws NotFoundException when the node cannot be reached or created
-    // and InvalidArgumentException for an index more than one past the
-    // last element of its name.
+    // Sets an attribute's value, or the text of an element: its first text
+    // node, or a new one. Throws NotFoundException when the node cannot be
+    // reached or created, InvalidArgumentException for an index more than
+    // one past the last element of its name, and InvalidAccessException for
+    // an element that has child elements.
     void setRaw(const std::string& key, const std::string& value) override;
     void enumerate(const std::string& key, std::vector<std::string>& range) const override;
     void removeRaw(const std::string& key) override;

@@ -15,6 +15,8 @@ namespace XML
 // A stack of namespace contexts mapping prefixes to namespace URIs, the
 // innermost last. The default namespace is kept under the empty prefix.
 // References returned by the lookups stay valid until the object changes.
+// Two indexes over the contexts keep every lookup independent of how many
+// contexts are open (a writer opens one per element).
 class NamespaceSupport
 {
 public:
@@ -64,8 +66,16 @@ public:
 private:
     using Context = std::map<XMLString, XMLString>;
     using ContextVec = std::vector<Context>;
+    // The indexes of the contexts declaring a prefix, innermost last.
+    using PrefixScopes = std::map<XMLString, std::vector<std::size_t>>;
+    // The prefixes bound to a URI, by the index of the context binding them.
+    using URIBindings = std::map<XMLString, std::map<std::size_t, PrefixSet>>;
+
+    void unindex(std::size_t context, const XMLString& prefix, const XMLString& namespaceURI);
 
     ContextVec _contexts;
+    PrefixScopes _prefixScopes;
+    URIBindings _uriBindings;
 };
 
 } // namespace XML

@@ -113,6 +113,9 @@ public:
         return -1;
     }
 
+    // Whether the program still runs.
+    bool running() { return !reap(WNOHANG); }
+
     // Everything printed so far.
     std::string output()
     {

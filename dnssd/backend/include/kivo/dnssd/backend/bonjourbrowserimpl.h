@@ -59,6 +59,12 @@ public:
     void onResolveHostReply(DNSServiceRef sdRef, DNSServiceFlags flags, UInt32 interfaceIndex,
                             DNSServiceErrorType errorCode, const char* hostname,
                             const struct sockaddr* address, UInt32 ttl);
+    // A reply to the A record query that resolves a host where the library
+    // cannot look up addresses: the first address added, or an error, ends
+    // it as a host reply would.
+    void onHostRecordReply(DNSServiceRef sdRef, DNSServiceFlags flags, UInt32 interfaceIndex,
+                           DNSServiceErrorType errorCode, const char* fullName, UInt16 rrtype, UInt16 rdlen,
+                           const void* rdata, UInt32 ttl);
 
 protected:
     // Appends the items of a TXT record to the properties, in record order;

@@ -101,6 +101,9 @@ public:
     static std::string libraryName();
     // True when the library could be loaded.
     static bool isAvailable();
+    // True when the library provides DNSServiceGetAddrInfo. Some client
+    // libraries lack it; host names are then resolved through record queries.
+    static bool providesAddressInfo();
 };
 
 DNSServiceErrorType DNSServiceRegister(DNSServiceRef* sdRef, DNSServiceFlags flags,

@@ -70,6 +70,7 @@ public:
     Kivo::Timespan getKeepAliveTimeout() const;
     void setUserAgent(const std::string& userAgent) { _userAgent = userAgent; }
     const std::string& getUserAgent() const { return _userAgent; }
+    // Off by default: requests are buffered and sent with a Content-Length.
     void setChunkedTransferEncoding(bool chunked) { _chunked = chunked; }
     bool getChunkedTransferEncoding() const { return _chunked; }
 

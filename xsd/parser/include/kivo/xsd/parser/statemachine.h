@@ -129,9 +129,9 @@ public:
     virtual ~StateMachine();
 
     // The state of an element below parentState. restriction and extension
-    // below complexContent, simpleContent or simpleType map to their own
-    // states; anywhere else they are an assertion violation. Unknown
-    // elements give ST_INUNINITIALIZED.
+    // of the XML Schema namespace below complexContent, simpleContent or
+    // simpleType map to their own states. Unknown elements, those two
+    // anywhere else among them, give ST_INUNINITIALIZED.
     State state(const std::string& namespaceURI, const std::string& elementName, State parentState) const;
     const StateInfo& stateInfo(State s) const { return _stateInfo[s]; }
 

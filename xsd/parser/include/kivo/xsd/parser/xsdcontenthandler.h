@@ -39,6 +39,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 #include <stack>
 #include <string>
 #include <vector>
@@ -104,6 +105,7 @@ private:
 
     void importXSD(const Kivo::URI& uri, const std::map<std::string, std::string>& schemaLocations);
     std::string location() const;
+    std::string anonymousTypeName(const std::string& elementName);
     void convertAttributes(const Kivo::XML::Attributes& attributes, AttributeMap& map);
     Kivo::XSD::Types::QName createQName(const std::string& name) const;
     Kivo::XML::Name createName(const std::string& value) const;
@@ -223,6 +225,9 @@ private:
     Stack<Kivo::AutoPtr<Kivo::XSD::Types::Union>> _union;
     Stack<Kivo::AutoPtr<Kivo::XSD::Types::Notation>> _notation;
     Stack<Kivo::AutoPtr<Kivo::XSD::Types::SimpleType>> _simpleTypes;
+    // The names given to anonymous complex types of this document, taken
+    // when their declaration starts so nested ones stay apart too.
+    std::set<std::string> _anonymousTypeNames;
     std::string _text;
     Kivo::AutoPtr<Kivo::XSD::Types::Schema> _pSchema;
     Kivo::AutoPtr<Kivo::XSD::Types::Definitions> _pDefinitions;

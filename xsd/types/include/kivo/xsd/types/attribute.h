@@ -4,9 +4,12 @@
 #include "kivo/xsd/types/abstractattribute.h"
 #include "kivo/xsd/types/simpletype.h"
 
-namespace Kivo {
-namespace XSD {
-namespace Types {
+namespace Kivo
+{
+namespace XSD
+{
+namespace Types
+{
 
 // An attribute declaration whose simple type is written inside it.
 class Attribute : public AbstractAttribute
@@ -25,7 +28,8 @@ public:
     const std::string& nameSpace() const override { return _nameSpace; }
 
     void accept(Visitor& visitor) const override;
-    // Fails without an inline type; fixes the inline type up.
+    // Fixes the inline type up; without one the type is the built-in
+    // anySimpleType.
     void fixup() override;
 
 protected:

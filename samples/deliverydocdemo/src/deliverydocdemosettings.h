@@ -1,0 +1,25 @@
+#ifndef PIZZERIA_DOC_DELIVERYDOCDEMOSETTINGS_H
+#define PIZZERIA_DOC_DELIVERYDOCDEMOSETTINGS_H
+
+#include <string>
+
+namespace Pizzeria
+{
+
+// Where the pizza delivery service lives: the host and port come from the
+// environment variable DELIVERYDOCDEMO_ADDRESS when it is set, else the
+// service is looked for on this machine.
+struct DeliveryDocDemoSettings
+{
+    // The service's target namespace: the namespace of every message and
+    // structure member, and the start of every SOAP action.
+    static const char* const TARGET_NAMESPACE;
+    static const char* const OBJECT_PATH;
+
+    // "http://<host>:<port>/soap/PizzaDeliveryService/ThePizzeria".
+    static std::string objectURI();
+};
+
+} // namespace Pizzeria
+
+#endif

@@ -1,0 +1,154 @@
+#ifndef KIVO_XSD_CODEGEN_CPPGEN_H
+#define KIVO_XSD_CODEGEN_CPPGEN_H
+
+#include "kivo/logger.h"
+#include "kivo/xml/name.h"
+#include "kivo/xsd/codegen/classinfo.h"
+#include "kivo/xsd/codegen/schemainfo.h"
+#include "kivo/xsd/types/abstractattribute.h"
+#include "kivo/xsd/types/abstractattributegroup.h"
+#include "kivo/xsd/types/bindingproperties.h"
+#include "kivo/xsd/types/element.h"
+#include "kivo/xsd/types/schema.h"
+#include "kivo/xsd/types/type.h"
+#include "kivo/xsd/types/visitor.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <stack>
+#include <string>
+#include <vector>
+
+namespace Kivo
+{
+namespace XSD
+{
+namespace CodeGen
+{
+
+// Turns the resolved schema model into the code model: one class per
+// complex type, alias entries naming the C++ type of each simple type, and
+// one interface class per document/literal SOAP service over HTTP. After
+// all visits, addConstructors gives every class with members a member-wise
+// constructor. The class table is kept per XML target namespace.
+class CppGen : public Kivo::XSD::Types::Visitor
+{
+public:
+    using ClassMap = std::map<std::string, ClassInfo>;
+    using Schemas = std::map<std::string, ClassMap>;
+
+    explicit CppGen(const std::map<std::string, SchemaInfo>& schemaInfos);
+    ~CppGen() override;
+
+    // Creates the classes and alias entries of a schema's types, so that
+    // visits may refer to types declared later or elsewhere.
+    void prepareSchema(const Kivo::XSD::Types::Schema& schema);
+    void addConstructors();
+    const Schemas& schemas() const { return _schemas; }
+
+    void visit(const Kivo::XSD::Types::Service& object) override;
+    void visit(const Kivo::XSD::Types::Binding& object) override;
+    void visit(const Kivo::XSD::Types::PortType& object) override;
+    void visit(const Kivo::XSD::Types::Operation& object) override;
+    void visit(const Kivo::XSD::Types::Message& object) override;
+    void visit(const Kivo::XSD::Types::Definitions& object) override;
+    void visit(const Kivo::XSD::Types::SimpleRestrictionInlineType& object) override;
+    void visit(const Kivo::XSD::Types::SimpleRestriction& object) override;
+    void visit(const Kivo::XSD::Types::ListTypeRef& object) override;
+    void visit(const Kivo::XSD::Types::List& object) override;
+    void visit(const Kivo::XSD::Types::InheritanceInfo& object) override;
+    void visit(const Kivo::XSD::Types::Union& object) override;
+    void visit(const Kivo::XSD::Types::Notation& object) override;
+    void visit(const Kivo::XSD::Types::Choice& object) override;
+    void visit(const Kivo::XSD::Types::AnyAttribute& object) override;
+    void visit(const Kivo::XSD::Types::Any& object) override;
+    void visit(const Kivo::XSD::Types::All& object) override;
+    void visit(const Kivo::XSD::Types::GroupRef& object) override;
+    void visit(const Kivo::XSD::Types::Group& object) override;
+    void visit(const Kivo::XSD::Types::AttributeGroupRef& object) override;
+    void visit(const Kivo::XSD::Types::AttributeGroup& object) override;
+    void visit(const Kivo::XSD::Types::AttributeTypeRef& object) override;
+    void visit(const Kivo::XSD::Types::AttributeRef& object) override;
+    void visit(const Kivo::XSD::Types::Attribute& object) override;
+    void visit(const Kivo::XSD::Types::ComplexType& object) override;
+    void visit(const Kivo::XSD::Types::SimpleType& object) override;
+    void visit(const Kivo::XSD::Types::AppInfo& object) override;
+    void visit(const Kivo::XSD::Types::Documentation& object) override;
+    void visit(const Kivo::XSD::Types::Sequence& object) override;
+    void visit(const Kivo::XSD::Types::Schema& object) override;
+    void visit(const Kivo::XSD::Types::ElementTypeRef& object) override;
+    void visit(const Kivo::XSD::Types::ElementRef& object) override;
+    void visit(const Kivo::XSD::Types::ElementImpl& object) override;
+    void visit(const Kivo::XSD::Types::Annotation& object) override;
+
+private:
+    using Type = Kivo::XSD::Types::Type;
+    using BaseType = std::unique_ptr<TypeInfo>;
+
+    CppGen(const CppGen&) = delete;
+    CppGen& operator=(const CppGen&) = delete;
+
+    const SchemaInfo& schemaInfo(const std::string& ns) const;
+    ClassMap& classes(const std::string& ns);
+    const ClassMap& classes(const std::string& ns) const;
+    ClassInfo& findClass(const std::string& ns, const std::string& name);
+    const ClassInfo& findClass(const std::string& ns, const std::string& name) const;
+    TypeInfo typeInfo(const Type* pType);
+    TypeInfo typeInfoNamed(const Type* pType, const std::string& elementName);
+    std::string className(const std::string& name) const;
+    std::string anonymousClassName() const;
+    void prepareComplexType(const Kivo::XSD::Types::ComplexType& type);
+    void prepareSimpleType(const Kivo::XSD::Types::SimpleType& type);
+    void ensureComplexClass(const Type* pVal);
+    void ensureSimpleClass(const Type* pVal);
+    bool resolveBaseType(const Type& val, bool& isList, bool& noParent, BaseType& base);
+    // Inserts an alias or class entry; a different type claiming the name
+    // of a generated class is an error naming both.
+    void insertClass(const std::string& ns, const std::string& name, const ClassInfo& cls,
+                     const Type* pOwner);
+    void addElement(const Kivo::XSD::Types::Element& element, const std::string& ns, TypeInfo t);
+    void addMember(ClassInfo& cls, const std::string& memberName, const std::string& xmlName,
+                   const std::string& ns, const TypeInfo& type, bool optional, bool nillable,
+                   const std::string& kind, bool fixed, bool hasDefault, const std::string& value,
+                   bool isInline);
+    void addAttribute(const Kivo::XSD::Types::AbstractAttribute& attribute, const TypeInfo& base);
+    void addAttributeMember(const Kivo::XSD::Types::AbstractAttribute& attribute);
+    void visitAttributeGroup(const Kivo::XSD::Types::AbstractAttributeGroup& group);
+
+    // Services.
+    std::string createMethod(MethodInfo& method, const Kivo::XML::Name& message, bool output);
+    void addSoapHeaders(MethodInfo& method, const Kivo::XSD::Types::BindingProperties& properties,
+                        const std::string& soapVersion, bool output);
+    void addHeaderParameter(MethodInfo& method, const Kivo::XML::Name& message, const std::string& partName,
+                            bool output);
+    const ClassInfo& partClass(const Kivo::XML::Name& elementName, std::string& localName);
+    static void uniqueParameterName(const AbstractMethod& method, std::string& name);
+
+    // Member-wise constructors.
+    void createMemberConstructor(ClassInfo& cls);
+    void collectHierarchy(std::vector<ClassInfo*>& hierarchy, ClassInfo* pCls);
+    static void collectMembers(std::vector<const Variable*>& members,
+                               const std::vector<ClassInfo*>& hierarchy);
+
+    std::map<std::string, SchemaInfo> _schemaInfos;
+    std::stack<ClassInfo> _classes;
+    std::stack<std::string> _elements;
+    Schemas _schemas;
+    const SchemaInfo* _pLastSchema;
+    std::string _targetNamespace;
+    Kivo::Logger& _logger;
+    bool _inChoice;
+    std::map<const Type*, std::string> _typeClassNames;
+    std::map<const Type*, std::string> _typeNamespaces;
+    // Which schema type each generated class and alias name stands for.
+    std::map<std::string, std::map<std::string, const Type*>> _classOwners;
+    // Types whose base chain is being resolved, to stop on a loop.
+    std::set<const Type*> _resolving;
+};
+
+} // namespace CodeGen
+} // namespace XSD
+} // namespace Kivo
+
+#endif

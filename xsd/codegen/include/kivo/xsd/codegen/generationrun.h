@@ -1,0 +1,36 @@
+#ifndef KIVO_XSD_CODEGEN_GENERATIONRUN_H
+#define KIVO_XSD_CODEGEN_GENERATIONRUN_H
+
+#include "kivo/xsd/codegen/schemainfo.h"
+
+#include <map>
+#include <string>
+
+namespace Kivo
+{
+namespace XSD
+{
+namespace CodeGen
+{
+
+// The generation stage of a run: builds the classes of every schema and
+// WSDL document in the registry and writes each target namespace's
+// classes with that namespace's settings.
+class GenerationRun
+{
+public:
+    explicit GenerationRun(const std::map<std::string, SchemaInfo>& schemaInfos);
+
+    // Throws XSDException "no schema info for " + namespace for classes of a
+    // namespace without settings.
+    void execute();
+
+private:
+    const std::map<std::string, SchemaInfo>& _schemaInfos;
+};
+
+} // namespace CodeGen
+} // namespace XSD
+} // namespace Kivo
+
+#endif

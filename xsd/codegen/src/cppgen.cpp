@@ -1,0 +1,745 @@
+#include "kivo/xsd/codegen/cppgen.h"
+
+#include "kivo/bugcheck.h"
+#include "kivo/exception.h"
+#include "kivo/numberformatter.h"
+#include "kivo/xsd/codegen/builtintypemap.h"
+#include "kivo/xsd/codegen/utility.h"
+#include "kivo/xsd/types/all.h"
+#include "kivo/xsd/types/attribute.h"
+#include "kivo/xsd/types/attributegroup.h"
+#include "kivo/xsd/types/attributegroupref.h"
+#include "kivo/xsd/types/attributeref.h"
+#include "kivo/xsd/types/attributetyperef.h"
+#include "kivo/xsd/types/choice.h"
+#include "kivo/xsd/types/complextype.h"
+#include "kivo/xsd/types/elementimpl.h"
+#include "kivo/xsd/types/elementref.h"
+#include "kivo/xsd/types/elementtyperef.h"
+#include "kivo/xsd/types/group.h"
+#include "kivo/xsd/types/groupref.h"
+#include "kivo/xsd/types/inheritanceinfo.h"
+#include "kivo/xsd/types/sequence.h"
+#include "kivo/xsd/types/simpletype.h"
+#include "kivo/xsd/types/simpletypeinheritance.h"
+#include "kivo/xsd/types/typesmanager.h"
+#include "kivo/xsd/types/xsdexception.h"
+
+using namespace Kivo::XSD::Types;
+
+namespace Kivo
+{
+namespace XSD
+{
+namespace CodeGen
+{
+
+namespace
+{
+
+bool hasBuiltinSchema(const Type* pType)
+{
+    return pType->getSchema() && Utility::isBuiltinNamespace(pType->getSchema()->targetNamespace());
+}
+
+const Type* firstParent(const Type& type)
+{
+    return type.parents().empty() ? nullptr : type.parents().front();
+}
+
+bool isListType(const Type* pType)
+{
+    const SimpleType* pSimple = dynamic_cast<const SimpleType*>(pType);
+    return pSimple && pSimple->getContent() && pSimple->getContent()->isList();
+}
+
+// The ur-type of XML Schema: deriving from it is deriving from nothing.
+bool isAnyType(const Type* pType)
+{
+    return pType && hasBuiltinSchema(pType) && pType->name() == "anyType";
+}
+
+TypeInfo vectorOf(const TypeInfo& item, const std::string& ns)
+{
+    const std::string name =
+        "XSDVector<" + (item.cppNamespace().empty() ? "" : item.cppNamespace() + "::") + item.name() + ">";
+    return TypeInfo(name, "Kivo::XSD::Types", ns, BuiltinTypeMap::VECTOR_HEADER + "," + item.header(), false,
+                    false, false);
+}
+
+ClassInfo aliasOf(const TypeInfo& t, const std::string& ns)
+{
+    return ClassInfo(t.name(), t.cppNamespace(), ns, t.header(), "");
+}
+
+// Pushes a name for the duration of a scope.
+class NameScope
+{
+public:
+    NameScope(std::stack<std::string>& names, const std::string& name) : _names(names) { _names.push(name); }
+    ~NameScope() { _names.pop(); }
+    NameScope(const NameScope&) = delete;
+    NameScope& operator=(const NameScope&) = delete;
+
+private:
+    std::stack<std::string>& _names;
+};
+
+// Marks a type as being resolved; meeting it again means its chain of base
+// types loops.
+class ResolveGuard
+{
+public:
+    ResolveGuard(std::set<const Type*>& resolving, const Type& type) : _resolving(resolving), _pType(&type)
+    {
+        if (!_resolving.insert(_pType).second)
+            throw XSDException("The chain of base types of " + type.name() + " loops");
+    }
+    ~ResolveGuard() { _resolving.erase(_pType); }
+    ResolveGuard(const ResolveGuard&) = delete;
+    ResolveGuard& operator=(const ResolveGuard&) = delete;
+
+private:
+    std::set<const Type*>& _resolving;
+    const Type* _pType;
+};
+
+} // namespace
+
+CppGen::CppGen(const std::map<std::string, SchemaInfo>& schemaInfos)
+    : _schemaInfos(schemaInfos), _pLastSchema(nullptr), _logger(Kivo::Logger::get("CppGen")), _inChoice(false)
+{
+}
+
+CppGen::~CppGen() = default;
+
+const SchemaInfo& CppGen::schemaInfo(const std::string& ns) const
+{
+    std::map<std::string, SchemaInfo>::const_iterator it = _schemaInfos.find(ns);
+    if (it == _schemaInfos.end())
+        throw Kivo::NotFoundException("No C++ mapping for schema target namespace \"" + ns +
+                                      "\" defined. Add a <schema targetNamespace=\"" + ns +
+                                      "\"> element to the code generator configuration containing at least a "
+                                      "<namespace> element to fix this error.");
+    return it->second;
+}
+
+CppGen::ClassMap& CppGen::classes(const std::string& ns)
+{
+    Schemas::iterator it = _schemas.find(ns);
+    if (it != _schemas.end())
+        return it->second;
+    TypesManager& manager = TypesManager::instance();
+    if (!manager.hasSchema(ns))
+        throw Kivo::NotFoundException("Schema", ns);
+    prepareSchema(manager.getSchema(ns));
+    it = _schemas.find(ns);
+    KIVO_ASSERT(it != _schemas.end());
+    return it->second;
+}
+
+const CppGen::ClassMap& CppGen::classes(const std::string& ns) const
+{
+    Schemas::const_iterator it = _schemas.find(ns);
+    if (it == _schemas.end())
+        throw Kivo::NotFoundException("Schema", ns);
+    return it->second;
+}
+
+ClassInfo& CppGen::findClass(const std::string& ns, const std::string& name)
+{
+    ClassMap& map = classes(ns);
+    ClassMap::iterator it = map.find(name);
+    if (it == map.end())
+        throw Kivo::NotFoundException("Class", ns + "::" + name);
+    return it->second;
+}
+
+const ClassInfo& CppGen::findClass(const std::string& ns, const std::string& name) const
+{
+    const ClassMap& map = classes(ns);
+    ClassMap::const_iterator it = map.find(name);
+    if (it == map.end())
+        throw Kivo::NotFoundException("Class", ns + "::" + name);
+    return it->second;
+}
+
+TypeInfo CppGen::typeInfo(const Type* pType)
+{
+    KIVO_ASSERT(pType);
+    if (!pType->getSchema())
+    {
+        KIVO_ASSERT_NOT_NULL(_pLastSchema);
+        return findClass(_pLastSchema->targetNamespace(), className(pType->name())).type();
+    }
+    const std::string& ns = pType->getSchema()->targetNamespace();
+    if (Utility::isBuiltinNamespace(ns))
+        return builtinTypeMap().get(pType->name());
+    return findClass(ns, Utility::className(pType->name())).type();
+}
+
+TypeInfo CppGen::typeInfoNamed(const Type* pType, const std::string& elementName)
+{
+    NameScope scope(_elements, elementName);
+    return typeInfo(pType);
+}
+
+std::string CppGen::className(const std::string& name) const
+{
+    return name.empty() ? anonymousClassName() : Utility::className(name);
+}
+
+std::string CppGen::anonymousClassName() const
+{
+    KIVO_ASSERT(!_classes.empty());
+    KIVO_ASSERT(!_elements.empty());
+    return _classes.top().name() + "_" + Utility::className(_elements.top());
+}
+
+void CppGen::insertClass(const std::string& ns, const std::string& name, const ClassInfo& cls,
+                         const Type* pOwner)
+{
+    ClassMap& map = classes(ns);
+    // Only types of the namespace itself compete for its class names; an
+    // alias named after a type of another namespace stands aside.
+    if (pOwner && !pOwner->name().empty() && pOwner->getSchema() &&
+        pOwner->getSchema()->targetNamespace() == ns)
+    {
+        const Type*& pKnown = _classOwners[ns][name];
+        if (pKnown && pKnown != pOwner && map.count(name))
+            throw Kivo::ExistsException("The schema types " + pKnown->name() + " and " + pOwner->name() +
+                                        " both map to the C++ class " + name);
+        if (!pKnown)
+            pKnown = pOwner;
+    }
+    map.insert(ClassMap::value_type(name, cls));
+}
+
+void CppGen::prepareSchema(const Schema& schema)
+{
+    const std::string& ns = schema.targetNamespace();
+    if (_schemas.count(ns))
+        return;
+    _logger.debug("preparing schema " + ns);
+    _schemas.insert(Schemas::value_type(ns, ClassMap()));
+    for (const auto& entry : schema.types())
+    {
+        const Type* pType = entry.second.get();
+        if (const ComplexType* pComplex = dynamic_cast<const ComplexType*>(pType))
+            prepareComplexType(*pComplex);
+        else
+        {
+            const SimpleType* pSimple = dynamic_cast<const SimpleType*>(pType);
+            KIVO_ASSERT_NOT_NULL(pSimple);
+            prepareSimpleType(*pSimple);
+        }
+    }
+}
+
+void CppGen::prepareComplexType(const ComplexType& val)
+{
+    KIVO_ASSERT(!val.name().empty());
+    KIVO_ASSERT(val.getSchema());
+    const std::string& ns = val.getSchema()->targetNamespace();
+    const SchemaInfo& settings = schemaInfo(ns);
+    const std::string cls = className(val.name());
+    _typeClassNames[&val] = cls;
+    _typeNamespaces[&val] = ns;
+    ClassInfo info(cls, settings.cppNamespace(), ns, settings.headerFor(cls), settings.exportMacro());
+    info.addConstructor(Constructor(info, Variable::ACC_PUBLIC));
+    info.setProperty("serialize", "");
+    info.setProperty("namespace", ns);
+    info.setProperty("name", val.name());
+    bool isList = false;
+    bool noParent = true;
+    BaseType base;
+    const bool simpleParent = resolveBaseType(val, isList, noParent, base);
+    if (!noParent && (isList || !simpleParent))
+        info.setParent(*base);
+    insertClass(ns, cls, info, &val);
+}
+
+void CppGen::prepareSimpleType(const SimpleType& val)
+{
+    KIVO_ASSERT(!val.name().empty());
+    bool isList = false;
+    bool noParent = true;
+    BaseType base;
+    resolveBaseType(val, isList, noParent, base);
+}
+
+void CppGen::ensureComplexClass(const Type* pVal)
+{
+    KIVO_ASSERT(pVal->getSchema());
+    const ClassMap& map = classes(pVal->getSchema()->targetNamespace());
+    if (!map.count(Utility::className(pVal->name())))
+        prepareComplexType(dynamic_cast<const ComplexType&>(*pVal));
+}
+
+void CppGen::ensureSimpleClass(const Type* pVal)
+{
+    if (!pVal || !pVal->getSchema() || hasBuiltinSchema(pVal))
+        return;
+    const ClassMap& map = classes(pVal->getSchema()->targetNamespace());
+    if (!map.count(Utility::className(pVal->name())))
+    {
+        const SimpleType* pSimple = dynamic_cast<const SimpleType*>(pVal);
+        KIVO_ASSERT_NOT_NULL(pSimple);
+        prepareSimpleType(*pSimple);
+    }
+}
+
+bool CppGen::resolveBaseType(const Type& val, bool& isList, bool& noParent, BaseType& base)
+{
+    ResolveGuard guard(_resolving, val);
+    const Type* pFirst = firstParent(val);
+    if (!pFirst || isAnyType(pFirst))
+    {
+        noParent = true;
+        isList = false;
+        return false;
+    }
+    if (!dynamic_cast<const SimpleType*>(pFirst))
+    {
+        ensureComplexClass(pFirst);
+        isList = false;
+        noParent = false;
+        base.reset(new TypeInfo(typeInfo(pFirst)));
+        return false;
+    }
+
+    bool listSeen = isListType(pFirst);
+    const Type* pParent = pFirst;
+    std::set<const Type*> walked;
+    while (!hasBuiltinSchema(pParent))
+    {
+        if (!walked.insert(pParent).second)
+            throw XSDException("The chain of base types of " + val.name() + " loops");
+        if (pParent->getSchema())
+            ensureSimpleClass(pParent);
+        KIVO_ASSERT(!pParent->parents().empty());
+        pParent = pParent->parents().front();
+        KIVO_ASSERT_NOT_NULL(pParent);
+        if (isListType(pParent))
+            listSeen = true;
+    }
+    ensureSimpleClass(pParent);
+    noParent = false;
+    isList = listSeen;
+    const TypeInfo s = typeInfo(pParent);
+    const std::string ns = val.getSchema() ? val.getSchema()->targetNamespace() : s.xmlNamespace();
+    const bool isSimple = dynamic_cast<const SimpleType*>(&val) != nullptr;
+    if (listSeen)
+    {
+        base.reset(new TypeInfo(vectorOf(s, ns)));
+        if (!Utility::isBuiltinNamespace(ns))
+        {
+            // The list type's own alias, when it is a type of this namespace:
+            // an alias named after a type of another namespace would take the
+            // name of a class of this one.
+            if (!pFirst->name().empty() && pFirst->getSchema() &&
+                pFirst->getSchema()->targetNamespace() == ns)
+                insertClass(ns, Utility::className(pFirst->name()), aliasOf(*base, ns), pFirst);
+            if (isSimple)
+                insertClass(ns, className(val.name()), aliasOf(*base, ns), &val);
+        }
+    }
+    else if (isSimple)
+    {
+        base.reset(new TypeInfo(isListType(&val) ? vectorOf(s, ns) : s));
+        if (!Utility::isBuiltinNamespace(ns))
+            insertClass(ns, className(val.name()), aliasOf(*base, ns), &val);
+    }
+    else
+        base.reset(new TypeInfo(s));
+    return true;
+}
+
+void CppGen::visit(const Schema& schema)
+{
+    const std::string& ns = schema.targetNamespace();
+    _logger.debug("visiting schema " + ns);
+    _schemas.insert(Schemas::value_type(ns, ClassMap()));
+    _pLastSchema = &schemaInfo(ns);
+    _targetNamespace = ns;
+    for (const auto& entry : schema.types())
+        entry.second->accept(*this);
+}
+
+void CppGen::visit(const ComplexType& val)
+{
+    _logger.debug("visiting complex type " + val.name());
+    const std::string cls = className(val.name());
+    std::string ns;
+    if (val.getSchema())
+    {
+        ns = val.getSchema()->targetNamespace();
+        const ClassInfo& ci = findClass(ns, cls);
+        KIVO_ASSERT(ci.name() == cls);
+        _classes.push(ci);
+    }
+    else
+    {
+        KIVO_ASSERT_NOT_NULL(_pLastSchema);
+        ns = _targetNamespace;
+        ClassInfo ci(cls, _pLastSchema->cppNamespace(), ns, _pLastSchema->headerFor(cls),
+                     _pLastSchema->exportMacro());
+        ci.addConstructor(Constructor(ci, Variable::ACC_PUBLIC));
+        ci.setProperty("serialize", "");
+        _classes.push(ci);
+    }
+    struct Pop
+    {
+        std::stack<ClassInfo>& classes;
+        ~Pop() { classes.pop(); }
+    } pop{_classes};
+
+    const bool firstVisit = _classes.top().variables().empty();
+    bool isList = false;
+    bool noParent = true;
+    BaseType base;
+    const bool simpleParent = resolveBaseType(val, isList, noParent, base);
+    if (firstVisit && !isList && !noParent && simpleParent)
+        addMember(_classes.top(), "_value", "value", ns, *base, true, false, "elem", false, false, "", true);
+    // A restriction of the ur-type is a type of its own content.
+    const Kivo::AutoPtr<InheritanceInfo> pDerivation = val.getParent();
+    const bool restriction = pDerivation && pDerivation->getRestriction() && !isAnyType(pDerivation->type());
+    if (firstVisit && !restriction)
+    {
+        for (const auto& pAttribute : val.attributeContent())
+            pAttribute->accept(*this);
+        if (val.getContent())
+            val.getContent()->accept(*this);
+    }
+    KIVO_ASSERT(_classes.top().name() == cls);
+    if (val.getSchema())
+    {
+        ClassMap& theSchema = classes(ns);
+        ClassMap::iterator itClass = theSchema.find(cls);
+        KIVO_ASSERT(itClass != theSchema.end());
+        itClass->second = _classes.top();
+    }
+    else
+    {
+        ClassMap& theSchema = classes(_targetNamespace);
+        theSchema.erase(cls);
+        theSchema.insert(ClassMap::value_type(cls, _classes.top()));
+    }
+}
+
+void CppGen::visit(const SimpleType& val)
+{
+    _logger.debug("visiting simple type " + val.name());
+    const std::string ns = val.getSchema() ? val.getSchema()->targetNamespace() : _targetNamespace;
+    if (ns == Utility::XSD_NAMESPACE)
+        return;
+    const std::string cls = className(val.name());
+    _typeClassNames[&val] = cls;
+    _typeNamespaces[&val] = ns;
+    KIVO_ASSERT(!val.parents().empty());
+    const Type* pParent = val.parents().front();
+    KIVO_ASSERT_NOT_NULL(pParent);
+    std::set<const Type*> walked;
+    while (!hasBuiltinSchema(pParent))
+    {
+        if (!walked.insert(pParent).second)
+            throw XSDException("The chain of base types of " + val.name() + " loops");
+        KIVO_ASSERT(!pParent->parents().empty());
+        pParent = pParent->parents().front();
+        KIVO_ASSERT_NOT_NULL(pParent);
+    }
+    const TypeInfo t = typeInfo(pParent);
+    insertClass(ns, cls, ClassInfo(t.name(), t.cppNamespace(), t.xmlNamespace(), t.header(), ""), &val);
+}
+
+void CppGen::visit(const Sequence& val)
+{
+    for (const auto& pParticle : val.getContent())
+    {
+        _inChoice = false;
+        pParticle->accept(*this);
+    }
+}
+
+void CppGen::visit(const All& val)
+{
+    for (const auto& entry : val.getContent())
+    {
+        _inChoice = false;
+        entry.second->accept(*this);
+    }
+}
+
+void CppGen::visit(const Choice& val)
+{
+    for (const auto& pParticle : val.getContent())
+    {
+        _inChoice = true;
+        pParticle->accept(*this);
+        _inChoice = false;
+    }
+}
+
+void CppGen::visit(const Group& val)
+{
+    if (val.getChild())
+        val.getChild()->accept(*this);
+}
+
+void CppGen::visit(const GroupRef& val)
+{
+    if (val.getChild())
+        val.getChild()->accept(*this);
+}
+
+void CppGen::visit(const InheritanceInfo& val)
+{
+    if (val.type())
+        val.type()->accept(*this);
+}
+
+void CppGen::visit(const Any&) {}
+void CppGen::visit(const AnyAttribute&) {}
+void CppGen::visit(const Annotation&) {}
+void CppGen::visit(const AppInfo&) {}
+void CppGen::visit(const Documentation&) {}
+void CppGen::visit(const Notation&) {}
+
+void CppGen::visit(const List&)
+{
+    throw Kivo::NotImplementedException("list not reachable");
+}
+
+void CppGen::visit(const ListTypeRef&)
+{
+    throw Kivo::NotImplementedException("listtyperef not reachable");
+}
+
+void CppGen::visit(const SimpleRestriction&)
+{
+    throw Kivo::NotImplementedException("SimpleRestriction not reachable");
+}
+
+void CppGen::visit(const SimpleRestrictionInlineType&)
+{
+    throw Kivo::NotImplementedException("SimpleRestrictionInlineType not reachable");
+}
+
+void CppGen::visit(const Union&)
+{
+    throw Kivo::NotImplementedException("union not supported");
+}
+
+void CppGen::visit(const ElementImpl& val)
+{
+    _logger.debug("visiting element " + val.name());
+    const Type& inlineType = val.type();
+    {
+        NameScope scope(_elements, val.name());
+        inlineType.accept(*this);
+    }
+    const std::string ns =
+        inlineType.getSchema() ? inlineType.getSchema()->targetNamespace() : _targetNamespace;
+    TypeInfo t;
+    if (ns == Utility::XSD_NAMESPACE)
+        t = typeInfoNamed(&inlineType, val.name());
+    else
+    {
+        NameScope scope(_elements, val.name());
+        t = findClass(ns, className(inlineType.name())).type();
+    }
+    addElement(val, ns, t);
+}
+
+void CppGen::visit(const ElementRef& val)
+{
+    _logger.debug("visiting element ref " + val.name());
+    const Type& type = val.type();
+    if (!type.getSchema())
+    {
+        NameScope scope(_elements, val.name());
+        type.accept(*this);
+    }
+    addElement(val, val.nameSpace(), typeInfoNamed(&type, val.name()));
+}
+
+void CppGen::visit(const ElementTypeRef& val)
+{
+    _logger.debug("visiting element type ref " + val.name());
+    addElement(val, val.nameSpace(), typeInfoNamed(&val.type(), val.name()));
+}
+
+void CppGen::addElement(const Element& element, const std::string& ns, TypeInfo t)
+{
+    KIVO_ASSERT(!_classes.empty());
+    const unsigned minOccurs = element.getMinOccurs();
+    const unsigned maxOccurs = element.getMaxOccurs();
+    t.setVector(maxOccurs > 1);
+    t.setOptional(_inChoice || (minOccurs == 0 && maxOccurs == 1));
+    const bool optional = _inChoice || minOccurs == 0;
+    const std::string value = element.hasFixed() ? element.getFixed() : element.getDefault();
+    addMember(_classes.top(), Utility::memberName(element.name()), element.name(), ns, t, optional,
+              element.getNillable(), "elem", element.hasFixed(), element.hasDefault(), value, false);
+}
+
+void CppGen::visit(const Attribute& val)
+{
+    _logger.debug("visiting attribute " + val.name());
+    KIVO_ASSERT(!_classes.empty());
+    BaseType base;
+    if (val.type())
+    {
+        NameScope scope(_elements, val.name());
+        bool isList = false;
+        bool noParent = true;
+        resolveBaseType(*val.type(), isList, noParent, base);
+    }
+    else
+        base.reset(new TypeInfo(builtinTypeMap().get("anySimpleType")));
+    KIVO_ASSERT_NOT_NULL(base.get());
+    addAttribute(val, *base);
+}
+
+void CppGen::visit(const AttributeRef& val)
+{
+    _logger.debug("visiting attribute ref " + val.name());
+    addAttributeMember(val);
+}
+
+void CppGen::visit(const AttributeTypeRef& val)
+{
+    _logger.debug("visiting attribute type ref " + val.name());
+    addAttributeMember(val);
+}
+
+void CppGen::addAttributeMember(const AbstractAttribute& val)
+{
+    KIVO_ASSERT(!_classes.empty());
+    const SimpleType* pType = val.type();
+    BaseType base;
+    if (!pType)
+        base.reset(new TypeInfo(builtinTypeMap().get("anySimpleType")));
+    else
+    {
+        bool isList = false;
+        bool noParent = true;
+        const bool simpleParent = resolveBaseType(*pType, isList, noParent, base);
+        if (!noParent)
+            KIVO_ASSERT_NOT_NULL(base.get());
+        if (noParent || !simpleParent)
+            base.reset(new TypeInfo(typeInfo(pType)));
+    }
+    addAttribute(val, *base);
+}
+
+void CppGen::addAttribute(const AbstractAttribute& val, const TypeInfo& base)
+{
+    const bool fixed = !val.fixedValue().empty();
+    addMember(_classes.top(), Utility::memberName(val.name()), val.name(), val.nameSpace(), base,
+              val.usage() == AbstractAttribute::USAGE_OPTIONAL, false, "attr", fixed,
+              !val.defaultValue().empty(), fixed ? val.fixedValue() : val.defaultValue(), false);
+}
+
+void CppGen::visit(const AttributeGroup& val)
+{
+    _logger.debug("visiting attribute group " + val.name());
+    visitAttributeGroup(val);
+}
+
+void CppGen::visit(const AttributeGroupRef& val)
+{
+    _logger.debug("visiting attribute group ref " + val.name());
+    visitAttributeGroup(val);
+}
+
+void CppGen::visitAttributeGroup(const AbstractAttributeGroup& group)
+{
+    for (const auto& entry : group.getAttributes())
+        entry.second->accept(*this);
+}
+
+void CppGen::addMember(ClassInfo& cls, const std::string& memberName, const std::string& xmlName,
+                       const std::string& ns, const TypeInfo& type, bool optional, bool nillable,
+                       const std::string& kind, bool fixed, bool hasDefault, const std::string& value,
+                       bool isInline)
+{
+    const bool selfRef = type.name() == cls.name() && type.cppNamespace() == cls.cppNamespace();
+    const bool repeated = type.isVector();
+    const int memberFlags = (repeated ? Variable::VF_VECTOR : 0) | (selfRef ? Variable::VF_SHAREDPTR : 0);
+    const unsigned order = static_cast<unsigned>(cls.variables().size());
+
+    // An element and an attribute of one name would give two members of one
+    // name: later ones are numbered.
+    std::string name = memberName;
+    for (int n = 2;; ++n)
+    {
+        bool taken = false;
+        for (const auto& entry : cls.variables())
+            taken = taken || entry.second.name() == name;
+        if (!taken)
+            break;
+        name = memberName + Kivo::NumberFormatter::format(n);
+    }
+
+    Variable var(name, type, Variable::ACC_PRIVATE, order, memberFlags, optional, nillable);
+    var.setProperty("order", Kivo::NumberFormatter::format(order));
+    var.setProperty("name", xmlName);
+    if (kind != "elem")
+        var.setProperty("type", kind);
+    if (optional)
+        var.setProperty("mandatory", "false");
+    if (ns != cls.type().xmlNamespace())
+        var.setProperty("namespace", ns);
+    if (isInline)
+        var.setProperty("inline", "true");
+    cls.addVariable(var);
+
+    int flags = type.valueType() ? 0 : Variable::VF_REFERENCE | Variable::VF_CONST;
+    if (repeated)
+        flags = Variable::VF_VECTOR | Variable::VF_REFERENCE | Variable::VF_CONST;
+    if (selfRef)
+        flags |= Variable::VF_SHAREDPTR;
+    const auto returnValue = [&](int returnFlags) {
+        return AbstractMethod::ParameterPtr(
+            new Parameter("", type, 0, returnFlags, optional, false, nillable));
+    };
+    MethodInfo getter(Utility::getterName(name), Variable::ACC_PUBLIC, true);
+    getter.setReturnParameter(returnValue(flags));
+    getter.addCode("return " + name + ";");
+    MethodInfo setter(Utility::setterName(name), Variable::ACC_PUBLIC);
+    setter.addParameter(Parameter("val", type, 0, flags, optional, false, nillable));
+    if (!fixed)
+        setter.addCode(name + " = val;");
+    cls.addMethod(getter);
+    cls.addMethod(setter);
+    const auto addModifiableGetter = [&](int returnFlags)
+    {
+        MethodInfo modifiable(Utility::getterName(name), Variable::ACC_PUBLIC);
+        modifiable.setReturnParameter(returnValue(returnFlags | (selfRef ? Variable::VF_SHAREDPTR : 0)));
+        modifiable.addCode("return " + name + ";");
+        cls.addMethod(modifiable);
+    };
+    // A repeated list member gets one modifiable getter, not two that
+    // differ only in their result.
+    if (type.name().compare(0, 9, "XSDVector") == 0 && !repeated)
+        addModifiableGetter(Variable::VF_REFERENCE);
+    if (repeated)
+        addModifiableGetter(Variable::VF_VECTOR | Variable::VF_REFERENCE);
+
+    if (!hasDefault && !fixed)
+        return;
+    // A default applies to one value of a built-in type; a collection or a
+    // class has no literal to take it.
+    if (repeated || !builtinTypeMap().isBuiltin(type))
+    {
+        _logger.debug("default value of " + cls.name() + "::" + name + " not representable, left out");
+        return;
+    }
+    const Variable& member = cls.variables().at(order);
+    for (Constructor& constr : cls.constructors())
+        constr.addInitializer(name + "(" + builtinTypeMap().defaultValue(cls, constr, member, value) + ")");
+}
+
+} // namespace CodeGen
+} // namespace XSD
+} // namespace Kivo

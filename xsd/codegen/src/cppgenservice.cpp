@@ -1,0 +1,244 @@
+#include "kivo/exception.h"
+#include "kivo/format.h"
+#include "kivo/numberformatter.h"
+#include "kivo/xsd/codegen/cppgen.h"
+#include "kivo/xsd/codegen/utility.h"
+#include "kivo/xsd/types/binding.h"
+#include "kivo/xsd/types/definitions.h"
+#include "kivo/xsd/types/message.h"
+#include "kivo/xsd/types/operation.h"
+#include "kivo/xsd/types/porttype.h"
+#include "kivo/xsd/types/qname.h"
+#include "kivo/xsd/types/service.h"
+#include "kivo/xsd/types/typesmanager.h"
+
+using namespace Kivo::XSD::Types;
+
+namespace Kivo
+{
+namespace XSD
+{
+namespace CodeGen
+{
+
+namespace
+{
+
+const std::string SOAP_HTTP_TRANSPORT("http://schemas.xmlsoap.org/soap/http");
+
+std::string headerKey(int index, const char* suffix)
+{
+    return Kivo::format("soap.header[%d]", index) + suffix;
+}
+
+const Kivo::XSD::Types::Message& findMessage(const Definitions& defs, const std::string& localName)
+{
+    Definitions::Messages::const_iterator it = defs.messages().find(localName);
+    if (it == defs.messages().end())
+        throw Kivo::NotFoundException("message", localName);
+    return *it->second;
+}
+
+} // namespace
+
+void CppGen::visit(const Definitions& val)
+{
+    _targetNamespace = val.targetNamespace();
+    _schemas.insert(Schemas::value_type(_targetNamespace, ClassMap()));
+    for (const auto& entry : val.messages())
+        entry.second->accept(*this);
+    for (const auto& entry : val.portTypes())
+        entry.second->accept(*this);
+    for (const auto& entry : val.bindings())
+        entry.second->accept(*this);
+    for (const auto& entry : val.services())
+        entry.second->accept(*this);
+}
+
+void CppGen::visit(const PortType& val)
+{
+    for (const auto& entry : val.operations())
+        entry.second->accept(*this);
+}
+
+void CppGen::visit(const Binding&) {}
+void CppGen::visit(const Operation&) {}
+void CppGen::visit(const Kivo::XSD::Types::Message&) {}
+
+void CppGen::visit(const Service& val)
+{
+    const Definitions& defs = TypesManager::instance().getDefinitions(_targetNamespace);
+    for (const Service::Port& port : val.ports())
+    {
+        Definitions::Bindings::const_iterator itBinding = defs.bindings().find(port.binding.localName());
+        if (itBinding == defs.bindings().end())
+            continue;
+        const Binding& binding = *itBinding->second;
+        const std::string transport = binding.bindingProperties().get("soap.transport", "");
+        const std::string style = binding.bindingProperties().get("soap.style", "");
+        if (style != "document" || transport != SOAP_HTTP_TRANSPORT || !binding.getPortType())
+            continue;
+
+        const SchemaInfo& settings = schemaInfo(_targetNamespace);
+        const std::string cls = className(val.name());
+        ClassInfo service(cls, settings.cppNamespace(), _targetNamespace, settings.headerFor(cls),
+                          settings.exportMacro());
+        service.setDestructor(Variable::ACC_PUBLIC, true);
+        service.setProperty("remote", "");
+        service.setProperty("namespace", _targetNamespace);
+        service.setProperty("name", val.name());
+        for (const auto& entry : binding.getPortType()->operations())
+        {
+            const Operation& operation = *entry.second;
+            MethodInfo method(Utility::varName(operation.name()), Variable::ACC_PUBLIC, false, false, true,
+                              true);
+            std::string action = operation.bindingProperties().get("soap.soapAction", "");
+            if (action.empty())
+                action = "\"\"";
+            method.setProperty("action", action);
+            const std::pair<const char*, const BindingProperties*> actions[] = {
+                {"request", &operation.inputBindingProperties()},
+                {"reply", &operation.outputBindingProperties()},
+                {"fault", &operation.faultBindingProperties()}};
+            for (const auto& a : actions)
+            {
+                const std::string wsaAction = a.second->get("wsa.action", "");
+                if (!wsaAction.empty())
+                    method.setProperty(a.first, wsaAction);
+            }
+            const std::string inputUse = operation.inputBindingProperties().get("soap.body.use", "literal");
+            if (inputUse != "literal")
+                throw Kivo::NotImplementedException("SOAP input body use " + inputUse + " is not supported.");
+            const std::string outputUse = operation.outputBindingProperties().get("soap.body.use", "literal");
+            if (outputUse != "literal")
+                throw Kivo::NotImplementedException("SOAP output body use " + outputUse +
+                                                    " is not supported.");
+            const std::string soapVersion = binding.bindingProperties().get("soap.version");
+            addSoapHeaders(method, operation.inputBindingProperties(), soapVersion, false);
+            addSoapHeaders(method, operation.outputBindingProperties(), soapVersion, true);
+            if (operation.getInputMessage().localName().empty())
+                throw Kivo::NotImplementedException("SOAP events are not supported.");
+            method.setProperty("name", createMethod(method, operation.getInputMessage(), false));
+            if (operation.getOutputMessage().localName().empty())
+                method.setProperty("oneway", "true");
+            else
+                method.setProperty("replyName", createMethod(method, operation.getOutputMessage(), true));
+            service.addMethod(method);
+        }
+        insertClass(_targetNamespace, cls, service, nullptr);
+    }
+}
+
+void CppGen::addSoapHeaders(MethodInfo& method, const BindingProperties& properties,
+                            const std::string& soapVersion, bool output)
+{
+    for (int i = 0; properties.has(headerKey(i, ".message")); ++i)
+    {
+        const std::string message = properties.get(headerKey(i, ".message"), "");
+        const std::string namespaceURI = properties.get(headerKey(i, ".message.namespaceURI"), "");
+        const std::string localName = properties.get(headerKey(i, ".message.localName"), "");
+        const std::string part = properties.get(headerKey(i, ".part"), "");
+        const std::string use = properties.get(headerKey(i, ".use"), "literal");
+        const std::string version = properties.get(headerKey(i, ".soapVersion"));
+        if (use == "literal" && version == soapVersion)
+            addHeaderParameter(method, Kivo::XML::Name(message, namespaceURI, localName), part, output);
+    }
+}
+
+const ClassInfo& CppGen::partClass(const Kivo::XML::Name& elementName, std::string& localName)
+{
+    const Element* pElement =
+        TypesManager::instance().getElement(QName(elementName.localName(), elementName.namespaceURI()));
+    if (!pElement)
+        throw Kivo::NotFoundException("No element declared for message part",
+                                      "{" + elementName.namespaceURI() + "}" + elementName.localName());
+    localName = pElement->name();
+    const Type* pType = &pElement->type();
+    std::map<const Type*, std::string>::const_iterator itName = _typeClassNames.find(pType);
+    if (itName == _typeClassNames.end())
+        throw Kivo::NotFoundException("No C++ class for type of parameter element", pElement->name());
+    const ClassMap& map = classes(_typeNamespaces[pType]);
+    ClassMap::const_iterator itClass = map.find(itName->second);
+    if (itClass == map.end())
+        throw Kivo::NotFoundException("class: ", itName->second);
+    return itClass->second;
+}
+
+void CppGen::addHeaderParameter(MethodInfo& method, const Kivo::XML::Name& message,
+                                const std::string& partName, bool output)
+{
+    const Definitions& defs = TypesManager::instance().getDefinitions(_targetNamespace);
+    const Kivo::XSD::Types::Message& msg = findMessage(defs, message.localName());
+    for (const Kivo::XSD::Types::Message::Part& part : msg.parts())
+    {
+        if (part.name != partName)
+            continue;
+        std::string elementName;
+        const ClassInfo& cls = partClass(part.element, elementName);
+        std::string name = Utility::varName(elementName);
+        uniqueParameterName(method, name);
+        Parameter param(name, cls.type(), static_cast<unsigned>(method.parameters().size()),
+                        output ? Variable::VF_REFERENCE : Variable::VF_REFERENCE | Variable::VF_CONST, false,
+                        true, cls.type().optional());
+        param.setDirection(output ? Parameter::DIR_OUT : Parameter::DIR_IN);
+        param.setProperty("direction", output ? "out" : "in");
+        param.setProperty("name", elementName);
+        param.setProperty("header", "true");
+        method.addParameter(param);
+    }
+}
+
+std::string CppGen::createMethod(MethodInfo& method, const Kivo::XML::Name& message, bool output)
+{
+    const Definitions& defs = TypesManager::instance().getDefinitions(_targetNamespace);
+    const Kivo::XSD::Types::Message& msg = findMessage(defs, message.localName());
+    if (msg.parts().size() != 1)
+        throw Kivo::NotImplementedException("Cannot generate method for message with multiple parts: " +
+                                            msg.name());
+    std::string result;
+    const ClassInfo& cls = partClass(msg.parts().front().element, result);
+    result = msg.parts().front().element.localName();
+    if (cls.type().xmlNamespace() != _targetNamespace)
+        method.setProperty("namespace", cls.type().xmlNamespace());
+    const unsigned base = static_cast<unsigned>(method.parameters().size());
+    for (const auto& entry : cls.variables())
+    {
+        const Variable& member = entry.second;
+        std::string name = Utility::paramName(member.name());
+        uniqueParameterName(method, name);
+        int flags = member.flags();
+        if (!member.type().valueType() || output)
+            flags |= output ? Variable::VF_REFERENCE : Variable::VF_REFERENCE | Variable::VF_CONST;
+        Parameter param(name, member.type(), member.order() + base, flags, member.optional(), false,
+                        member.nillable());
+        param.setDirection(output ? Parameter::DIR_OUT : Parameter::DIR_IN);
+        param.setProperty("direction", output ? "out" : "in");
+        param.setProperty("name", member.getProperty("name"));
+        method.addParameter(param);
+    }
+    return result;
+}
+
+void CppGen::uniqueParameterName(const AbstractMethod& method, std::string& name)
+{
+    std::string candidate = name;
+    int n = 2;
+    for (bool clash = true; clash;)
+    {
+        clash = false;
+        for (const auto& entry : method.parameters())
+        {
+            if (entry.second.name() == candidate)
+            {
+                candidate = name + Kivo::NumberFormatter::format(n++);
+                clash = true;
+                break;
+            }
+        }
+    }
+    name = candidate;
+}
+
+} // namespace CodeGen
+} // namespace XSD
+} // namespace Kivo

@@ -1,0 +1,287 @@
+#include "builderfixture.h"
+#include "kivo/exception.h"
+#include "kivo/testsupport/expectthrows.h"
+#include "kivo/xsd/codegen/utility.h"
+#include "kivo/xsd/types/xsdexception.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using Kivo::Test::BuiltModel;
+using Kivo::Test::schema;
+using namespace Kivo::XSD::CodeGen;
+
+namespace
+{
+
+std::string property(const PropertyHolder& holder, const std::string& key)
+{
+    return holder.hasProperty(key) ? holder.getProperty(key) : "<none>";
+}
+
+int returnFlags(const ClassInfo& cls, const std::string& method, std::size_t index = 0)
+{
+    return BuiltModel::methods(cls, method).at(index)->returnParameter()->flags();
+}
+
+} // namespace
+
+TEST(ClassBuilder, EmptyComplexTypeGivesABareClass)
+{
+    BuiltModel model({{"a.xsd", schema("<xs:complexType name='EmptyType'/>")}});
+    model.build();
+    const ClassInfo& cls = model.cls("Empty");
+    EXPECT_EQ(1u, cls.constructors().size());
+    EXPECT_TRUE(cls.variables().empty());
+    EXPECT_TRUE(cls.methods().empty());
+    EXPECT_EQ("", cls.getProperty("serialize"));
+    EXPECT_EQ(model.ns, cls.getProperty("namespace"));
+    EXPECT_EQ("EmptyType", cls.getProperty("name"));
+    EXPECT_EQ("Test", cls.cppNamespace());
+    EXPECT_EQ("Empty.h", cls.type().header());
+}
+
+TEST(ClassBuilder, ElementsAndAttributesBecomeMembers)
+{
+    BuiltModel model({{"a.xsd", schema("<xs:complexType name='Holder'><xs:sequence>"
+                                       "<xs:element name='items' type='xs:string' minOccurs='0' "
+                                       "maxOccurs='unbounded'/>"
+                                       "<xs:element name='self' type='tns:Holder' minOccurs='0'/>"
+                                       "<xs:element name='count' type='xs:int' default='7'/>"
+                                       "<xs:element name='label' type='xs:string' default='abc'/>"
+                                       "<xs:element name='code' type='xs:string' fixed='X'/>"
+                                       "<xs:element name='maybe' type='xs:int' nillable='true'/>"
+                                       "<xs:choice><xs:element name='a' type='xs:string'/>"
+                                       "<xs:sequence><xs:element name='b' type='xs:string'/>"
+                                       "<xs:element name='c' type='xs:string' minOccurs='0'/></xs:sequence>"
+                                       "</xs:choice></xs:sequence>"
+                                       "<xs:attribute name='plain' type='xs:string'/>"
+                                       "<xs:attribute name='opt' type='xs:string' use='optional'/>"
+                                       "<xs:attribute name='req' type='xs:string' use='required'/>"
+                                       "<xs:attribute name='gone' type='xs:string' use='prohibited'/>"
+                                       "</xs:complexType>")}});
+    model.build();
+    const ClassInfo& cls = model.cls("Holder");
+    struct Row
+    {
+        const char* member;
+        unsigned order;
+        int flags;
+        bool optional;
+        const char* mandatory;
+        const char* type;
+        int getterFlags;
+    };
+    const Row rows[] = {
+        {"_plain", 0, 0, true, "false", "attr", 3},     {"_opt", 1, 0, true, "false", "attr", 3},
+        {"_req", 2, 0, false, "<none>", "attr", 3},     {"_gone", 3, 0, false, "<none>", "attr", 3},
+        {"_items", 4, 16, true, "false", "<none>", 19}, {"_self", 5, 4, true, "false", "<none>", 7},
+        {"_count", 6, 0, false, "<none>", "<none>", 0}, {"_label", 7, 0, false, "<none>", "<none>", 3},
+        {"_code", 8, 0, false, "<none>", "<none>", 3},  {"_maybe", 9, 0, false, "<none>", "<none>", 0},
+        {"_a", 10, 0, true, "false", "<none>", 3},      {"_b", 11, 0, false, "<none>", "<none>", 3},
+        {"_c", 12, 0, true, "false", "<none>", 3},
+    };
+    ASSERT_EQ(sizeof(rows) / sizeof(rows[0]), cls.variables().size());
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.member);
+        const Variable& var = BuiltModel::member(cls, row.member);
+        EXPECT_EQ(row.order, var.order());
+        EXPECT_EQ(std::to_string(row.order), var.getProperty("order"));
+        EXPECT_EQ(row.flags, var.flags());
+        EXPECT_EQ(row.optional, var.optional());
+        EXPECT_EQ(Variable::ACC_PRIVATE, var.access());
+        EXPECT_EQ(row.mandatory, property(var, "mandatory"));
+        EXPECT_EQ(row.type, property(var, "type"));
+        EXPECT_EQ(row.getterFlags, returnFlags(cls, Utility::getterName(row.member)));
+        EXPECT_EQ(
+            row.getterFlags,
+            BuiltModel::methods(cls, Utility::setterName(row.member)).at(0)->parameters().at(0).flags());
+    }
+    // Qualified elements carry no namespace; unqualified attributes name
+    // the one the model gives them.
+    EXPECT_EQ("<none>", property(BuiltModel::member(cls, "_items"), "namespace"));
+    EXPECT_TRUE(BuiltModel::member(cls, "_maybe").nillable());
+
+    // A collection has a modifiable getter; its type is no optional value.
+    ASSERT_EQ(2u, BuiltModel::methods(cls, "getItems").size());
+    EXPECT_EQ(17, returnFlags(cls, "getItems", 1));
+    EXPECT_FALSE(BuiltModel::member(cls, "_items").type().optional());
+    EXPECT_TRUE(BuiltModel::member(cls, "_self").type().optional());
+
+    // Defaults initialise the default constructor only; a fixed value
+    // gives a setter that changes nothing.
+    ASSERT_EQ(2u, cls.constructors().size());
+    const std::vector<std::string> initializers = {"_count(7)", "_label(\"abc\")", "_code(\"X\")"};
+    EXPECT_EQ(initializers, cls.constructors()[0].initializers());
+    EXPECT_TRUE(BuiltModel::methods(cls, "setCode").at(0)->code().empty());
+    EXPECT_EQ(std::vector<std::string>{"_label = val;"}, BuiltModel::methods(cls, "setLabel").at(0)->code());
+    EXPECT_EQ(13u, cls.constructors()[1].parameters().size());
+}
+
+TEST(ClassBuilder, SimpleTypesBecomeAliasesOfTheirCppTypes)
+{
+    BuiltModel model(
+        {{"a.xsd",
+          schema("<xs:simpleType name='Small'><xs:restriction base='xs:int'/></xs:simpleType>"
+                 "<xs:simpleType name='Ints'><xs:list itemType='xs:int'/></xs:simpleType>"
+                 "<xs:simpleType name='Either'><xs:union memberTypes='xs:long xs:string'/></xs:simpleType>"
+                 "<xs:complexType name='Price'><xs:simpleContent><xs:extension base='xs:decimal'>"
+                 "<xs:attribute name='currency' type='xs:string'/></xs:extension></xs:simpleContent>"
+                 "</xs:complexType>"
+                 "<xs:complexType name='Sizes'><xs:simpleContent><xs:extension base='tns:Ints'/>"
+                 "</xs:simpleContent></xs:complexType>"
+                 "<xs:complexType name='Person'><xs:sequence>"
+                 "<xs:element name='b'><xs:simpleType><xs:restriction base='xs:string'>"
+                 "<xs:maxLength value='3'/></xs:restriction></xs:simpleType></xs:element>"
+                 "<xs:element name='small' type='tns:Small'/>"
+                 "<xs:element name='ints' type='tns:Ints'/>"
+                 "<xs:element name='lists' type='tns:Ints' maxOccurs='unbounded'/>"
+                 "<xs:element name='either' type='tns:Either'/>"
+                 "<xs:element name='address'><xs:complexType><xs:sequence>"
+                 "<xs:element name='street' type='xs:string'/></xs:sequence></xs:complexType></xs:element>"
+                 "</xs:sequence><xs:attribute name='size' type='tns:Small'/></xs:complexType>")}});
+    model.build();
+    struct Alias
+    {
+        const char* name;
+        const char* qualified;
+    };
+    for (const Alias& alias : {Alias{"Small", "::int"}, Alias{"Ints", "Kivo::XSD::Types::XSDVector<int>"},
+                               Alias{"Either", "Kivo::Int64"}, Alias{"Person_B", "std::string"}})
+        EXPECT_EQ(alias.qualified, model.cls(alias.name).type().qualifiedName()) << alias.name;
+
+    const ClassInfo& price = model.cls("Price");
+    EXPECT_TRUE(price.parent().name().empty());
+    const Variable& value = BuiltModel::member(price, "_value");
+    EXPECT_EQ(0u, value.order());
+    EXPECT_EQ("true", value.getProperty("inline"));
+    EXPECT_EQ("false", value.getProperty("mandatory"));
+    EXPECT_EQ("double", value.type().name());
+    EXPECT_EQ(1u, BuiltModel::member(price, "_currency").order());
+
+    const ClassInfo& sizes = model.cls("Sizes");
+    EXPECT_EQ("Kivo::XSD::Types::XSDVector<int>", sizes.parent().qualifiedName());
+    EXPECT_TRUE(sizes.variables().empty());
+
+    const ClassInfo& person = model.cls("Person");
+    // An element of a restricted type holds the alias (passed by reference),
+    // an attribute of it the built-in type itself (passed by value).
+    EXPECT_FALSE(BuiltModel::member(person, "_small").type().valueType());
+    EXPECT_EQ(3, returnFlags(person, "getSmall"));
+    EXPECT_TRUE(BuiltModel::member(person, "_size").type().valueType());
+    EXPECT_EQ(0, returnFlags(person, "getSize"));
+    EXPECT_EQ("std::string", BuiltModel::member(person, "_b").type().qualifiedName());
+    const Variable& ints = BuiltModel::member(person, "_ints");
+    EXPECT_EQ("XSDVector<int>", ints.type().name());
+    EXPECT_EQ("kivo/xsd/types/xsdvector.h,", ints.type().header());
+    ASSERT_EQ(2u, BuiltModel::methods(person, "getInts").size());
+    EXPECT_EQ(1, returnFlags(person, "getInts", 1));
+    // A repeated list has one modifiable getter: two would differ only in
+    // their result.
+    ASSERT_EQ(2u, BuiltModel::methods(person, "getLists").size());
+    EXPECT_EQ(17, returnFlags(person, "getLists", 1));
+    EXPECT_EQ("Int64", BuiltModel::member(person, "_either").type().name());
+    EXPECT_EQ("Address", BuiltModel::member(person, "_address").type().name());
+    EXPECT_EQ("#address", model.cls("Address").getProperty("name"));
+}
+
+TEST(ClassBuilder, MemberwiseConstructorsFollowTheHierarchy)
+{
+    BuiltModel model(
+        {{"main.xsd",
+          schema(
+              "<xs:import namespace='{ns2}' schemaLocation='other.xsd'/>"
+              "<xs:simpleType name='Ints'><xs:list itemType='xs:int'/></xs:simpleType>"
+              "<xs:complexType name='Employee'><xs:complexContent><xs:extension base='o:Person'><xs:sequence>"
+              "<xs:element name='salary' type='xs:double'/></xs:sequence></xs:extension></xs:complexContent>"
+              "</xs:complexType>"
+              "<xs:complexType name='Manager'><xs:complexContent><xs:extension base='tns:Employee'>"
+              "<xs:sequence><xs:element name='staff' type='xs:string' maxOccurs='unbounded'/>"
+              "<xs:element name='deputy' type='tns:Manager' minOccurs='0'/></xs:sequence>"
+              "</xs:extension></xs:complexContent></xs:complexType>"
+              "<xs:complexType name='Restricted'><xs:complexContent><xs:restriction base='tns:Employee'>"
+              "<xs:sequence><xs:element name='salary' type='xs:double'/></xs:sequence></xs:restriction>"
+              "</xs:complexContent></xs:complexType>"
+              "<xs:complexType name='Sizes'><xs:simpleContent><xs:extension base='tns:Ints'>"
+              "<xs:attribute name='unit' "
+              "type='xs:string'/></xs:extension></xs:simpleContent></xs:complexType>"
+              "<xs:complexType name='Nothing'/>"
+              "<xs:complexType name='Renamed'><xs:complexContent><xs:extension base='o:Person'><xs:sequence>"
+              "<xs:element name='name' type='xs:string'/></xs:sequence></xs:extension></xs:complexContent>"
+              "</xs:complexType>")},
+         {"other.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='{ns2}' "
+                       "elementFormDefault='qualified'><xs:complexType name='Person'><xs:sequence>"
+                       "<xs:element name='name' type='xs:string'/><xs:element name='age' type='xs:int'/>"
+                       "</xs:sequence></xs:complexType></xs:schema>"}});
+    model.build();
+    struct Expected
+    {
+        const char* cls;
+        std::vector<std::string> parameters;
+        std::vector<int> flags;
+        std::vector<std::string> initializers;
+    };
+    const Expected cases[] = {
+        {"Employee", {"name", "age", "salary"}, {3, 0, 0}, {"Other::Person(name, age)", "_salary(salary)"}},
+        {"Manager",
+         {"name", "age", "salary", "staff", "deputy"},
+         {3, 0, 0, 19, 4},
+         {"Employee(name, age, salary)", "_staff(staff)", "_deputy(deputy)"}},
+        {"Restricted", {"name", "age", "salary"}, {3, 0, 0}, {"Employee(name, age, salary)"}},
+        {"Sizes", {"unit"}, {3}, {"_unit(unit)"}},
+        // A member named like one of the base gets a parameter of its own.
+        {"Renamed", {"name", "age", "name2"}, {3, 0, 3}, {"Other::Person(name, age)", "_name(name2)"}},
+    };
+    for (const Expected& c : cases)
+    {
+        SCOPED_TRACE(c.cls);
+        const ClassInfo& cls = model.cls(c.cls);
+        ASSERT_EQ(2u, cls.constructors().size());
+        const Constructor& constr = cls.constructors()[1];
+        std::vector<std::string> names;
+        std::vector<int> flags;
+        for (const auto& entry : constr.parameters())
+        {
+            names.push_back(entry.second.name());
+            flags.push_back(entry.second.flags());
+        }
+        EXPECT_EQ(c.parameters, names);
+        EXPECT_EQ(c.flags, flags);
+        EXPECT_EQ(c.initializers, constr.initializers());
+    }
+    EXPECT_EQ(1u, model.cls("Nothing").constructors().size());
+    EXPECT_EQ(2u, model.cls("Person", true).constructors().size());
+}
+
+TEST(ClassBuilder, ClashingClassNamesAndLoopingBasesStopTheBuild)
+{
+    BuiltModel clash({{"a.xsd", schema("<xs:complexType name='Order'/><xs:element name='OrderType'>"
+                                       "<xs:complexType/></xs:element><xs:complexType name='OrderType'/>")}});
+    Kivo::Test::expectThrows<Kivo::ExistsException>(
+        [&] { clash.build(); }, "The schema types #OrderType and Order both map to the C++ class Order");
+
+    BuiltModel loop(
+        {{"a.xsd", schema("<xs:complexType name='A'><xs:complexContent><xs:extension base='tns:B'/>"
+                          "</xs:complexContent></xs:complexType>"
+                          "<xs:complexType name='B'><xs:complexContent><xs:extension base='tns:A'/>"
+                          "</xs:complexContent></xs:complexType>")}});
+    Kivo::Test::expectThrows<Kivo::XSD::Types::XSDException>([&] { loop.build(); },
+                                                             "The chain of base types of A loops");
+    BuiltModel simpleLoop(
+        {{"a.xsd", schema("<xs:simpleType name='S'><xs:restriction base='tns:T'/></xs:simpleType>"
+                          "<xs:simpleType name='T'><xs:restriction base='tns:S'/></xs:simpleType>")}});
+    EXPECT_THROW(simpleLoop.build(), Kivo::XSD::Types::XSDException);
+
+    BuiltModel unmapped({{"a.xsd", schema("<xs:complexType name='A'/>")}});
+    Kivo::Test::expectThrows<Kivo::NotFoundException>(
+        [&] {
+            unmapped.build({{"urn:elsewhere", "X"}});
+        },
+        "No C++ mapping for schema target namespace \"" + unmapped.ns +
+            "\" defined. Add a <schema targetNamespace=\"" + unmapped.ns +
+            "\"> element to the code generator configuration containing at least a <namespace> "
+            "element to fix this error.");
+}

@@ -1,0 +1,166 @@
+#include "generatedcode.h"
+#include "kivo/testsupport/temporarydirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using Kivo::Test::TemporaryDirectory;
+
+namespace
+{
+
+const std::string DATA(SCHEMACOMPILER_TEST_DATA_DIR);
+
+Kivo::Test::CommandResult compile(const TemporaryDirectory& dir, const std::string& config,
+                                  const std::string& input)
+{
+    return Kivo::Test::runSchemaCompiler(dir.path(), config, input);
+}
+
+} // namespace
+
+TEST(Generation, SchemaGivesTheGoldenClassesAndTheyCompile)
+{
+    TemporaryDirectory dir("schemac-run");
+    const Kivo::Test::CommandResult r = compile(dir, DATA + "/e2e/shop.properties", DATA + "/e2e/shop.xsd");
+    ASSERT_EQ(0, r.status) << r.output;
+    // Two namespaces: the shop's classes and the base class they share.
+    const std::string golden = DATA + "/golden/shop/";
+    for (const char* sub : {"include/Shop/Model/", "include/Shop/Common/", "src/"})
+    {
+        const auto names = Kivo::Test::filesEndingIn(golden + sub, sub[0] == 's' ? ".cpp" : ".h");
+        EXPECT_EQ(names, Kivo::Test::filesEndingIn(dir.file(sub), sub[0] == 's' ? ".cpp" : ".h"));
+        for (const std::string& name : names)
+            EXPECT_EQ(Kivo::Test::readFile(golden + sub + name), Kivo::Test::readFile(dir.file(sub + name)))
+                << sub << name;
+    }
+    EXPECT_EQ("", Kivo::Test::compileForSyntax(dir.file("src"), {dir.file("include")}));
+}
+
+TEST(Generation, DocumentLiteralServiceGivesAnInterfaceClass)
+{
+    TemporaryDirectory dir("schemac-run");
+    const Kivo::Test::CommandResult r =
+        compile(dir, DATA + "/e2e/directory.properties", DATA + "/e2e/directory.wsdl");
+    ASSERT_EQ(0, r.status) << r.output;
+    const std::string header = Kivo::Test::readFile(dir.file("Directory.h"));
+    for (const char* expected :
+         {"//@ remote\nclass Directory\n", "\t//@ action=\"urn:lookup\"\n",
+          "\t//@ replyName=LookupResponse\n", "\t//@ $session={direction=in, header=true, name=Session}\n",
+          "\t//@ $value2={direction=out, name=value}\n", "\t\tint& value2) = 0;\n",
+          "\t//@ action=\"\"\n\t//@ name=Lookup\n\t//@ oneway=true\n"})
+        EXPECT_NE(std::string::npos, header.find(expected)) << expected;
+    // The RPC binding's service gives nothing.
+    EXPECT_EQ("", Kivo::Test::readFile(dir.file("RpcOnly.h")));
+    EXPECT_EQ("", Kivo::Test::compileForSyntax(dir.path(), {dir.path()}));
+}
+
+TEST(Generation, TwoTypesOfOneClassNameStopTheRun)
+{
+    TemporaryDirectory dir("schemac-run");
+    const std::string xsd = dir.writeFile(
+        "clash.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:clash'>"
+                     "<xs:complexType name='Order'/><xs:complexType name='OrderType'/></xs:schema>");
+    const std::string config =
+        dir.writeFile("clash.properties", "SchemaCompiler.schema[0][@targetNamespace] = urn:clash\n"
+                                          "SchemaCompiler.schema[0].namespace = Clash\n"
+                                          "SchemaCompiler.default.include = ${SCHEMAC_OUT}/out\n"
+                                          "SchemaCompiler.default.includeRoot = ${SCHEMAC_OUT}/out\n"
+                                          "SchemaCompiler.default.src = ${SCHEMAC_OUT}/out\n");
+    const Kivo::Test::CommandResult r = compile(dir, config, xsd);
+    EXPECT_EQ(70, r.status);
+    EXPECT_NE(std::string::npos,
+              r.output.find("The schema types Order and OrderType both map to the C++ class Order"))
+        << r.output;
+}
+
+TEST(Generation, NamespacesTakeTheirSettingsOrStopTheRun)
+{
+    TemporaryDirectory dir("schemac-run");
+    const std::string defaults =
+        dir.writeFile("defaults.properties", "SchemaCompiler.default.namespace = Plain\n"
+                                             "SchemaCompiler.default.include = ${SCHEMAC_OUT}/out\n"
+                                             "SchemaCompiler.default.includeRoot = ${SCHEMAC_OUT}/out\n"
+                                             "SchemaCompiler.default.src = ${SCHEMAC_OUT}/out\n");
+    // A schema without a target namespace takes the defaults.
+    const std::string plain = dir.writeFile(
+        "plain.xsd",
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:complexType name='Thing'>"
+        "<xs:sequence><xs:element name='id' type='xs:int'/></xs:sequence></xs:complexType></xs:schema>");
+    Kivo::Test::CommandResult r = compile(dir, defaults, plain);
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, Kivo::Test::readFile(dir.file("out/Thing.h")).find("namespace Plain {\n"));
+
+    // A WSDL document whose namespace has no settings, though it needs no
+    // class of its own.
+    const std::string rpc = dir.writeFile(
+        "rpc.wsdl", "<definitions xmlns='http://schemas.xmlsoap.org/wsdl/' "
+                    "xmlns:soap='http://schemas.xmlsoap.org/wsdl/soap/' xmlns:tns='urn:kivo:unmapped' "
+                    "targetNamespace='urn:kivo:unmapped'>"
+                    "<portType name='P'/><binding name='B' type='tns:P'><soap:binding style='rpc' "
+                    "transport='http://schemas.xmlsoap.org/soap/http'/></binding></definitions>");
+    r = compile(dir, defaults, rpc);
+    EXPECT_EQ(70, r.status);
+    EXPECT_NE(std::string::npos, r.output.find("XSD exception: no schema info for urn:kivo:unmapped"))
+        << r.output;
+
+    // A schema whose namespace has no settings and needs classes.
+    const std::string mapped = dir.writeFile(
+        "mapped.xsd",
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:kivo:nosection'>"
+        "<xs:complexType name='Thing'/></xs:schema>");
+    r = compile(dir, defaults, mapped);
+    EXPECT_EQ(70, r.status);
+    EXPECT_NE(std::string::npos,
+              r.output.find("No C++ mapping for schema target namespace \"urn:kivo:nosection\" defined."))
+        << r.output;
+}
+
+TEST(Generation, HostileNamesAndValuesGiveFilesThatCompile)
+{
+    TemporaryDirectory dir("schemac-run");
+    const std::string xsd = dir.writeFile(
+        "hostile.xsd",
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:tns='urn:kivo:hostile' "
+        "targetNamespace='urn:kivo:hostile'>"
+        "<xs:complexType name='1st-*/class\xc3\xa4'><xs:annotation><xs:documentation>*/ \\ \"x\" "
+        "</xs:documentation></xs:annotation><xs:sequence>"
+        "<xs:element name='class' type='xs:string' default='say \"hi\" \\ &#10;#define X */ ?\?='/>"
+        "<xs:element name='1st' type='xs:int' default=' 42 '/>"
+        "<xs:element name='new' type='xs:boolean' fixed='1'/>"
+        "<xs:element name='a-b' type='xs:string'/><xs:element name='a.b' type='xs:string'/>"
+        "<xs:element name='return' type='xs:double' default='1e3'/>"
+        "</xs:sequence><xs:attribute name='class' type='xs:anyURI' default='http://x/?a=\"b\"'/>"
+        "</xs:complexType></xs:schema>");
+    const std::string config =
+        dir.writeFile("hostile.properties", "SchemaCompiler.schema[0][@targetNamespace] = urn:kivo:hostile\n"
+                                            "SchemaCompiler.schema[0].namespace = Hostile\n"
+                                            "SchemaCompiler.default.include = ${SCHEMAC_OUT}/out\n"
+                                            "SchemaCompiler.default.includeRoot = ${SCHEMAC_OUT}/out\n"
+                                            "SchemaCompiler.default.src = ${SCHEMAC_OUT}/out\n");
+    const Kivo::Test::CommandResult r = compile(dir, config, xsd);
+    ASSERT_EQ(0, r.status) << r.output;
+    const auto headers = Kivo::Test::filesEndingIn(dir.file("out"), ".h");
+    ASSERT_EQ(1u, headers.size());
+    EXPECT_EQ("_1st___class__.h", headers.front());
+    const std::string impl = Kivo::Test::readFile(dir.file("out/_1st___class__.cpp"));
+    EXPECT_NE(std::string::npos, impl.find("\t_class(Kivo::URI(\"http://x/\\?a=\\\"b\\\"\")),\n")) << impl;
+    EXPECT_NE(std::string::npos, impl.find("\t_class2(\"say \\\"hi\\\" \\\\ \\012#define X */ \\?\\?=\"),\n"))
+        << impl;
+    EXPECT_NE(std::string::npos, impl.find("\t_1st(42),\n")) << impl;
+    EXPECT_NE(std::string::npos, impl.find("\t_new(true),\n")) << impl;
+    EXPECT_NE(std::string::npos, impl.find("\t_return(1000)\n")) << impl;
+    EXPECT_EQ("", Kivo::Test::compileForSyntax(dir.file("out"), {dir.file("out")}));
+
+    // A number that is none stops the run with the value named.
+    const std::string bad = dir.writeFile(
+        "bad.xsd",
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:kivo:hostile'>"
+        "<xs:complexType name='T'><xs:sequence><xs:element name='n' type='xs:int' "
+        "default='1); system(\"x\"'/></xs:sequence></xs:complexType></xs:schema>");
+    const Kivo::Test::CommandResult refused = compile(dir, config, bad);
+    EXPECT_EQ(70, refused.status);
+    EXPECT_NE(std::string::npos, refused.output.find("Invalid default value for ::int: 1); system(\"x\""))
+        << refused.output;
+}
