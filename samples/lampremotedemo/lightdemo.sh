@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the dimmable light and its controller as two hosts: two network
 # namespaces joined by a veth pair (198.18.0.1 and 198.18.0.2), or, without
-# the rights for that, one private namespace holding a veth pair of its own.
+# root, the same inside a private user namespace of an unprivileged user.
 # The controller switches, dims and ramps the light and prints the events
 # it receives; both end cleanly. Exits 0 when the controller heard the
 # light's answers, 77 when no namespace could be made.
@@ -52,15 +52,13 @@ run_pair() { # <prefix for the light> <prefix for the controller>
     echo "The controller heard every change."
 }
 
-veth_up() { # <namespace A> <namespace B>, or one namespace twice
+veth_up() { # <namespace A> <namespace B>
     ip -n "$1" link set lo up && ip -n "$2" link set lo up &&
-    if [ "$1" = "$2" ]; then ip -n "$1" link add vA type veth peer name vB
-    else ip link add vA netns "$1" type veth peer name vB netns "$2"; fi &&
+    ip link add vA netns "$1" type veth peer name vB netns "$2" &&
     ip -n "$1" addr add 198.18.0.1/24 dev vA && ip -n "$2" addr add 198.18.0.2/24 dev vB &&
     ip -n "$1" link set vA up multicast on && ip -n "$2" link set vB up multicast on &&
-    ip -n "$1" route add 239.0.0.0/8 dev vA && { [ "$1" = "$2" ] || ip -n "$2" route add 239.0.0.0/8 dev vB; }
+    ip -n "$1" route add 239.0.0.0/8 dev vA && ip -n "$2" route add 239.0.0.0/8 dev vB
 }
-
 
 if ip netns add "$A" 2>/dev/null && ip netns add "$B" && veth_up "$A" "$B"; then
     echo "The light runs in namespace $A (198.18.0.1), the controller in $B (198.18.0.2)."
@@ -70,18 +68,15 @@ fi
 ip netns del "$A" 2>/dev/null
 ip netns del "$B" 2>/dev/null
 
-# Without the rights for named namespaces: one private namespace, made as
-# an unprivileged user, with a veth pair inside.
-if command -v unshare >/dev/null && unshare -rn true 2>/dev/null; then
-    echo "Named namespaces need root: the light and the controller share one private namespace."
-    export -f run_pair commands veth_up
-    export LIGHT CONTROLLER WORK
-    exec unshare -rn bash -c '
-        ip link set lo up && ip link add vA type veth peer name vB &&
-        ip addr add 198.18.0.1/24 dev vA && ip addr add 198.18.0.2/24 dev vB &&
-        ip link set vA up multicast on && ip link set vB up multicast on &&
-        ip route add 239.0.0.0/8 dev vA || exit 77
-        run_pair "" ""'
+# Without root: the same two namespaces, made inside a private user, network
+# and mount namespace of an unprivileged user, with a /run of their own.
+if [ -z "${KIVO_LIGHTDEMO_NESTED:-}" ] && command -v unshare >/dev/null &&
+   unshare -rnm true 2>/dev/null; then
+    echo "Named namespaces need root here: both hosts are made inside a private user namespace."
+    trap - EXIT
+    rm -rf "$WORK"
+    KIVO_LIGHTDEMO_NESTED=1 exec unshare -rnm --propagation private \
+        bash -c 'mount -t tmpfs none /run && exec bash "$0" "$@"' "$0" "$LIGHT" "$CONTROLLER"
 fi
 echo "No network namespace can be made here."
 exit 77
