@@ -19,6 +19,8 @@ packages+=(miniupnpc)
 packages+=(libfastinfoset-java default-jdk-headless avahi-daemon avahi-utils libavahi-compat-libdnssd1 dbus)
 # Real web and FTP peers of the sockweb tests, started by the tests themselves.
 packages+=(nginx vsftpd curl)
+# The light sample's help must open no socket: traced.
+packages+=(strace)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
