@@ -126,19 +126,22 @@ public:
         return all + _partial;
     }
 
-    void stop()
+    // Asks the program to end (SIGTERM), kills it when it does not within
+    // two seconds, and returns its exit status (128 + signal when killed).
+    int stop()
     {
         if (_reaped)
-            return;
+            return _status;
         ::kill(-_pid, SIGTERM);
         for (int i = 0; i < 100; ++i)
         {
             if (reap(WNOHANG))
-                return;
+                return _status;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ::kill(-_pid, SIGKILL);
         reap(0);
+        return _status;
     }
 
 private:
