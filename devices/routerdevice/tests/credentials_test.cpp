@@ -2,7 +2,7 @@
 // and appear in no log line and in no exception text on either side, even
 // when the action fails.
 
-#include "upnpgateway.h"
+#include "kivo/testsupport/upnpdevicehost.h"
 
 #include "kivo/channel.h"
 #include "kivo/logger.h"
@@ -76,7 +76,7 @@ TEST_F(CredentialsStayOutOfLogs, PasswordTravelsButIsNeverLoggedOrPutInAnError)
     const ServiceKit& kit = ServiceKit::find("WANPPPConnection");
     Kivo::Test::RecordedService recorded = kit.makeRecorded("ppp");
     {
-        RUdOV::RouterDevice::Test::UPnPGateway gateway;
+        Kivo::Test::UPnPDeviceHost gateway;
         const auto published = gateway.publish([&](const std::string& listenerId)
                                                { return recorded.registerObject("ppp", listenerId); },
                                                kit.enableEvents);

@@ -5,7 +5,7 @@
 // sends no discovery traffic.
 
 #include "fakegateway.h"
-#include "upnpgateway.h"
+#include "kivo/testsupport/upnpdevicehost.h"
 
 #include "kivo/testsupport/externaltool.h"
 #include "kivo/testsupport/multicastnamespace.h"
@@ -101,11 +101,11 @@ private:
 std::string service(const std::string& type, const std::string& id, const std::string& controlURI,
                     const std::string& eventURI)
 {
-    using RUdOV::RouterDevice::Test::UPnPGateway;
+    using Kivo::Test::UPnPDeviceHost;
     return "<service><serviceType>urn:schemas-upnp-org:service:" + type +
            ":1</serviceType><serviceId>urn:upnp-org:serviceId:" + id + "</serviceId><SCPDURL>/" + id +
-           ".xml</SCPDURL><controlURL>" + UPnPGateway::pathOf(controlURI) + "</controlURL><eventSubURL>" +
-           UPnPGateway::pathOf(eventURI) + "</eventSubURL></service>";
+           ".xml</SCPDURL><controlURL>" + Kivo::Test::UPnPDeviceHost::pathOf(controlURI) + "</controlURL><eventSubURL>" +
+           Kivo::Test::UPnPDeviceHost::pathOf(eventURI) + "</eventSubURL></service>";
 }
 
 std::string device(const std::string& type, const std::string& udn, const std::string& inner)
@@ -147,7 +147,7 @@ TEST(UpnpcPeer, ReadsTheExternalAddressAndAddsListsAndDeletesAPortMapping)
                                              {"NewPhysicalLinkStatus", "Up"},
                                              {"NewTotalBytesSent", "1"},
                                              {"NewTotalBytesReceived", "2"}};
-                RUdOV::RouterDevice::Test::UPnPGateway gateway;
+                Kivo::Test::UPnPDeviceHost gateway;
                 const auto ip = gateway.publish(
                     [&](const std::string& id)
                     { return WANIPConnectionServerHelper::registerObject(pGateway, "wan1", id); },

@@ -380,7 +380,8 @@ TEST_F(OurCalcListener, PeerClientCallsOurListener)
             for (const std::string& s : switches)
                 label += " " + s;
             SCOPED_TRACE(label);
-            EXPECT_NE(std::string::npos, runClient(switches, "add", 2, 40).find("result 42"));
+            const std::string sum = runClient(switches, "add", 2, 40);
+            EXPECT_NE(std::string::npos, sum.find("result 42")) << sum;
             const std::string fault = runClient(switches, "div", 1, 0);
             EXPECT_NE(std::string::npos, fault.find("fault: ")) << fault;
             EXPECT_NE(std::string::npos, fault.find("Division by zero")) << fault;

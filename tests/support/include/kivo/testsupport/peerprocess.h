@@ -106,7 +106,10 @@ public:
         while (std::chrono::steady_clock::now() < deadline)
         {
             if (reap(WNOHANG))
+            {
+                awaitOutputEnd();
                 return _status;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         stop();
@@ -136,15 +139,28 @@ public:
         for (int i = 0; i < 100; ++i)
         {
             if (reap(WNOHANG))
+            {
+                awaitOutputEnd();
                 return _status;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ::kill(-_pid, SIGKILL);
         reap(0);
+        awaitOutputEnd();
         return _status;
     }
 
 private:
+    // The program has ended, but what it wrote last may still be on its way
+    // through the pipe: wait (a bounded time, in case a child of its own
+    // keeps the pipe open) until the reader has seen the end.
+    void awaitOutputEnd()
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _changed.wait_for(lock, std::chrono::seconds(2), [this] { return _ended; });
+    }
+
     bool reap(int options)
     {
         if (_reaped)
