@@ -88,18 +88,30 @@ Transport& EventDispatcher::transportForSubscriber(const std::string& subscriber
     return *info.pTransport;
 }
 
-void EventDispatcher::forEachLiveSubscriber(const std::function<void(Transport&)>& visit)
+std::size_t EventDispatcher::liveSubscribers()
 {
-    const Timestamp now;
-    auto it = _subscribers.begin();
-    while (it != _subscribers.end())
+    FastMutex::ScopedLock lock(_mutex);
+    dropExpired(Timestamp());
+    return _subscribers.size();
+}
+
+void EventDispatcher::dropExpired(const Timestamp& now)
+{
+    for (auto it = _subscribers.begin(); it != _subscribers.end();)
     {
         const Timestamp& expireTime = it->second->expireTime;
         if (expireTime != Timestamp(0) && expireTime < now)
-        {
             it = _subscribers.erase(it);
-            continue;
-        }
+        else
+            ++it;
+    }
+}
+
+void EventDispatcher::forEachLiveSubscriber(const std::function<void(Transport&)>& visit)
+{
+    dropExpired(Timestamp());
+    for (auto it = _subscribers.begin(); it != _subscribers.end(); ++it)
+    {
         try
         {
             visit(transportForSubscriber(it->first));
@@ -109,7 +121,6 @@ void EventDispatcher::forEachLiveSubscriber(const std::function<void(Transport&)
             // One unreachable subscriber must not keep the others from
             // their events; it stays until it expires or unsubscribes.
         }
-        ++it;
     }
 }
 

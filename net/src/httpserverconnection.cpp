@@ -94,6 +94,7 @@ void HTTPServerConnection::run()
 {
     std::string server = _pParams->getSoftwareVersion();
     HTTPServerSession session(socket(), _pParams);
+    session.giveWayWhen([this] { return connectionsWaiting(); });
     // Declared after the session, so it runs before the session goes.
     struct CloseOnExit
     {
@@ -110,6 +111,7 @@ void HTTPServerConnection::run()
                 continue;
             HTTPServerResponseImpl response(session);
             HTTPServerRequestImpl request(response, session, _pParams.get());
+            session.requestHeadReceived();
 
             response.setDate(Timestamp());
             response.setVersion(request.getVersion());

@@ -8,7 +8,8 @@ namespace Net
 {
 
 HTTPServerParams::HTTPServerParams()
-    : _timeout(60, 0), _keepAlive(true), _maxKeepAliveRequests(0), _keepAliveTimeout(15, 0)
+    : _timeout(60, 0), _keepAlive(true), _maxKeepAliveRequests(0), _keepAliveTimeout(15, 0),
+      _requestHeadTimeout(10, 0), _sendTimeout(30, 0)
 {
 }
 
@@ -73,6 +74,26 @@ void HTTPServerParams::setKeepAliveTimeout(const Timespan& timeout)
 const Timespan& HTTPServerParams::getKeepAliveTimeout() const
 {
     return _keepAliveTimeout;
+}
+
+void HTTPServerParams::setRequestHeadTimeout(const Timespan& timeout)
+{
+    _requestHeadTimeout = timeout;
+}
+
+const Timespan& HTTPServerParams::getRequestHeadTimeout() const
+{
+    return _requestHeadTimeout;
+}
+
+void HTTPServerParams::setSendTimeout(const Timespan& timeout)
+{
+    _sendTimeout = timeout;
+}
+
+const Timespan& HTTPServerParams::getSendTimeout() const
+{
+    return _sendTimeout;
 }
 
 } // namespace Net

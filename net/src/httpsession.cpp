@@ -136,6 +136,7 @@ int HTTPSession::write(const char* buffer, std::streamsize length)
 {
     try
     {
+        beforeSend();
         return _socket.sendBytes(buffer, static_cast<int>(std::min<std::streamsize>(length, INT_MAX)));
     }
     catch (const Exception& exc)
@@ -145,10 +146,15 @@ int HTTPSession::write(const char* buffer, std::streamsize length)
     }
 }
 
+void HTTPSession::beforeReceive() {}
+
+void HTTPSession::beforeSend() {}
+
 int HTTPSession::receive(char* buffer, int length)
 {
     try
     {
+        beforeReceive();
         return _socket.receiveBytes(buffer, length);
     }
     catch (const Exception& exc)

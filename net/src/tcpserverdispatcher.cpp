@@ -87,6 +87,7 @@ void TCPServerDispatcher::run()
                     _pConnectionFactory->createConnection(pConnectionNotification->socket()));
                 KIVO_ASSERT_NOT_NULL(pConnection.get());
                 pNotification = nullptr; // the connection object holds the socket now
+                pConnection->_pDispatcher = this;
                 beginConnection();
                 pConnection->start();
                 endConnection();

@@ -8,6 +8,7 @@
 #include "kivo/exception.h"
 #include "kivo/format.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace Kivo
@@ -24,7 +25,15 @@ const long SOCKET_TIMEOUT_USEC = 500000;
 const long RECEIVE_POLL_USEC = 200000;
 const long HANDSHAKE_WAIT_USEC = 2000000;
 const long CLOSE_WAIT_USEC = 2000000;
+const long UNUSED_GRACE_USEC = 1000000;
 const std::size_t HANDLER_RESERVE = 64;
+
+Kivo::Timestamp::TimeVal monotonicMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 UInt32 readUInt32(const char* p)
 {
@@ -42,16 +51,10 @@ void writeUInt32(char* p, UInt32 value)
 } // namespace
 
 Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mode)
-    : _socket(socket),
-      _idleTimeout(0),
-      _mode(mode),
-      _state(STATE_INITIAL),
-      _pPool(new FramePool(POOL_CAPACITY, POOL_PEAK_CAPACITY)),
-      _nextChannel(1),
-      _lastActivity(Kivo::Timestamp().epochMicroseconds()),
-      _ready(false),
-      _logger(Kivo::Logger::get("Drovik.TCP.Connection")),
-      _localAddress(_socket.address()),
+    : _socket(socket), _idleTimeout(0), _handshakeTimeout(HANDSHAKE_WAIT_USEC), _receiveDeadline(0),
+      _mode(mode), _state(STATE_INITIAL), _pPool(new FramePool(POOL_CAPACITY, POOL_PEAK_CAPACITY)),
+      _nextChannel(1), _lastActivity(Kivo::Timestamp().epochMicroseconds()), _used(false), _ready(false),
+      _logger(Kivo::Logger::get("Drovik.TCP.Connection")), _localAddress(_socket.address()),
       _remoteAddress(_socket.peerAddress())
 {
     _handlers.reserve(HANDLER_RESERVE);
@@ -86,6 +89,21 @@ Kivo::Timespan Connection::getIdleTimeout() const
 void Connection::setIdleTimeout(const Kivo::Timespan& timeout)
 {
     _idleTimeout = timeout.totalMicroseconds();
+}
+
+Kivo::Timespan Connection::getHandshakeTimeout() const
+{
+    return Kivo::Timespan(_handshakeTimeout.load());
+}
+
+void Connection::setHandshakeTimeout(const Kivo::Timespan& timeout)
+{
+    _handshakeTimeout = timeout.totalMicroseconds();
+}
+
+void Connection::giveWayWhen(std::function<bool()> othersWaiting)
+{
+    _othersWaiting = std::move(othersWaiting);
 }
 
 bool Connection::waitReady(const Kivo::Timespan& timeout)
@@ -224,6 +242,12 @@ bool Connection::idleTimeoutExpired() const
     return timeout > 0 && Kivo::Timestamp().epochMicroseconds() - _lastActivity >= timeout;
 }
 
+bool Connection::unusedWhileOthersWait() const
+{
+    return !_used && _othersWaiting &&
+           Kivo::Timestamp().epochMicroseconds() - _lastActivity >= UNUSED_GRACE_USEC && _othersWaiting();
+}
+
 void Connection::runImpl()
 {
     Ptr pSelf(this, true);
@@ -253,12 +277,20 @@ void Connection::runImpl()
             {
                 Frame::Ptr pDispatched = pFrame;
                 pFrame = Frame::Ptr();
+                _used = true;
                 processFrame(pDispatched);
             }
             else if (idleTimeoutExpired())
             {
                 setState(STATE_CLOSING_LOCAL);
                 _logger.debug("Closing connection due to idle timeout.");
+            }
+            else if (unusedWhileOthersWait())
+            {
+                // Ended at once, without waiting for a goodbye from a peer
+                // that has said nothing.
+                setState(STATE_ABORTED);
+                _logger.debug("Aborting unused connection: others are waiting.");
             }
         }
         catch (const Kivo::Exception& exc)
@@ -327,9 +359,23 @@ void Connection::sendHELO()
 
 void Connection::receiveHELO()
 {
+    // One deadline for the whole frame: a peer that sends its HELO a byte
+    // at a time cannot hold the connection's thread longer than a silent
+    // one.
+    const Kivo::Timespan::TimeDiff timeout = _handshakeTimeout;
+    _receiveDeadline = monotonicMicroseconds() + timeout;
     Frame::Ptr pFrame;
-    if (_socket.poll(Kivo::Timespan(HANDSHAKE_WAIT_USEC), Kivo::Net::Socket::SELECT_READ))
-        pFrame = receiveFrame();
+    try
+    {
+        if (_socket.poll(Kivo::Timespan(timeout), Kivo::Net::Socket::SELECT_READ))
+            pFrame = receiveFrame();
+    }
+    catch (...)
+    {
+        _receiveDeadline = 0;
+        throw;
+    }
+    _receiveDeadline = 0;
     if (!pFrame)
         throw Kivo::TimeoutException("Timeout waiting for HELO frame");
     try
@@ -392,6 +438,7 @@ Frame::Ptr Connection::receiveFrame()
 
     Kivo::FastMutex::ScopedLock lock(_mutex);
     char header[FRAME_OFFSET_PAYLOAD];
+    awaitDeadline();
     int n = _socket.receiveBytes(header, FRAME_OFFSET_PAYLOAD);
     if (n == 0)
         throw ProtocolException("Connection unexpectedly closed");
@@ -435,12 +482,22 @@ int Connection::receiveNBytes(void* buffer, int length)
     int received = 0;
     while (received < length)
     {
+        awaitDeadline();
         int n = _socket.receiveBytes(p + received, length - received);
         if (n <= 0)
             throw ProtocolException("Incomplete frame received");
         received += n;
     }
     return received;
+}
+
+void Connection::awaitDeadline()
+{
+    if (_receiveDeadline == 0)
+        return;
+    const Kivo::Timestamp::TimeVal left = _receiveDeadline - monotonicMicroseconds();
+    if (left <= 0 || !_socket.poll(Kivo::Timespan(left), Kivo::Net::Socket::SELECT_READ))
+        throw Kivo::TimeoutException("Timeout waiting for HELO frame");
 }
 
 void Connection::processFrame(Frame::Ptr pFrame)

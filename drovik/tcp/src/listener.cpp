@@ -18,6 +18,9 @@ namespace
 
 const Kivo::Timespan::TimeDiff DEFAULT_TIMEOUT = 30 * Kivo::Timespan::SECONDS;
 const Kivo::Timespan::TimeDiff DEFAULT_SUBSCRIPTION_TIMEOUT = 60 * Kivo::Timespan::SECONDS;
+const Kivo::Timespan::TimeDiff DEFAULT_HANDSHAKE_TIMEOUT = 2 * Kivo::Timespan::SECONDS;
+const Kivo::Timespan::TimeDiff MANAGER_IDLE_TIMEOUT = -1;
+const int CONNECTION_THREADS_IDLE_SECONDS = 60;
 const int SERVER_BACKLOG = 64;
 const std::string NO_ADDRESS("0.0.0.0:0");
 
@@ -29,12 +32,9 @@ ConnectionManager& Listener::defaultConnectionManager()
 }
 
 Listener::Listener(ConnectionManager& connectionManager)
-    : EventListener(NO_ADDRESS),
-      _connectionManager(connectionManager),
-      _timeout(DEFAULT_TIMEOUT),
-      _eventSubscriptionTimeout(DEFAULT_SUBSCRIPTION_TIMEOUT),
-      _secure(false),
-      _nextSubscription(1)
+    : EventListener(NO_ADDRESS), _connectionManager(connectionManager), _timeout(DEFAULT_TIMEOUT),
+      _eventSubscriptionTimeout(DEFAULT_SUBSCRIPTION_TIMEOUT), _handshakeTimeout(DEFAULT_HANDSHAKE_TIMEOUT),
+      _idleTimeout(MANAGER_IDLE_TIMEOUT), _secure(false), _nextSubscription(1)
 {
 }
 
@@ -45,24 +45,18 @@ Listener::Listener(const std::string& endPoint, ConnectionManager& connectionMan
 
 Listener::Listener(const std::string& endPoint, const Kivo::Net::ServerSocket& socket,
                    Kivo::Net::TCPServerParams::Ptr pParams, ConnectionManager& connectionManager)
-    : EventListener(endPoint),
-      _connectionManager(connectionManager),
-      _timeout(DEFAULT_TIMEOUT),
-      _eventSubscriptionTimeout(DEFAULT_SUBSCRIPTION_TIMEOUT),
-      _secure(socket.secure()),
-      _nextSubscription(1)
+    : EventListener(endPoint), _connectionManager(connectionManager), _timeout(DEFAULT_TIMEOUT),
+      _eventSubscriptionTimeout(DEFAULT_SUBSCRIPTION_TIMEOUT), _handshakeTimeout(DEFAULT_HANDSHAKE_TIMEOUT),
+      _idleTimeout(MANAGER_IDLE_TIMEOUT), _secure(socket.secure()), _nextSubscription(1)
 {
     createServer(socket, pParams);
 }
 
 Listener::Listener(const std::string& endPoint, Kivo::Net::TCPServerParams::Ptr pParams,
                    ConnectionManager& connectionManager)
-    : EventListener(endPoint),
-      _connectionManager(connectionManager),
-      _timeout(DEFAULT_TIMEOUT),
-      _eventSubscriptionTimeout(DEFAULT_SUBSCRIPTION_TIMEOUT),
-      _secure(false),
-      _nextSubscription(1)
+    : EventListener(endPoint), _connectionManager(connectionManager), _timeout(DEFAULT_TIMEOUT),
+      _eventSubscriptionTimeout(DEFAULT_SUBSCRIPTION_TIMEOUT), _handshakeTimeout(DEFAULT_HANDSHAKE_TIMEOUT),
+      _idleTimeout(MANAGER_IDLE_TIMEOUT), _secure(false), _nextSubscription(1)
 {
     createServer(Kivo::Net::ServerSocket(Kivo::Net::SocketAddress(endPoint), SERVER_BACKLOG), pParams);
 }
@@ -77,7 +71,7 @@ void Listener::createServer(const Kivo::Net::ServerSocket& socket, Kivo::Net::TC
 {
     // The factory counts the listener: the two hold each other until stop.
     Kivo::Net::TCPServerConnectionFactory::Ptr pFactory(new ServerConnectionFactory(Ptr(this, true)));
-    _pServer = new Kivo::Net::TCPServer(pFactory, socket, pParams);
+    _pServer = new Kivo::Net::TCPServer(pFactory, connectionThreadPool(), socket, pParams);
 }
 
 void Listener::start()
@@ -127,6 +121,36 @@ Kivo::Timespan Listener::getTimeout() const
 void Listener::setTimeout(const Kivo::Timespan& timeout)
 {
     _timeout = timeout.totalMicroseconds();
+}
+
+Kivo::Timespan Listener::getHandshakeTimeout() const
+{
+    return Kivo::Timespan(_handshakeTimeout.load());
+}
+
+void Listener::setHandshakeTimeout(const Kivo::Timespan& timeout)
+{
+    _handshakeTimeout = timeout.totalMicroseconds();
+}
+
+Kivo::Timespan Listener::getIdleTimeout() const
+{
+    const Kivo::Timespan::TimeDiff timeout = _idleTimeout;
+    return timeout < 0 ? _connectionManager.getIdleTimeout() : Kivo::Timespan(timeout);
+}
+
+void Listener::setIdleTimeout(const Kivo::Timespan& timeout)
+{
+    _idleTimeout = timeout.totalMicroseconds();
+}
+
+Kivo::ThreadPool& Listener::connectionThreadPool()
+{
+    // Never destroyed: workers of servers still stopping may run on it while
+    // the program ends.
+    static Kivo::ThreadPool* pPool =
+        new Kivo::ThreadPool("Drovik.TCP", 1, CONNECTION_THREADS, CONNECTION_THREADS_IDLE_SECONDS);
+    return *pPool;
 }
 
 Kivo::Timespan Listener::getEventSubscriptionTimeout() const

@@ -24,6 +24,8 @@ void ServerConnection::run()
 {
     _logger.debug("ServerConnection started.");
     Connection::Ptr pConnection = new Connection(socket(), Connection::MODE_SERVER);
+    pConnection->setHandshakeTimeout(_pListener->getHandshakeTimeout());
+    pConnection->giveWayWhen([this] { return connectionsWaiting(); });
     // Newest first: the channel queues of running requests, then requests,
     // then subscriptions.
     FrameHandler::Ptr pSubscriptionHandler = new EventSubscriptionFrameHandler(_pListener);
@@ -34,6 +36,7 @@ void ServerConnection::run()
     try
     {
         manager.registerConnection(pConnection);
+        pConnection->setIdleTimeout(_pListener->getIdleTimeout());
         pConnection->run();
     }
     catch (const Kivo::Exception& exc)

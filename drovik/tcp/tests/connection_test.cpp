@@ -155,6 +155,43 @@ TEST(ConnectionHandshakeTest, SilentPeerTimesOutAndCloseBeforeHandshakeHasNoEffe
     EXPECT_FALSE(server->waitReady(Kivo::Timespan(0)));
 }
 
+TEST(ConnectionHandshakeTest, WholeHELOMustArriveWithinTheHandshakeTimeout)
+{
+    // A HELO sent a byte at a time, each byte well within the socket's own
+    // receive time-out, still has to be complete by the deadline.
+    struct Case
+    {
+        const char* name;
+        int byteGapMs; // 0: nothing is sent
+    };
+    for (const Case& c : {Case{"silent", 0}, Case{"trickled", 60}})
+    {
+        SCOPED_TRACE(c.name);
+        LogRecorder log("Drovik.TCP.Connection");
+        SocketPair sockets;
+        RunningConnection server(sockets.accepted, Connection::MODE_SERVER);
+        server->setHandshakeTimeout(Kivo::Timespan(0, 300000));
+        const auto start = std::chrono::steady_clock::now();
+        server.start();
+        for (std::size_t i = 0; c.byteGapMs > 0 && i < PLAIN_HELO.size() && !server->waitReady(0); ++i)
+        {
+            Kivo::Thread::sleep(c.byteGapMs);
+            try
+            {
+                sendRaw(sockets.client, PLAIN_HELO.substr(i, 1));
+            }
+            catch (const Kivo::Exception&)
+            {
+                break;
+            }
+        }
+        ASSERT_TRUE(server.join());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        EXPECT_TRUE(log.contains("Timeout waiting for HELO frame"));
+        EXPECT_FALSE(server->waitReady(Kivo::Timespan(0)));
+    }
+}
+
 // Two connections of the protocol talking to each other.
 class ConnectionPairTest : public ::testing::Test
 {

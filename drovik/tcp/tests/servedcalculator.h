@@ -27,14 +27,15 @@ namespace Testing
 // is unregistered again on destruction.
 struct ServedCalculator
 {
-    ServedCalculator(ConnectionManager& clientManager, ConnectionManager& serverManager)
+    ServedCalculator(ConnectionManager& clientManager, ConnectionManager& serverManager,
+                     Kivo::Net::TCPServerParams::Ptr pParams = new Kivo::Net::TCPServerParams)
     {
         using namespace Kivo::Drovik::Test;
         ORB& orb = ORB::instance();
         orb.registerClass(Calculator::TYPE_ID, new CalculatorProxyFactory, new CalculatorSkeleton);
         TransportFactory::registerFactory(clientManager);
         Kivo::Net::ServerSocket socket(Kivo::Net::SocketAddress("127.0.0.1", 0));
-        pListener = new Listener(socket.address().toString(), socket, new Kivo::Net::TCPServerParams, serverManager);
+        pListener = new Listener(socket.address().toString(), socket, pParams, serverManager);
         listenerId = orb.registerListener(pListener);
         pObject = new CalculatorRemoteObject("calc1");
         uri = orb.registerObject(pObject, listenerId);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -268,6 +269,98 @@ TEST_F(TCPServiceTest, ConnectDoesNoIOAndBadMessageTypesAreBugs)
     transport.disconnect();
     EXPECT_FALSE(transport.connected());
     EXPECT_EQ(transport.getTimeout(), Kivo::Timespan(30, 0));
+}
+
+namespace
+{
+
+const std::string PLAIN_HELO("HELO\0\0\0\0\0\1\0\4\1\0\0\0", 16);
+
+// A raw peer of the listener that shakes hands and then sends nothing.
+struct SilentPeer
+{
+    explicit SilentPeer(const std::string& endPoint, bool sendHELO)
+        : socket(Kivo::Net::SocketAddress(endPoint))
+    {
+        socket.setReceiveTimeout(Kivo::Timespan(5, 0));
+        if (sendHELO)
+            socket.sendBytes(PLAIN_HELO.data(), static_cast<int>(PLAIN_HELO.size()));
+    }
+
+    // What the listener sends until it closes the connection, up to
+    // limit bytes (or until 5 s pass).
+    std::string receive(std::size_t limit)
+    {
+        std::string received;
+        char buffer[64];
+        try
+        {
+            for (int n; received.size() < limit && (n = socket.receiveBytes(buffer, sizeof(buffer))) > 0;)
+                received.append(buffer, static_cast<std::size_t>(n));
+        }
+        catch (const Kivo::Exception&)
+        {
+        }
+        return received;
+    }
+
+    Kivo::Net::StreamSocket socket;
+};
+
+} // namespace
+
+TEST_F(TCPServiceTest, SilentPeersTakeNoThreadOfOtherServersAndCallsGoOn)
+{
+    // More peers than the shared default pool has threads: each holds a
+    // connection of the listener, none holds a thread another server needs.
+    const int defaultUsed = Kivo::ThreadPool::defaultPool().used();
+    std::vector<std::unique_ptr<SilentPeer>> peers;
+    for (int i = 0; i < Kivo::ThreadPool::defaultPool().capacity() + 4; ++i)
+    {
+        peers.emplace_back(new SilentPeer(pListener->endPoint(), true));
+        // Answered: the connection is being served.
+        ASSERT_EQ(PLAIN_HELO, peers.back()->receive(PLAIN_HELO.size()));
+    }
+    EXPECT_EQ(defaultUsed, Kivo::ThreadPool::defaultPool().used());
+    EXPECT_EQ(proxy(uri)->add(2, 3), 5);
+}
+
+TEST_F(TCPServiceTest, SilentPeersAreClosedAfterTheHandshakeAndIdleTimeouts)
+{
+    pListener->setHandshakeTimeout(Kivo::Timespan(0, 300000));
+    pListener->setIdleTimeout(Kivo::Timespan(0, 300000));
+    // Idle, the listener says goodbye; it closes at once when the
+    // handshake never began.
+    const std::string bye("BYE!\0\0\0\0\0\1\0\0", 12);
+    struct Case
+    {
+        bool sendHELO;
+        std::string expected;
+    };
+    for (const Case& c : {Case{false, ""}, Case{true, PLAIN_HELO + bye}})
+    {
+        SCOPED_TRACE(c.sendHELO ? "idle after HELO" : "no HELO");
+        const auto start = std::chrono::steady_clock::now();
+        SilentPeer peer(pListener->endPoint(), c.sendHELO);
+        EXPECT_EQ(c.expected, peer.receive(std::max<std::size_t>(c.expected.size(), 1)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    }
+}
+
+TEST_F(TCPServiceTest, PeerThatOnlyShakesHandsGivesWayToAQueuedClient)
+{
+    // One connection thread: a peer that shakes hands and then says nothing
+    // holds it only until another client waits for it.
+    Kivo::Net::TCPServerParams::Ptr pParams(new Kivo::Net::TCPServerParams);
+    pParams->setMaxThreads(1);
+    pServed.reset();
+    pServed.reset(new ServedCalculator(clientManager, serverManager, pParams));
+    pListener = pServed->pListener;
+    uri = pServed->uri;
+    SilentPeer peer(pListener->endPoint(), true);
+    ASSERT_EQ(PLAIN_HELO, peer.receive(PLAIN_HELO.size()));
+    EXPECT_EQ(proxy(uri)->add(2, 3), 5);
+    EXPECT_EQ("", peer.receive(1));
 }
 
 TEST(TCPListenerTest, NamesObjectsAndHandlesNoURIDirectly)

@@ -54,7 +54,8 @@ const std::size_t RENEWAL_QUEUE_CAPACITY = 256;
 } // namespace
 
 Listener::Listener(const std::string& endPoint, Kivo::Util::Timer& timer)
-    : Kivo::Drovik::EventListener(endPoint), _timer(timer), _eventSubscriptionTimeout(1800), _subscribing(0),
+    : Kivo::Drovik::EventListener(endPoint), _timer(timer), _eventSubscriptionTimeout(1800),
+      _maxEventSubscriptions(DEFAULT_MAX_EVENT_SUBSCRIPTIONS), _subscribing(0),
       _logger(Kivo::Logger::get("UPnP.GENA.Listener")), _pRenewals(new SerialWorker(RENEWAL_QUEUE_CAPACITY))
 {
 }
@@ -263,6 +264,16 @@ void Listener::setEventSubscriptionTimeout(int seconds)
 int Listener::getEventSubscriptionTimeout() const
 {
     return _eventSubscriptionTimeout;
+}
+
+void Listener::setMaxEventSubscriptions(std::size_t count)
+{
+    _maxEventSubscriptions = count;
+}
+
+std::size_t Listener::getMaxEventSubscriptions() const
+{
+    return _maxEventSubscriptions;
 }
 
 } // namespace GENA

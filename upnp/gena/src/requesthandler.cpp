@@ -166,6 +166,17 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
         return grant();
     }
 
+    // Past the cap nothing is made for the subscriber, so a flood of
+    // subscriptions cannot grow the device without bound. Concurrent
+    // requests may pass the check together: the cap can be exceeded by at
+    // most the number of server threads.
+    if (pDispatcher->liveSubscribers() >= _listener.getMaxEventSubscriptions())
+    {
+        _logger.debug("Subscription from " + request.clientAddress().toString() + " to " + path +
+                      " refused: too many subscribers");
+        return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
+    }
+
     // The subscriber is registered before it is answered, so the SID it gets
     // is one the device holds. Its transport holds back what is queued (the
     // initial event first, then any event fired meanwhile) until the answer

@@ -6,6 +6,7 @@
 #include "kivo/net/httprequest.h"
 #include "kivo/net/httpresponse.h"
 #include "kivo/net/serversocket.h"
+#include "kivo/net/socketaddress.h"
 #include "kivo/net/streamsocket.h"
 #include "kivo/nullstream.h"
 #include "kivo/testsupport/waituntil.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 #include <thread>
 
 using namespace Kivo::UPnP::GENA;
@@ -375,4 +378,66 @@ TEST_F(GENADevice, NotificationsReachTheSubscriberOfTheirSID)
               send("NOTIFY", "/upnp-eventing", headers, "<e:propertyset>").getStatus());
     EXPECT_EQ(2u, pSubscriber->received().size());
     pListener->unsubscribeFromEvents(pSubscriber);
+}
+
+TEST_F(GENADevice, SubscriptionsPastTheCapAreRefused)
+{
+    pListener->setMaxEventSubscriptions(2);
+    const Headers subscribe{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}};
+    // An expired subscription does not take a place.
+    EXPECT_EQ(HTTPResponse::HTTP_OK,
+              send("SUBSCRIBE", objectPath,
+                   {{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}, {"TIMEOUT", "Second--1"}})
+                  .getStatus());
+    const HTTPResponse first = send("SUBSCRIBE", objectPath, subscribe);
+    ASSERT_EQ(HTTPResponse::HTTP_OK, first.getStatus());
+    ASSERT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, subscribe).getStatus());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(HTTPResponse::HTTP_SERVICE_UNAVAILABLE,
+                  send("SUBSCRIBE", objectPath, subscribe).getStatus());
+    EXPECT_EQ(2u, pDispatcher->subscriberCount());
+    // Renewals go on past the cap; a cancelled subscription frees its place.
+    EXPECT_EQ(
+        HTTPResponse::HTTP_OK,
+        send("SUBSCRIBE", objectPath, {{"SID", first.get("SID")}, {"TIMEOUT", "Second-60"}}).getStatus());
+    EXPECT_EQ(HTTPResponse::HTTP_OK,
+              send("UNSUBSCRIBE", objectPath, {{"SID", first.get("SID")}}).getStatus());
+    EXPECT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, subscribe).getStatus());
+    EXPECT_EQ(2u, pDispatcher->subscriberCount());
+}
+
+TEST_F(GENADevice, SubscribersThatNeverAnswerDelayOthersOnlyByTheDeliveryTimeout)
+{
+    // More silent callbacks than delivery threads: each notification to
+    // them waits out the short time-out, and the live subscriber still gets
+    // its event long before the default time-out could pass.
+    TransportFactory::unregisterFactory();
+    TransportFactory::registerFactory(Kivo::Timespan(0, 200000), false, Kivo::Timespan(8, 0));
+    std::vector<std::unique_ptr<Kivo::Net::ServerSocket>> silent;
+    for (int i = 0; i < 6; ++i)
+    {
+        silent.emplace_back(new Kivo::Net::ServerSocket(Kivo::Net::SocketAddress("127.0.0.1", 0)));
+        ASSERT_EQ(HTTPResponse::HTTP_OK,
+                  send("SUBSCRIBE", objectPath,
+                       {{"CALLBACK", "<http://" + silent.back()->address().toString() + "/cb>"},
+                        {"NT", "upnp:event"}})
+                      .getStatus());
+    }
+    std::atomic<int> received{0};
+    LoopbackServer live;
+    live.start(
+        [&](Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response)
+        {
+            Kivo::NullOutputStream discard;
+            Kivo::StreamCopier::copyStream(request.stream(), discard);
+            ++received;
+            response.send();
+        });
+    ASSERT_EQ(HTTPResponse::HTTP_OK,
+              send("SUBSCRIBE", objectPath,
+                   {{"CALLBACK", "<http://" + live.endPoint() + "/cb>"}, {"NT", "upnp:event"}})
+                  .getStatus());
+    pDispatcher->countChanged(1);
+    pDispatcher->countChanged(2);
+    EXPECT_TRUE(Kivo::Test::waitUntil([&] { return received == 2; }, std::chrono::seconds(4)));
 }

@@ -7,6 +7,7 @@
 #include "kivo/refcountedobject.h"
 #include "kivo/timestamp.h"
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,6 +67,8 @@ public:
     bool renew(const std::string& subscriberURI, Kivo::Timestamp expireTime);
     // NotFoundException "event subscriber" when subscriberURI is unknown.
     void unsubscribe(const std::string& subscriberURI);
+    // Drops the expired subscribers and counts the live ones.
+    std::size_t liveSubscribers();
     // The subscriber's transport as its attribute table, creating and
     // connecting the transport when it has none.
     AttributedObject& attributes(const std::string& subscriberURI);
@@ -98,6 +101,9 @@ protected:
     // exception ends the delivery. send must not refer to the dispatcher:
     // a held-back delivery may outlive it.
     void dispatch(Sender send);
+
+    // Erases the subscribers expired at now. The caller holds _mutex.
+    void dropExpired(const Kivo::Timestamp& now);
 
     using SubscriberMap = std::map<std::string, Kivo::AutoPtr<SubscriberInfo>>;
 

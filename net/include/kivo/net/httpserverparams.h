@@ -20,7 +20,8 @@ public:
     typedef AutoPtr<HTTPServerParams> Ptr;
 
     // No software version, timeout 60 s, keep-alive on without a request
-    // limit, keep-alive timeout 15 s.
+    // limit, keep-alive timeout 15 s, request head timeout 10 s, send
+    // timeout 30 s.
     HTTPServerParams();
 
     // A name for the application; the server itself does not use it.
@@ -48,6 +49,19 @@ public:
     void setKeepAliveTimeout(const Timespan& timeout);
     const Timespan& getKeepAliveTimeout() const;
 
+    // The most time a whole request line and header may take to arrive,
+    // counted from the moment a worker takes a new connection or a further
+    // request begins to arrive; 10 s by default. A client that trickles its
+    // header in cannot hold a worker longer than this.
+    void setRequestHeadTimeout(const Timespan& timeout);
+    const Timespan& getRequestHeadTimeout() const;
+
+    // How long a connection waits for a client to take more of an answer:
+    // a client that reads nothing for this long loses its connection; 30 s
+    // by default, 0 waits without end.
+    void setSendTimeout(const Timespan& timeout);
+    const Timespan& getSendTimeout() const;
+
 protected:
     ~HTTPServerParams() override;
 
@@ -58,6 +72,8 @@ private:
     bool _keepAlive;
     int _maxKeepAliveRequests;
     Timespan _keepAliveTimeout;
+    Timespan _requestHeadTimeout;
+    Timespan _sendTimeout;
 };
 
 } // namespace Net

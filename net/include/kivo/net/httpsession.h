@@ -73,9 +73,16 @@ protected:
     virtual int read(char* buffer, std::streamsize length);
     // Sends through the socket and returns what it returns.
     virtual int write(const char* buffer, std::streamsize length);
-    // One receive from the socket; 0 when the peer has closed. A socket
-    // exception is stored (networkException()) and rethrown.
+    // One receive from the socket, after beforeReceive; 0 when the peer has
+    // closed. A socket exception is stored (networkException()) and
+    // rethrown.
     int receive(char* buffer, int length);
+    // Called before every receive from the socket; may wait for input or
+    // throw to end the exchange. Does nothing here.
+    virtual void beforeReceive();
+    // Called before every send through the socket; may wait until the
+    // peer takes data or throw to end the exchange. Does nothing here.
+    virtual void beforeSend();
     // Unread bytes in the buffer.
     int buffered() const;
     // Drops what is left in the buffer and receives once into it.

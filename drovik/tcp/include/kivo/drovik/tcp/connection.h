@@ -16,6 +16,7 @@
 #include "kivo/timestamp.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -87,6 +88,17 @@ public:
     // 0 (the default) means never close for idleness.
     Kivo::Timespan getIdleTimeout() const;
     void setIdleTimeout(const Kivo::Timespan& timeout);
+    // The longest time the peer's whole HELO frame may take to arrive,
+    // however it trickles in; 2 seconds unless set before run starts.
+    Kivo::Timespan getHandshakeTimeout() const;
+    void setHandshakeTimeout(const Kivo::Timespan& timeout);
+
+    // How to tell whether other connections wait for this one's thread (a
+    // server's queue). While they do, a connection that has carried no
+    // frame since its handshake, for a second or more, ends itself (without
+    // BYE): a peer that only shakes hands cannot keep others out. Set
+    // before run.
+    void giveWayWhen(std::function<bool()> othersWaiting);
 
     // True once the handshake has completed, also long after the end.
     bool waitReady(const Kivo::Timespan& timeout);
@@ -135,9 +147,18 @@ private:
     void writeFrame(const Frame& frame, const char* what);
     void setState(ConnectionState state);
     bool idleTimeoutExpired() const;
+    // Unused since the handshake for a while, and others wait.
+    bool unusedWhileOthersWait() const;
+    // Waits for readable bytes until the receive deadline, if one is set;
+    // TimeoutException when it passes first.
+    void awaitDeadline();
 
     Kivo::Net::StreamSocket _socket;
     std::atomic<Kivo::Timespan::TimeDiff> _idleTimeout;
+    std::atomic<Kivo::Timespan::TimeDiff> _handshakeTimeout;
+    // While the HELO is read: the monotonic time by which it must be in;
+    // 0 otherwise. Only the reader thread uses it.
+    Kivo::Timestamp::TimeVal _receiveDeadline;
     const ConnectionMode _mode;
     std::atomic<ConnectionState> _state;
     std::unique_ptr<FramePool> _pPool;
@@ -148,6 +169,9 @@ private:
     std::set<UInt32> _channelsInUse;
     UInt32 _nextChannel;
     std::atomic<Kivo::Timestamp::TimeVal> _lastActivity;
+    std::function<bool()> _othersWaiting;
+    // Whether a frame arrived after the handshake; reader thread only.
+    bool _used;
     Kivo::Event _ready;
     Kivo::Logger& _logger;
     // Taken at construction: the reader thread closes the socket at the

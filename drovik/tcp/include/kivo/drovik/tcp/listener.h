@@ -10,6 +10,7 @@
 #include "kivo/net/tcpserver.h"
 #include "kivo/net/tcpserverparams.h"
 #include "kivo/sharedptr.h"
+#include "kivo/threadpool.h"
 #include "kivo/timespan.h"
 #include "kivo/uri.h"
 
@@ -29,7 +30,10 @@ class ConnectionManager;
 // The server end of the binary TCP protocol and its event listener. With an
 // address it accepts connections through a TCP server and serves each
 // incoming request on a pool thread; without one it only receives events
-// for the subscriptions it makes. Objects are named "drovik.tcp://" (or
+// for the subscriptions it makes. Accepted connections run on a thread pool
+// that only the listeners of this protocol use (connectionThreadPool), so
+// idle or silent peers never take threads from unrelated servers, and each
+// is closed after the listener's handshake and idle time-outs. Objects are named "drovik.tcp://" (or
 // "drovik.tcps://" on a secure socket) + end point + "/tcp/" + type + "/" +
 // object. The listener and its server hold each other until stop.
 class Listener : public Kivo::Drovik::EventListener
@@ -89,6 +93,22 @@ public:
     // The longest wait for each further frame of an incoming message.
     Kivo::Timespan getTimeout() const;
     void setTimeout(const Kivo::Timespan& timeout);
+    // How long an accepted connection may take to send its whole HELO
+    // frame: 2 seconds unless set.
+    Kivo::Timespan getHandshakeTimeout() const;
+    void setHandshakeTimeout(const Kivo::Timespan& timeout);
+    // How long an accepted connection may stay without traffic before it is
+    // closed; until set, the connection manager's idle time-out. 0 never
+    // closes for idleness. Applies to connections accepted afterwards.
+    Kivo::Timespan getIdleTimeout() const;
+    void setIdleTimeout(const Kivo::Timespan& timeout);
+    // The pool on which the listeners' servers run their connections:
+    // "Drovik.TCP", at most CONNECTION_THREADS threads, shared by the
+    // listeners of this protocol only.
+    static Kivo::ThreadPool& connectionThreadPool();
+
+    static const int CONNECTION_THREADS = 128;
+
     // The lifetime granted to and asked for by event subscriptions.
     Kivo::Timespan getEventSubscriptionTimeout() const;
     void setEventSubscriptionTimeout(const Kivo::Timespan& timeout);
@@ -107,6 +127,9 @@ private:
     ConnectionManager& _connectionManager;
     std::atomic<Kivo::Timespan::TimeDiff> _timeout;
     std::atomic<Kivo::Timespan::TimeDiff> _eventSubscriptionTimeout;
+    std::atomic<Kivo::Timespan::TimeDiff> _handshakeTimeout;
+    // Negative until set: the connection manager's then applies.
+    std::atomic<Kivo::Timespan::TimeDiff> _idleTimeout;
     bool _secure;
     Kivo::SharedPtr<Kivo::Net::TCPServer> _pServer;
     SubscriptionMap _eventSubscriptions;

@@ -17,7 +17,9 @@ class Listener;
 
 // Serves one accepted socket on a TCP server worker: runs a server-mode
 // connection with the request and subscription handlers, filed with the
-// connection manager under the peer's address while it lives.
+// connection manager under the peer's address while it lives. A connection
+// unused since its handshake gives way to connections queued at the
+// server.
 class ServerConnection : public Kivo::Net::TCPServerConnection
 {
 public:

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -95,6 +96,14 @@ public:
     void setEventSubscriptionTimeout(int seconds);
     int getEventSubscriptionTimeout() const;
 
+    // The most live subscribers one event source of this device keeps
+    // (DEFAULT_MAX_EVENT_SUBSCRIPTIONS unless set); a new subscription past
+    // it is answered 503 and nothing is kept. Renewals are not counted.
+    void setMaxEventSubscriptions(std::size_t count);
+    std::size_t getMaxEventSubscriptions() const;
+
+    static const std::size_t DEFAULT_MAX_EVENT_SUBSCRIPTIONS = 256;
+
 protected:
     ~Listener() override;
 
@@ -113,6 +122,7 @@ private:
     Kivo::Util::Timer& _timer;
     // Read by renewal threads while the application may set it.
     std::atomic<int> _eventSubscriptionTimeout;
+    std::atomic<std::size_t> _maxEventSubscriptions;
     Kivo::FastMutex _mutex;
     // Subscriptions whose answer is awaited, and a signal when one ends.
     std::mutex _subscribingMutex;

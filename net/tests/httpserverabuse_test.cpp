@@ -1,0 +1,251 @@
+// The HTTP server under clients that hold connections without doing their
+// part: trickled or missing request heads, answers nobody reads, and
+// kept-alive connections while other clients wait for a worker.
+
+#include "kivo/exception.h"
+#include "kivo/net/httprequesthandler.h"
+#include "kivo/net/httprequesthandlerfactory.h"
+#include "kivo/net/httpserver.h"
+#include "kivo/net/httpserverparams.h"
+#include "kivo/net/httpserverrequest.h"
+#include "kivo/net/httpserverresponse.h"
+#include "kivo/net/netexception.h"
+#include "kivo/net/serversocket.h"
+#include "kivo/net/streamsocket.h"
+#include "kivo/streamcopier.h"
+#include "kivo/testsupport/waituntil.h"
+#include "kivo/thread.h"
+#include "kivo/threadpool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+
+using namespace Kivo;
+using namespace Kivo::Net;
+using Kivo::Test::waitUntil;
+
+namespace
+{
+
+const std::string REQUEST = "GET / HTTP/1.1\r\nHost: test\r\n\r\n";
+const std::string SLOW_REQUEST = "GET /slow HTTP/1.1\r\nHost: test\r\n\r\n";
+
+// Reads the body and answers "ok" (a POST whose body is not "body" with
+// status 500); "/slow" after 300 ms; "/large" with a body far larger than
+// the socket buffers, noting when the sending ended (by failure).
+class AbuseHandler : public HTTPRequestHandler
+{
+public:
+    explicit AbuseHandler(std::atomic<bool>& largeEnded) : _largeEnded(largeEnded) {}
+
+    void handleRequest(HTTPServerRequest& request, HTTPServerResponse& response) override
+    {
+        if (request.getURI() == "/large")
+        {
+            const std::string block(64 * 1024, 'x');
+            const int blocks = 4096; // 256 MB
+            response.setContentLength64(static_cast<Int64>(block.size()) * blocks);
+            try
+            {
+                std::ostream& body = response.send();
+                for (int i = 0; i < blocks && body.good(); ++i)
+                    body.write(block.data(), static_cast<std::streamsize>(block.size()));
+            }
+            catch (...)
+            {
+            }
+            _largeEnded = true;
+            return;
+        }
+        if (request.getURI() == "/slow")
+            Thread::sleep(300);
+        std::string body;
+        StreamCopier::copyToString(request.stream(), body);
+        if (request.getMethod() == HTTPRequest::HTTP_POST && body != "body")
+            response.setStatusAndReason(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
+        response.setContentLength(2);
+        response.send() << "ok";
+    }
+
+private:
+    std::atomic<bool>& _largeEnded;
+};
+
+class AbuseFactory : public HTTPRequestHandlerFactory
+{
+public:
+    explicit AbuseFactory(std::atomic<bool>& largeEnded) : _largeEnded(largeEnded) {}
+    HTTPRequestHandler* createRequestHandler(const HTTPServerRequest&) override
+    {
+        return new AbuseHandler(_largeEnded);
+    }
+
+private:
+    std::atomic<bool>& _largeEnded;
+};
+
+// A server with one worker and short time-outs on 127.0.0.1.
+class HTTPServerAbuseTest : public testing::Test
+{
+protected:
+    HTTPServerAbuseTest() : listener(SocketAddress("127.0.0.1", 0)), pool(1, 2), pParams(new HTTPServerParams)
+    {
+        pParams->setMaxThreads(1);
+        pParams->setKeepAliveTimeout(Timespan(10, 0));
+        pParams->setRequestHeadTimeout(Timespan(0, 300000));
+        pParams->setSendTimeout(Timespan(0, 300000));
+        server.reset(new HTTPServer(new AbuseFactory(largeEnded), pool, listener, pParams));
+        server->start();
+    }
+
+    ~HTTPServerAbuseTest() override
+    {
+        server->stopAll(true);
+        pool.joinAll();
+    }
+
+    StreamSocket connect(const std::string& text = std::string())
+    {
+        StreamSocket client(listener.address());
+        client.setReceiveTimeout(Timespan(5, 0));
+        if (!text.empty())
+            client.sendBytes(text.data(), static_cast<int>(text.size()));
+        return client;
+    }
+
+    // One answer's head and its two-byte body; empty when the server closed
+    // the connection first.
+    static std::string answer(StreamSocket& client)
+    {
+        std::string received;
+        char ch;
+        try
+        {
+            while (received.find("\r\n\r\nok") == std::string::npos && client.receiveBytes(&ch, 1) == 1)
+                received += ch;
+        }
+        catch (const NetException&)
+        {
+        }
+        return received;
+    }
+
+    static bool closedByServer(StreamSocket& client)
+    {
+        char ch;
+        try
+        {
+            return client.receiveBytes(&ch, 1) == 0;
+        }
+        catch (const ConnectionResetException&)
+        {
+            return true;
+        }
+    }
+
+    std::atomic<bool> largeEnded{false};
+    ServerSocket listener;
+    ThreadPool pool;
+    HTTPServerParams::Ptr pParams;
+    std::unique_ptr<HTTPServer> server;
+};
+
+using Clock = std::chrono::steady_clock;
+
+} // namespace
+
+TEST(HTTPServerParamsTest, RequestHeadAndSendTimeoutDefaults)
+{
+    HTTPServerParams::Ptr pParams(new HTTPServerParams);
+    EXPECT_EQ(Timespan(10, 0), pParams->getRequestHeadTimeout());
+    EXPECT_EQ(Timespan(30, 0), pParams->getSendTimeout());
+}
+
+TEST_F(HTTPServerAbuseTest, RequestHeadMustArriveWithinItsDeadline)
+{
+    // Each byte comes well within the socket's receive timeout; the whole
+    // head does not come within the head's deadline.
+    struct Case
+    {
+        const char* name;
+        int byteGapMs; // 0: nothing is sent
+    };
+    for (const Case& c : {Case{"silent", 0}, Case{"trickled", 50}})
+    {
+        SCOPED_TRACE(c.name);
+        const auto start = Clock::now();
+        StreamSocket client = connect();
+        for (std::size_t i = 0; c.byteGapMs > 0 && i < REQUEST.size(); ++i)
+        {
+            Thread::sleep(c.byteGapMs);
+            try
+            {
+                client.sendBytes(REQUEST.data() + i, 1);
+            }
+            catch (const NetException&)
+            {
+                break;
+            }
+        }
+        EXPECT_EQ(std::string::npos, answer(client).find("200 OK"));
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+        // The worker is free again.
+        StreamSocket next = connect(REQUEST);
+        EXPECT_NE(std::string::npos, answer(next).find("200 OK"));
+    }
+}
+
+TEST_F(HTTPServerAbuseTest, BodyIsNotBoundByTheHeadDeadline)
+{
+    StreamSocket client = connect("POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 4\r\n\r\n");
+    Thread::sleep(500);
+    client.sendBytes("body", 4);
+    EXPECT_NE(std::string::npos, answer(client).find("200 OK"));
+}
+
+TEST_F(HTTPServerAbuseTest, ClientThatReadsNothingLosesItsConnection)
+{
+    StreamSocket client = connect("GET /large HTTP/1.1\r\nHost: test\r\n\r\n");
+    EXPECT_TRUE(waitUntil([&] { return largeEnded.load(); }, std::chrono::seconds(10)));
+    StreamSocket next = connect(REQUEST);
+    EXPECT_NE(std::string::npos, answer(next).find("200 OK"));
+}
+
+TEST_F(HTTPServerAbuseTest, KeptAliveConnectionGivesWayToAWaitingClient)
+{
+    // The only worker serves a kept-alive connection that is idle, or busy
+    // with a slow request, when another client arrives: that connection ends
+    // after its answer and the newcomer is served long before the keep-alive
+    // timeout.
+    struct Case
+    {
+        const char* name;
+        std::string first;
+    };
+    for (const Case& c : {Case{"idle", REQUEST}, Case{"busy", SLOW_REQUEST}})
+    {
+        SCOPED_TRACE(c.name);
+        StreamSocket kept = connect(c.first);
+        if (c.first == REQUEST)
+        {
+            ASSERT_NE(std::string::npos, answer(kept).find("Connection: Keep-Alive"));
+        }
+        else
+        {
+            ASSERT_TRUE(waitUntil([&] { return server->currentConnections() == 1; }));
+        }
+        const auto start = Clock::now();
+        StreamSocket newcomer = connect(REQUEST);
+        EXPECT_NE(std::string::npos, answer(newcomer).find("200 OK"));
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+        if (c.first == SLOW_REQUEST)
+        {
+            EXPECT_NE(std::string::npos, answer(kept).find("200 OK"));
+        }
+        EXPECT_TRUE(closedByServer(kept));
+    }
+}
