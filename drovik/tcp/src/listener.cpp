@@ -29,12 +29,8 @@ ConnectionManager& Listener::defaultConnectionManager()
 }
 
 Listener::Listener(ConnectionManager& connectionManager)
-    : EventListener(NO_ADDRESS),
-      _connectionManager(connectionManager),
-      _timeout(DEFAULT_TIMEOUT),
-      _eventSubscriptionTimeout(DEFAULT_SUBSCRIPTION_TIMEOUT),
-      _secure(false),
-      _nextSubscription(1)
+    : EventListener(NO_ADDRESS), _connectionManager(connectionManager), _timeout(DEFAULT_TIMEOUT),
+      _eventSubscriptionTimeout(DEFAULT_SUBSCRIPTION_TIMEOUT), _secure(false), _nextSubscription(1)
 {
 }
 
@@ -45,24 +41,16 @@ Listener::Listener(const std::string& endPoint, ConnectionManager& connectionMan
 
 Listener::Listener(const std::string& endPoint, const Kivo::Net::ServerSocket& socket,
                    Kivo::Net::TCPServerParams::Ptr pParams, ConnectionManager& connectionManager)
-    : EventListener(endPoint),
-      _connectionManager(connectionManager),
-      _timeout(DEFAULT_TIMEOUT),
-      _eventSubscriptionTimeout(DEFAULT_SUBSCRIPTION_TIMEOUT),
-      _secure(socket.secure()),
-      _nextSubscription(1)
+    : EventListener(endPoint), _connectionManager(connectionManager), _timeout(DEFAULT_TIMEOUT),
+      _eventSubscriptionTimeout(DEFAULT_SUBSCRIPTION_TIMEOUT), _secure(socket.secure()), _nextSubscription(1)
 {
     createServer(socket, pParams);
 }
 
 Listener::Listener(const std::string& endPoint, Kivo::Net::TCPServerParams::Ptr pParams,
                    ConnectionManager& connectionManager)
-    : EventListener(endPoint),
-      _connectionManager(connectionManager),
-      _timeout(DEFAULT_TIMEOUT),
-      _eventSubscriptionTimeout(DEFAULT_SUBSCRIPTION_TIMEOUT),
-      _secure(false),
-      _nextSubscription(1)
+    : EventListener(endPoint), _connectionManager(connectionManager), _timeout(DEFAULT_TIMEOUT),
+      _eventSubscriptionTimeout(DEFAULT_SUBSCRIPTION_TIMEOUT), _secure(false), _nextSubscription(1)
 {
     createServer(Kivo::Net::ServerSocket(Kivo::Net::SocketAddress(endPoint), SERVER_BACKLOG), pParams);
 }
@@ -110,11 +98,15 @@ std::string Listener::createURI(const std::string& typeId, const std::string& ob
            URIUtility::createURIPath(objectId, typeId, protocol());
 }
 
+// Objects served here are found by the URI createURI gives them, in the
+// broker's own table: no other URI reaches them directly.
 bool Listener::handlesURI(const std::string&)
 {
     return false;
 }
 
+// The broker keeps the objects and finds the skeleton for each request:
+// this listener holds nothing per object.
 void Listener::registerObject(Kivo::AutoPtr<RemoteObject>, Kivo::AutoPtr<Skeleton>) {}
 
 void Listener::unregisterObject(Kivo::AutoPtr<RemoteObject>) {}
