@@ -397,7 +397,9 @@ const Token* Parser::parseNameSpace(const Token* pNext)
     const std::string name = tokenText(pNext);
     pNext = nextToken();
     expectOperator(pNext, OperatorToken::OP_OPENBRACE, "{");
-    Symbol* pSymbol = currentNameSpace()->lookup(name);
+    // Only a name space of this very scope is reopened: one of the same name
+    // further out is another name space.
+    Symbol* pSymbol = currentNameSpace()->findOwn(name);
     if (pSymbol && (pSymbol->kind() == Symbol::KIND_NAMESPACE || pSymbol->kind() == Symbol::KIND_STRUCT))
     {
         pushNameSpace(static_cast<NameSpace*>(pSymbol), -1, false);
@@ -896,7 +898,7 @@ const Token* Parser::parseFunc(const Token* pNext, std::string& decl)
         pNext = skipFunctionBody(pNext);
         if (!pFunction)
         {
-            Symbol* pSymbol = currentNameSpace()->lookup(name);
+            Symbol* pSymbol = currentNameSpace()->findOwn(name);
             if (pSymbol && pSymbol->kind() == Symbol::KIND_FUNCTION)
                 pFunction = static_cast<Function*>(pSymbol);
         }

@@ -314,6 +314,16 @@ TEST_F(ParserTest, NameSpacesAreReused)
     EXPECT_EQ(pN, find<Variable>("N::b")->nameSpace());
     EXPECT_EQ(pN, find<Variable>("N::a")->nameSpace());
     EXPECT_EQ(1u, _symbols.count("N"));
+
+    // A name space of the same name further out is not the one reopened.
+    ASSERT_EQ("", parse("namespace M { int d; }\nnamespace N { namespace M { int c; } }\n"));
+    NameSpace* pInner = find<NameSpace>("N::M");
+    NameSpace* pOuter = find<NameSpace>("M");
+    ASSERT_NE(nullptr, pInner);
+    ASSERT_NE(nullptr, pOuter);
+    EXPECT_NE(pInner, pOuter);
+    EXPECT_EQ(pN, pInner->nameSpace());
+    EXPECT_EQ(pOuter, find<Variable>("M::d")->nameSpace());
 }
 
 // Each error names the file and the line where the parser stood.

@@ -44,6 +44,9 @@ public:
     // name. Always ends, whatever the imports refer to; text that ends at
     // its first "::" names nothing.
     Symbol* lookup(const std::string& name) const;
+    // The first symbol of this name declared in this scope itself; null when
+    // there is none. Neither imports nor enclosing scopes are searched.
+    Symbol* findOwn(const std::string& name) const;
 
     // "using A::b": b resolves through A::b from now on. A name without a
     // qualifying ':' changes nothing.
@@ -83,7 +86,6 @@ private:
 
     Symbol* lookup(const std::string& name, Visited& visited, ActiveImports& active) const;
     Symbol* lookupImported(const std::string& name, ActiveImports& active) const;
-    Symbol* findOwn(const std::string& name) const;
     void removeSymbol(const Symbol* pSymbol);
 
     SymbolTable _symbols;

@@ -1,0 +1,328 @@
+#include "kivo/upnp/devicecompiler/servicecodegen.h"
+
+#include "kivo/bugcheck.h"
+#include "kivo/codegeneration/cppgenerator.h"
+#include "kivo/codegeneration/generatorengine.h"
+#include "kivo/cppparser/function.h"
+#include "kivo/cppparser/struct.h"
+#include "kivo/cppparser/typedef.h"
+#include "kivo/cppparser/variable.h"
+#include "kivo/exception.h"
+#include "kivo/path.h"
+#include "kivo/stringtokenizer.h"
+#include "kivo/upnp/urn.h"
+
+#include <cctype>
+#include <set>
+
+namespace Kivo
+{
+namespace UPnP
+{
+namespace DeviceCompiler
+{
+
+namespace
+{
+
+const std::set<std::string>& keywords()
+{
+    static const std::set<std::string> words{
+        "alignas",     "alignof",  "and",        "and_eq",    "asm",       "auto",         "bitand",
+        "bitor",       "bool",     "break",      "case",      "catch",     "char",         "char16_t",
+        "char32_t",    "char8_t",  "class",      "co_await",  "co_return", "co_yield",     "compl",
+        "concept",     "const",    "const_cast", "consteval", "constexpr", "constinit",    "continue",
+        "decltype",    "default",  "delete",     "do",        "double",    "dynamic_cast", "else",
+        "enum",        "explicit", "export",     "extern",    "false",     "float",        "for",
+        "friend",      "goto",     "if",         "inline",    "int",       "long",         "mutable",
+        "namespace",   "new",      "noexcept",   "not",       "not_eq",    "nullptr",      "operator",
+        "or",          "or_eq",    "private",    "protected", "public",    "register",     "reinterpret_cast",
+        "requires",    "return",   "short",      "signed",    "sizeof",    "static",       "static_assert",
+        "static_cast", "struct",   "switch",     "template",  "this",      "thread_local", "throw",
+        "true",        "try",      "typedef",    "typeid",    "typename",  "union",        "unsigned",
+        "using",       "virtual",  "void",       "volatile",  "wchar_t",   "while",        "xor",
+        "xor_eq"};
+    return words;
+}
+
+// The text in double quotes, quotes and backslashes escaped: a C++ string
+// literal, and an annotation value the annotation parser reads back.
+std::string quoted(const std::string& text)
+{
+    std::string result = "\"";
+    for (char c : text)
+    {
+        if (c == '"' || c == '\\')
+            result += '\\';
+        result += c;
+    }
+    return result + "\"";
+}
+
+std::vector<std::string> nameSpaceTokens(const std::string& nameSpace)
+{
+    StringTokenizer tok(nameSpace, ":", StringTokenizer::IGNORE_EMPTY | StringTokenizer::TRIM);
+    return std::vector<std::string>(tok.begin(), tok.end());
+}
+
+std::string joined(const std::vector<std::string>& tokens, const std::string& separator)
+{
+    std::string result;
+    for (const std::string& token : tokens)
+        result += (result.empty() ? "" : separator) + token;
+    return result;
+}
+
+} // namespace
+
+ServiceCodeGen::ServiceCodeGen(CodeGeneration::CodeGenerator& gen, const std::string& includeDir)
+    : _gen(gen), _pNameSpace(&CppParser::NameSpace::root()), _includeDir(includeDir), _pService(nullptr)
+{
+    std::string qualified;
+    for (const std::string& token : nameSpaceTokens(gen.nameSpace()))
+    {
+        qualified += (qualified.empty() ? "" : "::") + token;
+        CppParser::Symbol* pSymbol = CppParser::NameSpace::root().lookup(qualified);
+        if (pSymbol && pSymbol->kind() == CppParser::Symbol::KIND_NAMESPACE)
+            _pNameSpace = static_cast<CppParser::NameSpace*>(pSymbol);
+        else
+            _pNameSpace = new CppParser::NameSpace(token, _pNameSpace);
+    }
+}
+
+ServiceCodeGen::~ServiceCodeGen() = default;
+
+const StateVariable& ServiceCodeGen::findStateVariable(const Service& service, const std::string& name)
+{
+    for (const StateVariable& var : service.stateVariables())
+    {
+        if (var.name() == name)
+            return var;
+    }
+    throw InvalidArgumentException("illegal reference to state variable: " + name);
+}
+
+bool ServiceCodeGen::isPrimitive(const std::string& type)
+{
+    return type != "std::string" && type != "Kivo::URI";
+}
+
+std::string ServiceCodeGen::returnType(const StateVariable& var)
+{
+    return isPrimitive(var.type()) ? "const " + var.type() + "&" : var.type();
+}
+
+std::string ServiceCodeGen::identifier(const std::string& name, bool lowerFirst)
+{
+    std::string result = name;
+    for (char& c : result)
+    {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f)
+            throw InvalidArgumentException("Control character in name in service description", name);
+        if (!(u < 0x80 && (std::isalnum(u) || c == '_')))
+            c = '_';
+    }
+    if (lowerFirst && !result.empty() && std::isupper(static_cast<unsigned char>(result[0])))
+        result[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(result[0])));
+    if (result.empty() || std::isdigit(static_cast<unsigned char>(result[0])) || keywords().count(result))
+        throw InvalidArgumentException("Name in service description gives no C++ identifier", name);
+    return result;
+}
+
+std::string ServiceCodeGen::methodName(const Action& action)
+{
+    return identifier(action.name(), true);
+}
+
+std::string ServiceCodeGen::parameterName(const Argument& argument)
+{
+    return identifier(argument.name(), true);
+}
+
+std::string ServiceCodeGen::eventName(const StateVariable& var, const std::string& suffix)
+{
+    return identifier(var.name() + suffix, true);
+}
+
+CppParser::Struct* ServiceCodeGen::createClass(const std::string& className)
+{
+    const std::string& library = _gen.libraryName();
+    CppParser::Struct* pClass = new CppParser::Struct(
+        "class " + (library.empty() ? std::string(" ") : library + "_API ") + className, true, _pNameSpace);
+    Path header(_includeDir);
+    header.makeDirectory();
+    header.setFileName(className + ".h");
+    pClass->setFileName(header.toString());
+    pClass->setPackage(library);
+    pClass->setLibrary(library);
+    return pClass;
+}
+
+void ServiceCodeGen::addMethods(CppParser::Struct* pClass, bool isVirtual, bool withAttributes)
+{
+    for (const Action& action : _pService->actions())
+    {
+        const std::string name = methodName(action);
+        _fctToAction.emplace(name, action);
+        std::string decl = isVirtual ? "virtual " : "";
+        if (action.hasReturnValue())
+            decl +=
+                returnType(findStateVariable(*_pService, action.returnValue().relatedStateVariable())) + " ";
+        else
+            decl += "void ";
+        CppParser::Function* pFunction = new CppParser::Function(decl + name, pClass);
+        for (const Argument& argument : action.arguments())
+        {
+            const std::string& type = findStateVariable(*_pService, argument.relatedStateVariable()).type();
+            const std::string param = parameterName(argument);
+            std::string paramDecl;
+            if (argument.direction() == Argument::DIR_OUT)
+                paramDecl = type + "& " + param;
+            else if (isPrimitive(type))
+                paramDecl = type + " " + param;
+            else
+                paramDecl = "const " + type + "& " + param;
+            pFunction->addParameter(new CppParser::Parameter(paramDecl, pFunction));
+            if (withAttributes)
+            {
+                pFunction->attributes().set(
+                    "$" + param, "{name=" + quoted(argument.name()) +
+                                     (argument.direction() == Argument::DIR_OUT ? ", direction=out}" : "}"));
+            }
+        }
+        if (withAttributes)
+        {
+            pFunction->attributes().set("name", action.name());
+            pFunction->attributes().set("replyName", action.name() + "Response");
+            if (action.isOptional())
+                pFunction->attributes().set("optional", "true");
+            pFunction->makePureVirtual();
+        }
+    }
+}
+
+ServiceInterfaceCodeGen::ServiceInterfaceCodeGen(CodeGeneration::CodeGenerator& gen,
+                                                 const std::string& includeDir, bool plinth,
+                                                 const std::string& eventSuffix)
+    : ServiceCodeGen(gen, includeDir), _plinth(plinth), _eventSuffix(eventSuffix)
+{
+}
+
+ServiceInterfaceCodeGen::~ServiceInterfaceCodeGen() = default;
+
+void ServiceInterfaceCodeGen::generate(const Service& service, const std::string& className,
+                                       const URN& serviceType)
+{
+    _fctToAction.clear();
+    _pService = &service;
+    CppParser::Struct* pClass = createClass(className);
+    new CppParser::TypeDef("typedef Kivo::SharedPtr<" + className + "> Ptr", pClass);
+    if (_plinth)
+    {
+        _gen.addInclude("kivo/plinth/service.h");
+        pClass->addBase("Kivo::Plinth::Service", CppParser::Symbol::ACCESS_PUBLIC, false);
+    }
+    _gen.addInclude("kivo/sharedptr.h");
+    _gen.addInclude("kivo/uri.h");
+    _gen.addInclude("kivo/basicevent.h");
+    _gen.addInclude("kivo/types.h");
+    for (const StateVariable& var : service.stateVariables())
+    {
+        if (var.type() == "Kivo::DateTime")
+            _gen.addInclude("kivo/datetime.h");
+    }
+    pClass->attributes().set("remote", "");
+    pClass->attributes().set("namespace", serviceType.toString());
+
+    addEvents(pClass);
+    CppParser::Function* pConstructor = new CppParser::Function(className, pClass);
+    pConstructor->setDocumentation(" Creates a " + className + ".");
+    CppParser::Function* pDestructor = new CppParser::Function("virtual ~" + className, pClass);
+    pDestructor->setDocumentation(" Destroys the " + className + ".");
+    addMethods(pClass, true, true);
+
+    CodeGeneration::GeneratorEngine engine;
+    engine.generate(pClass, _gen, this, true, true);
+}
+
+void ServiceInterfaceCodeGen::addEvents(CppParser::Struct* pClass)
+{
+    for (const StateVariable& var : _pService->stateVariables())
+    {
+        if (!var.sendEvents())
+            continue;
+        const std::string& type = var.type();
+        const std::string separator = !type.empty() && type.back() == '>' ? " > " : "> ";
+        CppParser::Variable* pEvent = new CppParser::Variable(
+            "Kivo::BasicEvent<const " + type + separator + eventName(var, _eventSuffix), pClass);
+        pEvent->attributes().set("name", var.name());
+        pEvent->attributes().set("oneway", "true");
+        if (var.isOptional())
+            pEvent->attributes().set("optional", "true");
+    }
+}
+
+ServiceImplCodeGen::ServiceImplCodeGen(CodeGeneration::CodeGenerator& gen, const std::string& includeDir)
+    : ServiceCodeGen(gen, includeDir)
+{
+}
+
+ServiceImplCodeGen::~ServiceImplCodeGen() = default;
+
+void ServiceImplCodeGen::generate(const Service& service, const std::string& className,
+                                  const std::string& parent)
+{
+    KIVO_ASSERT(!parent.empty());
+    _parent = parent;
+    _fctToAction.clear();
+    _pService = &service;
+    CppParser::Struct* pClass = createClass(className);
+
+    CppParser::Variable* pLogger = new CppParser::Variable("Kivo::Logger& _logger", pClass);
+    pLogger->setAccess(CppParser::Symbol::ACCESS_PRIVATE);
+    _gen.addInclude("kivo/mutex.h");
+    (new CppParser::Variable("Kivo::FastMutex _mutex", pClass))->setAccess(CppParser::Symbol::ACCESS_PRIVATE);
+
+    const std::vector<std::string> tokens = nameSpaceTokens(parent);
+    const std::string shortName = tokens.empty() ? parent : tokens.back();
+    pClass->setDocumentation(" This is an implementation of the UPnP " + shortName + " service.");
+    pClass->addDocumentation("");
+    pClass->addDocumentation(" Note: This header file and the accompanying source file will not be");
+    pClass->addDocumentation(" overwritten or modified by the code generator.");
+    _gen.addInclude(joined(tokens, "/") + ".h");
+    pClass->addBase(parent, CppParser::Symbol::ACCESS_PUBLIC, false);
+    if (auto* pCpp = dynamic_cast<CodeGeneration::CppGenerator*>(&_gen))
+        pCpp->addSimpleConstrMapping(pLogger, "Kivo::Logger::get(\"" + joined(tokens, ".") + "Impl\")");
+    _gen.addInclude("kivo/logger.h");
+
+    CppParser::Function* pConstructor = new CppParser::Function(className, pClass);
+    pConstructor->setDocumentation(" Creates a " + className + ".");
+    CppParser::Function* pDestructor = new CppParser::Function("virtual ~" + className, pClass);
+    pDestructor->setDocumentation(" Destroys the " + className + ".");
+    addMethods(pClass, false, false);
+
+    CodeGeneration::GeneratorEngine engine;
+    for (const auto& entry : _fctToAction)
+        engine.registerCallback(entry.first, &ServiceImplCodeGen::writeMethodBody);
+    engine.generate(pClass, _gen, this, true, true);
+}
+
+void ServiceImplCodeGen::writeMethodBody(const CppParser::Function* pFunction, const CppParser::Struct*,
+                                         CodeGeneration::CodeGenerator& gen, void* userArg)
+{
+    ServiceImplCodeGen& sgen = *static_cast<ServiceImplCodeGen*>(userArg);
+    auto it = sgen._fctToAction.find(pFunction->name());
+    KIVO_ASSERT(it != sgen._fctToAction.end());
+    const std::string& action = it->second.name();
+    gen.writeMethodImplementation("_logger.debug(\"Entering " + pFunction->fullName() + "()\");");
+    gen.writeMethodImplementation("Kivo::FastMutex::ScopedLock lock(_mutex);");
+    gen.writeMethodImplementation("");
+    gen.writeMethodImplementation("// TODO: Add implementation for action " + action + " here.");
+    gen.writeMethodImplementation("throw Kivo::NotImplementedException(" + quoted("Action: " + action) +
+                                  ");");
+}
+
+} // namespace DeviceCompiler
+} // namespace UPnP
+} // namespace Kivo
