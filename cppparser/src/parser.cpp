@@ -898,10 +898,7 @@ const Token* Parser::parseFunc(const Token* pNext, std::string& decl)
         pNext = skipFunctionBody(pNext);
         if (!pFunction)
         {
-            // A qualified name (C::f) is the definition of a member declared
-            // in its class; an unqualified one belongs to this scope only.
-            Symbol* pSymbol = name.find("::") != std::string::npos ? currentNameSpace()->lookup(name)
-                                                                   : currentNameSpace()->findOwn(name);
+            Symbol* pSymbol = currentNameSpace()->lookup(name);
             if (pSymbol && pSymbol->kind() == Symbol::KIND_FUNCTION)
                 pFunction = static_cast<Function*>(pSymbol);
         }

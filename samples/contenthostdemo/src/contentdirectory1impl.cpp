@@ -1,0 +1,327 @@
+#include "contentdirectory1impl.h"
+
+#include "mediatables.h"
+
+#include "kivo/datetimeformatter.h"
+#include "kivo/directoryiterator.h"
+#include "kivo/format.h"
+#include "kivo/md5engine.h"
+#include "kivo/numberformatter.h"
+#include "kivo/path.h"
+#include "kivo/upnp/upnpexception.h"
+#include "kivo/uri.h"
+#include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/xmlwriter.h"
+
+#include <sstream>
+
+namespace RUdOV
+{
+namespace ContentDevice
+{
+
+const std::string ContentDirectory1Impl::DIDL_NAMESPACE("urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/");
+const std::string ContentDirectory1Impl::DC_NAMESPACE("http://purl.org/dc/elements/1.1/");
+const std::string ContentDirectory1Impl::UPNP_NAMESPACE("urn:schemas-upnp-org:metadata-1-0/upnp/");
+const std::string ContentDirectory1Impl::DC_PREFIX("dc");
+const std::string ContentDirectory1Impl::UPNP_PREFIX("upnp");
+const std::string ContentDirectory1Impl::DIDL_LITE("DIDL-Lite");
+const std::string ContentDirectory1Impl::CONTAINER("container");
+const std::string ContentDirectory1Impl::ITEM("item");
+const std::string ContentDirectory1Impl::RES("res");
+
+namespace
+{
+
+const std::string STORAGE_FOLDER("object.container.storageFolder");
+// Characters that would end or change a URL path if left in a file name.
+const std::string URL_RESERVED("?#[]@!$&'()*+,;=");
+
+void unsupported(const std::string& action)
+{
+    throw Kivo::UPnP::UPnPException(action, 602);
+}
+
+// Attributes in the order given; the writer sorts them by name.
+Kivo::XML::AttributesImpl attributes(const std::vector<std::pair<std::string, std::string>>& values)
+{
+    Kivo::XML::AttributesImpl result;
+    for (const auto& value : values)
+        result.addAttribute("", value.first, value.first, "CDATA", value.second);
+    return result;
+}
+
+void writeElement(Kivo::XML::XMLWriter& writer, const std::string& ns, const std::string& name,
+                  const std::string& value)
+{
+    writer.startElement(ns, name, "");
+    writer.characters(value);
+    writer.endElement(ns, name, "");
+}
+
+// The text up to the last dot of a file name; a name without one is whole.
+std::string titleOf(const Kivo::File& file)
+{
+    return Kivo::Path(file.path()).getBaseName();
+}
+
+} // namespace
+
+ContentDirectory1Impl::ContentDirectory1Impl(const std::string& serverAddress, const std::string& mediaPath)
+    : _serverAddress(serverAddress), _mediaPath(mediaPath),
+      _logger(Kivo::Logger::get("ContentDirectory1Impl"))
+{
+    _objects["0"] = ObjectEntry{"0", "Media Library", "-1", Kivo::File(mediaPath)};
+}
+
+ContentDirectory1Impl::~ContentDirectory1Impl() = default;
+
+void ContentDirectory1Impl::browse(const std::string& objectID, const std::string& browseFlag,
+                                   const std::string&, Kivo::UInt32 startingIndex,
+                                   Kivo::UInt32 requestedCount, const std::string&, std::string& result,
+                                   Kivo::UInt32& numberReturned, Kivo::UInt32& totalMatches,
+                                   Kivo::UInt32& updateID)
+{
+    if (_logger.debug())
+        _logger.debug(Kivo::format("Entering ContentDirectory1Impl::browse(objectID=%s, browseFlag=%s, "
+                                   "startIndex=%u, requestedCount=%u)",
+                                   objectID, browseFlag, startingIndex, requestedCount));
+    const ObjectEntry& info = findObject(objectID);
+    if (browseFlag == "BrowseMetadata")
+        browseMetadata(info, result, numberReturned, totalMatches, updateID);
+    else if (browseFlag == "BrowseDirectChildren")
+        browseDirectChildren(info, startingIndex, requestedCount, result, numberReturned, totalMatches,
+                             updateID);
+    else
+        throw Kivo::UPnP::UPnPException("browseFlag", 601);
+    if (_logger.debug())
+        _logger.debug(result);
+}
+
+const ContentDirectory1Impl::ObjectEntry& ContentDirectory1Impl::findObject(const std::string& objectID)
+{
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    auto it = _objects.find(objectID);
+    if (it == _objects.end())
+        throw Kivo::UPnP::UPnPException("objectID", 601);
+    return it->second;
+}
+
+const ContentDirectory1Impl::ObjectEntry& ContentDirectory1Impl::addObject(const Kivo::File& file,
+                                                                           const ObjectEntry& parent)
+{
+    Kivo::MD5Engine md5;
+    md5.update(file.path());
+    const std::string id = Kivo::DigestEngine::digestToHex(md5.digest());
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    auto it = _objects.find(id);
+    if (it == _objects.end())
+        it = _objects.emplace(id, ObjectEntry{id, titleOf(file), parent.id, file}).first;
+    return it->second;
+}
+
+void ContentDirectory1Impl::writeObject(Kivo::XML::XMLWriter& writer, const ObjectEntry& entry,
+                                        const std::string& features)
+{
+    if (entry.file.isDirectory())
+    {
+        writer.startElement(
+            DIDL_NAMESPACE, CONTAINER, CONTAINER,
+            attributes({{"id", entry.id},
+                        {"parentID", entry.parentID},
+                        {"childCount", Kivo::NumberFormatter::format(countChildren(entry.file))},
+                        {"restricted", "false"},
+                        {"searchable", "false"}}));
+        writeElement(writer, DC_NAMESPACE, "title", entry.title);
+        writeElement(writer, UPNP_NAMESPACE, "class", STORAGE_FOLDER);
+        writer.endElement(DIDL_NAMESPACE, CONTAINER, CONTAINER);
+        return;
+    }
+    const std::string extension = extensionOf(Kivo::Path(entry.file.path()).getFileName());
+    writer.startElement(
+        DIDL_NAMESPACE, ITEM, ITEM,
+        attributes({{"id", entry.id}, {"parentID", entry.parentID}, {"restricted", "false"}}));
+    writeElement(writer, DC_NAMESPACE, "title", entry.title);
+    writeElement(writer, DC_NAMESPACE, "date",
+                 Kivo::DateTimeFormatter::format(entry.file.getLastModified(), "%Y-%m-%d"));
+    writeElement(writer, UPNP_NAMESPACE, "class", upnpClassFor(extension));
+    const std::string protocolInfo = "http-get:*:" + mimeTypeFor(extension) + ":" + features;
+    writer.startElement(DIDL_NAMESPACE, RES, RES,
+                        attributes({{"protocolInfo", protocolInfo},
+                                    {"size", Kivo::NumberFormatter::format(
+                                                 static_cast<Kivo::UInt64>(entry.file.getSize()))}}));
+    writer.characters(Kivo::format("http://%s/media%s", _serverAddress, resourcePath(entry.file.path())));
+    writer.endElement(DIDL_NAMESPACE, RES, RES);
+    writer.endElement(DIDL_NAMESPACE, ITEM, ITEM);
+}
+
+namespace
+{
+
+// A DIDL-Lite document around what body writes.
+template <class Body> std::string didl(const Body& body)
+{
+    std::ostringstream text;
+    Kivo::XML::XMLWriter writer(text,
+                                Kivo::XML::XMLWriter::CANONICAL_FORM | Kivo::XML::XMLWriter::PRETTY_PRINT);
+    writer.startDocument();
+    writer.startPrefixMapping(ContentDirectory1Impl::DC_PREFIX, ContentDirectory1Impl::DC_NAMESPACE);
+    writer.startPrefixMapping(ContentDirectory1Impl::UPNP_PREFIX, ContentDirectory1Impl::UPNP_NAMESPACE);
+    writer.startPrefixMapping("", ContentDirectory1Impl::DIDL_NAMESPACE);
+    writer.startElement(ContentDirectory1Impl::DIDL_NAMESPACE, ContentDirectory1Impl::DIDL_LITE,
+                        ContentDirectory1Impl::DIDL_LITE);
+    body(writer);
+    writer.endElement(ContentDirectory1Impl::DIDL_NAMESPACE, ContentDirectory1Impl::DIDL_LITE,
+                      ContentDirectory1Impl::DIDL_LITE);
+    writer.endPrefixMapping(ContentDirectory1Impl::DC_PREFIX);
+    writer.endPrefixMapping(ContentDirectory1Impl::UPNP_PREFIX);
+    writer.endDocument();
+    return text.str();
+}
+
+} // namespace
+
+void ContentDirectory1Impl::browseMetadata(const ObjectEntry& info, std::string& result,
+                                           Kivo::UInt32& numberReturned, Kivo::UInt32& totalMatches,
+                                           Kivo::UInt32& updateID)
+{
+    numberReturned = 1;
+    totalMatches = 1;
+    updateID = 0;
+    result = didl([&](Kivo::XML::XMLWriter& writer) { writeObject(writer, info, "*"); });
+}
+
+void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::UInt32 startingIndex,
+                                                 Kivo::UInt32 requestedCount, std::string& result,
+                                                 Kivo::UInt32& numberReturned, Kivo::UInt32& totalMatches,
+                                                 Kivo::UInt32& updateID)
+{
+    std::vector<Kivo::File> entries;
+    if (info.file.isDirectory())
+        info.file.list(entries);
+    numberReturned = 0;
+    totalMatches = 0;
+    updateID = 0;
+    // The window's end in 64 bits: a large count after a start index must
+    // not wrap around and hide every entry.
+    const Kivo::UInt64 end = static_cast<Kivo::UInt64>(startingIndex) + requestedCount;
+    result = didl(
+        [&](Kivo::XML::XMLWriter& writer)
+        {
+            for (const auto& entry : entries)
+            {
+                if (entry.isHidden())
+                    continue;
+                if (totalMatches >= startingIndex && (totalMatches < end || requestedCount == 0))
+                {
+                    const ObjectEntry& object = addObject(entry, info);
+                    writeObject(writer, object,
+                                dlnaFeaturesFor(extensionOf(Kivo::Path(entry.path()).getFileName())));
+                    ++numberReturned;
+                }
+                ++totalMatches;
+            }
+        });
+}
+
+Kivo::UInt32 ContentDirectory1Impl::countChildren(const Kivo::File& directory)
+{
+    Kivo::UInt32 count = 0;
+    for (Kivo::DirectoryIterator it(directory), end; it != end; ++it)
+        if (!it->isHidden())
+            ++count;
+    return count;
+}
+
+std::string ContentDirectory1Impl::resourcePath(const std::string& path) const
+{
+    Kivo::Path file(path);
+    file.makeAbsolute();
+    file.makeFile();
+    Kivo::Path media;
+    media.parseDirectory(_mediaPath);
+    for (int i = 0; i < media.depth() && file.depth() > 0; ++i)
+        file.popFrontDirectory();
+    file.setDevice("");
+    std::string encoded;
+    Kivo::URI::encode(file.toString(Kivo::Path::PATH_UNIX), URL_RESERVED, encoded);
+    return encoded;
+}
+
+void ContentDirectory1Impl::createObject(const std::string&, const std::string&, std::string&, std::string&)
+{
+    unsupported("CreateObject");
+}
+
+void ContentDirectory1Impl::createReference(const std::string&, const std::string&, std::string&)
+{
+    unsupported("CreateReference");
+}
+
+void ContentDirectory1Impl::deleteResource(const Kivo::URI&)
+{
+    unsupported("DeleteResource");
+}
+
+void ContentDirectory1Impl::destroyObject(const std::string&)
+{
+    unsupported("DestroyObject");
+}
+
+void ContentDirectory1Impl::exportResource(const Kivo::URI&, const Kivo::URI&, Kivo::UInt32&)
+{
+    unsupported("ExportResource");
+}
+
+void ContentDirectory1Impl::getSearchCapabilities(std::string& searchCaps)
+{
+    _logger.debug("Entering ContentDirectory1Impl::getSearchCapabilities()");
+    searchCaps = "";
+}
+
+void ContentDirectory1Impl::getSortCapabilities(std::string& sortCaps)
+{
+    _logger.debug("Entering ContentDirectory1Impl::getSortCapabilities()");
+    sortCaps = "";
+}
+
+void ContentDirectory1Impl::getSystemUpdateID(Kivo::UInt32& id)
+{
+    _logger.debug("Entering ContentDirectory1Impl::getSystemUpdateID()");
+    id = 0;
+}
+
+void ContentDirectory1Impl::getTransferProgress(Kivo::UInt32, std::string&, std::string&, std::string&)
+{
+    unsupported("GetTransferProgress");
+}
+
+void ContentDirectory1Impl::importResource(const Kivo::URI&, const Kivo::URI&, Kivo::UInt32&)
+{
+    unsupported("ImportResource");
+}
+
+void ContentDirectory1Impl::search(const std::string&, const std::string&, const std::string&, Kivo::UInt32,
+                                   Kivo::UInt32, const std::string&, std::string&, Kivo::UInt32&,
+                                   Kivo::UInt32&, Kivo::UInt32&)
+{
+    unsupported("Search");
+}
+
+void ContentDirectory1Impl::stopTransferResource(Kivo::UInt32)
+{
+    unsupported("StopTransferResource");
+}
+
+void ContentDirectory1Impl::updateObject(const std::string&, const std::string&, const std::string&)
+{
+    unsupported("UpdateObject");
+}
+
+std::vector<std::pair<std::string, std::string>> ContentDirectory1Impl::provideState()
+{
+    return {{"ContainerUpdateIDs", ""}, {"SystemUpdateID", "0"}, {"TransferIDs", ""}};
+}
+
+} // namespace ContentDevice
+} // namespace RUdOV

@@ -1,0 +1,113 @@
+#ifndef CONTENTHOSTDEMO_CONTENTDIRECTORY1IMPL_H
+#define CONTENTHOSTDEMO_CONTENTDIRECTORY1IMPL_H
+
+// The media server's content directory over one folder of the file system:
+// directories are containers, files are items with one resource each, whose
+// URL points to the server's media handler. Browse and the three small
+// queries are served; every other action answers UPnP error 602.
+
+#include "kivo/file.h"
+#include "kivo/logger.h"
+#include "kivo/mutex.h"
+#include "kivo/upnp/gena/stateprovider.h"
+#include "rudov/contentdevice/contentdirectory1.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Kivo
+{
+namespace XML
+{
+class XMLWriter;
+}
+} // namespace Kivo
+
+namespace RUdOV
+{
+namespace ContentDevice
+{
+
+class ContentDirectory1Impl : public ContentDirectory1, public Kivo::UPnP::GENA::StateProvider
+{
+public:
+    struct ObjectEntry
+    {
+        std::string id;
+        std::string title;
+        std::string parentID;
+        Kivo::File file;
+    };
+
+    static const std::string DIDL_NAMESPACE;
+    static const std::string DC_NAMESPACE;
+    static const std::string UPNP_NAMESPACE;
+    static const std::string DC_PREFIX;
+    static const std::string UPNP_PREFIX;
+    static const std::string DIDL_LITE;
+    static const std::string CONTAINER;
+    static const std::string ITEM;
+    static const std::string RES;
+
+    // serverAddress: host and port of the HTTP server, used in resource
+    // URLs; mediaPath: the absolute media folder.
+    ContentDirectory1Impl(const std::string& serverAddress, const std::string& mediaPath);
+    ~ContentDirectory1Impl() override;
+
+    void browse(const std::string& objectID, const std::string& browseFlag, const std::string& filter,
+                Kivo::UInt32 startingIndex, Kivo::UInt32 requestedCount, const std::string& sortCriteria,
+                std::string& result, Kivo::UInt32& numberReturned, Kivo::UInt32& totalMatches,
+                Kivo::UInt32& updateID) override;
+    void createObject(const std::string& containerID, const std::string& elements, std::string& objectID,
+                      std::string& result) override;
+    void createReference(const std::string& containerID, const std::string& objectID,
+                         std::string& newID) override;
+    void deleteResource(const Kivo::URI& resourceURI) override;
+    void destroyObject(const std::string& objectID) override;
+    void exportResource(const Kivo::URI& sourceURI, const Kivo::URI& destinationURI,
+                        Kivo::UInt32& transferID) override;
+    void getSearchCapabilities(std::string& searchCaps) override;
+    void getSortCapabilities(std::string& sortCaps) override;
+    void getSystemUpdateID(Kivo::UInt32& id) override;
+    void getTransferProgress(Kivo::UInt32 transferID, std::string& transferStatus,
+                             std::string& transferLength, std::string& transferTotal) override;
+    void importResource(const Kivo::URI& sourceURI, const Kivo::URI& destinationURI,
+                        Kivo::UInt32& transferID) override;
+    void search(const std::string& containerID, const std::string& searchCriteria, const std::string& filter,
+                Kivo::UInt32 startingIndex, Kivo::UInt32 requestedCount, const std::string& sortCriteria,
+                std::string& result, Kivo::UInt32& numberReturned, Kivo::UInt32& totalMatches,
+                Kivo::UInt32& updateID) override;
+    void stopTransferResource(Kivo::UInt32 transferID) override;
+    void updateObject(const std::string& objectID, const std::string& currentTagValue,
+                      const std::string& newTagValue) override;
+
+    std::vector<std::pair<std::string, std::string>> provideState() override;
+
+    // The URL path of a file under the media folder, percent-encoded.
+    std::string resourcePath(const std::string& path) const;
+
+private:
+    const ObjectEntry& findObject(const std::string& objectID);
+    const ObjectEntry& addObject(const Kivo::File& file, const ObjectEntry& parent);
+    void browseMetadata(const ObjectEntry& info, std::string& result, Kivo::UInt32& numberReturned,
+                        Kivo::UInt32& totalMatches, Kivo::UInt32& updateID);
+    void browseDirectChildren(const ObjectEntry& info, Kivo::UInt32 startingIndex,
+                              Kivo::UInt32 requestedCount, std::string& result, Kivo::UInt32& numberReturned,
+                              Kivo::UInt32& totalMatches, Kivo::UInt32& updateID);
+    static Kivo::UInt32 countChildren(const Kivo::File& directory);
+    // Writes a directory as a container, a file as an item; features is
+    // the fourth protocol-info field of a file's resource.
+    void writeObject(Kivo::XML::XMLWriter& writer, const ObjectEntry& entry, const std::string& features);
+
+    std::string _serverAddress;
+    std::string _mediaPath;
+    std::map<std::string, ObjectEntry> _objects;
+    Kivo::FastMutex _mutex;
+    Kivo::Logger& _logger;
+};
+
+} // namespace ContentDevice
+} // namespace RUdOV
+
+#endif

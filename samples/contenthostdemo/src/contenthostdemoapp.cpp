@@ -1,0 +1,197 @@
+#include "contenthostdemoapp.h"
+
+#include "connectionmanager1impl.h"
+#include "contentdirectory1impl.h"
+#include "requesthandlerfactory.h"
+
+#include "kivo/drovik/orb.h"
+#include "kivo/file.h"
+#include "kivo/format.h"
+#include "kivo/net/httpserver.h"
+#include "kivo/net/httpserverparams.h"
+#include "kivo/net/multicastsocket.h"
+#include "kivo/net/serversocket.h"
+#include "kivo/path.h"
+#include "kivo/sharedptr.h"
+#include "kivo/thread.h"
+#include "kivo/upnp/gena/listener.h"
+#include "kivo/upnp/gena/transportfactory.h"
+#include "kivo/upnp/soap/listener.h"
+#include "kivo/upnp/ssdp/advertisement.h"
+#include "kivo/upnp/ssdp/ssdpresponder.h"
+#include "kivo/upnp/urn.h"
+#include "kivo/util/helpformatter.h"
+#include "kivo/util/option.h"
+#include "kivo/util/optioncallback.h"
+#include "kivo/util/optionset.h"
+#include "kivo/util/timer.h"
+#include "kivo/uuid.h"
+#include "rudov/contentdevice/connectionmanager1server.h"
+#include "rudov/contentdevice/contentdirectory1server.h"
+
+#include <iostream>
+
+using Kivo::UPnP::SSDP::Advertisement;
+using RUdOV::ContentDevice::ConnectionManager1Impl;
+using RUdOV::ContentDevice::ConnectionManager1ServerHelper;
+using RUdOV::ContentDevice::ContentDirectory1Impl;
+using RUdOV::ContentDevice::ContentDirectory1ServerHelper;
+
+ContentHostDemoApp::ContentHostDemoApp() : _helpRequested(false) {}
+
+ContentHostDemoApp::~ContentHostDemoApp() = default;
+
+void ContentHostDemoApp::initialize(Kivo::Util::Application& self)
+{
+    loadConfiguration(0);
+    Kivo::Util::ServerApplication::initialize(self);
+}
+
+void ContentHostDemoApp::uninitialize()
+{
+    Kivo::Util::ServerApplication::uninitialize();
+}
+
+void ContentHostDemoApp::defineOptions(Kivo::Util::OptionSet& options)
+{
+    Kivo::Util::ServerApplication::defineOptions(options);
+    options.addOption(
+        Kivo::Util::Option("help", "h", "Display help information on command line arguments.")
+            .required(false)
+            .repeatable(false)
+            .callback(Kivo::Util::OptionCallback<ContentHostDemoApp>(this, &ContentHostDemoApp::handleHelp)));
+    options.addOption(Kivo::Util::Option("config-file", "c", "Load configuration data from a file.")
+                          .required(false)
+                          .repeatable(true)
+                          .argument("file")
+                          .callback(Kivo::Util::OptionCallback<ContentHostDemoApp>(
+                              this, &ContentHostDemoApp::handleConfig)));
+}
+
+void ContentHostDemoApp::handleHelp(const std::string&, const std::string&)
+{
+    _helpRequested = true;
+    displayHelp();
+    endOptionProcessing();
+}
+
+void ContentHostDemoApp::handleConfig(const std::string&, const std::string& value)
+{
+    loadConfiguration(value, 0);
+}
+
+void ContentHostDemoApp::displayHelp()
+{
+    Kivo::Util::HelpFormatter helpFormatter(options());
+    helpFormatter.setCommand(programName());
+    helpFormatter.setUsage("OPTIONS");
+    helpFormatter.setHeader("A simple UPnP MediaServer application.");
+    helpFormatter.format(std::cout);
+}
+
+Kivo::Net::NetworkInterface ContentHostDemoApp::findActiveNetworkInterface()
+{
+    for (const Kivo::Net::NetworkInterface& candidate : Kivo::Net::NetworkInterface::list())
+    {
+        if (!candidate.address().isWildcard() && !candidate.address().isLoopback() &&
+            candidate.supportsIPv4())
+            return candidate;
+    }
+    throw Kivo::IOException("No configured Ethernet interface found");
+}
+
+int ContentHostDemoApp::main(const std::vector<std::string>&)
+{
+    if (_helpRequested)
+        return Application::EXIT_OK;
+    // The settings without a default first: without them nothing starts.
+    const Kivo::UUID uuid(config().getString("upnp.device.uuid"));
+    const std::string mediaPath = config().getString("media.path");
+    // Resource URLs are made by cutting the folder's directories off the
+    // front of a file's absolute path: a relative folder would give wrong
+    // URLs, a missing one nothing to serve.
+    if (!Kivo::Path(mediaPath).isAbsolute() || !Kivo::File(mediaPath).exists() ||
+        !Kivo::File(mediaPath).isDirectory())
+        throw Kivo::InvalidArgumentException("media.path must name an existing absolute folder", mediaPath);
+    _pTimer.reset(new Kivo::Util::Timer);
+
+    const std::string interfaceName = config().getString("upnp.interface", "");
+    const Kivo::Net::NetworkInterface networkInterface =
+        interfaceName.empty() ? findActiveNetworkInterface()
+                              : Kivo::Net::NetworkInterface::forName(interfaceName, false);
+    const Kivo::Net::IPAddress address = networkInterface.address();
+    logger().information(Kivo::format("Using multicast network interface %s (%s).", networkInterface.name(),
+                                      address.toString()));
+
+    const auto port = static_cast<Kivo::UInt16>(config().getInt("http.port", 8000));
+    const int lifetime = config().getInt("upnp.adLifetime", 60);
+
+    Kivo::Net::HTTPServerParams::Ptr pParams = new Kivo::Net::HTTPServerParams;
+    pParams->setSoftwareVersion(config().getString("http.softwareVersion", ""));
+    pParams->setMaxQueued(config().getInt("http.maxQueued", 4));
+    pParams->setMaxThreads(config().getInt("http.maxThreads", 4));
+    pParams->setTimeout(Kivo::Timespan(config().getInt("http.timeout", 5), 0));
+    pParams->setKeepAlive(config().getBool("http.keepAlive", false));
+    pParams->setMaxKeepAliveRequests(config().getInt("http.maxKeepAliveRequests", 10));
+    pParams->setKeepAliveTimeout(Kivo::Timespan(config().getInt("http.keepAliveTimeout", 10), 0));
+
+    const Kivo::Net::SocketAddress httpAddress(address, port);
+    const std::string endPoint = httpAddress.toString();
+    Kivo::UPnP::GENA::TransportFactory::registerFactory();
+    Kivo::AutoPtr<Kivo::UPnP::SOAP::Listener> pSOAPListener = new Kivo::UPnP::SOAP::Listener(endPoint);
+    Kivo::AutoPtr<Kivo::UPnP::GENA::Listener> pGENAListener =
+        new Kivo::UPnP::GENA::Listener(endPoint, *_pTimer);
+
+    Kivo::Net::ServerSocket socket(Kivo::Net::SocketAddress(Kivo::Net::IPAddress(), port), 64);
+    Kivo::Net::HTTPServer server(
+        new RequestHandlerFactory(mediaPath, pSOAPListener.get(), pGENAListener.get()), socket, pParams);
+    server.start();
+
+    Kivo::Drovik::ORB& orb = Kivo::Drovik::ORB::instance();
+    const std::string soapListenerId = orb.registerListener(pSOAPListener);
+    const std::string genaListenerId = orb.registerListener(pGENAListener);
+
+    Kivo::SharedPtr<ContentDirectory1Impl> pContentDirectory(new ContentDirectory1Impl(endPoint, mediaPath));
+    Kivo::SharedPtr<ConnectionManager1Impl> pConnectionManager(new ConnectionManager1Impl);
+    ContentDirectory1ServerHelper::registerObject(pContentDirectory, "ContentDirectory.1", soapListenerId);
+    const std::string contentDirectoryEventURI = ContentDirectory1ServerHelper::registerObject(
+        pContentDirectory, "ContentDirectory.1", genaListenerId);
+    ConnectionManager1ServerHelper::registerObject(pConnectionManager, "ConnectionManager.1", soapListenerId);
+    const std::string connectionManagerEventURI = ConnectionManager1ServerHelper::registerObject(
+        pConnectionManager, "ConnectionManager.1", genaListenerId);
+
+    ContentDirectory1ServerHelper::enableEvents(contentDirectoryEventURI, pGENAListener->protocol());
+    ConnectionManager1ServerHelper::enableEvents(connectionManagerEventURI, pGENAListener->protocol());
+    pGENAListener->registerStateProvider(contentDirectoryEventURI, pContentDirectory.get());
+    pGENAListener->registerStateProvider(connectionManagerEventURI, pConnectionManager.get());
+
+    // Address reuse on: control points on the same host share port 1900,
+    // as every SSDP stack does.
+    Kivo::Net::MulticastSocket ssdpSocket(
+        Kivo::Net::SocketAddress(Kivo::Net::IPAddress(), Kivo::UPnP::SSDP::SSDPResponder::MULTICAST_PORT),
+        true);
+    ssdpSocket.setLoopback(true);
+    ssdpSocket.setTimeToLive(4);
+    ssdpSocket.setInterface(networkInterface);
+    Kivo::UPnP::SSDP::SSDPResponder responder(*_pTimer, ssdpSocket);
+    const std::string location = "http://" + endPoint + "/upnp/rootdevice.xml";
+    responder.publish(new Advertisement(Advertisement::AD_ROOT_DEVICE, uuid, location, lifetime));
+    responder.publish(new Advertisement(Advertisement::AD_DEVICE, uuid, location, lifetime));
+    for (const char* type :
+         {"urn:schemas-upnp-org:device:MediaServer:1", "urn:schemas-upnp-org:service:ContentDirectory:1",
+          "urn:schemas-upnp-org:service:ConnectionManager:1"})
+        responder.publish(new Advertisement(uuid, Kivo::UPnP::URN(type), location, lifetime));
+    ssdpSocket.joinGroup(responder.groupAddress().host(), networkInterface);
+    responder.start();
+
+    waitForTermination();
+
+    server.stop();
+    responder.stop();
+    Kivo::Thread::sleep(500);
+    ssdpSocket.leaveGroup(responder.groupAddress().host(), networkInterface);
+    pGENAListener->unregisterStateProvider(connectionManagerEventURI);
+    pGENAListener->unregisterStateProvider(contentDirectoryEventURI);
+    orb.shutdown();
+    return Application::EXIT_OK;
+}

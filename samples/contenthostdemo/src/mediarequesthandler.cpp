@@ -1,0 +1,226 @@
+#include "mediarequesthandler.h"
+
+#include "mediatables.h"
+
+#include "kivo/datetimeformat.h"
+#include "kivo/datetimeformatter.h"
+#include "kivo/exception.h"
+#include "kivo/file.h"
+#include "kivo/filestream.h"
+#include "kivo/format.h"
+#include "kivo/net/httpserverrequest.h"
+#include "kivo/net/httpserverresponse.h"
+#include "kivo/path.h"
+#include "kivo/uri.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <sys/stat.h>
+
+using Kivo::Net::HTTPResponse;
+
+namespace RUdOV
+{
+namespace ContentDevice
+{
+
+namespace
+{
+
+const std::string TRANSFER_MODE("transferMode.dlna.org");
+
+void answer(Kivo::Net::HTTPServerResponse& response, HTTPResponse::HTTPStatus status)
+{
+    response.setStatusAndReason(status);
+    response.setContentLength(0);
+    response.send();
+}
+
+// The real path of an existing file, "" when it cannot be resolved.
+std::string realPath(const std::string& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+// Whether path names a regular file inside the folder, after every
+// symbolic link on the way has been followed.
+bool isRegularFileInside(const std::string& path, const std::string& folder)
+{
+    const std::string file = realPath(path);
+    std::string root = realPath(folder);
+    if (file.empty() || root.empty())
+        return false;
+    if (root.back() != '/')
+        root += '/';
+    struct stat status
+    {
+    };
+    return file.compare(0, root.size(), root) == 0 && ::stat(file.c_str(), &status) == 0 &&
+           S_ISREG(status.st_mode);
+}
+
+// Reads decimal digits at pos into value; false when a digit would make
+// the value overflow. No digit at all gives 0.
+bool readNumber(const std::string& text, std::string::size_type& pos, Kivo::UInt64& value)
+{
+    value = 0;
+    for (; pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])); ++pos)
+    {
+        const unsigned digit = static_cast<unsigned>(text[pos] - '0');
+        if (value > (std::numeric_limits<Kivo::UInt64>::max() - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+} // namespace
+
+MediaRequestHandler::MediaRequestHandler(const std::string& mediaPath) : _mediaPath(mediaPath) {}
+
+MediaRequestHandler::~MediaRequestHandler() = default;
+
+void MediaRequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request,
+                                        Kivo::Net::HTTPServerResponse& response)
+{
+    std::string decoded;
+    try
+    {
+        Kivo::URI::decode(request.getURI(), decoded);
+    }
+    catch (const Kivo::SyntaxException&)
+    {
+        answer(response, HTTPResponse::HTTP_BAD_REQUEST);
+        return;
+    }
+    // Names that could leave the folder or hide a second name are refused
+    // before the file system sees them.
+    if (decoded.find('\0') != std::string::npos || decoded.find('\\') != std::string::npos ||
+        decoded.find("..") != std::string::npos)
+    {
+        answer(response, HTTPResponse::HTTP_BAD_REQUEST);
+        return;
+    }
+    Kivo::Path uriPath(decoded, Kivo::Path::PATH_UNIX);
+    Kivo::Path path;
+    path.parseDirectory(_mediaPath);
+    for (int i = 1; i < uriPath.depth(); ++i)
+        path.pushDirectory(uriPath.directory(i));
+    path.setFileName(uriPath.getFileName());
+    const std::string filePath = path.toString();
+    if (uriPath.depth() < 1 || uriPath.getFileName().empty() || !isRegularFileInside(filePath, _mediaPath))
+    {
+        answer(response, HTTPResponse::HTTP_NOT_FOUND);
+        return;
+    }
+    const Kivo::File file(filePath);
+    const Kivo::UInt64 fileSize = file.getSize();
+    const std::string extension = extensionOf(path.getFileName());
+    const std::string& method = request.getMethod();
+    if (method != "GET" && method != "HEAD")
+    {
+        answer(response, HTTPResponse::HTTP_METHOD_NOT_ALLOWED);
+        return;
+    }
+    const std::string mimeType = mimeTypeFor(extension);
+    response.set("Last-Modified",
+                 Kivo::DateTimeFormatter::format(file.getLastModified(), Kivo::DateTimeFormat::HTTP_FORMAT));
+    response.set("Accept-Ranges", "bytes");
+    response.setContentType(mimeType);
+    response.set("contentFeatures.dlna.org", dlnaFeaturesFor(extension));
+    response.set(TRANSFER_MODE, request.get(TRANSFER_MODE, "Streaming"));
+    if (method == "HEAD")
+    {
+        response.setContentLength64(static_cast<Kivo::Int64>(fileSize));
+        response.send();
+    }
+    else if (request.has("Range"))
+    {
+        Kivo::UInt64 rangeStart = 0;
+        Kivo::UInt64 rangeLength = 0;
+        if (parseRange(request.get("Range"), fileSize, rangeStart, rangeLength))
+            sendRange(response, filePath, fileSize, rangeStart, rangeLength);
+        else
+        {
+            // What the file holds, so that the client can ask again.
+            response.set("Content-Range", Kivo::format("bytes */%?d", fileSize));
+            answer(response, HTTPResponse::HTTP_REQUESTED_RANGE_NOT_SATISFIABLE);
+        }
+    }
+    else
+        response.sendFile(filePath, mimeType);
+}
+
+bool MediaRequestHandler::parseRange(const std::string& rangeValue, Kivo::UInt64 fileSize,
+                                     Kivo::UInt64& rangeStart, Kivo::UInt64& rangeLength)
+{
+    std::string::size_type pos = 0;
+    while (pos < rangeValue.size() && std::isspace(static_cast<unsigned char>(rangeValue[pos])))
+        ++pos;
+    const auto equals = rangeValue.find('=', pos);
+    if (equals == std::string::npos || rangeValue.compare(pos, equals - pos, "bytes") != 0 ||
+        equals + 1 >= rangeValue.size())
+        return false;
+    pos = equals + 1;
+    if (rangeValue[pos] == '-')
+    {
+        Kivo::UInt64 suffix = 0;
+        ++pos;
+        if (!readNumber(rangeValue, pos, suffix) || suffix == 0 || fileSize == 0)
+            return false;
+        rangeLength = suffix < fileSize ? suffix : fileSize;
+        rangeStart = fileSize - rangeLength;
+        return true;
+    }
+    if (!std::isdigit(static_cast<unsigned char>(rangeValue[pos])))
+        return false;
+    Kivo::UInt64 first = 0;
+    if (!readNumber(rangeValue, pos, first) || pos >= rangeValue.size() || rangeValue[pos] != '-')
+        return false;
+    ++pos;
+    if (first >= fileSize)
+        return false;
+    Kivo::UInt64 last = fileSize - 1;
+    if (pos < rangeValue.size() && std::isdigit(static_cast<unsigned char>(rangeValue[pos])))
+    {
+        if (!readNumber(rangeValue, pos, last) || last < first)
+            return false;
+        if (last >= fileSize)
+            last = fileSize - 1;
+    }
+    rangeStart = first;
+    rangeLength = last - first + 1;
+    return true;
+}
+
+void MediaRequestHandler::sendRange(Kivo::Net::HTTPServerResponse& response, const std::string& path,
+                                    Kivo::UInt64 fileSize, Kivo::UInt64 rangeStart, Kivo::UInt64 rangeLength)
+{
+    response.setStatusAndReason(HTTPResponse::HTTP_PARTIAL_CONTENT);
+    response.setContentLength64(static_cast<Kivo::Int64>(rangeLength));
+    response.set("Content-Range",
+                 Kivo::format("bytes %?d-%?d/%?d", rangeStart, rangeStart + rangeLength - 1, fileSize));
+    std::ostream& body = response.send();
+    Kivo::FileInputStream in(path);
+    in.seekg(static_cast<std::streamoff>(rangeStart));
+    char buffer[8192];
+    Kivo::UInt64 remaining = rangeLength;
+    while (remaining > 0)
+    {
+        const std::streamsize wanted =
+            static_cast<std::streamsize>(remaining < sizeof(buffer) ? remaining : sizeof(buffer));
+        in.read(buffer, wanted);
+        const std::streamsize got = in.gcount();
+        if (got <= 0)
+            break;
+        body.write(buffer, got);
+        remaining -= static_cast<Kivo::UInt64>(got);
+    }
+}
+
+} // namespace ContentDevice
+} // namespace RUdOV

@@ -1,0 +1,59 @@
+#include "mediatables.h"
+
+#include "kivo/ascii.h"
+#include "kivo/format.h"
+#include "kivo/util/application.h"
+
+namespace RUdOV
+{
+namespace ContentDevice
+{
+
+namespace
+{
+
+std::string lookUp(const std::string& pattern, const std::string& extension, const std::string& fallback)
+{
+    return Kivo::Util::Application::instance().config().getString(Kivo::format(pattern, extension), fallback);
+}
+
+} // namespace
+
+std::string extensionOf(const std::string& fileName)
+{
+    const auto dot = fileName.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
+    for (auto& c : extension)
+        c = Kivo::Ascii::toLower(c);
+    return extension;
+}
+
+std::string mimeTypeFor(const std::string& extension)
+{
+    return lookUp("media.mimeType.%s", extension, "application/binary");
+}
+
+std::string upnpClassFor(const std::string& extension)
+{
+    return lookUp("media.class.%s", extension, "object.item");
+}
+
+std::string dlnaProfileFor(const std::string& extension)
+{
+    return lookUp("dlna.profile.%s", extension, "");
+}
+
+std::string dlnaFlagsFor(const std::string& extension)
+{
+    return lookUp("dlna.flags.%s", extension, "00000000");
+}
+
+std::string dlnaFeaturesFor(const std::string& extension)
+{
+    return Kivo::format(
+        "DLNA.ORG_PN=%s;DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=%s000000000000000000000000",
+        dlnaProfileFor(extension), dlnaFlagsFor(extension));
+}
+
+} // namespace ContentDevice
+} // namespace RUdOV

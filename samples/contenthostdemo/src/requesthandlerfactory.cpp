@@ -1,0 +1,337 @@
+#include "requesthandlerfactory.h"
+
+#include "mediarequesthandler.h"
+
+#include "kivo/datetime.h"
+#include "kivo/datetimeformat.h"
+#include "kivo/datetimeformatter.h"
+#include "kivo/datetimeparser.h"
+#include "kivo/net/httpserverrequest.h"
+#include "kivo/net/httpserverresponse.h"
+#include "kivo/net/socketaddress.h"
+#include "kivo/upnp/gena/requesthandler.h"
+#include "kivo/upnp/soap/requesthandler.h"
+#include "kivo/util/application.h"
+
+#include <algorithm>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+void applyContentLanguage(const Kivo::Net::HTTPServerRequest& request,
+                          Kivo::Net::HTTPServerResponse& response)
+{
+    if (request.has("Accept-Language"))
+        response.set("Content-Language", "en");
+}
+
+// A service description written from tables: state variables (name,
+// sendEvents, data type, allowed values) and actions (name, arguments as
+// name, direction, related variable). Lines end in CR LF; each nesting
+// level is indented by two more spaces.
+struct StateVariable
+{
+    // extraLine: a child element between name and data type;
+    // dataTypeIndent: the data type line's indentation.
+    StateVariable(std::string name_, std::string sendEvents_, std::string dataType_,
+                  std::vector<std::string> allowed_ = {}, std::string extraLine_ = "",
+                  std::string dataTypeIndent_ = "      ")
+        : name(std::move(name_)), sendEvents(std::move(sendEvents_)), dataType(std::move(dataType_)),
+          allowed(std::move(allowed_)), extraLine(std::move(extraLine_)),
+          dataTypeIndent(std::move(dataTypeIndent_))
+    {
+    }
+
+    std::string name;
+    std::string sendEvents;
+    std::string dataType;
+    std::vector<std::string> allowed;
+    std::string extraLine;
+    std::string dataTypeIndent;
+};
+
+struct ActionArgument
+{
+    std::string name;
+    std::string direction;
+    std::string variable;
+};
+
+struct Action
+{
+    std::string name;
+    std::vector<ActionArgument> arguments;
+};
+
+std::string scpd(const std::vector<StateVariable>& variables, const std::vector<Action>& actions)
+{
+    std::string text;
+    auto line = [&text](const std::string& content) { text += content + "\r\n"; };
+    line("<?xml version=\"1.0\"?>");
+    line("<scpd xmlns=\"urn:schemas-upnp-org:service-1-0\">");
+    line("  <specVersion>");
+    line("    <major>1</major>");
+    line("    <minor>0</minor>");
+    line("  </specVersion>");
+    line("  <serviceStateTable>");
+    for (const auto& variable : variables)
+    {
+        line("    <stateVariable sendEvents=\"" + variable.sendEvents + "\">");
+        line("      <name>" + variable.name + "</name>");
+        if (!variable.extraLine.empty())
+            line("      " + variable.extraLine);
+        line(variable.dataTypeIndent + "<dataType>" + variable.dataType + "</dataType>");
+        if (!variable.allowed.empty())
+        {
+            line("      <allowedValueList>");
+            for (const auto& value : variable.allowed)
+                line("        <allowedValue>" + value + "</allowedValue>");
+            line("      </allowedValueList>");
+        }
+        line("    </stateVariable>");
+    }
+    line("  </serviceStateTable>");
+    line("  <actionList>");
+    for (const auto& action : actions)
+    {
+        line("    <action>");
+        line("      <name>" + action.name + "</name>");
+        line("      <argumentList>");
+        for (const auto& argument : action.arguments)
+        {
+            line("        <argument>");
+            line("          <name>" + argument.name + "</name>");
+            line("          <direction>" + argument.direction + "</direction>");
+            line("          <relatedStateVariable>" + argument.variable + "</relatedStateVariable>");
+            line("        </argument>");
+        }
+        line("      </argumentList>");
+        line("    </action>");
+    }
+    line("  </actionList>");
+    line("</scpd>");
+    return text;
+}
+
+// The fixed modification time of both service descriptions.
+const Kivo::DateTime DESCRIPTION_TIME(2013, 1, 4, 8, 27, 15);
+
+// Sets the validation fields; answers 304 and returns false when the
+// client's copy is current.
+bool checkModified(Kivo::Net::HTTPServerRequest& request, std::size_t length)
+{
+    Kivo::Net::HTTPServerResponse& response = request.response();
+    response.setChunkedTransferEncoding(false);
+    response.set("Last-Modified",
+                 Kivo::DateTimeFormatter::format(DESCRIPTION_TIME, Kivo::DateTimeFormat::HTTP_FORMAT));
+    if (request.has("If-Modified-Since"))
+    {
+        int tzd = 0;
+        const Kivo::DateTime since = Kivo::DateTimeParser::parse(request.get("If-Modified-Since"), tzd);
+        if (DESCRIPTION_TIME <= since)
+        {
+            response.setContentLength(0);
+            response.setStatusAndReason(Kivo::Net::HTTPResponse::HTTP_NOT_MODIFIED);
+            response.send();
+            return false;
+        }
+    }
+    response.setContentLength(static_cast<std::streamsize>(length));
+    return true;
+}
+
+void serveDescription(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response,
+                      const std::string& document)
+{
+    response.setChunkedTransferEncoding(true);
+    response.setContentType("text/xml");
+    applyContentLanguage(request, response);
+    if (checkModified(request, document.size()))
+        response.send() << document;
+}
+
+std::string serviceBlock(const std::string& service, const std::string& object)
+{
+    const std::string i = "        ";
+    return "      <service>\n" + i + "<serviceType>urn:schemas-upnp-org:service:" + service +
+           ":1</serviceType>\n" + i + "<serviceId>urn:upnp-org:serviceId:" + service + ".1</serviceId>\n" +
+           i + "<SCPDURL>/upnp/" + object + ".xml</SCPDURL>\n" + i + "<controlURL>/upnp-control/" + object +
+           "/" + service + ".1</controlURL>\n" + i + "<eventSubURL>/upnp-eventing/" + object + "/" + service +
+           ".1</eventSubURL>\n      </service>\n";
+}
+
+} // namespace
+
+const std::string& connectionManagerDescription()
+{
+    static const std::string document = scpd(
+        {{"SourceProtocolInfo", "yes", "string", {}},
+         {"SinkProtocolInfo", "yes", "string", {}},
+         {"CurrentConnectionIDs", "yes", "string", {}},
+         {"A_ARG_TYPE_ConnectionStatus",
+          "no",
+          "string",
+          {"OK", "ContentFormatMismatch", "InsufficientBandwidth", "UnreliableChannel", "Unknown"}},
+         {"A_ARG_TYPE_ConnectionManager", "no", "string", {}, "", "       "},
+         {"A_ARG_TYPE_Direction", "no", "string", {"Input", "Output"}},
+         {"A_ARG_TYPE_ProtocolInfo", "no", "string", {}},
+         {"A_ARG_TYPE_ConnectionID", "no", "i4", {}},
+         {"A_ARG_TYPE_AVTransportID", "no", "i4", {}},
+         {"A_ARG_TYPE_RcsID", "no", "i4", {}}},
+        {{"GetProtocolInfo", {{"Source", "out", "SourceProtocolInfo"}, {"Sink", "out", "SinkProtocolInfo"}}},
+         {"PrepareForConnection",
+          {{"RemoteProtocolInfo", "in", "A_ARG_TYPE_ProtocolInfo"},
+           {"PeerConnectionManager", "in", "A_ARG_TYPE_ConnectionManager"},
+           {"PeerConnectionID", "in", "A_ARG_TYPE_ConnectionID"},
+           {"Direction", "in", "A_ARG_TYPE_Direction"},
+           {"ConnectionID", "out", "A_ARG_TYPE_ConnectionID"},
+           {"AVTransportID", "out", "A_ARG_TYPE_AVTransportID"},
+           {"RcsID", "out", "A_ARG_TYPE_RcsID"}}},
+         {"ConnectionComplete", {{"ConnectionID", "in", "A_ARG_TYPE_ConnectionID"}}},
+         {"GetCurrentConnectionIDs", {{"ConnectionIDs", "out", "CurrentConnectionIDs"}}},
+         {"GetCurrentConnectionInfo",
+          {{"ConnectionID", "in", "A_ARG_TYPE_ConnectionID"},
+           {"RcsID", "out", "A_ARG_TYPE_RcsID"},
+           {"AVTransportID", "out", "A_ARG_TYPE_AVTransportID"},
+           {"ProtocolInfo", "out", "A_ARG_TYPE_ProtocolInfo"},
+           {"PeerConnectionManager", "out", "A_ARG_TYPE_ConnectionManager"},
+           {"PeerConnectionID", "out", "A_ARG_TYPE_ConnectionID"},
+           {"Direction", "out", "A_ARG_TYPE_Direction"},
+           {"Status", "out", "A_ARG_TYPE_ConnectionStatus"}}}});
+    return document;
+}
+
+const std::string& contentDirectoryDescription()
+{
+    static const std::string document =
+        scpd({{"A_ARG_TYPE_ObjectID", "no", "string", {}},
+              {"A_ARG_TYPE_Result", "no", "string", {}},
+              {"A_ARG_TYPE_BrowseFlag", "no", "string", {"BrowseMetadata", "BrowseDirectChildren"}},
+              {"A_ARG_TYPE_Filter", "no", "string", {}},
+              {"A_ARG_TYPE_SortCriteria", "no", "string", {}},
+              {"A_ARG_TYPE_Index", "no", "ui4", {}},
+              {"A_ARG_TYPE_Count", "no", "ui4", {}},
+              {"A_ARG_TYPE_UpdateID", "no", "ui4", {}},
+              {"SearchCapabilities", "no", "string", {}},
+              {"SortCapabilities", "no", "string", {}},
+              {"SystemUpdateID", "yes", "ui4", {}, "<sendEventsAttribute>yes</sendEventsAttribute>"}},
+             {{"GetSearchCapabilities", {{"SearchCaps", "out", "SearchCapabilities"}}},
+              {"GetSortCapabilities", {{"SortCaps", "out", "SortCapabilities"}}},
+              {"GetSystemUpdateID", {{"Id", "out", "SystemUpdateID"}}},
+              {"Browse",
+               {{"ObjectID", "in", "A_ARG_TYPE_ObjectID"},
+                {"BrowseFlag", "in", "A_ARG_TYPE_BrowseFlag"},
+                {"Filter", "in", "A_ARG_TYPE_Filter"},
+                {"StartingIndex", "in", "A_ARG_TYPE_Index"},
+                {"RequestedCount", "in", "A_ARG_TYPE_Count"},
+                {"SortCriteria", "in", "A_ARG_TYPE_SortCriteria"},
+                {"Result", "out", "A_ARG_TYPE_Result"},
+                {"NumberReturned", "out", "A_ARG_TYPE_Count"},
+                {"TotalMatches", "out", "A_ARG_TYPE_Count"},
+                {"UpdateID", "out", "A_ARG_TYPE_UpdateID"}}}});
+    return document;
+}
+
+void RootDeviceDescription::handleRequest(Kivo::Net::HTTPServerRequest& request,
+                                          Kivo::Net::HTTPServerResponse& response)
+{
+    const Kivo::Util::AbstractConfiguration& config = Kivo::Util::Application::instance().config();
+    auto value = [&config](const std::string& key) { return config.getString("upnp.device." + key); };
+    const std::string text =
+        "<?xml version=\"1.0\"?>\n<root xmlns=\"urn:schemas-upnp-org:device-1-0\">\n  <specVersion>\n"
+        "    <major>1</major>\n    <minor>0</minor>\n  </specVersion>\n  <URLBase>http://" +
+        request.serverAddress().toString() +
+        "</URLBase>\n  <device>\n"
+        "    <dlna:X_DLNADOC xmlns:dlna=\"urn:schemas-dlna-org:device-1-0\">DMS-1.50</dlna:X_DLNADOC>\n"
+        "    <deviceType>urn:schemas-upnp-org:device:MediaServer:1</deviceType>\n    <friendlyName>" +
+        value("friendlyName") + "</friendlyName>\n    <manufacturer>" + value("manufacturer") +
+        "</manufacturer>\n    <manufacturerURL>" + value("manufacturerURL") +
+        "</manufacturerURL>\n    <modelDescription>" + value("modelDescription") +
+        "</modelDescription>\n    <modelName>" + value("modelName") +
+        "</modelName>\n    <UDN>uuid:" + value("uuid") + "</UDN>\n    <serviceList>\n" +
+        serviceBlock("ContentDirectory", "ContentDirectory1") +
+        serviceBlock("ConnectionManager", "ConnectionManager1") +
+        "    </serviceList>\n    <presentationURL>/index.html</presentationURL>\n  </device>\n</root>\n";
+    response.setContentType("text/xml");
+    applyContentLanguage(request, response);
+    response.setContentLength(static_cast<std::streamsize>(text.size()));
+    std::ostream& body = response.send();
+    for (std::size_t pos = 0; pos < text.size(); pos += 8192)
+        body.write(text.data() + pos,
+                   static_cast<std::streamsize>(std::min<std::size_t>(8192, text.size() - pos)));
+}
+
+void ConnectionManager1::handleRequest(Kivo::Net::HTTPServerRequest& request,
+                                       Kivo::Net::HTTPServerResponse& response)
+{
+    serveDescription(request, response, connectionManagerDescription());
+}
+
+void ContentDirectory1::handleRequest(Kivo::Net::HTTPServerRequest& request,
+                                      Kivo::Net::HTTPServerResponse& response)
+{
+    serveDescription(request, response, contentDirectoryDescription());
+}
+
+void IndexPage::handleRequest(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response)
+{
+    response.setChunkedTransferEncoding(true);
+    response.setContentType("text/html");
+    applyContentLanguage(request, response);
+    response.send() << "\n<html>\n<head>\n<title>Pellmark UPnP MediaServer Demo</title>\n</head>\n<body>\n"
+                       "<h1>Pellmark UPnP MediaServer Demo</h1>\n"
+                       "<p>A simple implementation of the UPnP MediaServer device.</p>\n<hr>\n"
+                       "<i>A sample program of the Kivo libraries.</i>\n</body>\n</html>\n";
+}
+
+void NotFoundPage::handleRequest(Kivo::Net::HTTPServerRequest&, Kivo::Net::HTTPServerResponse& response)
+{
+    response.setStatusAndReason(Kivo::Net::HTTPResponse::HTTP_NOT_FOUND);
+    response.setChunkedTransferEncoding(true);
+    response.setContentType("text/html");
+    response.send() << "<html><head><title>Not Found</title></head><body><h1>Not Found</h1></body>";
+}
+
+RequestHandlerFactory::RequestHandlerFactory(const std::string& mediaPath,
+                                             Kivo::UPnP::SOAP::Listener* pSOAPListener,
+                                             Kivo::UPnP::GENA::Listener* pGENAListener)
+    : _mediaPath(mediaPath), _pSOAPListener(pSOAPListener), _pGENAListener(pGENAListener),
+      _logger(Kivo::Logger::get("RequestHandlerFactory"))
+{
+}
+
+Kivo::Net::HTTPRequestHandler*
+RequestHandlerFactory::createRequestHandler(const Kivo::Net::HTTPServerRequest& request)
+{
+    const std::string& method = request.getMethod();
+    const std::string& uri = request.getURI();
+    if (_logger.information())
+        _logger.information(method + " " + uri + " (" + request.clientAddress().toString() + ")");
+    if (method == "GET" || method == "HEAD" || method == "POST")
+    {
+        if (uri == "/upnp/rootdevice.xml")
+            return new RootDeviceDescription;
+        if (uri == "/upnp/ContentDirectory1.xml")
+            return new ContentDirectory1;
+        if (uri == "/upnp/ConnectionManager1.xml")
+            return new ConnectionManager1;
+        if (startsWith(uri, "/upnp-control/"))
+            return new Kivo::UPnP::SOAP::RequestHandler(*_pSOAPListener);
+        if (startsWith(uri, "/media/"))
+            return new RUdOV::ContentDevice::MediaRequestHandler(_mediaPath);
+        if (uri == "/" || uri == "/index.html")
+            return new IndexPage;
+        return new NotFoundPage;
+    }
+    if ((method == "SUBSCRIBE" || method == "UNSUBSCRIBE") && startsWith(uri, "/upnp-eventing/"))
+        return new Kivo::UPnP::GENA::RequestHandler(*_pGENAListener);
+    return nullptr;
+}

@@ -1,0 +1,304 @@
+// The content directory over a media folder: the DIDL-Lite it answers
+// Browse with, the windows of a listing, hidden entries, the UPnP errors,
+// and the connection manager's fixed answers.
+
+#include "connectionmanager1impl.h"
+#include "contentdirectory1impl.h"
+#include "mediafolder.h"
+#include "mediatables.h"
+
+#include "kivo/datetimeformatter.h"
+#include "kivo/md5engine.h"
+#include "kivo/upnp/upnpexception.h"
+#include "kivo/uri.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace RUdOV::ContentDevice;
+using RUdOV::ContentDevice::Test::MediaFolder;
+using Lines = std::vector<std::string>;
+
+namespace
+{
+
+const std::string ADDRESS = "192.168.1.10:8000";
+const std::string HEAD = "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
+                         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                         "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">\n";
+const std::string TAIL = "</DIDL-Lite>\n";
+const std::string NO_FEATURES =
+    "DLNA.ORG_PN=;DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=" + std::string(32, '0');
+
+std::string idOf(const std::string& path)
+{
+    Kivo::MD5Engine md5;
+    md5.update(path);
+    return Kivo::DigestEngine::digestToHex(md5.digest());
+}
+
+std::string today(const std::string& path)
+{
+    return Kivo::DateTimeFormatter::format(Kivo::File(path).getLastModified(), "%Y-%m-%d");
+}
+
+std::string container(const std::string& id, const std::string& parent, int children,
+                      const std::string& title)
+{
+    return "\t<container childCount=\"" + std::to_string(children) + "\" id=\"" + id + "\" parentID=\"" +
+           parent + "\" restricted=\"false\" searchable=\"false\">\n\t\t<dc:title>" + title +
+           "</dc:title>\n\t\t<upnp:class>object.container.storageFolder</upnp:class>\n\t</container>\n";
+}
+
+std::string item(const std::string& path, const std::string& parent, const std::string& title,
+                 const std::string& features, const std::string& size, const std::string& url,
+                 const std::string& mime = "application/binary", const std::string& upnpClass = "object.item")
+{
+    return "\t<item id=\"" + idOf(path) + "\" parentID=\"" + parent +
+           "\" restricted=\"false\">\n\t\t<dc:title>" + title + "</dc:title>\n\t\t<dc:date>" + today(path) +
+           "</dc:date>\n\t\t<upnp:class>" + upnpClass +
+           "</upnp:class>\n\t\t<res protocolInfo=\"http-get:*:" + mime + ":" + features + "\" size=\"" +
+           size + "\">" + url + "</res>\n\t</item>\n";
+}
+
+struct Browsed
+{
+    std::string result;
+    Kivo::UInt32 returned = 99;
+    Kivo::UInt32 total = 99;
+    Kivo::UInt32 update = 99;
+};
+
+class ContentDirectory : public ::testing::Test
+{
+protected:
+    Browsed browse(const std::string& id, const std::string& flag, Kivo::UInt32 start = 0,
+                   Kivo::UInt32 count = 0)
+    {
+        Browsed b;
+        directory.browse(id, flag, "*", start, count, "", b.result, b.returned, b.total, b.update);
+        return b;
+    }
+
+    MediaFolder media;
+    ContentDirectory1Impl directory{ADDRESS, media.path()};
+};
+
+TEST_F(ContentDirectory, ChildrenOfTheRootAreTheExactDocument)
+{
+    media.mkdir("Music");
+    media.write("Music/a.mp3", 1);
+    media.write("Music/b.mp3", 2);
+    media.write("Music/c.mp3", 3);
+    media.write("Music/.hidden.mp3", 4);
+    media.write("clip.bin", 1024);
+    media.write(".secret", 5);
+
+    const Browsed b = browse("0", "BrowseDirectChildren");
+    std::string expected = HEAD;
+    for (const auto& name : media.listing())
+    {
+        if (name == "Music")
+            expected += container(idOf(media.file("Music")), "0", 3, "Music");
+        else if (name == "clip.bin")
+            expected += item(media.file("clip.bin"), "0", "clip", NO_FEATURES, "1024",
+                             "http://" + ADDRESS + "/media/clip.bin");
+    }
+    EXPECT_EQ(expected + TAIL, b.result);
+    EXPECT_EQ(2u, b.returned);
+    EXPECT_EQ(2u, b.total);
+    EXPECT_EQ(0u, b.update);
+
+    // The root's own entry counts visible children only.
+    const Browsed root = browse("0", "BrowseMetadata", 5, 5);
+    EXPECT_EQ(HEAD + container("0", "-1", 2, "Media Library") + TAIL, root.result);
+    EXPECT_EQ(1u, root.returned);
+    EXPECT_EQ(1u, root.total);
+
+    // A listed file is known now: its metadata has the plain protocol info.
+    const Browsed clip = browse(idOf(media.file("clip.bin")), "BrowseMetadata");
+    EXPECT_EQ(
+        HEAD +
+            item(media.file("clip.bin"), "0", "clip", "*", "1024", "http://" + ADDRESS + "/media/clip.bin") +
+            TAIL,
+        clip.result);
+    // An item has no children: an empty document, all numbers 0.
+    const Browsed none = browse(idOf(media.file("clip.bin")), "BrowseDirectChildren");
+    EXPECT_EQ("<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
+              "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+              "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\"></DIDL-Lite>\n",
+              none.result);
+    EXPECT_EQ(0u, none.returned + none.total + none.update);
+}
+
+TEST_F(ContentDirectory, WindowsOfAListingSkipHiddenEntries)
+{
+    for (int i = 0; i < 10; ++i)
+        media.write("f" + std::to_string(i) + ".bin", 1);
+    media.write(".hidden", 1);
+    Lines visible;
+    for (const auto& name : media.listing())
+        if (name[0] != '.')
+            visible.push_back(name);
+
+    struct Window
+    {
+        Kivo::UInt32 start;
+        Kivo::UInt32 count;
+        std::size_t first;
+        std::size_t returned;
+    };
+    const std::vector<Window> windows = {
+        {2, 3, 2, 3},
+        {0, 0, 0, 10},
+        {7, 0, 7, 3},
+        {8, 5, 8, 2},
+        {10, 1, 10, 0},
+        {4000000000u, 0, 10, 0},
+        // A count that reaches past the largest index does not wrap around.
+        {2, 4294967295u, 2, 8},
+    };
+    for (const auto& w : windows)
+    {
+        SCOPED_TRACE(std::to_string(w.start) + "+" + std::to_string(w.count));
+        const Browsed b = browse("0", "BrowseDirectChildren", w.start, w.count);
+        EXPECT_EQ(w.returned, b.returned);
+        EXPECT_EQ(10u, b.total);
+        Lines titles;
+        for (auto pos = b.result.find("<dc:title>"); pos != std::string::npos;
+             pos = b.result.find("<dc:title>", pos + 1))
+            titles.push_back(b.result.substr(pos + 10, b.result.find('<', pos + 10) - pos - 10) + ".bin");
+        EXPECT_EQ(Lines(visible.begin() + w.first, visible.begin() + w.first + w.returned), titles);
+    }
+}
+
+TEST_F(ContentDirectory, ReservedCharactersAreEncodedInUrlsAndEscapedInText)
+{
+    media.mkdir("My.Music");
+    media.write("My.Music/a&b #1?<x>.mp3", 7);
+    media.application.config().setString("media.mimeType.mp3", "audio/mpeg");
+    media.application.config().setString("media.class.mp3", "object.item.audioItem.musicTrack");
+    media.application.config().setString("dlna.profile.mp3", "MP3");
+    media.application.config().setString("dlna.flags.mp3", "01700000");
+
+    const Browsed root = browse("0", "BrowseDirectChildren");
+    // A folder's title is its name up to the last dot.
+    EXPECT_NE(std::string::npos, root.result.find("<dc:title>My</dc:title>")) << root.result;
+    const Browsed b = browse(idOf(media.file("My.Music")), "BrowseDirectChildren");
+    const std::string features =
+        "DLNA.ORG_PN=MP3;DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000" + std::string(24, '0');
+    EXPECT_EQ(HEAD +
+                  item(media.file("My.Music/a&b #1?<x>.mp3"), idOf(media.file("My.Music")),
+                       "a&amp;b #1?&lt;x&gt;", features, "7",
+                       "http://" + ADDRESS + "/media/My.Music/a%26b%20%231%3F%3Cx%3E.mp3", "audio/mpeg",
+                       "object.item.audioItem.musicTrack") +
+                  TAIL,
+              b.result);
+}
+
+TEST_F(ContentDirectory, MediaValuesAreLookedUpByLowerCaseExtension)
+{
+    media.application.config().setString("media.mimeType.mp3", "audio/mpeg");
+    EXPECT_EQ("mp3", extensionOf("Song.MP3"));
+    EXPECT_EQ("", extensionOf("README"));
+    EXPECT_EQ("audio/mpeg", mimeTypeFor(extensionOf("Song.MP3")));
+    EXPECT_EQ("application/binary", mimeTypeFor("ogg"));
+    EXPECT_EQ("object.item", upnpClassFor("mp3"));
+    EXPECT_EQ("", dlnaProfileFor("mp3"));
+    EXPECT_EQ("00000000", dlnaFlagsFor("mp3"));
+}
+
+TEST_F(ContentDirectory, ErrorsCarryTheirUPnPCodes)
+{
+    media.write("never-listed.bin", 1);
+    std::string s;
+    Kivo::UInt32 u = 0;
+    const Kivo::URI uri;
+    struct ErrorCase
+    {
+        std::string name;
+        std::function<void()> call;
+        int code;
+        std::string message;
+    };
+    const std::vector<ErrorCase> cases = {
+        {"unknown id", [&] { browse("1234", "BrowseMetadata"); }, 601, "objectID"},
+        {"id never listed", [&] { browse(idOf(media.file("never-listed.bin")), "BrowseMetadata"); }, 601,
+         "objectID"},
+        {"bad flag", [&] { browse("0", "browsemetadata"); }, 601, "browseFlag"},
+        {"CreateObject", [&] { directory.createObject("0", "", s, s); }, 602, "CreateObject"},
+        {"CreateReference", [&] { directory.createReference("0", "1", s); }, 602, "CreateReference"},
+        {"DeleteResource", [&] { directory.deleteResource(uri); }, 602, "DeleteResource"},
+        {"DestroyObject", [&] { directory.destroyObject("0"); }, 602, "DestroyObject"},
+        {"ExportResource", [&] { directory.exportResource(uri, uri, u); }, 602, "ExportResource"},
+        {"GetTransferProgress", [&] { directory.getTransferProgress(0, s, s, s); }, 602,
+         "GetTransferProgress"},
+        {"ImportResource", [&] { directory.importResource(uri, uri, u); }, 602, "ImportResource"},
+        {"Search", [&] { directory.search("0", "", "*", 0, 0, "", s, u, u, u); }, 602, "Search"},
+        {"StopTransferResource", [&] { directory.stopTransferResource(1); }, 602, "StopTransferResource"},
+        {"UpdateObject", [&] { directory.updateObject("0", "", ""); }, 602, "UpdateObject"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        try
+        {
+            c.call();
+            ADD_FAILURE() << "no error";
+        }
+        catch (const Kivo::UPnP::UPnPException& exc)
+        {
+            EXPECT_EQ(c.code, exc.code());
+            EXPECT_EQ(c.message, exc.message());
+        }
+    }
+}
+
+TEST_F(ContentDirectory, QueriesAndInitialEventValues)
+{
+    std::string caps = "x";
+    directory.getSearchCapabilities(caps);
+    EXPECT_EQ("", caps);
+    caps = "x";
+    directory.getSortCapabilities(caps);
+    EXPECT_EQ("", caps);
+    Kivo::UInt32 id = 9;
+    directory.getSystemUpdateID(id);
+    EXPECT_EQ(0u, id);
+    using State = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ((State{{"ContainerUpdateIDs", ""}, {"SystemUpdateID", "0"}, {"TransferIDs", ""}}),
+              directory.provideState());
+}
+
+TEST(ConnectionManager, AnswersAreFixed)
+{
+    ConnectionManager1Impl manager;
+    std::string source = "x", sink = "x", ids = "x";
+    manager.getProtocolInfo(source, sink);
+    EXPECT_EQ("http-get:*:*:*", source);
+    EXPECT_EQ("", sink);
+    manager.getCurrentConnectionIDs(ids);
+    EXPECT_EQ("", ids);
+    for (const Kivo::Int32 connection : {0, -1, 2147483647})
+    {
+        Kivo::Int32 rcs = 5, av = 5, peer = 5;
+        std::string info, peerManager = "x", direction, status;
+        manager.getCurrentConnectionInfo(connection, rcs, av, info, peerManager, peer, direction, status);
+        EXPECT_EQ((std::vector<std::string>{"-1", "-1", "http-get:*:*:*", "", "-1", "Output", "OK"}),
+                  (std::vector<std::string>{std::to_string(rcs), std::to_string(av), info, peerManager,
+                                            std::to_string(peer), direction, status}));
+        Kivo::Int32 id = 5;
+        manager.prepareForConnection("http-get:*:audio/mpeg:*", "uuid:x/CM", connection, "Input", id, av,
+                                     rcs);
+        EXPECT_EQ((std::vector<Kivo::Int32>{0, -1, -1}), (std::vector<Kivo::Int32>{id, av, rcs}));
+        EXPECT_NO_THROW(manager.connectionComplete(connection));
+    }
+    using State = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ((State{{"CurrentConnectionIDs", ""},
+                     {"SinkProtocolInfo", ""},
+                     {"SourceProtocolInfo", "http-get:*:*:*"}}),
+              manager.provideState());
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#!/usr/bin/python3
+"""A GUPnP control point for the media server program's test; run it inside
+a private network namespace only (it discovers over multicast).
+
+  gupnp_mediaserver_cp.py --iface IFACE [--timeout SECONDS]
+
+Finds a MediaServer:1 device, subscribes to its ContentDirectory:1 and
+ConnectionManager:1 services, waits for the initial events
+(SystemUpdateID and SourceProtocolInfo) and browses the children of "0".
+Prints 'EVENT <variable>=<value>', 'BROWSE <NumberReturned> <TotalMatches>'
+and one 'RES <url>' per resource, then 'RESULT PASS' (exit 0) or
+'RESULT FAIL <why>' (exit 1).
+"""
+import argparse
+import re
+import sys
+
+import gi
+
+gi.require_version("GUPnP", "1.6")
+gi.require_version("GSSDP", "1.6")
+from gi.repository import GLib, GObject, GSSDP, GUPnP  # noqa: E402
+
+DEVICE = "urn:schemas-upnp-org:device:MediaServer:1"
+CD = "urn:schemas-upnp-org:service:ContentDirectory:1"
+CM = "urn:schemas-upnp-org:service:ConnectionManager:1"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--iface", required=True)
+    parser.add_argument("--timeout", type=float, default=20)
+    args = parser.parse_args()
+
+    context = GUPnP.Context.new_full(args.iface, None, 0, GSSDP.UDAVersion.VERSION_1_0)
+    control_point = GUPnP.ControlPoint.new(context, DEVICE)
+    loop = GLib.MainLoop()
+    state = {"done": False, "result": "FAIL timeout", "events": {}, "browsed": False, "proxies": []}
+
+    def finish(result):
+        if not state["done"]:
+            state["done"] = True
+            state["result"] = result
+            for proxy in state["proxies"]:
+                proxy.set_subscribed(False)
+            GLib.timeout_add(300, loop.quit)
+        return False
+
+    def check_done():
+        if state["browsed"] and {"SystemUpdateID", "SourceProtocolInfo"} <= set(state["events"]):
+            finish("PASS")
+
+    def on_event(proxy, variable, value, *user):
+        print("EVENT %s=%s" % (variable, value), flush=True)
+        state["events"][variable] = value
+        check_done()
+
+    def browsed(proxy, result, action):
+        try:
+            proxy.call_action_finish(result)
+            out = [("Result", GObject.TYPE_STRING), ("NumberReturned", GObject.TYPE_UINT),
+                   ("TotalMatches", GObject.TYPE_UINT)]
+            _, got = action.get_result_list([n for n, _ in out], [t for _, t in out])
+            print("BROWSE %d %d" % (got[1], got[2]), flush=True)
+            for url in re.findall(r"<res [^>]*>([^<]*)</res>", got[0]):
+                print("RES %s" % url, flush=True)
+            state["browsed"] = True
+            check_done()
+        except GLib.Error as error:
+            finish("FAIL Browse: %d %s" % (error.code, error.message))
+
+    def browse(proxy):
+        # Asynchronous, so that the main loop keeps taking the events.
+        names = ["ObjectID", "BrowseFlag", "Filter", "StartingIndex", "RequestedCount", "SortCriteria"]
+        values = ["0", "BrowseDirectChildren", "*", GObject.Value(GObject.TYPE_UINT, 0),
+                  GObject.Value(GObject.TYPE_UINT, 0), ""]
+        action = GUPnP.ServiceProxyAction.new_from_list("Browse", names, values)
+        proxy.call_action_async(action, None, lambda p, r: browsed(p, r, action))
+        return False
+
+    def on_device(control_point, device):
+        if state["proxies"]:
+            return
+        cd = device.get_service(CD)
+        cm = device.get_service(CM)
+        if cd is None or cm is None:
+            finish("FAIL services missing")
+            return
+        state["proxies"] = [cd, cm]
+        cd.add_notify("SystemUpdateID", GObject.TYPE_UINT, on_event)
+        cm.add_notify("SourceProtocolInfo", GObject.TYPE_STRING, on_event)
+        cd.set_subscribed(True)
+        cm.set_subscribed(True)
+        GLib.idle_add(browse, cd)
+
+    control_point.connect("device-proxy-available", on_device)
+    control_point.set_active(True)
+    GLib.timeout_add(int(args.timeout * 1000), finish, "FAIL timeout")
+    loop.run()
+    print("RESULT " + state["result"], flush=True)
+    return 0 if state["result"] == "PASS" else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,318 @@
+// The contenthostdemo program itself, run inside a network namespace of
+// the test's own with an interface of its own: its help, the settings it cannot
+// start without, its five advertisements as gssdp-discover sees them, and
+// a GUPnP control point and curl using it end to end.
+
+#include "kivo/net/multicastsocket.h"
+#include "kivo/net/networkinterface.h"
+#include "kivo/net/socketaddress.h"
+#include "kivo/testsupport/childprocess.h"
+#include "kivo/testsupport/externaltool.h"
+#include "kivo/testsupport/multicastnamespace.h"
+#include "kivo/testsupport/temporarydirectory.h"
+#include "kivo/testsupport/waituntil.h"
+#include "kivo/timespan.h"
+#include "kivo/upnp/ssdp/ssdpresponder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <set>
+#include <thread>
+
+using Kivo::Test::runCommand;
+using Kivo::Test::shellQuote;
+
+namespace
+{
+
+const std::string ADDRESS = "198.18.1.1";
+const std::string UUID = "3f2a7c10-5b4e-4d8a-9e61-0c7b2d9f8e14";
+const std::string LOCATION = "http://" + ADDRESS + ":8000/upnp/rootdevice.xml";
+
+// Runs body on a thread inside a fresh network namespace; with an
+// interface "kd0" at ADDRESS carrying multicast when asked. Returns why the
+// namespace could not be made, or "".
+std::string inNamespace(bool withInterface, const std::function<void()>& body)
+{
+    std::string reason;
+    std::thread thread(
+        [&]
+        {
+            reason = Kivo::Test::enterMulticastNamespace();
+            if (!reason.empty())
+                return;
+            if (withInterface)
+            {
+                try
+                {
+                    // A veth pair whose far end stays in the namespace too;
+                    // the group traffic goes by it, not by the loopback.
+                    runCommand("ip link add kd0 type veth peer name kd1 && ip addr add " + ADDRESS +
+                               "/24 dev kd0 && ip link set kd1 up && ip link set kd0 up multicast on && "
+                               "ip route replace 224.0.0.0/4 dev kd0 src " +
+                               ADDRESS);
+                }
+                catch (const std::exception& exc)
+                {
+                    reason = exc.what();
+                    return;
+                }
+            }
+            body();
+        });
+    thread.join();
+    return reason;
+}
+
+// A socket that hears the SSDP group on an interface.
+Kivo::Net::MulticastSocket ssdpListener(const std::string& interfaceName)
+{
+    using Kivo::UPnP::SSDP::SSDPResponder;
+    Kivo::Net::MulticastSocket socket(
+        Kivo::Net::SocketAddress(Kivo::Net::IPAddress(), SSDPResponder::MULTICAST_PORT), true);
+    socket.joinGroup(Kivo::Net::IPAddress(SSDPResponder::MULTICAST_HOST),
+                     Kivo::Net::NetworkInterface::forName(interfaceName, false));
+    socket.setReceiveTimeout(Kivo::Timespan(0, 200000));
+    return socket;
+}
+
+// The datagrams that arrive until enough holds or none has come for the
+// quiet time; bounded by both.
+std::vector<std::string> received(Kivo::Net::MulticastSocket& socket, std::chrono::milliseconds quiet,
+                                  const std::function<bool(const std::vector<std::string>&)>& enough)
+{
+    std::vector<std::string> datagrams;
+    int idle = 0;
+    for (int i = 0; i < 500 && !enough(datagrams) && idle * 200 < quiet.count(); ++i)
+    {
+        char buffer[2048];
+        Kivo::Net::SocketAddress sender;
+        try
+        {
+            const int n = socket.receiveFrom(buffer, sizeof(buffer), sender);
+            datagrams.emplace_back(buffer, static_cast<std::size_t>(n));
+            idle = 0;
+        }
+        catch (const Kivo::TimeoutException&)
+        {
+            ++idle;
+        }
+    }
+    return datagrams;
+}
+
+bool never(const std::vector<std::string>&)
+{
+    return false;
+}
+
+class Program : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"ip", "curl", "gssdp-discover"})
+            if (!Kivo::Test::haveCommand(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        runCommand("mkdir -p " + shellQuote(dir.file("media/Music")));
+        std::string content(1000, '\0');
+        for (std::size_t i = 0; i < content.size(); ++i)
+            content[i] = static_cast<char>(i % 251);
+        dir.writeFile("media/clip.bin", content);
+    }
+
+    // A configuration file of the lines given.
+    std::string config(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const auto& line : lines)
+            text += line + "\n";
+        return dir.writeFile("contenthostdemo.properties", text);
+    }
+
+    std::vector<std::string> fullConfig()
+    {
+        return {"media.path = " + dir.file("media"),
+                "upnp.device.uuid = " + UUID,
+                "upnp.device.friendlyName = Test media server",
+                "upnp.device.manufacturer = Kivo",
+                "upnp.device.manufacturerURL = http://example.com/",
+                "upnp.device.modelDescription = Media server",
+                "upnp.device.modelName = contenthostdemo"};
+    }
+
+    std::unique_ptr<Kivo::Test::ChildProcess> start(const std::vector<std::string>& args)
+    {
+        Kivo::Test::ChildProcess::Options options;
+        options.outputFile = dir.file("output.txt");
+        std::vector<std::string> all{CONTENTHOSTDEMO_PROGRAM};
+        all.insert(all.end(), args.begin(), args.end());
+        return std::make_unique<Kivo::Test::ChildProcess>(all, options);
+    }
+
+    std::string output() const { return dir.readFile("output.txt"); }
+
+    Kivo::Test::TemporaryDirectory dir{"contenthostdemo"};
+};
+
+TEST_F(Program, HelpAndTheSettingsItCannotStartWithout)
+{
+    struct StartCase
+    {
+        std::string name;
+        std::vector<std::string> config;
+        bool withInterface;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string says;
+    };
+    const std::vector<std::string> full = fullConfig();
+    const std::vector<std::string> noUUID(full.begin(), full.begin() + 1);
+    const std::vector<std::string> noMedia(full.begin() + 1, full.end());
+    const std::vector<StartCase> cases = {
+        {"help",
+         {},
+         true,
+         {"/help"},
+         0,
+         "usage: contenthostdemo OPTIONS\nA simple UPnP MediaServer application.\n"},
+        {"no device UUID", noUUID, true, {}, 70, "upnp.device.uuid"},
+        {"no media folder", noMedia, true, {}, 70, "media.path"},
+        {"relative media folder",
+         {"media.path = media", "upnp.device.uuid = " + UUID},
+         true,
+         {},
+         70,
+         "media.path"},
+        {"bad UUID",
+         {"media.path = " + dir.file("media"), "upnp.device.uuid = not-a-uuid"},
+         true,
+         {},
+         70,
+         "uuid"},
+        {"no interface", full, false, {}, 70, "No configured Ethernet interface found"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string file = config(c.config);
+        std::vector<std::string> args = c.args;
+        args.push_back("/config-file=" + file);
+        const std::string reason =
+            inNamespace(c.withInterface,
+                        [&]
+                        {
+                            auto socket = ssdpListener(c.withInterface ? "kd0" : "lo");
+                            auto program = start(args);
+                            ASSERT_TRUE(program->waitForEnd(std::chrono::seconds(20)));
+                            EXPECT_EQ(c.exitCode, program->exitCode()) << output();
+                            EXPECT_NE(std::string::npos, output().find(c.says)) << output();
+                            // Nothing was announced.
+                            EXPECT_EQ(std::vector<std::string>{},
+                                      received(socket, std::chrono::milliseconds(400), never));
+                        });
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+    }
+}
+
+TEST_F(Program, AdvertisesWithDefaultsAndServesAControlPointEndToEnd)
+{
+    if (!Kivo::Test::haveCommand("/usr/bin/python3"))
+        GTEST_SKIP() << "python3 is not installed";
+    const std::string file = config(fullConfig());
+    std::string discovered, controlPoint, range;
+    std::vector<std::string> notices, farewells;
+    int exitCode = -2;
+    const std::string reason = inNamespace(
+        true,
+        [&]
+        {
+            auto socket = ssdpListener("kd0");
+            auto program = start({"/config-file=" + file});
+            const bool up = Kivo::Test::waitUntil(
+                [&]
+                {
+                    try
+                    {
+                        runCommand("curl -s -f --max-time 2 -o /dev/null " + shellQuote(LOCATION));
+                        return true;
+                    }
+                    catch (const std::runtime_error&)
+                    {
+                        return false;
+                    }
+                },
+                std::chrono::seconds(15), std::chrono::milliseconds(100));
+            ASSERT_TRUE(up) << output();
+            notices = received(socket, std::chrono::seconds(5),
+                               [](const std::vector<std::string>& d) { return d.size() >= 5; });
+            discovered = runCommand("timeout 20 gssdp-discover -i kd0 --timeout=2 2>&1");
+            controlPoint = runCommand("timeout 40 /usr/bin/python3 " CONTENTHOSTDEMO_TEST_DIR
+                                      "/peers/gupnp_mediaserver_cp.py --iface kd0 --timeout 20 2>&1; true");
+            const auto res = controlPoint.find("RES http://" + ADDRESS + ":8000/media/clip.bin");
+            if (res != std::string::npos)
+                range = runCommand(
+                    "curl -s -S --max-time 10 -r 100-199 " +
+                    shellQuote(controlPoint.substr(res + 4, controlPoint.find('\n', res) - res - 4)));
+            // Drain what came meanwhile; the byebyes follow the termination.
+            received(socket, std::chrono::milliseconds(200), never);
+            ::kill(program->pid(), SIGTERM);
+            farewells = received(socket, std::chrono::seconds(3),
+                                 [](const std::vector<std::string>& d)
+                                 {
+                                     for (const auto& datagram : d)
+                                         if (datagram.find("NTS: ssdp:byebye") != std::string::npos)
+                                             return true;
+                                     return false;
+                                 });
+            ASSERT_TRUE(program->waitForEnd(std::chrono::seconds(20)));
+            exitCode = program->exitCode();
+        });
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+
+    // Five alive notices with the interface's address, port 8000 and 60 s.
+    std::set<std::string> types;
+    for (const auto& notice : notices)
+    {
+        if (notice.find("NOTIFY * HTTP/1.1") != 0)
+            continue;
+        EXPECT_NE(std::string::npos, notice.find("LOCATION: " + LOCATION + "\r\n")) << notice;
+        EXPECT_NE(std::string::npos, notice.find("max-age=60")) << notice;
+        const auto nt = notice.find("\r\nNT: ");
+        if (nt != std::string::npos)
+            types.insert(notice.substr(nt + 6, notice.find('\r', nt + 6) - nt - 6));
+    }
+    const std::set<std::string> expectedTypes = {"upnp:rootdevice", "uuid:" + UUID,
+                                                 "urn:schemas-upnp-org:device:MediaServer:1",
+                                                 "urn:schemas-upnp-org:service:ContentDirectory:1",
+                                                 "urn:schemas-upnp-org:service:ConnectionManager:1"};
+    EXPECT_EQ(expectedTypes, types);
+    for (const auto& usn : {"uuid:" + UUID + "::upnp:rootdevice", "uuid:" + UUID + "\n",
+                            "uuid:" + UUID + "::urn:schemas-upnp-org:device:MediaServer:1",
+                            "uuid:" + UUID + "::urn:schemas-upnp-org:service:ContentDirectory:1",
+                            "uuid:" + UUID + "::urn:schemas-upnp-org:service:ConnectionManager:1"})
+        EXPECT_NE(std::string::npos, discovered.find("USN:      " + usn)) << discovered;
+    EXPECT_NE(std::string::npos, discovered.find("Location: " + LOCATION)) << discovered;
+
+    EXPECT_NE(std::string::npos, controlPoint.find("RESULT PASS")) << controlPoint;
+    EXPECT_NE(std::string::npos, controlPoint.find("EVENT SystemUpdateID=0")) << controlPoint;
+    EXPECT_NE(std::string::npos, controlPoint.find("EVENT SourceProtocolInfo=http-get:*:*:*"))
+        << controlPoint;
+    EXPECT_NE(std::string::npos, controlPoint.find("BROWSE 2 2")) << controlPoint;
+    std::string expectedRange;
+    for (int i = 100; i < 200; ++i)
+        expectedRange += static_cast<char>(i % 251);
+    EXPECT_EQ(expectedRange, range);
+
+    EXPECT_EQ(0, exitCode) << output();
+    bool byebye = false;
+    for (const auto& farewell : farewells)
+        byebye = byebye || farewell.find("NTS: ssdp:byebye") != std::string::npos;
+    EXPECT_TRUE(byebye);
+}
+
+} // namespace
