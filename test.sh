@@ -12,11 +12,15 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev libexpat1-d
           miniupnpd miniupnpd-nftables nftables)
 # Stand-ins for the outside SOAP services that the sample clients call.
 packages+=(python3-lxml)
+# miniupnpc's upnpc, the control point that drives the gateway device library.
+packages+=(miniupnpc)
 # Real peers of the interop tests: the Java Fast Infoset library run by a JDK,
 # and avahi-daemon with its dns_sd compatibility library on a private D-Bus.
 packages+=(libfastinfoset-java default-jdk-headless avahi-daemon avahi-utils libavahi-compat-libdnssd1 dbus)
 # Real web and FTP peers of the sockweb tests, started by the tests themselves.
 packages+=(nginx vsftpd curl)
+# The light sample's help must open no socket: traced.
+packages+=(strace)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

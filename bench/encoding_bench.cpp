@@ -5,6 +5,8 @@
 #include "kivo/utf16encoding.h"
 #include "kivo/utf8encoding.h"
 
+#include "benchsupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <iconv.h>
@@ -14,65 +16,105 @@
 namespace
 {
 
-// Mixed text: ASCII, Latin letters, CJK and an emoji, about 64 KiB.
-std::string sampleUTF8()
-{
-    std::string unit =
-        "Hello, w\xC3\xB6rld! \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x98\x80 plain ascii text. ";
-    std::string text;
-    while (text.size() < 64 * 1024)
-        text += unit;
-    return text;
-}
+using Kivo::Bench::Input;
 
-void BM_UTF8ToUTF16_TextConverter(benchmark::State& state)
+// Converts with iconv into a buffer large enough for the whole output.
+void convertWithIconv(benchmark::State& state, const char* to, const char* from, const std::string& in,
+                      std::size_t outSize)
 {
-    const std::string text = sampleUTF8();
-    Kivo::UTF8Encoding utf8;
-    Kivo::UTF16Encoding utf16(Kivo::UTF16Encoding::BYTE_ORDER_LITTLE);
-    Kivo::TextConverter converter(utf8, utf16, '?');
-    for (auto _ : state)
-    {
-        std::string out;
-        converter.convert(text, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(BM_UTF8ToUTF16_TextConverter);
-
-void BM_UTF8ToUTF16_UnicodeConverter(benchmark::State& state)
-{
-    const std::string text = sampleUTF8();
-    for (auto _ : state)
-    {
-        std::wstring out;
-        Kivo::UnicodeConverter::toUTF16(text, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(BM_UTF8ToUTF16_UnicodeConverter);
-
-void BM_UTF8ToUTF16_iconv(benchmark::State& state)
-{
-    const std::string text = sampleUTF8();
-    iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
-    std::string out(text.size() * 2, '\0');
+    iconv_t cd = iconv_open(to, from);
+    std::string out(outSize, '\0');
     for (auto _ : state)
     {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char* pIn = const_cast<char*>(text.data());
-        size_t inLeft = text.size();
+        char* pIn = const_cast<char*>(in.data());
+        size_t inLeft = in.size();
         char* pOut = &out[0];
         size_t outLeft = out.size();
-        iconv(cd, &pIn, &inLeft, &pOut, &outLeft);
+        if (iconv(cd, &pIn, &inLeft, &pOut, &outLeft) == size_t(-1))
+            state.SkipWithError("iconv failed");
         benchmark::DoNotOptimize(out.data());
     }
     iconv_close(cd);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_UTF8ToUTF16_iconv);
+
+std::string toUTF16LE(const std::string& utf8)
+{
+    Kivo::UTF8Encoding utf8Encoding;
+    Kivo::UTF16Encoding utf16(Kivo::UTF16Encoding::BYTE_ORDER_LITTLE);
+    Kivo::TextConverter converter(utf8Encoding, utf16);
+    std::string out;
+    converter.convert(utf8, out);
+    return out;
+}
+
+const bool registered = []
+{
+    using Kivo::Bench::registerPerInput;
+    const auto& inputs = Kivo::Bench::textInputs();
+    registerPerInput(inputs, "UTF8ToUTF16", "kivo:TextConverter",
+                     [](benchmark::State& state, const Input& input)
+                     {
+                         Kivo::UTF8Encoding utf8;
+                         Kivo::UTF16Encoding utf16(Kivo::UTF16Encoding::BYTE_ORDER_LITTLE);
+                         Kivo::TextConverter converter(utf8, utf16, '?');
+                         std::string out;
+                         for (auto _ : state)
+                         {
+                             out.clear();
+                             converter.convert(input.bytes, out);
+                             benchmark::DoNotOptimize(out.data());
+                         }
+                     });
+    registerPerInput(inputs, "UTF8ToUTF16", "kivo:UnicodeConverter",
+                     [](benchmark::State& state, const Input& input)
+                     {
+                         std::wstring out;
+                         for (auto _ : state)
+                         {
+                             Kivo::UnicodeConverter::toUTF16(input.bytes, out);
+                             benchmark::DoNotOptimize(out.data());
+                         }
+                     });
+    registerPerInput(
+        inputs, "UTF8ToUTF16", "peer:iconv",
+        [](benchmark::State& state, const Input& input)
+        { convertWithIconv(state, "UTF-16LE", "UTF-8", input.bytes, input.bytes.size() * 2 + 4); });
+    // The reverse direction starts from the same text in UTF-16; bytes
+    // processed still count the UTF-8 size, the same for both sides.
+    registerPerInput(inputs, "UTF16ToUTF8", "kivo:TextConverter",
+                     [](benchmark::State& state, const Input& input)
+                     {
+                         const std::string utf16Text = toUTF16LE(input.bytes);
+                         Kivo::UTF8Encoding utf8;
+                         Kivo::UTF16Encoding utf16(Kivo::UTF16Encoding::BYTE_ORDER_LITTLE);
+                         Kivo::TextConverter converter(utf16, utf8, '?');
+                         std::string out;
+                         for (auto _ : state)
+                         {
+                             out.clear();
+                             converter.convert(utf16Text, out);
+                             benchmark::DoNotOptimize(out.data());
+                         }
+                     });
+    registerPerInput(inputs, "UTF16ToUTF8", "kivo:UnicodeConverter",
+                     [](benchmark::State& state, const Input& input)
+                     {
+                         std::wstring wide;
+                         Kivo::UnicodeConverter::toUTF16(input.bytes, wide);
+                         std::string out;
+                         for (auto _ : state)
+                         {
+                             Kivo::UnicodeConverter::toUTF8(wide, out);
+                             benchmark::DoNotOptimize(out.data());
+                         }
+                     });
+    registerPerInput(
+        inputs, "UTF16ToUTF8", "peer:iconv",
+        [](benchmark::State& state, const Input& input)
+        { convertWithIconv(state, "UTF-8", "UTF-16LE", toUTF16LE(input.bytes), input.bytes.size() + 4); });
+    return true;
+}();
 
 void BM_BinaryWriter(benchmark::State& state)
 {

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,18 +12,32 @@
 // in for. Each pair does the same work: one value to text appended to a
 // reused string, or one text to a value.
 
-namespace {
+namespace
+{
 
 const int INT_VALUE = -1234567;
 const double DOUBLE_VALUE = 1.0 / 3.0;
 const std::string INT_TEXT = "-1234567";
 const std::string DOUBLE_TEXT = "0.3333333333333333";
 
-template <typename... Args>
-void appendPrinted(std::string& s, const char* format, Args... args)
+template <typename... Args> void appendPrinted(std::string& s, const char* format, Args... args)
 {
     char buffer[64];
     s.append(buffer, static_cast<std::size_t>(std::snprintf(buffer, sizeof(buffer), format, args...)));
+}
+
+template <typename T, typename... Args> void appendToChars(std::string& s, T value, Args... args)
+{
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, args...);
+    s.append(buffer, result.ptr);
+}
+
+template <typename T> T fromChars(const std::string& s)
+{
+    T value{};
+    std::from_chars(s.data(), s.data() + s.size(), value);
+    return value;
 }
 
 void BM_Format(benchmark::State& state, void (*appendFn)(std::string&))
@@ -37,6 +52,7 @@ void BM_Format(benchmark::State& state, void (*appendFn)(std::string&))
 }
 
 BENCHMARK_CAPTURE(BM_Format, IntKivo, [](std::string& s) { Kivo::NumberFormatter::append(s, INT_VALUE); });
+BENCHMARK_CAPTURE(BM_Format, IntToChars, [](std::string& s) { appendToChars(s, INT_VALUE); });
 BENCHMARK_CAPTURE(BM_Format, IntSnprintf, [](std::string& s) { appendPrinted(s, "%d", INT_VALUE); });
 BENCHMARK_CAPTURE(BM_Format, HexZeroPaddedKivo,
                   [](std::string& s) { Kivo::NumberFormatter::appendHex(s, 0xBEEFu, 8); });
@@ -44,9 +60,14 @@ BENCHMARK_CAPTURE(BM_Format, HexZeroPaddedSnprintf,
                   [](std::string& s) { appendPrinted(s, "%0*X", 8, 0xBEEFu); });
 BENCHMARK_CAPTURE(BM_Format, DoubleKivo,
                   [](std::string& s) { Kivo::NumberFormatter::append(s, DOUBLE_VALUE); });
+// The same text as the formatter's: sixteen significant digits.
+BENCHMARK_CAPTURE(BM_Format, DoubleToChars,
+                  [](std::string& s) { appendToChars(s, DOUBLE_VALUE, std::chars_format::general, 16); });
 BENCHMARK_CAPTURE(BM_Format, DoubleSnprintf, [](std::string& s) { appendPrinted(s, "%.16g", DOUBLE_VALUE); });
 BENCHMARK_CAPTURE(BM_Format, FixedKivo,
                   [](std::string& s) { Kivo::NumberFormatter::append(s, DOUBLE_VALUE, 2); });
+BENCHMARK_CAPTURE(BM_Format, FixedToChars,
+                  [](std::string& s) { appendToChars(s, DOUBLE_VALUE, std::chars_format::fixed, 2); });
 BENCHMARK_CAPTURE(BM_Format, FixedSnprintf,
                   [](std::string& s) { appendPrinted(s, "%#.*f", 2, DOUBLE_VALUE); });
 
@@ -61,9 +82,13 @@ BENCHMARK_CAPTURE(BM_Parse, IntKivo, &Kivo::NumberParser::parse, &INT_TEXT);
 BENCHMARK_CAPTURE(
     BM_Parse, IntStrtol, +[](const std::string& s) { return std::strtol(s.c_str(), nullptr, 10); },
     &INT_TEXT);
+BENCHMARK_CAPTURE(
+    BM_Parse, IntFromChars, +[](const std::string& s) { return fromChars<int>(s); }, &INT_TEXT);
 BENCHMARK_CAPTURE(BM_Parse, DoubleKivo, &Kivo::NumberParser::parseFloat, &DOUBLE_TEXT);
 BENCHMARK_CAPTURE(
     BM_Parse, DoubleStrtod, +[](const std::string& s) { return std::strtod(s.c_str(), nullptr); },
     &DOUBLE_TEXT);
+BENCHMARK_CAPTURE(
+    BM_Parse, DoubleFromChars, +[](const std::string& s) { return fromChars<double>(s); }, &DOUBLE_TEXT);
 
 } // namespace

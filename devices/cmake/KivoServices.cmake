@@ -51,3 +51,54 @@ function(kivo_add_regeneration_test name)
       COMMAND servicegen --compare ${description} ${CMAKE_CURRENT_BINARY_DIR}/generated)
   endforeach()
 endfunction()
+
+# kivo_generate_service_kits(<out var> DESCRIPTIONS <file>...)
+#   Runs servicegen --testkit on each description at build time and returns
+#   the generated test kit sources in <out var>; a test program compiles
+#   them and links kivo_drovik_testsupport (kivo/testsupport/servicekit.h).
+function(kivo_generate_service_kits out)
+  cmake_parse_arguments(ARG "" "" "DESCRIPTIONS" ${ARGN})
+  set(root ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  set(sources "")
+  foreach(description IN LISTS ARG_DESCRIPTIONS)
+    get_filename_component(service ${description} NAME_WE)
+    string(TOLOWER ${service} lower)
+    set(output ${root}/testkit/${lower}testkit.cpp)
+    add_custom_command(OUTPUT ${output}
+      COMMAND servicegen --testkit ${description} ${root}
+      COMMAND ${CMAKE_COMMAND} -E touch_nocreate ${output}
+      DEPENDS servicegen ${description}
+      COMMENT "Generating the ${service} test kit"
+      VERBATIM)
+    list(APPEND sources ${output})
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# kivo_add_device_library(name INCLUDE_DIRECTORY <dir> [TEST_KITS] [TEST_DEFINITIONS ...])
+#   A device library made of the services described in services/*.svc,
+#   with its tests from tests/*.cpp and one regeneration test per service.
+#   With TEST_KITS the tests also compile every service's generated test kit.
+function(kivo_add_device_library name)
+  cmake_parse_arguments(ARG "TEST_KITS" "INCLUDE_DIRECTORY" "TEST_DEFINITIONS" ${ARGN})
+  kivo_glob_sources(services ${CMAKE_CURRENT_SOURCE_DIR}/services/*.svc)
+  kivo_generate_services(sources DESCRIPTIONS ${services} INCLUDE_DIRECTORY ${ARG_INCLUDE_DIRECTORY})
+  kivo_add_generated_library(${name} SOURCES ${sources} LINKS rpccore corelib)
+  if(NOT KIVO_BUILD_TESTS)
+    return()
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(tests)
+    set(kits "")
+    set(kit_links "")
+    if(ARG_TEST_KITS)
+      kivo_generate_service_kits(kits DESCRIPTIONS ${services})
+      set(kit_links servicegen_objects)
+    endif()
+    kivo_add_tests(${name}_tests SOURCES ${tests} ${kits}
+      LINKS ${name} rpcstream devevents devcontrol devdiscovery devcore appframe sockweb rpccore corelib
+            kivo_drovik_testsupport ${kit_links})
+    target_compile_definitions(${name}_tests PRIVATE ${ARG_TEST_DEFINITIONS})
+  endif()
+  kivo_add_regeneration_test(${name} ${services})
+endfunction()

@@ -5,6 +5,8 @@
 //   servicegen --compare <description> <output directory>
 //       exits with 1, naming the file, when the directory holds anything
 //       else than the description gives
+//   servicegen --testkit [--compare] <description> <output directory>
+//       the same for the service's test kit (testkit/<service>testkit.cpp)
 //
 // A description is a line-oriented text; "#" starts a comment:
 //
@@ -23,6 +25,7 @@
 
 #include "servicedescription.h"
 #include "servicewriter.h"
+#include "testkitwriter.h"
 
 #include <fstream>
 #include <iostream>
@@ -55,7 +58,7 @@ void makeDirectories(const std::string& path)
 
 int usage()
 {
-    std::cerr << "usage: servicegen [--compare] <description> <output directory>\n";
+    std::cerr << "usage: servicegen [--testkit] [--compare] <description> <output directory>\n";
     return 2;
 }
 
@@ -64,6 +67,9 @@ int usage()
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    const bool testKit = !args.empty() && args[0] == "--testkit";
+    if (testKit)
+        args.erase(args.begin());
     const bool compare = !args.empty() && args[0] == "--compare";
     if (compare)
         args.erase(args.begin());
@@ -76,7 +82,9 @@ int main(int argc, char** argv)
             throw std::runtime_error("cannot open " + args[0]);
         const auto service = Kivo::Devices::ServiceDescription::read(in, args[0]);
         int differences = 0;
-        for (const auto& file : Kivo::Devices::ServiceWriter(service).files())
+        const auto files = testKit ? Kivo::Devices::TestKitWriter(service).files()
+                                   : Kivo::Devices::ServiceWriter(service).files();
+        for (const auto& file : files)
         {
             const std::string path = args[1] + "/" + file.first;
             bool exists = false;

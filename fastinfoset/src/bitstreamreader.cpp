@@ -109,25 +109,13 @@ void BitStreamReader::refillBufferIfLessThanImpl(int unreadBits)
     }
 }
 
-bool BitStreamReader::peek(unsigned char& value, int numBits)
+bool BitStreamReader::peekSlow(unsigned char& value, int numBits)
 {
     KIVO_ASSERT_DEBUG(checkInputParams(Utility::SIZEOFCHARINBIT, numBits));
     refillBufferIfLessThan(numBits);
     if (cachedBits() < numBits)
         return false;
-    int p = bitPos();
-    unsigned cur = curByte();
-    if (p + numBits <= 8)
-    {
-        value = static_cast<unsigned char>((cur >> (8 - p - numBits)) & Utility::lowBitMask[numBits]);
-    }
-    else
-    {
-        int c = numBits - (8 - p);
-        unsigned next = _pBuffer[_bitOffset / 8 + 1];
-        value = static_cast<unsigned char>(((cur & Utility::lowBitMask[8 - p]) << c) + (next >> (8 - c)));
-    }
-    return true;
+    return peek(value, numBits);
 }
 
 bool BitStreamReader::peek(char& value, int numBits)
@@ -138,22 +126,12 @@ bool BitStreamReader::peek(char& value, int numBits)
     return ok;
 }
 
-bool BitStreamReader::read(bool& value)
+bool BitStreamReader::readBitSlow(bool& value)
 {
     refillBufferIfLessThan(1);
     if (cachedBits() < 1)
         return false;
-    value = (curByte() & Utility::revertedPow2[bitPos()]) != 0;
-    _bitOffset += 1;
-    return true;
-}
-
-bool BitStreamReader::read(unsigned char& value, int numBits)
-{
-    if (!peek(value, numBits))
-        return false;
-    _bitOffset += numBits;
-    return true;
+    return read(value);
 }
 
 bool BitStreamReader::read(char& value, int numBits)
@@ -269,13 +247,8 @@ bool BitStreamReader::read(std::string& value, unsigned length)
     }
 }
 
-void BitStreamReader::skip(int numBits)
+void BitStreamReader::skipSlow(int numBits)
 {
-    if (numBits < cachedBits())
-    {
-        _bitOffset += numBits;
-        return;
-    }
     int remaining = numBits - cachedBits();
     _bitOffset = _cachedBits;
     refillBuffer();

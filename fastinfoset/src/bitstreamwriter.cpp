@@ -44,11 +44,34 @@ void BitStreamWriter::writeValue(UInt64 value, int numOfBits, int width)
         writeToStream(octets, count);
         return;
     }
-    for (int i = numOfBits - 1; i >= 0; --i)
+    if (numOfBits <= 32)
     {
-        if ((value >> i) & 1)
-            curByte() |= Utility::pow2[curBitOffsetInByte()];
-        ++_cachedBits;
+        // The held bits and the field in one 64-bit word, most significant
+        // first; the whole octets go out in one piece and the rest is held.
+        int total = _cachedBits + numOfBits;
+        UInt64 field = value & ((UInt64(1) << numOfBits) - 1);
+        UInt64 word = (UInt64(_cache[0]) << 56) | (field << (64 - total));
+        int whole = total / 8;
+        if (whole > 0)
+        {
+            char octets[5];
+            for (int i = 0; i < whole; ++i)
+                octets[i] = static_cast<char>(word >> (56 - 8 * i));
+            writeToStream(octets, whole);
+        }
+        _cache[0] = static_cast<unsigned char>(total % 8 ? word >> (56 - 8 * whole) : 0);
+        _cachedBits = total % 8;
+        return;
+    }
+    // As many bits as the current octet has room for at a time.
+    while (numOfBits > 0)
+    {
+        int room = 8 - (_cachedBits & 7);
+        int n = numOfBits < room ? numOfBits : room;
+        unsigned bits = static_cast<unsigned>(value >> (numOfBits - n)) & ((1u << n) - 1);
+        curByte() |= static_cast<unsigned char>(bits << (room - n));
+        _cachedBits += n;
+        numOfBits -= n;
     }
     writeFullBytes();
 }
@@ -152,7 +175,7 @@ void BitStreamWriter::writeFullBytesImpl()
     int k = _cachedBits / 8;
     writeToStream(reinterpret_cast<const char*>(_cache), k);
     unsigned char partial = _cache[k];
-    std::memset(_cache, 0, sizeof(_cache));
+    std::memset(_cache, 0, static_cast<std::size_t>(k) + 1);
     _cachedBits -= 8 * k;
     if (_cachedBits > 0)
         _cache[0] = partial;
@@ -160,9 +183,16 @@ void BitStreamWriter::writeFullBytesImpl()
 
 void BitStreamWriter::writeToStream(const char* data, Int64 length)
 {
-    _ostr.write(data, static_cast<std::streamsize>(length));
-    if (!_ostr.good())
+    // Straight to the stream buffer: a document is written in many small
+    // pieces, and each stream insertion would build a sentry.
+    std::streambuf* pBuffer = _ostr.good() ? _ostr.rdbuf() : nullptr;
+    bool ok = pBuffer && (length == 1 ? pBuffer->sputc(*data) != std::char_traits<char>::eof()
+                                      : pBuffer->sputn(data, static_cast<std::streamsize>(length)) == length);
+    if (!ok)
+    {
+        _ostr.setstate(std::ios::badbit);
         throw IOException("error while writing Fast Infoset document to stream");
+    }
 }
 
 void BitStreamWriter::flush()
@@ -176,10 +206,15 @@ void BitStreamWriter::complete()
     complete(_fillBit);
 }
 
+void BitStreamWriter::align(bool fillBit)
+{
+    if (_cachedBits != 0)
+        writeValue(fillBit ? 0xFF : 0, 8 - _cachedBits, Utility::SIZEOFCHARINBIT);
+}
+
 void BitStreamWriter::complete(bool fillBit)
 {
-    while (_cachedBits != 0)
-        write(fillBit);
+    align(fillBit);
     _ostr.flush();
     if (!_ostr.good())
         throw IOException("error while writing Fast Infoset document to stream");

@@ -86,11 +86,6 @@ DocumentVocabulary DocumentVocabulary::operator-(const DocumentVocabulary& doc) 
     return result;
 }
 
-void DocumentVocabulary::checkId(ID id)
-{
-    KIVO_ASSERT(id > ENCODING_ALGORITHM && id < ELEMENT_NAME);
-}
-
 unsigned DocumentVocabulary::index(ID id, const std::string& value, bool& found)
 {
     return vocabulary(id).index(value, found);
@@ -104,20 +99,6 @@ unsigned DocumentVocabulary::exists(ID id, const std::string& value, bool& found
 const std::string& DocumentVocabulary::value(ID id, unsigned idx) const
 {
     return vocabulary(id).value(idx);
-}
-
-Vocabulary<std::string>& DocumentVocabulary::vocabulary(ID id)
-{
-    checkId(id);
-    KIVO_ASSERT_NOT_NULL(_vocabularies[id]);
-    return *_vocabularies[id];
-}
-
-const Vocabulary<std::string>& DocumentVocabulary::vocabulary(ID id) const
-{
-    checkId(id);
-    KIVO_ASSERT_NOT_NULL(_vocabularies[id]);
-    return *_vocabularies[id];
 }
 
 Vocabulary<QualifiedNameEntry>& DocumentVocabulary::elementVocabulary()

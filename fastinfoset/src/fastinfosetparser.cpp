@@ -1,5 +1,7 @@
 #include "kivo/fastinfoset/fastinfosetparser.h"
 
+#include "attributelist.h"
+
 #include "kivo/bugcheck.h"
 #include "kivo/fastinfoset/bitstreamreader.h"
 #include "kivo/fastinfoset/decoder.h"
@@ -51,6 +53,26 @@ bool readBit(BitStreamReader& reader, const char* message)
     return value;
 }
 
+// Table indexes are mostly small: the short form of an integer starting at
+// bit 2, 3 or 4 of an octet (a clear first bit, then the value less one) is
+// read here; every other form is left to the decoder.
+inline void readIndex(BitStreamReader& reader, unsigned& value)
+{
+    int pos = reader.bitPos();
+    if (pos >= 1 && pos <= 3)
+    {
+        int bits = 8 - pos;
+        unsigned char field = 0;
+        if (reader.peek(field, bits) && (field >> (bits - 1)) == 0)
+        {
+            reader.skip(bits);
+            value = field + 1u;
+            return;
+        }
+    }
+    Decoder::integer(reader, value);
+}
+
 void skipBits(BitStreamReader& reader, int bits, const char* message)
 {
     for (int i = 0; i < bits; ++i)
@@ -59,14 +81,29 @@ void skipBits(BitStreamReader& reader, int bits, const char* message)
 
 } // namespace
 
+// Called for every item read: defined first so that it is inlined.
+inline void FastInfosetParser::checkPosition(BitStreamReader& reader, int pos1, int pos2, const char* message)
+{
+    int pos = reader.bitPos();
+    if (pos != pos1 && pos != pos2)
+        throw FISEncodingException(message);
+}
+
+inline const std::string& FastInfosetParser::stringAt(DocumentVocabulary::ID id, unsigned index) const
+{
+    const std::string* pEntry = _vocabulary.vocabulary(id).entry(index);
+    if (!pEntry)
+        throw FISParseException("String index out of range", std::to_string(index));
+    return *pEntry;
+}
+
 FastInfosetParser::FastInfosetParser(const DocumentVocabulary& vocabulary)
     : _pEntityResolver(nullptr), _pDTDHandler(nullptr), _pContentHandler(nullptr), _pErrorHandler(nullptr),
       _pDeclarationHandler(nullptr), _pLexicalHandler(nullptr), _pDocumentHandler(nullptr),
       _pFISContentHandler(nullptr), _namespacePrefixes(true), _fetchExternalVocabularies(false),
       _vocabulary(vocabulary), _externalVocabulary(vocabulary), _pLiteralEncoding(new NullEncoding),
-      _pReferenceEncoding(new NullRefEncoding(EMPTY_STRING))
+      _pReferenceEncoding(new NullRefEncoding(EMPTY_STRING)), _pAttributes(new AttributeList)
 {
-    _attributes.reserve(16);
     _text.reserve(1024);
     _literal.reserve(1024);
 }
@@ -83,9 +120,9 @@ FastInfosetParser::FastInfosetParser(const FastInfosetParser& other)
       _pDocumentHandler(other._pDocumentHandler), _pFISContentHandler(other._pFISContentHandler),
       _namespacePrefixes(other._namespacePrefixes),
       _fetchExternalVocabularies(other._fetchExternalVocabularies), _vocabulary(other._vocabulary),
-      _externalVocabulary(other._externalVocabulary), _attributes(other._attributes), _text(other._text),
-      _literal(other._literal), _pLiteralEncoding(other._pLiteralEncoding),
-      _pReferenceEncoding(other._pReferenceEncoding)
+      _externalVocabulary(other._externalVocabulary), _text(other._text), _literal(other._literal),
+      _pLiteralEncoding(other._pLiteralEncoding), _pReferenceEncoding(other._pReferenceEncoding),
+      _pAttributes(new AttributeList)
 {
 }
 
@@ -105,7 +142,6 @@ FastInfosetParser& FastInfosetParser::operator=(const FastInfosetParser& other)
         _fetchExternalVocabularies = other._fetchExternalVocabularies;
         _vocabulary = other._vocabulary;
         _externalVocabulary = other._externalVocabulary;
-        _attributes = other._attributes;
         _text = other._text;
         _literal = other._literal;
         _pLiteralEncoding = other._pLiteralEncoding;
@@ -391,7 +427,7 @@ void FastInfosetParser::parseElement(BitStreamReader& reader, std::vector<OpenEl
         skipBits(reader, 6, END_OF_ELEMENT);
     }
     element.name = parseQualifiedNameOrIndex(reader, true);
-    _attributes.clear();
+    _pAttributes->clear();
     if (hasAttributes)
     {
         for (;;)
@@ -408,7 +444,7 @@ void FastInfosetParser::parseElement(BitStreamReader& reader, std::vector<OpenEl
         element.qname = *element.name.pPrefix + ":" + *element.name.pLocalName;
     if (_pContentHandler)
         _pContentHandler->startElement(*element.name.pUri, *element.name.pLocalName, element.qname,
-                                       _attributes);
+                                       *_pAttributes);
     open.push_back(std::move(element));
 }
 
@@ -416,8 +452,12 @@ void FastInfosetParser::parseAttribute(BitStreamReader& reader)
 {
     checkPosition(reader, 1, 1, "Illegal startposition for a Attribute value");
     ResolvedQualName name = parseQualifiedNameOrIndex(reader, false);
-    parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::ATTRIBUTE_VALUE, _text);
-    _attributes.addAttribute(*name.pUri, *name.pLocalName, EMPTY_STRING, EMPTY_STRING, _text);
+    std::string& value = _pAttributes->add(*name.pUri, *name.pLocalName);
+    // A value from the table is reported in place, not copied.
+    const std::string* pEntry =
+        parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::ATTRIBUTE_VALUE, value, true);
+    if (pEntry)
+        _pAttributes->setLastValue(*pEntry);
 }
 
 void FastInfosetParser::parseNamespaceAttribute(BitStreamReader& reader, OpenElement& element)
@@ -467,10 +507,11 @@ FastInfosetParser::ResolvedQualName FastInfosetParser::parseQualifiedNameOrIndex
         return result;
     }
     unsigned index = 0;
-    Decoder::integer(reader, index);
-    if (index == 0 || index >= names.size())
+    readIndex(reader, index);
+    const QualifiedNameEntry* pEntry = names.entry(index);
+    if (index == 0 || !pEntry)
         throw FISParseException("Qualified name index out of range", std::to_string(index));
-    const QualifiedNameEntry& entry = names.value(index);
+    const QualifiedNameEntry& entry = *pEntry;
     result.pPrefix = &stringAt(DocumentVocabulary::PREFIX, entry.prefixId);
     result.pUri = &stringAt(DocumentVocabulary::NAMESPACE_NAME, entry.namespaceId);
     result.pLocalName = &stringAt(DocumentVocabulary::LOCAL_NAME, entry.localNameId);
@@ -478,13 +519,6 @@ FastInfosetParser::ResolvedQualName FastInfosetParser::parseQualifiedNameOrIndex
 }
 
 // Strings
-
-const std::string& FastInfosetParser::stringAt(DocumentVocabulary::ID id, unsigned index) const
-{
-    if (index >= _vocabulary.vocabulary(id).size())
-        throw FISParseException("String index out of range", std::to_string(index));
-    return _vocabulary.value(id, index);
-}
 
 const std::string& FastInfosetParser::parseIdentifyingStringOrIndex(BitStreamReader& reader,
                                                                     DocumentVocabulary::ID id,
@@ -494,7 +528,7 @@ const std::string& FastInfosetParser::parseIdentifyingStringOrIndex(BitStreamRea
     bool isIndex = readBit(reader, "Unexpected end of stream while parsing identifying string or index");
     unsigned index = 0;
     if (isIndex)
-        Decoder::integer(reader, index);
+        readIndex(reader, index);
     else
     {
         Decoder::nonEmptyOctetString(reader, _literal);
@@ -512,16 +546,21 @@ const std::string& FastInfosetParser::parseCondIdentifyingStringOrIndex(BitStrea
     return present ? parseIdentifyingStringOrIndex(reader, id) : EMPTY_STRING;
 }
 
-void FastInfosetParser::parseNonIdentifyingStringOrIndexXML(BitStreamReader& reader,
-                                                            DocumentVocabulary::ID id, std::string& value)
+const std::string* FastInfosetParser::parseNonIdentifyingStringOrIndexXML(BitStreamReader& reader,
+                                                                          DocumentVocabulary::ID id,
+                                                                          std::string& value,
+                                                                          bool byReference)
 {
     checkPosition(reader, 0, 2, "Illegal startposition for a NonIdentifyingStringOrIndex value");
     if (readBit(reader, "Unexpected end of stream while parsing non identifying string or index"))
     {
         unsigned index = 0;
-        Decoder::integer(reader, index);
-        value = stringAt(id, index);
-        return;
+        readIndex(reader, index);
+        const std::string& entry = stringAt(id, index);
+        if (byReference)
+            return &entry;
+        value = entry;
+        return nullptr;
     }
     bool add = readBit(reader, "Unexpected end of stream while parsing encoded character string");
     checkPosition(reader, 2, 4, "Illegal startposition for an encodedCharacterString");
@@ -531,6 +570,7 @@ void FastInfosetParser::parseNonIdentifyingStringOrIndexXML(BitStreamReader& rea
         bool found = false;
         _vocabulary.index(id, value, found);
     }
+    return nullptr;
 }
 
 Encoding::Ptr FastInfosetParser::parseNonIdentifyingStringOrIndex(BitStreamReader& reader,
@@ -540,7 +580,7 @@ Encoding::Ptr FastInfosetParser::parseNonIdentifyingStringOrIndex(BitStreamReade
     if (readBit(reader, "Unexpected end of stream whil parsing non identifying string or index"))
     {
         unsigned index = 0;
-        Decoder::integer(reader, index);
+        readIndex(reader, index);
         _pReferenceEncoding->reset(stringAt(id, index));
         return Encoding::Ptr(_pReferenceEncoding.get(), true);
     }
@@ -576,6 +616,34 @@ Encoding::Ptr FastInfosetParser::parseEncodedCharacterString(BitStreamReader& re
 void FastInfosetParser::parseCharacterChunk(BitStreamReader& reader)
 {
     checkPosition(reader, 2, 2, "Illegal startposition for a CharacterChunk value");
+    // Text that is a table entry or a plain literal goes to the handler as
+    // it is, without an encoding object; the four bits ahead tell: an index
+    // flag, the add-to-table flag and the format of a literal.
+    unsigned char lead = 0;
+    if (reader.peek(lead, 4) && ((lead & 0x8) != 0 || (lead & 0x3) != DocumentVocabulary::ENCODINGALGORITHM))
+    {
+        const std::string* pText = &_text;
+        reader.skip(1);
+        if ((lead & 0x8) != 0)
+        {
+            unsigned index = 0;
+            readIndex(reader, index);
+            pText = &stringAt(DocumentVocabulary::CHARACTER_CONTENT_CHUNK, index);
+        }
+        else
+        {
+            reader.skip(1);
+            Decoder::encodedCharacterString(reader, _text, _vocabulary);
+            if ((lead & 0x4) != 0)
+            {
+                bool found = false;
+                _vocabulary.index(DocumentVocabulary::CHARACTER_CONTENT_CHUNK, _text, found);
+            }
+        }
+        if (_pContentHandler)
+            _pContentHandler->characters(pText->data(), 0, static_cast<int>(pText->size()));
+        return;
+    }
     Encoding::Ptr pEncoding =
         parseNonIdentifyingStringOrIndex(reader, DocumentVocabulary::CHARACTER_CONTENT_CHUNK);
     bool cdata = _pLexicalHandler && pEncoding->type() == 10;
@@ -670,13 +738,6 @@ void FastInfosetParser::parseUnexpandedEntityReference(BitStreamReader& reader)
     parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_NCNAME);
     parseCondIdentifyingStringOrIndex(reader, hasSystem, DocumentVocabulary::OTHER_URI);
     parseCondIdentifyingStringOrIndex(reader, hasPublic, DocumentVocabulary::OTHER_URI);
-}
-
-void FastInfosetParser::checkPosition(BitStreamReader& reader, int pos1, int pos2, const char* message)
-{
-    int pos = reader.bitPos();
-    if (pos != pos1 && pos != pos2)
-        throw FISEncodingException(message);
 }
 
 } // namespace FastInfoset

@@ -260,7 +260,7 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
                                      const std::string& qname, const Attributes& attributes)
 {
     handleEncodedData();
-    _writer.complete(false);
+    _writer.align(false);
     _writer.write(false);
 
     std::string prefix;
@@ -289,14 +289,12 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
     }
 
     NamespaceAttributes nsAttributes;
-    std::vector<AttributeValue> attributeValues;
-    handleNamespaces(attributes, nsAttributes, attributeValues, namespaceURI);
-    writeElement(prefix, namespaceURI, writtenLocalName, attributeValues, nsAttributes);
+    handleNamespaces(attributes, nsAttributes);
+    writeElement(prefix, namespaceURI, writtenLocalName, nsAttributes);
     _states.push(ELEMENT);
 }
 
-void FastInfosetWriter::handleNamespaces(const Attributes& attributes, NamespaceAttributes& nsAttributes,
-                                         std::vector<AttributeValue>& attributeValues, const std::string&)
+void FastInfosetWriter::handleNamespaces(const Attributes& attributes, NamespaceAttributes& nsAttributes)
 {
     int n = attributes.getLength();
     for (int i = 0; i < n; ++i)
@@ -318,9 +316,12 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
     for (const auto& p : prefixes)
         nsAttributes.emplace_back(p, _namespaces.getURI(p));
 
+    if (_attributeValues.size() < static_cast<std::size_t>(n))
+        _attributeValues.resize(static_cast<std::size_t>(n));
+    _attributeCount = static_cast<std::size_t>(n);
     for (int i = 0; i < n; ++i)
     {
-        AttributeValue av;
+        AttributeValue& av = _attributeValues[static_cast<std::size_t>(i)];
         av.namespaceURI = attributes.getURI(i);
         av.localName = attributes.getLocalName(i);
         if (av.localName.empty())
@@ -332,19 +333,18 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
         // element's namespace: an unprefixed attribute is in no namespace.
         if (!av.namespaceURI.empty())
             av.prefix = _namespaces.getPrefix(av.namespaceURI);
+        else
+            av.prefix.clear();
         av.value = attributes.getValue(i);
-        attributeValues.push_back(av);
     }
     _namespaces.pushContext();
 }
 
 void FastInfosetWriter::writeElement(const std::string& prefix, const std::string& namespaceURI,
-                                     const std::string& localName,
-                                     const std::vector<AttributeValue>& attributes,
-                                     const NamespaceAttributes& nsAttributes)
+                                     const std::string& localName, const NamespaceAttributes& nsAttributes)
 {
     checkPosition(1, 1, "Illegal startposition for an Element value");
-    _writer.write(!attributes.empty());
+    _writer.write(_attributeCount > 0);
     if (!nsAttributes.empty())
     {
         _writer.write(static_cast<unsigned char>(0x38), 6); // 111000
@@ -357,12 +357,12 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
         _writer.writeBits(6, false);
     }
     writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true);
-    for (const auto& a : attributes)
+    for (std::size_t i = 0; i < _attributeCount; ++i)
     {
         _writer.write(false);
-        writeAttribute(a);
+        writeAttribute(_attributeValues[i]);
     }
-    if (!attributes.empty())
+    if (_attributeCount > 0)
         _writer.write(static_cast<unsigned char>(0x0F), 4);
 }
 
@@ -587,7 +587,9 @@ void FastInfosetWriter::writeEncodedCharacterString(const Encoding& encoding)
 
 void FastInfosetWriter::characters(const char ch[], int start, int length)
 {
-    characters(std::string(ch + start, static_cast<std::size_t>(length)));
+    // The text is copied into a string kept from call to call, which keeps its room.
+    _chars.assign(ch + start, static_cast<std::size_t>(length));
+    characters(_chars);
 }
 
 void FastInfosetWriter::ignorableWhitespace(const char ch[], int start, int length)
@@ -598,7 +600,7 @@ void FastInfosetWriter::ignorableWhitespace(const char ch[], int start, int leng
 void FastInfosetWriter::characters(const std::string& text)
 {
     handleEncodedData();
-    _writer.complete(false);
+    _writer.align(false);
     _writer.write(static_cast<unsigned char>(0x2), 2);
     checkPosition(2, 2, "Illegal startposition for a CharacterChunk value");
     writeNonIdentifyingStringOrIndex(text, DocumentVocabulary::CHARACTER_CONTENT_CHUNK);
@@ -616,7 +618,7 @@ void FastInfosetWriter::handleEncodedData()
 {
     if (_pendingEncodings.empty())
         return;
-    _writer.complete(false);
+    _writer.align(false);
     std::vector<Encoding::Ptr> pending;
     pending.swap(_pendingEncodings);
     for (auto& p : pending)
@@ -676,7 +678,7 @@ void FastInfosetWriter::comment(const char ch[], int start, int length)
     if (_states.top() == DTD)
         return;
     handleEncodedData();
-    _writer.complete(false);
+    _writer.align(false);
     _writer.write(static_cast<unsigned char>(0xE2), 8);
     checkPosition(0, 0, "Illegal startposition for a Comment value");
     writeNonIdentifyingStringOrIndex(std::string(ch + start, static_cast<std::size_t>(length)),
@@ -686,7 +688,7 @@ void FastInfosetWriter::comment(const char ch[], int start, int length)
 void FastInfosetWriter::processingInstruction(const std::string& target, const std::string& data)
 {
     handleEncodedData();
-    _writer.complete(false);
+    _writer.align(false);
     _writer.write(static_cast<unsigned char>(0xE1), 8);
     writeIdentifyingStringOrIndex(target, DocumentVocabulary::OTHER_NCNAME);
     writeNonIdentifyingStringOrIndex(data, DocumentVocabulary::OTHER_STRING);
@@ -695,7 +697,7 @@ void FastInfosetWriter::processingInstruction(const std::string& target, const s
 void FastInfosetWriter::startDTD(const std::string&, const std::string& publicId, const std::string& systemId)
 {
     _states.push(DTD);
-    _writer.complete(false);
+    _writer.align(false);
     _writer.write(static_cast<unsigned char>(0x31), 6); // 110001
     checkPosition(6, 6, "Illegal startposition for a DocumentTypeDeclaration value");
     _writer.write(!systemId.empty());

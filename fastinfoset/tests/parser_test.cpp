@@ -94,6 +94,52 @@ TEST(FastInfosetParserTest, NamespaceEventsAndQualifiedNames)
                  Kivo::XML::SAXNotSupportedException);
 }
 
+// Lookups a handler makes on the attributes of each element, so that a
+// list reused from element to element shows no stale or shared records.
+class AttributeProbe : public RecordingHandler
+{
+public:
+    void startElement(const std::string& uri, const std::string& localName, const std::string& qname,
+                      const Kivo::XML::Attributes& attributes) override
+    {
+        RecordingHandler::startElement(uri, localName, qname, attributes);
+        std::string e = "lookup " + localName + " n=" + std::to_string(attributes.getLength());
+        e += " a=" + attributes.getValue("", "a") + "/" + std::to_string(attributes.getIndex("", "a"));
+        e += " b=" + attributes.getValue("urn:b", "b") + "/" + attributes.getType("urn:b", "b");
+        e += " missing=" + attributes.getValue("", "zz") + "/" + attributes.getType("", "zz");
+        for (int i = 0; i < attributes.getLength(); ++i)
+            e += " " + attributes.getLocalName(i) + "(" + attributes.getType(i) + ")";
+        events.push_back(e);
+    }
+};
+
+TEST(FastInfosetParserTest, AttributesOfEachElementStandAlone)
+{
+    // Long and short values, repeated values read back from the table, and
+    // elements with fewer attributes after ones with more.
+    const std::string longValue(300, 'x');
+    std::string fis =
+        toFIS("<r xmlns:q=\"urn:b\"><e a=\"" + longValue +
+              "\" q:b=\"2\" c=\"3\"/><e a=\"1\"/><e q:b=\"2\" a=\"" + longValue + "\"/><e/></r>");
+    FastInfosetParser parser;
+    AttributeProbe probe;
+    parser.setContentHandler(&probe);
+    parser.parseMemoryNP(fis.data(), fis.size());
+    std::vector<std::string> lookups;
+    for (const std::string& e : probe.events)
+    {
+        if (e.compare(0, 7, "lookup ") == 0)
+            lookups.push_back(e);
+    }
+    EXPECT_EQ(lookups, (std::vector<std::string>{
+                           "lookup r n=0 a=/-1 b=/CDATA missing=/CDATA",
+                           "lookup e n=3 a=" + longValue + "/0 b=2/ missing=/CDATA a() b() c()",
+                           "lookup e n=1 a=1/0 b=/CDATA missing=/CDATA a()",
+                           "lookup e n=2 a=" + longValue + "/1 b=2/ missing=/CDATA b() a()",
+                           "lookup e n=0 a=/-1 b=/CDATA missing=/CDATA",
+                       }));
+}
+
 TEST(FastInfosetParserTest, CDataCommentsDtdAndHeaderDeclarations)
 {
     std::ostringstream out;

@@ -57,24 +57,38 @@ TEST(VocabularyTest, UndefinedIndexesFail)
 
 TEST(VocabularyTest, HashTableCapacityIsAHardLimit)
 {
-    HashVocabulary<std::string> table(19);
-    bool found = false;
-    for (int i = 0; i < 18; ++i)
-        EXPECT_EQ(table.index("v" + std::to_string(i), found), static_cast<unsigned>(i + 1));
-    try
+    // A table small enough to start at full size, and one whose slots grow
+    // several times before the limit.
+    for (unsigned capacity : {19u, 4099u})
     {
-        table.index("one too many", found);
-        FAIL();
+        SCOPED_TRACE(capacity);
+        HashVocabulary<std::string> table(capacity);
+        bool found = false;
+        for (unsigned i = 1; i < capacity; ++i)
+            ASSERT_EQ(table.index("v" + std::to_string(i), found), i);
+        for (unsigned i = 1; i < capacity; ++i)
+        {
+            ASSERT_EQ(table.exists("v" + std::to_string(i), found), i);
+            ASSERT_TRUE(found);
+        }
+        try
+        {
+            table.index("one too many", found);
+            FAIL();
+        }
+        catch (const Kivo::PoolOverflowException& e)
+        {
+            EXPECT_EQ(e.message(), "Vocabulary hash table full");
+        }
+        EXPECT_EQ(table.size(), capacity);
+        EXPECT_EQ(table.index("v7", found), 7u);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(table.exists("absent", found), 0xFFFFFFFFu);
+        EXPECT_FALSE(found);
+        std::unique_ptr<Vocabulary<std::string>> copy(table.clone());
+        EXPECT_EQ(copy->exists("v" + std::to_string(capacity - 1), found), capacity - 1);
+        EXPECT_TRUE(found);
     }
-    catch (const Kivo::PoolOverflowException& e)
-    {
-        EXPECT_EQ(e.message(), "Vocabulary hash table full");
-    }
-    EXPECT_EQ(table.size(), 19u);
-    EXPECT_EQ(table.index("v7", found), 8u);
-    EXPECT_TRUE(found);
-    EXPECT_EQ(table.exists("absent", found), 0xFFFFFFFFu);
-    EXPECT_FALSE(found);
 }
 
 TEST(VocabularyTest, EntriesNeverMoveAcrossChunks)

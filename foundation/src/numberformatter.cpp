@@ -5,9 +5,11 @@
 #include <charconv>
 #include <limits>
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 // Longest texts of each kind. to_chars never consults the locale, so the
 // decimal point is always '.'.
@@ -71,7 +73,12 @@ void NumberFormatter::appendDecimalText(std::string& str, bool negative, UInt64 
 {
     char buffer[INTEGER_BUFFER_SIZE];
     char* const digits = buffer + 1;
-    char* const end = converted(std::to_chars(digits, buffer + sizeof(buffer), magnitude));
+    // Most values fit 32 bits, whose conversion is the quicker one.
+    char* const end =
+        magnitude <= std::numeric_limits<UInt32>::max()
+            ? converted(std::to_chars(digits, buffer + sizeof(buffer), static_cast<UInt32>(magnitude)))
+            : converted(std::to_chars(digits, buffer + sizeof(buffer), magnitude));
+
     if (zeroPadded)
     {
         const int padding = width - static_cast<int>(end - digits) - (negative ? 1 : 0);

@@ -1,10 +1,15 @@
 #include "kivo/textconverter.h"
 
 #include "sequencedecoder.h"
+#include "utfcodec.h"
 
 #include "kivo/bugcheck.h"
 #include "kivo/textencoding.h"
 #include "kivo/textiterator.h"
+#include "kivo/utf16encoding.h"
+#include "kivo/utf8encoding.h"
+
+#include <typeinfo>
 
 namespace Kivo
 {
@@ -15,6 +20,182 @@ namespace
 int identityTransform(int ch)
 {
     return ch;
+}
+
+using Appender = UTF::BlockAppender<char>;
+
+// Sources and targets: UTF-8 and UTF-16 (exactly those classes, so nothing
+// overrides their coding) are coded inline, with the encoding's own code
+// for whatever the inline decoders do not accept; any other encoding is
+// asked through its interface.
+struct OtherSource
+{
+    static const bool ASCII = false;
+    const TextEncoding& encoding;
+    int next(const unsigned char*& p, const unsigned char* end) const { return decodeNext(encoding, p, end); }
+};
+
+// Decodes inline what decode accepts, the rest through the encoding.
+template <bool ASCII_RUNS, class Decode> struct InlineSource
+{
+    static const bool ASCII = ASCII_RUNS;
+    const TextEncoding& encoding;
+    Decode decode;
+    int next(const unsigned char*& p, const unsigned char* end) const
+    {
+        int ch;
+        int n = decode(p, end, ch);
+        if (n == 0)
+            return decodeNext(encoding, p, end);
+        p += n;
+        return ch;
+    }
+};
+
+template <bool ASCII_RUNS, class Decode>
+InlineSource<ASCII_RUNS, Decode> inlineSource(const TextEncoding& encoding, Decode decode)
+{
+    return {encoding, decode};
+}
+
+struct OtherTarget
+{
+    static const bool ASCII = false;
+    const TextEncoding& encoding;
+    int put(int ch, unsigned char* out) const
+    {
+        int n = encoding.convert(ch, out, TextEncoding::MAX_SEQUENCE_BYTES);
+        KIVO_ASSERT(n <= TextEncoding::MAX_SEQUENCE_BYTES);
+        return n;
+    }
+    void putASCII(const unsigned char*, std::size_t, Appender&) const {}
+};
+
+struct UTF8Target
+{
+    static const bool ASCII = true;
+    int put(int ch, unsigned char* out) const { return UTF::encodeUTF8(ch, out); }
+    void putASCII(const unsigned char* p, std::size_t n, Appender& out) const
+    {
+        while (n > 0)
+        {
+            std::size_t chunk = n < Appender::SIZE ? n : Appender::SIZE;
+            std::memcpy(out.reserve(chunk), p, chunk);
+            out.advance(chunk);
+            p += chunk;
+            n -= chunk;
+        }
+    }
+};
+
+struct UTF16Target
+{
+    static const bool ASCII = true;
+    bool bigEndian;
+    int put(int ch, unsigned char* out) const { return UTF::encodeUTF16(ch, out, bigEndian); }
+    void putASCII(const unsigned char* p, std::size_t n, Appender& out) const
+    {
+        while (n > 0)
+        {
+            std::size_t chunk = n < Appender::SIZE / 2 ? n : Appender::SIZE / 2;
+            unsigned char* o = reinterpret_cast<unsigned char*>(out.reserve(2 * chunk));
+            const int high = bigEndian ? 0 : 1;
+            for (std::size_t i = 0; i < chunk; ++i)
+            {
+                o[2 * i + 1 - high] = p[i];
+                o[2 * i + high] = 0;
+            }
+            out.advance(2 * chunk);
+            p += chunk;
+            n -= chunk;
+        }
+    }
+};
+
+// Appends ch, or the replacement character where the target has no form
+// for ch.
+template <class Target> void put(const Target& target, int ch, int replacementChar, Appender& out)
+{
+    unsigned char* o = reinterpret_cast<unsigned char*>(out.reserve(TextEncoding::MAX_SEQUENCE_BYTES));
+    int n = target.put(ch, o);
+    if (n == 0)
+        n = target.put(replacementChar, o);
+    out.advance(std::size_t(n));
+}
+
+template <class Source, class Target>
+int convertBytes(const Source& source, const Target& target, const unsigned char* p, const unsigned char* end,
+                 std::string& destination, TextConverter::CharTransform transform, int replacementChar)
+{
+    // Characters are coded in batches into room reserved once per batch.
+    const std::size_t BATCH = Appender::SIZE / TextEncoding::MAX_SEQUENCE_BYTES;
+    int errors = 0;
+    Appender out(destination);
+    const bool identity = transform == identityTransform;
+    const bool bulk = Source::ASCII && Target::ASCII && identity;
+    while (p < end)
+    {
+        if (bulk && *p < 0x80)
+        {
+            std::size_t n = UTF::asciiRun(p, end);
+            target.putASCII(p, n, out);
+            p += n;
+            continue;
+        }
+        unsigned char* const start =
+            reinterpret_cast<unsigned char*>(out.reserve(BATCH * TextEncoding::MAX_SEQUENCE_BYTES));
+        unsigned char* o = start;
+        for (std::size_t i = 0; i < BATCH && p < end && !(bulk && *p < 0x80); ++i)
+        {
+            int c = source.next(p, end);
+            if (c == -1)
+            {
+                ++errors;
+                c = replacementChar;
+            }
+            int n = target.put(identity ? c : transform(c), o);
+            if (n == 0)
+                n = target.put(replacementChar, o);
+            o += n;
+        }
+        out.advance(std::size_t(o - start));
+    }
+    return errors;
+}
+
+enum class Form
+{
+    OTHER,
+    UTF8,
+    UTF16
+};
+
+Form formOf(const TextEncoding& encoding)
+{
+    if (typeid(encoding) == typeid(UTF8Encoding))
+        return Form::UTF8;
+    if (typeid(encoding) == typeid(UTF16Encoding))
+        return Form::UTF16;
+    return Form::OTHER;
+}
+
+bool isBigEndian(const TextEncoding& encoding)
+{
+    return static_cast<const UTF16Encoding&>(encoding).byteOrder() == UTF16Encoding::BYTE_ORDER_BIG;
+}
+
+// Calls f with the target matching the encoding.
+template <class F> int withTarget(const TextEncoding& encoding, F f)
+{
+    switch (formOf(encoding))
+    {
+    case Form::UTF8:
+        return f(UTF8Target{});
+    case Form::UTF16:
+        return f(UTF16Target{isBigEndian(encoding)});
+    default:
+        return f(OtherTarget{encoding});
+    }
 }
 
 } // namespace
@@ -29,30 +210,35 @@ TextConverter::~TextConverter() = default;
 
 void TextConverter::append(int ch, std::string& destination) const
 {
-    unsigned char buffer[TextEncoding::MAX_SEQUENCE_BYTES];
-    int n = _targetEncoding.convert(ch, buffer, sizeof(buffer));
-    if (n == 0)
-        n = _targetEncoding.convert(_replacementChar, buffer, sizeof(buffer));
-    KIVO_ASSERT(n <= static_cast<int>(sizeof(buffer)));
-    destination.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+    Appender out(destination);
+    put(OtherTarget{_targetEncoding}, ch, _replacementChar, out);
 }
 
 int TextConverter::convert(const std::string& source, std::string& destination, CharTransform transform) const
 {
-    int errors = 0;
-    TextIterator it(source, _sourceEncoding);
-    TextIterator end(source);
-    for (; it != end; ++it)
-    {
-        int c = *it;
-        if (c == -1)
-        {
-            ++errors;
-            c = _replacementChar;
-        }
-        append(transform(c), destination);
-    }
-    return errors;
+    // For UTF-8 and UTF-16 the iterator and the byte decoder take the same
+    // steps, so those go the faster way.
+    if (formOf(_sourceEncoding) != Form::OTHER)
+        return convert(source.data(), static_cast<int>(source.size()), destination, transform);
+    return withTarget(_targetEncoding,
+                      [&](const auto& target)
+                      {
+                          int errors = 0;
+                          Appender out(destination);
+                          TextIterator it(source, _sourceEncoding);
+                          TextIterator end(source);
+                          for (; it != end; ++it)
+                          {
+                              int c = *it;
+                              if (c == -1)
+                              {
+                                  ++errors;
+                                  c = _replacementChar;
+                              }
+                              put(target, transform(c), _replacementChar, out);
+                          }
+                          return errors;
+                      });
 }
 
 int TextConverter::convert(const std::string& source, std::string& destination) const
@@ -64,20 +250,30 @@ int TextConverter::convert(const void* source, int length, std::string& destinat
                            CharTransform transform) const
 {
     KIVO_ASSERT_NOT_NULL(source);
-    int errors = 0;
     const unsigned char* p = static_cast<const unsigned char*>(source);
     const unsigned char* end = p + length;
-    while (p < end)
-    {
-        int n = decodeNext(_sourceEncoding, p, end);
-        if (n == -1)
-        {
-            ++errors;
-            n = _replacementChar;
-        }
-        append(transform(n), destination);
-    }
-    return errors;
+    return withTarget(_targetEncoding,
+                      [&](const auto& target)
+                      {
+                          switch (formOf(_sourceEncoding))
+                          {
+                          case Form::UTF8:
+                              return convertBytes(inlineSource<true>(_sourceEncoding, UTF::decodeUTF8),
+                                                  target, p, end, destination, transform, _replacementChar);
+                          case Form::UTF16:
+                          {
+                              const bool bigEndian = isBigEndian(_sourceEncoding);
+                              auto decode =
+                                  [bigEndian](const unsigned char* q, const unsigned char* e, int& ch)
+                              { return UTF::decodeUTF16(q, e, bigEndian, ch); };
+                              return convertBytes(inlineSource<false>(_sourceEncoding, decode), target, p,
+                                                  end, destination, transform, _replacementChar);
+                          }
+                          default:
+                              return convertBytes(OtherSource{_sourceEncoding}, target, p, end, destination,
+                                                  transform, _replacementChar);
+                          }
+                      });
 }
 
 int TextConverter::convert(const void* source, int length, std::string& destination) const

@@ -1,11 +1,12 @@
 #include "kivo/unicodeconverter.h"
 
 #include "sequencedecoder.h"
+#include "utfcodec.h"
 
 #include "kivo/bugcheck.h"
-#include "kivo/textiterator.h"
 #include "kivo/utf8encoding.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 
@@ -14,20 +15,6 @@ namespace Kivo
 
 namespace
 {
-
-void appendUTF16(int c, std::wstring& utf16String)
-{
-    if (c > 0xFFFF)
-    {
-        c -= 0x10000;
-        utf16String += static_cast<wchar_t>(0xD800 | ((c >> 10) & 0x3FF));
-        utf16String += static_cast<wchar_t>(0xDC00 | (c & 0x3FF));
-    }
-    else
-    {
-        utf16String += static_cast<wchar_t>(c & 0xFFFF);
-    }
-}
 
 bool isHighSurrogate(unsigned long unit)
 {
@@ -42,31 +29,71 @@ bool isLowSurrogate(unsigned long unit)
 const int REPLACEMENT_CHARACTER = 0xFFFD;
 const int QUESTION_MARK = '?';
 
+// Decodes UTF-8 into UTF-16 units: runs of ASCII and valid sequences
+// inline, anything else by the encoding, its -1 for an invalid sequence
+// becoming the unit invalidUnit.
+void decodeToUTF16(const unsigned char* p, const unsigned char* end, std::wstring& utf16String,
+                   int invalidUnit)
+{
+    UTF::BlockAppender<wchar_t> out(utf16String);
+    UTF8Encoding utf8;
+    while (p < end)
+    {
+        if (*p < 0x80)
+        {
+            std::size_t n = UTF::asciiRun(p, end);
+            while (n > 0)
+            {
+                std::size_t chunk = std::min(n, UTF::BlockAppender<wchar_t>::SIZE);
+                wchar_t* o = out.reserve(chunk);
+                for (std::size_t i = 0; i < chunk; ++i)
+                    o[i] = static_cast<wchar_t>(p[i]);
+                out.advance(chunk);
+                p += chunk;
+                n -= chunk;
+            }
+            continue;
+        }
+        int c;
+        int n = UTF::decodeUTF8(p, end, c);
+        if (n > 0)
+            p += n;
+        else
+        {
+            c = decodeNext(utf8, p, end);
+            if (c < 0)
+                c = invalidUnit;
+        }
+        if (c > 0xFFFF)
+        {
+            c -= 0x10000;
+            out.put(static_cast<wchar_t>(0xD800 | ((c >> 10) & 0x3FF)));
+            out.put(static_cast<wchar_t>(0xDC00 | (c & 0x3FF)));
+        }
+        else
+        {
+            out.put(static_cast<wchar_t>(c));
+        }
+    }
+}
+
 } // namespace
 
 void UnicodeConverter::toUTF16(const std::string& utf8String, std::wstring& utf16String)
 {
     utf16String.clear();
-    UTF8Encoding utf8;
-    TextIterator it(utf8String, utf8);
-    TextIterator end(utf8String);
-    // An invalid sequence yields -1, which becomes the unit 0xFFFF.
-    for (; it != end; ++it)
-        appendUTF16(*it, utf16String);
+    // An invalid sequence yields -1, which becomes the unit 0xFFFF; the
+    // iterator over UTF-8 takes the same steps as the byte decoder.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8String.data());
+    decodeToUTF16(p, p + utf8String.size(), utf16String, 0xFFFF);
 }
 
 void UnicodeConverter::toUTF16(const char* utf8String, int length, std::wstring& utf16String)
 {
     KIVO_ASSERT_NOT_NULL(utf8String);
     utf16String.clear();
-    UTF8Encoding utf8;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8String);
-    const unsigned char* end = p + length;
-    while (p < end)
-    {
-        int n = decodeNext(utf8, p, end);
-        appendUTF16(n < 0 ? REPLACEMENT_CHARACTER : n, utf16String);
-    }
+    decodeToUTF16(p, p + std::max(length, 0), utf16String, REPLACEMENT_CHARACTER);
 }
 
 void UnicodeConverter::toUTF16(const char* utf8String, std::wstring& utf16String)
@@ -91,8 +118,7 @@ void UnicodeConverter::toUTF8(const wchar_t* utf16String, int length, std::strin
     // unit (above 0xFFFF) or an unpaired surrogate becomes a question mark;
     // a high surrogate takes the following unit with it even when that unit
     // is no low surrogate.
-    UTF8Encoding utf8;
-    unsigned char buffer[TextEncoding::MAX_SEQUENCE_BYTES];
+    UTF::BlockAppender<char> out(utf8String);
     for (int i = 0; i < length; ++i)
     {
         unsigned long unit = static_cast<unsigned long>(utf16String[i]);
@@ -116,8 +142,7 @@ void UnicodeConverter::toUTF8(const wchar_t* utf16String, int length, std::strin
         {
             c = static_cast<int>(unit);
         }
-        int n = utf8.convert(c, buffer, sizeof(buffer));
-        utf8String.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+        out.advance(std::size_t(UTF::encodeUTF8(c, reinterpret_cast<unsigned char*>(out.reserve(4)))));
     }
 }
 

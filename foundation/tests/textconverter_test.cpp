@@ -3,6 +3,7 @@
 #include "kivo/latin1encoding.h"
 #include "kivo/textconverter.h"
 #include "kivo/textiterator.h"
+#include "kivo/unicodeconverter.h"
 #include "kivo/utf16encoding.h"
 #include "kivo/utf8encoding.h"
 
@@ -159,4 +160,144 @@ TEST(TextConverterTest, TransformAndUnencodableReplacement)
     EXPECT_EQ(fromUTF16.convert("\x00\x41\xD8\x3D\xDE", 5, out), 1);
     EXPECT_EQ(out, "A?");
     EXPECT_THROW(fromUTF16.convert(nullptr, 1, out), NullPointerException);
+}
+
+namespace
+{
+
+// Derived encodings code exactly like their bases but are not the classes
+// the converter codes inline, so converting through them gives the
+// expected result of the inline paths.
+class PlainUTF8Encoding : public UTF8Encoding
+{
+};
+
+class PlainUTF16Encoding : public UTF16Encoding
+{
+public:
+    explicit PlainUTF16Encoding(ByteOrderType order) : UTF16Encoding(order) {}
+};
+
+// UTF-8 and UTF-16LE inputs with bad sequences among long ASCII runs:
+// truncated, overlong, surrogate, too large, stray continuation bytes,
+// five- and six-byte forms, unpaired and cut-off surrogates.
+const std::vector<std::string> UTF8_INPUTS = {
+    "",
+    "plain ASCII text longer than one word",
+    "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 done, then more ascii",
+    "\xC0\xAF \xE0\x80\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \xF5\x80\x80\x80 \x80\xBF\xFE\xFF",
+    "\xF8\x88\x80\x80\x80 and \xFC\x84\x80\x80\x80\x80 and twelve bytes",
+    "cut at the end \xE6\x97",
+    "cut \xF0\x9F\x98",
+    "\xC3",
+    "\xE6\x97\xA5x\xC3(\xE2\x82 ascii ascii ascii",
+};
+
+const std::vector<std::string> UTF16LE_INPUTS = {
+    std::string("a\0b\0\xE9\0", 6),
+    std::string("\x3D\xD8\x00\xDE x\0", 8), // a pair, then two units
+    std::string("\x00\xDC"
+                "a\0\x00\xD8"
+                "b\0",
+                8),                    // lone low, then high without low
+    std::string("x\0\x3D\xD8\x00", 5), // high surrogate cut off
+    std::string("x\0y", 3),            // odd byte count
+};
+
+} // namespace
+
+TEST(TextConverterTest, InlineCodingMatchesTheEncodings)
+{
+    UTF8Encoding utf8;
+    PlainUTF8Encoding plainUTF8;
+    for (auto order : {UTF16Encoding::BYTE_ORDER_LITTLE, UTF16Encoding::BYTE_ORDER_BIG})
+    {
+        UTF16Encoding utf16(order);
+        PlainUTF16Encoding plainUTF16(order);
+        Latin1Encoding latin1;
+        struct Case
+        {
+            const TextEncoding& source;
+            const TextEncoding& target;
+            const TextEncoding& plainSource;
+            const TextEncoding& plainTarget;
+            const std::vector<std::string>& inputs;
+        };
+        const std::vector<std::string> utf16Inputs = [&]
+        {
+            std::vector<std::string> result;
+            for (std::string text : UTF16LE_INPUTS)
+            {
+                if (order == UTF16Encoding::BYTE_ORDER_BIG)
+                    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+                        std::swap(text[i], text[i + 1]);
+                result.push_back(text);
+            }
+            return result;
+        }();
+        const Case cases[] = {
+            {utf8, utf16, plainUTF8, plainUTF16, UTF8_INPUTS},
+            {utf8, utf8, plainUTF8, plainUTF8, UTF8_INPUTS},
+            {utf8, latin1, plainUTF8, latin1, UTF8_INPUTS},
+            {utf16, utf8, plainUTF16, plainUTF8, utf16Inputs},
+            {latin1, utf16, latin1, plainUTF16, UTF8_INPUTS},
+        };
+        for (const Case& c : cases)
+        {
+            for (const std::string& input : c.inputs)
+            {
+                SCOPED_TRACE(testing::PrintToString(input));
+                for (auto transform : {static_cast<TextConverter::CharTransform>(nullptr), &upper})
+                {
+                    TextConverter fast(c.source, c.target, 0xFFFD);
+                    TextConverter plain(c.plainSource, c.plainTarget, 0xFFFD);
+                    std::string fromString = "kept ", fromBytes = "kept ", expected = "kept ";
+                    int errors = transform ? fast.convert(input, fromString, transform)
+                                           : fast.convert(input, fromString);
+                    int bytesErrors =
+                        transform ? fast.convert(input.data(), int(input.size()), fromBytes, transform)
+                                  : fast.convert(input.data(), int(input.size()), fromBytes);
+                    int expectedErrors = transform ? plain.convert(input, expected, transform)
+                                                   : plain.convert(input, expected);
+                    EXPECT_EQ(fromString, expected);
+                    EXPECT_EQ(fromBytes, expected);
+                    EXPECT_EQ(errors, expectedErrors);
+                    EXPECT_EQ(bytesErrors, expectedErrors);
+                }
+            }
+        }
+    }
+}
+
+TEST(UnicodeConverterTest, InlineDecodingMatchesTheEncoding)
+{
+    PlainUTF8Encoding plainUTF8;
+    for (const std::string& input : UTF8_INPUTS)
+    {
+        SCOPED_TRACE(testing::PrintToString(input));
+        // What the iterator decodes, in units; an invalid sequence becomes
+        // 0xFFFF from a string and U+FFFD from a pointer.
+        auto expected = [&](wchar_t invalid)
+        {
+            std::wstring units;
+            for (int c : codePoints(input, plainUTF8))
+            {
+                if (c < 0)
+                    units += invalid;
+                else if (c > 0xFFFF)
+                {
+                    units += wchar_t(0xD800 | ((c - 0x10000) >> 10));
+                    units += wchar_t(0xDC00 | ((c - 0x10000) & 0x3FF));
+                }
+                else
+                    units += wchar_t(c);
+            }
+            return units;
+        };
+        std::wstring fromString = L"replaced", fromPointer = L"replaced";
+        UnicodeConverter::toUTF16(input, fromString);
+        UnicodeConverter::toUTF16(input.data(), int(input.size()), fromPointer);
+        EXPECT_EQ(fromString, expected(0xFFFF));
+        EXPECT_EQ(fromPointer, expected(0xFFFD));
+    }
 }

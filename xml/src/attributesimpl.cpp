@@ -2,6 +2,8 @@
 
 #include "kivo/bugcheck.h"
 
+#include <algorithm>
+
 namespace Kivo
 {
 namespace XML
@@ -17,7 +19,8 @@ const XMLString CDATA = "CDATA";
 AttributesImpl::AttributesImpl() : _empty{XMLString(), XMLString(), XMLString(), XMLString(), CDATA, false} {}
 
 AttributesImpl::AttributesImpl(const AttributesImpl& attributes)
-    : Attributes(attributes), _attributes(attributes._attributes), _empty(attributes._empty)
+    : Attributes(attributes), _attributes(attributes.begin(), attributes.end()), _size(attributes._size),
+      _empty(attributes._empty)
 {
 }
 
@@ -31,7 +34,13 @@ AttributesImpl::~AttributesImpl() {}
 AttributesImpl& AttributesImpl::operator=(const AttributesImpl& attributes)
 {
     if (&attributes != this)
-        _attributes = attributes._attributes;
+    {
+        // Existing slots take the values in place, keeping their storage.
+        if (_attributes.size() < attributes._size)
+            _attributes.resize(attributes._size, _empty);
+        std::copy(attributes.begin(), attributes.end(), _attributes.begin());
+        _size = attributes._size;
+    }
     return *this;
 }
 
@@ -39,7 +48,7 @@ void AttributesImpl::setAttributes(const Attributes& attributes)
 {
     if (&attributes == this)
         return;
-    _attributes.clear();
+    _size = 0;
     int count = attributes.getLength();
     _attributes.reserve(count);
     for (int i = 0; i < count; ++i)
@@ -59,28 +68,57 @@ void AttributesImpl::addAttribute(const XMLString& namespaceURI, const XMLString
                                   const XMLString& qname, const XMLString& type, const XMLString& value,
                                   bool specified)
 {
-    _attributes.push_back(Attribute{localName, namespaceURI, qname, value, type, specified});
+    nextSlot();
+    const int i = static_cast<int>(_size) - 1;
+    setAttribute(i, namespaceURI, localName, qname, type, value);
+    at(i).specified = specified;
 }
 
 void AttributesImpl::addAttribute(const XMLChar* namespaceURI, const XMLChar* localName, const XMLChar* qname,
                                   const XMLChar* type, const XMLChar* value, bool specified)
 {
     // A null string stands for an empty one.
-    auto text = [](const XMLChar* p) { return XMLString(p ? p : ""); };
-    _attributes.push_back(
-        Attribute{text(localName), text(namespaceURI), text(qname), text(value), text(type), specified});
+    auto text = [](const XMLChar* p) { return p ? p : ""; };
+    Attribute& attr = nextSlot();
+    attr.localName = text(localName);
+    attr.namespaceURI = text(namespaceURI);
+    attr.qname = text(qname);
+    attr.value = text(value);
+    attr.type = text(type);
+    attr.specified = specified;
 }
 
 AttributesImpl::Attribute& AttributesImpl::addAttribute()
 {
-    _attributes.push_back(_empty);
-    return _attributes.back();
+    // Reset field by field: clearing keeps the storage, and the type is
+    // mostly the default already.
+    Attribute& attr = nextSlot();
+    attr.localName.clear();
+    attr.namespaceURI.clear();
+    attr.qname.clear();
+    attr.value.clear();
+    if (attr.type != _empty.type)
+        attr.type = _empty.type;
+    attr.specified = _empty.specified;
+    return attr;
+}
+
+AttributesImpl::Attribute& AttributesImpl::nextSlot()
+{
+    // Slots past the live ones keep their strings' storage from earlier
+    // use, so refilling the list element after element allocates nothing.
+    if (_size == _attributes.size())
+        _attributes.push_back(_empty);
+    return _attributes[_size++];
 }
 
 void AttributesImpl::removeAttribute(int i)
 {
-    if (i >= 0 && i < static_cast<int>(_attributes.size()))
-        _attributes.erase(_attributes.begin() + i);
+    if (i >= 0 && i < static_cast<int>(_size))
+    {
+        std::rotate(_attributes.begin() + i, _attributes.begin() + i + 1, _attributes.begin() + _size);
+        --_size;
+    }
 }
 
 void AttributesImpl::removeAttribute(const XMLString& qname)
@@ -95,7 +133,7 @@ void AttributesImpl::removeAttribute(const XMLString& namespaceURI, const XMLStr
 
 void AttributesImpl::clear()
 {
-    _attributes.clear();
+    _size = 0;
 }
 
 void AttributesImpl::reserve(std::size_t size)
@@ -160,7 +198,7 @@ void AttributesImpl::setURI(int i, const XMLString& namespaceURI)
 int AttributesImpl::getIndex(const XMLString& namespaceURI, const XMLString& localName) const
 {
     int i = 0;
-    for (const Attribute& attr : _attributes)
+    for (const Attribute& attr : *this)
     {
         if (attr.namespaceURI == namespaceURI && attr.localName == localName)
             return i;
@@ -172,7 +210,7 @@ int AttributesImpl::getIndex(const XMLString& namespaceURI, const XMLString& loc
 int AttributesImpl::getIndex(const XMLString& qname) const
 {
     int i = 0;
-    for (const Attribute& attr : _attributes)
+    for (const Attribute& attr : *this)
     {
         if (attr.qname == qname)
             return i;
@@ -183,7 +221,7 @@ int AttributesImpl::getIndex(const XMLString& qname) const
 
 int AttributesImpl::getLength() const
 {
-    return static_cast<int>(_attributes.size());
+    return static_cast<int>(_size);
 }
 
 const XMLString& AttributesImpl::getLocalName(int i) const
@@ -233,13 +271,13 @@ const XMLString& AttributesImpl::getURI(int i) const
 
 const AttributesImpl::Attribute& AttributesImpl::at(int i) const
 {
-    KIVO_ASSERT(0 <= i && i < static_cast<int>(_attributes.size()));
+    KIVO_ASSERT(0 <= i && i < static_cast<int>(_size));
     return _attributes[i];
 }
 
 AttributesImpl::Attribute& AttributesImpl::at(int i)
 {
-    KIVO_ASSERT(0 <= i && i < static_cast<int>(_attributes.size()));
+    KIVO_ASSERT(0 <= i && i < static_cast<int>(_size));
     return _attributes[i];
 }
 

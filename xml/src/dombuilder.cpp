@@ -178,7 +178,10 @@ void DOMBuilder::endElement(const XMLString&, const XMLString&, const XMLString&
 
 void DOMBuilder::characters(const XMLChar ch[], int start, int length)
 {
-    XMLString text(ch + start, ch + start + length);
+    // The text goes through a buffer kept from call to call, so only the
+    // node's own copy is allocated.
+    XMLString& text = _text;
+    text.assign(ch + start, std::size_t(length));
     unsigned short kind = _inCDATA ? Node::CDATA_SECTION_NODE : Node::TEXT_NODE;
     // Only a node of the same kind right before is extended: anything in
     // between starts a new node.

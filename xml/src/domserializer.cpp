@@ -171,15 +171,19 @@ void DOMSerializer::reportStartElement(const Element* pElement)
 {
     if (!_pContentHandler)
         return;
-    AttributesImpl attributes;
-    AutoPtr<NamedNodeMap> map(pElement->attributes());
-    unsigned long length = map->length();
-    attributes.reserve(length);
-    for (unsigned long i = 0; i < length; ++i)
+    // One list serves every element, keeping its records' storage; the
+    // attributes are walked as the list they are linked in.
+    AttributesImpl& attributes = _attributes;
+    attributes.clear();
+    if (pElement->hasAttributes())
     {
-        const Attr* pAttr = static_cast<const Attr*>(map->item(i));
-        attributes.addAttribute(pAttr->namespaceURI(), pAttr->localName(), pAttr->nodeName(), CDATA,
-                                pAttr->getValue(), pAttr->specified());
+        AutoPtr<NamedNodeMap> map(pElement->attributes());
+        for (const Node* pNode = map->item(0); pNode; pNode = pNode->nextSibling())
+        {
+            const Attr* pAttr = static_cast<const Attr*>(pNode);
+            attributes.addAttribute(pAttr->namespaceURI(), pAttr->localName(), pAttr->nodeName(), CDATA,
+                                    pAttr->getValue(), pAttr->specified());
+        }
     }
     _pContentHandler->startElement(pElement->namespaceURI(), pElement->localName(), pElement->tagName(),
                                    attributes);

@@ -3,6 +3,8 @@
 #include "kivo/bugcheck.h"
 #include "kivo/xml/contenthandler.h"
 
+#include <cstring>
+
 namespace Kivo
 {
 namespace XML
@@ -21,12 +23,10 @@ const XMLString NamespaceStrategy::EMPTY_STRING;
 NamespaceStrategy::~NamespaceStrategy() = default;
 
 // The length of the name part at p: up to the next separator or the end.
+// Namespace URIs make the parts long, so the scan is the C library's.
 static inline std::size_t partLength(const XMLChar* p)
 {
-    const XMLChar* q = p;
-    while (*q && *q != NAME_SEPARATOR)
-        ++q;
-    return std::size_t(q - p);
+    return std::size_t(::strchrnul(p, NAME_SEPARATOR) - p);
 }
 
 // Element names repeat (an end tag names its start tag, siblings share
@@ -79,6 +79,28 @@ void NamespaceStrategy::splitName(const XMLChar* name, XMLString& uri, XMLString
     }
 }
 
+const NamespaceStrategy::ElementName& NamespaceStrategy::elementName(const XMLChar* name, bool withPrefix)
+{
+    const std::size_t length = std::strlen(name);
+    const auto byte = [name](std::size_t i) { return std::size_t(static_cast<unsigned char>(name[i])); };
+    const std::size_t slot =
+        length == 0 ? 0 : (length * 31 + byte(length - 1) * 7 + byte(length / 2)) % NAME_CACHE_SIZE;
+    ElementName& entry = _nameCache[slot];
+    if (entry.raw.size() == length && XMLString::traits_type::compare(entry.raw.data(), name, length) == 0)
+        return entry;
+    entry.raw.assign(name, length);
+    if (withPrefix)
+    {
+        splitName(name, entry.uri, entry.local, _cachePrefix);
+        qualifiedName(_cachePrefix, entry.local, entry.qname);
+    }
+    else
+    {
+        splitName(name, entry.uri, entry.local);
+    }
+    return entry;
+}
+
 void NamespaceStrategy::qualifiedName(const XMLString& prefix, const XMLString& localName, XMLString& qname)
 {
     qname.assign(prefix);
@@ -103,6 +125,7 @@ void NoNamespacesStrategy::startElement(const XMLChar* name, const XMLChar** att
                    [](AttributesImpl::Attribute& attr, const XMLChar* attName)
                    { attr.qname.assign(attName); });
     _name.assign(name);
+    _leafOpen = true;
     pContentHandler->startElement(EMPTY_STRING, EMPTY_STRING, _name, _attrs);
 }
 
@@ -110,7 +133,9 @@ void NoNamespacesStrategy::endElement(const XMLChar* name, ContentHandler* pCont
 {
     KIVO_ASSERT(name && pContentHandler);
 
-    _name.assign(name);
+    if (!_leafOpen)
+        _name.assign(name);
+    _leafOpen = false;
     pContentHandler->endElement(EMPTY_STRING, EMPTY_STRING, _name);
 }
 
@@ -129,16 +154,19 @@ void NoNamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLCha
     fillAttributes(_attrs, atts, specifiedCount,
                    [](AttributesImpl::Attribute& attr, const XMLChar* attName)
                    { splitName(attName, attr.namespaceURI, attr.localName); });
-    splitName(name, _uri, _local);
-    pContentHandler->startElement(_uri, _local, EMPTY_STRING, _attrs);
+    const ElementName& element = elementName(name, false);
+    _pStarted = &element;
+    _leafOpen = true;
+    pContentHandler->startElement(element.uri, element.local, EMPTY_STRING, _attrs);
 }
 
 void NoNamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler* pContentHandler)
 {
     KIVO_ASSERT(name && pContentHandler);
 
-    splitName(name, _uri, _local);
-    pContentHandler->endElement(_uri, _local, EMPTY_STRING);
+    const ElementName& element = _leafOpen ? *_pStarted : elementName(name, false);
+    _leafOpen = false;
+    pContentHandler->endElement(element.uri, element.local, EMPTY_STRING);
 }
 
 NamespacePrefixesStrategy::NamespacePrefixesStrategy()
@@ -159,18 +187,19 @@ void NamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar*
                        splitName(attName, attr.namespaceURI, attr.localName, _prefix);
                        qualifiedName(_prefix, attr.localName, attr.qname);
                    });
-    splitName(name, _uri, _local, _prefix);
-    qualifiedName(_prefix, _local, _qname);
-    pContentHandler->startElement(_uri, _local, _qname, _attrs);
+    const ElementName& element = elementName(name, true);
+    _pStarted = &element;
+    _leafOpen = true;
+    pContentHandler->startElement(element.uri, element.local, element.qname, _attrs);
 }
 
 void NamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler* pContentHandler)
 {
     KIVO_ASSERT(name && pContentHandler);
 
-    splitName(name, _uri, _local, _prefix);
-    qualifiedName(_prefix, _local, _qname);
-    pContentHandler->endElement(_uri, _local, _qname);
+    const ElementName& element = _leafOpen ? *_pStarted : elementName(name, true);
+    _leafOpen = false;
+    pContentHandler->endElement(element.uri, element.local, element.qname);
 }
 
 } // namespace XML

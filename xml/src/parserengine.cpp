@@ -436,7 +436,7 @@ void ParserEngine::parse(InputSource* pInputSource)
         pStream = pInputSource->getByteStream();
     if (!pStream)
         throw XMLException("Input source has no stream");
-    parseStream(_parser, *pStream, _pBuffer.get());
+    parseStream(_parser, *pStream);
     if (_pContentHandler)
         _pContentHandler->endDocument();
     popContext();
@@ -474,8 +474,6 @@ void ParserEngine::init()
         _parser = nullptr;
     }
     _pendingException = nullptr;
-    if (!_pBuffer)
-        _pBuffer.reset(new char[PARSE_BUFFER_SIZE]);
 
     const XML_Char* encoding = _encodingSpecified ? _encoding.c_str() : nullptr;
     bool namespaces = false;
@@ -583,15 +581,18 @@ std::streamsize ParserEngine::readBytes(std::istream& istr, char* pBuffer, std::
     return n;
 }
 
-void ParserEngine::parseStream(XML_Parser parser, std::istream& istr, char* pBuffer)
+void ParserEngine::parseStream(XML_Parser parser, std::istream& istr)
 {
-    std::streamsize n = readBytes(istr, pBuffer, PARSE_BUFFER_SIZE);
-    while (n > 0)
+    for (;;)
     {
-        checkStatus(parser, XML_Parse(parser, pBuffer, int(n), 0));
-        n = istr.good() ? readBytes(istr, pBuffer, PARSE_BUFFER_SIZE) : 0;
+        char* pBuffer = static_cast<char*>(XML_GetBuffer(parser, READ_BLOCK_SIZE));
+        if (!pBuffer)
+            handleError(XML_GetErrorCode(parser));
+        std::streamsize n = istr.good() ? readBytes(istr, pBuffer, READ_BLOCK_SIZE) : 0;
+        checkStatus(parser, XML_ParseBuffer(parser, int(n), n == 0));
+        if (n == 0)
+            break;
     }
-    checkStatus(parser, XML_Parse(parser, pBuffer, 0, 1));
 }
 
 void ParserEngine::checkStatus(XML_Parser parser, int status)
@@ -671,8 +672,7 @@ void ParserEngine::parseExternal(XML_Parser extParser, InputSource* pInputSource
         pStream = pInputSource->getByteStream();
     if (!pStream)
         throw XMLException("Input source has no stream");
-    std::unique_ptr<char[]> pBuffer(new char[PARSE_BUFFER_SIZE]);
-    parseStream(extParser, *pStream, pBuffer.get());
+    parseStream(extParser, *pStream);
 }
 
 void ParserEngine::handleError(int errorNo)

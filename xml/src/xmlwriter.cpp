@@ -663,7 +663,8 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
     // startPrefixMapping, so that the names below are resolved against what
     // the tag will actually declare.
     int count = attributes.getLength();
-    std::vector<char> isDeclaration(count, 0);
+    std::vector<char>& isDeclaration = _isDeclaration;
+    isDeclaration.assign(std::size_t(count), 0);
     XMLString prefix;
     for (int i = 0; i < count; ++i)
     {
@@ -677,10 +678,14 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
 
     // Prefixes this tag relies on; a later declaration in the same tag must
     // not rebind them.
-    std::vector<XMLString> used;
-    std::vector<XMLString> attributePrefixes(count);
+    std::vector<XMLString>& used = _usedPrefixes;
+    used.clear();
+    std::vector<XMLString>& attributePrefixes = _attributePrefixes;
+    if (attributePrefixes.size() < std::size_t(count))
+        attributePrefixes.resize(std::size_t(count));
     for (int i = 0; i < count; ++i)
     {
+        attributePrefixes[i].clear();
         if (!isDeclaration[i] && !attributes.getLocalName(i).empty() && !attributes.getURI(i).empty())
         {
             attributePrefixes[i] = attributePrefix(attributes.getURI(i), attributes.getQName(i), used);
@@ -699,32 +704,56 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
     else
         throw XMLException("Tag mismatch", qname.empty() ? localName : qname);
 
-    std::map<XMLString, XMLString> attributeMap;
+    // The declarations, then the attributes, each under the name it is
+    // written with; records are reused from tag to tag.
+    std::size_t tagAttributeCount = 0;
+    auto addTagAttribute = [this, &tagAttributeCount]() -> TagAttribute&
+    {
+        if (tagAttributeCount == _tagAttributes.size())
+            _tagAttributes.emplace_back();
+        return _tagAttributes[tagAttributeCount++];
+    };
     NamespaceSupport::PrefixSet declared;
     _namespaces.getDeclaredPrefixes(declared);
     for (const XMLString& declaredPrefix : declared)
     {
-        XMLString name = declaredPrefix.empty() ? XMLNS : XMLNS_COLON + declaredPrefix;
-        attributeMap[name] = _namespaces.getURI(declaredPrefix);
+        TagAttribute& attribute = addTagAttribute();
+        attribute.name = XMLNS;
+        if (!declaredPrefix.empty())
+            attribute.name.append(1, ':').append(declaredPrefix);
+        attribute.value = _namespaces.getURI(declaredPrefix);
     }
     for (int i = 0; i < count; ++i)
     {
         if (isDeclaration[i])
             continue;
+        TagAttribute& attribute = addTagAttribute();
         const XMLString& attributeLocalName = attributes.getLocalName(i);
         if (attributeLocalName.empty())
-            attributeMap[attributes.getQName(i)] = attributes.getValue(i);
+            attribute.name = attributes.getQName(i);
         else if (attributePrefixes[i].empty())
-            attributeMap[attributeLocalName] = attributes.getValue(i);
+            attribute.name = attributeLocalName;
         else
-            attributeMap[attributePrefixes[i] + MARKUP_COLON + attributeLocalName] = attributes.getValue(i);
+            attribute.name.assign(attributePrefixes[i]).append(1, ':').append(attributeLocalName);
+        attribute.value = attributes.getValue(i);
     }
+    // Written in name order; of several under one name the last one given.
+    std::vector<std::size_t>& order = _tagAttributeOrder;
+    order.resize(tagAttributeCount);
+    for (std::size_t i = 0; i < tagAttributeCount; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [this](std::size_t a, std::size_t b)
+                     { return _tagAttributes[a].name < _tagAttributes[b].name; });
 
     write(MARKUP_LT);
     writeChecked(tag);
     bool attributeLines = (_options & PRETTY_PRINT) && (_options & PRETTY_PRINT_ATTRIBUTES);
-    for (const auto& attribute : attributeMap)
+    for (std::size_t k = 0; k < tagAttributeCount; ++k)
     {
+        const TagAttribute& attribute = _tagAttributes[order[k]];
+        if (k + 1 < tagAttributeCount && _tagAttributes[order[k + 1]].name == attribute.name)
+            continue;
         if (attributeLines)
         {
             write(_newLine);
@@ -732,9 +761,9 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
         }
         else
             write(MARKUP_SPACE);
-        writeChecked(attribute.first);
+        writeChecked(attribute.name);
         write(MARKUP_EQQUOT);
-        writeEscaped(attribute.second.data(), attribute.second.data() + attribute.second.size(), true);
+        writeEscaped(attribute.value.data(), attribute.value.data() + attribute.value.size(), true);
         write(MARKUP_QUOTENC);
     }
     _unclosedStartTag = true;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace Kivo::XML;
 
 namespace
@@ -83,6 +85,56 @@ TEST(AttributesImplTest, FillsRecordsInPlaceAndTracksSpecified)
     copy = list;
     EXPECT_EQ(copy.getLength(), 2);
     EXPECT_EQ(copy.getValue("r"), "y");
+}
+
+} // namespace
+
+namespace
+{
+
+// The qualified names in order, through the iterators.
+std::vector<XMLString> qnames(const AttributesImpl& list)
+{
+    std::vector<XMLString> result;
+    for (const auto& attr : list)
+        result.push_back(attr.qname);
+    return result;
+}
+
+TEST(AttributesImplTest, ClearedAndRemovedAttributesAreGoneForGood)
+{
+    AttributesImpl list;
+    for (const char* name : {"a", "b", "c"})
+        list.addAttribute("urn:u", name, name, "ID", XMLString("value of ") + name);
+    list.removeAttribute("b");
+    EXPECT_EQ(qnames(list), (std::vector<XMLString>{"a", "c"}));
+    EXPECT_EQ(list.getValue("c"), "value of c");
+
+    // Refilled with fewer attributes after clearing: nothing of the earlier
+    // ones shows, and a fresh record has default fields.
+    list.clear();
+    EXPECT_EQ(list.getIndex("a"), -1);
+    EXPECT_EQ(list.getIndex("urn:u", "c"), -1);
+    AttributesImpl::Attribute& record = list.addAttribute();
+    EXPECT_EQ(record.qname, "");
+    EXPECT_EQ(record.value, "");
+    EXPECT_EQ(record.type, "CDATA");
+    EXPECT_FALSE(record.specified);
+    record.qname = "d";
+    EXPECT_EQ(qnames(list), (std::vector<XMLString>{"d"}));
+    EXPECT_EQ(list.getIndex("c"), -1);
+
+    // Copies hold the live attributes only, whichever holds more slots.
+    AttributesImpl copy(list);
+    EXPECT_EQ(qnames(copy), (std::vector<XMLString>{"d"}));
+    AttributesImpl larger;
+    for (const char* name : {"x", "y", "z"})
+        larger.addAttribute("", name, name, "CDATA", "");
+    larger = list;
+    EXPECT_EQ(qnames(larger), (std::vector<XMLString>{"d"}));
+    list = AttributesImpl(larger);
+    list.addAttribute("", "e", "e", "CDATA", "v");
+    EXPECT_EQ(qnames(list), (std::vector<XMLString>{"d", "e"}));
 }
 
 } // namespace

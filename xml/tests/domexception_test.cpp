@@ -112,6 +112,25 @@ TEST(NamePoolTest, HashesBytesAsSignedChars)
     };
     for (const Row& row : rows)
         EXPECT_EQ(ProbePool::hash(row.qname, row.uri, row.localName), row.hash) << row.qname;
+
+    // Longer parts, of every length modulo four, against the byte-by-byte
+    // sum.
+    auto byteByByte = [](std::initializer_list<XMLString> parts)
+    {
+        Kivo::UInt32 h = 0;
+        for (const XMLString& part : parts)
+            for (char c : part)
+                h = h * 33 + static_cast<Kivo::UInt32>(static_cast<signed char>(c));
+        return h;
+    };
+    const XMLString uri = "urn:x-\xC3\xA9t\xFF-some-longer-namespace";
+    for (std::size_t n = 0; n < 9; ++n)
+    {
+        const XMLString local = uri.substr(n, n + 3);
+        EXPECT_EQ(ProbePool::hash("p:" + local, uri.substr(n), local),
+                  byteByByte({"p:" + local, uri.substr(n), local}))
+            << n;
+    }
 }
 
 } // namespace

@@ -252,6 +252,77 @@ TEST_F(SAXParserTest, EventsInEachNamespaceMode)
     }
 }
 
+TEST_F(SAXParserTest, ManyElementNamesKeepTheirParts)
+{
+    // More distinct names than any cache of them holds, in two namespaces
+    // and none, leaves and nested runs, each end tag checked against its
+    // start tag.
+    struct Mode
+    {
+        bool namespaces, prefixes;
+    } modes[] = {{false, true}, {true, false}, {true, true}};
+    for (const Mode& mode : modes)
+    {
+        Events expected;
+        auto name = [&](const std::string& prefix, const std::string& uri, const std::string& local)
+        {
+            const std::string qname = prefix.empty() ? local : prefix + ":" + local;
+            if (!mode.namespaces)
+                return ",," + qname;
+            return uri + "," + local + "," + (mode.prefixes ? qname : "");
+        };
+        expected.push_back("start(" + name("", "", "r") + ")");
+        std::vector<std::string> open;
+        for (int i = 0; i < 300; ++i)
+        {
+            const std::string local = "n" + std::to_string(i % 150);
+            const std::string parts[3][2] = {{"p", "urn:one"}, {"q", "urn:two"}, {"", ""}};
+            const std::string& prefix = parts[i % 3][0];
+            expected.push_back("start(" + name(prefix, parts[i % 3][1], local) + ")");
+            open.push_back(name(prefix, parts[i % 3][1], local));
+            expected.push_back("start(" + name("", "", "leaf" + std::to_string(i % 7)) + ")");
+            expected.push_back("end(" + name("", "", "leaf" + std::to_string(i % 7)) + ")");
+            // Every tenth element closes the run opened since.
+            if (i % 10 == 9)
+            {
+                while (!open.empty())
+                {
+                    expected.push_back("end(" + open.back() + ")");
+                    open.pop_back();
+                }
+            }
+        }
+        // The tags close in reverse order of the expected starts still open.
+        std::vector<std::string> tags;
+        for (int i = 0; i < 300; ++i)
+        {
+            const std::string local = "n" + std::to_string(i % 150);
+            const char* prefixes[] = {"p:", "q:", ""};
+            tags.push_back(prefixes[i % 3] + local);
+        }
+        std::string rebuilt = "<r xmlns:p='urn:one' xmlns:q='urn:two'>";
+        for (int i = 0; i < 300; ++i)
+        {
+            rebuilt += "<" + tags[i] + "><leaf" + std::to_string(i % 7) + "/>";
+            if (i % 10 == 9)
+                for (int j = i; j > i - 10; --j)
+                    rebuilt += "</" + tags[j] + ">";
+        }
+        rebuilt += "</r>";
+        expected.push_back("end(" + name("", "", "r") + ")");
+
+        recorder.events.clear();
+        parser.setFeature(XMLReader::FEATURE_NAMESPACES, mode.namespaces);
+        parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, mode.prefixes);
+        ASSERT_EQ(parseString(rebuilt), "");
+        Events elements;
+        for (const std::string& event : recorder.events)
+            if (event.rfind("start(", 0) == 0 || event.rfind("end(", 0) == 0)
+                elements.push_back(event.substr(0, event.find(')') + 1));
+        EXPECT_EQ(elements, expected) << mode.namespaces << mode.prefixes;
+    }
+}
+
 TEST_F(SAXParserTest, LexicalDTDAndDeclarationEvents)
 {
     parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<LexicalHandler*>(&recorder));

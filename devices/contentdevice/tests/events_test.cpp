@@ -3,7 +3,7 @@
 // markup, empty ones and the extremes of SystemUpdateID arrive unchanged.
 
 #include "fakemedia.h"
-#include "upnpgateway.h"
+#include "kivo/testsupport/upnpdevicehost.h"
 
 #include "kivo/delegate.h"
 #include "kivo/testsupport/waituntil.h"
@@ -20,7 +20,7 @@ using namespace RUdOV::ContentDevice;
 using namespace RUdOV::ContentDevice::Test;
 using Kivo::AutoPtr;
 using Kivo::SharedPtr;
-using RUdOV::RouterDevice::Test::UPnPGateway;
+using Kivo::Test::UPnPDeviceHost;
 
 namespace
 {
@@ -50,7 +50,7 @@ template <class T> void listen(Kivo::BasicEvent<const T>& event, Catcher& catche
     event += Kivo::Delegate<Catcher, const T, true>(&catcher, &Catcher::onValue<T>);
 }
 
-void connect(Kivo::Drovik::Proxy& proxy, const UPnPGateway::Published& published)
+void connect(Kivo::Drovik::Proxy& proxy, const Kivo::Test::UPnPDeviceHost::Published& published)
 {
     proxy.drovik__connect(Kivo::UPnP::SOAP::Transport::PROTOCOL, published.controlURI);
     proxy.drovik__setEventURI(Kivo::URI(published.eventURI));
@@ -61,7 +61,7 @@ TEST(MediaEvents, EveryVariableReachesTheProxyUnchanged)
     SharedPtr<FakeAVTransport1> pAV(new FakeAVTransport1);
     SharedPtr<FakeConnectionManager1> pCM(new FakeConnectionManager1);
     SharedPtr<FakeContentDirectory1> pCD(new FakeContentDirectory1);
-    UPnPGateway server;
+    Kivo::Test::UPnPDeviceHost server;
     AutoPtr<AVTransport1Proxy> pAVProxy(new AVTransport1Proxy(""));
     AutoPtr<ConnectionManager1Proxy> pCMProxy(new ConnectionManager1Proxy(""));
     AutoPtr<ContentDirectory1Proxy> pCDProxy(new ContentDirectory1Proxy(""));

@@ -3,7 +3,7 @@
 // UPnP control. Everything runs in a network namespace of its own.
 
 #include "fakemedia.h"
-#include "upnpgateway.h"
+#include "kivo/testsupport/upnpdevicehost.h"
 
 #include "kivo/net/multicastsocket.h"
 #include "kivo/net/networkinterface.h"
@@ -27,7 +27,7 @@ using Kivo::Net::MulticastSocket;
 using Kivo::Net::SocketAddress;
 using Kivo::UPnP::SSDP::Advertisement;
 using Kivo::UPnP::SSDP::SSDPResponder;
-using RUdOV::RouterDevice::Test::UPnPGateway;
+using Kivo::Test::UPnPDeviceHost;
 
 namespace
 {
@@ -135,12 +135,12 @@ TEST(GUPnPControlPoint, BrowsesOurContentDirectory)
             skipReason = Kivo::Test::enterMulticastNamespace();
             if (!skipReason.empty())
                 return;
-            UPnPGateway server;
-            const UPnPGateway::Published published =
+            Kivo::Test::UPnPDeviceHost server;
+            const Kivo::Test::UPnPDeviceHost::Published published =
                 server.publish([&](const std::string& id)
                                { return ContentDirectory1ServerHelper::registerObject(pService, "cd", id); },
                                &ContentDirectory1ServerHelper::enableEvents);
-            server.serveDocument("/server.xml", deviceDescription(UPnPGateway::pathOf(published.controlURI)));
+            server.serveDocument("/server.xml", deviceDescription(Kivo::Test::UPnPDeviceHost::pathOf(published.controlURI)));
             server.serveDocument("/ContentDirectory.xml", serviceDescription());
 
             SSDPResponder responder(ssdpSocket());

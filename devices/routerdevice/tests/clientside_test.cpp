@@ -8,6 +8,7 @@
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/orb.h"
 #include "kivo/drovik/transportfactorymanager.h"
+#include "kivo/testsupport/enableeventssteps.h"
 #include "kivo/testsupport/expectthrows.h"
 #include "kivo/testsupport/recordingeventlistener.h"
 #include "kivo/testsupport/recordingtransport.h"
@@ -23,6 +24,7 @@
 using namespace RUdOV::RouterDevice;
 using Kivo::AutoPtr;
 using Kivo::Test::Journal;
+using Kivo::Test::PlainListener;
 using Kivo::Test::RecordingEventListener;
 using Kivo::Test::RecordingTransport;
 using Lines = std::vector<std::string>;
@@ -223,23 +225,6 @@ TEST_F(GatewayClient, AFailedCallReachesTheCallerAndTheNextCallWorks)
     }
 }
 
-// A listener that carries no events.
-class PlainListener : public Kivo::Drovik::Listener
-{
-public:
-    PlainListener() : Kivo::Drovik::Listener("plain:1") {}
-    void start() override {}
-    void stop() override {}
-    const std::string& protocol() const override { return _protocol; }
-    std::string createURI(const std::string&, const std::string&) override { return std::string(); }
-    bool handlesURI(const std::string&) override { return false; }
-    void registerObject(AutoPtr<Kivo::Drovik::RemoteObject>, AutoPtr<Kivo::Drovik::Skeleton>) override {}
-    void unregisterObject(AutoPtr<Kivo::Drovik::RemoteObject>) override {}
-
-private:
-    const std::string _protocol = "plain";
-};
-
 // Notes each value the proxy's event fires with, and whether a sender came.
 class EventRecorder
 {
@@ -264,18 +249,7 @@ TEST_F(GatewayClient, EnableEventsStateTable)
     AutoPtr<Kivo::Drovik::Listener> pPlain(new PlainListener);
     const AutoPtr<Kivo::Drovik::Listener> listener(pListener), other(pOther), none;
     const std::string notEvent = "Listener is not an EventListener";
-    struct Step
-    {
-        std::string name;
-        AutoPtr<Kivo::Drovik::Listener> pListener;
-        bool enable;
-        bool failSubscribe;
-        bool failUnsubscribe;
-        std::string error;
-        Lines lines;
-        bool subscribedAfter;
-    };
-    const std::vector<Step> steps = {
+    const std::vector<Kivo::Test::EnableEventsStep> steps = {
         {"disable while disabled", listener, false, false, false, "", {}, false},
         {"enable with a plain listener", pPlain, true, false, false, notEvent, {}, false},
         {"enable with no listener", none, true, false, false, notEvent, {}, false},
@@ -296,25 +270,10 @@ TEST_F(GatewayClient, EnableEventsStateTable)
         {"enable once more", listener, true, false, false, "", {"subscribe " + IP_URI}, true},
         {"disable", listener, false, false, false, "", {"unsubscribe " + IP_URI}, false},
     };
-    for (const auto& step : steps)
-    {
-        SCOPED_TRACE(step.name);
-        journal.clear();
-        pListener->failSubscribe = step.failSubscribe;
-        pListener->failUnsubscribe = step.failUnsubscribe;
-        std::string error;
-        try
-        {
-            pIP->drovik__enableEvents(step.pListener, step.enable);
-        }
-        catch (const Kivo::Exception& exc)
-        {
-            error = exc.message();
-        }
-        EXPECT_EQ(step.error, error);
-        EXPECT_EQ(step.lines, journal.lines());
-        EXPECT_EQ(step.subscribedAfter, pListener->subscribed(IP_URI));
-    }
+    Kivo::Test::expectEnableEventsSteps(
+        steps,
+        [&](AutoPtr<Kivo::Drovik::Listener> pWith, bool enable) { pIP->drovik__enableEvents(pWith, enable); },
+        *pListener, journal, IP_URI);
     EXPECT_FALSE(pOther->subscribed(IP_URI));
 }
 

@@ -5,7 +5,7 @@
 // answer from fixed values, note each call, and fail on request.
 
 #include "kivo/exception.h"
-#include "kivo/mutex.h"
+#include "kivo/testsupport/calllog.h"
 #include "rudov/routerdevice/layer3forwarding.h"
 #include "rudov/routerdevice/wanipconnection.h"
 
@@ -20,30 +20,7 @@ namespace RouterDevice
 namespace Test
 {
 
-// Calls noted as "<method>(<in-arguments>)", and an optional failure that
-// each action runs first.
-class CallLog
-{
-public:
-    void called(const std::string& call)
-    {
-        Kivo::FastMutex::ScopedLock lock(_mutex);
-        _calls.push_back(call);
-        if (failure)
-            failure();
-    }
-    std::vector<std::string> calls() const
-    {
-        Kivo::FastMutex::ScopedLock lock(_mutex);
-        return _calls;
-    }
-
-    std::function<void()> failure;
-
-private:
-    mutable Kivo::FastMutex _mutex;
-    std::vector<std::string> _calls;
-};
+using Kivo::Test::CallLog;
 
 class FakeLayer3Forwarding : public Layer3Forwarding, public CallLog
 {

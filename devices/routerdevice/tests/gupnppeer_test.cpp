@@ -3,10 +3,8 @@
 // inside an action. Everything runs in a network namespace of its own.
 
 #include "fakegateway.h"
-#include "upnpgateway.h"
+#include "kivo/testsupport/upnpdevicehost.h"
 
-#include "kivo/net/multicastsocket.h"
-#include "kivo/net/networkinterface.h"
 #include "kivo/testsupport/externaltool.h"
 #include "kivo/testsupport/multicastnamespace.h"
 #include "kivo/upnp/gena/stateprovider.h"
@@ -23,9 +21,7 @@
 
 using namespace RUdOV::RouterDevice;
 using namespace RUdOV::RouterDevice::Test;
-using Kivo::Net::IPAddress;
-using Kivo::Net::MulticastSocket;
-using Kivo::Net::SocketAddress;
+using Kivo::Test::UPnPDeviceHost;
 using Kivo::UPnP::SSDP::Advertisement;
 using Kivo::UPnP::SSDP::SSDPResponder;
 
@@ -58,7 +54,7 @@ public:
     }
 };
 
-std::string deviceDescription(const UPnPGateway::Published& published)
+std::string deviceDescription(const UPnPDeviceHost::Published& published)
 {
     return "<?xml version=\"1.0\"?>\n"
            "<root xmlns=\"urn:schemas-upnp-org:device-1-0\">"
@@ -72,10 +68,10 @@ std::string deviceDescription(const UPnPGateway::Published& published)
            "<serviceList><service><serviceType>urn:schemas-upnp-org:service:WANIPConnection:1</serviceType>"
            "<serviceId>urn:upnp-org:serviceId:WANIPConn1</serviceId><SCPDURL>/WANIPConn1.xml</SCPDURL>"
            "<controlURL>" +
-           UPnPGateway::pathOf(published.controlURI) +
+           UPnPDeviceHost::pathOf(published.controlURI) +
            "</controlURL>"
            "<eventSubURL>" +
-           UPnPGateway::pathOf(published.eventURI) +
+           UPnPDeviceHost::pathOf(published.eventURI) +
            "</eventSubURL>"
            "</service></serviceList></device></root>\n";
 }
@@ -97,16 +93,6 @@ const std::string SERVICE_DESCRIPTION =
     "sendEvents=\"yes\"><name>ExternalIPAddress</name><dataType>string</dataType></stateVariable>"
     "</serviceStateTable></scpd>\n";
 
-MulticastSocket ssdpSocket()
-{
-    MulticastSocket socket(SocketAddress(IPAddress(), SSDPResponder::MULTICAST_PORT), true);
-    socket.joinGroup(IPAddress(SSDPResponder::MULTICAST_HOST),
-                     Kivo::Net::NetworkInterface::forName("lo", Kivo::Net::NetworkInterface::REQUIRE_IPV4));
-    socket.setLoopback(true);
-    socket.setTimeToLive(1);
-    return socket;
-}
-
 // Runs a command line the test wrote and returns all it printed, whatever
 // its exit status.
 std::string outputOf(const std::string& command)
@@ -122,23 +108,9 @@ std::string outputOf(const std::string& command)
     return output;
 }
 
-std::string whyGUPnPCannotRun()
-{
-    try
-    {
-        Kivo::Test::runCommand(
-            "/usr/bin/python3 -c 'import gi; gi.require_version(\"GUPnP\", \"1.6\")' 2>/dev/null");
-        return "";
-    }
-    catch (const std::runtime_error&)
-    {
-        return "GUPnP 1.6 for /usr/bin/python3 is not installed (gir1.2-gupnp-1.6, python3-gi)";
-    }
-}
-
 TEST(GUPnPControlPoint, CallsOurWANIPConnectionAndReceivesItsEvent)
 {
-    std::string skipReason = whyGUPnPCannotRun();
+    std::string skipReason = Kivo::Test::whyGUPnPIsMissing();
     if (!skipReason.empty())
         GTEST_SKIP() << skipReason;
     std::string output;
@@ -149,8 +121,8 @@ TEST(GUPnPControlPoint, CallsOurWANIPConnectionAndReceivesItsEvent)
             skipReason = Kivo::Test::enterMulticastNamespace();
             if (!skipReason.empty())
                 return;
-            UPnPGateway gateway;
-            const UPnPGateway::Published published =
+            UPnPDeviceHost gateway;
+            const UPnPDeviceHost::Published published =
                 gateway.publish([&](const std::string& id)
                                 { return WANIPConnectionServerHelper::registerObject(pService, "wan1", id); },
                                 &WANIPConnectionServerHelper::enableEvents);
@@ -159,7 +131,7 @@ TEST(GUPnPControlPoint, CallsOurWANIPConnectionAndReceivesItsEvent)
             gateway.serveDocument("/gateway.xml", deviceDescription(published));
             gateway.serveDocument("/WANIPConn1.xml", SERVICE_DESCRIPTION);
 
-            SSDPResponder responder(ssdpSocket());
+            SSDPResponder responder(UPnPDeviceHost::loopbackSSDPSocket());
             const std::string location = "http://" + gateway.endPoint + "/gateway.xml";
             const Kivo::UUID uuid(UDN);
             responder.publish(new Advertisement(Advertisement::AD_ROOT_DEVICE, uuid, location, 1800));

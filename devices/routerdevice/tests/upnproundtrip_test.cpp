@@ -1,8 +1,8 @@
 // The gateway services between a device and a control point in one
 // process, over UPnP control and eventing on 127.0.0.1.
 
+#include "kivo/testsupport/upnpdevicehost.h"
 #include "roundtrip.h"
-#include "upnpgateway.h"
 
 #include "rudov/routerdevice/layer3forwardingclient.h"
 #include "rudov/routerdevice/layer3forwardingserver.h"
@@ -14,6 +14,7 @@
 using namespace RUdOV::RouterDevice;
 using namespace RUdOV::RouterDevice::Test;
 using Kivo::AutoPtr;
+using Kivo::Test::UPnPDeviceHost;
 using Kivo::Test::waitUntil;
 
 namespace
@@ -21,7 +22,7 @@ namespace
 
 // Proxies made by hand: the broker would find objects of this process as
 // themselves.
-void connect(Kivo::Drovik::Proxy& proxy, const UPnPGateway::Published& published)
+void connect(Kivo::Drovik::Proxy& proxy, const UPnPDeviceHost::Published& published)
 {
     proxy.drovik__connect(Kivo::UPnP::SOAP::Transport::PROTOCOL, published.controlURI);
     proxy.drovik__setEventURI(Kivo::URI(published.eventURI));
@@ -31,7 +32,7 @@ TEST(UPnPRoundTrip, ActionsAndAnEventCrossTheWire)
 {
     Kivo::SharedPtr<FakeLayer3Forwarding> pL3Service(new FakeLayer3Forwarding);
     Kivo::SharedPtr<FakeWANIPConnection> pIPService(new FakeWANIPConnection);
-    UPnPGateway gateway;
+    UPnPDeviceHost gateway;
     AutoPtr<Layer3ForwardingProxy> pL3(new Layer3ForwardingProxy(""));
     AutoPtr<WANIPConnectionProxy> pIP(new WANIPConnectionProxy(""));
     connect(*pL3,

@@ -47,7 +47,9 @@ public:
 private:
     enum
     {
-        STREAM_BUFFER_SIZE = 1024
+        // Large enough that zlib's fast loop runs for most of each block
+        // and its window takes a copy of the output seldom.
+        STREAM_BUFFER_SIZE = 65536
     };
 
     InflatingStreamBuf(std::istream* pIstr, std::ostream* pOstr, std::ios::openmode mode, int windowBits,

@@ -10,12 +10,22 @@
 #include "kivo/nullstream.h"
 #include "kivo/streamcopier.h"
 
+#include <chrono>
+#include <thread>
+
 namespace Kivo
 {
 namespace UPnP
 {
 namespace GENA
 {
+
+namespace
+{
+
+const std::chrono::milliseconds INITIAL_EVENT_DELAY(150);
+
+} // namespace
 
 NotificationDelivery::NotificationDelivery(const Settings& settings)
     : _settings(settings), _idleWorkers(0), _stopping(false),
@@ -132,6 +142,12 @@ void NotificationDelivery::work()
 void NotificationDelivery::deliver(NotificationOutbox& outbox,
                                    const NotificationOutbox::Notification& notification)
 {
+    // A control point reads the answer to its SUBSCRIBE on its own time; an
+    // initial event that overtakes it is taken for an unknown subscription
+    // by some, which then drop every later event too. The initial event
+    // therefore leaves a moment after the answer.
+    if (notification.sequence == 0)
+        std::this_thread::sleep_for(INITIAL_EVENT_DELAY);
     std::string failure;
     // A kept-alive connection may have been closed by the subscriber since
     // the last notification; that failure says nothing about the

@@ -25,11 +25,38 @@ public:
     BitStreamReader(const BitStreamReader&) = delete;
     BitStreamReader& operator=(const BitStreamReader&) = delete;
 
-    bool read(bool& value);
-    bool read(unsigned char& value, int numBits);
+    // The reads of up to eight bits are inline: with the bits already in the
+    // buffer they are a shift and a mask; the buffer is refilled out of line.
+    bool read(bool& value)
+    {
+        if (cachedBits() < 1)
+            return readBitSlow(value);
+        value = ((curByte() >> (7 - bitPos())) & 1) != 0;
+        _bitOffset += 1;
+        return true;
+    }
+    bool read(unsigned char& value, int numBits)
+    {
+        if (!peek(value, numBits))
+            return false;
+        _bitOffset += numBits;
+        return true;
+    }
     bool read(char& value, int numBits);
     bool read(signed char& value, int numBits);
-    bool peek(unsigned char& value, int numBits);
+    bool peek(unsigned char& value, int numBits)
+    {
+        // Sixteen bits from the current octet on cover any field of up to
+        // eight bits; the second octet is only read when the field needs it.
+        if (cachedBits() < numBits)
+            return peekSlow(value, numBits);
+        int p = bitPos();
+        unsigned window = static_cast<unsigned>(curByte()) << 8;
+        if (p + numBits > 8)
+            window |= _pBuffer[_bitOffset / 8 + 1];
+        value = static_cast<unsigned char>((window >> (16 - p - numBits)) & ((1u << numBits) - 1));
+        return true;
+    }
     bool peek(char& value, int numBits);
     bool read(unsigned short& value, int numBits);
     bool read(short& value, int numBits);
@@ -44,7 +71,13 @@ public:
     bool read(std::string& value, unsigned length);
 
     // Moves forward by numBits (used for padding and short prefixes).
-    void skip(int numBits);
+    void skip(int numBits)
+    {
+        if (numBits < cachedBits())
+            _bitOffset += numBits;
+        else
+            skipSlow(numBits);
+    }
     void skipToByteStart();
     int bitPos() const { return _bitOffset % 8; }
     bool eof() const;
@@ -52,6 +85,9 @@ public:
 private:
     int cachedBits() const { return _cachedBits - _bitOffset; }
     static bool checkInputParams(int maxBits, int& numBits);
+    bool readBitSlow(bool& value);
+    bool peekSlow(unsigned char& value, int numBits);
+    void skipSlow(int numBits);
     unsigned char curByte() const { return _pBuffer[_bitOffset / 8]; }
     Int64 readFromStream(char* buffer, Int64 length);
     void refillBuffer();

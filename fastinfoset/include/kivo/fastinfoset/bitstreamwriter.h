@@ -49,6 +49,9 @@ public:
     // Pads the partial octet with the construction fill bit (or fillBit) and flushes.
     void complete();
     void complete(bool fillBit);
+    // Pads the partial octet with fillBit and sends it, without flushing the
+    // stream: the next item starts on an octet boundary.
+    void align(bool fillBit);
     int bitPos() const { return _cachedBits & 7; }
 
 private:

@@ -1,6 +1,7 @@
 #ifndef KIVO_FASTINFOSET_DOCUMENTVOCABULARY_H
 #define KIVO_FASTINFOSET_DOCUMENTVOCABULARY_H
 
+#include "kivo/bugcheck.h"
 #include "kivo/fastinfoset/decodingalgorithm.h"
 #include "kivo/fastinfoset/documentrestrictedalphabet.h"
 #include "kivo/fastinfoset/encodingalgorithm.h"
@@ -68,8 +69,19 @@ public:
     unsigned index(ID id, const std::string& value, bool& found);
     unsigned exists(ID id, const std::string& value, bool& found) const;
     const std::string& value(ID id, unsigned idx) const;
-    Vocabulary<std::string>& vocabulary(ID id);
-    const Vocabulary<std::string>& vocabulary(ID id) const;
+    // Inline: readers look a table up for every name and value.
+    Vocabulary<std::string>& vocabulary(ID id)
+    {
+        checkId(id);
+        KIVO_ASSERT_NOT_NULL(_vocabularies[id]);
+        return *_vocabularies[id];
+    }
+    const Vocabulary<std::string>& vocabulary(ID id) const
+    {
+        checkId(id);
+        KIVO_ASSERT_NOT_NULL(_vocabularies[id]);
+        return *_vocabularies[id];
+    }
     const std::vector<Vocabulary<std::string>*>& vocabularies() const { return _vocabularies; }
     Vocabulary<QualifiedNameEntry>& elementVocabulary();
     const Vocabulary<QualifiedNameEntry>& elementVocabulary() const;
@@ -103,7 +115,7 @@ private:
     template <template <class> class Table> void initVocabularies();
     void clear();
     void copy(const DocumentVocabulary& other);
-    static void checkId(ID id);
+    static void checkId(ID id) { KIVO_ASSERT(id > ENCODING_ALGORITHM && id < ELEMENT_NAME); }
 
     VocabularyImpl _impl;
     std::vector<Vocabulary<std::string>*> _vocabularies;

@@ -7,6 +7,7 @@
 #include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/xmlreader.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ class XMLWriter;
 namespace FastInfoset
 {
 
+class AttributeList;
 class BitStreamReader;
 class FastInfosetWriter;
 class FISContentHandler;
@@ -104,8 +106,10 @@ private:
                                                      unsigned* pIndex = nullptr);
     const std::string& parseCondIdentifyingStringOrIndex(BitStreamReader& reader, bool present,
                                                          DocumentVocabulary::ID id);
-    void parseNonIdentifyingStringOrIndexXML(BitStreamReader& reader, DocumentVocabulary::ID id,
-                                             std::string& value);
+    // Reads a string or a table index into value; with byReference, an index
+    // returns the table entry instead of copying it (null otherwise).
+    const std::string* parseNonIdentifyingStringOrIndexXML(BitStreamReader& reader, DocumentVocabulary::ID id,
+                                                           std::string& value, bool byReference = false);
     Encoding::Ptr parseNonIdentifyingStringOrIndex(BitStreamReader& reader, DocumentVocabulary::ID id);
     Encoding::Ptr parseEncodedCharacterString(BitStreamReader& reader);
     void parseCharacterChunk(BitStreamReader& reader);
@@ -132,11 +136,12 @@ private:
     // The constructor's vocabulary when it names an external vocabulary:
     // every document starts from it, not from what earlier documents added.
     DocumentVocabulary _externalVocabulary;
-    Kivo::XML::AttributesImpl _attributes;
     std::string _text;
     std::string _literal;
     Kivo::AutoPtr<NullEncoding> _pLiteralEncoding;
     Kivo::AutoPtr<NullRefEncoding> _pReferenceEncoding;
+    // The attributes of the element being read, reused for every element.
+    std::unique_ptr<AttributeList> _pAttributes;
 };
 
 } // namespace FastInfoset

@@ -143,8 +143,7 @@ private:
     void writeNotations();
     void writeUnparsedEntities();
     void writeElement(const std::string& prefix, const std::string& namespaceURI,
-                      const std::string& localName, const std::vector<AttributeValue>& attributes,
-                      const NamespaceAttributes& nsAttributes);
+                      const std::string& localName, const NamespaceAttributes& nsAttributes);
     void writeAttribute(const AttributeValue& attribute);
     void writeNamespaceAttribute(const std::string& prefix, const std::string& uri);
     void writeQualifiedNameOrIndex(const std::string& prefix, const std::string& namespaceURI,
@@ -155,8 +154,9 @@ private:
     void writeEncodedCharacterString(const std::string& value, unsigned algorithm);
     void writeEncodedCharacterString(const Encoding& encoding);
     void checkPosition(int expected1, int expected2, const char* message);
-    void handleNamespaces(const Kivo::XML::Attributes& attributes, NamespaceAttributes& nsAttributes,
-                          std::vector<AttributeValue>& attributeValues, const std::string& elementURI);
+    // Declares the attributes' namespaces and fills the first
+    // _attributeCount records of _attributeValues.
+    void handleNamespaces(const Kivo::XML::Attributes& attributes, NamespaceAttributes& nsAttributes);
     std::string newPrefix();
     void insertEncoding(Encoding* pEncoding);
     void handleEncodedData();
@@ -171,6 +171,11 @@ private:
     int _prefixCounter;
     Kivo::XML::NamespaceSupport _namespaces;
     std::vector<Encoding::Ptr> _pendingEncodings;
+    // The attributes of the element being written: records are reused from
+    // element to element so that their strings keep their room.
+    std::vector<AttributeValue> _attributeValues;
+    std::size_t _attributeCount = 0;
+    std::string _chars;
     std::vector<Notation> _notations;
     std::vector<UnparsedEntity> _unparsedEntities;
     DocumentVocabulary _externalVocabulary;

@@ -26,49 +26,39 @@ public:
         index(T(), found);
     }
     HashVocabulary(const HashVocabulary& other)
-        : Vocabulary<T>(other), _capacity(other._capacity), _slots(other._slots)
+        : Vocabulary<T>(other), _capacity(other._capacity), _slots(other._slots), _hashes(other._hashes)
     {
     }
 
     unsigned index(const T& value, bool& found) override
     {
-        unsigned n = static_cast<unsigned>(this->_index.size());
-        unsigned home = vocabularyHash(value) % _capacity;
-        for (unsigned k = 0; k < _capacity; ++k)
+        UInt32 hash = vocabularyHash(value);
+        unsigned pos = probe(value, hash);
+        if (pos == NO_SLOT)
+            throw PoolOverflowException("Vocabulary hash table full", 0);
+        if (_slots[pos] != Vocabulary<T>::NOT_FOUND)
         {
-            UInt32& slot = _slots[(home + k) % _capacity];
-            if (slot == Vocabulary<T>::NOT_FOUND)
-            {
-                slot = n;
-                this->_index.push_back(value);
-                found = false;
-                return n;
-            }
-            if (this->_index.at(slot) == value)
-            {
-                found = true;
-                return slot;
-            }
+            found = true;
+            return _slots[pos];
         }
-        throw PoolOverflowException("Vocabulary hash table full", 0);
+        unsigned n = static_cast<unsigned>(this->_index.size());
+        if (_slots.size() < _capacity && 2 * (n + 1) > _slots.size())
+        {
+            grow();
+            pos = probe(value, hash);
+        }
+        _slots[pos] = n;
+        _hashes[pos] = hash;
+        this->_index.push_back(value);
+        found = false;
+        return n;
     }
 
     unsigned exists(const T& value, bool& found) const override
     {
-        unsigned home = vocabularyHash(value) % _capacity;
-        for (unsigned k = 0; k < _capacity; ++k)
-        {
-            UInt32 slot = _slots[(home + k) % _capacity];
-            if (slot == Vocabulary<T>::NOT_FOUND)
-                break;
-            if (this->_index.at(slot) == value)
-            {
-                found = true;
-                return slot;
-            }
-        }
-        found = false;
-        return Vocabulary<T>::NOT_FOUND;
+        unsigned pos = probe(value, vocabularyHash(value));
+        found = pos != NO_SLOT && _slots[pos] != Vocabulary<T>::NOT_FOUND;
+        return found ? _slots[pos] : Vocabulary<T>::NOT_FOUND;
     }
 
     const T& value(unsigned idx) const override
@@ -85,13 +75,67 @@ public:
     Vocabulary<T>* clone() const override { return new HashVocabulary(*this); }
 
 private:
-    HashVocabulary(unsigned capacity, bool) : _capacity(capacity), _slots(capacity, Vocabulary<T>::NOT_FOUND)
+    HashVocabulary(unsigned capacity, bool)
+        : _capacity(capacity),
+          _slots(capacity < FIRST_SLOTS ? capacity : FIRST_SLOTS, Vocabulary<T>::NOT_FOUND),
+          _hashes(_slots.size(), 0)
     {
         KIVO_ASSERT(capacity > 0);
     }
 
+    // The slot array starts small and grows, up to one slot per entry the
+    // table may hold, while it is at most half full: a document with few
+    // strings does not pay for clearing tens of thousands of slots.
+    static const unsigned FIRST_SLOTS = 64;
+
+    void grow()
+    {
+        std::size_t size = _slots.size() * 4;
+        if (size > _capacity)
+            size = _capacity;
+        std::vector<UInt32> slots(size, Vocabulary<T>::NOT_FOUND);
+        std::vector<UInt32> hashes(size, 0);
+        for (std::size_t i = 0; i < _slots.size(); ++i)
+        {
+            if (_slots[i] == Vocabulary<T>::NOT_FOUND)
+                continue;
+            std::size_t pos = _hashes[i] % size;
+            while (slots[pos] != Vocabulary<T>::NOT_FOUND)
+                pos = pos + 1 == size ? 0 : pos + 1;
+            slots[pos] = _slots[i];
+            hashes[pos] = _hashes[i];
+        }
+        _slots.swap(slots);
+        _hashes.swap(hashes);
+    }
+
+    static const unsigned NO_SLOT = 0xFFFFFFFF;
+
+    // The slot holding value, else the free slot where it belongs, else
+    // NO_SLOT when the table is full. Entries are compared only when their
+    // stored hashes match.
+    unsigned probe(const T& value, UInt32 hash) const
+    {
+        unsigned size = static_cast<unsigned>(_slots.size());
+        unsigned pos = hash % size;
+        for (unsigned k = 0; k < size; ++k)
+        {
+            UInt32 slot = _slots[pos];
+            if (slot == Vocabulary<T>::NOT_FOUND)
+                return pos;
+            if (_hashes[pos] == hash && *this->_index.find(slot) == value)
+                return pos;
+            if (++pos == size)
+                pos = 0;
+        }
+        return NO_SLOT;
+    }
+
+    // The most entries the table holds, the placeholder included.
     UInt32 _capacity;
+    // Entry index per slot (NOT_FOUND when free) and the hash of that entry.
     std::vector<UInt32> _slots;
+    std::vector<UInt32> _hashes;
 };
 
 } // namespace FastInfoset

@@ -46,16 +46,23 @@ public:
 
     const T& at(std::size_t i) const
     {
-        if (i < _size)
+        const T* p = find(i);
+        if (!p)
+            throw std::out_of_range("index out of range");
+        return *p;
+    }
+    // The entry at i, or null beyond the last one.
+    const T* find(std::size_t i) const
+    {
+        if (i >= _size)
+            return nullptr;
+        for (const auto& chunk : _chunks)
         {
-            for (const auto& chunk : _chunks)
-            {
-                if (i < chunk.size())
-                    return chunk[i];
-                i -= chunk.size();
-            }
+            if (i < chunk.size())
+                return &chunk[i];
+            i -= chunk.size();
         }
-        throw std::out_of_range("index out of range");
+        return nullptr;
     }
 
     std::size_t size() const { return _size; }
@@ -80,6 +87,9 @@ public:
     virtual unsigned exists(const T& value, bool& found) const = 0;
     virtual const T& value(unsigned idx) const = 0;
     virtual unsigned size() const = 0;
+    // The entry at idx, or null beyond the last one: the readers' lookup,
+    // without a virtual call, over the store every table keeps in index order.
+    const T* entry(unsigned idx) const { return _index.find(idx); }
     virtual bool empty() const = 0;
     // A new table (owned by the caller) of the entries other lacks, numbered from 0.
     virtual Vocabulary* difference(const Vocabulary& other) const = 0;

@@ -59,7 +59,7 @@ public:
     void reserve(std::size_t size);
 
     iterator begin() const { return _attributes.begin(); }
-    iterator end() const { return _attributes.end(); }
+    iterator end() const { return _attributes.begin() + static_cast<std::ptrdiff_t>(_size); }
 
     void setAttribute(int i, const XMLString& namespaceURI, const XMLString& localName,
                       const XMLString& qname, const XMLString& type, const XMLString& value);
@@ -87,12 +87,15 @@ public:
     const XMLString& getURI(int i) const override;
 
 private:
+    Attribute& nextSlot();
     const Attribute& at(int i) const;
     Attribute& at(int i);
     const Attribute* find(const XMLString& qname) const;
     const Attribute* find(const XMLString& namespaceURI, const XMLString& localName) const;
 
+    // The first _size slots hold the attributes; the rest are kept for reuse.
     AttributeVec _attributes;
+    std::size_t _size = 0;
     Attribute _empty;
 };
 

@@ -95,6 +95,7 @@ private:
     AbstractContainerNode* _pParent;
     AbstractNode* _pPrevious;
     bool _inCDATA;
+    XMLString _text;
     bool _namespaces;
     // Prefix mappings reported for the next start tag.
     std::vector<Declaration> _declarations;

@@ -1,6 +1,7 @@
 #ifndef KIVO_XML_DOMSERIALIZER_H
 #define KIVO_XML_DOMSERIALIZER_H
 
+#include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/xmlreader.h"
 
 namespace Kivo
@@ -70,6 +71,8 @@ private:
     ErrorHandler* _pErrorHandler;
     DeclHandler* _pDeclHandler;
     LexicalHandler* _pLexicalHandler;
+    // The attributes of the element being reported.
+    AttributesImpl _attributes;
 };
 
 } // namespace XML

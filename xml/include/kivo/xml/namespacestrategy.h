@@ -4,6 +4,8 @@
 #include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/xmlstring.h"
 
+#include <array>
+
 namespace Kivo
 {
 namespace XML
@@ -41,6 +43,27 @@ protected:
     // Passed for the name arguments a strategy does not fill.
     static const XMLString EMPTY_STRING;
 
+    // An element name as expat gives it and its parts; the qualified name
+    // is filled only where prefixes are reported.
+    struct ElementName
+    {
+        XMLString raw;
+        XMLString uri;
+        XMLString local;
+        XMLString qname;
+    };
+
+    // The parts of an element name, from a small cache: a document uses few
+    // element names, each many times, so most names are compared once
+    // rather than taken apart and copied again.
+    const ElementName& elementName(const XMLChar* name, bool withPrefix);
+
+    // Set by a start tag, cleared by an end tag: an end tag that comes
+    // while it is set closes the element just started, whose name
+    // _pStarted still holds.
+    bool _leafOpen = false;
+    const ElementName* _pStarted = nullptr;
+
     // URI before the first TAB, local name after it; no TAB: empty URI.
     static void splitName(const XMLChar* name, XMLString& uri, XMLString& localName);
     // As above, with the prefix after a second TAB (empty when missing).
@@ -63,6 +86,14 @@ protected:
             attr.specified = i < specifiedCount;
         }
     }
+
+private:
+    enum
+    {
+        NAME_CACHE_SIZE = 64
+    };
+    std::array<ElementName, NAME_CACHE_SIZE> _nameCache;
+    XMLString _cachePrefix;
 };
 
 // Namespaces off: names stay as written; "xmlns" attributes are ordinary
@@ -92,8 +123,6 @@ public:
     void endElement(const XMLChar* name, ContentHandler* pContentHandler) override;
 
 private:
-    XMLString _uri;
-    XMLString _local;
     AttributesImpl _attrs;
 };
 
@@ -108,9 +137,6 @@ public:
     void endElement(const XMLChar* name, ContentHandler* pContentHandler) override;
 
 private:
-    XMLString _uri;
-    XMLString _local;
-    XMLString _qname;
     XMLString _prefix;
     AttributesImpl _attrs;
 };

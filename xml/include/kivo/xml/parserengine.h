@@ -123,7 +123,9 @@ private:
     XML_Parser currentParser() const;
 
     std::streamsize readBytes(std::istream& istr, char* pBuffer, std::streamsize bufferSize);
-    void parseStream(XML_Parser parser, std::istream& istr, char* pBuffer);
+    // Reads the stream straight into expat's own buffer, in blocks of
+    // READ_BLOCK_SIZE.
+    void parseStream(XML_Parser parser, std::istream& istr);
     // Checks the result of one XML_Parse call: a pending handler exception
     // is rethrown, an expat error reported.
     void checkStatus(XML_Parser parser, int status);
@@ -133,8 +135,9 @@ private:
     [[noreturn]] void handleError(int errorNo);
     void rethrowPending();
 
+    static const int READ_BLOCK_SIZE = 65536;
+
     XML_Parser _parser;
-    std::unique_ptr<char[]> _pBuffer;
     bool _encodingSpecified;
     XMLString _encoding;
     bool _expandInternalEntities;

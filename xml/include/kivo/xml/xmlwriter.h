@@ -191,6 +191,21 @@ private:
     // Closing brackets at the end of the text of the open CDATA section, so
     // that "]]>" is refused also when it spans calls.
     int _cdataBrackets;
+
+    // Scratch space of writeStartElement, kept so that writing element
+    // after element does not allocate: which attributes declare
+    // namespaces, the prefixes in use, each attribute's prefix, and the
+    // names and values of what the tag will carry, written in name order.
+    struct TagAttribute
+    {
+        XMLString name;
+        XMLString value;
+    };
+    std::vector<char> _isDeclaration;
+    std::vector<XMLString> _usedPrefixes;
+    std::vector<XMLString> _attributePrefixes;
+    std::vector<TagAttribute> _tagAttributes;
+    std::vector<std::size_t> _tagAttributeOrder;
 };
 
 } // namespace XML

@@ -5,8 +5,10 @@
 
 #include <string>
 
-namespace Kivo {
-namespace Test {
+namespace Kivo
+{
+namespace Test
+{
 
 // Runs f and expects it to throw E (or a subclass) with the given message
 // and code.

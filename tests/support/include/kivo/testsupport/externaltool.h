@@ -59,6 +59,23 @@ inline std::string shellQuote(const std::string& text)
     return quoted;
 }
 
+// Why GUPnP 1.6 cannot be used from /usr/bin/python3 here, or "".
+inline std::string whyGUPnPIsMissing()
+{
+    try
+    {
+        runCommand("/usr/bin/python3 -c 'import gi; gi.require_version(\"GUPnP\", \"1.6\"); "
+                   "gi.require_version(\"GSSDP\", \"1.6\"); from gi.repository import GUPnP, GSSDP' "
+                   "2>/dev/null");
+        return "";
+    }
+    catch (const std::runtime_error&)
+    {
+        return "GUPnP 1.6 for /usr/bin/python3 is not installed (gir1.2-gupnp-1.6, gir1.2-gssdp-1.6, "
+               "python3-gi)";
+    }
+}
+
 } // namespace Test
 } // namespace Kivo
 

@@ -42,10 +42,21 @@ public:
             stop();
             return -1;
         }
-        return endingSignal() != 0 ? 128 + endingSignal() : exitCode();
+        return status();
     }
 
+    // Asks the program to end (SIGTERM), kills it when it does not within
+    // two seconds, and returns its exit status (128 + signal when killed).
+    int stop()
+    {
+        ChildProcess::stop();
+        return status();
+    }
+
+
 private:
+    int status() const { return endingSignal() != 0 ? 128 + endingSignal() : exitCode(); }
+
     static std::vector<std::string> withTimeout(const std::vector<std::string>& args, int maxSeconds)
     {
         std::vector<std::string> all{"timeout", "-k", "2", std::to_string(maxSeconds)};

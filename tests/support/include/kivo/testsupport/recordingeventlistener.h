@@ -61,6 +61,26 @@ private:
     std::map<std::string, Kivo::AutoPtr<Kivo::Drovik::EventSubscriber>> _subscribers;
 };
 
+// A listener that carries no events.
+class PlainListener : public Kivo::Drovik::Listener
+{
+public:
+    PlainListener() : Kivo::Drovik::Listener("plain:1") {}
+    void start() override {}
+    void stop() override {}
+    const std::string& protocol() const override { return _protocol; }
+    std::string createURI(const std::string&, const std::string&) override { return std::string(); }
+    bool handlesURI(const std::string&) override { return false; }
+    void registerObject(Kivo::AutoPtr<Kivo::Drovik::RemoteObject>,
+                        Kivo::AutoPtr<Kivo::Drovik::Skeleton>) override
+    {
+    }
+    void unregisterObject(Kivo::AutoPtr<Kivo::Drovik::RemoteObject>) override {}
+
+private:
+    const std::string _protocol = "plain";
+};
+
 } // namespace Test
 } // namespace Kivo
 

@@ -3,8 +3,10 @@
 
 #include <string>
 
-namespace Kivo {
-namespace Test {
+namespace Kivo
+{
+namespace Test
+{
 
 // A fresh, empty directory under $TMPDIR (or /tmp) that is removed with
 // everything below it when the object goes out of scope.

@@ -4,8 +4,10 @@
 #include <chrono>
 #include <functional>
 
-namespace Kivo {
-namespace Test {
+namespace Kivo
+{
+namespace Test
+{
 
 // Polls the condition until it holds or the time-out passes; returns
 // whether it held. Tests use this in place of fixed sleeps.

@@ -1,7 +1,7 @@
-#ifndef RUDOV_ROUTERDEVICE_TESTS_UPNPGATEWAY_H
-#define RUDOV_ROUTERDEVICE_TESTS_UPNPGATEWAY_H
+#ifndef KIVO_TESTSUPPORT_UPNPDEVICEHOST_H
+#define KIVO_TESTSUPPORT_UPNPDEVICEHOST_H
 
-// A gateway device served over UPnP control and eventing by one HTTP
+// A device served over UPnP control and eventing by one HTTP
 // server on 127.0.0.1, which also serves fixed documents (descriptions)
 // and the NOTIFY requests of a control point in the same process.
 
@@ -12,6 +12,8 @@
 #include "kivo/net/httpserverparams.h"
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
+#include "kivo/net/multicastsocket.h"
+#include "kivo/net/networkinterface.h"
 #include "kivo/net/serversocket.h"
 #include "kivo/net/socketaddress.h"
 #include "kivo/numberformatter.h"
@@ -24,6 +26,7 @@
 #include "kivo/upnp/soap/requesthandler.h"
 #include "kivo/upnp/soap/transport.h"
 #include "kivo/upnp/soap/transportfactory.h"
+#include "kivo/upnp/ssdp/ssdpresponder.h"
 #include "kivo/uri.h"
 #include "kivo/util/timer.h"
 
@@ -32,14 +35,12 @@
 #include <memory>
 #include <string>
 
-namespace RUdOV
-{
-namespace RouterDevice
+namespace Kivo
 {
 namespace Test
 {
 
-class UPnPGateway
+class UPnPDeviceHost
 {
 public:
     // Where an object is reached: its control URL and its event URL.
@@ -51,7 +52,7 @@ public:
     // Registers a service object with a listener and returns its URI.
     using Registration = std::function<std::string(const std::string& listenerId)>;
 
-    UPnPGateway() : _socket(Kivo::Net::SocketAddress("127.0.0.1", 0)), _pool(1, 8)
+    UPnPDeviceHost() : _socket(Kivo::Net::SocketAddress("127.0.0.1", 0)), _pool(1, 8)
     {
         endPoint =
             "127.0.0.1:" + Kivo::NumberFormatter::format(static_cast<unsigned>(_socket.address().port()));
@@ -67,7 +68,7 @@ public:
         _pServer->start();
     }
 
-    ~UPnPGateway()
+    ~UPnPDeviceHost()
     {
         _pServer->stopAll(true);
         _pool.joinAll();
@@ -79,8 +80,8 @@ public:
         Kivo::UPnP::GENA::TransportFactory::unregisterFactory();
     }
 
-    UPnPGateway(const UPnPGateway&) = delete;
-    UPnPGateway& operator=(const UPnPGateway&) = delete;
+    UPnPDeviceHost(const UPnPDeviceHost&) = delete;
+    UPnPDeviceHost& operator=(const UPnPDeviceHost&) = delete;
 
     // Registers an object for control and for eventing and switches its
     // events on; enableEvents is the server helper's.
@@ -96,6 +97,21 @@ public:
     void serveDocument(const std::string& path, const std::string& body) { _documents[path] = body; }
 
     static std::string pathOf(const std::string& uri) { return Kivo::URI(uri).getPath(); }
+
+    // An SSDP socket on the group, over loopback: for a namespace whose
+    // loopback carries multicast.
+    static Kivo::Net::MulticastSocket loopbackSSDPSocket()
+    {
+        Kivo::Net::MulticastSocket socket(
+            Kivo::Net::SocketAddress(Kivo::Net::IPAddress(), Kivo::UPnP::SSDP::SSDPResponder::MULTICAST_PORT),
+            true);
+        socket.joinGroup(
+            Kivo::Net::IPAddress(Kivo::UPnP::SSDP::SSDPResponder::MULTICAST_HOST),
+            Kivo::Net::NetworkInterface::forName("lo", Kivo::Net::NetworkInterface::REQUIRE_IPV4));
+        socket.setLoopback(true);
+        socket.setTimeToLive(1);
+        return socket;
+    }
 
     std::string endPoint;
     Kivo::AutoPtr<Kivo::UPnP::SOAP::Listener> pControl;
@@ -121,21 +137,21 @@ private:
     class Requests : public Kivo::Net::HTTPRequestHandlerFactory
     {
     public:
-        explicit Requests(UPnPGateway& gateway) : _gateway(gateway) {}
+        explicit Requests(UPnPDeviceHost& host) : _host(host) {}
 
         Kivo::Net::HTTPRequestHandler*
         createRequestHandler(const Kivo::Net::HTTPServerRequest& request) override
         {
-            auto document = _gateway._documents.find(request.getURI());
-            if (document != _gateway._documents.end())
+            auto document = _host._documents.find(request.getURI());
+            if (document != _host._documents.end())
                 return new Document(document->second);
             if (request.getURI().compare(0, 14, "/upnp-control/") == 0)
-                return new Kivo::UPnP::SOAP::RequestHandler(*_gateway.pControl);
-            return new Kivo::UPnP::GENA::RequestHandler(*_gateway.pEventing);
+                return new Kivo::UPnP::SOAP::RequestHandler(*_host.pControl);
+            return new Kivo::UPnP::GENA::RequestHandler(*_host.pEventing);
         }
 
     private:
-        UPnPGateway& _gateway;
+        UPnPDeviceHost& _host;
     };
 
     Kivo::Drovik::ORB& _orb = Kivo::Drovik::ORB::instance();
@@ -150,7 +166,6 @@ private:
 };
 
 } // namespace Test
-} // namespace RouterDevice
-} // namespace RUdOV
+} // namespace Kivo
 
 #endif

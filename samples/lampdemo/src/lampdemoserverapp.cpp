@@ -1,0 +1,170 @@
+#include "lampdemoserverapp.h"
+
+#include "lightservices/activeinterface.h"
+#include "lightservices/dimmingimpl.h"
+#include "lightservices/switchpowerimpl.h"
+#include "requesthandlers.h"
+
+#include "kivo/drovik/orb.h"
+#include "kivo/format.h"
+#include "kivo/net/httpserver.h"
+#include "kivo/net/httpserverparams.h"
+#include "kivo/net/multicastsocket.h"
+#include "kivo/net/serversocket.h"
+#include "kivo/sharedptr.h"
+#include "kivo/thread.h"
+#include "kivo/upnp/gena/listener.h"
+#include "kivo/upnp/gena/transportfactory.h"
+#include "kivo/upnp/soap/listener.h"
+#include "kivo/upnp/ssdp/advertisement.h"
+#include "kivo/upnp/ssdp/ssdpresponder.h"
+#include "kivo/upnp/urn.h"
+#include "kivo/util/helpformatter.h"
+#include "kivo/util/option.h"
+#include "kivo/util/optioncallback.h"
+#include "kivo/util/optionset.h"
+#include "kivo/util/timer.h"
+#include "kivo/uuid.h"
+#include "rudov/lampdevice/dimmingserver.h"
+#include "rudov/lampdevice/switchpowerserver.h"
+
+#include <iostream>
+
+using Kivo::UPnP::SSDP::Advertisement;
+
+LampDemoServerApp::LampDemoServerApp() : _helpRequested(false) {}
+
+LampDemoServerApp::~LampDemoServerApp() = default;
+
+void LampDemoServerApp::initialize(Kivo::Util::Application& self)
+{
+    loadConfiguration();
+    Kivo::Util::ServerApplication::initialize(self);
+}
+
+void LampDemoServerApp::uninitialize()
+{
+    Kivo::Util::ServerApplication::uninitialize();
+}
+
+void LampDemoServerApp::defineOptions(Kivo::Util::OptionSet& options)
+{
+    Kivo::Util::ServerApplication::defineOptions(options);
+    options.addOption(
+        Kivo::Util::Option("help", "h", "display help information on command line arguments")
+            .required(false)
+            .repeatable(false)
+            .callback(Kivo::Util::OptionCallback<LampDemoServerApp>(this, &LampDemoServerApp::handleHelp)));
+}
+
+void LampDemoServerApp::handleHelp(const std::string&, const std::string&)
+{
+    _helpRequested = true;
+    displayHelp();
+    endOptionProcessing();
+}
+
+void LampDemoServerApp::displayHelp()
+{
+    Kivo::Util::HelpFormatter helpFormatter(options());
+    helpFormatter.setCommand(programName());
+    helpFormatter.setUsage("OPTIONS");
+    helpFormatter.setHeader("A UPnP sample application implementing a DimmableLight device.");
+    helpFormatter.format(std::cout);
+}
+
+Kivo::Net::NetworkInterface LampDemoServerApp::findActiveNetworkInterface()
+{
+    return LightServices::findActiveNetworkInterface();
+}
+
+int LampDemoServerApp::main(const std::vector<std::string>&)
+{
+    if (_helpRequested)
+        return Application::EXIT_OK;
+
+    Kivo::Util::Timer timer;
+    LightServices::DimmableLight light;
+
+    const std::string interfaceName = config().getString("upnp.interface", "");
+    const Kivo::Net::NetworkInterface interfc =
+        interfaceName.empty() ? findActiveNetworkInterface()
+                              : Kivo::Net::NetworkInterface::forName(interfaceName, false);
+    const Kivo::Net::IPAddress ipAddress = interfc.address();
+    logger().information(
+        Kivo::format("Using multicast network interface %s (%s).", interfc.name(), ipAddress.toString()));
+
+    const unsigned short port = static_cast<unsigned short>(config().getInt("http.port", 8000));
+    Kivo::Net::HTTPServerParams::Ptr pParams = new Kivo::Net::HTTPServerParams;
+    pParams->setSoftwareVersion(config().getString("http.softwareVersion", ""));
+    pParams->setMaxQueued(config().getInt("http.maxQueued", 4));
+    pParams->setMaxThreads(config().getInt("http.maxThreads", 4));
+    pParams->setTimeout(Kivo::Timespan(config().getInt("http.timeout", 5), 0));
+    pParams->setKeepAlive(config().getBool("http.keepAlive", false));
+    pParams->setMaxKeepAliveRequests(config().getInt("http.maxKeepAliveRequests", 10));
+    pParams->setKeepAliveTimeout(Kivo::Timespan(config().getInt("http.keepAliveTimeout", 10), 0));
+
+    Kivo::UPnP::GENA::TransportFactory::registerFactory();
+
+    const Kivo::Net::SocketAddress httpAddress(ipAddress, port);
+    const std::string endPoint = httpAddress.toString();
+    Kivo::AutoPtr<Kivo::UPnP::SOAP::Listener> pSOAPListener = new Kivo::UPnP::SOAP::Listener(endPoint);
+    Kivo::AutoPtr<Kivo::UPnP::GENA::Listener> pGENAListener = new Kivo::UPnP::GENA::Listener(endPoint, timer);
+
+    Kivo::Net::ServerSocket socket(Kivo::Net::SocketAddress(Kivo::Net::IPAddress(), port), 64);
+    Kivo::Net::HTTPServer server(new RequestHandlerFactory(light, pSOAPListener.get(), pGENAListener.get()),
+                                 socket, pParams);
+    server.start();
+
+    Kivo::Drovik::ORB& orb = Kivo::Drovik::ORB::instance();
+    const std::string soapListenerId = orb.registerListener(pSOAPListener);
+    const std::string genaListenerId = orb.registerListener(pGENAListener);
+
+    Kivo::SharedPtr<LightServices::SwitchPowerImpl> pSwitchPower(new LightServices::SwitchPowerImpl(light));
+    RUdOV::LampDevice::SwitchPowerServerHelper::registerObject(pSwitchPower, "SwitchPower.1", soapListenerId);
+    const std::string switchPowerEventURI = RUdOV::LampDevice::SwitchPowerServerHelper::registerObject(
+        pSwitchPower, "SwitchPower.1", genaListenerId);
+    Kivo::SharedPtr<LightServices::DimmingImpl> pDimming(new LightServices::DimmingImpl(light));
+    RUdOV::LampDevice::DimmingServerHelper::registerObject(pDimming, "Dimming.1", soapListenerId);
+    const std::string dimmingEventURI =
+        RUdOV::LampDevice::DimmingServerHelper::registerObject(pDimming, "Dimming.1", genaListenerId);
+
+    RUdOV::LampDevice::SwitchPowerServerHelper::enableEvents(switchPowerEventURI, pGENAListener->protocol());
+    pGENAListener->registerStateProvider(switchPowerEventURI, pSwitchPower.get());
+    RUdOV::LampDevice::DimmingServerHelper::enableEvents(dimmingEventURI, pGENAListener->protocol());
+    pGENAListener->registerStateProvider(dimmingEventURI, pDimming.get());
+
+    // Shared with the other SSDP programs of the host, control points among
+    // them, as every SSDP stack does.
+    Kivo::Net::MulticastSocket ssdpSocket(
+        Kivo::Net::SocketAddress(Kivo::Net::IPAddress(), Kivo::UPnP::SSDP::SSDPResponder::MULTICAST_PORT),
+        true);
+    ssdpSocket.setLoopback(true);
+    ssdpSocket.setTimeToLive(4);
+    ssdpSocket.setInterface(interfc);
+    Kivo::UPnP::SSDP::SSDPResponder responder(timer, ssdpSocket);
+
+    const std::string location = "http://" + endPoint + "/upnp/rootdevice.xml";
+    const Kivo::UUID uuid(config().getString("upnp.device.uuid"));
+    const int lifetime = config().getInt("upnp.adLifetime", 60);
+    responder.publish(new Advertisement(Advertisement::AD_ROOT_DEVICE, uuid, location, lifetime));
+    responder.publish(new Advertisement(Advertisement::AD_DEVICE, uuid, location, lifetime));
+    for (const char* type :
+         {"urn:schemas-upnp-org:device:DimmableLight:1", "urn:schemas-upnp-org:service:SwitchPower:1",
+          "urn:schemas-upnp-org:service:Dimming:1"})
+        responder.publish(new Advertisement(uuid, Kivo::UPnP::URN(type), location, lifetime));
+
+    ssdpSocket.joinGroup(responder.groupAddress().host(), interfc);
+    responder.start();
+
+    waitForTermination();
+
+    server.stop();
+    responder.stop();
+    Kivo::Thread::sleep(500);
+    ssdpSocket.leaveGroup(responder.groupAddress().host(), interfc);
+    pGENAListener->unregisterStateProvider(dimmingEventURI);
+    pGENAListener->unregisterStateProvider(switchPowerEventURI);
+    orb.shutdown();
+    return Application::EXIT_OK;
+}

@@ -1,0 +1,286 @@
+#include "lampremotedemo.h"
+
+#include "lightservices/activeinterface.h"
+
+#include "kivo/delegate.h"
+#include "kivo/drovik/orb.h"
+#include "kivo/format.h"
+#include "kivo/net/httpclientsession.h"
+#include "kivo/net/httprequest.h"
+#include "kivo/net/httprequesthandlerfactory.h"
+#include "kivo/net/httpresponse.h"
+#include "kivo/net/httpserver.h"
+#include "kivo/net/httpserverparams.h"
+#include "kivo/net/httpserverrequest.h"
+#include "kivo/net/multicastsocket.h"
+#include "kivo/net/serversocket.h"
+#include "kivo/net/socketaddress.h"
+#include "kivo/timestamp.h"
+#include "kivo/upnp/gena/listener.h"
+#include "kivo/upnp/gena/requesthandler.h"
+#include "kivo/upnp/soap/transportfactory.h"
+#include "kivo/upnp/ssdp/ssdpresponder.h"
+#include "kivo/uri.h"
+#include "kivo/util/timertask.h"
+#include "kivo/util/xmlconfiguration.h"
+#include "rudov/lampdevice/dimmingclient.h"
+#include "rudov/lampdevice/switchpowerclient.h"
+
+#include <iostream>
+
+namespace
+{
+
+const std::string DEVICE_TYPE("urn:schemas-upnp-org:device:DimmableLight:1");
+const std::string SWITCH_POWER_TYPE("urn:schemas-upnp-org:service:SwitchPower:1");
+const std::string DIMMING_TYPE("urn:schemas-upnp-org:service:Dimming:1");
+
+class FetchDeviceDescriptionTask : public Kivo::Util::TimerTask
+{
+public:
+    FetchDeviceDescriptionTask(LampRemoteDemo& app, const std::string& location)
+        : _app(app), _location(location)
+    {
+    }
+    void run() override { _app.fetchDeviceDescription(_location); }
+
+private:
+    LampRemoteDemo& _app;
+    std::string _location;
+};
+
+// Event notifications to the controller's eventing listener; nothing else.
+class RequestHandlerFactory : public Kivo::Net::HTTPRequestHandlerFactory
+{
+public:
+    explicit RequestHandlerFactory(Kivo::UPnP::GENA::Listener& listener)
+        : _listener(listener), _logger(Kivo::Logger::get("RequestHandlerFactory"))
+    {
+    }
+    Kivo::Net::HTTPRequestHandler* createRequestHandler(const Kivo::Net::HTTPServerRequest& request) override
+    {
+        if (_logger.information())
+            _logger.information(request.getMethod() + " " + request.getURI() + " (" +
+                                request.clientAddress().toString() + ")");
+        if (request.getMethod() == "NOTIFY")
+            return new Kivo::UPnP::GENA::RequestHandler(_listener);
+        return nullptr;
+    }
+
+private:
+    Kivo::UPnP::GENA::Listener& _listener;
+    Kivo::Logger& _logger;
+};
+
+// The proxy for a control URL, reading its events from the event URL.
+template <class Helper, class Proxy, class Interface>
+void connect(Kivo::AutoPtr<Interface>& pInterface, Kivo::Event& found, const Kivo::URI& base,
+             const std::string& controlURL, const std::string& eventURL, Kivo::Logger& logger)
+{
+    Kivo::AutoPtr<Interface> pFound = Helper::find(Kivo::URI(base, controlURL).toString());
+    Proxy* pProxy = dynamic_cast<Proxy*>(pFound.get());
+    if (!pProxy)
+    {
+        logger.error("The service at " + controlURL + " cannot be used.");
+        return;
+    }
+    pProxy->drovik__setEventURI(Kivo::URI(base, eventURL));
+    pInterface = pFound;
+    found.set();
+}
+
+} // namespace
+
+const long LampRemoteDemo::FIND_TIMEOUT_MS = 20000;
+
+LampRemoteDemo::LampRemoteDemo() = default;
+
+LampRemoteDemo::~LampRemoteDemo() = default;
+
+void LampRemoteDemo::onAdvertisementSeen(const void*, Kivo::UPnP::SSDP::Advertisement::Ptr& pAdvertisement)
+{
+    if (pAdvertisement->type() != Kivo::UPnP::SSDP::Advertisement::AD_DEVICE_TYPE ||
+        !(pAdvertisement->notificationType() == DEVICE_TYPE))
+        return;
+    logger().information(Kivo::format("Found DimmableLight device at %s.", pAdvertisement->location()));
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    if (_pSwitchPower.isNull() || _pDimming.isNull())
+        _timer.schedule(new FetchDeviceDescriptionTask(*this, pAdvertisement->location()), Kivo::Timestamp());
+}
+
+void LampRemoteDemo::fetchDeviceDescription(const std::string& location)
+{
+    logger().information("Retrieving device description...");
+    const Kivo::URI uri(location);
+    Kivo::Net::HTTPClientSession session(uri.getHost(), uri.getPort());
+    session.setTimeout(Kivo::Timespan(10, 0));
+    Kivo::Net::HTTPRequest request("GET", uri.getPathEtc(), Kivo::Net::HTTPMessage::HTTP_1_1);
+    session.sendRequest(request);
+    Kivo::Net::HTTPResponse response;
+    std::istream& body = session.receiveResponse(response);
+    if (response.getStatus() != Kivo::Net::HTTPResponse::HTTP_OK)
+        return;
+    Kivo::AutoPtr<Kivo::Util::XMLConfiguration> pDescription = new Kivo::Util::XMLConfiguration(body);
+
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    // Without URLBase, URLs are relative to where the description came from.
+    const Kivo::URI base(pDescription->getString("URLBase", location));
+    for (int i = 0;; ++i)
+    {
+        const std::string service = Kivo::format("device.serviceList.service[%d].", i);
+        if (!pDescription->hasProperty(service + "serviceType"))
+            break;
+        const std::string type = pDescription->getString(service + "serviceType");
+        const std::string controlURL = pDescription->getString(service + "controlURL");
+        const std::string eventURL = pDescription->getString(service + "eventSubURL", "");
+        logger().information(Kivo::format("Found: %s.", type));
+        if (type == SWITCH_POWER_TYPE && _pSwitchPower.isNull())
+        {
+            connect<RUdOV::LampDevice::SwitchPowerClientHelper, RUdOV::LampDevice::SwitchPowerProxy>(
+                _pSwitchPower, _switchPowerFound, base, controlURL, eventURL, logger());
+        }
+        else if (type == DIMMING_TYPE && _pDimming.isNull())
+        {
+            connect<RUdOV::LampDevice::DimmingClientHelper, RUdOV::LampDevice::DimmingProxy>(
+                _pDimming, _dimmingFound, base, controlURL, eventURL, logger());
+        }
+    }
+}
+
+void LampRemoteDemo::onStatusChanged(const void*, const bool& status)
+{
+    logger().information(Kivo::format("Status changed to %s.", std::string(status ? "ON" : "OFF")));
+}
+
+void LampRemoteDemo::onLoadLevelChanged(const void*, const Kivo::UInt8& level)
+{
+    logger().information(Kivo::format("Load level changed to %u.", static_cast<unsigned>(level)));
+}
+
+bool LampRemoteDemo::command(char key)
+{
+    switch (key)
+    {
+    case '0':
+        _pSwitchPower->setTarget(false);
+        break;
+    case '1':
+        _pSwitchPower->setTarget(true);
+        break;
+    case '+':
+        _pDimming->stepUp();
+        break;
+    case '-':
+        _pDimming->stepDown();
+        break;
+    case '>':
+        _pDimming->startRampUp();
+        break;
+    case '<':
+        _pDimming->startRampDown();
+        break;
+    case 'Q':
+        return false;
+    default:
+        std::cout << "Unknown command: " << key << std::endl;
+    }
+    return true;
+}
+
+int LampRemoteDemo::main(const std::vector<std::string>&)
+{
+    Kivo::UPnP::SOAP::TransportFactory::registerFactory(false);
+    const Kivo::Net::NetworkInterface interfc = LightServices::findActiveNetworkInterface();
+    const Kivo::Net::IPAddress ipAddress = interfc.address();
+    logger().information(
+        Kivo::format("Using multicast network interface %s (%s).", interfc.name(), ipAddress.toString()));
+
+    // Shared with the other SSDP programs of the host, as every SSDP stack
+    // does.
+    Kivo::Net::MulticastSocket ssdpSocket(
+        Kivo::Net::SocketAddress(Kivo::Net::IPAddress(), Kivo::UPnP::SSDP::SSDPResponder::MULTICAST_PORT),
+        true);
+    ssdpSocket.setTimeToLive(4);
+    ssdpSocket.setInterface(interfc);
+    Kivo::UPnP::SSDP::SSDPResponder responder(_timer, ssdpSocket);
+    const auto seen = Kivo::Delegate<LampRemoteDemo, Kivo::UPnP::SSDP::Advertisement::Ptr>(
+        this, &LampRemoteDemo::onAdvertisementSeen);
+    responder.advertisementSeen += seen;
+    ssdpSocket.joinGroup(responder.groupAddress().host(), interfc);
+    responder.start();
+    responder.search(DEVICE_TYPE);
+
+    Kivo::Net::ServerSocket socket(Kivo::Net::SocketAddress(ipAddress, 0), 64);
+    const Kivo::Net::SocketAddress httpAddress(ipAddress, socket.address().port());
+    Kivo::AutoPtr<Kivo::UPnP::GENA::Listener> pListener =
+        new Kivo::UPnP::GENA::Listener(httpAddress.toString(), _timer);
+    Kivo::Net::HTTPServer server(new RequestHandlerFactory(*pListener), socket,
+                                 new Kivo::Net::HTTPServerParams);
+    server.start();
+    Kivo::Drovik::ORB::instance().registerListener(pListener);
+
+    const auto statusChanged =
+        Kivo::Delegate<LampRemoteDemo, const bool, true>(this, &LampRemoteDemo::onStatusChanged);
+    const auto levelChanged =
+        Kivo::Delegate<LampRemoteDemo, const Kivo::UInt8, true>(this, &LampRemoteDemo::onLoadLevelChanged);
+    const auto shutdown = [&]
+    {
+        server.stop();
+        responder.stop();
+        ssdpSocket.leaveGroup(responder.groupAddress().host(), interfc);
+        responder.advertisementSeen -= seen;
+        Kivo::Drovik::ORB::instance().shutdown();
+    };
+
+    logger().information("Waiting for services...");
+    // Both events are signalled once each: waiting for the one may not
+    // swallow the other.
+    const Kivo::Timestamp start;
+    const bool found =
+        _switchPowerFound.tryWait(FIND_TIMEOUT_MS) &&
+        _dimmingFound.tryWait(std::max(1L, FIND_TIMEOUT_MS - static_cast<long>(start.elapsed() / 1000)));
+    if (!found)
+    {
+        logger().error(Kivo::format("No dimmable light found within %d seconds.",
+                                    static_cast<int>(FIND_TIMEOUT_MS / 1000)));
+        shutdown();
+        return EXIT_SOFTWARE;
+    }
+
+    logger().information("Subscribing for events...");
+    _pSwitchPower->statusChanged += statusChanged;
+    _pSwitchPower->drovik__enableEvents(pListener, true);
+    _pDimming->loadLevelStatusChanged += levelChanged;
+    _pDimming->drovik__enableEvents(pListener, true);
+
+    bool status = false;
+    _pSwitchPower->getStatus(status);
+    logger().information(std::string("The light is ") + (status ? "ON" : "OFF") + ".");
+
+    for (;;)
+    {
+        std::cout << "Enter command (0, 1, +, -, >, <, Q): " << std::flush;
+        char key = 0;
+        // The end of the input ends the program as Q does.
+        if (!(std::cin >> key))
+            break;
+        try
+        {
+            if (!command(key))
+                break;
+        }
+        catch (const Kivo::Exception& exc)
+        {
+            logger().error(exc.displayText());
+        }
+    }
+    std::cout << std::endl;
+
+    _pSwitchPower->statusChanged -= statusChanged;
+    _pDimming->loadLevelStatusChanged -= levelChanged;
+    // The subscriptions end while the broker still knows the listener.
+    _pSwitchPower->drovik__enableEvents(pListener, false);
+    _pDimming->drovik__enableEvents(pListener, false);
+    shutdown();
+    return EXIT_OK;
+}

@@ -1,0 +1,48 @@
+#ifndef LAMPREMOTEDEMO_LAMPREMOTEDEMO_H
+#define LAMPREMOTEDEMO_LAMPREMOTEDEMO_H
+
+#include "kivo/event.h"
+#include "kivo/mutex.h"
+#include "kivo/net/networkinterface.h"
+#include "kivo/upnp/ssdp/advertisement.h"
+#include "kivo/util/application.h"
+#include "kivo/util/timer.h"
+#include "rudov/lampdevice/dimming.h"
+#include "rudov/lampdevice/switchpower.h"
+
+#include <string>
+#include <vector>
+
+// A control point for dimmable lights: finds one over SSDP, reads its
+// description, subscribes to its status and load level, and switches and
+// dims it with one-key commands read from standard input.
+class LampRemoteDemo : public Kivo::Util::Application
+{
+public:
+    // How long the controller waits for a light before it gives up.
+    static const long FIND_TIMEOUT_MS;
+
+    LampRemoteDemo();
+    ~LampRemoteDemo() override;
+
+    void onAdvertisementSeen(const void* pSender, Kivo::UPnP::SSDP::Advertisement::Ptr& pAdvertisement);
+    void fetchDeviceDescription(const std::string& location);
+    void onStatusChanged(const void* pSender, const bool& status);
+    void onLoadLevelChanged(const void* pSender, const Kivo::UInt8& level);
+
+protected:
+    int main(const std::vector<std::string>& args) override;
+
+private:
+    // Runs one command key; false for the key that ends the loop.
+    bool command(char key);
+
+    Kivo::Util::Timer _timer;
+    Kivo::AutoPtr<RUdOV::LampDevice::ISwitchPower> _pSwitchPower;
+    Kivo::AutoPtr<RUdOV::LampDevice::IDimming> _pDimming;
+    Kivo::Event _switchPowerFound;
+    Kivo::Event _dimmingFound;
+    Kivo::FastMutex _mutex;
+};
+
+#endif
