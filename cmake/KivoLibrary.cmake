@@ -13,9 +13,31 @@
 #
 # kivo_add_program(name SOURCES ... [LINKS ...])
 #   A program linked against the static variants of its deliverables.
+#
+# kivo_glob_sources(var pattern ...)
+#   The files matching the patterns, looked at again whenever the build runs.
+#   No match stops the configure step: a target whose sources moved or were
+#   deleted must not vanish from the build unnoticed.
+#
+# Each helper stops the configure step when given no sources, for the same
+# reason.
 
 set(KIVO_EXPORT_SET KivoTargets)
 set_property(GLOBAL PROPERTY KIVO_DELIVERABLES "")
+
+function(kivo_glob_sources out)
+  file(GLOB result CONFIGURE_DEPENDS ${ARGN})
+  if(NOT result)
+    message(FATAL_ERROR "no files match ${ARGN}")
+  endif()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+function(_kivo_require_sources name)
+  if(NOT ARGN)
+    message(FATAL_ERROR "${name} has no sources")
+  endif()
+endfunction()
 
 function(_kivo_static_links out)
   set(result "")
@@ -31,6 +53,7 @@ endfunction()
 
 function(kivo_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+  _kivo_require_sources(${name} ${ARG_SOURCES})
   set(objects ${name}_objects)
   add_library(${objects} OBJECT ${ARG_SOURCES})
   set_target_properties(${objects} PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -55,7 +78,9 @@ function(kivo_add_library name)
     add_library(Kivo::${variant} ALIAS ${variant})
   endforeach()
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
-  target_link_libraries(${name}_static PUBLIC ${static_links} ${static_private})
+  # A static library's private links still reach the final link, but not
+  # their include directories.
+  target_link_libraries(${name}_static PUBLIC ${static_links} PRIVATE ${static_private})
 
   install(TARGETS ${name} ${name}_static EXPORT ${KIVO_EXPORT_SET}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -70,6 +95,7 @@ endfunction()
 
 function(kivo_add_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  _kivo_require_sources(${name} ${ARG_SOURCES})
   _kivo_static_links(links ${ARG_LINKS})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${links} kivo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
@@ -78,6 +104,7 @@ endfunction()
 
 function(kivo_add_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  _kivo_require_sources(${name} ${ARG_SOURCES})
   _kivo_static_links(links ${ARG_LINKS})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${links})

@@ -81,7 +81,7 @@ endfunction()
 #   With TEST_KITS the tests also compile every service's generated test kit.
 function(kivo_add_device_library name)
   cmake_parse_arguments(ARG "TEST_KITS" "INCLUDE_DIRECTORY" "TEST_DEFINITIONS" ${ARGN})
-  file(GLOB services CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/services/*.svc)
+  kivo_glob_sources(services ${CMAKE_CURRENT_SOURCE_DIR}/services/*.svc)
   kivo_generate_services(sources DESCRIPTIONS ${services} INCLUDE_DIRECTORY ${ARG_INCLUDE_DIRECTORY})
   kivo_add_generated_library(${name} SOURCES ${sources} LINKS rpccore corelib)
   if(NOT KIVO_BUILD_TESTS)

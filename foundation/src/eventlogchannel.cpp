@@ -30,17 +30,17 @@ int severityOf(int priority)
 } // namespace
 
 EventLogChannel::EventLogChannel()
-    : _name(program_invocation_short_name), _logFile(DEFAULT_LOGFILE), _path(DEFAULT_PATH), _pImpl(nullptr)
+    : _name(program_invocation_short_name), _logFile(DEFAULT_LOGFILE), _path(DEFAULT_PATH)
 {
 }
 
 EventLogChannel::EventLogChannel(const std::string& name)
-    : _name(name), _logFile(DEFAULT_LOGFILE), _path(DEFAULT_PATH), _pImpl(nullptr)
+    : _name(name), _logFile(DEFAULT_LOGFILE), _path(DEFAULT_PATH)
 {
 }
 
 EventLogChannel::EventLogChannel(const std::string& name, const std::string& host)
-    : _name(name), _host(host), _logFile(DEFAULT_LOGFILE), _path(DEFAULT_PATH), _pImpl(nullptr)
+    : _name(name), _host(host), _logFile(DEFAULT_LOGFILE), _path(DEFAULT_PATH)
 {
 }
 
@@ -52,13 +52,12 @@ EventLogChannel::~EventLogChannel()
 void EventLogChannel::open()
 {
     close();
-    _pImpl = new EventLogImpl(_name, _path);
+    _pImpl = std::make_unique<EventLogImpl>(_name, _path);
 }
 
 void EventLogChannel::close()
 {
-    delete _pImpl;
-    _pImpl = nullptr;
+    _pImpl.reset();
 }
 
 void EventLogChannel::log(const Message& msg)

@@ -9,12 +9,12 @@
 
 namespace Kivo {
 
-Exception::Exception(int code) : _pNested(nullptr), _code(code) {}
+Exception::Exception(int code) : _code(code) {}
 
-Exception::Exception(const std::string& msg, int code) : _msg(msg), _pNested(nullptr), _code(code) {}
+Exception::Exception(const std::string& msg, int code) : _msg(msg), _code(code) {}
 
 Exception::Exception(const std::string& msg, const std::string& arg, int code)
-    : _msg(msg), _pNested(nullptr), _code(code)
+    : _msg(msg), _code(code)
 {
     if (!arg.empty())
     {
@@ -34,10 +34,7 @@ Exception::Exception(const Exception& exc)
 {
 }
 
-Exception::~Exception() noexcept
-{
-    delete _pNested;
-}
+Exception::~Exception() noexcept = default;
 
 Exception& Exception::operator=(const Exception& exc)
 {
@@ -45,9 +42,8 @@ Exception& Exception::operator=(const Exception& exc)
     {
         // Copy everything first, so a failing copy leaves this object intact.
         std::string msg(exc._msg);
-        Exception* pNested = exc._pNested ? exc._pNested->clone() : nullptr;
-        delete _pNested;
-        _pNested = pNested;
+        std::unique_ptr<Exception> pNested(exc._pNested ? exc._pNested->clone() : nullptr);
+        _pNested = std::move(pNested);
         _msg.swap(msg);
         _code = exc._code;
     }

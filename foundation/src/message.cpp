@@ -8,19 +8,19 @@
 
 namespace Kivo {
 
-Message::Message() : _prio(PRIORITY_FATAL), _tid(0), _pid(0), _file(nullptr), _line(0), _pMap(nullptr)
+Message::Message() : _prio(PRIORITY_FATAL), _tid(0), _pid(0), _file(nullptr), _line(0)
 {
     fillInOrigin();
 }
 
 Message::Message(const std::string& source, const std::string& text, Priority prio)
-    : _source(source), _text(text), _prio(prio), _tid(0), _pid(0), _file(nullptr), _line(0), _pMap(nullptr)
+    : _source(source), _text(text), _prio(prio), _tid(0), _pid(0), _file(nullptr), _line(0)
 {
     fillInOrigin();
 }
 
 Message::Message(const std::string& source, const std::string& text, Priority prio, const char* file, int line)
-    : _source(source), _text(text), _prio(prio), _tid(0), _pid(0), _file(file), _line(line), _pMap(nullptr)
+    : _source(source), _text(text), _prio(prio), _tid(0), _pid(0), _file(file), _line(line)
 {
     fillInOrigin();
 }
@@ -28,7 +28,7 @@ Message::Message(const std::string& source, const std::string& text, Priority pr
 Message::Message(const Message& msg)
     : _source(msg._source), _text(msg._text), _prio(msg._prio), _time(msg._time), _tid(msg._tid),
       _thread(msg._thread), _pid(msg._pid), _file(msg._file), _line(msg._line),
-      _pMap(msg._pMap ? new StringMap(*msg._pMap) : nullptr)
+      _pMap(msg._pMap ? std::make_unique<StringMap>(*msg._pMap) : nullptr)
 {
 }
 
@@ -37,10 +37,7 @@ Message::Message(const Message& msg, const std::string& text) : Message(msg)
     _text = text;
 }
 
-Message::~Message()
-{
-    delete _pMap;
-}
+Message::~Message() = default;
 
 Message& Message::operator=(const Message& msg)
 {
@@ -70,7 +67,7 @@ void Message::swap(Message& msg)
 std::string& Message::operator[](const std::string& param)
 {
     if (!_pMap)
-        _pMap = new StringMap;
+        _pMap = std::make_unique<StringMap>();
     return (*_pMap)[param];
 }
 

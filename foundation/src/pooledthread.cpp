@@ -16,8 +16,7 @@ const long RELEASE_TIMEOUT_MS = 10000;
 
 PooledThread::PooledThread(const std::string& name, int stackSize)
     : _idle(true), _idleSince(WaitTime::monotonicMicroseconds()), _pTarget(nullptr), _name(name),
-      _thread(name), _targetReady(true), _targetCompleted(false), _started(true), _ended(false),
-      _orphaned(false)
+      _thread(name), _targetReady(true), _targetCompleted(false), _started(true), _ended(false)
 {
     KIVO_ASSERT(stackSize >= 0);
     _thread.setStackSize(stackSize);
@@ -27,7 +26,20 @@ PooledThread::~PooledThread() = default;
 
 void PooledThread::start()
 {
-    _thread.start(*this);
+    {
+        FastMutex::ScopedLock lock(_mutex);
+        _pSelf = shared_from_this();
+    }
+    try
+    {
+        _thread.start(*this);
+    }
+    catch (...)
+    {
+        FastMutex::ScopedLock lock(_mutex);
+        _pSelf.reset();
+        throw;
+    }
     _started.wait();
 }
 
@@ -87,15 +99,13 @@ void PooledThread::release()
     _targetReady.set();
     if (!_thread.tryJoin(RELEASE_TIMEOUT_MS))
     {
+        // The loop still holds the worker and lets it go once the task
+        // returns.
         FastMutex::ScopedLock lock(_mutex);
         if (!_ended)
-        {
-            _orphaned = true;
             return;
-        }
     }
     _thread.join();
-    delete this;
 }
 
 void PooledThread::run()
@@ -125,16 +135,15 @@ void PooledThread::run()
         _pTarget = nullptr;
         becomeIdle();
     }
-    bool orphaned;
+    std::shared_ptr<PooledThread> pSelf;
     {
         FastMutex::ScopedLock lock(_mutex);
         _ended = true;
-        orphaned = _orphaned;
+        pSelf = std::move(_pSelf);
     }
-    // Nobody else refers to an orphaned worker any more. Deleting the Thread
-    // from its own thread detaches it, and the thread ends right after.
-    if (orphaned)
-        delete this;
+    // When release() gave up waiting, this is the last hold on the worker:
+    // it goes here, and deleting the Thread from its own thread detaches it.
+    // The thread ends right after; nothing here touches the worker any more.
 }
 
 // Called with the mutex held.

@@ -7,14 +7,16 @@
 #include "kivo/thread.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 namespace Kivo {
 
 // One reusable worker of a ThreadPool: a thread that waits for a task, runs
-// it and waits again. The pool owns its workers; a worker ends when its
-// target is cleared and "target ready" is signalled (release()).
-class PooledThread : public Runnable
+// it and waits again. The pool and the running worker loop share the
+// worker; it ends when its target is cleared and "target ready" is
+// signalled (release()).
+class PooledThread : public Runnable, public std::enable_shared_from_this<PooledThread>
 {
 public:
     PooledThread(const std::string& name, int stackSize = 0);
@@ -23,7 +25,8 @@ public:
     PooledThread(const PooledThread&) = delete;
     PooledThread& operator=(const PooledThread&) = delete;
 
-    // Starts the worker loop and returns once it runs.
+    // Starts the worker loop and returns once it runs. The loop holds the
+    // worker until it returns.
     void start();
     // Hands a task to an activated worker. An empty name leaves the thread
     // named after the worker; otherwise it is "<name> (<worker name>)" for
@@ -38,8 +41,9 @@ public:
     void activate();
     // Waits until the current task, if any, has ended.
     void join();
-    // Ends the worker and deletes it. A worker whose task does not end
-    // within ten seconds deletes itself once the task returns.
+    // Ends the worker and joins its thread. A worker whose task does not end
+    // within ten seconds is left to its loop, which lets it go once the task
+    // returns.
     void release();
 
     void run() override;
@@ -56,9 +60,9 @@ private:
     Event _targetReady;
     Event _targetCompleted;
     Event _started;
-    FastMutex _mutex; // guards _idleSince, _pTarget, _ended, _orphaned
+    FastMutex _mutex; // guards _idleSince, _pTarget, _ended, _pSelf
     bool _ended;      // the worker loop has returned
-    bool _orphaned;   // release() gave up waiting; the loop deletes the worker
+    std::shared_ptr<PooledThread> _pSelf; // the loop's hold on the worker
 };
 
 } // namespace Kivo

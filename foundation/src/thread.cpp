@@ -6,14 +6,11 @@
 
 namespace Kivo {
 
-Thread::Thread() : _id(uniqueId()), _name(makeName()), _pTLS(nullptr) {}
+Thread::Thread() : _id(uniqueId()), _name(makeName()) {}
 
-Thread::Thread(const std::string& name) : _id(uniqueId()), _name(name), _pTLS(nullptr) {}
+Thread::Thread(const std::string& name) : _id(uniqueId()), _name(name) {}
 
-Thread::~Thread()
-{
-    delete _pTLS;
-}
+Thread::~Thread() = default;
 
 std::string Thread::getName() const
 {
@@ -71,7 +68,7 @@ Thread* Thread::current()
 ThreadLocalStorage& Thread::tls()
 {
     if (!_pTLS)
-        _pTLS = new ThreadLocalStorage;
+        _pTLS = std::make_unique<ThreadLocalStorage>();
     return *_pTLS;
 }
 
@@ -79,9 +76,7 @@ void Thread::clearTLS()
 {
     // Detached first: a value's destructor that reads a thread-local
     // variable gets a fresh storage, not the one being deleted.
-    ThreadLocalStorage* pTLS = _pTLS;
-    _pTLS = nullptr;
-    delete pTLS;
+    std::unique_ptr<ThreadLocalStorage> pTLS = std::move(_pTLS);
 }
 
 std::string Thread::makeName() const

@@ -86,7 +86,7 @@ int ThreadPool::used() const
 {
     FastMutex::ScopedLock lock(_mutex);
     int count = 0;
-    for (PooledThread* pThread : _threads)
+    for (const auto& pThread : _threads)
     {
         if (!pThread->idle())
             ++count;
@@ -104,7 +104,7 @@ int ThreadPool::available() const
 {
     FastMutex::ScopedLock lock(_mutex);
     int count = 0;
-    for (PooledThread* pThread : _threads)
+    for (const auto& pThread : _threads)
     {
         if (pThread->idle())
             ++count;
@@ -138,7 +138,7 @@ void ThreadPool::startWithPriority(Thread::Priority priority, Runnable& target, 
 void ThreadPool::stopAll()
 {
     FastMutex::ScopedLock lock(_mutex);
-    for (PooledThread* pThread : _threads)
+    for (const auto& pThread : _threads)
         pThread->release();
     _threads.clear();
 }
@@ -146,7 +146,7 @@ void ThreadPool::stopAll()
 void ThreadPool::joinAll()
 {
     FastMutex::ScopedLock lock(_mutex);
-    for (PooledThread* pThread : _threads)
+    for (const auto& pThread : _threads)
         pThread->join();
     housekeep();
 }
@@ -169,7 +169,7 @@ void ThreadPool::housekeep()
     idleThreads.reserve(_threads.size());
     expiredThreads.reserve(_threads.size());
     activeThreads.reserve(_threads.size());
-    for (PooledThread* pThread : _threads)
+    for (const auto& pThread : _threads)
     {
         if (pThread->idle())
         {
@@ -189,7 +189,7 @@ void ThreadPool::housekeep()
         limit = _minCapacity;
     idleThreads.insert(idleThreads.end(), expiredThreads.begin(), expiredThreads.end());
     _threads.clear();
-    for (PooledThread* pThread : idleThreads)
+    for (const auto& pThread : idleThreads)
     {
         if (n < limit)
         {
@@ -210,11 +210,11 @@ PooledThread* ThreadPool::getThread()
         housekeep();
 
     PooledThread* pThread = nullptr;
-    for (PooledThread* pCandidate : _threads)
+    for (const auto& pCandidate : _threads)
     {
         if (pCandidate->idle())
         {
-            pThread = pCandidate;
+            pThread = pCandidate.get();
             break;
         }
     }
@@ -230,26 +230,18 @@ PooledThread* ThreadPool::getThread()
 
 PooledThread* ThreadPool::addThread()
 {
-    PooledThread* pThread = createThread();
-    try
-    {
-        // Room first: a started worker must not be lost to a failing append.
-        _threads.reserve(_threads.size() + 1);
-        pThread->start();
-    }
-    catch (...)
-    {
-        delete pThread;
-        throw;
-    }
+    std::shared_ptr<PooledThread> pThread = createThread();
+    // Room first: a started worker must not be lost to a failing append.
+    _threads.reserve(_threads.size() + 1);
+    pThread->start();
     _threads.push_back(pThread);
-    return pThread;
+    return pThread.get();
 }
 
-PooledThread* ThreadPool::createThread()
+std::shared_ptr<PooledThread> ThreadPool::createThread()
 {
     ++_serial;
-    return new PooledThread(_name + "[#" + std::to_string(_serial) + "]", _stackSize);
+    return std::make_shared<PooledThread>(_name + "[#" + std::to_string(_serial) + "]", _stackSize);
 }
 
 ThreadPool& ThreadPool::defaultPool()

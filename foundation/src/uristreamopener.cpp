@@ -40,11 +40,7 @@ URIStreamOpener::URIStreamOpener()
     registerStreamFactory("file", new FileStreamFactory);
 }
 
-URIStreamOpener::~URIStreamOpener()
-{
-    for (auto& entry : _map)
-        delete entry.second;
-}
+URIStreamOpener::~URIStreamOpener() = default;
 
 std::istream* URIStreamOpener::open(const URI& uri) const
 {
@@ -102,7 +98,7 @@ void URIStreamOpener::registerStreamFactory(const std::string& scheme, URIStream
     FastMutex::ScopedLock lock(_mutex);
     if (_map.find(scheme) != _map.end())
         throw ExistsException("An URIStreamFactory for the given scheme has already been registered", scheme);
-    _map[scheme] = pFactory;
+    _map[scheme].reset(pFactory);
 }
 
 void URIStreamOpener::unregisterStreamFactory(const std::string& scheme)
@@ -112,7 +108,6 @@ void URIStreamOpener::unregisterStreamFactory(const std::string& scheme)
     FactoryMap::iterator it = _map.find(scheme);
     if (it == _map.end())
         throw NotFoundException("No URIStreamFactory has been registered for the given scheme", scheme);
-    delete it->second;
     _map.erase(it);
 }
 

@@ -43,7 +43,7 @@ HTTPClientSession::HTTPClientSession() : HTTPClientSession(std::string(), HTTP_P
 HTTPClientSession::HTTPClientSession(const StreamSocket& socket)
     : HTTPSession(socket), _port(HTTP_PORT), _proxyPort(HTTP_PORT),
       _keepAliveTimeout(DEFAULT_KEEP_ALIVE_TIMEOUT_SECONDS, 0), _reconnect(false), _mustReconnect(false),
-      _expectResponseBody(false), _pRequestStream(nullptr), _pResponseStream(nullptr)
+      _expectResponseBody(false)
 {
 }
 
@@ -55,7 +55,7 @@ HTTPClientSession::HTTPClientSession(const SocketAddress& address)
 HTTPClientSession::HTTPClientSession(const std::string& host, UInt16 port)
     : _host(host), _port(port), _proxyPort(HTTP_PORT),
       _keepAliveTimeout(DEFAULT_KEEP_ALIVE_TIMEOUT_SECONDS, 0), _reconnect(false), _mustReconnect(false),
-      _expectResponseBody(false), _pRequestStream(nullptr), _pResponseStream(nullptr)
+      _expectResponseBody(false)
 {
 }
 
@@ -422,25 +422,23 @@ void HTTPClientSession::proxyTunnel()
 void HTTPClientSession::setRequestStream(std::ostream* pRequestStream)
 {
     KIVO_ASSERT(!_pRequestStream);
-    _pRequestStream = pRequestStream;
+    _pRequestStream.reset(pRequestStream);
 }
 
 void HTTPClientSession::setResponseStream(std::istream* pResponseStream)
 {
     KIVO_ASSERT(!_pResponseStream);
-    _pResponseStream = pResponseStream;
+    _pResponseStream.reset(pResponseStream);
 }
 
 void HTTPClientSession::deleteRequestStream()
 {
-    delete _pRequestStream;
-    _pRequestStream = nullptr;
+    _pRequestStream.reset();
 }
 
 void HTTPClientSession::deleteResponseStream()
 {
-    delete _pResponseStream;
-    _pResponseStream = nullptr;
+    _pResponseStream.reset();
 }
 
 } // namespace Net

@@ -1,5 +1,6 @@
 #include "kivo/util/serverapplication.h"
 
+#include "kivo/bugcheck.h"
 #include "kivo/event.h"
 #include "kivo/exception.h"
 #include "kivo/mutex.h"
@@ -37,8 +38,10 @@ const int CTRL_BREAK_EVENT = 1;
 const int CTRL_CLOSE_EVENT = 2;
 
 // How long a console request waits for the program to pick up the
-// terminate event before the request ends the process.
-const long TERMINATED_TIMEOUT = 10000;
+// terminate event before the request ends the process, unless set.
+const long DEFAULT_TERMINATION_TIMEOUT = 10000;
+
+std::atomic<long> terminationTimeout(DEFAULT_TERMINATION_TIMEOUT);
 
 // What one process has once, whatever application objects come and go.
 // The terminate event exists from the first application object to the end
@@ -366,6 +369,17 @@ void ServerApplication::serviceControlHandler(UInt32 control)
         });
 }
 
+void ServerApplication::setTerminationTimeout(long milliseconds)
+{
+    KIVO_ASSERT(milliseconds >= 0);
+    terminationTimeout = milliseconds;
+}
+
+long ServerApplication::getTerminationTimeout()
+{
+    return terminationTimeout.load();
+}
+
 bool ServerApplication::consoleCtrlHandler(int ctrlType)
 {
     switch (ctrlType)
@@ -374,7 +388,7 @@ bool ServerApplication::consoleCtrlHandler(int ctrlType)
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
         terminate();
-        return processState().terminated.tryWait(TERMINATED_TIMEOUT);
+        return processState().terminated.tryWait(terminationTimeout.load());
     default:
         return false;
     }

@@ -147,7 +147,8 @@ TEST_F(ServerApplicationTest, SignalBeforeTheWaitEndsTheProcess)
 // busy shutting down and waits no more) ends the process after all.
 TEST_F(ServerApplicationTest, RequestNotPickedUpEndsTheProcess)
 {
-    ServerProcess server({markOption(), "--linger=60000"}, root(), _dir.file("output"));
+    ServerProcess server({markOption(), "--linger=60000", "--termination-timeout=300"}, root(),
+                         _dir.file("output"));
     ASSERT_TRUE(waitForMarks("main interactive=1\nwaiting\n"));
     Kivo::Process::requestTermination(server.pid());
     ASSERT_TRUE(waitForMarks("main interactive=1\nwaiting\nterminated\n"));

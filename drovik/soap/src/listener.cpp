@@ -29,16 +29,17 @@ Listener::Listener(const std::string& endPoint, const std::string& wsdlPath,
     _secure = false;
 }
 
-Listener::Listener(const std::string& endPoint, const std::string& wsdlPath, const Kivo::Net::ServerSocket& socket,
-                   Kivo::Net::HTTPServerParams::Ptr pParams)
-    : Kivo::Drovik::Listener(endPoint), _secure(socket.secure()), _chunked(true), _compression(true), _mtom(false)
+Listener::Listener(const std::string& endPoint, const std::string& wsdlPath,
+                   const Kivo::Net::ServerSocket& socket, Kivo::Net::HTTPServerParams::Ptr pParams)
+    : Kivo::Drovik::Listener(endPoint), _secure(socket.secure()), _chunked(true), _compression(true),
+      _mtom(false)
 {
     _pHTTPServer = new Kivo::Net::HTTPServer(new SOAPRequestHandlerFactory(*this, wsdlPath), socket, pParams);
 }
 
 Listener::Listener(const std::string& endPoint, Protocol protocol)
-    : Kivo::Drovik::Listener(endPoint), _secure(protocol == PROTOCOL_HTTPS), _chunked(true), _compression(true),
-      _mtom(false)
+    : Kivo::Drovik::Listener(endPoint), _secure(protocol == PROTOCOL_HTTPS), _chunked(true),
+      _compression(true), _mtom(false)
 {
 }
 
@@ -73,14 +74,19 @@ const std::string& Listener::protocol() const
 
 std::string Listener::createURI(const std::string& typeId, const std::string& objectId)
 {
-    return (_secure ? "https://" : "http://") + endPoint() + URIUtility::createURIPath(objectId, typeId, protocol());
+    return (_secure ? "https://" : "http://") + endPoint() +
+           URIUtility::createURIPath(objectId, typeId, protocol());
 }
 
+// Objects served here are found by the URI createURI gives them, in the
+// broker's own table: no other URI reaches them directly.
 bool Listener::handlesURI(const std::string&)
 {
     return false;
 }
 
+// The broker keeps the objects and finds the skeleton for each request:
+// this listener holds nothing per object.
 void Listener::registerObject(Kivo::AutoPtr<RemoteObject>, Kivo::AutoPtr<Skeleton>) {}
 
 void Listener::unregisterObject(Kivo::AutoPtr<RemoteObject>) {}

@@ -1,19 +1,15 @@
 #include "kivo/drovik/soap/serializer.h"
 
-#include "kivo/base64encoder.h"
 #include "kivo/bugcheck.h"
 #include "kivo/exception.h"
 #include "kivo/mutex.h"
 #include "kivo/net/messageheader.h"
 #include "kivo/net/multipartwriter.h"
-#include "kivo/numberformatter.h"
 #include "kivo/scopedlock.h"
 #include "kivo/uuid.h"
 #include "kivo/uuidgenerator.h"
 #include "kivo/xml/namespacesupport.h"
 #include "kivo/xml/xmlwriter.h"
-
-#include <sstream>
 
 namespace Kivo
 {
@@ -101,7 +97,8 @@ Serializer::DelayedElement::DelayedElement(const std::string& name_, const std::
     attributes.addAttribute(XSINAMESPACE, XSINIL, XSIPREFIX + ":" + XSINIL, CDATA_TYPE, VAL_TRUE);
 }
 
-Serializer::DelayedElement::DelayedElement(const std::string& value_) : value(value_), simple(true), current(-1)
+Serializer::DelayedElement::DelayedElement(const std::string& value_)
+    : value(value_), simple(true), current(-1)
 {
 }
 
@@ -236,8 +233,8 @@ void Serializer::createEnvelope()
 {
     _pRoot = std::make_shared<DelayedElement>(ENVELOPE, *_pNamespace, EMPTYSTRING, false);
     if (_soapVersion == SOAP_1_1)
-        _pRoot->attributes.addAttribute(*_pNamespace, ENCODINGSTYLE, SOAPPREFIX + ":" + ENCODINGSTYLE, CDATA_TYPE,
-                                        SOAPENCODINGNAMESPACE);
+        _pRoot->attributes.addAttribute(*_pNamespace, ENCODINGSTYLE, SOAPPREFIX + ":" + ENCODINGSTYLE,
+                                        CDATA_TYPE, SOAPENCODINGNAMESPACE);
     _elements.push(_pRoot.get());
     while (hasProperty(PROP_HEADER))
     {
@@ -547,8 +544,8 @@ void Serializer::serializeFaultMessage(const std::string&, Kivo::Exception& exc)
         writer.endElement(ns, CODE, EMPTYSTRING);
         writer.startElement(ns, REASON, EMPTYSTRING);
         Kivo::XML::AttributesImpl langAttributes;
-        langAttributes.addAttribute(Kivo::XML::NamespaceSupport::XML_NAMESPACE, LANG, "xml:" + LANG, CDATA_TYPE,
-                                    "en");
+        langAttributes.addAttribute(Kivo::XML::NamespaceSupport::XML_NAMESPACE, LANG, "xml:" + LANG,
+                                    CDATA_TYPE, "en");
         writer.startElement(ns, REASON_TEXT, EMPTYSTRING, langAttributes);
         writer.characters(exc.displayText());
         writer.endElement(ns, REASON_TEXT, EMPTYSTRING);
@@ -617,19 +614,7 @@ void Serializer::serialize(const std::string& name, const std::vector<char>& val
         (this->*_endElementComplex)(name);
         return;
     }
-    std::ostringstream text;
-    {
-        Kivo::Base64Encoder encoder(text);
-        if (!value.empty())
-            encoder.write(value.data(), static_cast<std::streamsize>(value.size()));
-        encoder.close();
-    }
-    serializeData(name, text.str());
-}
-
-void Serializer::serialize(const std::string& name, const std::string& value)
-{
-    serializeData(name, value);
+    Kivo::Drovik::TextSerializer::serialize(name, value);
 }
 
 void Serializer::serialize(const std::string& name, const char* value)
@@ -637,75 +622,9 @@ void Serializer::serialize(const std::string& name, const char* value)
     serializeData(name, std::string(value));
 }
 
-void Serializer::serialize(const std::string& name, char value)
-{
-    KIVO_ASSERT(_pXMLWriter.get());
-    serializeData(name, std::string(1, value));
-}
-
 void Serializer::serialize(const std::string& name, bool value)
 {
     serializeData(name, value ? VAL_TRUE : VAL_FALSE);
-}
-
-void Serializer::serialize(const std::string& name, double value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(value));
-}
-
-void Serializer::serialize(const std::string& name, float value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(value));
-}
-
-void Serializer::serialize(const std::string& name, Kivo::UInt64 value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(value));
-}
-
-void Serializer::serialize(const std::string& name, Kivo::Int64 value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(value));
-}
-
-void Serializer::serialize(const std::string& name, unsigned long value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(value));
-}
-
-void Serializer::serialize(const std::string& name, long value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(value));
-}
-
-void Serializer::serialize(const std::string& name, Kivo::UInt32 value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(static_cast<unsigned>(value)));
-}
-
-void Serializer::serialize(const std::string& name, Kivo::Int32 value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(static_cast<int>(value)));
-}
-
-void Serializer::serialize(const std::string& name, Kivo::UInt16 value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(static_cast<int>(value)));
-}
-
-void Serializer::serialize(const std::string& name, Kivo::Int16 value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(static_cast<int>(value)));
-}
-
-void Serializer::serialize(const std::string& name, Kivo::UInt8 value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(static_cast<int>(value)));
-}
-
-void Serializer::serialize(const std::string& name, Kivo::Int8 value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(static_cast<int>(value)));
 }
 
 void Serializer::pushAttribute(const std::string& attrNamespace, const std::string& name)

@@ -17,7 +17,7 @@ namespace
 
 const Kivo::Timespan::TimeDiff DEFAULT_IDLE_TIMEOUT = 60 * Kivo::Timespan::SECONDS;
 const long PENDING_WAIT_MS = 100;
-const Kivo::Timespan HANDSHAKE_TIMEOUT(4, 0);
+const Kivo::Timespan::TimeDiff DEFAULT_HANDSHAKE_TIMEOUT = 4 * Kivo::Timespan::SECONDS;
 
 Kivo::Net::SocketAddress keyOf(const Kivo::URI& uri)
 {
@@ -45,12 +45,14 @@ private:
 } // namespace
 
 ConnectionManager::ConnectionManager(Kivo::ThreadPool& threadPool)
-    : _pSocketFactory(new SocketFactory), _idleTimeout(DEFAULT_IDLE_TIMEOUT), _threadPool(threadPool)
+    : _pSocketFactory(new SocketFactory), _idleTimeout(DEFAULT_IDLE_TIMEOUT),
+      _handshakeTimeout(DEFAULT_HANDSHAKE_TIMEOUT), _threadPool(threadPool)
 {
 }
 
 ConnectionManager::ConnectionManager(SocketFactory::Ptr pSocketFactory, Kivo::ThreadPool& threadPool)
-    : _pSocketFactory(pSocketFactory), _idleTimeout(DEFAULT_IDLE_TIMEOUT), _threadPool(threadPool)
+    : _pSocketFactory(pSocketFactory), _idleTimeout(DEFAULT_IDLE_TIMEOUT),
+      _handshakeTimeout(DEFAULT_HANDSHAKE_TIMEOUT), _threadPool(threadPool)
 {
 }
 
@@ -111,10 +113,11 @@ Connection::Ptr ConnectionManager::createConnection(const Kivo::URI& uri)
     std::unique_ptr<ConnectionRunner> pRunner(new ConnectionRunner(pConnection));
     _threadPool.start(*pRunner);
     pRunner.release();
-    if (pConnection->waitReady(HANDSHAKE_TIMEOUT))
+    if (pConnection->waitReady(getHandshakeTimeout()))
         return pConnection;
     pConnection->close();
-    throw Kivo::TimeoutException("Timeout while waiting for handshake completion with endpoint", uri.toString());
+    throw Kivo::TimeoutException("Timeout while waiting for handshake completion with endpoint",
+                                 uri.toString());
 }
 
 Connection::Ptr ConnectionManager::findConnection(const Kivo::Net::SocketAddress& address)
@@ -169,6 +172,16 @@ void ConnectionManager::setIdleTimeout(const Kivo::Timespan& timeout)
 Kivo::Timespan ConnectionManager::getIdleTimeout() const
 {
     return Kivo::Timespan(_idleTimeout.load());
+}
+
+void ConnectionManager::setHandshakeTimeout(const Kivo::Timespan& timeout)
+{
+    _handshakeTimeout = timeout.totalMicroseconds();
+}
+
+Kivo::Timespan ConnectionManager::getHandshakeTimeout() const
+{
+    return Kivo::Timespan(_handshakeTimeout.load());
 }
 
 ConnectionManager& ConnectionManager::defaultManager()

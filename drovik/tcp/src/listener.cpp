@@ -104,11 +104,15 @@ std::string Listener::createURI(const std::string& typeId, const std::string& ob
            URIUtility::createURIPath(objectId, typeId, protocol());
 }
 
+// Objects served here are found by the URI createURI gives them, in the
+// broker's own table: no other URI reaches them directly.
 bool Listener::handlesURI(const std::string&)
 {
     return false;
 }
 
+// The broker keeps the objects and finds the skeleton for each request:
+// this listener holds nothing per object.
 void Listener::registerObject(Kivo::AutoPtr<RemoteObject>, Kivo::AutoPtr<Skeleton>) {}
 
 void Listener::unregisterObject(Kivo::AutoPtr<RemoteObject>) {}

@@ -28,8 +28,7 @@ class PeerServer
 {
 public:
     explicit PeerServer(bool silent = false)
-        : _pool("peers", 1, 8),
-          _socket(Kivo::Net::SocketAddress("127.0.0.1", 0)),
+        : _pool("peers", 1, 8), _socket(Kivo::Net::SocketAddress("127.0.0.1", 0)),
           _server(Kivo::Net::TCPServerConnectionFactory::Ptr(new Factory(*this)), _pool, _socket),
           _silent(silent)
     {
@@ -134,7 +133,8 @@ TEST_F(ConnectionManagerTest, ConcurrentCallersShareOneNewConnection)
     };
     Call a{&manager, uri, {}, &done};
     Call b{&manager, uri, {}, &done};
-    auto body = [](void* p) {
+    auto body = [](void* p)
+    {
         auto* pCall = static_cast<Call*>(p);
         pCall->result = pCall->pManager->getConnection(pCall->uri);
         (*pCall->pDone)++;
@@ -172,6 +172,8 @@ TEST_F(ConnectionManagerTest, EndedConnectionIsReplacedAndDroppedByFind)
 
 TEST_F(ConnectionManagerTest, SilentServerMakesHandshakeTimeOut)
 {
+    EXPECT_EQ(Kivo::Timespan(4, 0), manager.getHandshakeTimeout());
+    manager.setHandshakeTimeout(Kivo::Timespan(0, 500000));
     PeerServer server(true);
     Kivo::URI uri(server.uri());
     auto start = std::chrono::steady_clock::now();
@@ -182,11 +184,13 @@ TEST_F(ConnectionManagerTest, SilentServerMakesHandshakeTimeOut)
     }
     catch (const Kivo::TimeoutException& exc)
     {
-        EXPECT_EQ(exc.message(), "Timeout while waiting for handshake completion with endpoint: " + uri.toString());
+        EXPECT_EQ(exc.message(),
+                  "Timeout while waiting for handshake completion with endpoint: " + uri.toString());
     }
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_GE(waited.count(), 3500);
-    EXPECT_LE(waited.count(), 9000);
+    auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(waited.count(), 400);
+    EXPECT_LE(waited.count(), 5000);
 }
 
 TEST_F(ConnectionManagerTest, RefusedConnectionPassesTheNetworkErrorAndLeavesNothingPending)

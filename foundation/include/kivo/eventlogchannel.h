@@ -3,6 +3,7 @@
 
 #include "kivo/channel.h"
 
+#include <memory>
 #include <string>
 
 namespace Kivo {
@@ -42,7 +43,7 @@ private:
     std::string _host;
     std::string _logFile;
     std::string _path;
-    EventLogImpl* _pImpl;
+    std::unique_ptr<EventLogImpl> _pImpl;
 };
 
 } // namespace Kivo

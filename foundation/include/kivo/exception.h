@@ -4,6 +4,7 @@
 #include "kivo/foundation.h"
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -43,7 +44,7 @@ public:
     std::string displayText() const;
     const std::string& message() const { return _msg; }
     // The nested exception, or null.
-    const Exception* nested() const { return _pNested; }
+    const Exception* nested() const { return _pNested.get(); }
     int code() const { return _code; }
 
     // Readable name of a run-time type (used by className()).
@@ -57,7 +58,7 @@ protected:
 
 private:
     std::string _msg;
-    Exception* _pNested;
+    std::unique_ptr<Exception> _pNested;
     int _code;
 };
 

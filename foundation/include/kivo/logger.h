@@ -142,6 +142,8 @@ private:
     mutable FastMutex _channelMutex;
     std::atomic<int> _level;
 
+    // Made on first use and freed only by shutdown(): loggers stay usable
+    // from static destructors run at exit.
     static LoggerMap* _pLoggerMap;
     static Mutex _mapMtx;
 };

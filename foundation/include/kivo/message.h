@@ -4,6 +4,7 @@
 #include "kivo/timestamp.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace Kivo {
@@ -76,7 +77,7 @@ private:
     long _pid;
     const char* _file;
     int _line;
-    StringMap* _pMap;
+    std::unique_ptr<StringMap> _pMap;
 };
 
 inline void swap(Message& m1, Message& m2)

@@ -7,7 +7,8 @@ namespace Kivo {
 
 // Base class of intrusively counted objects. A new object has a count of
 // one, held by its creator; release() deletes the object when the count
-// drops to exactly zero. Objects are never deleted directly.
+// drops to exactly zero. Objects are never deleted directly: sharing through
+// the count is the interface, so the object deletes itself.
 class RefCountedObject
 {
 public:

@@ -5,6 +5,7 @@
 #include "kivo/runnable.h"
 #include "kivo/thread_posix.h"
 
+#include <memory>
 #include <string>
 
 namespace Kivo {
@@ -91,7 +92,7 @@ protected:
 private:
     int _id;
     std::string _name;
-    ThreadLocalStorage* _pTLS;
+    std::unique_ptr<ThreadLocalStorage> _pTLS;
     mutable FastMutex _mutex; // guards _name
 
     friend class ThreadLocalStorage;

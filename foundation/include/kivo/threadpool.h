@@ -5,6 +5,7 @@
 #include "kivo/runnable.h"
 #include "kivo/thread.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,11 +72,13 @@ public:
     static ThreadPool& defaultPool();
 
 private:
-    using ThreadVec = std::vector<PooledThread*>;
+    // A worker whose task outlives stopAll() keeps itself until the task
+    // returns, so the pool shares the ownership.
+    using ThreadVec = std::vector<std::shared_ptr<PooledThread>>;
 
     // The caller holds the mutex.
     PooledThread* getThread();
-    PooledThread* createThread();
+    std::shared_ptr<PooledThread> createThread();
     // Creates and starts a worker and appends it to the list.
     PooledThread* addThread();
     void housekeep();

@@ -5,6 +5,7 @@
 
 #include <istream>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace Kivo
@@ -65,7 +66,7 @@ private:
     std::istream* openURI(const std::string& scheme, const URI& uri) const;
     std::istream* openPath(const Path& path) const;
 
-    using FactoryMap = std::map<std::string, URIStreamFactory*>;
+    using FactoryMap = std::map<std::string, std::unique_ptr<URIStreamFactory>>;
 
     FactoryMap _map;
     mutable FastMutex _mutex;

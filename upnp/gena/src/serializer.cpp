@@ -1,11 +1,7 @@
 #include "kivo/upnp/gena/serializer.h"
 
-#include "kivo/base64encoder.h"
 #include "kivo/bugcheck.h"
-#include "kivo/numberformatter.h"
 #include "kivo/xml/xmlwriter.h"
-
-#include <sstream>
 
 namespace Kivo
 {
@@ -93,90 +89,9 @@ void Serializer::serializeData(const std::string& name, const std::string& text)
     _pWriter->endElement(UPNP_EVENT_NAMESPACE, UPNP_PROPERTY, EMPTY_STRING);
 }
 
-void Serializer::serialize(const std::string& name, const std::vector<char>& value)
-{
-    std::ostringstream text;
-    {
-        Kivo::Base64Encoder encoder(text);
-        encoder.write(value.data(), static_cast<std::streamsize>(value.size()));
-        encoder.close();
-    }
-    serializeData(name, text.str());
-}
-
-void Serializer::serialize(const std::string& name, const std::string& value)
-{
-    serializeData(name, value);
-}
-
-void Serializer::serialize(const std::string& name, char value)
-{
-    serializeData(name, std::string(1, value));
-}
-
-void Serializer::serialize(const std::string& name, double value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(value));
-}
-
-void Serializer::serialize(const std::string& name, float value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(value));
-}
-
 void Serializer::serialize(const std::string& name, bool value)
 {
     serialize(name, static_cast<Kivo::Int32>(value ? 1 : 0));
-}
-
-void Serializer::serialize(const std::string& name, Kivo::UInt64 value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(value));
-}
-
-void Serializer::serialize(const std::string& name, Kivo::Int64 value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(value));
-}
-
-void Serializer::serialize(const std::string& name, unsigned long value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(value));
-}
-
-void Serializer::serialize(const std::string& name, long value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(value));
-}
-
-void Serializer::serialize(const std::string& name, Kivo::UInt32 value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(static_cast<unsigned>(value)));
-}
-
-void Serializer::serialize(const std::string& name, Kivo::Int32 value)
-{
-    serializeData(name, Kivo::NumberFormatter::format(static_cast<int>(value)));
-}
-
-void Serializer::serialize(const std::string& name, Kivo::UInt16 value)
-{
-    serialize(name, static_cast<Kivo::Int32>(value));
-}
-
-void Serializer::serialize(const std::string& name, Kivo::Int16 value)
-{
-    serialize(name, static_cast<Kivo::Int32>(value));
-}
-
-void Serializer::serialize(const std::string& name, Kivo::UInt8 value)
-{
-    serialize(name, static_cast<Kivo::Int32>(value));
-}
-
-void Serializer::serialize(const std::string& name, Kivo::Int8 value)
-{
-    serialize(name, static_cast<Kivo::Int32>(value));
 }
 
 } // namespace GENA

@@ -30,7 +30,7 @@ inline bool drainBody(std::istream& in, std::size_t limit)
     return total <= limit && !in.bad() && in.eof();
 }
 
-// What both server transports do before a reply: the rest of the request
+// What the server transport does before a reply: the rest of the request
 // body is read (a client that sends more than limit bytes loses the
 // connection after this response), and a fault gets status 500.
 inline void prepareReply(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response,

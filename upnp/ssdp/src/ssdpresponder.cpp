@@ -12,6 +12,7 @@
 #include "ssdpmessagehandler.h"
 #include "ssdptasks.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace Kivo
@@ -138,7 +139,8 @@ SSDPResponder::SSDPResponder(Util::Timer* pTimer, bool ownsTimer, const Net::Mul
       _server(createServerString()),
       _datagramServer(HTTPMUServer::FactoryPtr(new SSDPMessageHandlerFactory(this)), _multicastSocket,
                       _unicastSocket),
-      _datagramClient(_unicastSocket), _pTimer(pTimer), _ownsTimer(ownsTimer), _running(false), _random(256)
+      _datagramClient(_unicastSocket), _pTimer(pTimer), _ownsTimer(ownsTimer), _running(false),
+      _maxAnswerDelay(MAX_SEARCH_MX * 1000L), _random(256)
 {
     if (!pUnicastSocket)
     {
@@ -393,7 +395,7 @@ void SSDPResponder::searchLocal(const std::string& searchTarget, int mx, const N
         mx = 1;
     if (mx > MAX_SEARCH_MX)
         mx = MAX_SEARCH_MX;
-    UInt32 window = static_cast<UInt32>(mx) * 1000;
+    UInt32 window = static_cast<UInt32>(std::min(mx * 1000L, _maxAnswerDelay.load()));
 
     FastMutex::ScopedLock lock(_mutex);
     for (const auto& item : _advertisements)
@@ -414,9 +416,15 @@ void SSDPResponder::searchLocal(const std::string& searchTarget, int mx, const N
                 continue;
             st = searchTarget;
         }
-        Timestamp due = Timestamp() + millis(_random.next(window));
+        Timestamp due = Timestamp() + millis(window > 0 ? _random.next(window) : 0);
         _pTimer->schedule(new SendSearchResponseTask(*this, pAdvertisement, st, sender), due);
     }
+}
+
+void SSDPResponder::setMaxAnswerDelay(long milliseconds)
+{
+    KIVO_ASSERT(milliseconds >= 0);
+    _maxAnswerDelay = milliseconds;
 }
 
 void SSDPResponder::sendAliveMessage(Advertisement::Ptr pAdvertisement)

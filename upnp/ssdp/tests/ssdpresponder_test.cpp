@@ -290,6 +290,7 @@ protected:
     SSDPSearchTest()
     {
         _responder.setServer("S");
+        _responder.setMaxAnswerDelay(ANSWER_DELAY);
         _responder.publish(rootDevice());
         _responder.publish(device());
         _responder.publish(service("SwitchPower", "2"));
@@ -306,10 +307,13 @@ protected:
                         "\r\nST: " + st + "\r\n\r\n");
     }
 
-    // The ST values of the answers that arrive within the searches' MX of one
-    // second and a margin.
+    // Answers come within this, below the searches' MX of one second.
+    static const long ANSWER_DELAY = 200;
+
+    // The ST values of the answers that arrive within the answer delay and a
+    // margin.
     // A longer wait may stop once that many have come.
-    std::vector<std::string> answers(int waitMillis = 1500, std::size_t enough = SIZE_MAX)
+    std::vector<std::string> answers(int waitMillis = ANSWER_DELAY + 300, std::size_t enough = SIZE_MAX)
     {
         std::vector<std::string> sts;
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMillis);
@@ -391,6 +395,7 @@ TEST_F(SSDPSearchTest, AnMXAboveFiveIsTakenAsFive)
     // Searchers may ask for more, but a device answers within 5 seconds; an
     // MX of a day is scheduled without overflow.
     EXPECT_EQ(5, SSDPResponder::MAX_SEARCH_MX);
+    _responder.setMaxAnswerDelay(24 * 3600 * 1000L);
     for (const char* mx : {"120", "2147483647"})
     {
         searchFor("ssdp:all", "\"ssdp:discover\"", mx);

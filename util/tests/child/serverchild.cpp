@@ -27,6 +27,9 @@ protected:
         options.addOption(Option("delay", "", "Milliseconds to sleep before waiting.").argument("ms"));
         options.addOption(Option("linger", "", "Milliseconds to sleep after the last wait.").argument("ms"));
         options.addOption(Option("pid", "", "Note the process id first."));
+        options.addOption(
+            Option("termination-timeout", "", "Milliseconds an interrupt waits to be picked up.")
+                .argument("ms"));
     }
 
     void handleOption(const std::string& name, const std::string& value) override
@@ -42,6 +45,8 @@ protected:
             _delay = std::stol(value);
         else if (name == "linger")
             _linger = std::stol(value);
+        else if (name == "termination-timeout")
+            setTerminationTimeout(std::stol(value));
         else if (name == "pid")
             note("pid=" + std::to_string(Kivo::Process::id()));
     }

@@ -55,6 +55,15 @@ const std::string& requiredAttribute(AttrIt end, AttrIt it)
     return it->second;
 }
 
+const std::string& nonEmptyAttribute(const XSDContentHandler::AttributeMap& attributes,
+                                     const std::string& name, const char* message)
+{
+    const std::string& value = stringAttribute(attributes, name);
+    if (value.empty())
+        throw Kivo::XSD::Types::SchemaException(message);
+    return value;
+}
+
 const std::string& optionalAttribute(AttrIt end, AttrIt it, const std::string& defaultValue)
 {
     return it == end ? defaultValue : it->second;

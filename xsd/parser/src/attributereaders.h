@@ -24,7 +24,12 @@ using AttrIt = XSDContentHandler::AttributeMap::const_iterator;
 const std::string& requiredAttribute(AttrIt end, AttrIt it);
 const std::string& optionalAttribute(AttrIt end, AttrIt it, const std::string& defaultValue);
 // The value of name in attributes, empty when absent.
-const std::string& stringAttribute(const XSDContentHandler::AttributeMap& attributes, const std::string& name);
+const std::string& stringAttribute(const XSDContentHandler::AttributeMap& attributes,
+                                   const std::string& name);
+// The value of name in attributes; throws SchemaException with message when
+// it is absent or empty.
+const std::string& nonEmptyAttribute(const XSDContentHandler::AttributeMap& attributes,
+                                     const std::string& name, const char* message);
 // "true" and "1" are true, every other present value false.
 bool boolAttribute(AttrIt end, AttrIt it, bool defaultValue);
 // True exactly for "qualified".

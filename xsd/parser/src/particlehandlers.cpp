@@ -206,9 +206,7 @@ void XSDContentHandler::stateAttributeStart(const std::string&, const std::strin
 
 void XSDContentHandler::stateAttributeEnd(const std::string&, const std::string&, const std::string&)
 {
-    Kivo::AutoPtr<AttributeContent> pAttribute = _attributes.top();
-    _attributes.pop();
-    _objects.pop();
+    Kivo::AutoPtr<AttributeContent> pAttribute = popWithObject(_attributes);
     _attributesInline.pop();
     if (attachToAttributeOwner(pAttribute))
         return;
@@ -234,9 +232,7 @@ void XSDContentHandler::stateAttributeGroupStart(const std::string&, const std::
 
 void XSDContentHandler::stateAttributeGroupEnd(const std::string&, const std::string&, const std::string&)
 {
-    Kivo::AutoPtr<AbstractAttributeGroup> pGroup = _attributeGroups.top();
-    _attributeGroups.pop();
-    _objects.pop();
+    Kivo::AutoPtr<AbstractAttributeGroup> pGroup = popWithObject(_attributeGroups);
     if (attachToAttributeOwner(pGroup))
         return;
     if (getParentState() == StateMachine::ST_INSCHEMA)
@@ -259,9 +255,7 @@ void XSDContentHandler::stateAnyAttributeStart(const std::string&, const std::st
 
 void XSDContentHandler::stateAnyAttributeEnd(const std::string&, const std::string&, const std::string&)
 {
-    Kivo::AutoPtr<AttributeContent> pAny = _attributes.top();
-    _attributes.pop();
-    _objects.pop();
+    Kivo::AutoPtr<AttributeContent> pAny = popWithObject(_attributes);
     if (!attachToAttributeOwner(pAny))
         throw Kivo::IllegalStateException("Unsupported anyAttribute in restriction");
 }
@@ -425,9 +419,7 @@ void XSDContentHandler::stateAnyStart(const std::string&, const std::string&, co
 
 void XSDContentHandler::stateAnyEnd(const std::string&, const std::string&, const std::string&)
 {
-    Kivo::AutoPtr<Any> pAny = _any.top();
-    _any.pop();
-    _objects.pop();
+    Kivo::AutoPtr<Any> pAny = popWithObject(_any);
     KIVO_ASSERT(getParentState() == StateMachine::ST_INCHOICE ||
                 getParentState() == StateMachine::ST_INSEQUENCE);
     _orders.top()->add(pAny);

@@ -58,12 +58,10 @@ BindingProperties& XSDContentHandler::messageProperties(Operation& operation, St
 void XSDContentHandler::stateBindingStart(const std::string&, const std::string&, const std::string&,
                                           const AttributeMap& attributes)
 {
-    const std::string& name = stringAttribute(attributes, Constants::XSD_NAME);
-    if (name.empty())
-        throw SchemaException("No name attribute in binding element");
-    const std::string& type = stringAttribute(attributes, Constants::XSD_TYPE);
-    if (type.empty())
-        throw SchemaException("No type attribute in binding element");
+    const std::string& name =
+        nonEmptyAttribute(attributes, Constants::XSD_NAME, "No name attribute in binding element");
+    const std::string& type =
+        nonEmptyAttribute(attributes, Constants::XSD_TYPE, "No type attribute in binding element");
     Kivo::AutoPtr<Binding> pBinding(new Binding(name));
     std::string namespaceURI;
     std::string localName;
@@ -96,9 +94,8 @@ void XSDContentHandler::stateSoapBindingStart(const std::string& namespaceURI, c
     const auto end = attributes.end();
     static const std::string DOCUMENT("document");
     const std::string& style = optionalAttribute(end, attributes.find(Constants::SOAP_STYLE), DOCUMENT);
-    const std::string& transport = stringAttribute(attributes, Constants::SOAP_TRANSPORT);
-    if (transport.empty())
-        throw SchemaException("No transport attribute in SOAP binding element");
+    const std::string& transport = nonEmptyAttribute(attributes, Constants::SOAP_TRANSPORT,
+                                                     "No transport attribute in SOAP binding element");
     BindingProperties& properties = _pBinding->bindingProperties();
     properties.set("soap.style", style);
     properties.set("soap.transport", transport);

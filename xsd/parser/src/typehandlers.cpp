@@ -86,9 +86,7 @@ void XSDContentHandler::stateComplexTypeStart(const std::string&, const std::str
 void XSDContentHandler::stateComplexTypeEnd(const std::string&, const std::string&, const std::string&)
 {
     KIVO_ASSERT(!_complexTypes.empty());
-    Kivo::AutoPtr<ComplexType> pType = _complexTypes.top();
-    _complexTypes.pop();
-    _objects.pop();
+    Kivo::AutoPtr<ComplexType> pType = popWithObject(_complexTypes);
     switch (getParentState())
     {
     case StateMachine::ST_INELEMENT:
@@ -116,9 +114,7 @@ void XSDContentHandler::stateComplexContentStart(const std::string&, const std::
 void XSDContentHandler::stateComplexContentEnd(const std::string&, const std::string&, const std::string&)
 {
     KIVO_ASSERT(!_complexInheritance.empty());
-    Kivo::AutoPtr<InheritanceInfo> pInfo = _complexInheritance.top();
-    _complexInheritance.pop();
-    _objects.pop();
+    Kivo::AutoPtr<InheritanceInfo> pInfo = popWithObject(_complexInheritance);
     KIVO_ASSERT(getParentState() == StateMachine::ST_INCOMPLEXTYPE);
     KIVO_ASSERT(!_complexTypes.empty());
     _complexTypes.top()->setParent(pInfo);
@@ -207,9 +203,7 @@ void XSDContentHandler::stateSimpleTypeStart(const std::string&, const std::stri
 void XSDContentHandler::stateSimpleTypeEnd(const std::string&, const std::string&, const std::string&)
 {
     KIVO_ASSERT(!_simpleTypes.empty());
-    Kivo::AutoPtr<SimpleType> pType = _simpleTypes.top();
-    _simpleTypes.pop();
-    _objects.pop();
+    Kivo::AutoPtr<SimpleType> pType = popWithObject(_simpleTypes);
     switch (getParentState())
     {
     case StateMachine::ST_INUNION:
@@ -265,9 +259,7 @@ void XSDContentHandler::stateSimpleTypeRestrictionEnd(const std::string&, const 
     KIVO_ASSERT(getParentState() == StateMachine::ST_INSIMPLETYPE);
     KIVO_ASSERT(!_simpleTypes.empty());
     KIVO_ASSERT(!_simpleInheritance.empty());
-    Kivo::AutoPtr<SimpleTypeInheritance> pContent = _simpleInheritance.top();
-    _simpleInheritance.pop();
-    _objects.pop();
+    Kivo::AutoPtr<SimpleTypeInheritance> pContent = popWithObject(_simpleInheritance);
     _simpleTypes.top()->setContent(pContent);
 }
 

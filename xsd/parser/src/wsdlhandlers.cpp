@@ -29,6 +29,20 @@ using namespace Detail;
 namespace
 {
 
+// The port type an operation belongs to: the enclosing port type, or the
+// one the enclosing binding is for.
+Kivo::AutoPtr<PortType> operationOwner(Kivo::AutoPtr<PortType> pPortType,
+                                       const Kivo::AutoPtr<Binding>& pBinding)
+{
+    if (!pPortType)
+    {
+        if (!pBinding)
+            Kivo::Bugcheck::nullPointer("pBinding", __FILE__, __LINE__);
+        pPortType = pBinding->getPortType();
+    }
+    return pPortType;
+}
+
 } // namespace
 
 template <class T> void XSDContentHandler::startNamed(const AttributeMap& attributes, const char* message)
@@ -52,9 +66,8 @@ void XSDContentHandler::endNamed(const char* expression, void (Definitions::*add
 void XSDContentHandler::stateDefinitionsStart(const std::string&, const std::string&, const std::string&,
                                               const AttributeMap& attributes)
 {
-    const std::string& targetNamespace = stringAttribute(attributes, Constants::XSD_TARGETNAMESPACE);
-    if (targetNamespace.empty())
-        throw SchemaException("No targetNamespace attribute in definitions element");
+    const std::string& targetNamespace = nonEmptyAttribute(
+        attributes, Constants::XSD_TARGETNAMESPACE, "No targetNamespace attribute in definitions element");
     _pDefinitions = new Definitions(targetNamespace);
     TypesManager::instance().addDefinitions(_pDefinitions);
 }
@@ -101,17 +114,10 @@ void XSDContentHandler::statePortTypeEnd(const std::string&, const std::string&,
 void XSDContentHandler::stateOperationStart(const std::string&, const std::string&, const std::string&,
                                             const AttributeMap& attributes)
 {
-    const std::string& name = stringAttribute(attributes, Constants::XSD_NAME);
-    if (name.empty())
-        throw SchemaException("No name attribute in operation element");
-    Kivo::AutoPtr<PortType> pPortType = topObject<PortType>();
+    const std::string& name =
+        nonEmptyAttribute(attributes, Constants::XSD_NAME, "No name attribute in operation element");
     Kivo::AutoPtr<Binding> pBinding = topObject<Binding>();
-    if (!pPortType)
-    {
-        if (!pBinding)
-            Kivo::Bugcheck::nullPointer("pBinding", __FILE__, __LINE__);
-        pPortType = pBinding->getPortType();
-    }
+    Kivo::AutoPtr<PortType> pPortType = operationOwner(topObject<PortType>(), pBinding);
     Kivo::AutoPtr<Operation> pOperation;
     if (pBinding)
     {
@@ -130,14 +136,8 @@ void XSDContentHandler::stateOperationEnd(const std::string&, const std::string&
     if (!pOperation)
         Kivo::Bugcheck::nullPointer("pOperation", __FILE__, __LINE__);
     _objects.pop();
-    Kivo::AutoPtr<PortType> pPortType = topObject<PortType>();
     Kivo::AutoPtr<Binding> pBinding = topObject<Binding>();
-    if (!pPortType)
-    {
-        if (!pBinding)
-            Kivo::Bugcheck::nullPointer("pBinding", __FILE__, __LINE__);
-        pPortType = pBinding->getPortType();
-    }
+    Kivo::AutoPtr<PortType> pPortType = operationOwner(topObject<PortType>(), pBinding);
     if (!pPortType)
         Kivo::Bugcheck::nullPointer("pPortType", __FILE__, __LINE__);
     if (!pBinding)
@@ -191,12 +191,10 @@ void XSDContentHandler::stateServiceEnd(const std::string&, const std::string&, 
 void XSDContentHandler::statePortStart(const std::string&, const std::string&, const std::string&,
                                        const AttributeMap& attributes)
 {
-    const std::string& name = stringAttribute(attributes, Constants::XSD_NAME);
-    if (name.empty())
-        throw SchemaException("No name attribute in port element");
-    const std::string& binding = stringAttribute(attributes, Constants::WSDL_BINDING);
-    if (binding.empty())
-        throw SchemaException("No binding attribute in port element");
+    const std::string& name =
+        nonEmptyAttribute(attributes, Constants::XSD_NAME, "No name attribute in port element");
+    const std::string& binding =
+        nonEmptyAttribute(attributes, Constants::WSDL_BINDING, "No binding attribute in port element");
     const Kivo::XML::Name bindingName = createName(binding);
     Kivo::AutoPtr<Service> pService = topObject<Service>();
     if (!pService)

@@ -7,6 +7,7 @@
 #include "kivo/types.h"
 
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -126,6 +127,7 @@ protected:
     // Makes the tunnel this session's connection.
     void proxyTunnel();
 
+    // The session takes the stream over.
     void setRequestStream(std::ostream* pRequestStream);
     void setResponseStream(std::istream* pResponseStream);
     void deleteRequestStream();
@@ -153,8 +155,8 @@ private:
     bool _reconnect;
     bool _mustReconnect;
     bool _expectResponseBody;
-    std::ostream* _pRequestStream;
-    std::istream* _pResponseStream;
+    std::unique_ptr<std::ostream> _pRequestStream;
+    std::unique_ptr<std::istream> _pResponseStream;
 };
 
 } // namespace Net

@@ -61,6 +61,11 @@ public:
     void waitForTermination();
     // Requests termination of this process; callable from any thread.
     static void terminate();
+    // How long an interrupt from the console waits for the program to pick
+    // up the termination request before the interrupt ends the process
+    // (10 seconds unless set; callable from any thread).
+    static void setTerminationTimeout(long milliseconds);
+    static long getTerminationTimeout();
 
     // False in a service, or when "application.runAsDaemon" or
     // "application.runAsService" is true.

@@ -1,7 +1,7 @@
 #ifndef KIVO_DROVIK_SOAP_SERIALIZER_H
 #define KIVO_DROVIK_SOAP_SERIALIZER_H
 
-#include "kivo/drovik/serializer.h"
+#include "kivo/drovik/textserializer.h"
 #include "kivo/xml/attributesimpl.h"
 
 #include <map>
@@ -35,7 +35,7 @@ namespace SOAP
 // header parameters are pending, the envelope is collected in memory so
 // that the header block can be written before the body; everything else
 // goes to the stream as the calls arrive.
-class Serializer : public Kivo::Drovik::Serializer
+class Serializer : public Kivo::Drovik::TextSerializer
 {
 public:
     enum SOAPVersion
@@ -108,22 +108,9 @@ public:
     // With MTOM on, 64 bytes or more become an attachment; the vector is
     // referred to, not copied, and must live until the message ends.
     void serialize(const std::string& name, const std::vector<char>& value) override;
-    void serialize(const std::string& name, const std::string& value) override;
-    void serialize(const std::string& name, char value) override;
-    void serialize(const std::string& name, double value) override;
-    void serialize(const std::string& name, float value) override;
     void serialize(const std::string& name, bool value) override;
-    void serialize(const std::string& name, Kivo::UInt64 value) override;
-    void serialize(const std::string& name, Kivo::Int64 value) override;
-    void serialize(const std::string& name, unsigned long value) override;
-    void serialize(const std::string& name, long value) override;
-    void serialize(const std::string& name, Kivo::UInt32 value) override;
-    void serialize(const std::string& name, Kivo::Int32 value) override;
-    void serialize(const std::string& name, Kivo::UInt16 value) override;
-    void serialize(const std::string& name, Kivo::Int16 value) override;
-    void serialize(const std::string& name, Kivo::UInt8 value) override;
-    void serialize(const std::string& name, Kivo::Int8 value) override;
     void serialize(const std::string& name, const char* value);
+    using Kivo::Drovik::TextSerializer::serialize;
     // The next element to start carries an attribute of that name; the
     // first scalar serialized under the name becomes its value.
     void pushAttribute(const std::string& attrNamespace, const std::string& name) override;
@@ -167,7 +154,7 @@ private:
     Serializer& operator=(const Serializer&) = delete;
 
     const std::string& currentNamespace() const;
-    void serializeData(const std::string& name, const std::string& text);
+    void serializeData(const std::string& name, const std::string& text) override;
 
     void handleStartElementImpl(const std::string& name, const std::string& text);
     void handleStartElementXml(const std::string& name, const std::string& text);

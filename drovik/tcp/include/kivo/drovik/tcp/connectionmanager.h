@@ -54,6 +54,10 @@ public:
     // Handed to connections created or registered afterwards; 0 = never.
     void setIdleTimeout(const Kivo::Timespan& timeout);
     Kivo::Timespan getIdleTimeout() const;
+    // How long a new connection waits for the server's handshake (4 seconds
+    // unless set).
+    void setHandshakeTimeout(const Kivo::Timespan& timeout);
+    Kivo::Timespan getHandshakeTimeout() const;
 
     Kivo::ThreadPool& threadPool() { return _threadPool; }
 
@@ -67,6 +71,7 @@ private:
 
     SocketFactory::Ptr _pSocketFactory;
     std::atomic<Kivo::Timespan::TimeDiff> _idleTimeout;
+    std::atomic<Kivo::Timespan::TimeDiff> _handshakeTimeout;
     Kivo::ThreadPool& _threadPool;
     ConnectionMap _connections;
     std::set<Kivo::Net::SocketAddress> _pending;

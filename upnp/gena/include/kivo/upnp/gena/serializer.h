@@ -1,7 +1,7 @@
 #ifndef KIVO_UPNP_GENA_SERIALIZER_H
 #define KIVO_UPNP_GENA_SERIALIZER_H
 
-#include "kivo/drovik/serializer.h"
+#include "kivo/drovik/textserializer.h"
 
 #include <memory>
 #include <string>
@@ -22,7 +22,7 @@ namespace GENA
 // per written value. The message name names the property of a value
 // written under the parameter name "value"; any other parameter name
 // names its own property, so one message can carry several variables.
-class Serializer : public Kivo::Drovik::Serializer
+class Serializer : public Kivo::Drovik::TextSerializer
 {
 public:
     static const std::string EMPTY_STRING;
@@ -45,29 +45,15 @@ public:
     void serializeSequenceEnd(const std::string& name) override;
     void serializeNullableBegin(const std::string& name, bool isNull) override;
     void serializeNullableEnd(const std::string& name) override;
-    void serialize(const std::string& name, const std::vector<char>& value) override;
-    void serialize(const std::string& name, const std::string& value) override;
-    void serialize(const std::string& name, char value) override;
-    void serialize(const std::string& name, double value) override;
-    void serialize(const std::string& name, float value) override;
     void serialize(const std::string& name, bool value) override;
-    void serialize(const std::string& name, Kivo::UInt64 value) override;
-    void serialize(const std::string& name, Kivo::Int64 value) override;
-    void serialize(const std::string& name, unsigned long value) override;
-    void serialize(const std::string& name, long value) override;
-    void serialize(const std::string& name, Kivo::UInt32 value) override;
-    void serialize(const std::string& name, Kivo::Int32 value) override;
-    void serialize(const std::string& name, Kivo::UInt16 value) override;
-    void serialize(const std::string& name, Kivo::Int16 value) override;
-    void serialize(const std::string& name, Kivo::UInt8 value) override;
-    void serialize(const std::string& name, Kivo::Int8 value) override;
+    using Kivo::Drovik::TextSerializer::serialize;
 
 protected:
     void setupImpl(std::ostream& out) override;
     void resetImpl() override;
 
     // Writes one property holding text.
-    void serializeData(const std::string& name, const std::string& text);
+    void serializeData(const std::string& name, const std::string& text) override;
 
 private:
     std::unique_ptr<Kivo::XML::XMLWriter> _pWriter;

@@ -1,7 +1,7 @@
 #ifndef KIVO_UPNP_SOAP_SERIALIZER_H
 #define KIVO_UPNP_SOAP_SERIALIZER_H
 
-#include "kivo/drovik/serializer.h"
+#include "kivo/drovik/textserializer.h"
 #include "kivo/xml/attributesimpl.h"
 
 #include <memory>
@@ -25,7 +25,7 @@ namespace SOAP
 // arguments as plain child elements) and UPnPError faults. One envelope per
 // setup(): the end of a message, of a top-level structure or a fault
 // destroys the writer.
-class Serializer : public Kivo::Drovik::Serializer
+class Serializer : public Kivo::Drovik::TextSerializer
 {
 public:
     static const std::string SOAP_NAMESPACE;
@@ -65,29 +65,15 @@ public:
     void serializeSequenceEnd(const std::string& name) override;
     void serializeNullableBegin(const std::string& name, bool isNull) override;
     void serializeNullableEnd(const std::string& name) override;
-    void serialize(const std::string& name, const std::vector<char>& value) override;
-    void serialize(const std::string& name, const std::string& value) override;
-    void serialize(const std::string& name, char value) override;
-    void serialize(const std::string& name, double value) override;
-    void serialize(const std::string& name, float value) override;
     void serialize(const std::string& name, bool value) override;
-    void serialize(const std::string& name, Kivo::UInt64 value) override;
-    void serialize(const std::string& name, Kivo::Int64 value) override;
-    void serialize(const std::string& name, unsigned long value) override;
-    void serialize(const std::string& name, long value) override;
-    void serialize(const std::string& name, Kivo::UInt32 value) override;
-    void serialize(const std::string& name, Kivo::Int32 value) override;
-    void serialize(const std::string& name, Kivo::UInt16 value) override;
-    void serialize(const std::string& name, Kivo::Int16 value) override;
-    void serialize(const std::string& name, Kivo::UInt8 value) override;
-    void serialize(const std::string& name, Kivo::Int8 value) override;
+    using Kivo::Drovik::TextSerializer::serialize;
 
 protected:
     void setupImpl(std::ostream& out) override;
     void resetImpl() override;
 
     // One element holding text, in the namespace on top of PROP_NAMESPACE.
-    void serializeData(const std::string& name, const std::string& text);
+    void serializeData(const std::string& name, const std::string& text) override;
 
 private:
     void startEnvelope();

@@ -114,6 +114,11 @@ public:
     // The MX of outgoing searches; must be at least 1.
     void setMaxResponseTime(int seconds);
     int getMaxResponseTime() const { return _maxResponseTime; }
+    // The longest an answer to a search is held back, whatever the
+    // searcher's MX allows (MAX_SEARCH_MX seconds unless set). A shorter one
+    // answers sooner on a network of few devices, and keeps tests short.
+    void setMaxAnswerDelay(long milliseconds);
+    long getMaxAnswerDelay() const { return _maxAnswerDelay; }
     void setServer(const std::string& server);
     const std::string& getServer() const { return _server; }
     const Net::SocketAddress& groupAddress() const { return _groupAddress; }
@@ -193,6 +198,7 @@ private:
     bool _ownsTimer;
     AdvertisementMap _advertisements;
     std::atomic<bool> _running;
+    std::atomic<long> _maxAnswerDelay;
     Random _random;
     mutable FastMutex _mutex;
 

@@ -115,6 +115,8 @@ private:
 
     // Owners found on _objects by run-time type test; null for other kinds.
     template <class T> Kivo::AutoPtr<T> topObject() const;
+    // Takes the top off stack and the entry pushed with it off _objects.
+    template <class T> Kivo::AutoPtr<T> popWithObject(Stack<Kivo::AutoPtr<T>>& stack);
     // The input, output or fault properties that state s selects.
     Kivo::XSD::Types::BindingProperties& messageProperties(Kivo::XSD::Types::Operation& operation,
                                                            StateMachine::State s);
@@ -240,6 +242,14 @@ template <class T> Kivo::AutoPtr<T> XSDContentHandler::topObject() const
 {
     KIVO_ASSERT(!_objects.empty());
     return _objects.top().template cast<T>();
+}
+
+template <class T> Kivo::AutoPtr<T> XSDContentHandler::popWithObject(Stack<Kivo::AutoPtr<T>>& stack)
+{
+    Kivo::AutoPtr<T> pTop = stack.top();
+    stack.pop();
+    _objects.pop();
+    return pTop;
 }
 
 } // namespace Parser

@@ -1,0 +1,63 @@
+#ifndef KIVO_DROVIK_SOAP_HTTPSERVERTRANSPORT_H
+#define KIVO_DROVIK_SOAP_HTTPSERVERTRANSPORT_H
+
+#include "kivo/drovik/servertransport.h"
+#include "kivo/drovik/soap/deserializer.h"
+#include "kivo/drovik/soap/serializer.h"
+
+#include <memory>
+#include <sstream>
+
+namespace Kivo
+{
+
+class DeflatingOutputStream;
+
+namespace Net
+{
+class HTTPServerRequest;
+class HTTPServerResponse;
+} // namespace Net
+
+namespace Drovik
+{
+namespace SOAP
+{
+
+// One SOAP exchange over HTTP. The reply uses the SOAP version of the
+// request. A chunked reply streams straight into the connection,
+// gzip-compressed when compression is enabled and accepted by the client;
+// otherwise the reply is held in memory and sent with its content length
+// (for HTTP/1.0 clients or with chunked encoding off).
+class HTTPServerTransport : public Kivo::Drovik::ServerTransport
+{
+public:
+    HTTPServerTransport(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response,
+                        bool chunked, bool compression, bool mtom);
+    // Completes a compressed reply body.
+    ~HTTPServerTransport() override;
+
+    Kivo::Drovik::Deserializer& beginRequest() override;
+    Kivo::Drovik::Serializer& sendReply(SerializerBase::MessageType messageType) override;
+    // Sends a held reply, or an empty response when no reply was begun (a
+    // one-way request).
+    void endRequest() override;
+
+private:
+    Kivo::Net::HTTPServerRequest& _request;
+    Kivo::Net::HTTPServerResponse& _response;
+    Serializer _serializer;
+    Deserializer _deserializer;
+    bool _chunked;
+    bool _compression;
+    bool _mtom;
+    std::unique_ptr<Kivo::DeflatingOutputStream> _pDeflater;
+    std::stringstream _replyStream;
+    bool _replySent;
+};
+
+} // namespace SOAP
+} // namespace Drovik
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,96 @@
+#include "kivo/drovik/soap/httpservertransport.h"
+
+#include "soaphttp.h"
+
+#include "kivo/deflatingstream.h"
+#include "kivo/errorhandler.h"
+#include "kivo/net/httpserverrequest.h"
+#include "kivo/net/httpserverresponse.h"
+#include "kivo/streamcopier.h"
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace SOAP
+{
+
+HTTPServerTransport::HTTPServerTransport(Kivo::Net::HTTPServerRequest& request,
+                                         Kivo::Net::HTTPServerResponse& response, bool chunked,
+                                         bool compression, bool mtom)
+    : _request(request), _response(response), _serializer(false), _chunked(chunked),
+      _compression(chunked && compression), _mtom(mtom), _replySent(false)
+{
+}
+
+HTTPServerTransport::~HTTPServerTransport()
+{
+    if (_pDeflater)
+    {
+        try
+        {
+            _pDeflater->close();
+        }
+        catch (...)
+        {
+            Kivo::ErrorHandler::handle();
+        }
+    }
+}
+
+Kivo::Drovik::Deserializer& HTTPServerTransport::beginRequest()
+{
+    SOAPHTTP::readRequest(_request, _deserializer);
+    return _deserializer;
+}
+
+Kivo::Drovik::Serializer& HTTPServerTransport::sendReply(SerializerBase::MessageType messageType)
+{
+    if (_chunked)
+        _response.setChunkedTransferEncoding(true);
+    SOAPHTTP::prepareReply(_request, _response, _serializer, _deserializer, _mtom, messageType);
+    if (!_chunked)
+    {
+        _serializer.setup(_replyStream);
+        return _serializer;
+    }
+    if (_compression && _request.hasToken("Accept-Encoding", "gzip"))
+    {
+        _response.set("Content-Encoding", "gzip");
+        std::ostream& body = _response.send();
+        _pDeflater =
+            std::make_unique<Kivo::DeflatingOutputStream>(body, Kivo::DeflatingStreamBuf::STREAM_GZIP, 1);
+        _serializer.setup(*_pDeflater);
+    }
+    else
+    {
+        _serializer.setup(_response.send());
+    }
+    _replySent = true;
+    return _serializer;
+}
+
+void HTTPServerTransport::endRequest()
+{
+    if (!_chunked)
+    {
+        // The held reply (empty for a one-way request) with its length.
+        _replyStream.seekp(0, std::ios::end);
+        const std::streampos length = _replyStream.tellp();
+        _response.setContentLength(length > 0 ? static_cast<std::streamsize>(length) : 0);
+        std::ostream& body = _response.send();
+        _replyStream.seekg(0);
+        Kivo::StreamCopier::copyStream(_replyStream, body, 8192);
+    }
+    else if (!_replySent)
+    {
+        _replySent = true;
+        // An empty body, also on a kept connection.
+        _response.setContentLength(0);
+        _response.send();
+    }
+}
+
+} // namespace SOAP
+} // namespace Drovik
+} // namespace Kivo

@@ -1,0 +1,52 @@
+#ifndef KIVO_UPNP_SOAP_HTTPSERVERTRANSPORT_H
+#define KIVO_UPNP_SOAP_HTTPSERVERTRANSPORT_H
+
+#include "kivo/drovik/servertransport.h"
+#include "kivo/upnp/soap/deserializer.h"
+#include "kivo/upnp/soap/serializer.h"
+
+#include <sstream>
+
+namespace Kivo
+{
+namespace Net
+{
+class HTTPServerRequest;
+class HTTPServerResponse;
+} // namespace Net
+
+namespace UPnP
+{
+namespace SOAP
+{
+
+// Serves one control request. A chunked reply goes out with chunked
+// transfer encoding, written straight into the response; otherwise the
+// reply is buffered and sent with a content length. A fault reply has
+// status 500.
+class HTTPServerTransport : public Kivo::Drovik::ServerTransport
+{
+public:
+    HTTPServerTransport(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response,
+                        bool chunked);
+    ~HTTPServerTransport() override;
+
+    Kivo::Drovik::Deserializer& beginRequest() override;
+    Kivo::Drovik::Serializer& sendReply(Kivo::Drovik::SerializerBase::MessageType messageType) override;
+    void endRequest() override;
+
+private:
+    Kivo::Net::HTTPServerRequest& _request;
+    Kivo::Net::HTTPServerResponse& _response;
+    Serializer _serializer;
+    Deserializer _deserializer;
+    bool _chunked;
+    std::stringstream _reply;
+    bool _sent;
+};
+
+} // namespace SOAP
+} // namespace UPnP
+} // namespace Kivo
+
+#endif

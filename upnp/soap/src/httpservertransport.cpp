@@ -1,0 +1,64 @@
+#include "kivo/upnp/soap/httpservertransport.h"
+
+#include "bodydrain.h"
+
+#include "kivo/net/httpserverrequest.h"
+#include "kivo/net/httpserverresponse.h"
+
+namespace Kivo
+{
+namespace UPnP
+{
+namespace SOAP
+{
+
+HTTPServerTransport::HTTPServerTransport(Kivo::Net::HTTPServerRequest& request,
+                                         Kivo::Net::HTTPServerResponse& response, bool chunked)
+    : _request(request), _response(response), _chunked(chunked), _sent(false)
+{
+}
+
+HTTPServerTransport::~HTTPServerTransport() = default;
+
+Kivo::Drovik::Deserializer& HTTPServerTransport::beginRequest()
+{
+    _deserializer.setup(_request.stream());
+    return _deserializer;
+}
+
+Kivo::Drovik::Serializer&
+HTTPServerTransport::sendReply(Kivo::Drovik::SerializerBase::MessageType messageType)
+{
+    prepareReply(_request, _response, messageType, _deserializer.getMaxEnvelopeSize());
+    if (!_chunked)
+    {
+        _serializer.setup(_reply);
+        return _serializer;
+    }
+    _response.setChunkedTransferEncoding(true);
+    std::ostream& body = _response.send();
+    _serializer.setup(body);
+    _sent = true;
+    return _serializer;
+}
+
+void HTTPServerTransport::endRequest()
+{
+    if (!_chunked)
+    {
+        // The buffered reply (empty for a one-way request) with its length.
+        const std::string reply = _reply.str();
+        _response.setContentLength(static_cast<std::streamsize>(reply.size()));
+        std::ostream& body = _response.send();
+        body.write(reply.data(), static_cast<std::streamsize>(reply.size()));
+    }
+    else if (!_sent)
+    {
+        _sent = true;
+        _response.send();
+    }
+}
+
+} // namespace SOAP
+} // namespace UPnP
+} // namespace Kivo
