@@ -265,7 +265,9 @@ std::string URI::getAuthority() const
         authority += _userInfo;
         authority += '@';
     }
-    if (_host.find(':') != std::string::npos)
+    // Brackets keep a ':' from reading as the port, and a leading '[' from
+    // reading as the start of an address in brackets.
+    if (_host.find(':') != std::string::npos || (!_host.empty() && _host[0] == '['))
     {
         authority += '[';
         authority += _host;

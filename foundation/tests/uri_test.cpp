@@ -131,6 +131,7 @@ TEST(URI, ComposedTextReadsBackTheSame)
         {"file:", false, nullptr},
         {"a%3Ab/c:d", false, "a%3Ab/c:d"},
         {"./a:b", false, "./a:b"},
+        {"h://[[]x/p", false, "h://[[]/p"},
     };
     for (const Case& c : cases)
     {
