@@ -1,12 +1,14 @@
 #!/bin/sh
 # Builds the benchmarks (preset "bench"), runs every benchmark that has a
 # peer, interleaved and repeated, and prints one table: the peer's median
-# CPU time over ours, so a ratio of 1 or more means we are at least as fast.
+# time over ours, so a ratio of 1 or more means we are at least as fast.
+# Benchmarks timed by the wall clock (names ending in "/real_time": remote
+# calls, the HTTP server) compare real time, the others CPU time.
 # Usage: bench/run.sh [repetitions] [filter regex]
 set -e
 cd "$(dirname "$0")/.."
 repetitions=${1:-5}
-filter=${2:-'^(UTF|Inflate|SAX|DOM|BM_Format|BM_Parse)'}
+filter=${2:-'^(UTF|Inflate|SAX|DOM|BM_Format|BM_Parse|FIDecode|FIEncode|RemoteCall|HTTPServer)'}
 launcher=
 command -v ccache >/dev/null && launcher=-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 cmake --preset bench $launcher >/dev/null
@@ -24,7 +26,8 @@ medians = {}
 heap = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("aggregate_name") == "median":
-        medians[b["run_name"]] = b["cpu_time"]
+        name = b["run_name"]
+        medians[name] = b["real_time"] if name.endswith("/real_time") else b["cpu_time"]
         if "heap" in b:
             heap[b["run_name"]] = b["heap"]
 
