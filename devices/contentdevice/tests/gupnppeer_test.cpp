@@ -3,6 +3,7 @@
 // UPnP control. Everything runs in a network namespace of its own.
 
 #include "fakemedia.h"
+#include "kivo/testsupport/peerprocess.h"
 #include "kivo/testsupport/upnpdevicehost.h"
 
 #include "kivo/net/multicastsocket.h"
@@ -25,9 +26,9 @@ using namespace RUdOV::ContentDevice::Test;
 using Kivo::Net::IPAddress;
 using Kivo::Net::MulticastSocket;
 using Kivo::Net::SocketAddress;
+using Kivo::Test::UPnPDeviceHost;
 using Kivo::UPnP::SSDP::Advertisement;
 using Kivo::UPnP::SSDP::SSDPResponder;
-using Kivo::Test::UPnPDeviceHost;
 
 namespace
 {
@@ -90,30 +91,6 @@ std::string serviceDescription()
            "</serviceStateTable></scpd>\n";
 }
 
-MulticastSocket ssdpSocket()
-{
-    MulticastSocket socket(SocketAddress(IPAddress(), SSDPResponder::MULTICAST_PORT), true);
-    socket.joinGroup(IPAddress(SSDPResponder::MULTICAST_HOST),
-                     Kivo::Net::NetworkInterface::forName("lo", Kivo::Net::NetworkInterface::REQUIRE_IPV4));
-    socket.setLoopback(true);
-    socket.setTimeToLive(1);
-    return socket;
-}
-
-// All a command line printed, whatever its exit status.
-std::string outputOf(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return "cannot run: " + command;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        output.append(buffer, n);
-    ::pclose(pipe);
-    return output;
-}
-
 TEST(GUPnPControlPoint, BrowsesOurContentDirectory)
 {
     try
@@ -140,19 +117,23 @@ TEST(GUPnPControlPoint, BrowsesOurContentDirectory)
                 server.publish([&](const std::string& id)
                                { return ContentDirectory1ServerHelper::registerObject(pService, "cd", id); },
                                &ContentDirectory1ServerHelper::enableEvents);
-            server.serveDocument("/server.xml", deviceDescription(Kivo::Test::UPnPDeviceHost::pathOf(published.controlURI)));
+            server.serveDocument("/server.xml",
+                                 deviceDescription(Kivo::Test::UPnPDeviceHost::pathOf(published.controlURI)));
             server.serveDocument("/ContentDirectory.xml", serviceDescription());
 
-            SSDPResponder responder(ssdpSocket());
+            SSDPResponder responder(Kivo::Test::UPnPDeviceHost::loopbackSSDPSocket());
             const std::string location = "http://" + server.endPoint + "/server.xml";
             const Kivo::UUID uuid(UDN);
             responder.publish(new Advertisement(Advertisement::AD_ROOT_DEVICE, uuid, location, 1800));
             responder.publish(new Advertisement(Advertisement::AD_DEVICE, uuid, location, 1800));
             responder.publish(new Advertisement(uuid, Kivo::UPnP::URN(DEVICE_TYPE), location, 1800));
             responder.start();
-            output = outputOf("timeout 40 /usr/bin/python3 " CONTENTDEVICE_TEST_DIR
-                              "/peers/gupnp_browse_cp.py --iface lo --timeout 20 --target " +
-                              DEVICE_TYPE + " 2>&1");
+            Kivo::Test::PeerProcess controlPoint(
+                {"/usr/bin/python3", std::string(CONTENTDEVICE_TEST_DIR) + "/peers/gupnp_browse_cp.py",
+                 "--iface", "lo", "--timeout", "20", "--target", DEVICE_TYPE},
+                40);
+            controlPoint.wait(45000);
+            output = controlPoint.output();
             responder.stop(SSDPResponder::STOP_SILENT);
         });
     inNamespace.join();

@@ -3,6 +3,7 @@
 // inside an action. Everything runs in a network namespace of its own.
 
 #include "fakegateway.h"
+#include "kivo/testsupport/peerprocess.h"
 #include "kivo/testsupport/upnpdevicehost.h"
 
 #include "kivo/testsupport/externaltool.h"
@@ -93,21 +94,6 @@ const std::string SERVICE_DESCRIPTION =
     "sendEvents=\"yes\"><name>ExternalIPAddress</name><dataType>string</dataType></stateVariable>"
     "</serviceStateTable></scpd>\n";
 
-// Runs a command line the test wrote and returns all it printed, whatever
-// its exit status.
-std::string outputOf(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return "cannot run: " + command;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        output.append(buffer, n);
-    ::pclose(pipe);
-    return output;
-}
-
 TEST(GUPnPControlPoint, CallsOurWANIPConnectionAndReceivesItsEvent)
 {
     std::string skipReason = Kivo::Test::whyGUPnPIsMissing();
@@ -138,9 +124,12 @@ TEST(GUPnPControlPoint, CallsOurWANIPConnectionAndReceivesItsEvent)
             responder.publish(new Advertisement(Advertisement::AD_DEVICE, uuid, location, 1800));
             responder.publish(new Advertisement(uuid, Kivo::UPnP::URN(DEVICE_TYPE), location, 1800));
             responder.start();
-            output = outputOf("timeout 40 /usr/bin/python3 " ROUTERDEVICE_TEST_DIR
-                              "/peers/gupnp_wanip_cp.py --iface lo --timeout 20 --target " +
-                              DEVICE_TYPE + " 2>&1");
+            Kivo::Test::PeerProcess controlPoint(
+                {"/usr/bin/python3", std::string(ROUTERDEVICE_TEST_DIR) + "/peers/gupnp_wanip_cp.py",
+                 "--iface", "lo", "--timeout", "20", "--target", DEVICE_TYPE},
+                40);
+            controlPoint.wait(45000);
+            output = controlPoint.output();
             responder.stop(SSDPResponder::STOP_SILENT);
             gateway.pEventing->unregisterStateProvider(published.eventURI);
         });
