@@ -7,9 +7,15 @@
 #   library's interface needs; for the static variant a deliverable is
 #   replaced by its own _static variant.
 #
-# kivo_add_tests(name SOURCES ... [LINKS ...])
+# kivo_add_tests(name SOURCES ... [LINKS ...] [ALONE ...])
 #   One GoogleTest executable <name>, linked against the static variants,
-#   registered with ctest.
+#   registered with ctest. Its sources are compiled KIVO_TEST_UNITY_BATCH at
+#   a time in one unit, with a precompiled GoogleTest header shared by every
+#   test executable (KIVO_TEST_PCH): most of a test's compile time is spent
+#   on the same headers. ALONE names sources compiled each on its own, for
+#   a source whose file-local names clash with another's; generated sources
+#   always are. A clash shows as a redefinition error when a new source
+#   joins a unit: rename the helper, or list the source under ALONE.
 #
 # kivo_add_program(name SOURCES ... [LINKS ...])
 #   A program linked against the static variants of its deliverables.
@@ -94,10 +100,31 @@ function(kivo_add_library name)
 endfunction()
 
 function(kivo_add_tests name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;ALONE" ${ARGN})
   _kivo_require_sources(${name} ${ARG_SOURCES})
   _kivo_static_links(links ${ARG_LINKS})
   add_executable(${name} ${ARG_SOURCES})
+  # Generated sources (outside the source directory) repeat their helpers
+  # one service after another: each is compiled on its own.
+  foreach(source IN LISTS ARG_SOURCES)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    cmake_path(IS_PREFIX CMAKE_CURRENT_SOURCE_DIR ${source} NORMALIZE inside)
+    if(NOT inside)
+      list(APPEND ARG_ALONE ${source})
+    endif()
+  endforeach()
+  if(ARG_ALONE)
+    set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+  if(KIVO_TEST_UNITY_BATCH GREATER 0)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KIVO_TEST_UNITY_BATCH})
+    # A fixture in a source's anonymous namespace is the usual thing in a
+    # test; included into a unit with others it is no header's type.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(KIVO_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM kivo_testpch)
+  endif()
   target_link_libraries(${name} PRIVATE ${links} kivo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
