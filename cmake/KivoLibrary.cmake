@@ -57,6 +57,31 @@ function(_kivo_static_links out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
+# Compiles a test target's sources KIVO_TEST_UNITY_BATCH at a time in one
+# unit, but for those listed after it and those outside the current source
+# directory. Libraries are not built so: their objects keep one source each,
+# so that the order of their static objects stays as written.
+function(_kivo_unity target)
+  get_target_property(sources ${target} SOURCES)
+  set(alone ${ARGN})
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    cmake_path(IS_PREFIX CMAKE_CURRENT_SOURCE_DIR ${source} NORMALIZE inside)
+    if(NOT inside)
+      list(APPEND alone ${source})
+    endif()
+  endforeach()
+  if(alone)
+    set_source_files_properties(${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+  if(KIVO_TEST_UNITY_BATCH GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KIVO_TEST_UNITY_BATCH})
+    # A fixture in a source's anonymous namespace is the usual thing in a
+    # test; included into a unit with others it is no header's type.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 function(kivo_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
   _kivo_require_sources(${name} ${ARG_SOURCES})
@@ -104,24 +129,7 @@ function(kivo_add_tests name)
   _kivo_require_sources(${name} ${ARG_SOURCES})
   _kivo_static_links(links ${ARG_LINKS})
   add_executable(${name} ${ARG_SOURCES})
-  # Generated sources (outside the source directory) repeat their helpers
-  # one service after another: each is compiled on its own.
-  foreach(source IN LISTS ARG_SOURCES)
-    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-    cmake_path(IS_PREFIX CMAKE_CURRENT_SOURCE_DIR ${source} NORMALIZE inside)
-    if(NOT inside)
-      list(APPEND ARG_ALONE ${source})
-    endif()
-  endforeach()
-  if(ARG_ALONE)
-    set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  endif()
-  if(KIVO_TEST_UNITY_BATCH GREATER 0)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KIVO_TEST_UNITY_BATCH})
-    # A fixture in a source's anonymous namespace is the usual thing in a
-    # test; included into a unit with others it is no header's type.
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-  endif()
+  _kivo_unity(${name} ${ARG_ALONE})
   if(KIVO_TEST_PCH)
     target_precompile_headers(${name} REUSE_FROM kivo_testpch)
   endif()
