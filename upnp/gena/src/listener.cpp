@@ -55,7 +55,8 @@ const std::size_t RENEWAL_QUEUE_CAPACITY = 256;
 
 Listener::Listener(const std::string& endPoint, Kivo::Util::Timer& timer)
     : Kivo::Drovik::EventListener(endPoint), _timer(timer), _eventSubscriptionTimeout(1800),
-      _maxEventSubscriptions(DEFAULT_MAX_EVENT_SUBSCRIPTIONS), _subscribing(0),
+      _maxEventSubscriptions(DEFAULT_MAX_EVENT_SUBSCRIPTIONS),
+      _maxEventSubscriptionTimeout(DEFAULT_MAX_EVENT_SUBSCRIPTION_TIMEOUT), _subscribing(0),
       _logger(Kivo::Logger::get("UPnP.GENA.Listener")), _pRenewals(new SerialWorker(RENEWAL_QUEUE_CAPACITY))
 {
 }
@@ -274,6 +275,16 @@ void Listener::setMaxEventSubscriptions(std::size_t count)
 std::size_t Listener::getMaxEventSubscriptions() const
 {
     return _maxEventSubscriptions;
+}
+
+void Listener::setMaxEventSubscriptionTimeout(int seconds)
+{
+    _maxEventSubscriptionTimeout = seconds;
+}
+
+int Listener::getMaxEventSubscriptionTimeout() const
+{
+    return _maxEventSubscriptionTimeout;
 }
 
 } // namespace GENA

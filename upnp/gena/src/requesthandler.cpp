@@ -35,6 +35,15 @@ const std::string SID_PREFIX = "uuid:";
 // being made, in milliseconds.
 const long PENDING_SUBSCRIPTION_WAIT = 5000;
 
+// The duration a subscription is granted: what was asked (0 for infinite),
+// but no more than the maximum when there is one.
+int grantedTimeout(int requested, int maximum)
+{
+    if (maximum < 1)
+        return requested;
+    return requested == 0 || requested > maximum ? maximum : requested;
+}
+
 // A subscription id a peer cannot guess: a random UUID.
 std::string createSID()
 {
@@ -120,6 +129,7 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
         return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
     if (!sid.empty() && sid.compare(0, SID_PREFIX.size(), SID_PREFIX) != 0)
         return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
+    timeout = grantedTimeout(timeout, _listener.getMaxEventSubscriptionTimeout());
 
     std::string callbackURL;
     if (!callback.empty())
