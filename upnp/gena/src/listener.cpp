@@ -105,11 +105,15 @@ std::string Listener::createURI(const std::string& typeId, const std::string& ob
     return "http://" + endPoint() + Kivo::Drovik::URIUtility::createURIPath(objectId, typeId, protocol());
 }
 
+// Event sources are found by the URI createURI gives them, in the broker's
+// own table: no other URI reaches them directly.
 bool Listener::handlesURI(const std::string&)
 {
     return false;
 }
 
+// The broker keeps the objects and their event dispatchers: this listener
+// holds nothing per object.
 void Listener::registerObject(Kivo::AutoPtr<Kivo::Drovik::RemoteObject>,
                               Kivo::AutoPtr<Kivo::Drovik::Skeleton>)
 {

@@ -15,6 +15,7 @@
 #include "kivo/upnp/gena/listener.h"
 #include "kivo/upnp/gena/stateprovider.h"
 #include "kivo/upnp/gena/transport.h"
+#include "kivo/upnp/requestopening.h"
 #include "kivo/uuid.h"
 #include "kivo/uuidgenerator.h"
 
@@ -84,19 +85,11 @@ RequestHandler::~RequestHandler() = default;
 void RequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request,
                                    Kivo::Net::HTTPServerResponse& response)
 {
-    if (_logger.debug())
-    {
-        _logger.debug(request.getMethod() + " " + request.getURI() + " " + request.getVersion() + " from " +
-                      request.clientAddress().toString());
-        if (request.has(Listener::HDR_CALLBACK))
-            _logger.debug("Callback: " + request.get(Listener::HDR_CALLBACK));
-        if (request.has(Transport::HDR_SID))
-            _logger.debug("SID: " + request.get(Transport::HDR_SID));
-    }
+    if (Kivo::UPnP::openRequest(_logger, request, response,
+                                {{Listener::HDR_CALLBACK, "Callback"}, {Transport::HDR_SID, "SID"}}))
+        return;
     const std::string& method = request.getMethod();
-    if (method == Kivo::Net::HTTPRequest::HTTP_HEAD)
-        response.send();
-    else if (method == Transport::NOTIFY)
+    if (method == Transport::NOTIFY)
         handleNotify(request, response);
     else if (method == Listener::SUBSCRIBE)
         handleSubscribe(request, response);
