@@ -11,7 +11,7 @@
 #   One GoogleTest executable <name>, linked against the static variants,
 #   registered with ctest. Its sources are compiled KIVO_TEST_UNITY_BATCH at
 #   a time in one unit, with a precompiled GoogleTest header shared by every
-#   test executable (KIVO_TEST_PCH): most of a test's compile time is spent
+#   test executable (KIVO_PCH): most of a test's compile time is spent
 #   on the same headers. ALONE names sources compiled each on its own, for
 #   a source whose file-local names clash with another's; generated sources
 #   always are. A clash shows as a redefinition error when a new source
@@ -30,6 +30,18 @@
 
 set(KIVO_EXPORT_SET KivoTargets)
 set_property(GLOBAL PROPERTY KIVO_DELIVERABLES "")
+
+# The standard headers take about half of the time a library source needs
+# to compile: with KIVO_PCH every library's objects reuse one precompiled
+# header of them.
+if(KIVO_PCH)
+  file(WRITE ${CMAKE_BINARY_DIR}/kivo_libpch.cpp "")
+  add_library(kivo_libpch OBJECT ${CMAKE_BINARY_DIR}/kivo_libpch.cpp)
+  set_target_properties(kivo_libpch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_precompile_headers(kivo_libpch PRIVATE <algorithm> <atomic> <chrono> <condition_variable> <cstddef>
+    <cstring> <deque> <functional> <iostream> <istream> <list> <map> <memory> <mutex> <ostream> <set>
+    <sstream> <string> <thread> <utility> <vector>)
+endif()
 
 function(kivo_glob_sources out)
   file(GLOB result CONFIGURE_DEPENDS ${ARGN})
@@ -88,6 +100,9 @@ function(kivo_add_library name)
   set(objects ${name}_objects)
   add_library(${objects} OBJECT ${ARG_SOURCES})
   set_target_properties(${objects} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(KIVO_PCH)
+    target_precompile_headers(${objects} REUSE_FROM kivo_libpch)
+  endif()
   target_include_directories(${objects} PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
@@ -130,7 +145,7 @@ function(kivo_add_tests name)
   _kivo_static_links(links ${ARG_LINKS})
   add_executable(${name} ${ARG_SOURCES})
   _kivo_unity(${name} ${ARG_ALONE})
-  if(KIVO_TEST_PCH)
+  if(KIVO_PCH)
     target_precompile_headers(${name} REUSE_FROM kivo_testpch)
   endif()
   target_link_libraries(${name} PRIVATE ${links} kivo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
