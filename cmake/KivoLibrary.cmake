@@ -7,7 +7,7 @@
 #   library's interface needs; for the static variant a deliverable is
 #   replaced by its own _static variant.
 #
-# kivo_add_tests(name SOURCES ... [LINKS ...] [ALONE ...])
+# kivo_add_tests(name SOURCES ... [LINKS ...] [ALONE ...] [COST seconds])
 #   One GoogleTest executable <name>, linked against the static variants,
 #   registered with ctest. Its sources are compiled KIVO_TEST_UNITY_BATCH at
 #   a time in one unit, with a precompiled GoogleTest header shared by every
@@ -16,6 +16,9 @@
 #   a source whose file-local names clash with another's; generated sources
 #   always are. A clash shows as a redefinition error when a new source
 #   joins a unit: rename the helper, or list the source under ALONE.
+#   COST: about how long each of its tests runs, for executables of long
+#   tests: ctest starts the costly ones first even on a first run, which
+#   has no timings of its own, so they do not stretch the end of the run.
 #
 # kivo_add_program(name SOURCES ... [LINKS ...])
 #   A program linked against the static variants of its deliverables.
@@ -140,7 +143,7 @@ function(kivo_add_library name)
 endfunction()
 
 function(kivo_add_tests name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "SOURCES;LINKS;ALONE" ${ARGN})
   _kivo_require_sources(${name} ${ARG_SOURCES})
   _kivo_static_links(links ${ARG_LINKS})
   add_executable(${name} ${ARG_SOURCES})
@@ -149,7 +152,11 @@ function(kivo_add_tests name)
     target_precompile_headers(${name} REUSE_FROM kivo_testpch)
   endif()
   target_link_libraries(${name} PRIVATE ${links} kivo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  set(cost "")
+  if(ARG_COST)
+    set(cost COST ${ARG_COST})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ${cost})
 endfunction()
 
 function(kivo_add_program name)
