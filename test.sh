@@ -21,6 +21,8 @@ packages+=(libfastinfoset-java default-jdk-headless avahi-daemon avahi-utils lib
 packages+=(nginx vsftpd curl)
 # The light sample's help must open no socket: traced.
 packages+=(strace)
+# A faster linker for the many statically linked test programs.
+packages+=(lld)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -34,17 +34,33 @@
 set(KIVO_EXPORT_SET KivoTargets)
 set_property(GLOBAL PROPERTY KIVO_DELIVERABLES "")
 
-# The standard headers take about half of the time a library source needs
-# to compile: with KIVO_PCH every library's objects reuse one precompiled
-# header of them.
+# The standard headers take about half of the time a source of ours needs
+# to compile: with KIVO_PCH the objects of every library reuse one
+# precompiled header of them, those of programs and internal libraries
+# another (kivo_use_pch; the code differs in position independence).
+set(KIVO_STANDARD_HEADERS <algorithm> <atomic> <chrono> <condition_variable> <cstddef> <cstring> <deque>
+  <functional> <iostream> <istream> <list> <map> <memory> <mutex> <ostream> <set> <sstream> <string> <thread>
+  <utility> <vector>)
 if(KIVO_PCH)
-  file(WRITE ${CMAKE_BINARY_DIR}/kivo_libpch.cpp "")
-  add_library(kivo_libpch OBJECT ${CMAKE_BINARY_DIR}/kivo_libpch.cpp)
+  file(WRITE ${CMAKE_BINARY_DIR}/kivo_pch.cpp "")
+  add_library(kivo_libpch OBJECT ${CMAKE_BINARY_DIR}/kivo_pch.cpp)
   set_target_properties(kivo_libpch PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  target_precompile_headers(kivo_libpch PRIVATE <algorithm> <atomic> <chrono> <condition_variable> <cstddef>
-    <cstring> <deque> <functional> <iostream> <istream> <list> <map> <memory> <mutex> <ostream> <set>
-    <sstream> <string> <thread> <utility> <vector>)
+  target_precompile_headers(kivo_libpch PRIVATE ${KIVO_STANDARD_HEADERS})
+  add_library(kivo_programpch OBJECT ${CMAKE_BINARY_DIR}/kivo_pch.cpp)
+  target_precompile_headers(kivo_programpch PRIVATE ${KIVO_STANDARD_HEADERS})
 endif()
+
+# kivo_use_pch(target ...)
+#   Compiles the targets (programs and internal libraries made without the
+#   helpers below, never position independent) with the shared precompiled
+#   standard headers.
+function(kivo_use_pch)
+  if(KIVO_PCH)
+    foreach(target IN LISTS ARGN)
+      target_precompile_headers(${target} REUSE_FROM kivo_programpch)
+    endforeach()
+  endif()
+endfunction()
 
 function(kivo_glob_sources out)
   file(GLOB result CONFIGURE_DEPENDS ${ARGN})
@@ -164,6 +180,7 @@ function(kivo_add_program name)
   _kivo_require_sources(${name} ${ARG_SOURCES})
   _kivo_static_links(links ${ARG_LINKS})
   add_executable(${name} ${ARG_SOURCES})
+  kivo_use_pch(${name})
   target_link_libraries(${name} PRIVATE ${links})
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set_property(GLOBAL APPEND PROPERTY KIVO_DELIVERABLES ${name})
