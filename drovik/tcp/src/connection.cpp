@@ -25,7 +25,7 @@ const long SOCKET_TIMEOUT_USEC = 500000;
 const long RECEIVE_POLL_USEC = 200000;
 const long HANDSHAKE_WAIT_USEC = 2000000;
 const long CLOSE_WAIT_USEC = 2000000;
-const long UNUSED_GRACE_USEC = 1000000;
+const long GIVE_WAY_USEC = 1000000;
 const std::size_t HANDLER_RESERVE = 64;
 
 Kivo::Timestamp::TimeVal monotonicMicroseconds()
@@ -53,9 +53,9 @@ void writeUInt32(char* p, UInt32 value)
 Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mode)
     : _socket(socket), _idleTimeout(0), _handshakeTimeout(HANDSHAKE_WAIT_USEC), _receiveDeadline(0),
       _mode(mode), _state(STATE_INITIAL), _pPool(new FramePool(POOL_CAPACITY, POOL_PEAK_CAPACITY)),
-      _nextChannel(1), _lastActivity(Kivo::Timestamp().epochMicroseconds()), _used(false), _ready(false),
-      _logger(Kivo::Logger::get("Drovik.TCP.Connection")), _localAddress(_socket.address()),
-      _remoteAddress(_socket.peerAddress())
+      _nextChannel(1), _lastActivity(Kivo::Timestamp().epochMicroseconds()), _giveWayTimeout(GIVE_WAY_USEC),
+      _openMessages(0), _used(false), _ready(false), _logger(Kivo::Logger::get("Drovik.TCP.Connection")),
+      _localAddress(_socket.address()), _remoteAddress(_socket.peerAddress())
 {
     _handlers.reserve(HANDLER_RESERVE);
     _handlerSnapshot.reserve(HANDLER_RESERVE);
@@ -104,6 +104,16 @@ void Connection::setHandshakeTimeout(const Kivo::Timespan& timeout)
 void Connection::giveWayWhen(std::function<bool()> othersWaiting)
 {
     _othersWaiting = std::move(othersWaiting);
+}
+
+Kivo::Timespan Connection::getGiveWayTimeout() const
+{
+    return Kivo::Timespan(_giveWayTimeout.load());
+}
+
+void Connection::setGiveWayTimeout(const Kivo::Timespan& timeout)
+{
+    _giveWayTimeout = timeout.totalMicroseconds();
 }
 
 bool Connection::waitReady(const Kivo::Timespan& timeout)
@@ -211,11 +221,16 @@ void Connection::returnFrame(Frame::Ptr pFrame)
         _pPool->returnObject(pFrame);
 }
 
+void Connection::startOn(Kivo::ThreadPool& pool)
+{
+    _pooledRun.start(pool, *this);
+}
+
 void Connection::run()
 {
     // Whoever started the routine may let go meanwhile; the logging below
     // still needs the object.
-    Ptr pSelf(this, true);
+    Ptr pSelf = _pooledRun.take(*this);
     try
     {
         runImpl();
@@ -242,10 +257,10 @@ bool Connection::idleTimeoutExpired() const
     return timeout > 0 && Kivo::Timestamp().epochMicroseconds() - _lastActivity >= timeout;
 }
 
-bool Connection::unusedWhileOthersWait() const
+bool Connection::idleWhileOthersWait() const
 {
-    return !_used && _othersWaiting &&
-           Kivo::Timestamp().epochMicroseconds() - _lastActivity >= UNUSED_GRACE_USEC && _othersWaiting();
+    return _othersWaiting && _openMessages == 0 &&
+           Kivo::Timestamp().epochMicroseconds() - _lastActivity >= _giveWayTimeout && _othersWaiting();
 }
 
 void Connection::runImpl()
@@ -285,12 +300,22 @@ void Connection::runImpl()
                 setState(STATE_CLOSING_LOCAL);
                 _logger.debug("Closing connection due to idle timeout.");
             }
-            else if (unusedWhileOthersWait())
+            else if (idleWhileOthersWait())
             {
-                // Ended at once, without waiting for a goodbye from a peer
-                // that has said nothing.
-                setState(STATE_ABORTED);
-                _logger.debug("Aborting unused connection: others are waiting.");
+                if (_used)
+                {
+                    // The peer is told with BYE and opens a new connection
+                    // for its next call.
+                    close();
+                    _logger.debug("Closing idle connection: others are waiting.");
+                }
+                else
+                {
+                    // Ended at once, without waiting for a goodbye from a
+                    // peer that has said nothing.
+                    setState(STATE_ABORTED);
+                    _logger.debug("Aborting unused connection: others are waiting.");
+                }
             }
         }
         catch (const Kivo::Exception& exc)
@@ -422,8 +447,8 @@ void Connection::receiveBYE()
             return;
         Frame::Ptr pFrame = receiveFrame();
         if (pFrame && pFrame->type() != FRAME_TYPE_BYE)
-            _logger.notice(
-                Kivo::format("Unexpected frame (type=%08x) received while closing connection.", pFrame->type()));
+            _logger.notice(Kivo::format("Unexpected frame (type=%08x) received while closing connection.",
+                                        pFrame->type()));
         returnFrame(pFrame);
     }
     catch (const Kivo::Exception&)
@@ -469,8 +494,9 @@ Frame::Ptr Connection::receiveFrame()
     }
     if (_logger.debug())
     {
-        _logger.dump(Kivo::format("Received Frame, type=%08x, channel=%08x, flags=%04hx, psize=%hu", pFrame->type(),
-                                  pFrame->channel(), pFrame->flags(), pFrame->getPayloadSize()),
+        _logger.dump(Kivo::format("Received Frame, type=%08x, channel=%08x, flags=%04hx, psize=%hu",
+                                  pFrame->type(), pFrame->channel(), pFrame->flags(),
+                                  pFrame->getPayloadSize()),
                      pFrame->payloadBegin(), pFrame->getPayloadSize());
     }
     return pFrame;

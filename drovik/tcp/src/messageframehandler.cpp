@@ -4,7 +4,6 @@
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/drovik/tcp/listener.h"
 #include "kivo/drovik/tcp/servertransport.h"
-#include "kivo/thread.h"
 
 namespace Kivo
 {
@@ -39,9 +38,10 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
     ServerTransport::Ptr pTransport =
         new ServerTransport(*_pListener, pRequestStream, pReplyStream, (flags & FRAME_FLAG_DEFLATE) != 0,
                             pConnection->remoteAddress());
-    _pListener->connectionManager().threadPool().start(*pTransport);
-    Kivo::Thread::yield();
-    pTransport->waitReady();
+    // The transport holds itself from here until its run ends, so nothing
+    // waits for the pool thread to begin. The first frame follows at once:
+    // a thread that has just been woken is hardly ever reading yet.
+    pTransport->startOn(_pListener->connectionManager().threadPool());
     return pQueue->handleFrame(pConnection, pFrame);
 }
 

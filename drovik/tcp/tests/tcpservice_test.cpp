@@ -10,8 +10,8 @@
 #include "kivo/exception.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
-#include "tcptestsupport.h"
 #include "servedcalculator.h"
+#include "tcptestsupport.h"
 #include "testservice.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +116,8 @@ TEST_F(TCPServiceTest, CallsAndFaultsTravelOverOneSharedConnection)
     {
         threads.emplace_back(new Kivo::Thread);
         threads.back()->start(
-            [](void* p) {
+            [](void* p)
+            {
                 auto* pArgs = static_cast<Args*>(p);
                 AutoPtr<CalculatorProxy> pOwn = pArgs->pTest->proxy(pArgs->pTest->uri);
                 for (int n = 0; n < 20; ++n)
@@ -180,7 +181,8 @@ TEST_F(TCPServiceTest, LargeCompressedMessagesGoThrough)
 TEST_F(TCPServiceTest, UnknownObjectGetsAFaultAndTheServerLogsIt)
 {
     LogRecorder log("Drovik.TCP.ServerTransport");
-    AutoPtr<CalculatorProxy> pProxy = proxy("drovik.tcp://" + pListener->endPoint() + "/tcp/Calculator/nothing", "nothing");
+    AutoPtr<CalculatorProxy> pProxy =
+        proxy("drovik.tcp://" + pListener->endPoint() + "/tcp/Calculator/nothing", "nothing");
     try
     {
         pProxy->add(1, 2);
@@ -198,7 +200,8 @@ TEST_F(TCPServiceTest, OneWayMessagesAreServedWithoutReply)
 {
     AutoPtr<CalculatorProxy> pProxy = proxy(uri);
     Transport& transport = pProxy->drovik__transport();
-    Serializer& ser = transport.beginMessage("calc1", Calculator::TYPE_ID, "add", SerializerBase::MESSAGE_REQUEST);
+    Serializer& ser =
+        transport.beginMessage("calc1", Calculator::TYPE_ID, "add", SerializerBase::MESSAGE_REQUEST);
     ser.serializeMessageBegin("add", SerializerBase::MESSAGE_REQUEST);
     ser.serialize("a", Int32(1));
     ser.serialize("b", Int32(2));
@@ -214,7 +217,8 @@ TEST_F(TCPServiceTest, ObjectIdWithHashGoesToSubscribersAndUnknownOnesGetAFault)
     AutoPtr<TCP::Transport> pTransport = new TCP::Transport(clientManager);
     TCP::Transport& transport = *pTransport;
     transport.connect(uri);
-    Serializer& ser = transport.beginRequest("calc1#7", Calculator::TYPE_ID, "ev", SerializerBase::MESSAGE_REQUEST);
+    Serializer& ser =
+        transport.beginRequest("calc1#7", Calculator::TYPE_ID, "ev", SerializerBase::MESSAGE_REQUEST);
     ser.serializeMessageBegin("ev", SerializerBase::MESSAGE_REQUEST);
     ser.serializeMessageEnd("ev", SerializerBase::MESSAGE_REQUEST);
     LogRecorder log("Drovik.TCP.ServerTransport");
@@ -247,7 +251,8 @@ TEST_F(TCPServiceTest, MalformedRequestEndsTheReplyAtOnceInsteadOfHanging)
     std::string rest;
     std::getline(reply, rest, '\0');
     EXPECT_TRUE(reply.eof());
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_LT(waited.count(), 10000);
     pConnection->releaseChannel(channel);
     // The connection serves the next call normally.
@@ -347,20 +352,66 @@ TEST_F(TCPServiceTest, SilentPeersAreClosedAfterTheHandshakeAndIdleTimeouts)
     }
 }
 
-TEST_F(TCPServiceTest, PeerThatOnlyShakesHandsGivesWayToAQueuedClient)
+// One connection thread: a connection holds it while it is busy, and
+// gives way to a queued client once it has been idle for a while.
+class OneConnectionThreadTest : public TCPServiceTest
 {
-    // One connection thread: a peer that shakes hands and then says nothing
-    // holds it only until another client waits for it.
-    Kivo::Net::TCPServerParams::Ptr pParams(new Kivo::Net::TCPServerParams);
-    pParams->setMaxThreads(1);
-    pServed.reset();
-    pServed.reset(new ServedCalculator(clientManager, serverManager, pParams));
-    pListener = pServed->pListener;
-    uri = pServed->uri;
+public:
+    void SetUp() override
+    {
+        Kivo::Net::TCPServerParams::Ptr pParams(new Kivo::Net::TCPServerParams);
+        pParams->setMaxThreads(1);
+        pServed.reset(new ServedCalculator(clientManager, serverManager, pParams));
+        pListener = pServed->pListener;
+        pObject = pServed->pObject;
+        uri = pServed->uri;
+        pListener->setGiveWayTimeout(Kivo::Timespan(0, 200000));
+    }
+};
+
+TEST_F(OneConnectionThreadTest, PeerThatOnlyShakesHandsGivesWayToAQueuedClient)
+{
     SilentPeer peer(pListener->endPoint(), true);
     ASSERT_EQ(PLAIN_HELO, peer.receive(PLAIN_HELO.size()));
     EXPECT_EQ(proxy(uri)->add(2, 3), 5);
+    // Closed without a goodbye.
     EXPECT_EQ("", peer.receive(1));
+}
+
+TEST_F(OneConnectionThreadTest, IdleUsedConnectionSaysGoodbyeToLetAQueuedClientIn)
+{
+    AutoPtr<CalculatorProxy> pProxy = proxy(uri);
+    EXPECT_EQ(pProxy->add(1, 1), 2);
+    TCP::Connection::Ptr pUsed = clientManager.getConnection(Kivo::URI(uri));
+    // Not while nobody waits.
+    Kivo::Thread::sleep(400);
+    EXPECT_EQ(pUsed->state(), TCP::Connection::STATE_ESTABLISHED);
+
+    SilentPeer queued(pListener->endPoint(), true);
+    EXPECT_EQ(PLAIN_HELO, queued.receive(PLAIN_HELO.size()));
+    EXPECT_TRUE(waitUntil([&] { return pUsed->state() == TCP::Connection::STATE_CLOSED; }));
+    // The next call opens a new connection once the silent peer gives way.
+    EXPECT_EQ(pProxy->add(2, 3), 5);
+}
+
+TEST_F(OneConnectionThreadTest, ConnectionWithAMessageInProgressKeepsItsThread)
+{
+    // A request whose first frame has left and whose rest (the rest of
+    // the method name) is still to come.
+    AutoPtr<TCP::Transport> pTransport = new TCP::Transport(clientManager);
+    pTransport->connect(uri);
+    Serializer& ser = pTransport->beginRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_REQUEST);
+    ser.serializeMessageBegin(std::string(2000, 'n'), SerializerBase::MESSAGE_REQUEST);
+    TCP::Connection::Ptr pUsed = clientManager.getConnection(Kivo::URI(uri));
+
+    SilentPeer queued(pListener->endPoint(), true);
+    queued.socket.setReceiveTimeout(Kivo::Timespan(0, 600000));
+    EXPECT_EQ("", queued.receive(PLAIN_HELO.size()));
+    EXPECT_EQ(pUsed->state(), TCP::Connection::STATE_ESTABLISHED);
+    // Dropping the transport ends the message; then the connection is idle.
+    pTransport = nullptr;
+    queued.socket.setReceiveTimeout(Kivo::Timespan(5, 0));
+    EXPECT_EQ(PLAIN_HELO, queued.receive(PLAIN_HELO.size()));
 }
 
 TEST(TCPListenerTest, NamesObjectsAndHandlesNoURIDirectly)
@@ -368,7 +419,8 @@ TEST(TCPListenerTest, NamesObjectsAndHandlesNoURIDirectly)
     Kivo::ThreadPool pool("listener", 1, 4);
     TCP::ConnectionManager manager(pool);
     AutoPtr<TCP::Listener> pListener = new TCP::Listener("0.0.0.0:0", manager);
-    EXPECT_EQ(pListener->createURI("TimeService", "TheClock"), "drovik.tcp://0.0.0.0:0/tcp/TimeService/TheClock");
+    EXPECT_EQ(pListener->createURI("TimeService", "TheClock"),
+              "drovik.tcp://0.0.0.0:0/tcp/TimeService/TheClock");
     EXPECT_FALSE(pListener->handlesURI(pListener->createURI("TimeService", "TheClock")));
     EXPECT_EQ(pListener->protocol(), "tcp");
     pListener->start();
@@ -427,10 +479,12 @@ TEST_F(TCPTransportFrameTest, OneWayCompressedMessageFlagsEveryFrame)
     writeCall(pTransport->beginMessage("calc1", "Calculator", "add", SerializerBase::MESSAGE_REQUEST),
               SerializerBase::MESSAGE_REQUEST);
     pTransport->sendMessage("calc1", "Calculator", "add", SerializerBase::MESSAGE_REQUEST);
-    ASSERT_TRUE(waitUntil([&] {
-        auto frames = pRecorder->frames();
-        return !frames.empty() && (frames.back().flags & TCP::FRAME_FLAG_EOM) != 0;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&]
+        {
+            auto frames = pRecorder->frames();
+            return !frames.empty() && (frames.back().flags & TCP::FRAME_FLAG_EOM) != 0;
+        }));
     for (const auto& frame : pRecorder->frames())
     {
         EXPECT_EQ(frame.type, TCP::FRAME_TYPE_REQU);
@@ -447,10 +501,12 @@ TEST_F(TCPTransportFrameTest, EventNamesItsSubscriptionAndSilentPeerTimesOut)
     Serializer& ser = pTransport->beginRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_EVENT);
     writeCall(ser, SerializerBase::MESSAGE_EVENT);
     auto start = std::chrono::steady_clock::now();
-    Deserializer& deser = pTransport->sendRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_EVENT);
+    Deserializer& deser =
+        pTransport->sendRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_EVENT);
     std::string name;
     EXPECT_THROW(deser.findMessage(name), DeserializerException);
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_LE(waited.count(), 5000);
     pTransport->endRequest();
 

@@ -6,6 +6,7 @@
 #include "kivo/drovik/attributedobject.h"
 #include "kivo/drovik/tcp/frame.h"
 #include "kivo/drovik/tcp/framehandler.h"
+#include "kivo/drovik/tcp/pooledrun.h"
 #include "kivo/event.h"
 #include "kivo/logger.h"
 #include "kivo/mutex.h"
@@ -94,11 +95,15 @@ public:
     void setHandshakeTimeout(const Kivo::Timespan& timeout);
 
     // How to tell whether other connections wait for this one's thread (a
-    // server's queue). While they do, a connection that has carried no
-    // frame since its handshake, for a second or more, ends itself (without
-    // BYE): a peer that only shakes hands cannot keep others out. Set
-    // before run.
+    // server's queue). While they do, a connection without traffic and
+    // without a message in progress for the give-way time-out ends itself:
+    // one that has carried no frame since its handshake at once (without
+    // BYE), a used one in an orderly close. Peers that only shake hands or
+    // keep idle connections open cannot keep others out. Set before run.
     void giveWayWhen(std::function<bool()> othersWaiting);
+    // 1 second unless set.
+    Kivo::Timespan getGiveWayTimeout() const;
+    void setGiveWayTimeout(const Kivo::Timespan& timeout);
 
     // True once the handshake has completed, also long after the end.
     bool waitReady(const Kivo::Timespan& timeout);
@@ -128,6 +133,9 @@ public:
 
     // The reader routine: handshake, frame loop, close. Never throws.
     void run() override;
+    // Runs the reader routine on a thread of the pool. The connection stays
+    // alive until the routine has ended, whoever else lets go of it.
+    void startOn(Kivo::ThreadPool& pool);
 
 protected:
     ~Connection() override;
@@ -144,11 +152,18 @@ protected:
     void processFrame(Frame::Ptr pFrame);
 
 private:
+    // A channel stream counts the message it carries, so an idle
+    // connection is told from one waiting for a method to finish.
+    friend class ChannelStreamBuf;
+    void messageOpened() { ++_openMessages; }
+    void messageClosed() { --_openMessages; }
+
     void writeFrame(const Frame& frame, const char* what);
     void setState(ConnectionState state);
     bool idleTimeoutExpired() const;
-    // Unused since the handshake for a while, and others wait.
-    bool unusedWhileOthersWait() const;
+    // Without traffic and messages for the give-way time-out while others
+    // wait.
+    bool idleWhileOthersWait() const;
     // Waits for readable bytes until the receive deadline, if one is set;
     // TimeoutException when it passes first.
     void awaitDeadline();
@@ -170,6 +185,8 @@ private:
     UInt32 _nextChannel;
     std::atomic<Kivo::Timestamp::TimeVal> _lastActivity;
     std::function<bool()> _othersWaiting;
+    std::atomic<Kivo::Timespan::TimeDiff> _giveWayTimeout;
+    std::atomic<int> _openMessages;
     // Whether a frame arrived after the handshake; reader thread only.
     bool _used;
     Kivo::Event _ready;
@@ -179,6 +196,7 @@ private:
     const Kivo::Net::SocketAddress _localAddress;
     const Kivo::Net::SocketAddress _remoteAddress;
     mutable Kivo::FastMutex _mutex;
+    PooledRun<Connection> _pooledRun;
 };
 
 } // namespace TCP
