@@ -87,7 +87,7 @@ int ChannelStreamBuf::readFromDevice(char* buffer, std::streamsize length)
 {
     if (!_pQueue)
         return 0;
-    Frame::Ptr pFrame = _pQueue->dequeueFrame(_timeout);
+    Frame::Ptr pFrame = _pConnection->awaitFrame(*_pQueue, _timeout);
     if (!pFrame)
         return -1;
     UInt16 payloadSize = pFrame->getPayloadSize();

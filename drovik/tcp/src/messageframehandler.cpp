@@ -4,6 +4,7 @@
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/drovik/tcp/listener.h"
 #include "kivo/drovik/tcp/servertransport.h"
+#include "kivo/reportederrors.h"
 
 namespace Kivo
 {
@@ -26,6 +27,10 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
         return false;
 
     UInt16 flags = pFrame->flags();
+    // A message that is complete in this frame is served on this thread
+    // once another one reads the connection's further frames: it is ready
+    // to go, and no thread needs waking before it can.
+    const bool here = (flags & FRAME_FLAG_EOM) != 0 && pConnection->handOffReading();
     // The channel's queue is registered before the transport starts, so
     // none of the message's further frames is lost.
     Kivo::SharedPtr<ChannelInputStream> pRequestStream =
@@ -38,6 +43,16 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
     ServerTransport::Ptr pTransport =
         new ServerTransport(*_pListener, pRequestStream, pReplyStream, (flags & FRAME_FLAG_DEFLATE) != 0,
                             pConnection->remoteAddress());
+    pRequestStream = nullptr;
+    pReplyStream = nullptr;
+    if (here)
+    {
+        pQueue->handleFrame(pConnection, pFrame);
+        pQueue = nullptr;
+        // What escapes goes where it goes from a pool thread.
+        Kivo::callReportingErrors([&pTransport] { pTransport->run(); });
+        return true;
+    }
     // The transport holds itself from here until its run ends, so nothing
     // waits for the pool thread to begin. The first frame follows at once:
     // a thread that has just been woken is hardly ever reading yet.

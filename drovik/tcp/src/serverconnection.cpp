@@ -28,6 +28,9 @@ void ServerConnection::run()
     pConnection->setHandshakeTimeout(_pListener->getHandshakeTimeout());
     pConnection->giveWayWhen([this] { return connectionsWaiting(); });
     pConnection->setGiveWayTimeout(_pListener->getGiveWayTimeout());
+    // Requests complete in one frame are served on the thread that read
+    // them while a thread of the pool that serves requests reads on.
+    pConnection->allowHandOff(_pListener->connectionManager().threadPool());
     // Newest first: the channel queues of running requests, then requests,
     // then subscriptions.
     FrameHandler::Ptr pSubscriptionHandler = new EventSubscriptionFrameHandler(_pListener);

@@ -7,6 +7,7 @@
 #include "kivo/drovik/tcp/transport.h"
 #include "kivo/drovik/tcp/transportfactory.h"
 #include "kivo/drovik/transportfactorymanager.h"
+#include "kivo/event.h"
 #include "kivo/exception.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
@@ -20,6 +21,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace Kivo::Drovik;
@@ -146,14 +149,67 @@ public:
     Int32 add(Int32 a, Int32 b) override
     {
         const TCP::ServerTransport* pTransport = TCP::ServerTransport::current();
-        peer = pTransport ? pTransport->clientAddress().toString() : "none";
+        std::lock_guard<std::mutex> lock(_mutex);
+        _peer = pTransport ? pTransport->clientAddress().toString() : "none";
         return CalculatorRemoteObject::add(a, b);
     }
 
-    std::string peer;
+    // Only the socket orders the serving thread's write before the caller's
+    // read, which a race detector cannot see: hence the lock.
+    std::string peer()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _peer;
+    }
+
+private:
+    std::mutex _mutex;
+    std::string _peer;
 };
 
 } // namespace
+
+TEST_F(TCPServiceTest, SlowCallHoldsUpNoOtherCallOnItsConnection)
+{
+    // "hold" returns a once the test lets it; meanwhile other calls on the
+    // same connection are served.
+    // Owned by the handler: the serving thread may still be leaving the
+    // wait when the test ends.
+    auto pRelease = std::make_shared<Kivo::Event>();
+    pServed->pSkeleton->addHandler(
+        "hold", new Kivo::Drovik::Test::CalculatorMethodHandler("hold",
+                                                                [pRelease](Calculator&, Int32 a, Int32)
+                                                                {
+                                                                    pRelease->tryWait(10000);
+                                                                    return a;
+                                                                }));
+    Int32 held = 0;
+    std::thread slow(
+        [&]
+        {
+            AutoPtr<TCP::Transport> pTransport = new TCP::Transport(clientManager);
+            pTransport->connect(uri);
+            Serializer& ser = pTransport->beginRequest("calc1", Calculator::TYPE_ID, "hold",
+                                                       SerializerBase::MESSAGE_REQUEST);
+            ser.serializeMessageBegin("hold", SerializerBase::MESSAGE_REQUEST);
+            ser.serialize("a", Int32(7));
+            ser.serialize("b", Int32(0));
+            ser.serializeMessageEnd("hold", SerializerBase::MESSAGE_REQUEST);
+            Deserializer& deser = pTransport->sendRequest("calc1", Calculator::TYPE_ID, "hold",
+                                                          SerializerBase::MESSAGE_REQUEST);
+            deser.deserializeMessageBegin("holdReply", SerializerBase::MESSAGE_REPLY);
+            deser.deserialize(SerializerBase::RETURN_PARAM, true, held);
+            deser.deserializeMessageEnd("holdReply", SerializerBase::MESSAGE_REPLY);
+            pTransport->endRequest();
+        });
+    ASSERT_TRUE(waitUntil([&] { return serverManager.threadPool().used() > 0; }));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(proxy(uri)->add(2, 3), 5);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    pRelease->set();
+    slow.join();
+    EXPECT_EQ(held, 7);
+}
 
 TEST_F(TCPServiceTest, ServedCallSeesItsPeer)
 {
@@ -161,10 +217,10 @@ TEST_F(TCPServiceTest, ServedCallSeesItsPeer)
     std::string recorderURI = ORB::instance().registerObject(pRecorder, pServed->listenerId);
     EXPECT_EQ(proxy(recorderURI, "calc2")->add(1, 2), 3);
     TCP::Connection::Ptr pConnection = clientManager.getConnection(Kivo::URI(recorderURI));
-    EXPECT_EQ(pRecorder->peer, pConnection->localAddress().toString());
+    EXPECT_EQ(pRecorder->peer(), pConnection->localAddress().toString());
     // Outside a served message there is no current transport.
     pRecorder->add(0, 0);
-    EXPECT_EQ(pRecorder->peer, "none");
+    EXPECT_EQ(pRecorder->peer(), "none");
 }
 
 TEST_F(TCPServiceTest, LargeCompressedMessagesGoThrough)

@@ -17,8 +17,10 @@
 #include "kivo/timestamp.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -30,6 +32,7 @@ namespace TCP
 {
 
 class FramePool;
+class FrameQueue;
 
 // One end of a TCP connection of the framework's binary protocol. Its reader
 // routine (run) shakes hands with HELO frames, then receives frames and
@@ -137,6 +140,16 @@ public:
     // alive until the routine has ended, whoever else lets go of it.
     void startOn(Kivo::ThreadPool& pool);
 
+    // Lets frame handlers hand the reading of frames over to threads of the
+    // pool (handOffReading). Set before run.
+    void allowHandOff(Kivo::ThreadPool& pool);
+    // For a frame handler, on the thread that is reading frames: a thread of
+    // the hand-off pool goes on reading them, so the caller may spend as
+    // long as it needs on the frame it holds while the connection's other
+    // channels are served. False when no hand-off pool was allowed; the
+    // pool's exception when it has no free thread.
+    bool handOffReading();
+
 protected:
     ~Connection() override;
 
@@ -152,12 +165,39 @@ protected:
     void processFrame(Frame::Ptr pFrame);
 
 private:
+    class Follower;
+
     // A channel stream counts the message it carries, so an idle
     // connection is told from one waiting for a method to finish.
     friend class ChannelStreamBuf;
     void messageOpened() { ++_openMessages; }
     void messageClosed() { --_openMessages; }
+    // On a client connection a thread that waits for frames of its own
+    // reads the socket itself while nobody else does, so the frame it waits
+    // for wakes it directly; the reader routine steps aside while callers
+    // wait and for a moment after. Elsewhere it waits on the queue. Null
+    // after the time-out, or at once when the connection has ended.
+    Frame::Ptr awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeout);
+    // A queue took a frame: callers waiting in awaitFrame look again.
+    friend class FrameQueue;
+    void frameQueued();
+    // Whether the reader routine may read now; waits a while when not.
+    bool routineMayRead();
+    void routineDoneReading();
+    Frame::Ptr receiveFrameWithin(const Kivo::Timespan& timeout);
+    // Receives a frame within the time-out and dispatches it; a failure
+    // aborts the connection. Whether a frame came.
+    bool receiveAndDispatch(const Kivo::Timespan& timeout);
 
+    // The frame loop of the thread whose turn to read it is; returns when
+    // the connection leaves the established state or the reading was handed
+    // over. The last reader sets _readingEnded.
+    void readFrames(UInt64 turn);
+    // Whether received bytes wait, or the socket becomes readable in time.
+    bool readable(const Kivo::Timespan& timeout);
+    // Reads until at least n bytes are buffered; header tells which
+    // message to throw when the peer closes before the first byte.
+    void fillBuffer(std::size_t n, bool header);
     void writeFrame(const Frame& frame, const char* what);
     void setState(ConnectionState state);
     bool idleTimeoutExpired() const;
@@ -178,7 +218,30 @@ private:
     std::atomic<ConnectionState> _state;
     std::unique_ptr<FramePool> _pPool;
     std::vector<FrameHandler::Ptr> _handlers;
-    std::vector<FrameHandler::Ptr> _handlerSnapshot;
+    // Received bytes not yet taken into frames: one read takes whatever
+    // has arrived, often a whole frame or several. Reader only.
+    std::vector<char> _received;
+    std::size_t _receivedBegin;
+    std::size_t _receivedEnd;
+    Kivo::ThreadPool* _pHandOffPool;
+    // Which reading thread's turn it is; a hand-off moves it on.
+    std::atomic<UInt64> _readerTurn;
+    Kivo::Event _readingEnded;
+    // Who reads frames from the socket; guarded by _readMutex.
+    enum Reader
+    {
+        READER_NONE,
+        READER_ROUTINE,
+        READER_CALLER
+    };
+    const bool _callersRead;
+    std::mutex _readMutex;
+    std::condition_variable _callerWake;
+    // Only ever waited on with a time-out: callers do not wake the routine.
+    std::condition_variable _routineWake;
+    Reader _reader;
+    int _callersWaiting;
+    Kivo::Timestamp::TimeVal _lastCallerRead;
     std::set<UInt32> _capabilities;
     std::set<UInt32> _peerCapabilities;
     std::set<UInt32> _channelsInUse;
