@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <set>
+#include <thread>
 
 namespace Kivo
 {
@@ -33,6 +35,11 @@ const std::size_t HANDLER_RESERVE = 64;
 // After a caller has read, the reader routine leaves the socket to callers
 // for this long: back-to-back calls each wake only their caller.
 const Kivo::Timestamp::TimeVal CALLER_LINGER_USEC = 200000;
+// Work served on a reading thread keeps the reading for up to about two
+// ticks of the watch; the watch ticks while such work runs, and a second
+// after.
+const Kivo::Timestamp::TimeVal WATCH_TICK_USEC = 2000;
+const Kivo::Timestamp::TimeVal WATCH_LINGER_USEC = 1000000;
 // Room for several full frames per read.
 const std::size_t RECEIVE_BUFFER_SIZE = 16 * FRAME_DEFAULT_BUFFER_SIZE;
 
@@ -62,8 +69,8 @@ Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mod
     : _socket(socket), _idleTimeout(0), _handshakeTimeout(HANDSHAKE_WAIT_USEC), _receiveDeadline(0),
       _mode(mode), _state(STATE_INITIAL), _pPool(new FramePool(POOL_CAPACITY, POOL_PEAK_CAPACITY)),
       _received(RECEIVE_BUFFER_SIZE), _receivedBegin(0), _receivedEnd(0), _pHandOffPool(nullptr),
-      _readerTurn(0), _readingEnded(false), _callersRead(mode == MODE_CLIENT), _reader(READER_NONE),
-      _callersWaiting(0), _lastCallerRead(0), _nextChannel(1),
+      _inlineSince(0), _readerTurn(0), _readingEnded(false), _callersRead(mode == MODE_CLIENT),
+      _reader(READER_NONE), _callersWaiting(0), _lastCallerRead(0), _nextChannel(1),
       _lastActivity(Kivo::Timestamp().epochMicroseconds()), _giveWayTimeout(GIVE_WAY_USEC), _openMessages(0),
       _used(false), _ready(false), _logger(Kivo::Logger::get("Drovik.TCP.Connection")),
       _localAddress(_socket.address()), _remoteAddress(_socket.peerAddress())
@@ -258,18 +265,127 @@ private:
     PooledRun<Follower> _pooledRun;
 };
 
+// Watches the work served inline on reading threads and hands a
+// connection's reading over once its work has run for a few milliseconds.
+// Its thread ticks only while such work runs and for a second after, so a
+// stream of short calls wakes it at most once.
+class Connection::InlineWatch
+{
+public:
+    static InlineWatch& instance()
+    {
+        // Never destroyed: reading threads may still serve while the
+        // program ends.
+        static InlineWatch* pWatch = new InlineWatch;
+        return *pWatch;
+    }
+
+    void add(Connection& connection)
+    {
+        bool wake;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _serving.insert(&connection);
+            wake = _asleep;
+        }
+        if (wake)
+            _wake.notify_one();
+    }
+
+    void remove(Connection& connection)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _serving.erase(&connection);
+        _lastServed = monotonicMicroseconds();
+    }
+
+private:
+    InlineWatch() : _thread([this] { run(); }) { _thread.detach(); }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        for (;;)
+        {
+            if (_serving.empty() && monotonicMicroseconds() - _lastServed >= WATCH_LINGER_USEC)
+            {
+                _asleep = true;
+                _wake.wait(lock, [this] { return !_serving.empty(); });
+                _asleep = false;
+            }
+            _wake.wait_for(lock, std::chrono::microseconds(WATCH_TICK_USEC));
+            const Kivo::Timestamp::TimeVal now = monotonicMicroseconds();
+            // A connection leaves the set only under the lock, before its
+            // serving thread lets go of it.
+            for (Connection* pConnection : _serving)
+                pConnection->handOffIfServingSince(now, WATCH_TICK_USEC);
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::set<Connection*> _serving;
+    Kivo::Timestamp::TimeVal _lastServed = 0;
+    bool _asleep = false;
+    std::thread _thread;
+};
+
 void Connection::allowHandOff(Kivo::ThreadPool& pool)
 {
     _pHandOffPool = &pool;
 }
 
-bool Connection::handOffReading()
+bool Connection::serveInline(const std::function<void()>& work)
 {
     if (!_pHandOffPool)
         return false;
-    // Only the reading thread hands over, so nobody else moves the turn
-    // meanwhile; a follower that starts before the turn is its own would
-    // end at once.
+    InlineWatch& watch = InlineWatch::instance();
+    {
+        std::lock_guard<std::mutex> lock(_inlineMutex);
+        _inlineSince = monotonicMicroseconds();
+    }
+    watch.add(*this);
+    struct Done
+    {
+        Connection& connection;
+        InlineWatch& watch;
+        ~Done()
+        {
+            {
+                std::lock_guard<std::mutex> lock(connection._inlineMutex);
+                connection._inlineSince = 0;
+            }
+            watch.remove(connection);
+        }
+    } done{*this, watch};
+    work();
+    return true;
+}
+
+void Connection::handOffIfServingSince(Kivo::Timestamp::TimeVal now, Kivo::Timestamp::TimeVal threshold)
+{
+    // Under the lock the serving thread cannot go back to reading, so the
+    // reading never has two threads.
+    std::lock_guard<std::mutex> lock(_inlineMutex);
+    if (_inlineSince == 0 || now - _inlineSince < threshold)
+        return;
+    try
+    {
+        handOffReading();
+        _inlineSince = 0;
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        // Tried again at the next tick.
+        _logger.warning("Cannot hand the reading over: " + exc.displayText());
+    }
+}
+
+void Connection::handOffReading()
+{
+    // Only the reading thread, or the watch while it serves, hands over, so
+    // nobody else moves the turn meanwhile; a follower that starts before
+    // the turn is its own ends at once.
     const UInt64 turn = ++_readerTurn;
     try
     {
@@ -281,7 +397,6 @@ bool Connection::handOffReading()
         --_readerTurn;
         throw;
     }
-    return true;
 }
 
 void Connection::run()

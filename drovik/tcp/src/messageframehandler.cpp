@@ -27,10 +27,6 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
         return false;
 
     UInt16 flags = pFrame->flags();
-    // A message that is complete in this frame is served on this thread
-    // once another one reads the connection's further frames: it is ready
-    // to go, and no thread needs waking before it can.
-    const bool here = (flags & FRAME_FLAG_EOM) != 0 && pConnection->handOffReading();
     // The channel's queue is registered before the transport starts, so
     // none of the message's further frames is lost.
     Kivo::SharedPtr<ChannelInputStream> pRequestStream =
@@ -45,14 +41,17 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
                             pConnection->remoteAddress());
     pRequestStream = nullptr;
     pReplyStream = nullptr;
-    if (here)
+    // A message complete in this frame is ready to go: it is served on
+    // this thread, and no other needs waking before it can (the connection
+    // hands its reading on if the message takes a while). What escapes goes
+    // where it goes from a pool thread.
+    auto serveHere = [&]
     {
         pQueue->handleFrame(pConnection, pFrame);
-        pQueue = nullptr;
-        // What escapes goes where it goes from a pool thread.
         Kivo::callReportingErrors([&pTransport] { pTransport->run(); });
+    };
+    if ((flags & FRAME_FLAG_EOM) != 0 && pConnection->serveInline(serveHere))
         return true;
-    }
     // The transport holds itself from here until its run ends, so nothing
     // waits for the pool thread to begin. The first frame follows at once:
     // a thread that has just been woken is hardly ever reading yet.

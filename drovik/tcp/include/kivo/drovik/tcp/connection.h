@@ -140,15 +140,17 @@ public:
     // alive until the routine has ended, whoever else lets go of it.
     void startOn(Kivo::ThreadPool& pool);
 
-    // Lets frame handlers hand the reading of frames over to threads of the
-    // pool (handOffReading). Set before run.
+    // Lets frame handlers serve messages on the reading thread
+    // (serveInline), handing the reading over to threads of the pool when
+    // that takes a while. Set before run.
     void allowHandOff(Kivo::ThreadPool& pool);
-    // For a frame handler, on the thread that is reading frames: a thread of
-    // the hand-off pool goes on reading them, so the caller may spend as
-    // long as it needs on the frame it holds while the connection's other
-    // channels are served. False when no hand-off pool was allowed; the
-    // pool's exception when it has no free thread.
-    bool handOffReading();
+    // For a frame handler, on the thread that is reading frames: runs work
+    // right here, so a short message needs no other thread. Should work
+    // last longer than a few milliseconds, a thread of the hand-off pool
+    // takes over reading frames meanwhile, and the connection's other
+    // channels are served on. False, without running work, when no
+    // hand-off pool was allowed.
+    bool serveInline(const std::function<void()>& work);
 
 protected:
     ~Connection() override;
@@ -166,6 +168,15 @@ protected:
 
 private:
     class Follower;
+    class InlineWatch;
+
+    // A thread of the hand-off pool goes on reading frames; the caller is
+    // the reading thread or stands in for it. The pool's exception when it
+    // has no free thread.
+    void handOffReading();
+    // Called by the watch: hands the reading over when work served inline
+    // has run for at least threshold microseconds by now.
+    void handOffIfServingSince(Kivo::Timestamp::TimeVal now, Kivo::Timestamp::TimeVal threshold);
 
     // A channel stream counts the message it carries, so an idle
     // connection is told from one waiting for a method to finish.
@@ -224,6 +235,10 @@ private:
     std::size_t _receivedBegin;
     std::size_t _receivedEnd;
     Kivo::ThreadPool* _pHandOffPool;
+    // When the work served inline began (monotonic), 0 when none runs or
+    // the reading has been handed over for it.
+    std::mutex _inlineMutex;
+    Kivo::Timestamp::TimeVal _inlineSince;
     // Which reading thread's turn it is; a hand-off moves it on.
     std::atomic<UInt64> _readerTurn;
     Kivo::Event _readingEnded;
