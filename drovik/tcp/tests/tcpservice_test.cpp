@@ -154,16 +154,16 @@ public:
         return CalculatorRemoteObject::add(a, b);
     }
 
-    // Only the socket orders the serving thread's write before the caller's
-    // read, which a race detector cannot see: hence the lock.
-    std::string peer()
+    // Written on the server's thread; the reply that follows over the socket
+    // orders it for the caller, but not for the thread checker.
+    std::string peer() const
     {
         std::lock_guard<std::mutex> lock(_mutex);
         return _peer;
     }
 
 private:
-    std::mutex _mutex;
+    mutable std::mutex _mutex;
     std::string _peer;
 };
 
