@@ -29,7 +29,9 @@ class ConnectionManager;
 
 // The server end of the binary TCP protocol and its event listener. With an
 // address it accepts connections through a TCP server and serves each
-// incoming request on a pool thread; without one it only receives events
+// incoming request on the thread that read it (a request that arrives in one
+// frame) or on a thread of the connection manager's pool, without holding
+// up the connection's other requests; without one it only receives events
 // for the subscriptions it makes. Accepted connections run on a thread pool
 // that only the listeners of this protocol use (connectionThreadPool), so
 // idle or silent peers never take threads from unrelated servers, and each

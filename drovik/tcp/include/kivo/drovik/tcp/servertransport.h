@@ -28,7 +28,8 @@ namespace TCP
 
 class Listener;
 
-// Serves one incoming message on a pool thread: reads its end point, hands
+// Serves one incoming message, on the connection's reading thread or a pool
+// thread (see MessageFrameHandler): reads its end point, hands
 // a request to the object request broker or an event to the listener's
 // subscriber, and writes the reply into frames of the message's channel.
 class ServerTransport : public Kivo::Drovik::ServerTransport,
