@@ -10,7 +10,8 @@
 
 // The number formatter and parser against the C library calls they stand
 // in for. Each pair does the same work: one value to text appended to a
-// reused string, or one text to a value.
+// reused string, or one text to a value. The values pass through opaque()
+// so that no side is computed at compile time.
 
 namespace
 {
@@ -19,6 +20,13 @@ const int INT_VALUE = -1234567;
 const double DOUBLE_VALUE = 1.0 / 3.0;
 const std::string INT_TEXT = "-1234567";
 const std::string DOUBLE_TEXT = "0.3333333333333333";
+
+// The value, hidden from the optimizer.
+template <typename T> T opaque(T value)
+{
+    benchmark::DoNotOptimize(value);
+    return value;
+}
 
 template <typename... Args> void appendPrinted(std::string& s, const char* format, Args... args)
 {
@@ -51,25 +59,29 @@ void BM_Format(benchmark::State& state, void (*appendFn)(std::string&))
     }
 }
 
-BENCHMARK_CAPTURE(BM_Format, IntKivo, [](std::string& s) { Kivo::NumberFormatter::append(s, INT_VALUE); });
-BENCHMARK_CAPTURE(BM_Format, IntToChars, [](std::string& s) { appendToChars(s, INT_VALUE); });
-BENCHMARK_CAPTURE(BM_Format, IntSnprintf, [](std::string& s) { appendPrinted(s, "%d", INT_VALUE); });
+BENCHMARK_CAPTURE(BM_Format, IntKivo,
+                  [](std::string& s) { Kivo::NumberFormatter::append(s, opaque(INT_VALUE)); });
+BENCHMARK_CAPTURE(BM_Format, IntToChars, [](std::string& s) { appendToChars(s, opaque(INT_VALUE)); });
+BENCHMARK_CAPTURE(BM_Format, IntSnprintf, [](std::string& s) { appendPrinted(s, "%d", opaque(INT_VALUE)); });
 BENCHMARK_CAPTURE(BM_Format, HexZeroPaddedKivo,
-                  [](std::string& s) { Kivo::NumberFormatter::appendHex(s, 0xBEEFu, 8); });
+                  [](std::string& s) { Kivo::NumberFormatter::appendHex(s, opaque(0xBEEFu), 8); });
 BENCHMARK_CAPTURE(BM_Format, HexZeroPaddedSnprintf,
-                  [](std::string& s) { appendPrinted(s, "%0*X", 8, 0xBEEFu); });
+                  [](std::string& s) { appendPrinted(s, "%0*X", 8, opaque(0xBEEFu)); });
 BENCHMARK_CAPTURE(BM_Format, DoubleKivo,
-                  [](std::string& s) { Kivo::NumberFormatter::append(s, DOUBLE_VALUE); });
+                  [](std::string& s) { Kivo::NumberFormatter::append(s, opaque(DOUBLE_VALUE)); });
 // The same text as the formatter's: sixteen significant digits.
 BENCHMARK_CAPTURE(BM_Format, DoubleToChars,
-                  [](std::string& s) { appendToChars(s, DOUBLE_VALUE, std::chars_format::general, 16); });
-BENCHMARK_CAPTURE(BM_Format, DoubleSnprintf, [](std::string& s) { appendPrinted(s, "%.16g", DOUBLE_VALUE); });
+                  [](std::string& s)
+                  { appendToChars(s, opaque(DOUBLE_VALUE), std::chars_format::general, 16); });
+BENCHMARK_CAPTURE(BM_Format, DoubleSnprintf,
+                  [](std::string& s) { appendPrinted(s, "%.16g", opaque(DOUBLE_VALUE)); });
 BENCHMARK_CAPTURE(BM_Format, FixedKivo,
-                  [](std::string& s) { Kivo::NumberFormatter::append(s, DOUBLE_VALUE, 2); });
+                  [](std::string& s) { Kivo::NumberFormatter::append(s, opaque(DOUBLE_VALUE), 2); });
 BENCHMARK_CAPTURE(BM_Format, FixedToChars,
-                  [](std::string& s) { appendToChars(s, DOUBLE_VALUE, std::chars_format::fixed, 2); });
+                  [](std::string& s)
+                  { appendToChars(s, opaque(DOUBLE_VALUE), std::chars_format::fixed, 2); });
 BENCHMARK_CAPTURE(BM_Format, FixedSnprintf,
-                  [](std::string& s) { appendPrinted(s, "%#.*f", 2, DOUBLE_VALUE); });
+                  [](std::string& s) { appendPrinted(s, "%#.*f", 2, opaque(DOUBLE_VALUE)); });
 
 template <typename T>
 void BM_Parse(benchmark::State& state, T (*parseFn)(const std::string&), const std::string* pText)
