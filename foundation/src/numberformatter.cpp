@@ -32,12 +32,19 @@ char* converted(std::to_chars_result result)
     return result.ptr;
 }
 
+// Appends [begin, end). The pointer-and-length append is the library's
+// plain copy; the two-iterator form goes through its general replace.
+inline void appendRange(std::string& str, const char* begin, const char* end)
+{
+    str.append(begin, static_cast<std::size_t>(end - begin));
+}
+
 void appendPadded(std::string& str, const char* begin, const char* end, int width)
 {
     const int length = static_cast<int>(end - begin);
     if (width > length)
         str.append(static_cast<std::size_t>(width - length), ' ');
-    str.append(begin, end);
+    appendRange(str, begin, end);
 }
 
 void appendGeneral(std::string& str, double value, int significantDigits)
@@ -45,7 +52,7 @@ void appendGeneral(std::string& str, double value, int significantDigits)
     char buffer[GENERAL_BUFFER_SIZE];
     char* const end = converted(
         std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, significantDigits));
-    str.append(buffer, end);
+    appendRange(str, buffer, end);
 }
 
 // Fixed notation that always shows the decimal point ("%#.*f").
@@ -71,30 +78,27 @@ void NumberFormatter::checkWidth(int width)
 void NumberFormatter::appendDecimalText(std::string& str, bool negative, UInt64 magnitude, int width,
                                         bool zeroPadded)
 {
-    char buffer[INTEGER_BUFFER_SIZE];
-    char* const digits = buffer + 1;
-    // Most values fit 32 bits, whose conversion is the quicker one.
-    char* const end =
-        magnitude <= std::numeric_limits<UInt32>::max()
-            ? converted(std::to_chars(digits, buffer + sizeof(buffer), static_cast<UInt32>(magnitude)))
-            : converted(std::to_chars(digits, buffer + sizeof(buffer), magnitude));
-
-    if (zeroPadded)
+    char buffer[DECIMAL_BUFFER_SIZE];
+    char* const end = buffer + sizeof(buffer);
+    char* begin = magnitude <= std::numeric_limits<UInt32>::max()
+                      ? writeDecimal(end, static_cast<UInt32>(magnitude))
+                      : writeDecimal(end, magnitude);
+    const int length = static_cast<int>(end - begin) + (negative ? 1 : 0);
+    if (width > length)
     {
-        const int padding = width - static_cast<int>(end - digits) - (negative ? 1 : 0);
-        if (negative)
-            str += '-';
-        if (padding > 0)
-            str.append(static_cast<std::size_t>(padding), '0');
-        str.append(digits, end);
+        if (zeroPadded)
+        {
+            if (negative)
+                str += '-';
+            str.append(static_cast<std::size_t>(width - length), '0');
+            appendRange(str, begin, end);
+            return;
+        }
+        str.append(static_cast<std::size_t>(width - length), ' ');
     }
-    else
-    {
-        char* begin = digits;
-        if (negative)
-            *--begin = '-';
-        appendPadded(str, begin, end, width);
-    }
+    if (negative)
+        *--begin = '-';
+    appendRange(str, begin, end);
 }
 
 void NumberFormatter::appendHexBits(std::string& str, UInt64 bits, int width)
@@ -111,7 +115,7 @@ void NumberFormatter::appendHexBits(std::string& str, UInt64 bits, int width)
     const int length = static_cast<int>(end - begin);
     if (width > length)
         str.append(static_cast<std::size_t>(width - length), '0');
-    str.append(begin, end);
+    appendRange(str, begin, end);
 }
 
 void NumberFormatter::append(std::string& str, float value)

@@ -16,7 +16,8 @@
 
 using namespace Kivo;
 
-namespace {
+namespace
+{
 
 // One formatted text and the text glibc's snprintf gives for the same value
 // and conversion, computed in the C locale.
@@ -26,8 +27,7 @@ struct Row
     std::function<std::string()> actual;
 };
 
-template <typename... Args>
-std::string printed(const std::string& format, Args... args)
+template <typename... Args> std::string printed(const std::string& format, Args... args)
 {
     char buffer[512];
     const int length = std::snprintf(buffer, sizeof(buffer), format.c_str(), args...);
@@ -40,7 +40,7 @@ std::string printed(const std::string& format, Args... args)
 // modifier ("" for int, "l" for long, "ll" for Int64...).
 template <typename T, typename U>
 void addIntegerRows(std::vector<Row>& rows, const std::string& length, const std::string& decimal,
-                    std::initializer_list<T> values)
+                    const std::vector<T>& values)
 {
     for (T v : values)
     {
@@ -68,6 +68,24 @@ std::vector<Row> makeRows()
     addIntegerRows<unsigned long, unsigned long>(rows, "l", "u", {7UL, ULONG_MAX});
     addIntegerRows<Int64, UInt64>(rows, "ll", "d", {0LL, -1LL, LLONG_MIN, LLONG_MAX, 1234567890123LL});
     addIntegerRows<UInt64, UInt64>(rows, "ll", "u", {0ULL, ULLONG_MAX});
+    // Every number of digits, at both ends: the digits are written two at a
+    // time, and 32-bit magnitudes take their own way.
+    std::vector<Int64> lengths;
+    std::vector<UInt64> unsignedLengths;
+    for (UInt64 power = 1; power <= 1000000000000000000ULL; power *= 10)
+    {
+        for (UInt64 v : {power - 1, power, power + 1, 2 * power, 9 * power})
+        {
+            lengths.push_back(Int64(v));
+            lengths.push_back(-Int64(v));
+            unsignedLengths.push_back(v);
+        }
+    }
+    unsignedLengths.push_back(10000000000000000000ULL);
+    unsignedLengths.push_back(4294967295ULL);
+    unsignedLengths.push_back(4294967296ULL);
+    addIntegerRows<Int64, UInt64>(rows, "ll", "d", lengths);
+    addIntegerRows<UInt64, UInt64>(rows, "ll", "u", unsignedLengths);
 
     const double doubles[] = {0.0,     -0.0,   1.0,      0.1,       1.0 / 3.0,   -2.5,
                               3.0,     1e15,   1e16,     1e-4,      1e-5,        123456.789,
