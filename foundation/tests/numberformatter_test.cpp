@@ -10,7 +10,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,61 @@ void expectRowsMatch()
 TEST(NumberFormatter, MatchesCLibraryFormattedOutput)
 {
     expectRowsMatch();
+}
+
+TEST(NumberFormatter, DoublesMatchCLibraryOnEveryPath)
+{
+    // Most values are written exactly in integer arithmetic, the others by
+    // the full conversion: ties, carries into a further digit, the limits
+    // of each path and random values must all read as the C library writes
+    // them.
+    std::vector<double> values = {0.125,
+                                  0.375,
+                                  2.5,
+                                  3.5,
+                                  -0.5,
+                                  0.05,
+                                  9.5,
+                                  99.995,
+                                  1e-300,
+                                  -1e-300,
+                                  0.0049,
+                                  -0.0049,
+                                  9.9999999999999995e-5,
+                                  1e-5,
+                                  0.0001,
+                                  9999999999999999.0,
+                                  1e16,
+                                  999999.995,
+                                  1.8e19,
+                                  1.8446744073709552e19,
+                                  1e20,
+                                  123456789012345678.0,
+                                  4.9e-324,
+                                  2.2250738585072014e-308,
+                                  0.99999999999999989,
+                                  99999999.5,
+                                  0.1 + 0.2,
+                                  1.0 / 3.0};
+    std::mt19937_64 random(20261217);
+    for (int i = 0; i < 3000; ++i)
+    {
+        UInt64 bits = random();
+        double v;
+        std::memcpy(&v, &bits, sizeof(v));
+        if (std::isfinite(v))
+            values.push_back(v);
+        // Values of every magnitude the exact paths take, with random digits.
+        values.push_back(std::ldexp(double(random() >> 11), int(random() % 120) - 100));
+    }
+    for (double v : values)
+    {
+        EXPECT_EQ(NumberFormatter::format(v), printed("%.16g", v));
+        EXPECT_EQ(NumberFormatter::format(float(v)), printed("%.8g", double(float(v))));
+        for (int precision : {0, 1, 2, 3, 6, 9, 15, 19, 20})
+            EXPECT_EQ(NumberFormatter::format(v, precision), printed("%#.*f", precision, v));
+        EXPECT_EQ(NumberFormatter::format(v, 30, 4), printed("%#*.*f", 30, 4, v));
+    }
 }
 
 TEST(NumberFormatter, TextIgnoresTheProcessLocale)

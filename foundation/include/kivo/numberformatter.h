@@ -154,6 +154,12 @@ private:
                                   bool zeroPadded);
     // Upper-case hexadecimal digits of bits, zero-padded to width.
     static void appendHexBits(std::string& str, UInt64 bits, int width);
+    // General notation with the given significant digits, and fixed
+    // notation, computed exactly in integer arithmetic where the scaled value
+    // fits 64 bits and general notation needs no exponent; false, with
+    // nothing appended, where the full conversion must do it.
+    static bool appendGeneralExactly(std::string& str, double value, int significantDigits);
+    static bool appendFixedExactly(std::string& str, double value, int width, int precision);
 
     // The two digits of every number below 100, "00" to "99".
     static constexpr char DIGIT_PAIRS[] = "00010203040506070809"
