@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 // The number formatter and parser against the C library calls they stand
@@ -21,11 +22,13 @@ const double DOUBLE_VALUE = 1.0 / 3.0;
 const std::string INT_TEXT = "-1234567";
 const std::string DOUBLE_TEXT = "0.3333333333333333";
 
-// The value, hidden from the optimizer.
+// The value, hidden from the optimizer: read back through a volatile copy.
+// (benchmark::DoNotOptimize on a by-value double lets GCC read a slot it
+// never wrote.)
 template <typename T> T opaque(T value)
 {
-    benchmark::DoNotOptimize(value);
-    return value;
+    volatile T copy = value;
+    return copy;
 }
 
 template <typename... Args> void appendPrinted(std::string& s, const char* format, Args... args)
@@ -45,6 +48,24 @@ template <typename T> T fromChars(const std::string& s)
 {
     T value{};
     std::from_chars(s.data(), s.data() + s.size(), value);
+    return value;
+}
+
+// from_chars held to the parser's contract, the same work: white space may
+// precede the number and a '+' its digits, the whole text must be the
+// number, and anything else is an error.
+template <typename T> T fromCharsWhole(const std::string& s)
+{
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p != end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+        ++p;
+    if (end - p > 1 && *p == '+' && p[1] != '-')
+        ++p;
+    T value{};
+    const auto result = std::from_chars(p, end, value);
+    if (result.ec != std::errc() || result.ptr != end)
+        throw std::invalid_argument(s);
     return value;
 }
 
@@ -95,12 +116,17 @@ BENCHMARK_CAPTURE(
     BM_Parse, IntStrtol, +[](const std::string& s) { return std::strtol(s.c_str(), nullptr, 10); },
     &INT_TEXT);
 BENCHMARK_CAPTURE(
-    BM_Parse, IntFromChars, +[](const std::string& s) { return fromChars<int>(s); }, &INT_TEXT);
+    BM_Parse, IntFromChars, +[](const std::string& s) { return fromCharsWhole<int>(s); }, &INT_TEXT);
+// The bare conversion, which checks neither white space nor the text's end.
+BENCHMARK_CAPTURE(
+    BM_Parse, IntBareFromChars, +[](const std::string& s) { return fromChars<int>(s); }, &INT_TEXT);
 BENCHMARK_CAPTURE(BM_Parse, DoubleKivo, &Kivo::NumberParser::parseFloat, &DOUBLE_TEXT);
 BENCHMARK_CAPTURE(
     BM_Parse, DoubleStrtod, +[](const std::string& s) { return std::strtod(s.c_str(), nullptr); },
     &DOUBLE_TEXT);
 BENCHMARK_CAPTURE(
-    BM_Parse, DoubleFromChars, +[](const std::string& s) { return fromChars<double>(s); }, &DOUBLE_TEXT);
+    BM_Parse, DoubleFromChars, +[](const std::string& s) { return fromCharsWhole<double>(s); }, &DOUBLE_TEXT);
+BENCHMARK_CAPTURE(
+    BM_Parse, DoubleBareFromChars, +[](const std::string& s) { return fromChars<double>(s); }, &DOUBLE_TEXT);
 
 } // namespace
