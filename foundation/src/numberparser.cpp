@@ -87,6 +87,9 @@ UInt32 leadingDigitsValue(UInt64 bytes, int count)
     return eightDigitsValue(bytes);
 }
 
+// 10^n for the n digits of a block.
+constexpr UInt32 BLOCK_SCALES[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
 // Reads s as a C string: one integer of type T in BASE. Inlined into each
 // public function, so a parse is one call deep.
 template <typename T, unsigned BASE>
@@ -103,33 +106,29 @@ template <typename T, unsigned BASE>
         p += 2;
 
     // Accumulate the magnitude; a number that does not fit the type is
-    // rejected as a whole, not wrapped into range. Leading zeros aside, the
-    // first digits cannot overflow and need no check.
+    // rejected as a whole, not wrapped into range. Decimal digits go eight
+    // at a time while eight characters can be read (the terminating NUL is
+    // one of them): eight digits fit any type, sixteen a 64-bit one, and
+    // only the digits after those need checking.
     using U = std::make_unsigned_t<T>;
-    constexpr std::ptrdiff_t UNCHECKED_DIGITS =
-        BASE == 10 ? std::numeric_limits<U>::digits10 : std::numeric_limits<U>::digits / 4;
     const char* const digits = p;
-    while (*p == '0')
-        ++p;
-    const char* const significant = p;
-    const char* const uncheckedEnd = significant + std::min(textEnd - significant, UNCHECKED_DIGITS);
     U magnitude = 0;
-    // Up to eight decimal digits in one step where eight characters can be
-    // read (the terminating NUL is one of them).
-    if (BASE == 10 && textEnd - p >= 7)
+    if constexpr (BASE == 10)
     {
-        const UInt64 bytes = loadEight(p);
-        const int count = leadingDigits(bytes);
-        if (count > 0)
+        constexpr int UNCHECKED_BLOCKS = sizeof(U) >= 8 ? 2 : 1;
+        for (int block = 0; block < UNCHECKED_BLOCKS && textEnd - p >= 7; ++block)
         {
-            magnitude = U(leadingDigitsValue(bytes, count));
+            const UInt64 bytes = loadEight(p);
+            const int count = leadingDigits(bytes);
+            if (count == 0)
+                break;
+            magnitude = U(magnitude * BLOCK_SCALES[count] + leadingDigitsValue(bytes, count));
             p += count;
+            if (count < 8)
+                break;
         }
     }
-    unsigned digit;
-    for (; p != uncheckedEnd && (digit = digitValue<BASE>(*p)) < BASE; ++p)
-        magnitude = U(magnitude * BASE + digit);
-    for (; (digit = digitValue<BASE>(*p)) < BASE; ++p)
+    for (unsigned digit; (digit = digitValue<BASE>(*p)) < BASE; ++p)
     {
         if (__builtin_mul_overflow(magnitude, U(BASE), &magnitude) ||
             __builtin_add_overflow(magnitude, U(digit), &magnitude))
