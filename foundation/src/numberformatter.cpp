@@ -3,6 +3,7 @@
 #include "kivo/bugcheck.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -73,28 +74,19 @@ void appendFixed(std::string& str, double value, int width, int precision)
 
 __extension__ typedef unsigned __int128 UInt128;
 
-// The powers of ten that a UInt64 holds.
-constexpr UInt64 POWERS_OF_TEN[] = {1ULL,
-                                    10ULL,
-                                    100ULL,
-                                    1000ULL,
-                                    10000ULL,
-                                    100000ULL,
-                                    1000000ULL,
-                                    10000000ULL,
-                                    100000000ULL,
-                                    1000000000ULL,
-                                    10000000000ULL,
-                                    100000000000ULL,
-                                    1000000000000ULL,
-                                    10000000000000ULL,
-                                    100000000000000ULL,
-                                    1000000000000000ULL,
-                                    10000000000000000ULL,
-                                    100000000000000000ULL,
-                                    1000000000000000000ULL,
-                                    10000000000000000000ULL};
+// The powers of ten that a UInt64 holds, 10^0 to 10^19.
 constexpr int MAX_POWER_OF_TEN = 19;
+constexpr auto POWERS_OF_TEN = []
+{
+    std::array<UInt64, MAX_POWER_OF_TEN + 1> powers{};
+    UInt64 power = 1;
+    for (UInt64& p : powers)
+    {
+        p = power;
+        power *= 10; // wraps after the last, unused
+    }
+    return powers;
+}();
 
 // A finite double as sign, mantissa and binary exponent: its magnitude is
 // exactly mantissa * 2^exponent.

@@ -4,7 +4,6 @@
 #include "kivo/byteorder.h"
 #include "kivo/exception.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
