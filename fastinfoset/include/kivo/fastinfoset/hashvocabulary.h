@@ -70,7 +70,8 @@ public:
     bool empty() const override { return this->_index.size() == 0; }
     Vocabulary<T>* difference(const Vocabulary<T>& other) const override
     {
-        return Vocabulary<T>::differenceInto(*this, other, new HashVocabulary(_capacity, false));
+        return Vocabulary<T>::differenceInto(
+            *this, other, std::unique_ptr<HashVocabulary>(new HashVocabulary(_capacity, false)));
     }
     Vocabulary<T>* clone() const override { return new HashVocabulary(*this); }
 

@@ -4,6 +4,7 @@
 #include "kivo/fastinfoset/qualifiednameentry.h"
 #include "kivo/types.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -74,6 +75,9 @@ private:
 
 // A table of strings or qualified names indexed in the order added; index 0
 // holds a placeholder, so the first entry a document adds gets index 1.
+// clone() and difference() return a new table the caller owns (wrap it in a
+// std::unique_ptr): a raw pointer keeps the virtual signatures that every
+// table overrides.
 template <class T> class Vocabulary
 {
 public:
@@ -101,7 +105,8 @@ protected:
     Vocabulary& operator=(const Vocabulary&) = delete;
 
     template <class Derived>
-    static Derived* differenceInto(const Vocabulary& self, const Vocabulary& other, Derived* pResult)
+    static Derived* differenceInto(const Vocabulary& self, const Vocabulary& other,
+                                   std::unique_ptr<Derived> pResult)
     {
         for (unsigned i = 0; i < self.size(); ++i)
         {
@@ -111,7 +116,7 @@ protected:
             if (!found)
                 pResult->index(v, found);
         }
-        return pResult;
+        return pResult.release();
     }
 
     VocabularyStore<T> _index;
