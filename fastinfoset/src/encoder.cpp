@@ -32,10 +32,10 @@ template <std::size_t N> void writeForm(BitStreamWriter& aWriter, const Form (&f
     std::size_t i = N - 1;
     while (i > 0 && val < forms[i].first)
         --i;
+    // Prefix and value in one field of at most 39 bits.
     const Form& f = forms[i];
-    if (f.prefixBits > 0)
-        aWriter.write(f.prefix, f.prefixBits);
-    aWriter.write(val - f.first, f.valueBits);
+    aWriter.write((static_cast<UInt64>(f.prefix) << f.valueBits) | (val - f.first),
+                  f.prefixBits + f.valueBits);
 }
 
 // Integers (C.25 to C.28) by start position 1, 2, 3; the zero padding bits of
@@ -63,6 +63,13 @@ void Encoder::documentPreHeader(BitStreamWriter& aWriter, bool writeXmlDecl)
 void Encoder::integer(BitStreamWriter& aWriter, unsigned int val)
 {
     int pos = aWriter.bitPos();
+    // The shortest form at positions 1 to 3 (a 0 bit and val - 1 in the
+    // rest of the octet), which small tables always use.
+    if (pos >= 1 && pos <= 3 && val >= 1 && val <= (128u >> pos))
+    {
+        aWriter.write(static_cast<unsigned char>(val - 1), 8 - pos);
+        return;
+    }
     if (val > MAXINT20)
         throw FISEncodingException("Cannot encode integer value: too large, must be smaller than 2^20");
     if (val == 0 && pos != 1)

@@ -5,12 +5,15 @@
 #include "kivo/fastinfoset/boolencoding.h"
 #include "kivo/fastinfoset/encoder.h"
 #include "kivo/fastinfoset/fisexception.h"
+#include "kivo/fastinfoset/hashvocabulary.h"
 #include "kivo/fastinfoset/numericencoding.h"
 #include "kivo/fastinfoset/octetencoding.h"
 #include "kivo/fastinfoset/uuidencoding.h"
 #include "kivo/numberformatter.h"
 #include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/name.h"
+
+#include <typeinfo>
 
 namespace Kivo
 {
@@ -24,6 +27,17 @@ using Kivo::XML::NamespaceSupport;
 
 namespace
 {
+
+// A hash of a qualified name's three strings for the name slots.
+UInt32 nameHash(const std::string& prefix, const std::string& namespaceURI, const std::string& localName)
+{
+    UInt32 hash = vocabularyHash(localName);
+    if (!namespaceURI.empty())
+        hash ^= vocabularyHash(namespaceURI) * 0x9E3779B1u;
+    if (!prefix.empty())
+        hash ^= vocabularyHash(prefix) * 0x85EBCA77u;
+    return hash;
+}
 
 const AttributesImpl& emptyAttributes()
 {
@@ -52,6 +66,7 @@ FastInfosetWriter::FastInfosetWriter(std::ostream& out, bool writeXMLDeclaration
     : _writer(out, false), _writeXMLDeclaration(writeXMLDeclaration), _vocabulary(vocabulary),
       _prefixCounter(0), _externalVocabulary(DocumentVocabulary::VOC_HASH), _maxIndexedStringLength(16)
 {
+    _writer.setHolding(true);
     _states.push(UNINITIALIZED);
 }
 
@@ -60,6 +75,7 @@ FastInfosetWriter::FastInfosetWriter(std::ostream& out, bool writeXMLDeclaration
     : _writer(out, false), _writeXMLDeclaration(writeXMLDeclaration), _vocabulary(impl), _prefixCounter(0),
       _externalVocabulary(DocumentVocabulary::VOC_HASH), _maxIndexedStringLength(16)
 {
+    _writer.setHolding(true);
     _states.push(UNINITIALIZED);
 }
 
@@ -82,11 +98,9 @@ void FastInfosetWriter::setExternalVocabulary(const std::string& uri, const Docu
     _externalVocabularyURI = uri;
 }
 
-void FastInfosetWriter::checkPosition(int expected1, int expected2, const char* message)
+void FastInfosetWriter::throwPositionError(const char* message)
 {
-    int pos = _writer.bitPos();
-    if (pos != expected1 && pos != expected2)
-        throw FISEncodingException(message);
+    throw FISEncodingException(message);
 }
 
 void FastInfosetWriter::popState()
@@ -106,6 +120,7 @@ void FastInfosetWriter::startDocument()
     _states.push(DOCUMENT);
     _namespaces.reset();
     _namespaces.pushContext();
+    _writer.send();
 }
 
 void FastInfosetWriter::writeHeader()
@@ -264,7 +279,7 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
     _writer.write(false);
 
     std::string prefix;
-    std::string writtenLocalName = localName;
+    const std::string* pWrittenLocalName = &localName;
     if (!localName.empty() && (qname.empty() || qname == localName))
     {
         if (!namespaceURI.empty() && !_namespaces.isMapped(namespaceURI))
@@ -273,7 +288,7 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
     }
     else if (namespaceURI.empty() && localName.empty() && !qname.empty())
     {
-        writtenLocalName = qname;
+        pWrittenLocalName = &qname;
     }
     else
     {
@@ -290,8 +305,9 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
 
     NamespaceAttributes nsAttributes;
     handleNamespaces(attributes, nsAttributes);
-    writeElement(prefix, namespaceURI, writtenLocalName, nsAttributes);
+    writeElement(prefix, namespaceURI, *pWrittenLocalName, nsAttributes);
     _states.push(ELEMENT);
+    _writer.send();
 }
 
 void FastInfosetWriter::handleNamespaces(const Attributes& attributes, NamespaceAttributes& nsAttributes)
@@ -302,8 +318,10 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
         const std::string& uri = attributes.getURI(i);
         if (attributes.getLocalName(i).empty() || uri.empty())
             continue;
-        std::string prefix, local;
-        Name::split(attributes.getQName(i), prefix, local);
+        const std::string& qname = attributes.getQName(i);
+        std::size_t colon = qname.find(':');
+        std::string& prefix = _prefix;
+        prefix.assign(qname, 0, colon == std::string::npos ? 0 : colon);
         if (prefix.empty())
             prefix = _namespaces.getPrefix(uri);
         const std::string& bound = _namespaces.getURI(prefix);
@@ -316,26 +334,28 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
     for (const auto& p : prefixes)
         nsAttributes.emplace_back(p, _namespaces.getURI(p));
 
-    if (_attributeValues.size() < static_cast<std::size_t>(n))
-        _attributeValues.resize(static_cast<std::size_t>(n));
+    if (_attributeRefs.size() < static_cast<std::size_t>(n))
+        _attributeRefs.resize(static_cast<std::size_t>(n));
     _attributeCount = static_cast<std::size_t>(n);
     for (int i = 0; i < n; ++i)
     {
-        AttributeValue& av = _attributeValues[static_cast<std::size_t>(i)];
-        av.namespaceURI = attributes.getURI(i);
-        av.localName = attributes.getLocalName(i);
-        if (av.localName.empty())
+        AttributeRef& ref = _attributeRefs[static_cast<std::size_t>(i)];
+        ref.pNamespaceURI = &attributes.getURI(i);
+        ref.pLocalName = &attributes.getLocalName(i);
+        if (ref.pLocalName->empty())
         {
-            std::string prefix;
-            Name::split(attributes.getQName(i), prefix, av.localName);
+            const std::string& qname = attributes.getQName(i);
+            std::size_t colon = qname.find(':');
+            ref.localName.assign(qname, colon == std::string::npos ? 0 : colon + 1, std::string::npos);
+            ref.pLocalName = &ref.localName;
         }
         // A namespaced attribute keeps a prefix even when it shares the
         // element's namespace: an unprefixed attribute is in no namespace.
-        if (!av.namespaceURI.empty())
-            av.prefix = _namespaces.getPrefix(av.namespaceURI);
+        if (!ref.pNamespaceURI->empty())
+            ref.prefix = _namespaces.getPrefix(*ref.pNamespaceURI);
         else
-            av.prefix.clear();
-        av.value = attributes.getValue(i);
+            ref.prefix.clear();
+        ref.pValue = &attributes.getValue(i);
     }
     _namespaces.pushContext();
 }
@@ -360,17 +380,17 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
     for (std::size_t i = 0; i < _attributeCount; ++i)
     {
         _writer.write(false);
-        writeAttribute(_attributeValues[i]);
+        writeAttribute(_attributeRefs[i]);
     }
     if (_attributeCount > 0)
         _writer.write(static_cast<unsigned char>(0x0F), 4);
 }
 
-void FastInfosetWriter::writeAttribute(const AttributeValue& attribute)
+void FastInfosetWriter::writeAttribute(const AttributeRef& attribute)
 {
     checkPosition(1, 1, "Illegal startposition for a Attribute value");
-    writeQualifiedNameOrIndex(attribute.prefix, attribute.namespaceURI, attribute.localName, false);
-    writeNonIdentifyingStringOrIndex(attribute.value, DocumentVocabulary::ATTRIBUTE_VALUE);
+    writeQualifiedNameOrIndex(attribute.prefix, *attribute.pNamespaceURI, *attribute.pLocalName, false);
+    writeNonIdentifyingStringOrIndex(*attribute.pValue, DocumentVocabulary::ATTRIBUTE_VALUE);
 }
 
 void FastInfosetWriter::writeNamespaceAttribute(const std::string& prefix, const std::string& uri)
@@ -390,6 +410,7 @@ void FastInfosetWriter::endElement(const std::string&, const std::string&, const
     handleEncodedData();
     _writer.write(static_cast<unsigned char>(0x0F), 4);
     _namespaces.popContext();
+    _writer.send();
 }
 
 void FastInfosetWriter::startElement(const std::string& namespaceURI, const std::string& localName,
@@ -476,6 +497,14 @@ void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, con
 {
     checkPosition(1, 2, "Illegal startposition for a writeQualifiedNameOrIndex value");
     KIVO_ASSERT(!localName.empty());
+    UInt32 hash = nameHash(prefix, namespaceURI, localName);
+    NameSlot& slot = _nameSlots[element ? 0 : 1][hash % NAME_SLOTS];
+    if (slot.index != 0 && slot.hash == hash &&
+        cachedNameMatches(slot.index, prefix, namespaceURI, localName, element))
+    {
+        Encoder::integer(_writer, slot.index);
+        return;
+    }
     bool prefixFound = false, nsFound = false, localFound = false;
     unsigned prefixId = _vocabulary.exists(DocumentVocabulary::PREFIX, prefix, prefixFound);
     unsigned nsId = _vocabulary.exists(DocumentVocabulary::NAMESPACE_NAME, namespaceURI, nsFound);
@@ -487,6 +516,7 @@ void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, con
         unsigned idx = names.exists(QualifiedNameEntry(prefixId, nsId, localId), found);
         if (found)
         {
+            slot = NameSlot{hash, idx};
             Encoder::integer(_writer, idx);
             return;
         }
@@ -503,8 +533,30 @@ void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, con
         entry.namespaceId = writeIdentifyingStringOrIndex(namespaceURI, DocumentVocabulary::NAMESPACE_NAME);
     entry.localNameId = writeIdentifyingStringOrIndex(localName, DocumentVocabulary::LOCAL_NAME);
     bool found = false;
-    names.index(entry, found);
+    unsigned idx = names.index(entry, found);
     KIVO_ASSERT(!found);
+    slot = NameSlot{hash, idx};
+}
+
+bool FastInfosetWriter::cachedNameMatches(unsigned index, const std::string& prefix,
+                                          const std::string& namespaceURI, const std::string& localName,
+                                          bool element) const
+{
+    const QualifiedNameEntry* pEntry =
+        (element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary()).entry(index);
+    if (!pEntry)
+        return false;
+    const std::string* pLocal =
+        _vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME).entry(pEntry->localNameId);
+    const std::string* pNamespace =
+        _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME).entry(pEntry->namespaceId);
+    const std::string* pPrefix = _vocabulary.vocabulary(DocumentVocabulary::PREFIX).entry(pEntry->prefixId);
+    auto same = [](const std::string* pEntry, const std::string& value)
+    {
+        return pEntry && pEntry->size() == value.size() &&
+               sameOctets(pEntry->data(), value.data(), value.size());
+    };
+    return same(pLocal, localName) && same(pNamespace, namespaceURI) && same(pPrefix, prefix);
 }
 
 unsigned FastInfosetWriter::writeIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id)
@@ -522,10 +574,16 @@ unsigned FastInfosetWriter::writeIdentifyingStringOrIndex(const std::string& val
 
 void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id)
 {
+    writeNonIdentifyingStringOrIndex(value.data(), value.size(), id);
+}
+
+void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const char* data, std::size_t length,
+                                                         DocumentVocabulary::ID id)
+{
     checkPosition(0, 2, "Illegal startposition for a NonIdentifyingStringOrIndex value");
-    bool indexable = static_cast<unsigned>(value.size()) <= static_cast<unsigned>(_maxIndexedStringLength);
+    bool indexable = length <= static_cast<unsigned>(_maxIndexedStringLength);
     bool found = false;
-    unsigned idx = indexable ? _vocabulary.index(id, value, found) : 0;
+    unsigned idx = indexable ? indexValue(id, data, length, found) : 0;
     _writer.write(found);
     if (found)
     {
@@ -533,7 +591,28 @@ void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const std::string& valu
         return;
     }
     _writer.write(indexable);
-    writeEncodedCharacterString(value, inCDATA() ? 10 : 0);
+    if (inCDATA())
+    {
+        writeEncodedCharacterString(std::string(data, length), 10);
+        return;
+    }
+    checkPosition(2, 4, "Illegal startposition for a writeEncodedCharacterString");
+    _writer.writeBits(2, false);
+    if (length == 0)
+        throw FISEncodingException("Encoder::nonEmptyOctetString cannot encode empty strings");
+    Encoder::nonEmptyStringLength(_writer, static_cast<unsigned>(length));
+    _writer.write(data, static_cast<unsigned>(length));
+}
+
+unsigned FastInfosetWriter::indexValue(DocumentVocabulary::ID id, const char* data, std::size_t length,
+                                       bool& found)
+{
+    // The hash tables the writer makes look the octets up in place; other
+    // tables are given a string.
+    Vocabulary<std::string>& table = _vocabulary.vocabulary(id);
+    if (typeid(table) == typeid(HashVocabulary<std::string>))
+        return static_cast<HashVocabulary<std::string>&>(table).indexOctets(data, length, found);
+    return table.index(std::string(data, length), found);
 }
 
 void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const Encoding& encoding, DocumentVocabulary::ID id)
@@ -587,9 +666,9 @@ void FastInfosetWriter::writeEncodedCharacterString(const Encoding& encoding)
 
 void FastInfosetWriter::characters(const char ch[], int start, int length)
 {
-    // The text is copied into a string kept from call to call, which keeps its room.
-    _chars.assign(ch + start, static_cast<std::size_t>(length));
-    characters(_chars);
+    if (length < 0)
+        throw InvalidArgumentException("Negative length of character data");
+    writeCharacters(ch + start, static_cast<std::size_t>(length));
 }
 
 void FastInfosetWriter::ignorableWhitespace(const char ch[], int start, int length)
@@ -599,11 +678,17 @@ void FastInfosetWriter::ignorableWhitespace(const char ch[], int start, int leng
 
 void FastInfosetWriter::characters(const std::string& text)
 {
+    writeCharacters(text.data(), text.size());
+}
+
+void FastInfosetWriter::writeCharacters(const char* data, std::size_t length)
+{
     handleEncodedData();
     _writer.align(false);
     _writer.write(static_cast<unsigned char>(0x2), 2);
     checkPosition(2, 2, "Illegal startposition for a CharacterChunk value");
-    writeNonIdentifyingStringOrIndex(text, DocumentVocabulary::CHARACTER_CONTENT_CHUNK);
+    writeNonIdentifyingStringOrIndex(data, length, DocumentVocabulary::CHARACTER_CONTENT_CHUNK);
+    _writer.send();
 }
 
 void FastInfosetWriter::insertEncoding(Encoding* pEncoding)
@@ -683,6 +768,7 @@ void FastInfosetWriter::comment(const char ch[], int start, int length)
     checkPosition(0, 0, "Illegal startposition for a Comment value");
     writeNonIdentifyingStringOrIndex(std::string(ch + start, static_cast<std::size_t>(length)),
                                      DocumentVocabulary::OTHER_STRING);
+    _writer.send();
 }
 
 void FastInfosetWriter::processingInstruction(const std::string& target, const std::string& data)
@@ -692,6 +778,7 @@ void FastInfosetWriter::processingInstruction(const std::string& target, const s
     _writer.write(static_cast<unsigned char>(0xE1), 8);
     writeIdentifyingStringOrIndex(target, DocumentVocabulary::OTHER_NCNAME);
     writeNonIdentifyingStringOrIndex(data, DocumentVocabulary::OTHER_STRING);
+    _writer.send();
 }
 
 void FastInfosetWriter::startDTD(const std::string&, const std::string& publicId, const std::string& systemId)
@@ -706,12 +793,14 @@ void FastInfosetWriter::startDTD(const std::string&, const std::string& publicId
         writeIdentifyingStringOrIndex(systemId, DocumentVocabulary::OTHER_URI);
     if (!publicId.empty())
         writeIdentifyingStringOrIndex(publicId, DocumentVocabulary::OTHER_URI);
+    _writer.send();
 }
 
 void FastInfosetWriter::endDTD()
 {
     popState();
     _writer.write(static_cast<unsigned char>(0x0F), 4);
+    _writer.send();
 }
 
 void FastInfosetWriter::startEntity(const std::string&) {}
@@ -729,6 +818,7 @@ void FastInfosetWriter::endCDATA()
 {
     popState();
     handleEncodedData();
+    _writer.send();
 }
 
 void FastInfosetWriter::notationDecl(const std::string& name, const std::string* publicId,
