@@ -5,6 +5,8 @@
 #include "kivo/fastinfoset/mapvocabulary.h"
 #include "kivo/fastinfoset/vectorvocabulary.h"
 
+#include <atomic>
+
 namespace Kivo
 {
 namespace FastInfoset
@@ -42,7 +44,10 @@ DocumentVocabulary::DocumentVocabulary(const DocumentVocabulary& other) : _impl(
     copy(other);
 }
 
-DocumentVocabulary::DocumentVocabulary(DontInitialize) : _impl(VOC_HASH) {}
+DocumentVocabulary::DocumentVocabulary(DontInitialize) : _impl(VOC_HASH)
+{
+    renew();
+}
 
 DocumentVocabulary::~DocumentVocabulary() = default;
 
@@ -130,6 +135,7 @@ void DocumentVocabulary::initialize(ID id, Vocabulary<std::string>* voc)
     std::unique_ptr<Vocabulary<std::string>> table(voc);
     checkId(id);
     _vocabularies[id] = std::move(table);
+    renew();
 }
 
 void DocumentVocabulary::init()
@@ -169,8 +175,15 @@ void DocumentVocabulary::reset()
     init();
 }
 
+void DocumentVocabulary::renew()
+{
+    static std::atomic<UInt64> generations(0);
+    _generation = ++generations;
+}
+
 void DocumentVocabulary::clear()
 {
+    renew();
     _vocabularies.clear();
     _pElementVocabulary.reset();
     _pAttributeVocabulary.reset();
@@ -178,6 +191,7 @@ void DocumentVocabulary::clear()
 
 void DocumentVocabulary::copy(const DocumentVocabulary& other)
 {
+    renew();
     _uri = other._uri;
     _impl = other._impl;
     for (const auto& p : other._vocabularies)

@@ -13,6 +13,8 @@
 #include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/name.h"
 
+#include "fieldforms.h"
+
 #include <typeinfo>
 
 namespace Kivo
@@ -27,6 +29,12 @@ using Kivo::XML::NamespaceSupport;
 
 namespace
 {
+
+// Whether the table string at p (null for none) equals value.
+bool sameString(const std::string* p, const std::string& value)
+{
+    return p && p->size() == value.size() && sameOctets(p->data(), value.data(), value.size());
+}
 
 // A hash of a qualified name's three strings for the name slots.
 UInt32 nameHash(const std::string& prefix, const std::string& namespaceURI, const std::string& localName)
@@ -497,10 +505,15 @@ void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, con
 {
     checkPosition(1, 2, "Illegal startposition for a writeQualifiedNameOrIndex value");
     KIVO_ASSERT(!localName.empty());
+    if (_nameSlotsGeneration != _vocabulary.generation())
+    {
+        _nameSlots.assign(2 * NAME_SLOTS, NameSlot());
+        _nameSlotsGeneration = _vocabulary.generation();
+    }
     UInt32 hash = nameHash(prefix, namespaceURI, localName);
-    NameSlot& slot = _nameSlots[element ? 0 : 1][hash % NAME_SLOTS];
-    if (slot.index != 0 && slot.hash == hash &&
-        cachedNameMatches(slot.index, prefix, namespaceURI, localName, element))
+    NameSlot& slot = _nameSlots[(element ? 0 : NAME_SLOTS) + hash % NAME_SLOTS];
+    if (slot.index != 0 && slot.hash == hash && sameString(slot.pLocalName, localName) &&
+        sameString(slot.pNamespaceURI, namespaceURI) && sameString(slot.pPrefix, prefix))
     {
         Encoder::integer(_writer, slot.index);
         return;
@@ -516,7 +529,7 @@ void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, con
         unsigned idx = names.exists(QualifiedNameEntry(prefixId, nsId, localId), found);
         if (found)
         {
-            slot = NameSlot{hash, idx};
+            fillNameSlot(slot, hash, idx, element);
             Encoder::integer(_writer, idx);
             return;
         }
@@ -535,28 +548,23 @@ void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, con
     bool found = false;
     unsigned idx = names.index(entry, found);
     KIVO_ASSERT(!found);
-    slot = NameSlot{hash, idx};
+    fillNameSlot(slot, hash, idx, element);
 }
 
-bool FastInfosetWriter::cachedNameMatches(unsigned index, const std::string& prefix,
-                                          const std::string& namespaceURI, const std::string& localName,
-                                          bool element) const
+void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index, bool element)
 {
-    const QualifiedNameEntry* pEntry =
-        (element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary()).entry(index);
-    if (!pEntry)
-        return false;
-    const std::string* pLocal =
-        _vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME).entry(pEntry->localNameId);
-    const std::string* pNamespace =
+    // The slot keeps the table's own strings, which stay in place while the
+    // vocabulary's generation does.
+    const QualifiedNameEntry* pEntry = getQNameVocabulary(element).entry(index);
+    KIVO_ASSERT_NOT_NULL(pEntry);
+    slot.hash = hash;
+    slot.index = index;
+    slot.pLocalName = _vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME).entry(pEntry->localNameId);
+    slot.pNamespaceURI =
         _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME).entry(pEntry->namespaceId);
-    const std::string* pPrefix = _vocabulary.vocabulary(DocumentVocabulary::PREFIX).entry(pEntry->prefixId);
-    auto same = [](const std::string* pEntry, const std::string& value)
-    {
-        return pEntry && pEntry->size() == value.size() &&
-               sameOctets(pEntry->data(), value.data(), value.size());
-    };
-    return same(pLocal, localName) && same(pNamespace, namespaceURI) && same(pPrefix, prefix);
+    slot.pPrefix = _vocabulary.vocabulary(DocumentVocabulary::PREFIX).entry(pEntry->prefixId);
+    if (!slot.pLocalName || !slot.pNamespaceURI || !slot.pPrefix)
+        slot.index = 0;
 }
 
 unsigned FastInfosetWriter::writeIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id)
@@ -574,33 +582,47 @@ unsigned FastInfosetWriter::writeIdentifyingStringOrIndex(const std::string& val
 
 void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id)
 {
-    writeNonIdentifyingStringOrIndex(value.data(), value.size(), id);
+    writeNonIdentifyingStringOrIndex(value.data(), value.size(), id, 0, 0);
 }
 
 void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const char* data, std::size_t length,
-                                                         DocumentVocabulary::ID id)
+                                                         DocumentVocabulary::ID id, unsigned lead,
+                                                         int leadCount)
 {
-    checkPosition(0, 2, "Illegal startposition for a NonIdentifyingStringOrIndex value");
+    // The lead bits, the index or literal bits and the length go out as
+    // one field where the format allows.
+    int pos = (_writer.bitPos() + leadCount) % 8;
+    if (pos != 0 && pos != 2)
+        throwPositionError("Illegal startposition for a NonIdentifyingStringOrIndex value");
     bool indexable = length <= static_cast<unsigned>(_maxIndexedStringLength);
     bool found = false;
     unsigned idx = indexable ? indexValue(id, data, length, found) : 0;
-    _writer.write(found);
-    if (found)
+    UInt64 bits = 0;
+    int count = 0;
+    if (found && FieldForms::integerField(pos + 1, idx, bits, count))
     {
-        Encoder::integer(_writer, idx);
+        _writer.write((((static_cast<UInt64>(lead) << 1) | 1) << count) | bits, leadCount + 1 + count);
         return;
     }
-    _writer.write(indexable);
-    if (inCDATA())
+    if (found || inCDATA() || length == 0)
     {
-        writeEncodedCharacterString(std::string(data, length), 10);
+        // Index zero, CDATA text and the refusal of an empty literal.
+        if (leadCount > 0)
+            _writer.write(static_cast<UInt64>(lead), leadCount);
+        _writer.write(found);
+        if (found)
+            Encoder::integer(_writer, idx);
+        else
+        {
+            _writer.write(indexable);
+            writeEncodedCharacterString(std::string(data, length), inCDATA() ? 10 : 0);
+        }
         return;
     }
-    checkPosition(2, 4, "Illegal startposition for a writeEncodedCharacterString");
-    _writer.writeBits(2, false);
-    if (length == 0)
-        throw FISEncodingException("Encoder::nonEmptyOctetString cannot encode empty strings");
-    Encoder::nonEmptyStringLength(_writer, static_cast<unsigned>(length));
+    // Not found, the indexing bit, UTF-8 (00) and the length from position pos + 4.
+    UInt64 head = (((static_cast<UInt64>(lead) << 2) | (indexable ? 1 : 0)) << 2);
+    FieldForms::lengthField(pos + 4, static_cast<unsigned>(length), bits, count);
+    _writer.write((head << count) | bits, leadCount + 4 + count);
     _writer.write(data, static_cast<unsigned>(length));
 }
 
@@ -684,10 +706,9 @@ void FastInfosetWriter::characters(const std::string& text)
 void FastInfosetWriter::writeCharacters(const char* data, std::size_t length)
 {
     handleEncodedData();
+    // A character chunk (10) at an octet boundary.
     _writer.align(false);
-    _writer.write(static_cast<unsigned char>(0x2), 2);
-    checkPosition(2, 2, "Illegal startposition for a CharacterChunk value");
-    writeNonIdentifyingStringOrIndex(data, length, DocumentVocabulary::CHARACTER_CONTENT_CHUNK);
+    writeNonIdentifyingStringOrIndex(data, length, DocumentVocabulary::CHARACTER_CONTENT_CHUNK, 0x2, 2);
     _writer.send();
 }
 

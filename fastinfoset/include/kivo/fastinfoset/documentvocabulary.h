@@ -97,6 +97,10 @@ public:
     const DecodingAlgorithm& decodings() const { return _decodings; }
 
     VocabularyImpl impl() const { return _impl; }
+    // Changes whenever a table is replaced (reset, initialize, assignment),
+    // never to a value it had: while it stays, entries only get added and
+    // references to them stay valid, which look-up caches rely on.
+    UInt64 generation() const { return _generation; }
     const std::string& getURI() const { return _uri; }
     void setURI(const std::string& uri) { _uri = uri; }
 
@@ -119,6 +123,7 @@ private:
     void clear();
     void copy(const DocumentVocabulary& other);
     static void checkId(ID id) { KIVO_ASSERT(id > ENCODING_ALGORITHM && id < ELEMENT_NAME); }
+    void renew();
 
     VocabularyImpl _impl;
     std::vector<std::unique_ptr<Vocabulary<std::string>>> _vocabularies;
@@ -128,6 +133,7 @@ private:
     std::unique_ptr<Vocabulary<QualifiedNameEntry>> _pElementVocabulary;
     std::unique_ptr<Vocabulary<QualifiedNameEntry>> _pAttributeVocabulary;
     std::string _uri;
+    UInt64 _generation = 0;
 };
 
 } // namespace FastInfoset

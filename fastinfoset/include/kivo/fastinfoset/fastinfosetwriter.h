@@ -13,7 +13,6 @@
 #include "kivo/xml/lexicalhandler.h"
 #include "kivo/xml/namespacesupport.h"
 
-#include <array>
 #include <ostream>
 #include <stack>
 #include <string>
@@ -147,8 +146,8 @@ private:
     void writeUnparsedEntities();
     void writeElement(const std::string& prefix, const std::string& namespaceURI,
                       const std::string& localName, const NamespaceAttributes& nsAttributes);
-    bool cachedNameMatches(unsigned index, const std::string& prefix, const std::string& namespaceURI,
-                           const std::string& localName, bool element) const;
+    struct NameSlot;
+    void fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index, bool element);
     // An attribute of the element being written: its strings are those of
     // the Attributes given to startElement, valid until it returns; records
     // are reused from element to element so that their strings keep their room.
@@ -166,7 +165,9 @@ private:
                                    const std::string& localName, bool element);
     unsigned writeIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
     void writeNonIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
-    void writeNonIdentifyingStringOrIndex(const char* data, std::size_t length, DocumentVocabulary::ID id);
+    // Writes leadCount bits of lead and then the string or its index.
+    void writeNonIdentifyingStringOrIndex(const char* data, std::size_t length, DocumentVocabulary::ID id,
+                                          unsigned lead, int leadCount);
     unsigned indexValue(DocumentVocabulary::ID id, const char* data, std::size_t length, bool& found);
     void writeCharacters(const char* data, std::size_t length);
     void writeNonIdentifyingStringOrIndex(const Encoding& encoding, DocumentVocabulary::ID id);
@@ -206,16 +207,20 @@ private:
     EncodingAlgorithm _encodings;
     int _maxIndexedStringLength;
     // The name-surrogate indexes of recently written qualified names, for
-    // elements and for attributes, in slots picked by a hash of the three
-    // strings; a hit is checked against the live tables, so a slot never
-    // outlives a change of the vocabulary. Index 0 marks a free slot.
+    // elements and then for attributes, in slots picked by a hash of the
+    // three strings, with the tables' strings to compare; index 0 marks a
+    // free slot. They are cleared when the vocabulary's generation changes.
     struct NameSlot
     {
         UInt32 hash = 0;
         UInt32 index = 0;
+        const std::string* pLocalName = nullptr;
+        const std::string* pNamespaceURI = nullptr;
+        const std::string* pPrefix = nullptr;
     };
     static const std::size_t NAME_SLOTS = 256;
-    std::array<std::array<NameSlot, NAME_SLOTS>, 2> _nameSlots{};
+    std::vector<NameSlot> _nameSlots;
+    UInt64 _nameSlotsGeneration = 0;
 };
 
 } // namespace FastInfoset

@@ -15,6 +15,33 @@ namespace FastInfoset
 // 32-bit hashes of table entries.
 UInt32 vocabularyHash(const QualifiedNameEntry& value);
 
+// The last length (0 to 7) octets of a string as one word, in fixed-size
+// loads: a copy of a variable length would be a call.
+inline UInt64 vocabularyTail(const char* data, std::size_t length)
+{
+    UInt64 word = 0;
+    int shift = 0;
+    if (length & 4)
+    {
+        UInt32 v;
+        std::memcpy(&v, data, 4);
+        word = v;
+        data += 4;
+        shift = 32;
+    }
+    if (length & 2)
+    {
+        UInt16 v;
+        std::memcpy(&v, data, 2);
+        word |= static_cast<UInt64>(v) << shift;
+        data += 2;
+        shift += 16;
+    }
+    if (length & 1)
+        word |= static_cast<UInt64>(static_cast<unsigned char>(*data)) << shift;
+    return word;
+}
+
 // The hash of length octets at data, as of the string holding them: eight
 // octets at a time, each word mixed in by a multiplication, the tail read
 // as a shorter word. Inline: writers hash every name and value they write.
@@ -30,9 +57,7 @@ inline UInt32 vocabularyHash(const char* data, std::size_t length)
     }
     if (length > 0)
     {
-        UInt64 w = 0;
-        std::memcpy(&w, data, length);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h = (h ^ vocabularyTail(data, length)) * 0xFF51AFD7ED558CCDull;
         h ^= h >> 32;
     }
     h *= 0xC4CEB9FE1A85EC53ull;
@@ -51,10 +76,7 @@ inline bool sameOctets(const char* a, const char* b, std::size_t n)
         if (x != y)
             return false;
     }
-    UInt64 x = 0, y = 0;
-    std::memcpy(&x, a, n);
-    std::memcpy(&y, b, n);
-    return x == y;
+    return vocabularyTail(a, n) == vocabularyTail(b, n);
 }
 
 inline UInt32 vocabularyHash(const std::string& value)

@@ -58,6 +58,8 @@ public:
     {
         if (i >= _size)
             return nullptr;
+        if (i < FIRST_ROOM)
+            return &_chunks[0][i];
         // Chunk k holds the indexes from FIRST_ROOM * (2^k - 1) on.
         std::size_t k = bitLength((i / FIRST_ROOM) + 1) - 1;
         return &_chunks[k][i - FIRST_ROOM * ((std::size_t(1) << k) - 1)];
@@ -71,10 +73,14 @@ private:
     static std::size_t chunkRoom(std::size_t k) { return FIRST_ROOM << k; }
     static std::size_t bitLength(std::size_t n)
     {
+#if defined(__GNUC__)
+        return n == 0 ? 0 : 8 * sizeof(unsigned long long) - static_cast<std::size_t>(__builtin_clzll(n));
+#else
         std::size_t bits = 0;
         for (; n != 0; n >>= 1)
             ++bits;
         return bits;
+#endif
     }
 
     std::vector<std::vector<T>> _chunks;
