@@ -42,8 +42,8 @@ inline constexpr Form LEN_POS6[] = {{1, 0x0, 1, 1}, {3, 0x2, 2, 8}, {259, 0x3, 2
 const unsigned MAX_INTEGER = 1048576;
 
 // The field of val (at least forms[0].first) in the last form whose first
-// value is not above it: count (at most 39) bits in bits.
-template <std::size_t N> inline void field(const Form (&forms)[N], unsigned val, UInt64& bits, int& count)
+// value is not above it: count (at most 39) bits in bits. Returns true.
+template <std::size_t N> inline bool field(const Form (&forms)[N], unsigned val, UInt64& bits, int& count)
 {
     std::size_t i = N - 1;
     while (i > 0 && val < forms[i].first)
@@ -51,6 +51,7 @@ template <std::size_t N> inline void field(const Form (&forms)[N], unsigned val,
     const Form& f = forms[i];
     bits = (static_cast<UInt64>(f.prefix) << f.valueBits) | (val - f.first);
     count = f.prefixBits + f.valueBits;
+    return true;
 }
 
 // The field of a non-zero integer starting at bit position 1, 2 or 3; false
@@ -59,40 +60,18 @@ inline bool integerField(int pos, unsigned val, UInt64& bits, int& count)
 {
     if (val == 0 || val > MAX_INTEGER)
         return false;
-    switch (pos)
-    {
-    case 1:
-        field(INT_POS1, val, bits, count);
-        return true;
-    case 2:
-        field(INT_POS2, val, bits, count);
-        return true;
-    case 3:
-        field(INT_POS3, val, bits, count);
-        return true;
-    default:
-        return false;
-    }
+    return pos == 1   ? field(INT_POS1, val, bits, count)
+           : pos == 2 ? field(INT_POS2, val, bits, count)
+                      : pos == 3 && field(INT_POS3, val, bits, count);
 }
 
 // The length field of a non-empty octet string starting at bit position 1,
 // 4 or 6; false for other positions.
 inline bool lengthField(int pos, unsigned length, UInt64& bits, int& count)
 {
-    switch (pos)
-    {
-    case 1:
-        field(LEN_POS1, length, bits, count);
-        return true;
-    case 4:
-        field(LEN_POS4, length, bits, count);
-        return true;
-    case 6:
-        field(LEN_POS6, length, bits, count);
-        return true;
-    default:
-        return false;
-    }
+    return pos == 1   ? field(LEN_POS1, length, bits, count)
+           : pos == 4 ? field(LEN_POS4, length, bits, count)
+                      : pos == 6 && field(LEN_POS6, length, bits, count);
 }
 
 } // namespace FieldForms
