@@ -290,9 +290,11 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
     const std::string* pWrittenLocalName = &localName;
     if (!localName.empty() && (qname.empty() || qname == localName))
     {
+        // An element in no namespace has no prefix.
         if (!namespaceURI.empty() && !_namespaces.isMapped(namespaceURI))
             _namespaces.declarePrefix(newPrefix(), namespaceURI);
-        prefix = _namespaces.getPrefix(namespaceURI);
+        if (!namespaceURI.empty())
+            prefix = _namespaces.getPrefix(namespaceURI);
     }
     else if (namespaceURI.empty() && localName.empty() && !qname.empty())
     {
@@ -720,10 +722,8 @@ void FastInfosetWriter::insertEncoding(Encoding* pEncoding)
     _pendingEncodings.push_back(p);
 }
 
-void FastInfosetWriter::handleEncodedData()
+void FastInfosetWriter::writePendingEncodings()
 {
-    if (_pendingEncodings.empty())
-        return;
     _writer.align(false);
     std::vector<Encoding::Ptr> pending;
     pending.swap(_pendingEncodings);

@@ -185,7 +185,13 @@ private:
     void handleNamespaces(const Kivo::XML::Attributes& attributes, NamespaceAttributes& nsAttributes);
     std::string newPrefix();
     void insertEncoding(Encoding* pEncoding);
-    void handleEncodedData();
+    // Writes the typed values waiting for the next event, if any.
+    void handleEncodedData()
+    {
+        if (!_pendingEncodings.empty())
+            writePendingEncodings();
+    }
+    void writePendingEncodings();
     Vocabulary<QualifiedNameEntry>& getQNameVocabulary(bool element);
     bool inCDATA() const { return _states.top() == CDATA; }
     void popState();
