@@ -90,7 +90,7 @@ public:
 
 private:
     static const int BUFFER_SIZE = 4096;
-    // putBits stores eight octets at a time: the room it needs past the end.
+    // putBits stores eight octets at a time: the room it needs.
     static const int SLACK = 8;
 
     template <class T> void writeChecked(T value, int numOfBits, int width)
@@ -107,7 +107,8 @@ private:
     }
 
     // Appends the low numOfBits (1 to 32) bits of value: the held bits and
-    // the field form one word whose whole octets are stored at once.
+    // the field form one word whose whole octets are stored at once (the
+    // octets past them are overwritten by the next store).
     void putBits(UInt64 value, int numOfBits)
     {
         if (_pEnd - _pPos < SLACK)
@@ -146,7 +147,7 @@ private:
     unsigned _partial;
     char* _pPos;
     char* _pEnd;
-    char _buffer[BUFFER_SIZE + SLACK];
+    char _buffer[BUFFER_SIZE];
 };
 
 } // namespace FastInfoset
