@@ -30,6 +30,35 @@ using Kivo::XML::NamespaceSupport;
 namespace
 {
 
+// Whether table holds an entry that base lacks.
+template <class T> bool holdsMore(const Vocabulary<T>& table, const Vocabulary<T>& base)
+{
+    for (unsigned i = 0; i < table.size(); ++i)
+    {
+        bool found = false;
+        base.exists(table.value(i), found);
+        if (!found)
+            return true;
+    }
+    return false;
+}
+
+// Whether vocabulary holds alphabets or entries that base lacks.
+bool holdsMore(const DocumentVocabulary& vocabulary, const DocumentVocabulary& base)
+{
+    if (vocabulary.restrictedAlphabets().alphabets().size() > base.restrictedAlphabets().alphabets().size() ||
+        holdsMore(vocabulary.elementVocabulary(), base.elementVocabulary()) ||
+        holdsMore(vocabulary.attributeVocabulary(), base.attributeVocabulary()))
+        return true;
+    for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CHARACTER_CONTENT_CHUNK; ++id)
+    {
+        auto table = static_cast<DocumentVocabulary::ID>(id);
+        if (holdsMore(vocabulary.vocabulary(table), base.vocabulary(table)))
+            return true;
+    }
+    return false;
+}
+
 // Whether the table string at p (null for none) equals value.
 bool sameString(const std::string* p, const std::string& value)
 {
@@ -72,7 +101,7 @@ FastInfosetWriter::FastInfosetWriter(std::ostream& out)
 FastInfosetWriter::FastInfosetWriter(std::ostream& out, bool writeXMLDeclaration,
                                      const DocumentVocabulary& vocabulary)
     : _writer(out, false), _writeXMLDeclaration(writeXMLDeclaration), _vocabulary(vocabulary),
-      _prefixCounter(0), _externalVocabulary(DocumentVocabulary::VOC_HASH), _maxIndexedStringLength(16)
+      _prefixCounter(0), _maxIndexedStringLength(16)
 {
     _writer.setHolding(true);
     _states.push(UNINITIALIZED);
@@ -81,7 +110,7 @@ FastInfosetWriter::FastInfosetWriter(std::ostream& out, bool writeXMLDeclaration
 FastInfosetWriter::FastInfosetWriter(std::ostream& out, bool writeXMLDeclaration,
                                      DocumentVocabulary::VocabularyImpl impl)
     : _writer(out, false), _writeXMLDeclaration(writeXMLDeclaration), _vocabulary(impl), _prefixCounter(0),
-      _externalVocabulary(DocumentVocabulary::VOC_HASH), _maxIndexedStringLength(16)
+      _maxIndexedStringLength(16)
 {
     _writer.setHolding(true);
     _states.push(UNINITIALIZED);
@@ -102,7 +131,7 @@ void FastInfosetWriter::setDocumentVocabulary(const DocumentVocabulary& vocabula
 
 void FastInfosetWriter::setExternalVocabulary(const std::string& uri, const DocumentVocabulary& vocabulary)
 {
-    _externalVocabulary = vocabulary;
+    _pExternalVocabulary = std::make_unique<DocumentVocabulary>(vocabulary);
     _externalVocabularyURI = uri;
 }
 
@@ -134,13 +163,12 @@ void FastInfosetWriter::startDocument()
 void FastInfosetWriter::writeHeader()
 {
     Encoder::documentPreHeader(_writer, _writeXMLDeclaration);
-    DocumentVocabulary initial = _externalVocabularyURI.empty()
-                                     ? _vocabulary - DocumentVocabulary(DocumentVocabulary::VOC_HASH)
-                                     : _vocabulary - _externalVocabulary;
-    bool hasInitial = !_externalVocabularyURI.empty() || !initial.restrictedAlphabets().alphabets().empty() ||
-                      !initial.elementVocabulary().empty() || !initial.attributeVocabulary().empty();
-    for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CHARACTER_CONTENT_CHUNK; ++id)
-        hasInitial = hasInitial || !initial.vocabulary(static_cast<DocumentVocabulary::ID>(id)).empty();
+    // The initial vocabulary is what the document's vocabulary holds beyond
+    // the external one, or beyond a fresh one; it is worked out only when
+    // there is some.
+    static const DocumentVocabulary FRESH(DocumentVocabulary::VOC_HASH);
+    const DocumentVocabulary& base = _externalVocabularyURI.empty() ? FRESH : *_pExternalVocabulary;
+    bool hasInitial = !_externalVocabularyURI.empty() || holdsMore(_vocabulary, base);
 
     _writer.write(false); // additional data
     _writer.write(hasInitial);
@@ -148,7 +176,7 @@ void FastInfosetWriter::writeHeader()
     _writer.write(!_unparsedEntities.empty());
     _writer.writeBits(3, false); // character encoding scheme, standalone, version
     if (hasInitial)
-        writeInitialVocabulary(initial);
+        writeInitialVocabulary(_vocabulary - base);
     if (!_notations.empty())
         writeNotations();
     if (!_unparsedEntities.empty())

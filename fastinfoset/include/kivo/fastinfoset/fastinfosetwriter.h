@@ -13,6 +13,7 @@
 #include "kivo/xml/lexicalhandler.h"
 #include "kivo/xml/namespacesupport.h"
 
+#include <memory>
 #include <ostream>
 #include <stack>
 #include <string>
@@ -208,7 +209,7 @@ private:
     std::size_t _attributeCount = 0;
     std::vector<Notation> _notations;
     std::vector<UnparsedEntity> _unparsedEntities;
-    DocumentVocabulary _externalVocabulary;
+    std::unique_ptr<DocumentVocabulary> _pExternalVocabulary; // made by setExternalVocabulary
     std::string _externalVocabularyURI;
     EncodingAlgorithm _encodings;
     int _maxIndexedStringLength;
