@@ -11,7 +11,7 @@
 #   One GoogleTest executable <name>, linked against the static variants,
 #   registered with ctest. Its sources are compiled KIVO_TEST_UNITY_BATCH at
 #   a time in one unit, with a precompiled GoogleTest header shared by every
-#   test executable (KIVO_PCH): most of a test's compile time is spent
+#   test executable (KIVO_USE_PCH): most of a test's compile time is spent
 #   on the same headers. ALONE names sources compiled each on its own, for
 #   a source whose file-local names clash with another's; generated sources
 #   always are. A clash shows as a redefinition error when a new source
@@ -35,13 +35,13 @@ set(KIVO_EXPORT_SET KivoTargets)
 set_property(GLOBAL PROPERTY KIVO_DELIVERABLES "")
 
 # The standard headers take about half of the time a source of ours needs
-# to compile: with KIVO_PCH the objects of every library reuse one
+# to compile: with KIVO_USE_PCH the objects of every library reuse one
 # precompiled header of them, those of programs and internal libraries
 # another (kivo_use_pch; the code differs in position independence).
 set(KIVO_STANDARD_HEADERS <algorithm> <atomic> <chrono> <condition_variable> <cstddef> <cstring> <deque>
   <functional> <iostream> <istream> <list> <map> <memory> <mutex> <ostream> <set> <sstream> <string> <thread>
   <utility> <vector>)
-if(KIVO_PCH)
+if(KIVO_USE_PCH)
   file(WRITE ${CMAKE_BINARY_DIR}/kivo_pch.cpp "")
   add_library(kivo_libpch OBJECT ${CMAKE_BINARY_DIR}/kivo_pch.cpp)
   set_target_properties(kivo_libpch PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -55,7 +55,7 @@ endif()
 #   helpers below, never position independent) with the shared precompiled
 #   standard headers.
 function(kivo_use_pch)
-  if(KIVO_PCH)
+  if(KIVO_USE_PCH)
     foreach(target IN LISTS ARGN)
       target_precompile_headers(${target} REUSE_FROM kivo_programpch)
     endforeach()
@@ -109,7 +109,9 @@ function(_kivo_unity target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KIVO_TEST_UNITY_BATCH})
     # A fixture in a source's anonymous namespace is the usual thing in a
     # test; included into a unit with others it is no header's type.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 
@@ -119,7 +121,7 @@ function(kivo_add_library name)
   set(objects ${name}_objects)
   add_library(${objects} OBJECT ${ARG_SOURCES})
   set_target_properties(${objects} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  if(KIVO_PCH)
+  if(KIVO_USE_PCH)
     target_precompile_headers(${objects} REUSE_FROM kivo_libpch)
   endif()
   target_include_directories(${objects} PUBLIC
@@ -164,7 +166,7 @@ function(kivo_add_tests name)
   _kivo_static_links(links ${ARG_LINKS})
   add_executable(${name} ${ARG_SOURCES})
   _kivo_unity(${name} ${ARG_ALONE})
-  if(KIVO_PCH)
+  if(KIVO_USE_PCH)
     target_precompile_headers(${name} REUSE_FROM kivo_testpch)
   endif()
   target_link_libraries(${name} PRIVATE ${links} kivo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
