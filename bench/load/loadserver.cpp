@@ -1,8 +1,8 @@
 // The servers the load script attacks, one per run, on 127.0.0.1:
 //
 //   kivo_loadserver http PORT [MAX_THREADS MAX_QUEUED]
-//       an HTTP server answering every request with "ok", and "/large"
-//       with 64 MB
+//       an HTTP server answering every request with "ok", "/hello.txt"
+//       with "hello, world!" and "/large" with 64 MB
 //   kivo_loadserver drovik PORT
 //       a remote-object TCP listener serving the calculator "calc1"
 //   kivo_loadserver drovik-probe PORT CALLS
@@ -77,8 +77,10 @@ public:
                 body.write(block.data(), static_cast<std::streamsize>(block.size()));
             return;
         }
-        response.setContentLength(2);
-        response.send() << "ok";
+        // The answer of the throughput pair against nginx: 13 octets.
+        const std::string text = request.getURI() == "/hello.txt" ? "hello, world!" : "ok";
+        response.setContentLength(static_cast<std::streamsize>(text.size()));
+        response.send() << text;
     }
 };
 

@@ -111,7 +111,10 @@ HTTPServerConnection::~HTTPServerConnection()
 void HTTPServerConnection::run()
 {
     if (!_pSession)
+    {
         _pSession.reset(new HTTPServerSession(socket(), _pParams));
+        _pSession->giveWayWhen([this] { return connectionsWaiting(); });
+    }
     HTTPServerSession& session = *_pSession;
     // Closes the connection on every way out but a wait for input.
     struct CloseOnExit

@@ -13,6 +13,11 @@ namespace Net
 namespace
 {
 
+// How long a send may make no progress while other connections wait for a
+// worker, and the step in which a stalled send looks whether they do.
+const Timespan::TimeDiff GIVE_WAY_SEND_STALL = 2 * Timespan::SECONDS;
+const Timespan::TimeDiff SEND_STEP = 500 * Timespan::MILLISECONDS;
+
 Timestamp::TimeVal monotonicMicroseconds()
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -27,15 +32,52 @@ HTTPServerSession::HTTPServerSession(const StreamSocket& socket, HTTPServerParam
       _keepAliveTimeout(pParams->getKeepAliveTimeout()),
       _maxKeepAliveRequests(pParams->getMaxKeepAliveRequests()),
       _requestHeadTimeout(pParams->getRequestHeadTimeout()), _sendTimeout(pParams->getSendTimeout()),
-      _headDeadline(0), _idleDeadline(0), _addressesKnown(false)
+      _headDeadline(0), _idleDeadline(0), _addressesKnown(false), _sendFailed(false)
 {
     setTimeout(pParams->getTimeout());
     this->socket().setReceiveTimeout(pParams->getTimeout());
     // Each write of the answer streams is at most a buffer, far less than
-    // the socket's send buffer: a send that makes no progress for the send
-    // timeout means the client takes nothing, and fails with a timeout.
-    if (_sendTimeout > Timespan(0))
-        this->socket().setSendTimeout(_sendTimeout);
+    // the socket's send buffer: a send that makes no progress means the
+    // client takes nothing. It fails with a timeout after a step, and write()
+    // decides whether to try again.
+    this->socket().setSendTimeout(_sendTimeout > Timespan(0) ? std::min(_sendTimeout, Timespan(SEND_STEP))
+                                                             : Timespan(SEND_STEP));
+}
+
+void HTTPServerSession::giveWayWhen(std::function<bool()> othersWaiting)
+{
+    _othersWaiting = std::move(othersWaiting);
+}
+
+int HTTPServerSession::write(const char* buffer, std::streamsize length)
+{
+    // An answer cut short cannot be followed by anything: what is still
+    // flushed of it fails at once, and the connection is not kept.
+    if (_sendFailed)
+        throw TimeoutException("Answer not taken by the client in time");
+    const Timestamp::TimeVal start = monotonicMicroseconds();
+    for (;;)
+    {
+        try
+        {
+            return HTTPSession::write(buffer, length);
+        }
+        catch (const TimeoutException&)
+        {
+            const Timestamp::TimeVal stalled = monotonicMicroseconds() - start;
+            if ((_sendTimeout > Timespan(0) && stalled >= _sendTimeout.totalMicroseconds()) ||
+                (stalled >= GIVE_WAY_SEND_STALL && _othersWaiting && _othersWaiting()))
+            {
+                _sendFailed = true;
+                throw;
+            }
+        }
+        catch (const Exception&)
+        {
+            _sendFailed = true;
+            throw;
+        }
+    }
 }
 
 HTTPServerSession::~HTTPServerSession() {}
@@ -121,7 +163,7 @@ bool HTTPServerSession::hasMoreRequests()
 
 bool HTTPServerSession::canKeepAlive() const
 {
-    return _maxKeepAliveRequests != 0;
+    return _maxKeepAliveRequests != 0 && !_sendFailed;
 }
 
 void HTTPServerSession::requestHeadReceived()

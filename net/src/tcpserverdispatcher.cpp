@@ -19,6 +19,8 @@ namespace
 {
 
 const char* const WORKER_THREAD_NAME = "TCPServerConnection";
+// How long a new connection may wait for room in a full queue.
+const std::chrono::milliseconds ACCEPT_GRACE(1000);
 
 // A connection that waited in the poller and has input now.
 class ResumeNotification : public Notification
@@ -113,6 +115,7 @@ void TCPServerDispatcher::run()
                 ScopedLock<FastMutex> lock(_mutex);
                 --_queuedNew;
             }
+            _queueRoom.notify_one();
             std::unique_ptr<TCPServerConnection> pConnection(
                 _pConnectionFactory->createConnection(pAccepted->socket()));
             KIVO_ASSERT_NOT_NULL(pConnection.get());
@@ -203,8 +206,14 @@ void TCPServerDispatcher::startWorkerIfNeeded()
 
 void TCPServerDispatcher::enqueue(const StreamSocket& socket)
 {
-    ScopedLock<FastMutex> lock(_mutex);
-    if (_queuedNew < _pParams->getMaxQueued())
+    std::unique_lock<FastMutex> lock(_mutex);
+    // A full queue holds the accept thread a moment before it refuses: the
+    // workers take new connections quickly now that none keeps one while
+    // it is idle, and a burst of clients waits in the listen backlog
+    // meanwhile instead of being turned away.
+    _queueRoom.wait_for(lock, ACCEPT_GRACE,
+                        [this] { return _stopped || _queuedNew < _pParams->getMaxQueued(); });
+    if (!_stopped && _queuedNew < _pParams->getMaxQueued())
     {
         ++_queuedNew;
         _queue.enqueueNotification(new TCPConnectionNotification(socket));
@@ -222,6 +231,7 @@ void TCPServerDispatcher::stop()
         ScopedLock<FastMutex> lock(_mutex);
         _stopped = true;
     }
+    _queueRoom.notify_all();
     _pPoller->stop();
     _queue.clear();
     _queue.wakeUpAll();

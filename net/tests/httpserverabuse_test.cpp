@@ -216,6 +216,28 @@ TEST_F(HTTPServerAbuseTest, ClientThatReadsNothingLosesItsConnection)
     EXPECT_NE(std::string::npos, answer(next).find("200 OK"));
 }
 
+TEST_F(HTTPServerAbuseTest, ClientThatReadsNothingGivesWayToAWaitingClient)
+{
+    // Long before the send timeout, the only worker leaves a client that
+    // takes nothing once another client waits.
+    pParams->setSendTimeout(Timespan(60, 0));
+    // A small receive window, so that the answer stalls soon.
+    StreamSocket client(IPAddress::IPv4);
+    client.impl()->setReceiveBufferSize(4096);
+    client.connect(listener.address());
+    const std::string request = "GET /large HTTP/1.1\r\nHost: test\r\n\r\n";
+    client.sendBytes(request.data(), static_cast<int>(request.size()));
+    ASSERT_TRUE(waitUntil([&] { return server->currentConnections() == 1; }));
+    const auto start = Clock::now();
+    StreamSocket next = connect(REQUEST);
+    EXPECT_NE(std::string::npos, answer(next).find("200 OK"));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(largeEnded.load());
+    // The answer was cut short: nothing can follow it on that connection,
+    // which ends; the newcomer's is kept.
+    EXPECT_TRUE(waitUntil([&] { return server->currentConnections() == 1; }));
+}
+
 TEST_F(HTTPServerAbuseTest, IdleAndSlowConnectionsWaitWithoutAWorker)
 {
     // With one worker: kept-alive connections between requests, and

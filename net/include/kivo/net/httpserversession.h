@@ -6,6 +6,8 @@
 #include "kivo/net/socketaddress.h"
 #include "kivo/timestamp.h"
 
+#include <functional>
+
 namespace Kivo
 {
 namespace Net
@@ -34,6 +36,12 @@ public:
     HTTPServerSession(const StreamSocket& socket, HTTPServerParams::Ptr pParams);
     ~HTTPServerSession() override;
 
+    // How to tell whether other connections wait for a worker: while they
+    // do, a client that takes none of an answer for 2 seconds loses its
+    // connection before the send timeout, so that clients that stop reading
+    // cannot hold every worker.
+    void giveWayWhen(std::function<bool()> othersWaiting);
+
     // Ends the deadline of the request head, once it has been read.
     void requestHeadReceived();
 
@@ -46,7 +54,8 @@ public:
 
     // Whether a request arrives, waiting for it as nextRequest() allows.
     bool hasMoreRequests();
-    // Whether the request limit allows a further request after this one.
+    // Whether the request limit allows a further request after this one,
+    // and no answer failed to go out.
     bool canKeepAlive() const;
 
     // The addresses of the connection, asked of the system once.
@@ -57,6 +66,9 @@ protected:
     // While a head is awaited: waits for input until the head's deadline;
     // TimeoutException when none comes.
     void beforeReceive() override;
+    // Sends within the send timeout (TimeoutException when the client takes
+    // nothing for that long), or less while others wait for a worker.
+    int write(const char* buffer, std::streamsize length) override;
 
 private:
     bool _firstRequest;
@@ -73,9 +85,11 @@ private:
     // Monotonic, in microseconds: the end of the wait for a next request
     // whose first byte has not come; 0 otherwise.
     Timestamp::TimeVal _idleDeadline;
+    std::function<bool()> _othersWaiting;
     SocketAddress _clientAddress;
     SocketAddress _serverAddress;
     bool _addressesKnown;
+    bool _sendFailed;
 };
 
 } // namespace Net

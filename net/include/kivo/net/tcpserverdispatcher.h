@@ -45,8 +45,9 @@ public:
     void run() override;
 
     // Queues the connection, or refuses it (closing it) when max queued new
-    // connections wait already. Connections waiting in the poller, and
-    // those queued again after it, do not count: they were accepted before.
+    // connections still wait after a grace of a second. Connections waiting
+    // in the poller, and those queued again after it, do not count: they
+    // were accepted before.
     void enqueue(const StreamSocket& socket);
     // Drops the queued connections and those waiting in the poller, and
     // wakes every waiting worker; does not wait for workers that are serving
@@ -111,6 +112,8 @@ private:
     TCPServerConnectionFactory::Ptr _pConnectionFactory;
     ThreadPool& _threadPool;
     mutable FastMutex _mutex;
+    // Signalled when a new connection leaves the queue.
+    std::condition_variable_any _queueRoom;
     // References for workers started but not yet running, each taken by
     // the worker as it starts.
     std::vector<std::shared_ptr<TCPServerDispatcher>> _startingWorkers;
