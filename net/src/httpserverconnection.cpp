@@ -96,7 +96,7 @@ void sendAsLeft(const HTTPServerRequest& request, HTTPServerResponse& response)
 HTTPServerConnection::HTTPServerConnection(const StreamSocket& socket, HTTPServerParams::Ptr pParams,
                                            HTTPRequestHandlerFactory::Ptr pFactory)
     : TCPServerConnection(socket), _pParams(pParams), _pFactory(pFactory), _stopped(false),
-      _socketClosed(false)
+      _socketClosed(false), _waitingForInput(false)
 {
     KIVO_ASSERT_NOT_NULL(pFactory);
     KIVO_ASSERT_NOT_NULL(pParams);
@@ -128,20 +128,25 @@ void HTTPServerConnection::run()
         }
     } closeOnExit{*this, false};
 
+    // A run after a wait in the server's poller has input.
+    bool inputSignalled = _waitingForInput;
+    _waitingForInput = false;
     while (!_stopped)
     {
-        const HTTPServerSession::RequestState state = session.nextRequest();
+        const HTTPServerSession::RequestState state = session.nextRequest(inputSignalled);
+        inputSignalled = false;
         if (state == HTTPServerSession::NO_MORE_REQUESTS)
             break;
         if (state == HTTPServerSession::REQUEST_AWAITED)
         {
             if (resumeOnInput(session.awaitTime()))
             {
+                _waitingForInput = true;
                 closeOnExit.waiting = true;
                 return;
             }
             // Not run by a server: the wait is this thread's.
-            socket().poll(session.awaitTime(), Socket::SELECT_READ);
+            inputSignalled = socket().poll(session.awaitTime(), Socket::SELECT_READ);
             continue;
         }
         if (!serveRequest(session))

@@ -82,7 +82,7 @@ int HTTPServerSession::write(const char* buffer, std::streamsize length)
 
 HTTPServerSession::~HTTPServerSession() {}
 
-HTTPServerSession::RequestState HTTPServerSession::nextRequest()
+HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignalled)
 {
     if (!connected())
         return NO_MORE_REQUESTS;
@@ -110,11 +110,15 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest()
         }
         _awaiting = true;
     }
+    // A new connection's first request often comes with it: it is looked
+    // for at once.
+    bool look = inputSignalled || _headDeadline != 0;
     try
     {
-        while (!headBuffered())
+        while (look && !headBuffered())
         {
-            const int received = receiveWaiting();
+            const int received = receiveWaiting(inputSignalled);
+            inputSignalled = false;
             if (received == 0)
                 return NO_MORE_REQUESTS;
             if (received < 0)
@@ -145,17 +149,18 @@ Timespan HTTPServerSession::awaitTime() const
 
 bool HTTPServerSession::hasMoreRequests()
 {
+    bool signalled = false;
     for (;;)
     {
-        switch (nextRequest())
+        switch (nextRequest(signalled))
         {
         case REQUEST_READY:
             return true;
         case NO_MORE_REQUESTS:
             return false;
         case REQUEST_AWAITED:
-            // Whatever the poll finds, the next look decides.
-            socket().poll(awaitTime(), Socket::SELECT_READ);
+            // When the poll finds nothing, the next look ends the wait.
+            signalled = socket().poll(awaitTime(), Socket::SELECT_READ);
             break;
         }
     }

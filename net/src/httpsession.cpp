@@ -178,7 +178,7 @@ void HTTPSession::refill()
     _pEnd += std::max(n, 0);
 }
 
-int HTTPSession::receiveWaiting()
+int HTTPSession::receiveWaiting(bool knownReadable)
 {
     if (!_pBuffer)
         _pCurrent = _pEnd = _pBuffer = HTTPBufferAllocator::allocate(HTTPBufferAllocator::BUFFER_SIZE);
@@ -190,7 +190,7 @@ int HTTPSession::receiveWaiting()
         _pEnd = _pBuffer + unread;
     }
     const int space = static_cast<int>(_pBuffer + HTTPBufferAllocator::BUFFER_SIZE - _pEnd);
-    if (space == 0 || !_socket.poll(Timespan(0), Socket::SELECT_READ))
+    if (space == 0 || (!knownReadable && !_socket.poll(Timespan(0), Socket::SELECT_READ)))
         return -1;
     const int n = receive(_pEnd, space);
     _pEnd += std::max(n, 0);

@@ -135,15 +135,18 @@ void TCPServerDispatcher::run()
 void TCPServerDispatcher::serve(std::unique_ptr<TCPServerConnection> pConnection)
 {
     idleWorkerLeaves();
-    pConnection->start();
-    idleWorkerEnters();
-    if (pConnection->_resumeTimeout >= 0)
+    while (pConnection)
     {
+        pConnection->start();
+        if (pConnection->_resumeTimeout < 0)
+            break;
         const auto deadline =
             TCPServerPoller::Clock::now() + std::chrono::microseconds(pConnection->_resumeTimeout);
         pConnection->_resumeTimeout = -1;
-        _pPoller->add(std::move(pConnection), deadline);
+        // Back at once when its input came meanwhile.
+        pConnection = _pPoller->add(std::move(pConnection), deadline);
     }
+    idleWorkerEnters();
 }
 
 bool TCPServerDispatcher::serveReady()
@@ -176,6 +179,10 @@ void TCPServerDispatcher::handBack(std::unique_ptr<TCPServerConnection> pConnect
 
 bool TCPServerDispatcher::workerShouldEnd(bool idle)
 {
+    // A worker that has just served goes on, unless stopped: no lock for
+    // the common case.
+    if (!idle && !_stopped)
+        return false;
     ScopedLock<FastMutex> lock(_mutex);
     if (_stopped || (idle && _currentThreads > 1 && _queue.empty()))
     {

@@ -5,6 +5,7 @@
 #include "kivo/runnable.h"
 #include "kivo/thread.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -36,8 +37,11 @@ public:
     ~TCPServerPoller() override;
 
     // Watches the connection's socket until input arrives or the deadline
-    // passes. After stop() the connection is deleted at once.
-    void add(std::unique_ptr<TCPServerConnection> pConnection, Clock::time_point deadline);
+    // passes. Gives the connection back when its input is there already
+    // (or its socket cannot be watched). After stop() the connection is
+    // deleted at once.
+    std::unique_ptr<TCPServerConnection> add(std::unique_ptr<TCPServerConnection> pConnection,
+                                             Clock::time_point deadline);
     // Ends the thread and deletes the connections still waiting; a
     // connection being handed back meanwhile still reaches the handback.
     void stop();
@@ -62,29 +66,45 @@ private:
         std::uint64_t serial;
         bool operator>(const Deadline& other) const { return when > other.when; }
     };
+    // The waiting connections are spread by descriptor over shards with a
+    // lock each, so that workers parking and taking connections seldom meet.
+    struct Shard
+    {
+        std::mutex mutex;
+        std::unordered_map<int, Waiting> waiting;
+        std::priority_queue<Deadline, std::vector<Deadline>, std::greater<Deadline>> deadlines;
+
+        // Under the lock: takes the connection waiting on fd with the serial
+        // (any serial when 0), removing it; null when there is none.
+        std::unique_ptr<TCPServerConnection> take(int fd, std::uint64_t serial);
+        // Under the lock: drops the deadlines of connections that left, once
+        // they outnumber the waiting ones.
+        void pruneDeadlines();
+    };
+    enum
+    {
+        SHARDS = 16
+    };
 
     void run() override;
-    // Under the lock: takes the connection waiting on fd with the serial (any
-    // serial when 0), removing it; null when there is none.
-    std::unique_ptr<TCPServerConnection> take(int fd, std::uint64_t serial);
+    Shard& shardOf(int fd) { return _shards[fd % SHARDS]; }
     void wake();
-    // Under the lock: the connections of the events that are not the
-    // wake-up, which only the thread drains.
+    // The connections of the events that are not the wake-up, which only
+    // the thread drains.
     void takeEvents(const void* events, int count, bool drainWake,
                     std::vector<std::unique_ptr<TCPServerConnection>>& ready);
-    // Under the lock: drops the deadlines of connections that left, once
-    // they outnumber the waiting ones.
-    void pruneDeadlines();
 
     Handback _handback;
     int _epollFd;
     int _wakeFd;
-    mutable std::mutex _mutex;
-    std::unordered_map<int, Waiting> _waiting;
-    std::priority_queue<Deadline, std::vector<Deadline>, std::greater<Deadline>> _deadlines;
-    std::uint64_t _nextSerial;
+    Shard _shards[SHARDS];
+    std::atomic<std::uint64_t> _nextSerial;
+    // Until when the thread sleeps (steady clock ticks): an earlier
+    // deadline wakes it.
+    std::atomic<Clock::rep> _sleepUntil;
+    std::atomic<bool> _stopped;
+    std::mutex _startMutex;
     bool _started;
-    bool _stopped;
     Thread _thread;
 };
 

@@ -3,6 +3,7 @@
 #include "kivo/net/netexception.h"
 #include "kivo/reportederrors.h"
 
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -40,7 +41,8 @@ int checked(int rc, const char* what)
 TCPServerPoller::TCPServerPoller(Handback handback)
     : _handback(std::move(handback)),
       _epollFd(checked(::epoll_create1(EPOLL_CLOEXEC), "cannot create epoll")),
-      _wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), _nextSerial(1), _started(false), _stopped(false)
+      _wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), _nextSerial(1), _sleepUntil(0), _stopped(false),
+      _started(false)
 {
     if (_wakeFd < 0)
     {
@@ -61,81 +63,97 @@ TCPServerPoller::~TCPServerPoller()
     ::close(_epollFd);
 }
 
-void TCPServerPoller::add(std::unique_ptr<TCPServerConnection> pConnection, Clock::time_point deadline)
+std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPServerConnection> pConnection,
+                                                          Clock::time_point deadline)
 {
     const int fd = pConnection->_socket.impl()->sockfd();
-    std::unique_lock<std::mutex> lock(_mutex);
     if (_stopped || fd < 0)
-    {
-        lock.unlock();
-        pConnection.reset();
-        return;
-    }
-    const std::uint64_t serial = _nextSerial++;
-    const bool earliest = _deadlines.empty() || deadline < _deadlines.top().when;
-    _waiting[fd] = Waiting{std::move(pConnection), deadline, serial};
-    _deadlines.push(Deadline{deadline, fd, serial});
-    pruneDeadlines();
+        return nullptr;
     if (!_started)
     {
-        _started = true;
-        _thread.start(*this);
+        std::lock_guard<std::mutex> lock(_startMutex);
+        if (!_started && !_stopped)
+        {
+            _thread.start(*this);
+            _started = true;
+        }
     }
-    // One-shot: the socket is watched until it first reports, then left
-    // registered but silent, so that waiting again needs one call only. A
-    // closed socket leaves the epoll set by itself.
-    epoll_event event{};
-    event.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
-    event.data.u64 = std::uint64_t(fd);
-    if (::epoll_ctl(_epollFd, EPOLL_CTL_MOD, fd, &event) < 0 &&
-        (errno != ENOENT || ::epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event) < 0))
+    const std::uint64_t serial = _nextSerial++;
+    const bool registered = pConnection->_inPoller;
+    pConnection->_inPoller = true;
+    Shard& shard = shardOf(fd);
     {
-        // Not watchable: handed back as ready, so that the connection finds
-        // out what is wrong with its socket on a worker.
-        std::unique_ptr<TCPServerConnection> pFailed = take(fd, serial);
-        lock.unlock();
-        _handback(std::move(pFailed), true);
-        return;
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        // stop() sets the flag before it empties the shards: a connection
+        // added after that is deleted here (on leaving), none is left over.
+        if (_stopped)
+            return nullptr;
+        shard.waiting[fd] = Waiting{std::move(pConnection), deadline, serial};
+        shard.deadlines.push(Deadline{deadline, fd, serial});
+        shard.pruneDeadlines();
     }
-    lock.unlock();
-    if (earliest)
+    if (deadline.time_since_epoch().count() < _sleepUntil.load())
         wake();
+    if (!registered)
+    {
+        // Edge-triggered and registered once for the connection's life, so
+        // that waiting again costs no call on the shared epoll set, whose
+        // lock the workers would meet at. Input already there reports at
+        // once. A closed socket leaves the set by itself.
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+        event.data.u64 = std::uint64_t(fd);
+        if (::epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event) == 0)
+            return nullptr;
+    }
+    else
+    {
+        // Input that came while the connection was away reported no edge to
+        // anyone; what comes from now on does. The connection is not
+        // touched: another worker may have it already.
+        struct pollfd pfd = {fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 0) == 0)
+            return nullptr;
+    }
+    // Input is there, or the socket cannot be watched (then the connection
+    // finds out what is wrong with it on a worker): handed straight back,
+    // unless an event or stop() has taken it meanwhile.
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    return shard.take(fd, serial);
 }
 
 void TCPServerPoller::stop()
 {
-    std::unordered_map<int, Waiting> waiting;
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        if (_stopped)
-            return;
-        _stopped = true;
-    }
+    if (_stopped.exchange(true))
+        return;
     wake();
-    _thread.join();
     {
-        std::lock_guard<std::mutex> lock(_mutex);
-        waiting.swap(_waiting);
-        _deadlines = decltype(_deadlines)();
+        std::lock_guard<std::mutex> lock(_startMutex);
+        if (_started)
+            _thread.join();
     }
-    // The connections are deleted here, outside the lock, closing their
-    // sockets.
+    for (Shard& shard : _shards)
+    {
+        std::unordered_map<int, Waiting> waiting;
+        {
+            std::lock_guard<std::mutex> lock(shard.mutex);
+            waiting.swap(shard.waiting);
+            shard.deadlines = decltype(shard.deadlines)();
+        }
+        // The connections are deleted here, outside the lock, closing their
+        // sockets.
+    }
 }
 
 int TCPServerPoller::size() const
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    return int(_waiting.size());
-}
-
-std::unique_ptr<TCPServerConnection> TCPServerPoller::take(int fd, std::uint64_t serial)
-{
-    auto it = _waiting.find(fd);
-    if (it == _waiting.end() || (serial != 0 && it->second.serial != serial))
-        return nullptr;
-    std::unique_ptr<TCPServerConnection> pConnection = std::move(it->second.pConnection);
-    _waiting.erase(it);
-    return pConnection;
+    int count = 0;
+    for (const Shard& shard : _shards)
+    {
+        std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(shard.mutex));
+        count += int(shard.waiting.size());
+    }
+    return count;
 }
 
 std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeReady()
@@ -144,11 +162,7 @@ std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeReady()
     epoll_event events[MAX_READY_TAKEN];
     // Each one-shot event goes to one caller only, this or the thread.
     const int count = ::epoll_wait(_epollFd, events, MAX_READY_TAKEN, 0);
-    if (count > 0)
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        takeEvents(events, count, false, ready);
-    }
+    takeEvents(events, count, false, ready);
     return ready;
 }
 
@@ -169,20 +183,33 @@ void TCPServerPoller::takeEvents(const void* pEvents, int count, bool drainWake,
             }
             continue;
         }
-        if (auto pConnection = take(int(events[i].data.u64), 0))
+        const int fd = int(events[i].data.u64);
+        Shard& shard = shardOf(fd);
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        if (auto pConnection = shard.take(fd, 0))
             ready.push_back(std::move(pConnection));
     }
 }
 
-void TCPServerPoller::pruneDeadlines()
+std::unique_ptr<TCPServerConnection> TCPServerPoller::Shard::take(int fd, std::uint64_t serial)
 {
-    if (_deadlines.size() <= 2 * _waiting.size() + 64)
+    auto it = waiting.find(fd);
+    if (it == waiting.end() || (serial != 0 && it->second.serial != serial))
+        return nullptr;
+    std::unique_ptr<TCPServerConnection> pConnection = std::move(it->second.pConnection);
+    waiting.erase(it);
+    return pConnection;
+}
+
+void TCPServerPoller::Shard::pruneDeadlines()
+{
+    if (deadlines.size() <= 2 * waiting.size() + 64)
         return;
     std::vector<Deadline> live;
-    live.reserve(_waiting.size());
-    for (const auto& entry : _waiting)
+    live.reserve(waiting.size());
+    for (const auto& entry : waiting)
         live.push_back(Deadline{entry.second.deadline, entry.first, entry.second.serial});
-    _deadlines = decltype(_deadlines)(std::greater<Deadline>(), std::move(live));
+    deadlines = decltype(deadlines)(std::greater<Deadline>(), std::move(live));
 }
 
 void TCPServerPoller::wake()
@@ -197,34 +224,35 @@ void TCPServerPoller::run()
     epoll_event events[MAX_EVENTS];
     std::vector<std::unique_ptr<TCPServerConnection>> ready;
     std::vector<std::unique_ptr<TCPServerConnection>> expired;
-    for (;;)
+    while (!_stopped)
     {
-        int waitMs = MAX_WAIT_MS;
+        Clock::time_point now = Clock::now();
+        Clock::time_point until = now + std::chrono::milliseconds(MAX_WAIT_MS);
+        for (Shard& shard : _shards)
         {
-            std::lock_guard<std::mutex> lock(_mutex);
-            if (_stopped)
-                return;
-            if (!_deadlines.empty())
-            {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    _deadlines.top().when - Clock::now());
-                // Rounded up, so that a deadline is not polled for in a loop
-                // of zero waits just before it.
-                waitMs = int(std::clamp<std::chrono::milliseconds::rep>(left.count() + 1, 0, MAX_WAIT_MS));
-            }
+            std::lock_guard<std::mutex> lock(shard.mutex);
+            if (!shard.deadlines.empty())
+                until = std::min(until, shard.deadlines.top().when);
         }
-        const int count = ::epoll_wait(_epollFd, events, MAX_EVENTS, waitMs);
+        _sleepUntil = until.time_since_epoch().count();
+        // Rounded up, so that a deadline is not polled for in a loop of zero
+        // waits just before it.
+        const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+        const int count =
+            ::epoll_wait(_epollFd, events, MAX_EVENTS, int(std::max<decltype(waitMs)>(waitMs, 0)));
+        _sleepUntil = 0;
+        if (_stopped)
+            return;
+        takeEvents(events, count, true, ready);
+        now = Clock::now();
+        for (Shard& shard : _shards)
         {
-            std::lock_guard<std::mutex> lock(_mutex);
-            if (_stopped)
-                return;
-            takeEvents(events, std::max(count, 0), true, ready);
-            const Clock::time_point now = Clock::now();
-            while (!_deadlines.empty() && _deadlines.top().when <= now)
+            std::lock_guard<std::mutex> lock(shard.mutex);
+            while (!shard.deadlines.empty() && shard.deadlines.top().when <= now)
             {
-                const Deadline due = _deadlines.top();
-                _deadlines.pop();
-                if (auto pConnection = take(due.fd, due.serial))
+                const Deadline due = shard.deadlines.top();
+                shard.deadlines.pop();
+                if (auto pConnection = shard.take(due.fd, due.serial))
                 {
                     ::epoll_ctl(_epollFd, EPOLL_CTL_DEL, due.fd, nullptr);
                     expired.push_back(std::move(pConnection));

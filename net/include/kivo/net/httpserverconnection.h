@@ -68,6 +68,7 @@ private:
     bool _socketClosed;
     // Made by the first run; kept while the connection waits for input.
     std::unique_ptr<HTTPServerSession> _pSession;
+    bool _waitingForInput;
 };
 
 } // namespace Net

@@ -48,7 +48,10 @@ public:
     // Takes what input is there, without waiting, and tells whether the next
     // request can be read: the first within the head timeout, later ones
     // only while keep-alive is on and the request limit is not reached.
-    RequestState nextRequest();
+    // Right after an answer only what is buffered counts (the client is
+    // seldom that quick, and a wait finds out cheaper than a look); with
+    // inputSignalled, a wait has just said that input is there.
+    RequestState nextRequest(bool inputSignalled = false);
     // While a request is awaited: how long input may still take to come.
     Timespan awaitTime() const;
 

@@ -54,6 +54,8 @@ private:
     TCPServerDispatcher* _pDispatcher = nullptr;
     // Set by resumeOnInput for the run that calls it; negative: not asked.
     Timespan::TimeDiff _resumeTimeout = -1;
+    // Whether the socket is in the poller's set (it stays there once in).
+    bool _inPoller = false;
 };
 
 } // namespace Net

@@ -108,7 +108,8 @@ private:
     int _refusedConnections;
     // New connections in the queue, against max queued.
     int _queuedNew;
-    bool _stopped;
+    // Read without the mutex on every turn of a worker.
+    std::atomic<bool> _stopped;
     TCPServerConnectionFactory::Ptr _pConnectionFactory;
     ThreadPool& _threadPool;
     mutable FastMutex _mutex;
