@@ -79,8 +79,20 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
         }
     }
     const std::uint64_t serial = _nextSerial++;
-    const bool registered = pConnection->_inPoller;
-    pConnection->_inPoller = true;
+    if (!pConnection->_inPoller)
+    {
+        // Edge-triggered and registered once for the connection's life, so
+        // that waiting again costs no call on the shared epoll set, whose
+        // lock the workers would meet at. A closed socket leaves the set by
+        // itself. One that cannot be watched goes back, to find out on a
+        // worker what is wrong with it.
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+        event.data.u64 = std::uint64_t(fd);
+        if (::epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event) < 0)
+            return pConnection;
+        pConnection->_inPoller = true;
+    }
     Shard& shard = shardOf(fd);
     {
         std::lock_guard<std::mutex> lock(shard.mutex);
@@ -91,35 +103,17 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
         shard.waiting[fd] = Waiting{std::move(pConnection), deadline, serial};
         shard.deadlines.push(Deadline{deadline, fd, serial});
         shard.pruneDeadlines();
+        // Input that came while the connection was away (or before it was
+        // in its shard) reported no edge that found it; what comes from now
+        // on does. Looked at under the lock, which keeps the connection
+        // from expiring and closing meanwhile; it goes straight back.
+        struct pollfd pfd = {fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 0) != 0)
+            return shard.take(fd, serial);
     }
     if (deadline.time_since_epoch().count() < _sleepUntil.load())
         wake();
-    if (!registered)
-    {
-        // Edge-triggered and registered once for the connection's life, so
-        // that waiting again costs no call on the shared epoll set, whose
-        // lock the workers would meet at. Input already there reports at
-        // once. A closed socket leaves the set by itself.
-        epoll_event event{};
-        event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
-        event.data.u64 = std::uint64_t(fd);
-        if (::epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event) == 0)
-            return nullptr;
-    }
-    else
-    {
-        // Input that came while the connection was away reported no edge to
-        // anyone; what comes from now on does. The connection is not
-        // touched: another worker may have it already.
-        struct pollfd pfd = {fd, POLLIN, 0};
-        if (::poll(&pfd, 1, 0) == 0)
-            return nullptr;
-    }
-    // Input is there, or the socket cannot be watched (then the connection
-    // finds out what is wrong with it on a worker): handed straight back,
-    // unless an event or stop() has taken it meanwhile.
-    std::lock_guard<std::mutex> lock(shard.mutex);
-    return shard.take(fd, serial);
+    return nullptr;
 }
 
 void TCPServerPoller::stop()
