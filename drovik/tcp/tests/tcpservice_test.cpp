@@ -10,8 +10,8 @@
 #include "kivo/exception.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
-#include "tcptestsupport.h"
 #include "servedcalculator.h"
+#include "tcptestsupport.h"
 #include "testservice.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace Kivo::Drovik;
@@ -116,7 +117,8 @@ TEST_F(TCPServiceTest, CallsAndFaultsTravelOverOneSharedConnection)
     {
         threads.emplace_back(new Kivo::Thread);
         threads.back()->start(
-            [](void* p) {
+            [](void* p)
+            {
                 auto* pArgs = static_cast<Args*>(p);
                 AutoPtr<CalculatorProxy> pOwn = pArgs->pTest->proxy(pArgs->pTest->uri);
                 for (int n = 0; n < 20; ++n)
@@ -145,11 +147,22 @@ public:
     Int32 add(Int32 a, Int32 b) override
     {
         const TCP::ServerTransport* pTransport = TCP::ServerTransport::current();
-        peer = pTransport ? pTransport->clientAddress().toString() : "none";
+        std::lock_guard<std::mutex> lock(_mutex);
+        _peer = pTransport ? pTransport->clientAddress().toString() : "none";
         return CalculatorRemoteObject::add(a, b);
     }
 
-    std::string peer;
+    // Written on the server's thread; the reply that follows over the socket
+    // orders it for the caller, but not for the thread checker.
+    std::string peer() const
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _peer;
+    }
+
+private:
+    mutable std::mutex _mutex;
+    std::string _peer;
 };
 
 } // namespace
@@ -160,10 +173,10 @@ TEST_F(TCPServiceTest, ServedCallSeesItsPeer)
     std::string recorderURI = ORB::instance().registerObject(pRecorder, pServed->listenerId);
     EXPECT_EQ(proxy(recorderURI, "calc2")->add(1, 2), 3);
     TCP::Connection::Ptr pConnection = clientManager.getConnection(Kivo::URI(recorderURI));
-    EXPECT_EQ(pRecorder->peer, pConnection->localAddress().toString());
+    EXPECT_EQ(pRecorder->peer(), pConnection->localAddress().toString());
     // Outside a served message there is no current transport.
     pRecorder->add(0, 0);
-    EXPECT_EQ(pRecorder->peer, "none");
+    EXPECT_EQ(pRecorder->peer(), "none");
 }
 
 TEST_F(TCPServiceTest, LargeCompressedMessagesGoThrough)
@@ -180,7 +193,8 @@ TEST_F(TCPServiceTest, LargeCompressedMessagesGoThrough)
 TEST_F(TCPServiceTest, UnknownObjectGetsAFaultAndTheServerLogsIt)
 {
     LogRecorder log("Drovik.TCP.ServerTransport");
-    AutoPtr<CalculatorProxy> pProxy = proxy("drovik.tcp://" + pListener->endPoint() + "/tcp/Calculator/nothing", "nothing");
+    AutoPtr<CalculatorProxy> pProxy =
+        proxy("drovik.tcp://" + pListener->endPoint() + "/tcp/Calculator/nothing", "nothing");
     try
     {
         pProxy->add(1, 2);
@@ -198,7 +212,8 @@ TEST_F(TCPServiceTest, OneWayMessagesAreServedWithoutReply)
 {
     AutoPtr<CalculatorProxy> pProxy = proxy(uri);
     Transport& transport = pProxy->drovik__transport();
-    Serializer& ser = transport.beginMessage("calc1", Calculator::TYPE_ID, "add", SerializerBase::MESSAGE_REQUEST);
+    Serializer& ser =
+        transport.beginMessage("calc1", Calculator::TYPE_ID, "add", SerializerBase::MESSAGE_REQUEST);
     ser.serializeMessageBegin("add", SerializerBase::MESSAGE_REQUEST);
     ser.serialize("a", Int32(1));
     ser.serialize("b", Int32(2));
@@ -214,7 +229,8 @@ TEST_F(TCPServiceTest, ObjectIdWithHashGoesToSubscribersAndUnknownOnesGetAFault)
     AutoPtr<TCP::Transport> pTransport = new TCP::Transport(clientManager);
     TCP::Transport& transport = *pTransport;
     transport.connect(uri);
-    Serializer& ser = transport.beginRequest("calc1#7", Calculator::TYPE_ID, "ev", SerializerBase::MESSAGE_REQUEST);
+    Serializer& ser =
+        transport.beginRequest("calc1#7", Calculator::TYPE_ID, "ev", SerializerBase::MESSAGE_REQUEST);
     ser.serializeMessageBegin("ev", SerializerBase::MESSAGE_REQUEST);
     ser.serializeMessageEnd("ev", SerializerBase::MESSAGE_REQUEST);
     LogRecorder log("Drovik.TCP.ServerTransport");
@@ -247,7 +263,8 @@ TEST_F(TCPServiceTest, MalformedRequestEndsTheReplyAtOnceInsteadOfHanging)
     std::string rest;
     std::getline(reply, rest, '\0');
     EXPECT_TRUE(reply.eof());
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_LT(waited.count(), 10000);
     pConnection->releaseChannel(channel);
     // The connection serves the next call normally.
@@ -368,7 +385,8 @@ TEST(TCPListenerTest, NamesObjectsAndHandlesNoURIDirectly)
     Kivo::ThreadPool pool("listener", 1, 4);
     TCP::ConnectionManager manager(pool);
     AutoPtr<TCP::Listener> pListener = new TCP::Listener("0.0.0.0:0", manager);
-    EXPECT_EQ(pListener->createURI("TimeService", "TheClock"), "drovik.tcp://0.0.0.0:0/tcp/TimeService/TheClock");
+    EXPECT_EQ(pListener->createURI("TimeService", "TheClock"),
+              "drovik.tcp://0.0.0.0:0/tcp/TimeService/TheClock");
     EXPECT_FALSE(pListener->handlesURI(pListener->createURI("TimeService", "TheClock")));
     EXPECT_EQ(pListener->protocol(), "tcp");
     pListener->start();
@@ -427,10 +445,12 @@ TEST_F(TCPTransportFrameTest, OneWayCompressedMessageFlagsEveryFrame)
     writeCall(pTransport->beginMessage("calc1", "Calculator", "add", SerializerBase::MESSAGE_REQUEST),
               SerializerBase::MESSAGE_REQUEST);
     pTransport->sendMessage("calc1", "Calculator", "add", SerializerBase::MESSAGE_REQUEST);
-    ASSERT_TRUE(waitUntil([&] {
-        auto frames = pRecorder->frames();
-        return !frames.empty() && (frames.back().flags & TCP::FRAME_FLAG_EOM) != 0;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&]
+        {
+            auto frames = pRecorder->frames();
+            return !frames.empty() && (frames.back().flags & TCP::FRAME_FLAG_EOM) != 0;
+        }));
     for (const auto& frame : pRecorder->frames())
     {
         EXPECT_EQ(frame.type, TCP::FRAME_TYPE_REQU);
@@ -447,10 +467,12 @@ TEST_F(TCPTransportFrameTest, EventNamesItsSubscriptionAndSilentPeerTimesOut)
     Serializer& ser = pTransport->beginRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_EVENT);
     writeCall(ser, SerializerBase::MESSAGE_EVENT);
     auto start = std::chrono::steady_clock::now();
-    Deserializer& deser = pTransport->sendRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_EVENT);
+    Deserializer& deser =
+        pTransport->sendRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_EVENT);
     std::string name;
     EXPECT_THROW(deser.findMessage(name), DeserializerException);
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_LE(waited.count(), 5000);
     pTransport->endRequest();
 
