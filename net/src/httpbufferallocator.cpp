@@ -18,8 +18,11 @@ enum
 
 MemoryPool& bufferPool()
 {
-    static MemoryPool pool(HTTPBufferAllocator::BUFFER_SIZE, PREALLOCATED_BUFFERS);
-    return pool;
+    // Never destroyed: a server thread may still give a buffer back (its
+    // own cache among them, as it ends) while the program's static objects
+    // are being destroyed at exit.
+    static MemoryPool* const pPool = new MemoryPool(HTTPBufferAllocator::BUFFER_SIZE, PREALLOCATED_BUFFERS);
+    return *pPool;
 }
 
 // Creates the pool with its ready blocks while the program starts, not on
