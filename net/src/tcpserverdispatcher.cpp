@@ -19,6 +19,9 @@ namespace
 {
 
 const char* const WORKER_THREAD_NAME = "TCPServerConnection";
+// How long a worker with nothing queued waits for a connection's input
+// before it leaves the connection to the poller.
+const std::chrono::microseconds LINGER(200);
 // How long a new connection may wait for room in a full queue.
 const std::chrono::milliseconds ACCEPT_GRACE(1000);
 
@@ -41,7 +44,7 @@ private:
 TCPServerDispatcher::TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactory, ThreadPool& threadPool,
                                          TCPServerParams::Ptr pParams)
     : _pParams(pParams), _currentThreads(0), _totalConnections(0), _currentConnections(0),
-      _maxConcurrentConnections(0), _refusedConnections(0), _queuedNew(0), _stopped(false),
+      _maxConcurrentConnections(0), _refusedConnections(0), _queuedNew(0), _stopped(false), _queued(0),
       _pConnectionFactory(pFactory), _threadPool(threadPool), _pIdleWorkers(std::make_shared<IdleWorkers>())
 {
     KIVO_ASSERT_NOT_NULL(pFactory.get());
@@ -103,6 +106,8 @@ void TCPServerDispatcher::run()
         if (!pNotification && !servedReady)
             pNotification = _queue.waitDequeueNotification(idleTime);
         const bool timedOut = !pNotification && !servedReady;
+        if (pNotification)
+            --_queued;
         if (auto* pResumed = dynamic_cast<ResumeNotification*>(pNotification.get()))
         {
             std::unique_ptr<TCPServerConnection> pConnection = pResumed->take();
@@ -143,6 +148,11 @@ void TCPServerDispatcher::serve(std::unique_ptr<TCPServerConnection> pConnection
         const auto deadline =
             TCPServerPoller::Clock::now() + std::chrono::microseconds(pConnection->_resumeTimeout);
         pConnection->_resumeTimeout = -1;
+        // With nothing queued, the worker waits a moment for the client's
+        // next bytes itself: a client that answers at once is served again
+        // without two thread hand-offs through the poller.
+        if (_queued == 0 && TCPServerPoller::inputWithin(*pConnection, LINGER))
+            continue;
         // Back at once when its input came meanwhile.
         pConnection = _pPoller->add(std::move(pConnection), deadline);
     }
@@ -223,6 +233,7 @@ void TCPServerDispatcher::enqueue(const StreamSocket& socket)
     if (!_stopped && _queuedNew < _pParams->getMaxQueued())
     {
         ++_queuedNew;
+        ++_queued;
         _queue.enqueueNotification(new TCPConnectionNotification(socket));
         startWorkerIfNeeded();
     }
@@ -241,6 +252,7 @@ void TCPServerDispatcher::stop()
     _queueRoom.notify_all();
     _pPoller->stop();
     _queue.clear();
+    _queued = 0;
     _queue.wakeUpAll();
 }
 

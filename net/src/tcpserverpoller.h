@@ -47,6 +47,9 @@ public:
     void stop();
     // Connections waiting now.
     int size() const;
+    // Whether input arrives on the connection's socket within the time,
+    // waiting on the calling thread.
+    static bool inputWithin(TCPServerConnection& connection, std::chrono::microseconds time);
     // For a worker with nothing queued: the connections whose input has
     // arrived, taken without waiting and without the poller's thread, so
     // that a busy server passes no connection through that thread.

@@ -150,6 +150,13 @@ int TCPServerPoller::size() const
     return count;
 }
 
+bool TCPServerPoller::inputWithin(TCPServerConnection& connection, std::chrono::microseconds time)
+{
+    struct pollfd pfd = {connection._socket.impl()->sockfd(), POLLIN, 0};
+    const struct timespec timeout = {0, long(time.count()) * 1000};
+    return ::ppoll(&pfd, 1, &timeout, nullptr) > 0;
+}
+
 std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeReady()
 {
     std::vector<std::unique_ptr<TCPServerConnection>> ready;

@@ -110,6 +110,8 @@ private:
     int _queuedNew;
     // Read without the mutex on every turn of a worker.
     std::atomic<bool> _stopped;
+    // Notifications in the queue, read without its lock.
+    std::atomic<int> _queued;
     TCPServerConnectionFactory::Ptr _pConnectionFactory;
     ThreadPool& _threadPool;
     mutable FastMutex _mutex;
