@@ -183,6 +183,7 @@ void TCPServerDispatcher::handBack(std::unique_ptr<TCPServerConnection> pConnect
         pConnection.reset();
         return;
     }
+    ++_queued;
     _queue.enqueueNotification(new ResumeNotification(std::move(pConnection)));
     startWorkerIfNeeded();
 }
