@@ -61,8 +61,11 @@ std::ostream& HTTPServerResponseImpl::send()
     {
         // Head and body share one buffer, so a small answer leaves in one
         // write; the stream takes exactly the head and the declared body.
-        // The head is formatted once, to know its length.
-        std::ostringstream head;
+        // The head is formatted once, to know its length, in a stream each
+        // thread keeps (making a stream per answer costs more than the head).
+        thread_local std::ostringstream head;
+        head.str(std::string());
+        head.clear();
         write(head);
         const std::string text = head.str();
         Int64 length = Int64(text.size());
