@@ -7,6 +7,7 @@
 #include "kivo/drovik/tcp/transport.h"
 #include "kivo/drovik/tcp/transportfactory.h"
 #include "kivo/drovik/transportfactorymanager.h"
+#include "kivo/event.h"
 #include "kivo/exception.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace Kivo::Drovik;
@@ -166,6 +168,48 @@ private:
 };
 
 } // namespace
+
+TEST_F(TCPServiceTest, SlowCallHoldsUpNoOtherCallOnItsConnection)
+{
+    // "hold" returns a once the test lets it; meanwhile other calls on the
+    // same connection are served.
+    // Owned by the handler: the serving thread may still be leaving the
+    // wait when the test ends.
+    auto pRelease = std::make_shared<Kivo::Event>();
+    pServed->pSkeleton->addHandler(
+        "hold", new Kivo::Drovik::Test::CalculatorMethodHandler("hold",
+                                                                [pRelease](Calculator&, Int32 a, Int32)
+                                                                {
+                                                                    pRelease->tryWait(10000);
+                                                                    return a;
+                                                                }));
+    Int32 held = 0;
+    std::thread slow(
+        [&]
+        {
+            AutoPtr<TCP::Transport> pTransport = new TCP::Transport(clientManager);
+            pTransport->connect(uri);
+            Serializer& ser = pTransport->beginRequest("calc1", Calculator::TYPE_ID, "hold",
+                                                       SerializerBase::MESSAGE_REQUEST);
+            ser.serializeMessageBegin("hold", SerializerBase::MESSAGE_REQUEST);
+            ser.serialize("a", Int32(7));
+            ser.serialize("b", Int32(0));
+            ser.serializeMessageEnd("hold", SerializerBase::MESSAGE_REQUEST);
+            Deserializer& deser = pTransport->sendRequest("calc1", Calculator::TYPE_ID, "hold",
+                                                          SerializerBase::MESSAGE_REQUEST);
+            deser.deserializeMessageBegin("holdReply", SerializerBase::MESSAGE_REPLY);
+            deser.deserialize(SerializerBase::RETURN_PARAM, true, held);
+            deser.deserializeMessageEnd("holdReply", SerializerBase::MESSAGE_REPLY);
+            pTransport->endRequest();
+        });
+    ASSERT_TRUE(waitUntil([&] { return serverManager.threadPool().used() > 0; }));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(proxy(uri)->add(2, 3), 5);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    pRelease->set();
+    slow.join();
+    EXPECT_EQ(held, 7);
+}
 
 TEST_F(TCPServiceTest, ServedCallSeesItsPeer)
 {
@@ -364,20 +408,66 @@ TEST_F(TCPServiceTest, SilentPeersAreClosedAfterTheHandshakeAndIdleTimeouts)
     }
 }
 
-TEST_F(TCPServiceTest, PeerThatOnlyShakesHandsGivesWayToAQueuedClient)
+// One connection thread: a connection holds it while it is busy, and
+// gives way to a queued client once it has been idle for a while.
+class OneConnectionThreadTest : public TCPServiceTest
 {
-    // One connection thread: a peer that shakes hands and then says nothing
-    // holds it only until another client waits for it.
-    Kivo::Net::TCPServerParams::Ptr pParams(new Kivo::Net::TCPServerParams);
-    pParams->setMaxThreads(1);
-    pServed.reset();
-    pServed.reset(new ServedCalculator(clientManager, serverManager, pParams));
-    pListener = pServed->pListener;
-    uri = pServed->uri;
+public:
+    void SetUp() override
+    {
+        Kivo::Net::TCPServerParams::Ptr pParams(new Kivo::Net::TCPServerParams);
+        pParams->setMaxThreads(1);
+        pServed.reset(new ServedCalculator(clientManager, serverManager, pParams));
+        pListener = pServed->pListener;
+        pObject = pServed->pObject;
+        uri = pServed->uri;
+        pListener->setGiveWayTimeout(Kivo::Timespan(0, 200000));
+    }
+};
+
+TEST_F(OneConnectionThreadTest, PeerThatOnlyShakesHandsGivesWayToAQueuedClient)
+{
     SilentPeer peer(pListener->endPoint(), true);
     ASSERT_EQ(PLAIN_HELO, peer.receive(PLAIN_HELO.size()));
     EXPECT_EQ(proxy(uri)->add(2, 3), 5);
+    // Closed without a goodbye.
     EXPECT_EQ("", peer.receive(1));
+}
+
+TEST_F(OneConnectionThreadTest, IdleUsedConnectionSaysGoodbyeToLetAQueuedClientIn)
+{
+    AutoPtr<CalculatorProxy> pProxy = proxy(uri);
+    EXPECT_EQ(pProxy->add(1, 1), 2);
+    TCP::Connection::Ptr pUsed = clientManager.getConnection(Kivo::URI(uri));
+    // Not while nobody waits.
+    Kivo::Thread::sleep(400);
+    EXPECT_EQ(pUsed->state(), TCP::Connection::STATE_ESTABLISHED);
+
+    SilentPeer queued(pListener->endPoint(), true);
+    EXPECT_EQ(PLAIN_HELO, queued.receive(PLAIN_HELO.size()));
+    EXPECT_TRUE(waitUntil([&] { return pUsed->state() == TCP::Connection::STATE_CLOSED; }));
+    // The next call opens a new connection once the silent peer gives way.
+    EXPECT_EQ(pProxy->add(2, 3), 5);
+}
+
+TEST_F(OneConnectionThreadTest, ConnectionWithAMessageInProgressKeepsItsThread)
+{
+    // A request whose first frame has left and whose rest (the rest of
+    // the method name) is still to come.
+    AutoPtr<TCP::Transport> pTransport = new TCP::Transport(clientManager);
+    pTransport->connect(uri);
+    Serializer& ser = pTransport->beginRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_REQUEST);
+    ser.serializeMessageBegin(std::string(2000, 'n'), SerializerBase::MESSAGE_REQUEST);
+    TCP::Connection::Ptr pUsed = clientManager.getConnection(Kivo::URI(uri));
+
+    SilentPeer queued(pListener->endPoint(), true);
+    queued.socket.setReceiveTimeout(Kivo::Timespan(0, 600000));
+    EXPECT_EQ("", queued.receive(PLAIN_HELO.size()));
+    EXPECT_EQ(pUsed->state(), TCP::Connection::STATE_ESTABLISHED);
+    // Dropping the transport ends the message; then the connection is idle.
+    pTransport = nullptr;
+    queued.socket.setReceiveTimeout(Kivo::Timespan(5, 0));
+    EXPECT_EQ(PLAIN_HELO, queued.receive(PLAIN_HELO.size()));
 }
 
 TEST(TCPListenerTest, NamesObjectsAndHandlesNoURIDirectly)
