@@ -21,6 +21,8 @@ packages+=(libfastinfoset-java default-jdk-headless avahi-daemon avahi-utils lib
 packages+=(nginx vsftpd curl)
 # The light sample's help must open no socket: traced.
 packages+=(strace)
+# HTTP throughput pair against nginx (bench/load/wrkpair.py, run by bench/run.sh).
+packages+=(wrk)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
