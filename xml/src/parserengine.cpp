@@ -180,7 +180,7 @@ public:
                        {
                            // The parser reading this element knows which attributes were
                            // written; the count includes names and values.
-                           int specified = XML_GetSpecifiedAttributeCount(e.currentParser()) / 2;
+                           int specified = *atts ? XML_GetSpecifiedAttributeCount(e.currentParser()) / 2 : 0;
                            e._pNamespaceStrategy->startElement(name, atts, specified, e._pContentHandler);
                        });
     }
@@ -474,6 +474,7 @@ void ParserEngine::init()
         _parser = nullptr;
     }
     _pendingException = nullptr;
+    _pNamespaceStrategy->reset();
 
     const XML_Char* encoding = _encodingSpecified ? _encoding.c_str() : nullptr;
     bool namespaces = false;
@@ -513,9 +514,7 @@ void ParserEngine::init()
     XML_SetUnparsedEntityDeclHandler(_parser, &ExpatCallbacks::unparsedEntityDecl);
     XML_SetNotationDeclHandler(_parser, &ExpatCallbacks::notationDecl);
     XML_SetExternalEntityRefHandler(_parser, &ExpatCallbacks::externalEntityRef);
-    XML_SetCommentHandler(_parser, &ExpatCallbacks::comment);
-    XML_SetCdataSectionHandler(_parser, &ExpatCallbacks::startCdataSection, &ExpatCallbacks::endCdataSection);
-    XML_SetDoctypeDeclHandler(_parser, &ExpatCallbacks::startDoctypeDecl, &ExpatCallbacks::endDoctypeDecl);
+    setLexicalCallbacks(_parser);
     XML_SetEntityDeclHandler(_parser, &ExpatCallbacks::entityDecl);
     XML_SetSkippedEntityHandler(_parser, &ExpatCallbacks::skippedEntity);
     XML_SetParamEntityParsing(_parser, _externalParameterEntities ? XML_PARAM_ENTITY_PARSING_ALWAYS
@@ -523,26 +522,51 @@ void ParserEngine::init()
     XML_SetUnknownEncodingHandler(_parser, &ExpatCallbacks::unknownEncoding, this);
 }
 
+void ParserEngine::setLexicalHandler(LexicalHandler* pLexicalHandler)
+{
+    _pLexicalHandler = pLexicalHandler;
+    // The parsers at work switch at once; entity parsers made later copy
+    // their parent's callbacks.
+    if (_parser)
+        setLexicalCallbacks(_parser);
+    for (const auto& pLocator : _context)
+        setLexicalCallbacks(pLocator->parser());
+}
+
+void ParserEngine::setLexicalCallbacks(XML_Parser parser) const
+{
+    // Without these callbacks expat hands the markup to the default
+    // handler, which drops it, and saves copying every comment.
+    if (_pLexicalHandler)
+    {
+        XML_SetCommentHandler(parser, &ExpatCallbacks::comment);
+        XML_SetCdataSectionHandler(parser, &ExpatCallbacks::startCdataSection,
+                                   &ExpatCallbacks::endCdataSection);
+        XML_SetDoctypeDeclHandler(parser, &ExpatCallbacks::startDoctypeDecl, &ExpatCallbacks::endDoctypeDecl);
+    }
+    else
+    {
+        XML_SetCommentHandler(parser, nullptr);
+        XML_SetCdataSectionHandler(parser, nullptr, nullptr);
+        XML_SetDoctypeDeclHandler(parser, nullptr, nullptr);
+    }
+}
+
 void ParserEngine::resetContext()
 {
-    for (ContextLocator* pLocator : _context)
-        delete pLocator;
     _context.clear();
 }
 
 void ParserEngine::pushContext(XML_Parser parser, InputSource* pInputSource)
 {
-    std::unique_ptr<ContextLocator> pLocator(
-        new ContextLocator(parser, pInputSource->getPublicId(), pInputSource->getSystemId()));
-    _context.push_back(pLocator.get());
-    pLocator.release();
+    _context.push_back(
+        std::make_unique<ContextLocator>(parser, pInputSource->getPublicId(), pInputSource->getSystemId()));
 }
 
 void ParserEngine::popContext()
 {
     KIVO_ASSERT(!_context.empty());
 
-    delete _context.back();
     _context.pop_back();
 }
 

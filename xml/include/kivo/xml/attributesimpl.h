@@ -87,7 +87,22 @@ public:
     const XMLString& getURI(int i) const override;
 
 private:
+    friend class NamespaceStrategy;
+
     Attribute& nextSlot();
+    // The next record with the strings of its earlier use left in place, its
+    // type and flag reset: for the parser, which overwrites every name and
+    // the value, comparing first where consecutive lists repeat names.
+    Attribute& reuseSlot()
+    {
+        if (_size == _attributes.size())
+            _attributes.push_back(_empty);
+        Attribute& attr = _attributes[_size++];
+        if (attr.type != _empty.type)
+            attr.type = _empty.type;
+        attr.specified = _empty.specified;
+        return attr;
+    }
     const Attribute& at(int i) const;
     Attribute& at(int i);
     const Attribute* find(const XMLString& qname) const;
