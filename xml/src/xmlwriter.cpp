@@ -8,6 +8,7 @@
 #include "kivo/xml/xmlexception.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -179,6 +180,16 @@ void checkCharacters(const char* begin, const char* end, bool charsOnly)
     const unsigned char* e = reinterpret_cast<const unsigned char*>(end);
     while (p < e)
     {
+        // Runs of ASCII are fine UTF-8: eight bytes at a time where control
+        // characters need no check.
+        if (!charsOnly)
+        {
+            std::uint64_t word;
+            while (e - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0))
+                p += 8;
+            if (p == e)
+                break;
+        }
         unsigned char c = *p;
         if (c < 0x80)
         {
@@ -255,37 +266,64 @@ XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encoding
 
 XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encodingName,
                      TextEncoding* pTextEncoding)
-    : _str(str), _pConverter(nullptr), _pInEncoding(nullptr), _pOutEncoding(pTextEncoding),
-      _ownsOutEncoding(false), _pOut(nullptr), _options(options), _encodingName(encodingName), _depth(-1),
-      _elementCount(0), _inFragment(false), _inCDATA(false), _inDTD(false), _inInternalSubset(false),
-      _contentWritten(false), _unclosedStartTag(false), _prefixCounter(0), _contextPushed(false),
-      _indent(DEFAULT_INDENT), _cdataBrackets(0)
+    : _str(str), _pInEncoding(new UTF8Encoding), _pOutEncoding(pTextEncoding), _pOut(nullptr),
+      _pBuffer(new char[BUFFER_SIZE]), _buffered(0), _options(options), _encodingName(encodingName),
+      _depth(-1), _elementCount(0), _inFragment(false), _inCDATA(false), _inDTD(false),
+      _inInternalSubset(false), _contentWritten(false), _unclosedStartTag(false), _prefixCounter(0),
+      _contextPushed(false), _indent(DEFAULT_INDENT), _cdataBrackets(0)
 {
-    std::unique_ptr<TextEncoding> inEncoding(new UTF8Encoding);
-    std::unique_ptr<TextEncoding> outEncoding;
     if (!_pOutEncoding)
     {
-        outEncoding.reset(new UTF8Encoding);
-        _pOutEncoding = outEncoding.get();
+        _pOwnedOutEncoding.reset(new UTF8Encoding);
+        _pOutEncoding = _pOwnedOutEncoding.get();
         _encodingName = "UTF-8";
     }
-    _pConverter = new OutputStreamConverter(str, *inEncoding, *_pOutEncoding, '?');
-    _pInEncoding = inEncoding.release();
-    _ownsOutEncoding = outEncoding.release() != nullptr;
+    _pConverter.reset(new OutputStreamConverter(str, *_pInEncoding, *_pOutEncoding, '?'));
     if (dynamic_cast<UTF8Encoding*>(_pOutEncoding))
         _pOut = &str;
     else
-        _pOut = _pConverter;
+        _pOut = _pConverter.get();
     setNewLine((options & CANONICAL_FORM) ? NEWLINE_LF : NEWLINE_DEFAULT);
 }
 
 XMLWriter::~XMLWriter()
 {
-    delete _pConverter;
-    delete _pInEncoding;
-    if (_ownsOutEncoding)
-        delete _pOutEncoding;
+    // Only a call that threw can leave text behind, and the stream takes
+    // it then already; a stream that throws here is not the caller's
+    // concern any more.
+    try
+    {
+        flushBuffer();
+    }
+    catch (...)
+    {
+    }
 }
+
+// Hands the buffered text to the stream when a public call ends, also when
+// it throws, so the stream holds the same text after every call as if each
+// piece had gone to it directly. (On return checkStream has flushed
+// already, and a stream that throws is reported there.)
+class XMLWriter::BufferFlush
+{
+public:
+    explicit BufferFlush(XMLWriter& writer) : _writer(writer) {}
+    ~BufferFlush()
+    {
+        try
+        {
+            _writer.flushBuffer();
+        }
+        catch (...)
+        {
+        }
+    }
+    BufferFlush(const BufferFlush&) = delete;
+    BufferFlush& operator=(const BufferFlush&) = delete;
+
+private:
+    XMLWriter& _writer;
+};
 
 void XMLWriter::setNewLine(const std::string& newLine)
 {
@@ -313,6 +351,7 @@ void XMLWriter::setDocumentLocator(const Locator*) {}
 
 void XMLWriter::startDocument()
 {
+    BufferFlush flush(*this);
     if (_depth != -1)
         throw XMLException("Cannot start a document in another document");
     _inFragment = false;
@@ -331,6 +370,7 @@ void XMLWriter::startDocument()
 
 void XMLWriter::endDocument()
 {
+    BufferFlush flush(*this);
     if (_depth > 0)
         throw XMLException("Not well-formed (at least one tag has no matching end tag)");
     if (_elementCount == 0)
@@ -338,6 +378,7 @@ void XMLWriter::endDocument()
     KIVO_ASSERT(!_unclosedStartTag);
     _elementCount = 0;
     _depth = -1;
+    flushBuffer();
     _pOut->flush();
     checkStream();
 }
@@ -357,11 +398,13 @@ void XMLWriter::startFragment()
 
 void XMLWriter::endFragment()
 {
+    BufferFlush flush(*this);
     if (_depth > 0)
         throw XMLException("Not well-formed (at least one tag has no matching end tag)");
     _inFragment = false;
     _elementCount = 0;
     _depth = -1;
+    flushBuffer();
     _pOut->flush();
     checkStream();
 }
@@ -376,12 +419,18 @@ void XMLWriter::startElement(const XMLString& namespaceURI, const XMLString& loc
 void XMLWriter::startElement(const XMLString& namespaceURI, const XMLString& localName,
                              const XMLString& qname, const Attributes& attributes)
 {
+    BufferFlush flush(*this);
     if (_depth == 0 && !_inFragment && _elementCount > 0)
         throw XMLException("Not well-formed. Second root element found", qname.empty() ? localName : qname);
     closeStartTag();
     prettyPrint();
     writeStartElement(namespaceURI, localName, qname, attributes);
-    _openElements.emplace_back(qname, namespaceURI, localName);
+    // The stack keeps its entries' storage from element to element.
+    if (_openElementCount == _openElements.size())
+        _openElements.emplace_back(qname, namespaceURI, localName);
+    else
+        _openElements[_openElementCount].assign(qname, namespaceURI, localName);
+    ++_openElementCount;
     _contentWritten = false;
     ++_depth;
     checkStream();
@@ -389,11 +438,12 @@ void XMLWriter::startElement(const XMLString& namespaceURI, const XMLString& loc
 
 void XMLWriter::endElement(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname)
 {
+    BufferFlush flush(*this);
     if (_depth < 1)
         throw XMLException("No unclosed tag");
-    if (!_openElements.back().looselyEquals(qname, namespaceURI, localName))
+    if (!_openElements[_openElementCount - 1].looselyEquals(qname, namespaceURI, localName))
         throw XMLException("End tag does not match start tag", qname.empty() ? localName : qname);
-    _openElements.pop_back();
+    --_openElementCount;
     --_depth;
     if (!_unclosedStartTag)
         prettyPrint();
@@ -414,12 +464,13 @@ void XMLWriter::emptyElement(const XMLString& namespaceURI, const XMLString& loc
 void XMLWriter::emptyElement(const XMLString& namespaceURI, const XMLString& localName,
                              const XMLString& qname, const Attributes& attributes)
 {
+    BufferFlush flush(*this);
     if (_depth == 0 && _elementCount > 0)
         throw XMLException("Not well-formed. Second root element found.");
     closeStartTag();
     prettyPrint();
     writeStartElement(namespaceURI, localName, qname, attributes);
-    _openTags.pop_back();
+    --_openTagCount;
     _contentWritten = false;
     write(MARKUP_SLASHGT);
     _unclosedStartTag = false;
@@ -452,6 +503,7 @@ void XMLWriter::textElement(const XMLString& namespaceURI, const XMLString& loca
 
 void XMLWriter::characters(const XMLChar ch[], int start, int length)
 {
+    BufferFlush flush(*this);
     KIVO_ASSERT(start >= 0 && length >= 0);
     if (length == 0)
         return;
@@ -494,6 +546,7 @@ void XMLWriter::ignorableWhitespace(const XMLChar ch[], int start, int length)
 
 void XMLWriter::rawText(const XMLString& str)
 {
+    BufferFlush flush(*this);
     checkCharacters(str, false);
     closeStartTag();
     if (!str.empty())
@@ -504,6 +557,7 @@ void XMLWriter::rawText(const XMLString& str)
 
 void XMLWriter::processingInstruction(const XMLString& target, const XMLString& data)
 {
+    BufferFlush flush(*this);
     checkCharacters(target, true);
     checkCharacters(data, true);
     if (target.find("?>") != XMLString::npos || data.find("?>") != XMLString::npos ||
@@ -543,6 +597,7 @@ void XMLWriter::skippedEntity(const XMLString&) {}
 
 void XMLWriter::startCDATA()
 {
+    BufferFlush flush(*this);
     if (_inCDATA)
         throw XMLException("Cannot nest CDATA sections");
     closeStartTag();
@@ -554,6 +609,7 @@ void XMLWriter::startCDATA()
 
 void XMLWriter::endCDATA()
 {
+    BufferFlush flush(*this);
     KIVO_ASSERT(_inCDATA);
     _inCDATA = false;
     write(MARKUP_END_CDATA);
@@ -562,6 +618,7 @@ void XMLWriter::endCDATA()
 
 void XMLWriter::comment(const XMLChar ch[], int start, int length)
 {
+    BufferFlush flush(*this);
     KIVO_ASSERT(start >= 0 && length >= 0);
     const XMLChar* begin = ch + start;
     const XMLChar* end = begin + length;
@@ -580,6 +637,7 @@ void XMLWriter::comment(const XMLChar ch[], int start, int length)
 
 void XMLWriter::startDTD(const XMLString& name, const XMLString& publicId, const XMLString& systemId)
 {
+    BufferFlush flush(*this);
     checkExternalId(publicId, systemId);
     write("<!DOCTYPE ");
     writeChecked(name);
@@ -590,6 +648,7 @@ void XMLWriter::startDTD(const XMLString& name, const XMLString& publicId, const
 
 void XMLWriter::endDTD()
 {
+    BufferFlush flush(*this);
     KIVO_ASSERT(_inDTD);
     if (_inInternalSubset)
     {
@@ -609,6 +668,7 @@ void XMLWriter::endEntity(const XMLString&) {}
 
 void XMLWriter::notationDecl(const XMLString& name, const XMLString* publicId, const XMLString* systemId)
 {
+    BufferFlush flush(*this);
     if (!_inDTD)
         throw XMLException("Notation declaration not within DTD");
     checkExternalId(publicId ? *publicId : XMLString(), systemId ? *systemId : XMLString());
@@ -623,6 +683,7 @@ void XMLWriter::notationDecl(const XMLString& name, const XMLString* publicId, c
 void XMLWriter::unparsedEntityDecl(const XMLString& name, const XMLString* publicId,
                                    const XMLString& systemId, const XMLString& notationName)
 {
+    BufferFlush flush(*this);
     if (!_inDTD)
         throw XMLException("Entity declaration not within DTD");
     checkExternalId(publicId ? *publicId : XMLString(), systemId);
@@ -693,11 +754,18 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
         }
     }
 
-    XMLString tag;
+    // Built in the next entry of the stack of open tags, whose storage is
+    // reused; the entry counts once the tag is written.
+    if (_openTagCount == _openTags.size())
+        _openTags.emplace_back();
+    XMLString& tag = _openTags[_openTagCount];
     if (!localName.empty())
     {
         prefix = elementPrefix(namespaceURI, localName, qname, used);
-        tag = prefix.empty() ? localName : prefix + MARKUP_COLON + localName;
+        if (prefix.empty())
+            tag = localName;
+        else
+            tag.assign(prefix).append(1, ':').append(localName);
     }
     else if (namespaceURI.empty() && localName.empty() && !qname.empty())
         tag = qname;
@@ -718,10 +786,14 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
     for (const XMLString& declaredPrefix : declared)
     {
         TagAttribute& attribute = addTagAttribute();
-        attribute.name = XMLNS;
-        if (!declaredPrefix.empty())
-            attribute.name.append(1, ':').append(declaredPrefix);
-        attribute.value = _namespaces.getURI(declaredPrefix);
+        if (declaredPrefix.empty())
+            attribute.pName = &XMLNS;
+        else
+        {
+            attribute.composedName.assign(XMLNS_COLON).append(declaredPrefix);
+            attribute.pName = nullptr;
+        }
+        attribute.pValue = &_namespaces.getURI(declaredPrefix);
     }
     for (int i = 0; i < count; ++i)
     {
@@ -730,21 +802,25 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
         TagAttribute& attribute = addTagAttribute();
         const XMLString& attributeLocalName = attributes.getLocalName(i);
         if (attributeLocalName.empty())
-            attribute.name = attributes.getQName(i);
+            attribute.pName = &attributes.getQName(i);
         else if (attributePrefixes[i].empty())
-            attribute.name = attributeLocalName;
+            attribute.pName = &attributeLocalName;
         else
-            attribute.name.assign(attributePrefixes[i]).append(1, ':').append(attributeLocalName);
-        attribute.value = attributes.getValue(i);
+        {
+            attribute.composedName.assign(attributePrefixes[i]).append(1, ':').append(attributeLocalName);
+            attribute.pName = nullptr;
+        }
+        attribute.pValue = &attributes.getValue(i);
     }
     // Written in name order; of several under one name the last one given.
     std::vector<std::size_t>& order = _tagAttributeOrder;
     order.resize(tagAttributeCount);
     for (std::size_t i = 0; i < tagAttributeCount; ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [this](std::size_t a, std::size_t b)
-                     { return _tagAttributes[a].name < _tagAttributes[b].name; });
+    if (tagAttributeCount > 1)
+        std::stable_sort(order.begin(), order.end(),
+                         [this](std::size_t a, std::size_t b)
+                         { return _tagAttributes[a].name() < _tagAttributes[b].name(); });
 
     write(MARKUP_LT);
     writeChecked(tag);
@@ -752,7 +828,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
     for (std::size_t k = 0; k < tagAttributeCount; ++k)
     {
         const TagAttribute& attribute = _tagAttributes[order[k]];
-        if (k + 1 < tagAttributeCount && _tagAttributes[order[k + 1]].name == attribute.name)
+        if (k + 1 < tagAttributeCount && _tagAttributes[order[k + 1]].name() == attribute.name())
             continue;
         if (attributeLines)
         {
@@ -761,13 +837,14 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
         }
         else
             write(MARKUP_SPACE);
-        writeChecked(attribute.name);
+        writeChecked(attribute.name());
         write(MARKUP_EQQUOT);
-        writeEscaped(attribute.value.data(), attribute.value.data() + attribute.value.size(), true);
+        const XMLString& value = *attribute.pValue;
+        writeEscaped(value.data(), value.data() + value.size(), true);
         write(MARKUP_QUOTENC);
     }
     _unclosedStartTag = true;
-    _openTags.push_back(tag);
+    ++_openTagCount;
 }
 
 void XMLWriter::writeEndElement(const XMLString&, const XMLString&, const XMLString&)
@@ -781,10 +858,10 @@ void XMLWriter::writeEndElement(const XMLString&, const XMLString&, const XMLStr
     {
         closeStartTag();
         write(MARKUP_LTSLASH);
-        write(_openTags.back());
+        write(_openTags[_openTagCount - 1]);
         write(MARKUP_GT);
     }
-    _openTags.pop_back();
+    --_openTagCount;
     _namespaces.popContext();
 }
 
@@ -1013,27 +1090,38 @@ void XMLWriter::openInternalSubset()
     }
 }
 
-void XMLWriter::write(const XMLChar* begin, const XMLChar* end)
-{
-    write(begin, static_cast<std::streamsize>(end - begin));
-}
-
-void XMLWriter::write(const XMLString& str)
-{
-    write(str.data(), static_cast<std::streamsize>(str.size()));
-}
-
 void XMLWriter::write(const char* str)
 {
-    write(str, static_cast<std::streamsize>(std::strlen(str)));
+    write(str, std::strlen(str));
 }
 
-void XMLWriter::write(const XMLChar* data, std::streamsize length)
+void XMLWriter::writeLarge(const XMLChar* data, std::size_t length)
 {
-    // Straight into the stream buffer: the writer makes many small writes,
-    // and a stream's per-call sentry would cost more than the copying. A
-    // short write marks the stream bad, as the stream itself would.
-    if (length <= 0 || !_pOut->good())
+    flushBuffer();
+    if (length < BUFFER_SIZE)
+    {
+        std::memcpy(_pBuffer.get(), data, length);
+        _buffered = length;
+    }
+    else
+        writeThrough(data, static_cast<std::streamsize>(length));
+}
+
+void XMLWriter::flushBuffer()
+{
+    if (_buffered == 0)
+        return;
+    const std::streamsize length = static_cast<std::streamsize>(_buffered);
+    _buffered = 0;
+    writeThrough(_pBuffer.get(), length);
+}
+
+void XMLWriter::writeThrough(const XMLChar* data, std::streamsize length)
+{
+    // Straight into the stream buffer: a stream's per-call sentry costs
+    // more than it gives here. A short write marks the stream bad, as the
+    // stream itself would, and nothing more is written to it.
+    if (!_pOut->good())
         return;
     std::streambuf* pBuffer = _pOut->rdbuf();
     if (!pBuffer || pBuffer->sputn(data, length) != length)
@@ -1042,13 +1130,14 @@ void XMLWriter::write(const XMLChar* data, std::streamsize length)
 
 void XMLWriter::writeChecked(const XMLString& str)
 {
-    if (_pOut != _pConverter)
+    if (_pOut != _pConverter.get())
         checkCharacters(str, false);
     write(str);
 }
 
 void XMLWriter::checkStream()
 {
+    flushBuffer();
     if (!_str)
         throw XMLException("Cannot write to the output stream");
     // The target is fine, so the converter refused its input.

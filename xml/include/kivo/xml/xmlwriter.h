@@ -7,7 +7,10 @@
 #include "kivo/xml/name.h"
 #include "kivo/xml/namespacesupport.h"
 
+#include <cstddef>
+#include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace Kivo
@@ -151,24 +154,52 @@ private:
     void writeExternalId(const XMLString& publicId, const XMLString& systemId);
     void writeLiteral(const XMLString& literal);
     void openInternalSubset();
-    void write(const XMLChar* begin, const XMLChar* end);
-    void write(const XMLString& str);
+    void write(const XMLChar* begin, const XMLChar* end) { write(begin, std::size_t(end - begin)); }
+    void write(const XMLString& str) { write(str.data(), str.size()); }
     void write(const char* str);
-    void write(const XMLChar* data, std::streamsize length);
+    void write(const XMLChar* data, std::size_t length)
+    {
+        if (length <= BUFFER_SIZE - _buffered)
+        {
+            std::char_traits<XMLChar>::copy(_pBuffer.get() + _buffered, data, length);
+            _buffered += length;
+        }
+        else
+            writeLarge(data, length);
+    }
+    // Flushes the buffer, then buffers the text or, when it does not fit,
+    // writes it through.
+    void writeLarge(const XMLChar* data, std::size_t length);
     // For strings the writer has not checked (names, identifiers): on the
     // direct path their UTF-8 is checked here, as the converter would.
     void writeChecked(const XMLString& str);
+    // Hands what the current call has written so far to the stream; every
+    // public call ends with it (checkStream), also when it throws
+    // (BufferFlush).
+    void flushBuffer();
+    void writeThrough(const XMLChar* data, std::streamsize length);
     void checkStream();
 
+    class BufferFlush;
+
     std::ostream& _str;
-    OutputStreamConverter* _pConverter;
-    TextEncoding* _pInEncoding;
+    std::unique_ptr<TextEncoding> _pInEncoding;
+    // Set when the writer made the output encoding itself.
+    std::unique_ptr<TextEncoding> _pOwnedOutEncoding;
     TextEncoding* _pOutEncoding;
-    bool _ownsOutEncoding;
+    std::unique_ptr<OutputStreamConverter> _pConverter;
     // Where the bytes go: the converter, or the target itself when the
     // output is UTF-8 and converting would only repeat the writer's own
     // checks of its input.
     std::ostream* _pOut;
+    // The text of one public call, gathered here and handed to the stream
+    // buffer at once.
+    enum
+    {
+        BUFFER_SIZE = 4096
+    };
+    std::unique_ptr<char[]> _pBuffer;
+    std::size_t _buffered;
     int _options;
     XMLString _encodingName;
     XMLString _newLine;
@@ -180,10 +211,13 @@ private:
     bool _inInternalSubset;
     bool _contentWritten;
     bool _unclosedStartTag;
+    // Stacks whose entries past the count keep their storage for reuse.
     std::vector<Name> _openElements;
+    std::size_t _openElementCount = 0;
     // The element name each open start tag was written with, so that its end
     // tag names it the same way whatever was declared since.
     std::vector<XMLString> _openTags;
+    std::size_t _openTagCount = 0;
     NamespaceSupport _namespaces;
     int _prefixCounter;
     bool _contextPushed;
@@ -196,10 +230,16 @@ private:
     // after element does not allocate: which attributes declare
     // namespaces, the prefixes in use, each attribute's prefix, and the
     // names and values of what the tag will carry, written in name order.
+    // Name and value point into the attributes or the namespace context
+    // (both unchanged while the tag is written); a null name stands for
+    // the record's own composed one.
     struct TagAttribute
     {
-        XMLString name;
-        XMLString value;
+        const XMLString& name() const { return pName ? *pName : composedName; }
+
+        const XMLString* pName;
+        const XMLString* pValue;
+        XMLString composedName;
     };
     std::vector<char> _isDeclaration;
     std::vector<XMLString> _usedPrefixes;
