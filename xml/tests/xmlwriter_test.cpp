@@ -457,6 +457,23 @@ TEST(XMLWriterTest, DocumentsAndFragmentsCanFollowEachOther)
     EXPECT_EQ(out.str(), "<a/><b/><c/><d/>");
 }
 
+TEST(XMLWriterTest, TheStreamHoldsEachCallsTextWhenTheCallReturns)
+{
+    // Long and short pieces, escaped and plain, in order, with the stream
+    // looked at between calls as a caller writing around the writer would.
+    std::ostringstream out;
+    XMLWriter w(out, 0);
+    w.startDocument();
+    w.startElement("", "", "e", attrs({{"", "", "a", std::string(5000, 'v') + "&"}}));
+    EXPECT_EQ(out.str(), "<e a=\"" + std::string(5000, 'v') + "&amp;\"");
+    out << "[caller]";
+    const std::string text = std::string(3000, 'x') + "<" + std::string(9000, 'y');
+    w.characters(text);
+    w.endElement("", "", "e");
+    EXPECT_EQ(out.str(), "<e a=\"" + std::string(5000, 'v') + "&amp;\"[caller]>" + std::string(3000, 'x') +
+                             "&lt;" + std::string(9000, 'y') + "</e>");
+}
+
 TEST(XMLWriterTest, KeepsAStartTagOpenUntilContentArrives)
 {
     struct Row
