@@ -48,7 +48,7 @@ private:
 } // namespace
 
 AbstractNode::AbstractNode(Document* pOwnerDocument)
-    : _pParent(nullptr), _pNext(nullptr), _pOwnerDocument(pOwnerDocument), _pEventDispatcher(nullptr)
+    : _pParent(nullptr), _pNext(nullptr), _pOwnerDocument(pOwnerDocument)
 {
 }
 
@@ -56,7 +56,6 @@ AbstractNode::AbstractNode(Document* pOwnerDocument, const AbstractNode&) : Abst
 
 AbstractNode::~AbstractNode()
 {
-    delete _pEventDispatcher;
     // An attribute list comes down this way, one attribute releasing the
     // next. Children of containers are unlinked before they get here.
     if (_pNext)
@@ -200,7 +199,7 @@ void AbstractNode::addEventListener(const XMLString& type, EventListener* listen
     if (_pEventDispatcher)
         _pEventDispatcher->removeEventListener(type, listener, useCapture);
     else
-        _pEventDispatcher = new EventDispatcher;
+        _pEventDispatcher = std::make_unique<EventDispatcher>();
     _pEventDispatcher->addEventListener(type, listener, useCapture);
 }
 

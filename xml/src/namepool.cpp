@@ -33,16 +33,13 @@ unsigned long slotHash(const XMLString& qname, const XMLString& namespaceURI, co
 
 } // namespace
 
-NamePool::NamePool(unsigned long size) : _pItems(nullptr), _size(size), _rc(1)
+NamePool::NamePool(unsigned long size) : _size(size), _rc(1)
 {
     KIVO_ASSERT(size > 1);
-    _pItems = new Item[size];
+    _pItems.reset(new Item[size]);
 }
 
-NamePool::~NamePool()
-{
-    delete[] _pItems;
-}
+NamePool::~NamePool() = default;
 
 void NamePool::duplicate()
 {

@@ -3,6 +3,8 @@
 
 #include "kivo/xml/node.h"
 
+#include <memory>
+
 namespace Kivo
 {
 namespace XML
@@ -94,7 +96,8 @@ private:
     AbstractContainerNode* _pParent;
     AbstractNode* _pNext;
     Document* _pOwnerDocument;
-    EventDispatcher* _pEventDispatcher;
+    // Made when the first listener is added.
+    std::unique_ptr<EventDispatcher> _pEventDispatcher;
 
     friend class AbstractContainerNode;
     friend class Document;
