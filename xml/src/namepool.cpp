@@ -13,10 +13,11 @@ namespace XML
 namespace
 {
 
-// What places a name in the pool: the hash of the qualified and local
-// names, and of the namespace URI only its length and last bytes. URIs are
-// long and shared by many names, so hashing all of them costs much and
-// separates little; names that collide are still told apart by comparing.
+// What places a name in the pool: the hash of the qualified name, and of the
+// namespace URI only its length and last bytes. URIs are long and shared by
+// many names, so hashing all of them costs much and separates little; the
+// local name is mostly the end of the qualified name. Names that collide
+// are still told apart by comparing.
 unsigned long slotHash(const XMLString& qname, const XMLString& namespaceURI, const XMLString& localName)
 {
     const std::size_t TAIL = 8;
@@ -25,10 +26,11 @@ unsigned long slotHash(const XMLString& qname, const XMLString& namespaceURI, co
     UInt32 h = static_cast<UInt32>(size);
     for (const char* p = namespaceURI.data() + size - tail; p < namespaceURI.data() + size; ++p)
         h = h * 33 + static_cast<unsigned char>(*p);
-    for (const XMLString* pPart : {&qname, &localName})
-        for (char c : *pPart)
-            h = h * 33 + static_cast<unsigned char>(c);
-    return h;
+    for (char c : qname)
+        h = h * 33 + static_cast<unsigned char>(c);
+    // Only its length: a local name differs from the qualified name's end
+    // only where a caller passes names that do not match.
+    return h * 33 + static_cast<UInt32>(localName.size());
 }
 
 } // namespace

@@ -83,6 +83,7 @@ private:
     friend class Document;
     friend class Attr;
     friend class AttrMap;
+    friend class DOMBuilder;
 };
 
 } // namespace XML
