@@ -276,9 +276,10 @@ TEST(LampDemo, RealPeersFindSwitchAndDimTheLight)
         GTEST_SKIP() << missing;
     std::string discovered;
     std::string controlled;
+    std::string lightOutput;
     const std::string reason = withRunningLight(
         "Test light",
-        [&](PeerProcess&)
+        [&](PeerProcess& light)
         {
             PeerProcess discover({"gssdp-discover", "-i", "lo", "--timeout=3", "-t", DEVICE_TYPE}, 20);
             discover.wait(15000);
@@ -289,12 +290,14 @@ TEST(LampDemo, RealPeersFindSwitchAndDimTheLight)
                                      40);
             controlPoint.wait(30000);
             controlled = controlPoint.output();
+            lightOutput = light.output();
         });
     if (!reason.empty())
         GTEST_SKIP() << reason;
     EXPECT_NE(std::string::npos, discovered.find("Location: http://127.0.0.1:8000/upnp/rootdevice.xml"))
         << discovered;
-    EXPECT_NE(std::string::npos, controlled.find("RESULT PASS")) << controlled;
+    EXPECT_NE(std::string::npos, controlled.find("RESULT PASS")) << controlled << "\nThe light:\n"
+                                                                 << lightOutput;
     EXPECT_NE(std::string::npos, controlled.find("EVENT Status=True")) << controlled;
     EXPECT_NE(std::string::npos, controlled.find("EVENT LoadLevelStatus=90")) << controlled;
 }

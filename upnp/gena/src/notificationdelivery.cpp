@@ -29,6 +29,7 @@ NotificationDelivery::~NotificationDelivery()
         std::lock_guard<std::mutex> lock(_mutex);
         _stopping = true;
         _readyOutboxes.clear();
+        _releasing.clear();
     }
     _ready.notify_all();
     for (std::thread& worker : _workers)
@@ -66,8 +67,30 @@ void NotificationDelivery::hold(const std::shared_ptr<NotificationOutbox>& pOutb
 void NotificationDelivery::release(const std::shared_ptr<NotificationOutbox>& pOutbox)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    pOutbox->held = false;
-    schedule(pOutbox);
+    if (_settings.releaseDelay <= Kivo::Timespan(0))
+    {
+        pOutbox->held = false;
+        schedule(pOutbox);
+        return;
+    }
+    // The delay is the same for all, so the queue stays in time order.
+    _releasing.emplace_back(
+        Clock::now() + std::chrono::microseconds(_settings.releaseDelay.totalMicroseconds()), pOutbox);
+    if (_workers.empty())
+        startWorker();
+    _ready.notify_all();
+}
+
+void NotificationDelivery::releaseDue(Clock::time_point now)
+{
+    // The caller holds _mutex.
+    while (!_releasing.empty() && _releasing.front().first <= now)
+    {
+        std::shared_ptr<NotificationOutbox> pOutbox = std::move(_releasing.front().second);
+        _releasing.pop_front();
+        pOutbox->held = false;
+        schedule(pOutbox);
+    }
 }
 
 void NotificationDelivery::close(const std::shared_ptr<NotificationOutbox>& pOutbox)
@@ -85,13 +108,16 @@ void NotificationDelivery::schedule(const std::shared_ptr<NotificationOutbox>& p
     pOutbox->scheduled = true;
     _readyOutboxes.push_back(pOutbox);
     if (_idleWorkers == 0 && _workers.size() < _settings.maxWorkers)
-    {
-        // Counted as idle from the start, so a burst starts no more threads
-        // than it needs.
-        ++_idleWorkers;
-        _workers.emplace_back(&NotificationDelivery::work, this);
-    }
+        startWorker();
     _ready.notify_one();
+}
+
+void NotificationDelivery::startWorker()
+{
+    // The caller holds _mutex. Counted as idle from the start, so a burst
+    // starts no more threads than it needs.
+    ++_idleWorkers;
+    _workers.emplace_back(&NotificationDelivery::work, this);
 }
 
 void NotificationDelivery::work()
@@ -99,9 +125,17 @@ void NotificationDelivery::work()
     std::unique_lock<std::mutex> lock(_mutex);
     for (;;)
     {
-        _ready.wait(lock, [this] { return _stopping || !_readyOutboxes.empty(); });
+        releaseDue(Clock::now());
         if (_stopping)
             return;
+        if (_readyOutboxes.empty())
+        {
+            if (_releasing.empty())
+                _ready.wait(lock);
+            else
+                _ready.wait_until(lock, _releasing.front().first);
+            continue;
+        }
         std::shared_ptr<NotificationOutbox> pOutbox = _readyOutboxes.front();
         _readyOutboxes.pop_front();
         if (pOutbox->closed || pOutbox->held || pOutbox->pending.empty())

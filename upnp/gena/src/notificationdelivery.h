@@ -7,6 +7,7 @@
 #include "kivo/types.h"
 #include "kivo/uri.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Kivo
@@ -68,6 +70,13 @@ public:
         // gap in SEQ tells the subscriber to subscribe again).
         std::size_t queueCapacity = 64;
         std::size_t maxWorkers = 4;
+        // How long a released outbox still waits before its first
+        // notification goes out. The answer to a SUBSCRIBE and the initial
+        // event travel over different connections, and a subscriber that
+        // reads the event first cannot match its SID: some control points
+        // then lose the event (and resubscribe at the next one). The pause
+        // lets the subscriber take in its answer first.
+        Kivo::Timespan releaseDelay{0, 200000};
     };
 
     explicit NotificationDelivery(const Settings& settings);
@@ -85,14 +94,20 @@ public:
     // Queues a notification; false when the outbox is full or closed.
     bool post(const std::shared_ptr<NotificationOutbox>& pOutbox, const std::string& sid,
               Kivo::UInt32 sequence, std::string body);
-    // While held, an outbox keeps what is queued; release lets it go out.
+    // While held, an outbox keeps what is queued; release lets it go out
+    // after the settings' release delay.
     void hold(const std::shared_ptr<NotificationOutbox>& pOutbox);
     void release(const std::shared_ptr<NotificationOutbox>& pOutbox);
     // Drops what is pending; nothing more is accepted.
     void close(const std::shared_ptr<NotificationOutbox>& pOutbox);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void schedule(const std::shared_ptr<NotificationOutbox>& pOutbox);
+    void startWorker();
+    // Lets go the outboxes whose release delay has passed.
+    void releaseDue(Clock::time_point now);
     void work();
     void deliver(NotificationOutbox& outbox, const NotificationOutbox::Notification& notification);
     // One attempt over the outbox's session, made when there is none.
@@ -102,6 +117,8 @@ private:
     std::mutex _mutex;
     std::condition_variable _ready;
     std::deque<std::shared_ptr<NotificationOutbox>> _readyOutboxes;
+    // Released outboxes waiting out the release delay, earliest first.
+    std::deque<std::pair<Clock::time_point, std::shared_ptr<NotificationOutbox>>> _releasing;
     std::vector<std::thread> _workers;
     std::size_t _idleWorkers;
     bool _stopping;

@@ -20,9 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
-#include <vector>
 #include <thread>
+#include <vector>
 
 using namespace Kivo::UPnP::GENA;
 using namespace Kivo::UPnP::GENA::Test;
@@ -277,6 +278,38 @@ TEST_F(GENADevice, FiringAnEventDoesNotWaitForTheSubscriber)
         EXPECT_EQ(std::to_string(seen.body.size()), seen.header("Content-Length"));
         EXPECT_NE(std::string::npos, seen.body.find("<Count>" + std::to_string(i + 1) + "</Count>"));
     }
+}
+
+TEST_F(GENADevice, InitialEventLeavesTheSubscriberTimeToTakeItsAnswer)
+{
+    // The answer and the initial event come over different connections; a
+    // subscriber that reads the event before its answer cannot match the
+    // SID. The event follows the answer only after a pause.
+    FixedStateProvider provider({{"Count", "0"}, {"Name", "n"}});
+    pListener->registerStateProvider(objectURI, &provider);
+    std::chrono::steady_clock::time_point notified;
+    Kivo::Event arrived(false);
+    LoopbackServer subscriber;
+    subscriber.start(
+        [&](Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response)
+        {
+            Kivo::NullOutputStream discard;
+            Kivo::StreamCopier::copyStream(request.stream(), discard);
+            if (request.get("SEQ", "") == "0")
+            {
+                notified = std::chrono::steady_clock::now();
+                arrived.set();
+            }
+            response.send();
+        });
+    const HTTPResponse subscribed =
+        send("SUBSCRIBE", objectPath,
+             {{"CALLBACK", "<http://" + subscriber.endPoint() + "/cb>"}, {"NT", "upnp:event"}});
+    const auto answered = std::chrono::steady_clock::now();
+    ASSERT_EQ(HTTPResponse::HTTP_OK, subscribed.getStatus());
+    ASSERT_TRUE(arrived.tryWait(10000));
+    EXPECT_GE(notified - answered, std::chrono::milliseconds(150));
+    pListener->unregisterStateProvider(objectURI);
 }
 
 TEST_F(GENADevice, NotificationsSurviveASubscriberClosingItsKeptAliveConnection)
