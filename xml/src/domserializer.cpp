@@ -25,8 +25,6 @@ namespace XML
 namespace
 {
 
-const XMLString CDATA("CDATA");
-
 bool isHandlerProperty(const XMLString& propertyId)
 {
     return propertyId == XMLReader::PROPERTY_DECLARATION_HANDLER ||
@@ -181,8 +179,8 @@ void DOMSerializer::reportStartElement(const Element* pElement)
         for (const Node* pNode = map->item(0); pNode; pNode = pNode->nextSibling())
         {
             const Attr* pAttr = static_cast<const Attr*>(pNode);
-            attributes.addAttribute(pAttr->namespaceURI(), pAttr->localName(), pAttr->nodeName(), CDATA,
-                                    pAttr->getValue(), pAttr->specified());
+            attributes.addReusing(pAttr->namespaceURI(), pAttr->localName(), pAttr->nodeName(),
+                                  pAttr->getValue(), pAttr->specified());
         }
     }
     _pContentHandler->startElement(pElement->namespaceURI(), pElement->localName(), pElement->tagName(),

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 namespace Kivo
 {
@@ -78,6 +79,7 @@ struct EscapeTable
 {
     ByteClass cls[256];
     const char* entity[128];
+    unsigned char entityLength[128];
 };
 
 EscapeTable makeTable(bool attributeValue)
@@ -87,12 +89,16 @@ EscapeTable makeTable(bool attributeValue)
     {
         table.cls[c] = c < 0x20 ? BYTE_INVALID : (c < 0x80 ? BYTE_PLAIN : BYTE_MULTIBYTE);
         if (c < 128)
+        {
             table.entity[c] = nullptr;
+            table.entityLength[c] = 0;
+        }
     }
     auto escape = [&table](unsigned char c, const char* entity)
     {
         table.cls[c] = BYTE_ESCAPE;
         table.entity[c] = entity;
+        table.entityLength[c] = static_cast<unsigned char>(std::strlen(entity));
     };
     escape('&', "&amp;");
     escape('<', "&lt;");
@@ -363,8 +369,8 @@ void XMLWriter::startDocument()
     if (_options & WRITE_DECLARATION)
         writeXMLDeclaration();
     _contentWritten = true;
-    _namespaces.reset();
-    _namespaces.pushContext();
+    resetNamespaces();
+    pushNamespaceContext();
     checkStream();
 }
 
@@ -392,8 +398,8 @@ void XMLWriter::startFragment()
     _elementCount = 0;
     _prefixCounter = 0;
     _contentWritten = true;
-    _namespaces.reset();
-    _namespaces.pushContext();
+    resetNamespaces();
+    pushNamespaceContext();
 }
 
 void XMLWriter::endFragment()
@@ -474,7 +480,7 @@ void XMLWriter::emptyElement(const XMLString& namespaceURI, const XMLString& loc
     _contentWritten = false;
     write(MARKUP_SLASHGT);
     _unclosedStartTag = false;
-    _namespaces.popContext();
+    popNamespaceContext();
     checkStream();
 }
 
@@ -585,10 +591,10 @@ void XMLWriter::startPrefixMapping(const XMLString& prefix, const XMLString& nam
         return;
     if (!_contextPushed)
     {
-        _namespaces.pushContext();
+        pushNamespaceContext();
         _contextPushed = true;
     }
-    _namespaces.declarePrefix(prefix, namespaceURI);
+    declareNamespace(prefix, namespaceURI);
 }
 
 void XMLWriter::endPrefixMapping(const XMLString&) {}
@@ -716,7 +722,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
                                   const XMLString& qname, const Attributes& attributes)
 {
     if (!_contextPushed)
-        _namespaces.pushContext();
+        pushNamespaceContext();
     _contextPushed = false;
     ++_elementCount;
 
@@ -733,7 +739,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
         {
             isDeclaration[i] = 1;
             if (isLegalBinding(prefix, attributes.getValue(i)))
-                _namespaces.declarePrefix(prefix, attributes.getValue(i));
+                declareNamespace(prefix, attributes.getValue(i));
         }
     }
 
@@ -793,7 +799,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
             attribute.composedName.assign(XMLNS_COLON).append(declaredPrefix);
             attribute.pName = nullptr;
         }
-        attribute.pValue = &_namespaces.getURI(declaredPrefix);
+        attribute.pValue = &uriOf(declaredPrefix);
     }
     for (int i = 0; i < count; ++i)
     {
@@ -862,7 +868,7 @@ void XMLWriter::writeEndElement(const XMLString&, const XMLString&, const XMLStr
         write(MARKUP_GT);
     }
     --_openTagCount;
-    _namespaces.popContext();
+    popNamespaceContext();
 }
 
 XMLString XMLWriter::elementPrefix(const XMLString& namespaceURI, const XMLString& localName,
@@ -887,7 +893,7 @@ XMLString XMLWriter::elementPrefix(const XMLString& namespaceURI, const XMLStrin
     {
         // Whatever getPrefix finds is checked, since an inner declaration may
         // have rebound it.
-        const XMLString& found = _namespaces.getPrefix(namespaceURI);
+        const XMLString& found = prefixOf(namespaceURI);
         if (isBound(found, namespaceURI))
             return found;
     }
@@ -907,7 +913,7 @@ XMLString XMLWriter::attributePrefix(const XMLString& namespaceURI, const XMLStr
     XMLString prefix = Name::prefix(qname);
     if (!prefix.empty() && (isBound(prefix, namespaceURI) || bindPrefix(prefix, namespaceURI, used)))
         return prefix;
-    const XMLString& found = _namespaces.getPrefix(namespaceURI);
+    const XMLString& found = prefixOf(namespaceURI);
     if (!found.empty() && isBound(found, namespaceURI))
         return found;
     if (findBoundPrefix(namespaceURI, false, prefix))
@@ -922,7 +928,7 @@ bool XMLWriter::bindPrefix(const XMLString& prefix, const XMLString& namespaceUR
         return false;
     if (!isLegalBinding(prefix, namespaceURI))
         return false;
-    return _namespaces.declarePrefix(prefix, namespaceURI);
+    return declareNamespace(prefix, namespaceURI);
 }
 
 bool XMLWriter::findBoundPrefix(const XMLString& namespaceURI, bool allowDefault, XMLString& prefix) const
@@ -954,14 +960,84 @@ XMLString XMLWriter::generatePrefix(const XMLString& namespaceURI)
         // Skip numbers the document already uses as prefixes; each round
         // takes a new number, so this ends.
         XMLString prefix = uniquePrefix();
-        if (_namespaces.getURI(prefix).empty() && _namespaces.declarePrefix(prefix, namespaceURI))
+        if (uriOf(prefix).empty() && declareNamespace(prefix, namespaceURI))
             return prefix;
     }
 }
 
+// Answers stay valid while the bindings do: they point into the namespace
+// support's maps, whose nodes survive until their binding goes (maps move
+// their nodes along when the vector of contexts grows).
+static_assert(std::is_nothrow_move_constructible<std::map<XMLString, XMLString>>::value,
+              "a context's bindings keep their addresses when the contexts grow");
+
+void XMLWriter::pushNamespaceContext()
+{
+    _namespaces.pushContext();
+    _contextBinds.push_back(0);
+}
+
+void XMLWriter::popNamespaceContext()
+{
+    _namespaces.popContext();
+    // Popping a context this writer did not push (the base one) forgets too.
+    if (_contextBinds.empty() || _contextBinds.back())
+        forgetLookups();
+    if (!_contextBinds.empty())
+        _contextBinds.pop_back();
+}
+
+bool XMLWriter::declareNamespace(const XMLString& prefix, const XMLString& namespaceURI)
+{
+    forgetLookups();
+    if (!_contextBinds.empty())
+        _contextBinds.back() = 1;
+    return _namespaces.declarePrefix(prefix, namespaceURI);
+}
+
+void XMLWriter::resetNamespaces()
+{
+    _namespaces.reset();
+    _contextBinds.clear();
+    forgetLookups();
+}
+
+void XMLWriter::forgetLookups() const
+{
+    for (URILookup& lookup : _uriLookups)
+        lookup.pURI = nullptr;
+    _pLastPrefix = nullptr;
+}
+
+const XMLString& XMLWriter::uriOf(const XMLString& prefix) const
+{
+    for (const URILookup& lookup : _uriLookups)
+    {
+        if (lookup.pURI && lookup.prefix == prefix)
+            return *lookup.pURI;
+    }
+    // A few prefixes take turns (the default one, "xml" of xml:lang, ...):
+    // the oldest answer makes room.
+    URILookup& lookup = _uriLookups[_nextURILookup];
+    _nextURILookup = (_nextURILookup + 1) % _uriLookups.size();
+    lookup.pURI = &_namespaces.getURI(prefix);
+    lookup.prefix = prefix;
+    return *lookup.pURI;
+}
+
+const XMLString& XMLWriter::prefixOf(const XMLString& namespaceURI) const
+{
+    if (!_pLastPrefix || namespaceURI != _lastURIAsked)
+    {
+        _pLastPrefix = &_namespaces.getPrefix(namespaceURI);
+        _lastURIAsked = namespaceURI;
+    }
+    return *_pLastPrefix;
+}
+
 bool XMLWriter::isBound(const XMLString& prefix, const XMLString& namespaceURI) const
 {
-    return _namespaces.getURI(prefix) == namespaceURI;
+    return uriOf(prefix) == namespaceURI;
 }
 
 void XMLWriter::closeStartTag()
@@ -1022,7 +1098,7 @@ void XMLWriter::writeEscaped(const XMLChar* begin, const XMLChar* end, bool attr
             break;
         case BYTE_ESCAPE:
             write(run, p);
-            write(table.entity[c]);
+            write(table.entity[c], std::size_t(table.entityLength[c]));
             run = ++p;
             break;
         case BYTE_INVALID:

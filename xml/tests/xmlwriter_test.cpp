@@ -474,6 +474,29 @@ TEST(XMLWriterTest, TheStreamHoldsEachCallsTextWhenTheCallReturns)
                              "&lt;" + std::string(9000, 'y') + "</e>");
 }
 
+TEST(XMLWriterTest, PrefixesFollowBindingsAsContextsOpenAndClose)
+{
+    // A prefix rebound in a child and the child's namespace looked up again
+    // after it closed: neither may keep the answer from inside the child.
+    const std::string written = writeWith(0,
+                                          [](XMLWriter& w)
+                                          {
+                                              w.startDocument();
+                                              w.startPrefixMapping("p", "urn:a");
+                                              w.startElement("urn:a", "r", "p:r");
+                                              w.startPrefixMapping("p", "urn:b");
+                                              w.emptyElement("urn:b", "c", "p:c");
+                                              w.emptyElement("urn:a", "d", "p:d");
+                                              w.emptyElement("urn:b", "e", "");
+                                              w.emptyElement("urn:a", "f", "");
+                                              w.endElement("urn:a", "r", "p:r");
+                                              w.endDocument();
+                                          });
+    EXPECT_EQ(
+        written,
+        "<p:r xmlns:p=\"urn:a\"><p:c xmlns:p=\"urn:b\"/><p:d/><ns1:e xmlns:ns1=\"urn:b\"/><p:f/></p:r>");
+}
+
 TEST(XMLWriterTest, KeepsAStartTagOpenUntilContentArrives)
 {
     struct Row

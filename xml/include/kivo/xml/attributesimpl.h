@@ -88,6 +88,7 @@ public:
 
 private:
     friend class NamespaceStrategy;
+    friend class DOMSerializer;
 
     Attribute& nextSlot();
     // The next record with the strings of its earlier use left in place, its
@@ -103,6 +104,10 @@ private:
         attr.specified = _empty.specified;
         return attr;
     }
+    // Appends a record, copying only the names that differ from what the
+    // reused record held: consecutive elements mostly repeat them.
+    void addReusing(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
+                    const XMLString& value, bool specified);
     const Attribute& at(int i) const;
     Attribute& at(int i);
     const Attribute* find(const XMLString& qname) const;

@@ -7,6 +7,7 @@
 #include "kivo/xml/name.h"
 #include "kivo/xml/namespacesupport.h"
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <ostream>
@@ -145,6 +146,20 @@ private:
     XMLString generatePrefix(const XMLString& namespaceURI);
     bool isBound(const XMLString& prefix, const XMLString& namespaceURI) const;
 
+    // Every change of the namespace bindings goes through these, so that
+    // the last answers of uriOf and prefixOf are forgotten when a binding
+    // they may rest on changes: a declaration, or leaving a context that
+    // declared something.
+    void pushNamespaceContext();
+    void popNamespaceContext();
+    bool declareNamespace(const XMLString& prefix, const XMLString& namespaceURI);
+    void resetNamespaces();
+    void forgetLookups() const;
+    // NamespaceSupport's getURI and getPrefix, remembering the last answer:
+    // element after element asks the same.
+    const XMLString& uriOf(const XMLString& prefix) const;
+    const XMLString& prefixOf(const XMLString& namespaceURI) const;
+
     void closeStartTag();
     void prettyPrint();
     void writeNewLine();
@@ -161,7 +176,17 @@ private:
     {
         if (length <= BUFFER_SIZE - _buffered)
         {
-            std::char_traits<XMLChar>::copy(_pBuffer.get() + _buffered, data, length);
+            // Most pieces are markup of one or two characters: copied here
+            // rather than by a call.
+            XMLChar* p = _pBuffer.get() + _buffered;
+            if (length > 2)
+                std::char_traits<XMLChar>::copy(p, data, length);
+            else if (length > 0)
+            {
+                p[0] = data[0];
+                if (length == 2)
+                    p[1] = data[1];
+            }
             _buffered += length;
         }
         else
@@ -219,6 +244,18 @@ private:
     std::vector<XMLString> _openTags;
     std::size_t _openTagCount = 0;
     NamespaceSupport _namespaces;
+    // Per open namespace context, innermost last: whether it declared a
+    // prefix.
+    std::vector<char> _contextBinds;
+    struct URILookup
+    {
+        XMLString prefix;
+        const XMLString* pURI = nullptr;
+    };
+    mutable std::array<URILookup, 4> _uriLookups;
+    mutable std::size_t _nextURILookup = 0;
+    mutable const XMLString* _pLastPrefix = nullptr;
+    mutable XMLString _lastURIAsked;
     int _prefixCounter;
     bool _contextPushed;
     XMLString _indent;
