@@ -84,7 +84,7 @@ const NamespaceStrategy::ElementName& NamespaceStrategy::elementName(const XMLCh
     const std::size_t slot =
         length == 0 ? 0 : (length * 31 + byte(length - 1) * 7 + byte(length / 2)) % NAME_CACHE_SIZE;
     ElementName& entry = _nameCache[slot];
-    if (entry.raw.size() == length && XMLString::traits_type::compare(entry.raw.data(), name, length) == 0)
+    if (entry.raw.size() == length && sameText(entry.raw.data(), name, length))
         return entry;
     assignText(entry.raw, name, length);
     ++entry.generation;

@@ -504,12 +504,11 @@ void ParserEngine::init()
     XML_SetElementHandler(_parser, &ExpatCallbacks::startElement, &ExpatCallbacks::endElement);
     XML_SetCharacterDataHandler(_parser, &ExpatCallbacks::characterData);
     XML_SetProcessingInstructionHandler(_parser, &ExpatCallbacks::processingInstruction);
-    // With the expanding default handler, internal entity references are
-    // still expanded and reported as text; with the plain one expat hands
-    // them to the default handler, which drops them.
-    if (_expandInternalEntities)
-        XML_SetDefaultHandlerExpand(_parser, &ExpatCallbacks::defaultHandler);
-    else
+    // Without a default handler expat expands internal entity references
+    // and reports them as text (and drops the markup nobody handles);
+    // with the plain default handler it hands the references to it, which
+    // drops them.
+    if (!_expandInternalEntities)
         XML_SetDefaultHandler(_parser, &ExpatCallbacks::defaultHandler);
     XML_SetUnparsedEntityDeclHandler(_parser, &ExpatCallbacks::unparsedEntityDecl);
     XML_SetNotationDeclHandler(_parser, &ExpatCallbacks::notationDecl);

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,36 @@ protected:
         }
     }
 
+    // Whether the n characters at a and b are the same. Names are mostly
+    // short: up to 16 characters are compared here in a few words.
+    static bool sameText(const XMLChar* a, const XMLChar* b, std::size_t n)
+    {
+        auto word8 = [](const XMLChar* p)
+        {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            return w;
+        };
+        auto word4 = [](const XMLChar* p)
+        {
+            std::uint32_t w;
+            std::memcpy(&w, p, 4);
+            return w;
+        };
+        if (n > 16)
+            return std::memcmp(a, b, n) == 0;
+        if (n >= 8)
+            return word8(a) == word8(b) && word8(a + n - 8) == word8(b + n - 8);
+        if (n >= 4)
+            return word4(a) == word4(b) && word4(a + n - 4) == word4(b + n - 4);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
+
     // str = the n characters at p, keeping str's storage (cheaper than the
     // general assign, which allows for overlapping text).
     static void assignText(XMLString& str, const XMLChar* p, std::size_t n)
@@ -121,7 +153,7 @@ protected:
     // As assignText, but leaves str alone when it holds the text already.
     static void assignPart(XMLString& str, const XMLChar* p, std::size_t n)
     {
-        if (str.size() != n || XMLString::traits_type::compare(str.data(), p, n) != 0)
+        if (str.size() != n || !sameText(str.data(), p, n))
             assignText(str, p, n);
     }
 
