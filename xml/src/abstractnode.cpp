@@ -1,5 +1,7 @@
 #include "kivo/xml/abstractnode.h"
 
+#include "nodearena.h"
+
 #include "kivo/autoptr.h"
 
 #include "kivo/xml/abstractcontainernode.h"
@@ -263,6 +265,16 @@ void AbstractNode::bubbleEvent(Event* evt)
     evt->setCurrentTarget(this);
     if (_pEventDispatcher)
         _pEventDispatcher->bubbleEvent(evt);
+}
+
+void* AbstractNode::operator new(std::size_t size)
+{
+    return NodeArena::allocate(size);
+}
+
+void AbstractNode::operator delete(void* p) noexcept
+{
+    NodeArena::deallocate(p);
 }
 
 void AbstractNode::autoRelease()

@@ -1,5 +1,7 @@
 #include "kivo/xml/dombuilder.h"
 
+#include "nodearena.h"
+
 #include "kivo/autoptr.h"
 #include "kivo/xml/attr.h"
 #include "kivo/xml/attributesimpl.h"
@@ -65,6 +67,8 @@ DOMBuilder::~DOMBuilder()
 template <class Start> Document* DOMBuilder::build(Start start)
 {
     _pDocument = new Document(_pNamePool);
+    // The nodes of the parse share an arena (the document itself does not).
+    NodeArena::Scope arena;
     _pParent = _pDocument;
     _pPrevious = nullptr;
     _inCDATA = false;

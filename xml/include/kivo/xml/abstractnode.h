@@ -3,6 +3,7 @@
 
 #include "kivo/xml/node.h"
 
+#include <cstddef>
 #include <memory>
 
 namespace Kivo
@@ -53,6 +54,11 @@ public:
     bool dispatchEvent(Event* evt) override;
 
     void autoRelease() override;
+
+    // Nodes a builder makes share the memory of their document's parse;
+    // others come from the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
 
     // The shared empty string of the DOM.
     static const XMLString EMPTY_STRING;
