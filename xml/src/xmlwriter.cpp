@@ -134,6 +134,22 @@ const EscapeTable& attributeTable()
     return table;
 }
 
+// Whether the eight bytes at p are all ASCII, none below 0x20 and none of
+// the characters either table escapes.
+bool isPlainWord(const char* p)
+{
+    const std::uint64_t ONES = 0x0101010101010101ULL;
+    const std::uint64_t HIGHS = 0x8080808080808080ULL;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    // Some byte is zero / below n (n up to 0x80): the usual word tricks.
+    auto hasZero = [&](std::uint64_t x) { return (x - ONES) & ~x & HIGHS; };
+    auto hasByte = [&](unsigned char c) { return hasZero(w ^ (ONES * c)); };
+    const std::uint64_t below20 = (w - ONES * 0x20) & ~w & HIGHS;
+    return ((w & HIGHS) | below20 | hasByte('&') | hasByte('<') | hasByte('>') | hasByte('"') |
+            hasByte('\'')) == 0;
+}
+
 // Length of the UTF-8 sequence at p (lead byte 0x80 or above), 0 when it is
 // not well-formed UTF-8 (overlong forms, surrogates and values above
 // U+10FFFF included). allowed is false for U+FFFE and U+FFFF, which XML
@@ -432,9 +448,10 @@ void XMLWriter::startElement(const XMLString& namespaceURI, const XMLString& loc
     prettyPrint();
     writeStartElement(namespaceURI, localName, qname, attributes);
     // The stack keeps its entries' storage from element to element.
+    // Siblings mostly share the name: compared before copied.
     if (_openElementCount == _openElements.size())
         _openElements.emplace_back(qname, namespaceURI, localName);
-    else
+    else if (!_openElements[_openElementCount].equals(qname, namespaceURI, localName))
         _openElements[_openElementCount].assign(qname, namespaceURI, localName);
     ++_openElementCount;
     _contentWritten = false;
@@ -769,7 +786,10 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
     {
         prefix = elementPrefix(namespaceURI, localName, qname, used);
         if (prefix.empty())
-            tag = localName;
+        {
+            if (tag != localName)
+                tag = localName;
+        }
         else
             tag.assign(prefix).append(1, ':').append(localName);
     }
@@ -1088,8 +1108,27 @@ void XMLWriter::writeEscaped(const XMLChar* begin, const XMLChar* end, bool attr
     const EscapeTable& table = attributeValue ? attributeTable() : textTable();
     const XMLChar* run = begin;
     const XMLChar* p = begin;
+    // Eight bytes at a time while none needs a look (nothing to escape or
+    // check: no control character, no byte of a longer sequence). Where a
+    // word fails, the bytes after it go one by one for a while, longer
+    // after every failure in a row, so that text full of such bytes does
+    // not pay for the words.
+    const XMLChar* wordsFrom = begin;
+    std::ptrdiff_t backOff = 16;
     while (p < end)
     {
+        if (p >= wordsFrom && end - p >= 8)
+        {
+            if (isPlainWord(p))
+            {
+                p += 8;
+                backOff = 16;
+                continue;
+            }
+            wordsFrom = p + backOff;
+            if (backOff < 256)
+                backOff *= 2;
+        }
         unsigned char c = static_cast<unsigned char>(*p);
         switch (table.cls[c])
         {

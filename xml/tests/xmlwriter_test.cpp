@@ -125,6 +125,47 @@ TEST(XMLWriterTest, EscapesTextAndAttributeValues)
                                    });
         EXPECT_EQ(doc, "<e a=\"" + row.attribute + "\">" + row.text + "</e>");
     }
+
+    // Long runs are scanned a word at a time: each piece at every place in
+    // a run gives the same text, and a refused character is still found.
+    const std::string run = "abcdefghijklmnopqrst";
+    for (const Row& piece : std::vector<Row>{{"&", "&amp;", "&amp;"},
+                                             {"<", "&lt;", "&lt;"},
+                                             {">", "&gt;", "&gt;"},
+                                             {"\"", "&quot;", "&quot;"},
+                                             {"'", "&apos;", "&apos;"},
+                                             {"\t", "\t", "&#x9;"},
+                                             {"\n", "\n", "&#xA;"},
+                                             {" ~\x7F", " ~\x7F", " ~\x7F"},
+                                             {"\xC3\xBC", "\xC3\xBC", "\xC3\xBC"}})
+    {
+        for (std::size_t i = 0; i <= run.size(); ++i)
+        {
+            const std::string input = run.substr(0, i) + piece.input + run.substr(i);
+            // Checked against the expected text only: the table above has
+            // the reader's view of each piece.
+            std::string doc = writeWith(0,
+                                        [&](XMLWriter& w)
+                                        {
+                                            w.startDocument();
+                                            w.startElement("", "", "e", attrs({{"", "", "a", input}}));
+                                            text(w, input);
+                                            w.endElement("", "", "e");
+                                            w.endDocument();
+                                        });
+            EXPECT_EQ(doc, "<e a=\"" + run.substr(0, i) + piece.attribute + run.substr(i) + "\">" +
+                               run.substr(0, i) + piece.text + run.substr(i) + "</e>")
+                << i;
+        }
+    }
+    for (std::size_t i = 0; i <= run.size(); ++i)
+    {
+        std::ostringstream out;
+        XMLWriter w(out, 0);
+        w.startDocument();
+        w.startElement("", "", "e");
+        EXPECT_THROW(text(w, run.substr(0, i) + "\x01" + run.substr(i)), XMLException) << i;
+    }
 }
 
 TEST(XMLWriterTest, RefusesTextThatCannotBeWrittenWellFormed)

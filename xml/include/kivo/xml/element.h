@@ -84,6 +84,7 @@ private:
     friend class Attr;
     friend class AttrMap;
     friend class DOMBuilder;
+    friend class DOMSerializer;
 };
 
 } // namespace XML
