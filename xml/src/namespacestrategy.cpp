@@ -77,15 +77,9 @@ void NamespaceStrategy::splitName(const XMLChar* name, XMLString& uri, XMLString
     }
 }
 
-const NamespaceStrategy::ElementName& NamespaceStrategy::elementName(const XMLChar* name, bool withPrefix)
+const NamespaceStrategy::ElementName& NamespaceStrategy::fillName(ElementName& entry, const XMLChar* name,
+                                                                  std::size_t length, bool withPrefix)
 {
-    const std::size_t length = std::strlen(name);
-    const auto byte = [name](std::size_t i) { return std::size_t(static_cast<unsigned char>(name[i])); };
-    const std::size_t slot =
-        length == 0 ? 0 : (length * 31 + byte(length - 1) * 7 + byte(length / 2)) % NAME_CACHE_SIZE;
-    ElementName& entry = _nameCache[slot];
-    if (entry.raw.size() == length && sameText(entry.raw.data(), name, length))
-        return entry;
     assignText(entry.raw, name, length);
     ++entry.generation;
     if (withPrefix)

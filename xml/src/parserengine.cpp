@@ -128,6 +128,12 @@ private:
 
 } // namespace
 
+// Inline here: every start tag with attributes asks.
+inline XML_Parser ParserEngine::currentParser() const
+{
+    return _context.empty() ? _parser : _context.back()->parser();
+}
+
 // The expat callbacks. expat is C: an exception must not unwind through it.
 // Each callback catches what a handler throws, keeps it in the engine and
 // stops the expat parser; the engine rethrows it when XML_Parse returns.
@@ -574,11 +580,6 @@ const Locator& ParserEngine::locator() const
     if (_context.empty())
         return NO_POSITION;
     return *_context.back();
-}
-
-XML_Parser ParserEngine::currentParser() const
-{
-    return _context.empty() ? _parser : _context.back()->parser();
 }
 
 std::streamsize ParserEngine::readBytes(std::istream& istr, char* pBuffer, std::streamsize bufferSize)

@@ -1,6 +1,7 @@
 #ifndef KIVO_XML_ATTRIBUTESIMPL_H
 #define KIVO_XML_ATTRIBUTESIMPL_H
 
+#include "kivo/bugcheck.h"
 #include "kivo/xml/attributes.h"
 
 #include <vector>
@@ -91,16 +92,17 @@ private:
     friend class DOMSerializer;
 
     Attribute& nextSlot();
-    // The next record with the strings of its earlier use left in place, its
-    // type and flag reset: for the parser, which overwrites every name and
-    // the value, comparing first where consecutive lists repeat names.
+    // The next record with the strings of its earlier use left in place and
+    // its flag reset: for the parser and the serializer, which overwrite
+    // every name and the value, comparing first where consecutive lists
+    // repeat names. Their lists are filled only this way, so every record
+    // keeps the default type.
     Attribute& reuseSlot()
     {
         if (_size == _attributes.size())
             _attributes.push_back(_empty);
         Attribute& attr = _attributes[_size++];
-        if (attr.type != _empty.type)
-            attr.type = _empty.type;
+        KIVO_ASSERT_DEBUG(attr.type == _empty.type);
         attr.specified = _empty.specified;
         return attr;
     }

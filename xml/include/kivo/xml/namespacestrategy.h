@@ -65,7 +65,19 @@ protected:
     // The parts of an element name, from a small cache: a document uses few
     // element names, each many times, so most names are compared once
     // rather than taken apart and copied again.
-    const ElementName& elementName(const XMLChar* name, bool withPrefix);
+    const ElementName& elementName(const XMLChar* name, bool withPrefix)
+    {
+        const std::size_t length = std::strlen(name);
+        const auto byte = [name](std::size_t i) { return std::size_t(static_cast<unsigned char>(name[i])); };
+        const std::size_t slot =
+            length == 0 ? 0 : (length * 31 + byte(length - 1) * 7 + byte(length / 2)) % NAME_CACHE_SIZE;
+        ElementName& entry = _nameCache[slot];
+        if (entry.raw.size() == length && sameText(entry.raw.data(), name, length))
+            return entry;
+        return fillName(entry, name, length, withPrefix);
+    }
+    // Refills a cache entry with the name's parts.
+    const ElementName& fillName(ElementName& entry, const XMLChar* name, std::size_t length, bool withPrefix);
 
     // Set by a start tag, cleared by an end tag: an end tag that comes
     // while it is set closes the element just started.
