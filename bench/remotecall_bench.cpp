@@ -6,6 +6,7 @@
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
 #include "servedcalculator.h"
+#include "addcalls.h"
 #include "testservice.h"
 
 #include <benchmark/benchmark.h>
@@ -97,16 +98,7 @@ void tcpCall(benchmark::State& state)
         Kivo::Drovik::TCP::Testing::ServedCalculator served(clientManager, serverManager);
         AutoPtr<CalculatorProxy> pProxy = new CalculatorProxy("calc1");
         pProxy->drovik__connect(Kivo::Drovik::TCP::Transport::PROTOCOL, served.uri);
-        Kivo::Int32 i = 0;
-        for (auto _ : state)
-        {
-            if (pProxy->add(i, 1) != i + 1)
-            {
-                state.SkipWithError("wrong sum");
-                break;
-            }
-            ++i;
-        }
+        Kivo::Bench::callAdd(state, *pProxy);
         pProxy = nullptr;
     }
     clientManager.shutdown();

@@ -13,6 +13,7 @@
 
 #include <limits>
 #include <sstream>
+#include <vector>
 
 namespace Kivo
 {
@@ -25,6 +26,26 @@ namespace
 {
 
 const std::string TOO_LARGE = "SOAP message exceeds the size limit";
+
+bool isNil(const SOAPContentHandler::Node& node)
+{
+    const std::string& nil = node._attributes.getValue(Serializer::XSINAMESPACE, Serializer::XSINIL);
+    return nil == Serializer::VAL_TRUE || nil == "1";
+}
+
+// The children of a fault that carry something: some peers send a nil
+// element for every field they leave empty, the SOAP 1.1 fields of a SOAP
+// 1.2 fault among them, ahead of the fault's code and reason.
+std::vector<const SOAPContentHandler::Node*> faultParts(const SOAPContentHandler::Node& fault)
+{
+    std::vector<const SOAPContentHandler::Node*> parts;
+    for (const auto& child : fault._children)
+    {
+        if (!isNil(child))
+            parts.push_back(&child);
+    }
+    return parts;
+}
 
 } // namespace
 
@@ -84,8 +105,9 @@ void Deserializer::setupImpl(std::istream& in)
     _entries.push(Entry(_pRootNode, 0));
     if (_pRootNode->_children.empty())
         throw DeserializerException("No SOAP Envelope found");
-    _soapVersion = _pRootNode->_children.front()._namespace == Serializer::SOAP12NAMESPACE ? Serializer::SOAP_1_2
-                                                                                          : Serializer::SOAP_1_1;
+    _soapVersion = _pRootNode->_children.front()._namespace == Serializer::SOAP12NAMESPACE
+                       ? Serializer::SOAP_1_2
+                       : Serializer::SOAP_1_1;
 }
 
 void Deserializer::parseEnvelope(std::istream& in)
@@ -151,22 +173,24 @@ Deserializer::MessageType Deserializer::findMessage(std::string& name)
     const Node& message = body._children.front();
     if (message._name == Serializer::FAULT && message._namespace == Serializer::SOAP11NAMESPACE)
     {
-        if (message._children.size() < 2)
+        const auto parts = faultParts(message);
+        if (parts.size() < 2)
             throw DeserializerException("SOAP Fault is malformed");
-        if (message._children[0]._name != Serializer::FAULTCODE)
+        if (parts[0]->_name != Serializer::FAULTCODE)
             throw DeserializerException("SOAP Fault is missing faultcode");
-        if (message._children[1]._name != Serializer::FAULTSTRING)
+        if (parts[1]->_name != Serializer::FAULTSTRING)
             throw DeserializerException("SOAP Fault is missing faultstring");
         name = Serializer::FAULT;
         return MESSAGE_FAULT;
     }
     if (message._name == Serializer::FAULT && message._namespace == Serializer::SOAP12NAMESPACE)
     {
-        if (message._children.size() < 2)
+        const auto parts = faultParts(message);
+        if (parts.size() < 2)
             throw DeserializerException("SOAP Fault is malformed");
-        if (message._children[0]._name != Serializer::CODE)
+        if (parts[0]->_name != Serializer::CODE)
             throw DeserializerException("SOAP Fault is missing Code");
-        if (message._children[1]._name != Serializer::REASON)
+        if (parts[1]->_name != Serializer::REASON)
             throw DeserializerException("SOAP Fault is missing Reason");
         name = Serializer::FAULT;
         return MESSAGE_FAULT;
@@ -210,10 +234,11 @@ void Deserializer::raiseFault()
     pushLastChild(*_entries.top().first, "SOAP Envelope is empty");
     pushLastChild(*_entries.top().first, "SOAP Body is empty");
     const Node& fault = *_entries.top().first;
-    if (fault._children.size() < 2)
+    const auto parts = faultParts(fault);
+    if (parts.size() < 2)
         throw DeserializerException("SOAP Fault does not contain code and/or reason");
-    const Node& first = fault._children[0];
-    const Node& second = fault._children[1];
+    const Node& first = *parts[0];
+    const Node& second = *parts[1];
     if (fault._namespace == Serializer::SOAP12NAMESPACE)
     {
         if (second._name != Serializer::REASON)
@@ -375,8 +400,7 @@ bool Deserializer::deserializeNullableBegin(const std::string& name, bool, bool&
     const Node* pChild = nextChild(name);
     if (!pChild)
         return false;
-    const std::string& nil = pChild->_attributes.getValue(Serializer::XSINAMESPACE, Serializer::XSINIL);
-    isNull = nil == Serializer::VAL_TRUE || nil == "1";
+    isNull = isNil(*pChild);
     if (isNull)
         ++_entries.top().second;
     return true;

@@ -6,7 +6,6 @@
 #include "kivo/errorhandler.h"
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
-#include "kivo/streamcopier.h"
 
 namespace Kivo
 {
@@ -74,13 +73,10 @@ void HTTPServerTransport::endRequest()
 {
     if (!_chunked)
     {
-        // The held reply (empty for a one-way request) with its length.
-        _replyStream.seekp(0, std::ios::end);
-        const std::streampos length = _replyStream.tellp();
-        _response.setContentLength(length > 0 ? static_cast<std::streamsize>(length) : 0);
-        std::ostream& body = _response.send();
-        _replyStream.seekg(0);
-        Kivo::StreamCopier::copyStream(_replyStream, body, 8192);
+        // The held reply (empty for a one-way request) with its length,
+        // handed over whole so head and body can leave together.
+        const std::string body = _replyStream.str();
+        _response.sendBuffer(body.data(), body.size());
     }
     else if (!_replySent)
     {

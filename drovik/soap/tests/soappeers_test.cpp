@@ -25,6 +25,7 @@
 
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -173,9 +174,12 @@ TEST_F(SOAPPeerServer, OurClientCallsAndReadsFaults)
 {
     if (PEER_SERVER.empty())
         GTEST_SKIP() << "the gSOAP peer programs were not built (gsoap and libgsoap-dev are not installed)";
-    // A plain server, and one that answers chunked and compressed.
+    // A plain server, one that answers chunked and compressed, and one that
+    // sends a nil element for every empty field (its SOAP 1.2 faults begin
+    // with the nil SOAP 1.1 fields).
     for (const std::vector<std::string>& switches :
-         {std::vector<std::string>{}, std::vector<std::string>{"PEER_CHUNK=1", "PEER_GZIP=1"}})
+         {std::vector<std::string>{}, std::vector<std::string>{"PEER_CHUNK=1", "PEER_GZIP=1"},
+          std::vector<std::string>{"PEER_NIL=1"}})
     {
         std::vector<std::string> args{"env"};
         args.insert(args.end(), switches.begin(), switches.end());
@@ -183,7 +187,10 @@ TEST_F(SOAPPeerServer, OurClientCallsAndReadsFaults)
         const std::string url = startServer(args) + "/calc";
         for (const ClientCase& c : CLIENT_CASES)
         {
-            SCOPED_TRACE(describe(c) + (switches.empty() ? "" : " to a chunked gzip server"));
+            SCOPED_TRACE(describe(c) + " to a server with" + (switches.empty() ? " no switches" : "") +
+                         std::accumulate(switches.begin(), switches.end(), std::string(),
+                                         [](const std::string& all, const std::string& one)
+                                         { return all + " " + one; }));
             AutoPtr<SOAPTransport> pTransport = connect(url, c);
             EXPECT_EQ(42, call(*pTransport, "add", 2, 40));
             EXPECT_EQ(-2, call(*pTransport, "add", 3, -5));

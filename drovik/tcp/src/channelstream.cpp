@@ -19,27 +19,28 @@ const std::streamsize INPUT_BUFFER_SIZE = FRAME_MAX_PAYLOAD_SIZE + 4;
 
 } // namespace
 
-ChannelStreamBuf::ChannelStreamBuf(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel, UInt16 flags)
-    : Kivo::BufferedStreamBuf(FRAME_MAX_PAYLOAD_SIZE, std::ios::out),
-      _pConnection(pConnection),
+ChannelStreamBuf::ChannelStreamBuf(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel,
+                                   UInt16 flags)
+    : Kivo::BufferedStreamBuf(FRAME_MAX_PAYLOAD_SIZE, std::ios::out), _pConnection(pConnection),
       _pFrame(new Frame(frameType, channel, flags, FRAME_DEFAULT_BUFFER_SIZE))
 {
+    _pConnection->messageOpened();
 }
 
 ChannelStreamBuf::ChannelStreamBuf(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel,
                                    const Kivo::Timespan& timeout)
-    : Kivo::BufferedStreamBuf(INPUT_BUFFER_SIZE, std::ios::in),
-      _pConnection(pConnection),
-      _pQueue(new FrameQueue(pConnection, frameType, channel)),
-      _timeout(timeout)
+    : Kivo::BufferedStreamBuf(INPUT_BUFFER_SIZE, std::ios::in), _pConnection(pConnection),
+      _pQueue(new FrameQueue(pConnection, frameType, channel)), _timeout(timeout)
 {
     _pConnection->pushFrameHandler(_pQueue);
+    _pConnection->messageOpened();
 }
 
 ChannelStreamBuf::~ChannelStreamBuf()
 {
     if (_pQueue)
         _pConnection->popFrameHandler(_pQueue);
+    _pConnection->messageClosed();
 }
 
 void ChannelStreamBuf::close()
@@ -86,7 +87,7 @@ int ChannelStreamBuf::readFromDevice(char* buffer, std::streamsize length)
 {
     if (!_pQueue)
         return 0;
-    Frame::Ptr pFrame = _pQueue->dequeueFrame(_timeout);
+    Frame::Ptr pFrame = _pConnection->awaitFrame(*_pQueue, _timeout);
     if (!pFrame)
         return -1;
     UInt16 payloadSize = pFrame->getPayloadSize();

@@ -2,14 +2,19 @@
 
 #include "framepool.h"
 
+#include "kivo/drovik/tcp/framequeue.h"
+
 #include "kivo/bugcheck.h"
 #include "kivo/byteorder.h"
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/exception.h"
 #include "kivo/format.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <set>
+#include <thread>
 
 namespace Kivo
 {
@@ -25,8 +30,18 @@ const long SOCKET_TIMEOUT_USEC = 500000;
 const long RECEIVE_POLL_USEC = 200000;
 const long HANDSHAKE_WAIT_USEC = 2000000;
 const long CLOSE_WAIT_USEC = 2000000;
-const long UNUSED_GRACE_USEC = 1000000;
+const long GIVE_WAY_USEC = 1000000;
 const std::size_t HANDLER_RESERVE = 64;
+// After a caller has read, the reader routine leaves the socket to callers
+// for this long: back-to-back calls each wake only their caller.
+const Kivo::Timestamp::TimeVal CALLER_LINGER_USEC = 200000;
+// Work served on a reading thread keeps the reading for up to about two
+// ticks of the watch; the watch ticks while such work runs, and a second
+// after.
+const Kivo::Timestamp::TimeVal WATCH_TICK_USEC = 2000;
+const Kivo::Timestamp::TimeVal WATCH_LINGER_USEC = 1000000;
+// Room for several full frames per read.
+const std::size_t RECEIVE_BUFFER_SIZE = 16 * FRAME_DEFAULT_BUFFER_SIZE;
 
 Kivo::Timestamp::TimeVal monotonicMicroseconds()
 {
@@ -53,12 +68,14 @@ void writeUInt32(char* p, UInt32 value)
 Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mode)
     : _socket(socket), _idleTimeout(0), _handshakeTimeout(HANDSHAKE_WAIT_USEC), _receiveDeadline(0),
       _mode(mode), _state(STATE_INITIAL), _pPool(new FramePool(POOL_CAPACITY, POOL_PEAK_CAPACITY)),
-      _nextChannel(1), _lastActivity(Kivo::Timestamp().epochMicroseconds()), _used(false), _ready(false),
-      _logger(Kivo::Logger::get("Drovik.TCP.Connection")), _localAddress(_socket.address()),
-      _remoteAddress(_socket.peerAddress())
+      _received(RECEIVE_BUFFER_SIZE), _receivedBegin(0), _receivedEnd(0), _pHandOffPool(nullptr),
+      _inlineSince(0), _readerTurn(0), _readingEnded(false), _callersRead(mode == MODE_CLIENT),
+      _reader(READER_NONE), _callersWaiting(0), _lastCallerRead(0), _nextChannel(1),
+      _lastActivity(Kivo::Timestamp().epochMicroseconds()), _giveWayTimeout(GIVE_WAY_USEC), _openMessages(0),
+      _used(false), _ready(false), _logger(Kivo::Logger::get("Drovik.TCP.Connection")),
+      _localAddress(_socket.address()), _remoteAddress(_socket.peerAddress())
 {
     _handlers.reserve(HANDLER_RESERVE);
-    _handlerSnapshot.reserve(HANDLER_RESERVE);
     _socket.setReceiveTimeout(Kivo::Timespan(SOCKET_TIMEOUT_USEC));
     _socket.setSendTimeout(Kivo::Timespan(SOCKET_TIMEOUT_USEC));
     _socket.setNoDelay(true);
@@ -104,6 +121,16 @@ void Connection::setHandshakeTimeout(const Kivo::Timespan& timeout)
 void Connection::giveWayWhen(std::function<bool()> othersWaiting)
 {
     _othersWaiting = std::move(othersWaiting);
+}
+
+Kivo::Timespan Connection::getGiveWayTimeout() const
+{
+    return Kivo::Timespan(_giveWayTimeout.load());
+}
+
+void Connection::setGiveWayTimeout(const Kivo::Timespan& timeout)
+{
+    _giveWayTimeout = timeout.totalMicroseconds();
 }
 
 bool Connection::waitReady(const Kivo::Timespan& timeout)
@@ -211,11 +238,172 @@ void Connection::returnFrame(Frame::Ptr pFrame)
         _pPool->returnObject(pFrame);
 }
 
+void Connection::startOn(Kivo::ThreadPool& pool)
+{
+    _pooledRun.start(pool, *this);
+}
+
+// A thread of the hand-off pool that takes its turn at reading frames.
+class Connection::Follower : public Kivo::RefCountedObject, public Kivo::Runnable
+{
+public:
+    Follower(Connection::Ptr pConnection, UInt64 turn) : _pConnection(pConnection), _turn(turn) {}
+
+    void start(Kivo::ThreadPool& pool) { _pooledRun.start(pool, *this); }
+
+    void run() override
+    {
+        Kivo::AutoPtr<Follower> pSelf = _pooledRun.take(*this);
+        _pConnection->readFrames(_turn);
+    }
+
+private:
+    ~Follower() override = default;
+
+    Connection::Ptr _pConnection;
+    const UInt64 _turn;
+    PooledRun<Follower> _pooledRun;
+};
+
+// Watches the work served inline on reading threads and hands a
+// connection's reading over once its work has run for a few milliseconds.
+// Its thread ticks only while such work runs and for a second after, so a
+// stream of short calls wakes it at most once.
+class Connection::InlineWatch
+{
+public:
+    static InlineWatch& instance()
+    {
+        // Never destroyed: reading threads may still serve while the
+        // program ends.
+        static InlineWatch* pWatch = new InlineWatch;
+        return *pWatch;
+    }
+
+    void add(Connection& connection)
+    {
+        bool wake;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _serving.insert(&connection);
+            wake = _asleep;
+        }
+        if (wake)
+            _wake.notify_one();
+    }
+
+    void remove(Connection& connection)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _serving.erase(&connection);
+        _lastServed = monotonicMicroseconds();
+    }
+
+private:
+    InlineWatch() : _thread([this] { run(); }) { _thread.detach(); }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        for (;;)
+        {
+            if (_serving.empty() && monotonicMicroseconds() - _lastServed >= WATCH_LINGER_USEC)
+            {
+                _asleep = true;
+                _wake.wait(lock, [this] { return !_serving.empty(); });
+                _asleep = false;
+            }
+            _wake.wait_for(lock, std::chrono::microseconds(WATCH_TICK_USEC));
+            const Kivo::Timestamp::TimeVal now = monotonicMicroseconds();
+            // A connection leaves the set only under the lock, before its
+            // serving thread lets go of it.
+            for (Connection* pConnection : _serving)
+                pConnection->handOffIfServingSince(now, WATCH_TICK_USEC);
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::set<Connection*> _serving;
+    Kivo::Timestamp::TimeVal _lastServed = 0;
+    bool _asleep = false;
+    std::thread _thread;
+};
+
+void Connection::allowHandOff(Kivo::ThreadPool& pool)
+{
+    _pHandOffPool = &pool;
+}
+
+bool Connection::serveInline(const std::function<void()>& work)
+{
+    if (!_pHandOffPool)
+        return false;
+    InlineWatch& watch = InlineWatch::instance();
+    {
+        std::lock_guard<std::mutex> lock(_inlineMutex);
+        _inlineSince = monotonicMicroseconds();
+    }
+    watch.add(*this);
+    struct Done
+    {
+        Connection& connection;
+        InlineWatch& watch;
+        ~Done()
+        {
+            {
+                std::lock_guard<std::mutex> lock(connection._inlineMutex);
+                connection._inlineSince = 0;
+            }
+            watch.remove(connection);
+        }
+    } done{*this, watch};
+    work();
+    return true;
+}
+
+void Connection::handOffIfServingSince(Kivo::Timestamp::TimeVal now, Kivo::Timestamp::TimeVal threshold)
+{
+    // Under the lock the serving thread cannot go back to reading, so the
+    // reading never has two threads.
+    std::lock_guard<std::mutex> lock(_inlineMutex);
+    if (_inlineSince == 0 || now - _inlineSince < threshold)
+        return;
+    try
+    {
+        handOffReading();
+        _inlineSince = 0;
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        // Tried again at the next tick.
+        _logger.warning("Cannot hand the reading over: " + exc.displayText());
+    }
+}
+
+void Connection::handOffReading()
+{
+    // Only the reading thread, or the watch while it serves, hands over, so
+    // nobody else moves the turn meanwhile; a follower that starts before
+    // the turn is its own ends at once.
+    const UInt64 turn = ++_readerTurn;
+    try
+    {
+        Kivo::AutoPtr<Follower> pFollower = new Follower(Ptr(this, true), turn);
+        pFollower->start(*_pHandOffPool);
+    }
+    catch (...)
+    {
+        --_readerTurn;
+        throw;
+    }
+}
+
 void Connection::run()
 {
     // Whoever started the routine may let go meanwhile; the logging below
     // still needs the object.
-    Ptr pSelf(this, true);
+    Ptr pSelf = _pooledRun.take(*this);
     try
     {
         runImpl();
@@ -242,10 +430,10 @@ bool Connection::idleTimeoutExpired() const
     return timeout > 0 && Kivo::Timestamp().epochMicroseconds() - _lastActivity >= timeout;
 }
 
-bool Connection::unusedWhileOthersWait() const
+bool Connection::idleWhileOthersWait() const
 {
-    return !_used && _othersWaiting &&
-           Kivo::Timestamp().epochMicroseconds() - _lastActivity >= UNUSED_GRACE_USEC && _othersWaiting();
+    return _othersWaiting && _openMessages == 0 &&
+           Kivo::Timestamp().epochMicroseconds() - _lastActivity >= _giveWayTimeout && _othersWaiting();
 }
 
 void Connection::runImpl()
@@ -267,44 +455,14 @@ void Connection::runImpl()
     connectionEstablished.notify(nullptr, pSelf);
     _ready.set();
 
-    while (_state == STATE_ESTABLISHED)
+    readFrames(_readerTurn);
+    // Threads the reading was handed to, or a caller, may still be at it.
+    _readingEnded.wait();
+    if (_callersRead)
     {
-        Frame::Ptr pFrame;
-        try
-        {
-            pFrame = receiveFrame();
-            if (pFrame)
-            {
-                Frame::Ptr pDispatched = pFrame;
-                pFrame = Frame::Ptr();
-                _used = true;
-                processFrame(pDispatched);
-            }
-            else if (idleTimeoutExpired())
-            {
-                setState(STATE_CLOSING_LOCAL);
-                _logger.debug("Closing connection due to idle timeout.");
-            }
-            else if (unusedWhileOthersWait())
-            {
-                // Ended at once, without waiting for a goodbye from a peer
-                // that has said nothing.
-                setState(STATE_ABORTED);
-                _logger.debug("Aborting unused connection: others are waiting.");
-            }
-        }
-        catch (const Kivo::Exception& exc)
-        {
-            returnFrame(pFrame);
-            setState(STATE_ABORTED);
-            _logger.error("Aborting connection due to exception: " + exc.displayText());
-        }
-        catch (...)
-        {
-            returnFrame(pFrame);
-            setState(STATE_ABORTED);
-            _logger.error("Aborting connection due to unknown exception.");
-        }
+        std::unique_lock<std::mutex> lock(_readMutex);
+        while (_reader != READER_NONE)
+            _callerWake.wait_for(lock, std::chrono::microseconds(RECEIVE_POLL_USEC));
     }
 
     ConnectionState state = _state;
@@ -316,7 +474,7 @@ void Connection::runImpl()
         if (state == STATE_CLOSING_LOCAL)
             receiveBYE();
         else
-            _socket.poll(Kivo::Timespan(CLOSE_WAIT_USEC), Kivo::Net::Socket::SELECT_READ);
+            readable(Kivo::Timespan(CLOSE_WAIT_USEC));
         setState(STATE_CLOSED);
     }
     _socket.close();
@@ -330,6 +488,155 @@ void Connection::runImpl()
         connectionAborted.notify(nullptr, pSelf);
         _logger.debug("Connection ABORTED.");
     }
+}
+
+void Connection::readFrames(UInt64 turn)
+{
+    while (_state == STATE_ESTABLISHED && _readerTurn == turn)
+    {
+        if (!routineMayRead())
+            continue;
+        const bool received = receiveAndDispatch(Kivo::Timespan(RECEIVE_POLL_USEC));
+        routineDoneReading();
+        if (received || _state != STATE_ESTABLISHED)
+            continue;
+        if (idleTimeoutExpired())
+        {
+            setState(STATE_CLOSING_LOCAL);
+            _logger.debug("Closing connection due to idle timeout.");
+        }
+        else if (idleWhileOthersWait())
+        {
+            if (_used)
+            {
+                // The peer is told with BYE and opens a new connection for
+                // its next call.
+                close();
+                _logger.debug("Closing idle connection: others are waiting.");
+            }
+            else
+            {
+                // Ended at once, without waiting for a goodbye from a peer
+                // that has said nothing.
+                setState(STATE_ABORTED);
+                _logger.debug("Aborting unused connection: others are waiting.");
+            }
+        }
+    }
+
+    if (_readerTurn == turn)
+        _readingEnded.set();
+}
+
+bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout)
+{
+    Frame::Ptr pFrame;
+    try
+    {
+        pFrame = receiveFrameWithin(timeout);
+        if (!pFrame)
+            return false;
+        Frame::Ptr pDispatched = pFrame;
+        pFrame = Frame::Ptr();
+        _used = true;
+        processFrame(pDispatched);
+        return true;
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        returnFrame(pFrame);
+        setState(STATE_ABORTED);
+        _logger.error("Aborting connection due to exception: " + exc.displayText());
+    }
+    catch (...)
+    {
+        returnFrame(pFrame);
+        setState(STATE_ABORTED);
+        _logger.error("Aborting connection due to unknown exception.");
+    }
+    return false;
+}
+
+bool Connection::routineMayRead()
+{
+    if (!_callersRead)
+        return true;
+    std::unique_lock<std::mutex> lock(_readMutex);
+    if (_reader == READER_NONE && _callersWaiting == 0 &&
+        monotonicMicroseconds() - _lastCallerRead >= CALLER_LINGER_USEC)
+    {
+        _reader = READER_ROUTINE;
+        return true;
+    }
+    // Callers read meanwhile; the idle checks wait for the routine's turn,
+    // as traffic keeps the connection busy anyway.
+    _routineWake.wait_for(lock, std::chrono::microseconds(CALLER_LINGER_USEC));
+    return false;
+}
+
+void Connection::routineDoneReading()
+{
+    if (!_callersRead)
+        return;
+    bool wake;
+    {
+        std::lock_guard<std::mutex> lock(_readMutex);
+        _reader = READER_NONE;
+        wake = _callersWaiting > 0;
+    }
+    if (wake)
+        _callerWake.notify_all();
+}
+
+void Connection::frameQueued()
+{
+    if (!_callersRead)
+        return;
+    {
+        // Taken so that a caller between looking at its queue and waiting
+        // cannot miss the news.
+        std::lock_guard<std::mutex> lock(_readMutex);
+        if (_callersWaiting == 0)
+            return;
+    }
+    _callerWake.notify_all();
+}
+
+Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeout)
+{
+    if (!_callersRead)
+        return queue.dequeueFrame(timeout);
+    const Kivo::Timestamp::TimeVal deadline = monotonicMicroseconds() + timeout.totalMilliseconds() * 1000;
+    std::unique_lock<std::mutex> lock(_readMutex);
+    ++_callersWaiting;
+    Frame::Ptr pFrame;
+    for (;;)
+    {
+        pFrame = queue.dequeueFrame(Kivo::Timespan(0));
+        // Once the connection has ended, nothing more arrives for it.
+        if (pFrame || _state != STATE_ESTABLISHED)
+            break;
+        const Kivo::Timestamp::TimeVal left = deadline - monotonicMicroseconds();
+        if (left <= 0)
+            break;
+        if (_reader != READER_NONE)
+        {
+            _callerWake.wait_for(lock, std::chrono::microseconds(left));
+            continue;
+        }
+        _reader = READER_CALLER;
+        lock.unlock();
+        receiveAndDispatch(Kivo::Timespan(std::min<Kivo::Timestamp::TimeVal>(left, RECEIVE_POLL_USEC)));
+        lock.lock();
+        _reader = READER_NONE;
+        _lastCallerRead = monotonicMicroseconds();
+        // Another waiting caller may take over the reading.
+        if (_callersWaiting > 1)
+            _callerWake.notify_all();
+    }
+    --_callersWaiting;
+    _lastCallerRead = monotonicMicroseconds();
+    return pFrame;
 }
 
 void Connection::sendHELO()
@@ -367,7 +674,7 @@ void Connection::receiveHELO()
     Frame::Ptr pFrame;
     try
     {
-        if (_socket.poll(Kivo::Timespan(timeout), Kivo::Net::Socket::SELECT_READ))
+        if (readable(Kivo::Timespan(timeout)))
             pFrame = receiveFrame();
     }
     catch (...)
@@ -418,12 +725,12 @@ void Connection::receiveBYE()
 {
     try
     {
-        if (!_socket.poll(Kivo::Timespan(CLOSE_WAIT_USEC), Kivo::Net::Socket::SELECT_READ))
+        if (!readable(Kivo::Timespan(CLOSE_WAIT_USEC)))
             return;
         Frame::Ptr pFrame = receiveFrame();
         if (pFrame && pFrame->type() != FRAME_TYPE_BYE)
-            _logger.notice(
-                Kivo::format("Unexpected frame (type=%08x) received while closing connection.", pFrame->type()));
+            _logger.notice(Kivo::format("Unexpected frame (type=%08x) received while closing connection.",
+                                        pFrame->type()));
         returnFrame(pFrame);
     }
     catch (const Kivo::Exception&)
@@ -433,34 +740,35 @@ void Connection::receiveBYE()
 
 Frame::Ptr Connection::receiveFrame()
 {
-    if (!_socket.poll(Kivo::Timespan(RECEIVE_POLL_USEC), Kivo::Net::Socket::SELECT_READ))
+    return receiveFrameWithin(Kivo::Timespan(RECEIVE_POLL_USEC));
+}
+
+Frame::Ptr Connection::receiveFrameWithin(const Kivo::Timespan& timeout)
+{
+    if (!readable(timeout))
         return Frame::Ptr();
 
     Kivo::FastMutex::ScopedLock lock(_mutex);
-    char header[FRAME_OFFSET_PAYLOAD];
-    awaitDeadline();
-    int n = _socket.receiveBytes(header, FRAME_OFFSET_PAYLOAD);
-    if (n == 0)
-        throw ProtocolException("Connection unexpectedly closed");
-    if (n < FRAME_OFFSET_PAYLOAD)
-        receiveNBytes(header + n, FRAME_OFFSET_PAYLOAD - n);
+    fillBuffer(FRAME_OFFSET_PAYLOAD, true);
     _lastActivity = Kivo::Timestamp().epochMicroseconds();
+    const char* pHeader = _received.data() + _receivedBegin;
+    UInt16 payloadSize;
+    std::memcpy(&payloadSize, pHeader + FRAME_OFFSET_PAYLOAD_SIZE, sizeof(payloadSize));
+    payloadSize = ByteOrder::fromNetwork(payloadSize);
 
     Frame::Ptr pFrame = _pPool->borrowObject();
     if (!pFrame)
         throw Kivo::OutOfMemoryException("No more frames available");
     try
     {
-        std::memcpy(pFrame->bufferBegin(), header, FRAME_OFFSET_PAYLOAD);
-        UInt16 payloadSize = pFrame->getPayloadSize();
         // The size comes from the peer: it is checked before anything is
-        // read into the buffer.
-        if (payloadSize != 0)
-        {
-            if (payloadSize > pFrame->maxPayloadSize())
-                throw ProtocolException("Invalid frame payload size");
-            receiveNBytes(pFrame->payloadBegin(), payloadSize);
-        }
+        // read for it.
+        if (payloadSize > pFrame->maxPayloadSize())
+            throw ProtocolException("Invalid frame payload size");
+        const std::size_t frameSize = FRAME_OFFSET_PAYLOAD + std::size_t(payloadSize);
+        fillBuffer(frameSize, false);
+        std::memcpy(pFrame->bufferBegin(), _received.data() + _receivedBegin, frameSize);
+        _receivedBegin += frameSize;
     }
     catch (...)
     {
@@ -469,11 +777,42 @@ Frame::Ptr Connection::receiveFrame()
     }
     if (_logger.debug())
     {
-        _logger.dump(Kivo::format("Received Frame, type=%08x, channel=%08x, flags=%04hx, psize=%hu", pFrame->type(),
-                                  pFrame->channel(), pFrame->flags(), pFrame->getPayloadSize()),
+        _logger.dump(Kivo::format("Received Frame, type=%08x, channel=%08x, flags=%04hx, psize=%hu",
+                                  pFrame->type(), pFrame->channel(), pFrame->flags(),
+                                  pFrame->getPayloadSize()),
                      pFrame->payloadBegin(), pFrame->getPayloadSize());
     }
     return pFrame;
+}
+
+bool Connection::readable(const Kivo::Timespan& timeout)
+{
+    return _receivedEnd > _receivedBegin || _socket.poll(timeout, Kivo::Net::Socket::SELECT_READ);
+}
+
+void Connection::fillBuffer(std::size_t n, bool header)
+{
+    if (_receivedEnd - _receivedBegin >= n)
+        return;
+    // What is left moves to the front, so a whole frame always fits.
+    if (_received.size() - _receivedBegin < n)
+    {
+        std::memmove(_received.data(), _received.data() + _receivedBegin, _receivedEnd - _receivedBegin);
+        _receivedEnd -= _receivedBegin;
+        _receivedBegin = 0;
+    }
+    while (_receivedEnd - _receivedBegin < n)
+    {
+        awaitDeadline();
+        int got = _socket.receiveBytes(_received.data() + _receivedEnd, int(_received.size() - _receivedEnd));
+        if (got <= 0)
+        {
+            if (header && _receivedEnd == _receivedBegin)
+                throw ProtocolException("Connection unexpectedly closed");
+            throw ProtocolException("Incomplete frame received");
+        }
+        _receivedEnd += std::size_t(got);
+    }
 }
 
 int Connection::receiveNBytes(void* buffer, int length)
@@ -514,12 +853,15 @@ void Connection::processFrame(Frame::Ptr pFrame)
     }
 
     Ptr pSelf(this, true);
+    // A copy of its own: after a hand-off the next frame is dispatched on
+    // another thread while this one may still be in a handler.
+    std::vector<FrameHandler::Ptr> snapshot;
     {
         Kivo::FastMutex::ScopedLock lock(_mutex);
-        _handlerSnapshot = _handlers;
+        snapshot = _handlers;
     }
     bool taken = false;
-    for (auto it = _handlerSnapshot.rbegin(); !taken && it != _handlerSnapshot.rend(); ++it)
+    for (auto it = snapshot.rbegin(); !taken && it != snapshot.rend(); ++it)
     {
         try
         {
@@ -534,7 +876,6 @@ void Connection::processFrame(Frame::Ptr pFrame)
             _logger.warning("Frame handler exception.");
         }
     }
-    _handlerSnapshot.clear();
     if (!taken)
     {
         _logger.warning(Kivo::format("No handler for frame with type=%08x, channel=%08x.", pFrame->type(),

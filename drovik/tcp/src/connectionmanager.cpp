@@ -3,8 +3,6 @@
 #include "kivo/exception.h"
 #include "kivo/thread.h"
 
-#include <memory>
-
 namespace Kivo
 {
 namespace Drovik
@@ -23,24 +21,6 @@ Kivo::Net::SocketAddress keyOf(const Kivo::URI& uri)
 {
     return Kivo::Net::SocketAddress(uri.getHost(), static_cast<UInt16>(uri.getPort()));
 }
-
-// Runs a client connection's reader routine on a pool thread and keeps the
-// connection alive until the routine has returned, even when its opener
-// gave up on it at once. Deletes itself at the end.
-class ConnectionRunner : public Kivo::Runnable
-{
-public:
-    explicit ConnectionRunner(Connection::Ptr pConnection) : _pConnection(pConnection) {}
-
-    void run() override
-    {
-        _pConnection->run();
-        delete this;
-    }
-
-private:
-    Connection::Ptr _pConnection;
-};
 
 } // namespace
 
@@ -110,9 +90,9 @@ Connection::Ptr ConnectionManager::createConnection(const Kivo::URI& uri)
     Kivo::Net::StreamSocket socket = _pSocketFactory->createSocket(uri);
     Connection::Ptr pConnection = new Connection(socket, Connection::MODE_CLIENT);
     pConnection->setIdleTimeout(getIdleTimeout());
-    std::unique_ptr<ConnectionRunner> pRunner(new ConnectionRunner(pConnection));
-    _threadPool.start(*pRunner);
-    pRunner.release();
+    // The routine keeps the connection alive until it has ended, even when
+    // the wait below gives up on it.
+    pConnection->startOn(_threadPool);
     if (pConnection->waitReady(getHandshakeTimeout()))
         return pConnection;
     pConnection->close();

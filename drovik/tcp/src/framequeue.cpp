@@ -3,6 +3,8 @@
 #include "kivo/bugcheck.h"
 #include "kivo/thread.h"
 
+#include <chrono>
+
 namespace Kivo
 {
 namespace Drovik
@@ -11,7 +13,7 @@ namespace TCP
 {
 
 FrameQueue::FrameQueue(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel)
-    : _pConnection(pConnection), _frameType(frameType), _channel(channel), _semaphore(0, MAX_QUEUED_FRAMES)
+    : _pConnection(pConnection), _frameType(frameType), _channel(channel)
 {
 }
 
@@ -27,25 +29,31 @@ bool FrameQueue::handleFrame(Connection::Ptr pConnection, Frame::Ptr pFrame)
     if ((_frameType != 0 && pFrame->type() != _frameType) || pFrame->channel() != _channel)
         return false;
 
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::unique_lock<std::mutex> lock(_mutex);
     for (int waits = 0; _queue.size() >= MAX_QUEUED_FRAMES && waits < FULL_QUEUE_WAITS; ++waits)
     {
-        _mutex.unlock();
+        lock.unlock();
         Kivo::Thread::sleep(FULL_QUEUE_WAIT_MS);
-        _mutex.lock();
+        lock.lock();
     }
     if (_queue.size() >= MAX_QUEUED_FRAMES)
         return false;
     _queue.push_back(pFrame);
-    _semaphore.set();
+    lock.unlock();
+    _frameQueued.notify_one();
+    _pConnection->frameQueued();
     return true;
 }
 
 Frame::Ptr FrameQueue::dequeueFrame(const Kivo::Timespan& timeout)
 {
-    if (!_semaphore.tryWait(static_cast<long>(timeout.totalMilliseconds())))
+    std::unique_lock<std::mutex> lock(_mutex);
+    const auto wait = std::chrono::milliseconds(timeout.totalMilliseconds());
+    // No time-out, no wait (not even a system call that would give up the
+    // processor).
+    if (_queue.empty() &&
+        (wait.count() <= 0 || !_frameQueued.wait_for(lock, wait, [this] { return !_queue.empty(); })))
         return Frame::Ptr();
-    Kivo::FastMutex::ScopedLock lock(_mutex);
     Frame::Ptr pFrame = _queue.front();
     _queue.pop_front();
     return pFrame;

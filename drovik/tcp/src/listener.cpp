@@ -148,6 +148,16 @@ void Listener::setIdleTimeout(const Kivo::Timespan& timeout)
     _idleTimeout = timeout.totalMicroseconds();
 }
 
+Kivo::Timespan Listener::getGiveWayTimeout() const
+{
+    return Kivo::Timespan(_giveWayTimeout.load());
+}
+
+void Listener::setGiveWayTimeout(const Kivo::Timespan& timeout)
+{
+    _giveWayTimeout = timeout.totalMicroseconds();
+}
+
 Kivo::ThreadPool& Listener::connectionThreadPool()
 {
     // Never destroyed: workers of servers still stopping may run on it while

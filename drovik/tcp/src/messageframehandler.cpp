@@ -4,7 +4,7 @@
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/drovik/tcp/listener.h"
 #include "kivo/drovik/tcp/servertransport.h"
-#include "kivo/thread.h"
+#include "kivo/reportederrors.h"
 
 namespace Kivo
 {
@@ -39,9 +39,23 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
     ServerTransport::Ptr pTransport =
         new ServerTransport(*_pListener, pRequestStream, pReplyStream, (flags & FRAME_FLAG_DEFLATE) != 0,
                             pConnection->remoteAddress());
-    _pListener->connectionManager().threadPool().start(*pTransport);
-    Kivo::Thread::yield();
-    pTransport->waitReady();
+    pRequestStream = nullptr;
+    pReplyStream = nullptr;
+    // A message complete in this frame is ready to go: it is served on
+    // this thread, and no other needs waking before it can (the connection
+    // hands its reading on if the message takes a while). What escapes goes
+    // where it goes from a pool thread.
+    auto serveHere = [&]
+    {
+        pQueue->handleFrame(pConnection, pFrame);
+        Kivo::callReportingErrors([&pTransport] { pTransport->run(); });
+    };
+    if ((flags & FRAME_FLAG_EOM) != 0 && pConnection->serveInline(serveHere))
+        return true;
+    // The transport holds itself from here until its run ends, so nothing
+    // waits for the pool thread to begin. The first frame follows at once:
+    // a thread that has just been woken is hardly ever reading yet.
+    pTransport->startOn(_pListener->connectionManager().threadPool());
     return pQueue->handleFrame(pConnection, pFrame);
 }
 

@@ -14,7 +14,8 @@ namespace TCP
 {
 
 ServerConnection::ServerConnection(Kivo::AutoPtr<Listener> pListener, const Kivo::Net::StreamSocket& socket)
-    : TCPServerConnection(socket), _pListener(pListener), _logger(Kivo::Logger::get("Drovik.TCP.ServerConnection"))
+    : TCPServerConnection(socket), _pListener(pListener),
+      _logger(Kivo::Logger::get("Drovik.TCP.ServerConnection"))
 {
 }
 
@@ -26,6 +27,10 @@ void ServerConnection::run()
     Connection::Ptr pConnection = new Connection(socket(), Connection::MODE_SERVER);
     pConnection->setHandshakeTimeout(_pListener->getHandshakeTimeout());
     pConnection->giveWayWhen([this] { return connectionsWaiting(); });
+    pConnection->setGiveWayTimeout(_pListener->getGiveWayTimeout());
+    // Requests complete in one frame are served on the thread that read
+    // them while a thread of the pool that serves requests reads on.
+    pConnection->allowHandOff(_pListener->connectionManager().threadPool());
     // Newest first: the channel queues of running requests, then requests,
     // then subscriptions.
     FrameHandler::Ptr pSubscriptionHandler = new EventSubscriptionFrameHandler(_pListener);
@@ -53,7 +58,8 @@ ServerConnectionFactory::ServerConnectionFactory(Kivo::AutoPtr<Listener> pListen
 
 ServerConnectionFactory::~ServerConnectionFactory() = default;
 
-Kivo::Net::TCPServerConnection* ServerConnectionFactory::createConnection(const Kivo::Net::StreamSocket& socket)
+Kivo::Net::TCPServerConnection*
+ServerConnectionFactory::createConnection(const Kivo::Net::StreamSocket& socket)
 {
     return new ServerConnection(_pListener, socket);
 }

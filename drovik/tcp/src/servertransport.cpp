@@ -73,9 +73,14 @@ const ServerTransport* ServerTransport::current()
     return tCurrentTransport;
 }
 
+void ServerTransport::startOn(Kivo::ThreadPool& pool)
+{
+    _pooledRun.start(pool, *this);
+}
+
 void ServerTransport::run()
 {
-    Ptr pSelf(this, true);
+    Ptr pSelf = _pooledRun.take(*this);
     CurrentTransportScope scope(*this);
     _ready.set();
     if (_pInflater)

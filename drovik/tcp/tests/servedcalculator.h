@@ -32,7 +32,8 @@ struct ServedCalculator
     {
         using namespace Kivo::Drovik::Test;
         ORB& orb = ORB::instance();
-        orb.registerClass(Calculator::TYPE_ID, new CalculatorProxyFactory, new CalculatorSkeleton);
+        pSkeleton = new CalculatorSkeleton;
+        orb.registerClass(Calculator::TYPE_ID, new CalculatorProxyFactory, pSkeleton);
         TransportFactory::registerFactory(clientManager);
         Kivo::Net::ServerSocket socket(Kivo::Net::SocketAddress("127.0.0.1", 0));
         pListener = new Listener(socket.address().toString(), socket, pParams, serverManager);
@@ -53,6 +54,8 @@ struct ServedCalculator
     ServedCalculator& operator=(const ServedCalculator&) = delete;
 
     Kivo::AutoPtr<Listener> pListener;
+    // Tests may add methods of their own.
+    Kivo::AutoPtr<Kivo::Drovik::Test::CalculatorSkeleton> pSkeleton;
     Kivo::AutoPtr<Kivo::Drovik::Test::CalculatorRemoteObject> pObject;
     std::string listenerId;
     std::string uri;

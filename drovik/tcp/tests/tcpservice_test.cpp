@@ -7,11 +7,12 @@
 #include "kivo/drovik/tcp/transport.h"
 #include "kivo/drovik/tcp/transportfactory.h"
 #include "kivo/drovik/transportfactorymanager.h"
+#include "kivo/event.h"
 #include "kivo/exception.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
-#include "tcptestsupport.h"
 #include "servedcalculator.h"
+#include "tcptestsupport.h"
 #include "testservice.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace Kivo::Drovik;
@@ -116,7 +119,8 @@ TEST_F(TCPServiceTest, CallsAndFaultsTravelOverOneSharedConnection)
     {
         threads.emplace_back(new Kivo::Thread);
         threads.back()->start(
-            [](void* p) {
+            [](void* p)
+            {
                 auto* pArgs = static_cast<Args*>(p);
                 AutoPtr<CalculatorProxy> pOwn = pArgs->pTest->proxy(pArgs->pTest->uri);
                 for (int n = 0; n < 20; ++n)
@@ -145,14 +149,67 @@ public:
     Int32 add(Int32 a, Int32 b) override
     {
         const TCP::ServerTransport* pTransport = TCP::ServerTransport::current();
-        peer = pTransport ? pTransport->clientAddress().toString() : "none";
+        std::lock_guard<std::mutex> lock(_mutex);
+        _peer = pTransport ? pTransport->clientAddress().toString() : "none";
         return CalculatorRemoteObject::add(a, b);
     }
 
-    std::string peer;
+    // Written on the server's thread; the reply that follows over the socket
+    // orders it for the caller, but not for the thread checker.
+    std::string peer() const
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _peer;
+    }
+
+private:
+    mutable std::mutex _mutex;
+    std::string _peer;
 };
 
 } // namespace
+
+TEST_F(TCPServiceTest, SlowCallHoldsUpNoOtherCallOnItsConnection)
+{
+    // "hold" returns a once the test lets it; meanwhile other calls on the
+    // same connection are served.
+    // Owned by the handler: the serving thread may still be leaving the
+    // wait when the test ends.
+    auto pRelease = std::make_shared<Kivo::Event>();
+    pServed->pSkeleton->addHandler(
+        "hold", new Kivo::Drovik::Test::CalculatorMethodHandler("hold",
+                                                                [pRelease](Calculator&, Int32 a, Int32)
+                                                                {
+                                                                    pRelease->tryWait(10000);
+                                                                    return a;
+                                                                }));
+    Int32 held = 0;
+    std::thread slow(
+        [&]
+        {
+            AutoPtr<TCP::Transport> pTransport = new TCP::Transport(clientManager);
+            pTransport->connect(uri);
+            Serializer& ser = pTransport->beginRequest("calc1", Calculator::TYPE_ID, "hold",
+                                                       SerializerBase::MESSAGE_REQUEST);
+            ser.serializeMessageBegin("hold", SerializerBase::MESSAGE_REQUEST);
+            ser.serialize("a", Int32(7));
+            ser.serialize("b", Int32(0));
+            ser.serializeMessageEnd("hold", SerializerBase::MESSAGE_REQUEST);
+            Deserializer& deser = pTransport->sendRequest("calc1", Calculator::TYPE_ID, "hold",
+                                                          SerializerBase::MESSAGE_REQUEST);
+            deser.deserializeMessageBegin("holdReply", SerializerBase::MESSAGE_REPLY);
+            deser.deserialize(SerializerBase::RETURN_PARAM, true, held);
+            deser.deserializeMessageEnd("holdReply", SerializerBase::MESSAGE_REPLY);
+            pTransport->endRequest();
+        });
+    ASSERT_TRUE(waitUntil([&] { return serverManager.threadPool().used() > 0; }));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(proxy(uri)->add(2, 3), 5);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    pRelease->set();
+    slow.join();
+    EXPECT_EQ(held, 7);
+}
 
 TEST_F(TCPServiceTest, ServedCallSeesItsPeer)
 {
@@ -160,10 +217,10 @@ TEST_F(TCPServiceTest, ServedCallSeesItsPeer)
     std::string recorderURI = ORB::instance().registerObject(pRecorder, pServed->listenerId);
     EXPECT_EQ(proxy(recorderURI, "calc2")->add(1, 2), 3);
     TCP::Connection::Ptr pConnection = clientManager.getConnection(Kivo::URI(recorderURI));
-    EXPECT_EQ(pRecorder->peer, pConnection->localAddress().toString());
+    EXPECT_EQ(pRecorder->peer(), pConnection->localAddress().toString());
     // Outside a served message there is no current transport.
     pRecorder->add(0, 0);
-    EXPECT_EQ(pRecorder->peer, "none");
+    EXPECT_EQ(pRecorder->peer(), "none");
 }
 
 TEST_F(TCPServiceTest, LargeCompressedMessagesGoThrough)
@@ -180,7 +237,8 @@ TEST_F(TCPServiceTest, LargeCompressedMessagesGoThrough)
 TEST_F(TCPServiceTest, UnknownObjectGetsAFaultAndTheServerLogsIt)
 {
     LogRecorder log("Drovik.TCP.ServerTransport");
-    AutoPtr<CalculatorProxy> pProxy = proxy("drovik.tcp://" + pListener->endPoint() + "/tcp/Calculator/nothing", "nothing");
+    AutoPtr<CalculatorProxy> pProxy =
+        proxy("drovik.tcp://" + pListener->endPoint() + "/tcp/Calculator/nothing", "nothing");
     try
     {
         pProxy->add(1, 2);
@@ -198,7 +256,8 @@ TEST_F(TCPServiceTest, OneWayMessagesAreServedWithoutReply)
 {
     AutoPtr<CalculatorProxy> pProxy = proxy(uri);
     Transport& transport = pProxy->drovik__transport();
-    Serializer& ser = transport.beginMessage("calc1", Calculator::TYPE_ID, "add", SerializerBase::MESSAGE_REQUEST);
+    Serializer& ser =
+        transport.beginMessage("calc1", Calculator::TYPE_ID, "add", SerializerBase::MESSAGE_REQUEST);
     ser.serializeMessageBegin("add", SerializerBase::MESSAGE_REQUEST);
     ser.serialize("a", Int32(1));
     ser.serialize("b", Int32(2));
@@ -214,7 +273,8 @@ TEST_F(TCPServiceTest, ObjectIdWithHashGoesToSubscribersAndUnknownOnesGetAFault)
     AutoPtr<TCP::Transport> pTransport = new TCP::Transport(clientManager);
     TCP::Transport& transport = *pTransport;
     transport.connect(uri);
-    Serializer& ser = transport.beginRequest("calc1#7", Calculator::TYPE_ID, "ev", SerializerBase::MESSAGE_REQUEST);
+    Serializer& ser =
+        transport.beginRequest("calc1#7", Calculator::TYPE_ID, "ev", SerializerBase::MESSAGE_REQUEST);
     ser.serializeMessageBegin("ev", SerializerBase::MESSAGE_REQUEST);
     ser.serializeMessageEnd("ev", SerializerBase::MESSAGE_REQUEST);
     LogRecorder log("Drovik.TCP.ServerTransport");
@@ -247,7 +307,8 @@ TEST_F(TCPServiceTest, MalformedRequestEndsTheReplyAtOnceInsteadOfHanging)
     std::string rest;
     std::getline(reply, rest, '\0');
     EXPECT_TRUE(reply.eof());
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_LT(waited.count(), 10000);
     pConnection->releaseChannel(channel);
     // The connection serves the next call normally.
@@ -347,20 +408,66 @@ TEST_F(TCPServiceTest, SilentPeersAreClosedAfterTheHandshakeAndIdleTimeouts)
     }
 }
 
-TEST_F(TCPServiceTest, PeerThatOnlyShakesHandsGivesWayToAQueuedClient)
+// One connection thread: a connection holds it while it is busy, and
+// gives way to a queued client once it has been idle for a while.
+class OneConnectionThreadTest : public TCPServiceTest
 {
-    // One connection thread: a peer that shakes hands and then says nothing
-    // holds it only until another client waits for it.
-    Kivo::Net::TCPServerParams::Ptr pParams(new Kivo::Net::TCPServerParams);
-    pParams->setMaxThreads(1);
-    pServed.reset();
-    pServed.reset(new ServedCalculator(clientManager, serverManager, pParams));
-    pListener = pServed->pListener;
-    uri = pServed->uri;
+public:
+    void SetUp() override
+    {
+        Kivo::Net::TCPServerParams::Ptr pParams(new Kivo::Net::TCPServerParams);
+        pParams->setMaxThreads(1);
+        pServed.reset(new ServedCalculator(clientManager, serverManager, pParams));
+        pListener = pServed->pListener;
+        pObject = pServed->pObject;
+        uri = pServed->uri;
+        pListener->setGiveWayTimeout(Kivo::Timespan(0, 200000));
+    }
+};
+
+TEST_F(OneConnectionThreadTest, PeerThatOnlyShakesHandsGivesWayToAQueuedClient)
+{
     SilentPeer peer(pListener->endPoint(), true);
     ASSERT_EQ(PLAIN_HELO, peer.receive(PLAIN_HELO.size()));
     EXPECT_EQ(proxy(uri)->add(2, 3), 5);
+    // Closed without a goodbye.
     EXPECT_EQ("", peer.receive(1));
+}
+
+TEST_F(OneConnectionThreadTest, IdleUsedConnectionSaysGoodbyeToLetAQueuedClientIn)
+{
+    AutoPtr<CalculatorProxy> pProxy = proxy(uri);
+    EXPECT_EQ(pProxy->add(1, 1), 2);
+    TCP::Connection::Ptr pUsed = clientManager.getConnection(Kivo::URI(uri));
+    // Not while nobody waits.
+    Kivo::Thread::sleep(400);
+    EXPECT_EQ(pUsed->state(), TCP::Connection::STATE_ESTABLISHED);
+
+    SilentPeer queued(pListener->endPoint(), true);
+    EXPECT_EQ(PLAIN_HELO, queued.receive(PLAIN_HELO.size()));
+    EXPECT_TRUE(waitUntil([&] { return pUsed->state() == TCP::Connection::STATE_CLOSED; }));
+    // The next call opens a new connection once the silent peer gives way.
+    EXPECT_EQ(pProxy->add(2, 3), 5);
+}
+
+TEST_F(OneConnectionThreadTest, ConnectionWithAMessageInProgressKeepsItsThread)
+{
+    // A request whose first frame has left and whose rest (the rest of
+    // the method name) is still to come.
+    AutoPtr<TCP::Transport> pTransport = new TCP::Transport(clientManager);
+    pTransport->connect(uri);
+    Serializer& ser = pTransport->beginRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_REQUEST);
+    ser.serializeMessageBegin(std::string(2000, 'n'), SerializerBase::MESSAGE_REQUEST);
+    TCP::Connection::Ptr pUsed = clientManager.getConnection(Kivo::URI(uri));
+
+    SilentPeer queued(pListener->endPoint(), true);
+    queued.socket.setReceiveTimeout(Kivo::Timespan(0, 600000));
+    EXPECT_EQ("", queued.receive(PLAIN_HELO.size()));
+    EXPECT_EQ(pUsed->state(), TCP::Connection::STATE_ESTABLISHED);
+    // Dropping the transport ends the message; then the connection is idle.
+    pTransport = nullptr;
+    queued.socket.setReceiveTimeout(Kivo::Timespan(5, 0));
+    EXPECT_EQ(PLAIN_HELO, queued.receive(PLAIN_HELO.size()));
 }
 
 TEST(TCPListenerTest, NamesObjectsAndHandlesNoURIDirectly)
@@ -368,7 +475,8 @@ TEST(TCPListenerTest, NamesObjectsAndHandlesNoURIDirectly)
     Kivo::ThreadPool pool("listener", 1, 4);
     TCP::ConnectionManager manager(pool);
     AutoPtr<TCP::Listener> pListener = new TCP::Listener("0.0.0.0:0", manager);
-    EXPECT_EQ(pListener->createURI("TimeService", "TheClock"), "drovik.tcp://0.0.0.0:0/tcp/TimeService/TheClock");
+    EXPECT_EQ(pListener->createURI("TimeService", "TheClock"),
+              "drovik.tcp://0.0.0.0:0/tcp/TimeService/TheClock");
     EXPECT_FALSE(pListener->handlesURI(pListener->createURI("TimeService", "TheClock")));
     EXPECT_EQ(pListener->protocol(), "tcp");
     pListener->start();
@@ -427,10 +535,12 @@ TEST_F(TCPTransportFrameTest, OneWayCompressedMessageFlagsEveryFrame)
     writeCall(pTransport->beginMessage("calc1", "Calculator", "add", SerializerBase::MESSAGE_REQUEST),
               SerializerBase::MESSAGE_REQUEST);
     pTransport->sendMessage("calc1", "Calculator", "add", SerializerBase::MESSAGE_REQUEST);
-    ASSERT_TRUE(waitUntil([&] {
-        auto frames = pRecorder->frames();
-        return !frames.empty() && (frames.back().flags & TCP::FRAME_FLAG_EOM) != 0;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&]
+        {
+            auto frames = pRecorder->frames();
+            return !frames.empty() && (frames.back().flags & TCP::FRAME_FLAG_EOM) != 0;
+        }));
     for (const auto& frame : pRecorder->frames())
     {
         EXPECT_EQ(frame.type, TCP::FRAME_TYPE_REQU);
@@ -447,10 +557,12 @@ TEST_F(TCPTransportFrameTest, EventNamesItsSubscriptionAndSilentPeerTimesOut)
     Serializer& ser = pTransport->beginRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_EVENT);
     writeCall(ser, SerializerBase::MESSAGE_EVENT);
     auto start = std::chrono::steady_clock::now();
-    Deserializer& deser = pTransport->sendRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_EVENT);
+    Deserializer& deser =
+        pTransport->sendRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_EVENT);
     std::string name;
     EXPECT_THROW(deser.findMessage(name), DeserializerException);
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_LE(waited.count(), 5000);
     pTransport->endRequest();
 

@@ -140,7 +140,7 @@ SSDPResponder::SSDPResponder(Util::Timer* pTimer, bool ownsTimer, const Net::Mul
       _datagramServer(HTTPMUServer::FactoryPtr(new SSDPMessageHandlerFactory(this)), _multicastSocket,
                       _unicastSocket),
       _datagramClient(_unicastSocket), _pTimer(pTimer), _ownsTimer(ownsTimer), _running(false),
-      _maxAnswerDelay(MAX_SEARCH_MX * 1000L), _random(256)
+      _maxAnswerDelay(MAX_SEARCH_MX * 1000L), _random(256), _pLifeline(std::make_shared<SSDPTaskLifeline>())
 {
     if (!pUnicastSocket)
     {
@@ -169,6 +169,12 @@ SSDPResponder::~SSDPResponder()
     }
     catch (...)
     {
+    }
+    {
+        // Waits for a task running now; the ones still queued (byebyes of an
+        // earlier stop(), say) find the responder gone and do nothing.
+        std::lock_guard<std::mutex> lock(_pLifeline->mutex);
+        _pLifeline->alive = false;
     }
     if (_ownsTimer)
         delete _pTimer;

@@ -6,6 +6,8 @@
 #include "kivo/upnp/ssdp/ssdpresponder.h"
 #include "kivo/util/timertask.h"
 
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace Kivo
@@ -15,16 +17,39 @@ namespace UPnP
 namespace SSDP
 {
 
+// Tells a responder's tasks whether the responder still exists. A task runs
+// with the mutex held, so the responder's destructor, which clears alive
+// under it, waits for the task running and keeps every later one from
+// touching the responder.
+struct SSDPTaskLifeline
+{
+    std::mutex mutex;
+    bool alive = true;
+};
+
 // The timer tasks of a responder: every message it sends and every event it
-// fires runs as one of these on the responder's timer. They refer to the
-// responder, which must outlive them.
+// fires runs as one of these on the responder's timer, which may be shared
+// and outlive the responder: a task still queued when the responder goes
+// does nothing.
 class SSDPTask : public Util::TimerTask
 {
 public:
-    explicit SSDPTask(SSDPResponder& responder) : _responder(responder) {}
+    explicit SSDPTask(SSDPResponder& responder) : _responder(responder), _pLifeline(responder._pLifeline) {}
+
+    void run() final
+    {
+        std::lock_guard<std::mutex> lock(_pLifeline->mutex);
+        if (_pLifeline->alive)
+            perform();
+    }
 
 protected:
+    virtual void perform() = 0;
+
     SSDPResponder& _responder;
+
+private:
+    std::shared_ptr<SSDPTaskLifeline> _pLifeline;
 };
 
 class AdvertisementTask : public SSDPTask
@@ -44,7 +69,7 @@ class SendAliveTask : public AdvertisementTask
 public:
     using AdvertisementTask::AdvertisementTask;
 
-    void run() override
+    void perform() override
     {
         _responder.sendAliveMessage(_pAdvertisement);
         _pAdvertisement->renew();
@@ -56,7 +81,7 @@ class SendByeByeTask : public AdvertisementTask
 public:
     using AdvertisementTask::AdvertisementTask;
 
-    void run() override { _responder.sendByeByeMessage(_pAdvertisement); }
+    void perform() override { _responder.sendByeByeMessage(_pAdvertisement); }
 };
 
 class SendSearchResponseTask : public AdvertisementTask
@@ -68,7 +93,7 @@ public:
     {
     }
 
-    void run() override { _responder.sendSearchResponse(_pAdvertisement, _searchTarget, _address); }
+    void perform() override { _responder.sendSearchResponse(_pAdvertisement, _searchTarget, _address); }
 
 private:
     std::string _searchTarget;
@@ -80,7 +105,7 @@ class NotifyAdvertisementSeenTask : public AdvertisementTask
 public:
     using AdvertisementTask::AdvertisementTask;
 
-    void run() override { _responder.advertisementSeen.notify(&_responder, _pAdvertisement); }
+    void perform() override { _responder.advertisementSeen.notify(&_responder, _pAdvertisement); }
 };
 
 class SendSearchRequestTask : public SSDPTask
@@ -91,7 +116,7 @@ public:
     {
     }
 
-    void run() override { _responder.sendSearchRequest(_searchTarget); }
+    void perform() override { _responder.sendSearchRequest(_searchTarget); }
 
 private:
     std::string _searchTarget;
@@ -106,7 +131,7 @@ public:
     {
     }
 
-    void run() override { _responder.searchLocal(_searchTarget, _mx, _sender); }
+    void perform() override { _responder.searchLocal(_searchTarget, _mx, _sender); }
 
 private:
     std::string _searchTarget;
@@ -122,7 +147,7 @@ public:
     {
     }
 
-    void run() override { _responder.advertisementGone.notify(&_responder, _usn); }
+    void perform() override { _responder.advertisementGone.notify(&_responder, _usn); }
 
 private:
     std::string _usn;

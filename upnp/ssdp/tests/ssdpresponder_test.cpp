@@ -4,6 +4,7 @@
 #include "kivo/net/datagramsocket.h"
 #include "kivo/net/multicastsocket.h"
 #include "kivo/testsupport/waituntil.h"
+#include "kivo/thread.h"
 #include "kivo/upnp/ssdp/ssdpresponder.h"
 #include "kivo/util/timer.h"
 #include "kivo/uuid.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -527,4 +529,24 @@ TEST(SSDPResponder, UsesTheCallersTimerAndUnicastSocket)
     // receiving socket.
     SSDPResponder responder(timer, receiving);
     EXPECT_EQ("239.255.255.250:1900", responder.groupAddress().toString());
+}
+
+TEST(SSDPResponder, TasksLeftOnASharedTimerDoNothingOnceTheResponderIsGone)
+{
+    // Stopping schedules a byebye per advertisement, 10 ms apart, on the
+    // caller's timer; the responder goes at once, before most have run.
+    Util::Timer timer;
+    MulticastSocket receiving(SocketAddress("127.0.0.1", 0));
+    MulticastSocket unicast(SocketAddress("127.0.0.1", 0));
+    DatagramSocket peer(SocketAddress("127.0.0.1", 0));
+    auto pResponder = std::make_unique<SSDPResponder>(timer, receiving, unicast, peer.address());
+    const UUID uuid("6ba7b810-9dad-11d1-80b4-00c04fd430c8");
+    for (int i = 0; i < 20; ++i)
+        pResponder->publish(new Advertisement(uuid, URN(URN::URN_SERVICE, "Service" + std::to_string(i), "1"),
+                                              "http://127.0.0.1:1/d.xml", 1800));
+    pResponder->start();
+    pResponder->stop();
+    pResponder.reset();
+    Thread::sleep(400);
+    timer.cancel(true);
 }

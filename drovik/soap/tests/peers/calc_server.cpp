@@ -1,7 +1,7 @@
 // The peer SOAP server: serves the calculator on 127.0.0.1 and an ephemeral
 // port, prints "listening on PORT" and serves until it is stopped or idle
 // for 60 seconds. Switches: PEER_CHUNK=1 chunked replies, PEER_GZIP=1
-// compressed replies.
+// compressed replies, PEER_NIL=1 null fields sent as nil elements.
 #include "calc.nsmap"
 #include "soapH.h"
 
@@ -20,6 +20,8 @@ int main()
         soap_set_omode(soap, SOAP_IO_CHUNK);
     if (getenv("PEER_GZIP"))
         soap_set_omode(soap, SOAP_ENC_ZLIB);
+    if (getenv("PEER_NIL"))
+        soap_set_mode(soap, SOAP_XML_NIL);
     if (!soap_valid_socket(soap_bind(soap, "127.0.0.1", 0, 16)))
     {
         soap_print_fault(soap, stderr);

@@ -39,8 +39,10 @@ public:
 private:
     static MemoryPool& pool()
     {
-        static MemoryPool thePool(sizeof(Stream));
-        return thePool;
+        // Never destroyed: a server thread may still release a stream while
+        // the program's static objects are being destroyed at exit.
+        static MemoryPool* const pThePool = new MemoryPool(sizeof(Stream));
+        return *pThePool;
     }
 };
 

@@ -33,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace Kivo
@@ -94,7 +95,11 @@ public:
     }
 
     // Serves body as text/xml at path.
-    void serveDocument(const std::string& path, const std::string& body) { _documents[path] = body; }
+    void serveDocument(const std::string& path, const std::string& body)
+    {
+        std::lock_guard<std::mutex> lock(_documentsMutex);
+        _documents[path] = body;
+    }
 
     static std::string pathOf(const std::string& uri) { return Kivo::URI(uri).getPath(); }
 
@@ -142,9 +147,12 @@ private:
         Kivo::Net::HTTPRequestHandler*
         createRequestHandler(const Kivo::Net::HTTPServerRequest& request) override
         {
-            auto document = _host._documents.find(request.getURI());
-            if (document != _host._documents.end())
-                return new Document(document->second);
+            {
+                std::lock_guard<std::mutex> lock(_host._documentsMutex);
+                auto document = _host._documents.find(request.getURI());
+                if (document != _host._documents.end())
+                    return new Document(document->second);
+            }
             if (request.getURI().compare(0, 14, "/upnp-control/") == 0)
                 return new Kivo::UPnP::SOAP::RequestHandler(*_host.pControl);
             return new Kivo::UPnP::GENA::RequestHandler(*_host.pEventing);
@@ -160,7 +168,8 @@ private:
     Kivo::Util::Timer _timer;
     std::string _controlId;
     std::string _eventingId;
-    // Filled before the first request, read only afterwards.
+    // Documents may be added while the server answers requests.
+    std::mutex _documentsMutex;
     std::map<std::string, std::string> _documents;
     std::unique_ptr<Kivo::Net::HTTPServer> _pServer;
 };

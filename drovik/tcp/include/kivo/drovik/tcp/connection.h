@@ -6,6 +6,7 @@
 #include "kivo/drovik/attributedobject.h"
 #include "kivo/drovik/tcp/frame.h"
 #include "kivo/drovik/tcp/framehandler.h"
+#include "kivo/drovik/tcp/pooledrun.h"
 #include "kivo/event.h"
 #include "kivo/logger.h"
 #include "kivo/mutex.h"
@@ -16,8 +17,10 @@
 #include "kivo/timestamp.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -29,6 +32,7 @@ namespace TCP
 {
 
 class FramePool;
+class FrameQueue;
 
 // One end of a TCP connection of the framework's binary protocol. Its reader
 // routine (run) shakes hands with HELO frames, then receives frames and
@@ -94,11 +98,15 @@ public:
     void setHandshakeTimeout(const Kivo::Timespan& timeout);
 
     // How to tell whether other connections wait for this one's thread (a
-    // server's queue). While they do, a connection that has carried no
-    // frame since its handshake, for a second or more, ends itself (without
-    // BYE): a peer that only shakes hands cannot keep others out. Set
-    // before run.
+    // server's queue). While they do, a connection without traffic and
+    // without a message in progress for the give-way time-out ends itself:
+    // one that has carried no frame since its handshake at once (without
+    // BYE), a used one in an orderly close. Peers that only shake hands or
+    // keep idle connections open cannot keep others out. Set before run.
     void giveWayWhen(std::function<bool()> othersWaiting);
+    // 1 second unless set.
+    Kivo::Timespan getGiveWayTimeout() const;
+    void setGiveWayTimeout(const Kivo::Timespan& timeout);
 
     // True once the handshake has completed, also long after the end.
     bool waitReady(const Kivo::Timespan& timeout);
@@ -128,6 +136,21 @@ public:
 
     // The reader routine: handshake, frame loop, close. Never throws.
     void run() override;
+    // Runs the reader routine on a thread of the pool. The connection stays
+    // alive until the routine has ended, whoever else lets go of it.
+    void startOn(Kivo::ThreadPool& pool);
+
+    // Lets frame handlers serve messages on the reading thread
+    // (serveInline), handing the reading over to threads of the pool when
+    // that takes a while. Set before run.
+    void allowHandOff(Kivo::ThreadPool& pool);
+    // For a frame handler, on the thread that is reading frames: runs work
+    // right here, so a short message needs no other thread. Should work
+    // last longer than a few milliseconds, a thread of the hand-off pool
+    // takes over reading frames meanwhile, and the connection's other
+    // channels are served on. False, without running work, when no
+    // hand-off pool was allowed.
+    bool serveInline(const std::function<void()>& work);
 
 protected:
     ~Connection() override;
@@ -144,11 +167,54 @@ protected:
     void processFrame(Frame::Ptr pFrame);
 
 private:
+    class Follower;
+    class InlineWatch;
+
+    // A thread of the hand-off pool goes on reading frames; the caller is
+    // the reading thread or stands in for it. The pool's exception when it
+    // has no free thread.
+    void handOffReading();
+    // Called by the watch: hands the reading over when work served inline
+    // has run for at least threshold microseconds by now.
+    void handOffIfServingSince(Kivo::Timestamp::TimeVal now, Kivo::Timestamp::TimeVal threshold);
+
+    // A channel stream counts the message it carries, so an idle
+    // connection is told from one waiting for a method to finish.
+    friend class ChannelStreamBuf;
+    void messageOpened() { ++_openMessages; }
+    void messageClosed() { --_openMessages; }
+    // On a client connection a thread that waits for frames of its own
+    // reads the socket itself while nobody else does, so the frame it waits
+    // for wakes it directly; the reader routine steps aside while callers
+    // wait and for a moment after. Elsewhere it waits on the queue. Null
+    // after the time-out, or at once when the connection has ended.
+    Frame::Ptr awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeout);
+    // A queue took a frame: callers waiting in awaitFrame look again.
+    friend class FrameQueue;
+    void frameQueued();
+    // Whether the reader routine may read now; waits a while when not.
+    bool routineMayRead();
+    void routineDoneReading();
+    Frame::Ptr receiveFrameWithin(const Kivo::Timespan& timeout);
+    // Receives a frame within the time-out and dispatches it; a failure
+    // aborts the connection. Whether a frame came.
+    bool receiveAndDispatch(const Kivo::Timespan& timeout);
+
+    // The frame loop of the thread whose turn to read it is; returns when
+    // the connection leaves the established state or the reading was handed
+    // over. The last reader sets _readingEnded.
+    void readFrames(UInt64 turn);
+    // Whether received bytes wait, or the socket becomes readable in time.
+    bool readable(const Kivo::Timespan& timeout);
+    // Reads until at least n bytes are buffered; header tells which
+    // message to throw when the peer closes before the first byte.
+    void fillBuffer(std::size_t n, bool header);
     void writeFrame(const Frame& frame, const char* what);
     void setState(ConnectionState state);
     bool idleTimeoutExpired() const;
-    // Unused since the handshake for a while, and others wait.
-    bool unusedWhileOthersWait() const;
+    // Without traffic and messages for the give-way time-out while others
+    // wait.
+    bool idleWhileOthersWait() const;
     // Waits for readable bytes until the receive deadline, if one is set;
     // TimeoutException when it passes first.
     void awaitDeadline();
@@ -163,13 +229,42 @@ private:
     std::atomic<ConnectionState> _state;
     std::unique_ptr<FramePool> _pPool;
     std::vector<FrameHandler::Ptr> _handlers;
-    std::vector<FrameHandler::Ptr> _handlerSnapshot;
+    // Received bytes not yet taken into frames: one read takes whatever
+    // has arrived, often a whole frame or several. Reader only.
+    std::vector<char> _received;
+    std::size_t _receivedBegin;
+    std::size_t _receivedEnd;
+    Kivo::ThreadPool* _pHandOffPool;
+    // When the work served inline began (monotonic), 0 when none runs or
+    // the reading has been handed over for it.
+    std::mutex _inlineMutex;
+    Kivo::Timestamp::TimeVal _inlineSince;
+    // Which reading thread's turn it is; a hand-off moves it on.
+    std::atomic<UInt64> _readerTurn;
+    Kivo::Event _readingEnded;
+    // Who reads frames from the socket; guarded by _readMutex.
+    enum Reader
+    {
+        READER_NONE,
+        READER_ROUTINE,
+        READER_CALLER
+    };
+    const bool _callersRead;
+    std::mutex _readMutex;
+    std::condition_variable _callerWake;
+    // Only ever waited on with a time-out: callers do not wake the routine.
+    std::condition_variable _routineWake;
+    Reader _reader;
+    int _callersWaiting;
+    Kivo::Timestamp::TimeVal _lastCallerRead;
     std::set<UInt32> _capabilities;
     std::set<UInt32> _peerCapabilities;
     std::set<UInt32> _channelsInUse;
     UInt32 _nextChannel;
     std::atomic<Kivo::Timestamp::TimeVal> _lastActivity;
     std::function<bool()> _othersWaiting;
+    std::atomic<Kivo::Timespan::TimeDiff> _giveWayTimeout;
+    std::atomic<int> _openMessages;
     // Whether a frame arrived after the handshake; reader thread only.
     bool _used;
     Kivo::Event _ready;
@@ -179,6 +274,7 @@ private:
     const Kivo::Net::SocketAddress _localAddress;
     const Kivo::Net::SocketAddress _remoteAddress;
     mutable Kivo::FastMutex _mutex;
+    PooledRun<Connection> _pooledRun;
 };
 
 } // namespace TCP

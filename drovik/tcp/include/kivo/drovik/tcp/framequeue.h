@@ -3,11 +3,11 @@
 
 #include "kivo/drovik/tcp/connection.h"
 #include "kivo/drovik/tcp/framehandler.h"
-#include "kivo/mutex.h"
-#include "kivo/semaphore.h"
 #include "kivo/timespan.h"
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 
 namespace Kivo
 {
@@ -48,8 +48,10 @@ private:
     const UInt32 _frameType;
     const UInt32 _channel;
     std::deque<Frame::Ptr> _queue;
-    Kivo::FastMutex _mutex;
-    Kivo::Semaphore _semaphore;
+    // A waiter is woken after the lock is let go, so it does not wake only
+    // to wait for the lock: one thread switch per frame handed over.
+    std::mutex _mutex;
+    std::condition_variable _frameQueued;
 };
 
 } // namespace TCP

@@ -29,7 +29,9 @@ class ConnectionManager;
 
 // The server end of the binary TCP protocol and its event listener. With an
 // address it accepts connections through a TCP server and serves each
-// incoming request on a pool thread; without one it only receives events
+// incoming request on the thread that read it (a request that arrives in one
+// frame) or on a thread of the connection manager's pool, without holding
+// up the connection's other requests; without one it only receives events
 // for the subscriptions it makes. Accepted connections run on a thread pool
 // that only the listeners of this protocol use (connectionThreadPool), so
 // idle or silent peers never take threads from unrelated servers, and each
@@ -84,7 +86,8 @@ public:
     std::string createURI(const std::string& typeId, const std::string& objectId) override;
     // Always false: a TCP object is reached through a proxy, also locally.
     bool handlesURI(const std::string& uri) override;
-    void registerObject(Kivo::AutoPtr<RemoteObject> pRemoteObject, Kivo::AutoPtr<Skeleton> pSkeleton) override;
+    void registerObject(Kivo::AutoPtr<RemoteObject> pRemoteObject,
+                        Kivo::AutoPtr<Skeleton> pSkeleton) override;
     void unregisterObject(Kivo::AutoPtr<RemoteObject> pRemoteObject) override;
     void subscribeToEvents(Kivo::AutoPtr<EventSubscriber> pEventSubscriber) override;
     void unsubscribeFromEvents(Kivo::AutoPtr<EventSubscriber> pEventSubscriber) override;
@@ -102,6 +105,12 @@ public:
     // closes for idleness. Applies to connections accepted afterwards.
     Kivo::Timespan getIdleTimeout() const;
     void setIdleTimeout(const Kivo::Timespan& timeout);
+    // While other connections wait for a connection thread, an accepted
+    // connection without traffic and without a message in progress for this
+    // long makes room: 1 second unless set. Applies to connections accepted
+    // afterwards.
+    Kivo::Timespan getGiveWayTimeout() const;
+    void setGiveWayTimeout(const Kivo::Timespan& timeout);
     // The pool on which the listeners' servers run their connections:
     // "Drovik.TCP", at most CONNECTION_THREADS threads, shared by the
     // listeners of this protocol only.
@@ -130,6 +139,7 @@ private:
     std::atomic<Kivo::Timespan::TimeDiff> _handshakeTimeout;
     // Negative until set: the connection manager's then applies.
     std::atomic<Kivo::Timespan::TimeDiff> _idleTimeout;
+    std::atomic<Kivo::Timespan::TimeDiff> _giveWayTimeout{Kivo::Timespan::SECONDS};
     bool _secure;
     Kivo::SharedPtr<Kivo::Net::TCPServer> _pServer;
     SubscriptionMap _eventSubscriptions;

@@ -13,9 +13,12 @@ namespace TCP
 class Listener;
 
 // Takes the first frame of an incoming message of one frame type, sets up
-// the channel's streams and starts a ServerTransport for it on the
-// connection manager's pool; the message's further frames go to the
-// channel's queue. The reader thread never executes the message itself.
+// the channel's streams and serves it with a ServerTransport; the message's
+// further frames go to the channel's queue. A message complete in its first
+// frame is served on the reading thread once the connection has handed the
+// reading over to another thread (Connection::handOffReading); any other
+// message runs on the connection manager's pool. Either way, a slow method
+// holds up neither the connection's other channels nor its reading.
 class MessageFrameHandler : public FrameHandler
 {
 public:

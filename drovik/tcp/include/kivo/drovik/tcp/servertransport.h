@@ -7,6 +7,7 @@
 #include "kivo/drovik/binaryserializer.h"
 #include "kivo/drovik/servertransport.h"
 #include "kivo/drovik/tcp/channelstream.h"
+#include "kivo/drovik/tcp/pooledrun.h"
 #include "kivo/event.h"
 #include "kivo/inflatingstream.h"
 #include "kivo/logger.h"
@@ -27,7 +28,8 @@ namespace TCP
 
 class Listener;
 
-// Serves one incoming message on a pool thread: reads its end point, hands
+// Serves one incoming message, on the connection's reading thread or a pool
+// thread (see MessageFrameHandler): reads its end point, hands
 // a request to the object request broker or an event to the listener's
 // subscriber, and writes the reply into frames of the message's channel.
 class ServerTransport : public Kivo::Drovik::ServerTransport,
@@ -56,6 +58,9 @@ public:
     void endRequest() override;
 
     void run() override;
+    // Runs the transport on a thread of the pool without waiting for it to
+    // begin; it stays alive until run has returned.
+    void startOn(Kivo::ThreadPool& pool);
     // Returns once run has begun (and holds its own reference).
     void waitReady();
 
@@ -78,6 +83,7 @@ private:
     Kivo::Event _ready;
     const Kivo::Net::SocketAddress _clientAddress;
     Kivo::Logger& _logger;
+    PooledRun<ServerTransport> _pooledRun;
 };
 
 } // namespace TCP

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace Kivo
@@ -33,6 +34,8 @@ namespace UPnP
 {
 namespace SSDP
 {
+
+struct SSDPTaskLifeline;
 
 // One SSDP end point, for devices and control points alike.
 //
@@ -201,8 +204,11 @@ private:
     std::atomic<long> _maxAnswerDelay;
     Random _random;
     mutable FastMutex _mutex;
+    // Shared with every task scheduled on the timer; cut by the destructor.
+    std::shared_ptr<SSDPTaskLifeline> _pLifeline;
 
     friend class SSDPMessageHandler;
+    friend class SSDPTask;
     friend class SendAliveTask;
     friend class SendByeByeTask;
     friend class SendSearchResponseTask;
