@@ -155,8 +155,9 @@ private:
     bool declareNamespace(const XMLString& prefix, const XMLString& namespaceURI);
     void resetNamespaces();
     void forgetLookups() const;
-    // NamespaceSupport's getURI and getPrefix, remembering the last answer:
-    // element after element asks the same.
+    // NamespaceSupport's getURI and getPrefix, remembering the last few
+    // answers (the last one for prefixOf): element after element asks the
+    // same.
     const XMLString& uriOf(const XMLString& prefix) const;
     const XMLString& prefixOf(const XMLString& namespaceURI) const;
 
