@@ -3,13 +3,13 @@
 // known size.
 
 #include "kivo/inflatingstream.h"
+#include "kivo/memorystream.h"
 
 #include "benchsupport.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,7 +39,9 @@ const bool registered = []
                          std::vector<char> buffer(64 * 1024);
                          for (auto _ : state)
                          {
-                             std::istringstream istr(data);
+                             // The compressed bytes are read where they lie, as
+                             // uncompress reads them.
+                             Kivo::MemoryInputStream istr(data.data(), std::streamsize(data.size()));
                              Kivo::InflatingInputStream inflater(istr, Kivo::InflatingStreamBuf::STREAM_ZLIB);
                              std::size_t total = 0;
                              while (inflater.read(buffer.data(), std::streamsize(buffer.size())) ||

@@ -6,11 +6,13 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 // The number formatter and parser against the C library calls they stand
 // in for. Each pair does the same work: one value to text appended to a
-// reused string, or one text to a value.
+// reused string, or one text to a value. The values pass through opaque()
+// so that no side is computed at compile time.
 
 namespace
 {
@@ -19,6 +21,15 @@ const int INT_VALUE = -1234567;
 const double DOUBLE_VALUE = 1.0 / 3.0;
 const std::string INT_TEXT = "-1234567";
 const std::string DOUBLE_TEXT = "0.3333333333333333";
+
+// The value, hidden from the optimizer: read back through a volatile copy.
+// (benchmark::DoNotOptimize on a by-value double lets GCC read a slot it
+// never wrote.)
+template <typename T> T opaque(T value)
+{
+    volatile T copy = value;
+    return copy;
+}
 
 template <typename... Args> void appendPrinted(std::string& s, const char* format, Args... args)
 {
@@ -40,6 +51,24 @@ template <typename T> T fromChars(const std::string& s)
     return value;
 }
 
+// from_chars held to the parser's contract, the same work: white space may
+// precede the number and a '+' its digits, the whole text must be the
+// number, and anything else is an error.
+template <typename T> T fromCharsWhole(const std::string& s)
+{
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p != end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+        ++p;
+    if (end - p > 1 && *p == '+' && p[1] != '-')
+        ++p;
+    T value{};
+    const auto result = std::from_chars(p, end, value);
+    if (result.ec != std::errc() || result.ptr != end)
+        throw std::invalid_argument(s);
+    return value;
+}
+
 void BM_Format(benchmark::State& state, void (*appendFn)(std::string&))
 {
     std::string s;
@@ -51,25 +80,29 @@ void BM_Format(benchmark::State& state, void (*appendFn)(std::string&))
     }
 }
 
-BENCHMARK_CAPTURE(BM_Format, IntKivo, [](std::string& s) { Kivo::NumberFormatter::append(s, INT_VALUE); });
-BENCHMARK_CAPTURE(BM_Format, IntToChars, [](std::string& s) { appendToChars(s, INT_VALUE); });
-BENCHMARK_CAPTURE(BM_Format, IntSnprintf, [](std::string& s) { appendPrinted(s, "%d", INT_VALUE); });
+BENCHMARK_CAPTURE(BM_Format, IntKivo,
+                  [](std::string& s) { Kivo::NumberFormatter::append(s, opaque(INT_VALUE)); });
+BENCHMARK_CAPTURE(BM_Format, IntToChars, [](std::string& s) { appendToChars(s, opaque(INT_VALUE)); });
+BENCHMARK_CAPTURE(BM_Format, IntSnprintf, [](std::string& s) { appendPrinted(s, "%d", opaque(INT_VALUE)); });
 BENCHMARK_CAPTURE(BM_Format, HexZeroPaddedKivo,
-                  [](std::string& s) { Kivo::NumberFormatter::appendHex(s, 0xBEEFu, 8); });
+                  [](std::string& s) { Kivo::NumberFormatter::appendHex(s, opaque(0xBEEFu), 8); });
 BENCHMARK_CAPTURE(BM_Format, HexZeroPaddedSnprintf,
-                  [](std::string& s) { appendPrinted(s, "%0*X", 8, 0xBEEFu); });
+                  [](std::string& s) { appendPrinted(s, "%0*X", 8, opaque(0xBEEFu)); });
 BENCHMARK_CAPTURE(BM_Format, DoubleKivo,
-                  [](std::string& s) { Kivo::NumberFormatter::append(s, DOUBLE_VALUE); });
+                  [](std::string& s) { Kivo::NumberFormatter::append(s, opaque(DOUBLE_VALUE)); });
 // The same text as the formatter's: sixteen significant digits.
 BENCHMARK_CAPTURE(BM_Format, DoubleToChars,
-                  [](std::string& s) { appendToChars(s, DOUBLE_VALUE, std::chars_format::general, 16); });
-BENCHMARK_CAPTURE(BM_Format, DoubleSnprintf, [](std::string& s) { appendPrinted(s, "%.16g", DOUBLE_VALUE); });
+                  [](std::string& s)
+                  { appendToChars(s, opaque(DOUBLE_VALUE), std::chars_format::general, 16); });
+BENCHMARK_CAPTURE(BM_Format, DoubleSnprintf,
+                  [](std::string& s) { appendPrinted(s, "%.16g", opaque(DOUBLE_VALUE)); });
 BENCHMARK_CAPTURE(BM_Format, FixedKivo,
-                  [](std::string& s) { Kivo::NumberFormatter::append(s, DOUBLE_VALUE, 2); });
+                  [](std::string& s) { Kivo::NumberFormatter::append(s, opaque(DOUBLE_VALUE), 2); });
 BENCHMARK_CAPTURE(BM_Format, FixedToChars,
-                  [](std::string& s) { appendToChars(s, DOUBLE_VALUE, std::chars_format::fixed, 2); });
+                  [](std::string& s)
+                  { appendToChars(s, opaque(DOUBLE_VALUE), std::chars_format::fixed, 2); });
 BENCHMARK_CAPTURE(BM_Format, FixedSnprintf,
-                  [](std::string& s) { appendPrinted(s, "%#.*f", 2, DOUBLE_VALUE); });
+                  [](std::string& s) { appendPrinted(s, "%#.*f", 2, opaque(DOUBLE_VALUE)); });
 
 template <typename T>
 void BM_Parse(benchmark::State& state, T (*parseFn)(const std::string&), const std::string* pText)
@@ -83,12 +116,17 @@ BENCHMARK_CAPTURE(
     BM_Parse, IntStrtol, +[](const std::string& s) { return std::strtol(s.c_str(), nullptr, 10); },
     &INT_TEXT);
 BENCHMARK_CAPTURE(
-    BM_Parse, IntFromChars, +[](const std::string& s) { return fromChars<int>(s); }, &INT_TEXT);
+    BM_Parse, IntFromChars, +[](const std::string& s) { return fromCharsWhole<int>(s); }, &INT_TEXT);
+// The bare conversion, which checks neither white space nor the text's end.
+BENCHMARK_CAPTURE(
+    BM_Parse, IntBareFromChars, +[](const std::string& s) { return fromChars<int>(s); }, &INT_TEXT);
 BENCHMARK_CAPTURE(BM_Parse, DoubleKivo, &Kivo::NumberParser::parseFloat, &DOUBLE_TEXT);
 BENCHMARK_CAPTURE(
     BM_Parse, DoubleStrtod, +[](const std::string& s) { return std::strtod(s.c_str(), nullptr); },
     &DOUBLE_TEXT);
 BENCHMARK_CAPTURE(
-    BM_Parse, DoubleFromChars, +[](const std::string& s) { return fromChars<double>(s); }, &DOUBLE_TEXT);
+    BM_Parse, DoubleFromChars, +[](const std::string& s) { return fromCharsWhole<double>(s); }, &DOUBLE_TEXT);
+BENCHMARK_CAPTURE(
+    BM_Parse, DoubleBareFromChars, +[](const std::string& s) { return fromChars<double>(s); }, &DOUBLE_TEXT);
 
 } // namespace

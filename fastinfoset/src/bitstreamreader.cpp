@@ -25,7 +25,7 @@ BitStreamReader::BitStreamReader(std::istream& istr)
     : _pStream(&istr), _cachedBits(0), _bitOffset(0), _pBuffer(nullptr),
       _pOwnBuffer(new unsigned char[BUFFER_SIZE])
 {
-    _pBuffer = _pOwnBuffer;
+    _pBuffer = _pOwnBuffer.get();
 }
 
 BitStreamReader::BitStreamReader(const char* pBuffer, unsigned size)
@@ -38,10 +38,7 @@ BitStreamReader::BitStreamReader(const char* pBuffer, unsigned size)
     _cachedBits = static_cast<Int32>(size) * 8;
 }
 
-BitStreamReader::~BitStreamReader()
-{
-    delete[] _pOwnBuffer;
-}
+BitStreamReader::~BitStreamReader() = default;
 
 bool BitStreamReader::checkInputParams(int maxBits, int& numBits)
 {
@@ -66,7 +63,7 @@ void BitStreamReader::refillBuffer()
 {
     if (_pStream)
     {
-        Int64 n = readFromStream(reinterpret_cast<char*>(_pOwnBuffer), BUFFER_SIZE);
+        Int64 n = readFromStream(reinterpret_cast<char*>(_pOwnBuffer.get()), BUFFER_SIZE);
         _cachedBits = static_cast<Int32>(n * 8);
     }
     else
@@ -94,9 +91,9 @@ void BitStreamReader::refillBufferIfLessThanImpl(int unreadBits)
     if (_pStream)
     {
         if (keep > 0 && first > 0)
-            std::memmove(_pOwnBuffer, _pOwnBuffer + first, static_cast<std::size_t>(keep));
+            std::memmove(_pOwnBuffer.get(), _pOwnBuffer.get() + first, static_cast<std::size_t>(keep));
         _bitOffset %= 8;
-        Int64 n = readFromStream(reinterpret_cast<char*>(_pOwnBuffer) + keep, BUFFER_SIZE - keep);
+        Int64 n = readFromStream(reinterpret_cast<char*>(_pOwnBuffer.get()) + keep, BUFFER_SIZE - keep);
         _cachedBits = static_cast<Int32>((keep + n) * 8);
     }
     else

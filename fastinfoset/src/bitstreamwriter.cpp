@@ -1,18 +1,37 @@
 #include "kivo/fastinfoset/bitstreamwriter.h"
 
-#include "kivo/bugcheck.h"
 #include "kivo/exception.h"
-#include "kivo/fastinfoset/utility.h"
-
-#include <cstring>
 
 namespace Kivo
 {
 namespace FastInfoset
 {
 
+namespace
+{
+
+// Copies octets into the free room of a stream buffer's put area, as sputc
+// does one at a time, without the virtual call of sputn. The put area of any
+// stream buffer is reached through pointers to its protected members named
+// via this derived class.
+struct PutArea : std::streambuf
+{
+    static bool append(std::streambuf& buffer, const char* data, std::streamsize length)
+    {
+        char* pNext = (buffer.*&PutArea::pptr)();
+        if ((buffer.*&PutArea::epptr)() - pNext < length)
+            return false;
+        std::memcpy(pNext, data, static_cast<std::size_t>(length));
+        (buffer.*&PutArea::pbump)(static_cast<int>(length));
+        return true;
+    }
+};
+
+} // namespace
+
 BitStreamWriter::BitStreamWriter(std::ostream& ostr, bool fillBit)
-    : _ostr(ostr), _fillBit(fillBit), _cachedBits(0), _cache{}
+    : _ostr(ostr), _fillBit(fillBit), _holding(false), _bits(0), _partial(0), _pPos(_buffer),
+      _pEnd(_buffer + BUFFER_SIZE)
 {
 }
 
@@ -27,168 +46,48 @@ BitStreamWriter::~BitStreamWriter()
     }
 }
 
-bool BitStreamWriter::checkInputParams(int maxBits, int& numOfBits)
-{
-    return numOfBits > 0 && numOfBits <= maxBits;
-}
-
-void BitStreamWriter::writeValue(UInt64 value, int numOfBits, int width)
-{
-    if (_cachedBits == 0 && numOfBits == width)
-    {
-        // Aligned full width: big-endian octets straight to the stream.
-        char octets[8];
-        int count = width / 8;
-        for (int i = 0; i < count; ++i)
-            octets[i] = static_cast<char>((value >> (8 * (count - 1 - i))) & 0xFF);
-        writeToStream(octets, count);
-        return;
-    }
-    if (numOfBits <= 32)
-    {
-        // The held bits and the field in one 64-bit word, most significant
-        // first; the whole octets go out in one piece and the rest is held.
-        int total = _cachedBits + numOfBits;
-        UInt64 field = value & ((UInt64(1) << numOfBits) - 1);
-        UInt64 word = (UInt64(_cache[0]) << 56) | (field << (64 - total));
-        int whole = total / 8;
-        if (whole > 0)
-        {
-            char octets[5];
-            for (int i = 0; i < whole; ++i)
-                octets[i] = static_cast<char>(word >> (56 - 8 * i));
-            writeToStream(octets, whole);
-        }
-        _cache[0] = static_cast<unsigned char>(total % 8 ? word >> (56 - 8 * whole) : 0);
-        _cachedBits = total % 8;
-        return;
-    }
-    // As many bits as the current octet has room for at a time.
-    while (numOfBits > 0)
-    {
-        int room = 8 - (_cachedBits & 7);
-        int n = numOfBits < room ? numOfBits : room;
-        unsigned bits = static_cast<unsigned>(value >> (numOfBits - n)) & ((1u << n) - 1);
-        curByte() |= static_cast<unsigned char>(bits << (room - n));
-        _cachedBits += n;
-        numOfBits -= n;
-    }
-    writeFullBytes();
-}
-
-void BitStreamWriter::write(bool value)
-{
-    if (value)
-        curByte() |= Utility::pow2[curBitOffsetInByte()];
-    ++_cachedBits;
-    writeFullBytes();
-}
-
-void BitStreamWriter::write(unsigned char value, int numOfBits)
-{
-    KIVO_ASSERT(checkInputParams(Utility::SIZEOFCHARINBIT, numOfBits));
-    writeValue(value, numOfBits, Utility::SIZEOFCHARINBIT);
-}
-
-void BitStreamWriter::write(char value, int numOfBits)
-{
-    write(static_cast<unsigned char>(value), numOfBits);
-}
-
-void BitStreamWriter::write(signed char value, int numOfBits)
-{
-    write(static_cast<unsigned char>(value), numOfBits);
-}
-
-void BitStreamWriter::write(unsigned short value, int numOfBits)
-{
-    KIVO_ASSERT(checkInputParams(Utility::SIZEOFINT16INBIT, numOfBits));
-    writeValue(value, numOfBits, Utility::SIZEOFINT16INBIT);
-}
-
-void BitStreamWriter::write(short value, int numOfBits)
-{
-    write(static_cast<unsigned short>(value), numOfBits);
-}
-
-void BitStreamWriter::write(unsigned int value, int numOfBits)
-{
-    KIVO_ASSERT(checkInputParams(Utility::SIZEOFINT32INBIT, numOfBits));
-    writeValue(value, numOfBits, Utility::SIZEOFINT32INBIT);
-}
-
-void BitStreamWriter::write(int value, int numOfBits)
-{
-    write(static_cast<unsigned int>(value), numOfBits);
-}
-
-void BitStreamWriter::write(UInt64 value, int numOfBits)
-{
-    KIVO_ASSERT(checkInputParams(Utility::SIZEOFINT64INBIT, numOfBits));
-    writeValue(value, numOfBits, Utility::SIZEOFINT64INBIT);
-}
-
-void BitStreamWriter::write(Int64 value, int numOfBits)
-{
-    write(static_cast<UInt64>(value), numOfBits);
-}
-
-void BitStreamWriter::write(const std::string& data)
-{
-    write(data.data(), static_cast<unsigned>(data.size()));
-}
-
 void BitStreamWriter::write(const char* str)
 {
     if (str)
         write(str, static_cast<unsigned>(std::strlen(str)));
 }
 
-void BitStreamWriter::write(const char* data, unsigned length)
+void BitStreamWriter::writeOctetsSlow(const char* data, unsigned length)
 {
-    if (!data || length == 0)
-        return;
-    if (_cachedBits == 0)
+    if (_bits == 0)
     {
-        writeToStream(data, length);
+        // Longer than the room left: what is buffered first, then the
+        // octets straight to the stream.
+        sendBuffer();
+        writeToStream(data, static_cast<std::streamsize>(length));
         return;
     }
     for (unsigned i = 0; i < length; ++i)
-        writeValue(static_cast<unsigned char>(data[i]), 8, Utility::SIZEOFCHARINBIT);
+        putBits(static_cast<unsigned char>(data[i]), 8);
 }
 
 void BitStreamWriter::writeBits(int count, bool value)
 {
-    for (int i = 0; i < count; ++i)
-        write(value);
+    for (; count > 0; count -= 32)
+        putBits(value ? 0xFFFFFFFFu : 0u, count < 32 ? count : 32);
+    sendUnlessHolding();
 }
 
-void BitStreamWriter::writeFullBytes()
+void BitStreamWriter::sendBuffer()
 {
-    if (_cachedBits > 7)
-        writeFullBytesImpl();
+    std::streamsize length = _pPos - _buffer;
+    _pPos = _buffer;
+    if (length > 0)
+        writeToStream(_buffer, length);
 }
 
-void BitStreamWriter::writeFullBytesImpl()
+void BitStreamWriter::writeToStream(const char* data, std::streamsize length)
 {
-    KIVO_ASSERT_DEBUG(_cachedBits >= Utility::SIZEOFCHARINBIT);
-    int k = _cachedBits / 8;
-    writeToStream(reinterpret_cast<const char*>(_cache), k);
-    unsigned char partial = _cache[k];
-    std::memset(_cache, 0, static_cast<std::size_t>(k) + 1);
-    _cachedBits -= 8 * k;
-    if (_cachedBits > 0)
-        _cache[0] = partial;
-}
-
-void BitStreamWriter::writeToStream(const char* data, Int64 length)
-{
-    // Straight to the stream buffer: a document is written in many small
-    // pieces, and each stream insertion would build a sentry.
+    // Straight to the stream buffer: a stream insertion would build a sentry.
     std::streambuf* pBuffer = _ostr.good() ? _ostr.rdbuf() : nullptr;
-    bool ok = pBuffer && (length == 1 ? pBuffer->sputc(*data) != std::char_traits<char>::eof()
-                                      : pBuffer->sputn(data, static_cast<std::streamsize>(length)) == length);
-    if (!ok)
+    if (pBuffer && PutArea::append(*pBuffer, data, length))
+        return;
+    if (!pBuffer || pBuffer->sputn(data, length) != length)
     {
         _ostr.setstate(std::ios::badbit);
         throw IOException("error while writing Fast Infoset document to stream");
@@ -197,7 +96,7 @@ void BitStreamWriter::writeToStream(const char* data, Int64 length)
 
 void BitStreamWriter::flush()
 {
-    writeFullBytes();
+    send();
     _ostr.flush();
 }
 
@@ -206,15 +105,11 @@ void BitStreamWriter::complete()
     complete(_fillBit);
 }
 
-void BitStreamWriter::align(bool fillBit)
-{
-    if (_cachedBits != 0)
-        writeValue(fillBit ? 0xFF : 0, 8 - _cachedBits, Utility::SIZEOFCHARINBIT);
-}
-
 void BitStreamWriter::complete(bool fillBit)
 {
-    align(fillBit);
+    if (_bits != 0)
+        putBits(fillBit ? 0xFF : 0, 8 - _bits);
+    send();
     _ostr.flush();
     if (!_ostr.good())
         throw IOException("error while writing Fast Infoset document to stream");

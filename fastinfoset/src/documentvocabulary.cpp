@@ -5,6 +5,8 @@
 #include "kivo/fastinfoset/mapvocabulary.h"
 #include "kivo/fastinfoset/vectorvocabulary.h"
 
+#include <atomic>
+
 namespace Kivo
 {
 namespace FastInfoset
@@ -20,40 +22,34 @@ namespace
 const unsigned STRING_CAPACITIES[] = {251, 251, 40009, 40009, 19, 40009, 19, 65521};
 const unsigned NAME_CAPACITY = 10009;
 
-template <class T> Vocabulary<T>* cloneOf(const Vocabulary<T>* p)
+template <class T> std::unique_ptr<Vocabulary<T>> cloneOf(const std::unique_ptr<Vocabulary<T>>& p)
 {
-    return p ? p->clone() : nullptr;
+    return std::unique_ptr<Vocabulary<T>>(p ? p->clone() : nullptr);
 }
 
 } // namespace
 
-DocumentVocabulary::DocumentVocabulary(VocabularyImpl impl)
-    : _impl(impl), _pElementVocabulary(nullptr), _pAttributeVocabulary(nullptr)
+DocumentVocabulary::DocumentVocabulary(VocabularyImpl impl) : _impl(impl)
 {
     reset();
 }
 
-DocumentVocabulary::DocumentVocabulary(const std::string& uri, VocabularyImpl impl)
-    : _impl(impl), _pElementVocabulary(nullptr), _pAttributeVocabulary(nullptr), _uri(uri)
+DocumentVocabulary::DocumentVocabulary(const std::string& uri, VocabularyImpl impl) : _impl(impl), _uri(uri)
 {
     reset();
 }
 
-DocumentVocabulary::DocumentVocabulary(const DocumentVocabulary& other)
-    : _impl(other._impl), _pElementVocabulary(nullptr), _pAttributeVocabulary(nullptr)
+DocumentVocabulary::DocumentVocabulary(const DocumentVocabulary& other) : _impl(other._impl)
 {
     copy(other);
 }
 
-DocumentVocabulary::DocumentVocabulary(DontInitialize)
-    : _impl(VOC_HASH), _pElementVocabulary(nullptr), _pAttributeVocabulary(nullptr)
+DocumentVocabulary::DocumentVocabulary(DontInitialize) : _impl(VOC_HASH)
 {
+    renew();
 }
 
-DocumentVocabulary::~DocumentVocabulary()
-{
-    clear();
-}
+DocumentVocabulary::~DocumentVocabulary() = default;
 
 DocumentVocabulary& DocumentVocabulary::operator=(const DocumentVocabulary& other)
 {
@@ -74,15 +70,15 @@ DocumentVocabulary DocumentVocabulary::operator-(const DocumentVocabulary& doc) 
     {
         KIVO_ASSERT(itDoc != doc._vocabularies.end());
         if (!*it)
-            result._vocabularies.push_back(nullptr);
+            result._vocabularies.emplace_back();
         else if (!*itDoc)
-            result._vocabularies.push_back((*it)->clone());
+            result._vocabularies.emplace_back((*it)->clone());
         else
-            result._vocabularies.push_back((*it)->difference(**itDoc));
+            result._vocabularies.emplace_back((*it)->difference(**itDoc));
     }
     result._alphabets = _alphabets - doc._alphabets;
-    result._pElementVocabulary = elementVocabulary().difference(doc.elementVocabulary());
-    result._pAttributeVocabulary = attributeVocabulary().difference(doc.attributeVocabulary());
+    result._pElementVocabulary.reset(elementVocabulary().difference(doc.elementVocabulary()));
+    result._pAttributeVocabulary.reset(attributeVocabulary().difference(doc.attributeVocabulary()));
     return result;
 }
 
@@ -125,11 +121,21 @@ const Vocabulary<QualifiedNameEntry>& DocumentVocabulary::attributeVocabulary() 
     return *_pAttributeVocabulary;
 }
 
+std::vector<Vocabulary<std::string>*> DocumentVocabulary::vocabularies() const
+{
+    std::vector<Vocabulary<std::string>*> tables;
+    tables.reserve(_vocabularies.size());
+    for (const auto& p : _vocabularies)
+        tables.push_back(p.get());
+    return tables;
+}
+
 void DocumentVocabulary::initialize(ID id, Vocabulary<std::string>* voc)
 {
+    std::unique_ptr<Vocabulary<std::string>> table(voc);
     checkId(id);
-    delete _vocabularies[id];
-    _vocabularies[id] = voc;
+    _vocabularies[id] = std::move(table);
+    renew();
 }
 
 void DocumentVocabulary::init()
@@ -143,17 +149,17 @@ void DocumentVocabulary::init()
 
 template <template <class> class Table> void DocumentVocabulary::initVocabularies()
 {
-    _pElementVocabulary = new Table<QualifiedNameEntry>(NAME_CAPACITY);
-    _pAttributeVocabulary = new Table<QualifiedNameEntry>(NAME_CAPACITY);
+    _pElementVocabulary = std::make_unique<Table<QualifiedNameEntry>>(NAME_CAPACITY);
+    _pAttributeVocabulary = std::make_unique<Table<QualifiedNameEntry>>(NAME_CAPACITY);
     for (unsigned capacity : STRING_CAPACITIES)
-        _vocabularies.push_back(new Table<std::string>(capacity));
+        _vocabularies.push_back(std::make_unique<Table<std::string>>(capacity));
 }
 
 void DocumentVocabulary::reset()
 {
     clear();
-    _vocabularies.push_back(nullptr);
-    _vocabularies.push_back(nullptr);
+    _vocabularies.emplace_back();
+    _vocabularies.emplace_back();
     switch (_impl)
     {
     case VOC_MAP:
@@ -169,22 +175,26 @@ void DocumentVocabulary::reset()
     init();
 }
 
+void DocumentVocabulary::renew()
+{
+    static std::atomic<UInt64> generations(0);
+    _generation = ++generations;
+}
+
 void DocumentVocabulary::clear()
 {
-    for (auto* p : _vocabularies)
-        delete p;
+    renew();
     _vocabularies.clear();
-    delete _pElementVocabulary;
-    delete _pAttributeVocabulary;
-    _pElementVocabulary = nullptr;
-    _pAttributeVocabulary = nullptr;
+    _pElementVocabulary.reset();
+    _pAttributeVocabulary.reset();
 }
 
 void DocumentVocabulary::copy(const DocumentVocabulary& other)
 {
+    renew();
     _uri = other._uri;
     _impl = other._impl;
-    for (auto* p : other._vocabularies)
+    for (const auto& p : other._vocabularies)
         _vocabularies.push_back(cloneOf(p));
     _alphabets = other._alphabets;
     _encodings = other._encodings;

@@ -5,12 +5,17 @@
 #include "kivo/fastinfoset/boolencoding.h"
 #include "kivo/fastinfoset/encoder.h"
 #include "kivo/fastinfoset/fisexception.h"
+#include "kivo/fastinfoset/hashvocabulary.h"
 #include "kivo/fastinfoset/numericencoding.h"
 #include "kivo/fastinfoset/octetencoding.h"
 #include "kivo/fastinfoset/uuidencoding.h"
 #include "kivo/numberformatter.h"
 #include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/name.h"
+
+#include "fieldforms.h"
+
+#include <typeinfo>
 
 namespace Kivo
 {
@@ -24,6 +29,52 @@ using Kivo::XML::NamespaceSupport;
 
 namespace
 {
+
+// Whether table holds an entry that base lacks.
+template <class T> bool holdsMore(const Vocabulary<T>& table, const Vocabulary<T>& base)
+{
+    for (unsigned i = 0; i < table.size(); ++i)
+    {
+        bool found = false;
+        base.exists(table.value(i), found);
+        if (!found)
+            return true;
+    }
+    return false;
+}
+
+// Whether vocabulary holds alphabets or entries that base lacks.
+bool holdsMore(const DocumentVocabulary& vocabulary, const DocumentVocabulary& base)
+{
+    if (vocabulary.restrictedAlphabets().alphabets().size() > base.restrictedAlphabets().alphabets().size() ||
+        holdsMore(vocabulary.elementVocabulary(), base.elementVocabulary()) ||
+        holdsMore(vocabulary.attributeVocabulary(), base.attributeVocabulary()))
+        return true;
+    for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CHARACTER_CONTENT_CHUNK; ++id)
+    {
+        auto table = static_cast<DocumentVocabulary::ID>(id);
+        if (holdsMore(vocabulary.vocabulary(table), base.vocabulary(table)))
+            return true;
+    }
+    return false;
+}
+
+// Whether the table string at p (null for none) equals value.
+bool sameString(const std::string* p, const std::string& value)
+{
+    return p && p->size() == value.size() && sameOctets(p->data(), value.data(), value.size());
+}
+
+// A hash of a qualified name's three strings for the name slots.
+UInt32 nameHash(const std::string& prefix, const std::string& namespaceURI, const std::string& localName)
+{
+    UInt32 hash = vocabularyHash(localName);
+    if (!namespaceURI.empty())
+        hash ^= vocabularyHash(namespaceURI) * 0x9E3779B1u;
+    if (!prefix.empty())
+        hash ^= vocabularyHash(prefix) * 0x85EBCA77u;
+    return hash;
+}
 
 const AttributesImpl& emptyAttributes()
 {
@@ -50,16 +101,18 @@ FastInfosetWriter::FastInfosetWriter(std::ostream& out)
 FastInfosetWriter::FastInfosetWriter(std::ostream& out, bool writeXMLDeclaration,
                                      const DocumentVocabulary& vocabulary)
     : _writer(out, false), _writeXMLDeclaration(writeXMLDeclaration), _vocabulary(vocabulary),
-      _prefixCounter(0), _externalVocabulary(DocumentVocabulary::VOC_HASH), _maxIndexedStringLength(16)
+      _prefixCounter(0), _maxIndexedStringLength(16)
 {
+    _writer.setHolding(true);
     _states.push(UNINITIALIZED);
 }
 
 FastInfosetWriter::FastInfosetWriter(std::ostream& out, bool writeXMLDeclaration,
                                      DocumentVocabulary::VocabularyImpl impl)
     : _writer(out, false), _writeXMLDeclaration(writeXMLDeclaration), _vocabulary(impl), _prefixCounter(0),
-      _externalVocabulary(DocumentVocabulary::VOC_HASH), _maxIndexedStringLength(16)
+      _maxIndexedStringLength(16)
 {
+    _writer.setHolding(true);
     _states.push(UNINITIALIZED);
 }
 
@@ -78,15 +131,13 @@ void FastInfosetWriter::setDocumentVocabulary(const DocumentVocabulary& vocabula
 
 void FastInfosetWriter::setExternalVocabulary(const std::string& uri, const DocumentVocabulary& vocabulary)
 {
-    _externalVocabulary = vocabulary;
+    _pExternalVocabulary = std::make_unique<DocumentVocabulary>(vocabulary);
     _externalVocabularyURI = uri;
 }
 
-void FastInfosetWriter::checkPosition(int expected1, int expected2, const char* message)
+void FastInfosetWriter::throwPositionError(const char* message)
 {
-    int pos = _writer.bitPos();
-    if (pos != expected1 && pos != expected2)
-        throw FISEncodingException(message);
+    throw FISEncodingException(message);
 }
 
 void FastInfosetWriter::popState()
@@ -106,18 +157,18 @@ void FastInfosetWriter::startDocument()
     _states.push(DOCUMENT);
     _namespaces.reset();
     _namespaces.pushContext();
+    _writer.send();
 }
 
 void FastInfosetWriter::writeHeader()
 {
     Encoder::documentPreHeader(_writer, _writeXMLDeclaration);
-    DocumentVocabulary initial = _externalVocabularyURI.empty()
-                                     ? _vocabulary - DocumentVocabulary(DocumentVocabulary::VOC_HASH)
-                                     : _vocabulary - _externalVocabulary;
-    bool hasInitial = !_externalVocabularyURI.empty() || !initial.restrictedAlphabets().alphabets().empty() ||
-                      !initial.elementVocabulary().empty() || !initial.attributeVocabulary().empty();
-    for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CHARACTER_CONTENT_CHUNK; ++id)
-        hasInitial = hasInitial || !initial.vocabulary(static_cast<DocumentVocabulary::ID>(id)).empty();
+    // The initial vocabulary is what the document's vocabulary holds beyond
+    // the external one, or beyond a fresh one; it is worked out only when
+    // there is some.
+    static const DocumentVocabulary FRESH(DocumentVocabulary::VOC_HASH);
+    const DocumentVocabulary& base = _externalVocabularyURI.empty() ? FRESH : *_pExternalVocabulary;
+    bool hasInitial = !_externalVocabularyURI.empty() || holdsMore(_vocabulary, base);
 
     _writer.write(false); // additional data
     _writer.write(hasInitial);
@@ -125,7 +176,7 @@ void FastInfosetWriter::writeHeader()
     _writer.write(!_unparsedEntities.empty());
     _writer.writeBits(3, false); // character encoding scheme, standalone, version
     if (hasInitial)
-        writeInitialVocabulary(initial);
+        writeInitialVocabulary(_vocabulary - base);
     if (!_notations.empty())
         writeNotations();
     if (!_unparsedEntities.empty())
@@ -264,16 +315,18 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
     _writer.write(false);
 
     std::string prefix;
-    std::string writtenLocalName = localName;
+    const std::string* pWrittenLocalName = &localName;
     if (!localName.empty() && (qname.empty() || qname == localName))
     {
+        // An element in no namespace has no prefix.
         if (!namespaceURI.empty() && !_namespaces.isMapped(namespaceURI))
             _namespaces.declarePrefix(newPrefix(), namespaceURI);
-        prefix = _namespaces.getPrefix(namespaceURI);
+        if (!namespaceURI.empty())
+            prefix = _namespaces.getPrefix(namespaceURI);
     }
     else if (namespaceURI.empty() && localName.empty() && !qname.empty())
     {
-        writtenLocalName = qname;
+        pWrittenLocalName = &qname;
     }
     else
     {
@@ -290,8 +343,9 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
 
     NamespaceAttributes nsAttributes;
     handleNamespaces(attributes, nsAttributes);
-    writeElement(prefix, namespaceURI, writtenLocalName, nsAttributes);
+    writeElement(prefix, namespaceURI, *pWrittenLocalName, nsAttributes);
     _states.push(ELEMENT);
+    _writer.send();
 }
 
 void FastInfosetWriter::handleNamespaces(const Attributes& attributes, NamespaceAttributes& nsAttributes)
@@ -302,8 +356,10 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
         const std::string& uri = attributes.getURI(i);
         if (attributes.getLocalName(i).empty() || uri.empty())
             continue;
-        std::string prefix, local;
-        Name::split(attributes.getQName(i), prefix, local);
+        const std::string& qname = attributes.getQName(i);
+        std::size_t colon = qname.find(':');
+        std::string& prefix = _prefix;
+        prefix.assign(qname, 0, colon == std::string::npos ? 0 : colon);
         if (prefix.empty())
             prefix = _namespaces.getPrefix(uri);
         const std::string& bound = _namespaces.getURI(prefix);
@@ -316,26 +372,28 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
     for (const auto& p : prefixes)
         nsAttributes.emplace_back(p, _namespaces.getURI(p));
 
-    if (_attributeValues.size() < static_cast<std::size_t>(n))
-        _attributeValues.resize(static_cast<std::size_t>(n));
+    if (_attributeRefs.size() < static_cast<std::size_t>(n))
+        _attributeRefs.resize(static_cast<std::size_t>(n));
     _attributeCount = static_cast<std::size_t>(n);
     for (int i = 0; i < n; ++i)
     {
-        AttributeValue& av = _attributeValues[static_cast<std::size_t>(i)];
-        av.namespaceURI = attributes.getURI(i);
-        av.localName = attributes.getLocalName(i);
-        if (av.localName.empty())
+        AttributeRef& ref = _attributeRefs[static_cast<std::size_t>(i)];
+        ref.pNamespaceURI = &attributes.getURI(i);
+        ref.pLocalName = &attributes.getLocalName(i);
+        if (ref.pLocalName->empty())
         {
-            std::string prefix;
-            Name::split(attributes.getQName(i), prefix, av.localName);
+            const std::string& qname = attributes.getQName(i);
+            std::size_t colon = qname.find(':');
+            ref.localName.assign(qname, colon == std::string::npos ? 0 : colon + 1, std::string::npos);
+            ref.pLocalName = &ref.localName;
         }
         // A namespaced attribute keeps a prefix even when it shares the
         // element's namespace: an unprefixed attribute is in no namespace.
-        if (!av.namespaceURI.empty())
-            av.prefix = _namespaces.getPrefix(av.namespaceURI);
+        if (!ref.pNamespaceURI->empty())
+            ref.prefix = _namespaces.getPrefix(*ref.pNamespaceURI);
         else
-            av.prefix.clear();
-        av.value = attributes.getValue(i);
+            ref.prefix.clear();
+        ref.pValue = &attributes.getValue(i);
     }
     _namespaces.pushContext();
 }
@@ -360,17 +418,17 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
     for (std::size_t i = 0; i < _attributeCount; ++i)
     {
         _writer.write(false);
-        writeAttribute(_attributeValues[i]);
+        writeAttribute(_attributeRefs[i]);
     }
     if (_attributeCount > 0)
         _writer.write(static_cast<unsigned char>(0x0F), 4);
 }
 
-void FastInfosetWriter::writeAttribute(const AttributeValue& attribute)
+void FastInfosetWriter::writeAttribute(const AttributeRef& attribute)
 {
     checkPosition(1, 1, "Illegal startposition for a Attribute value");
-    writeQualifiedNameOrIndex(attribute.prefix, attribute.namespaceURI, attribute.localName, false);
-    writeNonIdentifyingStringOrIndex(attribute.value, DocumentVocabulary::ATTRIBUTE_VALUE);
+    writeQualifiedNameOrIndex(attribute.prefix, *attribute.pNamespaceURI, *attribute.pLocalName, false);
+    writeNonIdentifyingStringOrIndex(*attribute.pValue, DocumentVocabulary::ATTRIBUTE_VALUE);
 }
 
 void FastInfosetWriter::writeNamespaceAttribute(const std::string& prefix, const std::string& uri)
@@ -390,6 +448,7 @@ void FastInfosetWriter::endElement(const std::string&, const std::string&, const
     handleEncodedData();
     _writer.write(static_cast<unsigned char>(0x0F), 4);
     _namespaces.popContext();
+    _writer.send();
 }
 
 void FastInfosetWriter::startElement(const std::string& namespaceURI, const std::string& localName,
@@ -476,6 +535,19 @@ void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, con
 {
     checkPosition(1, 2, "Illegal startposition for a writeQualifiedNameOrIndex value");
     KIVO_ASSERT(!localName.empty());
+    if (_nameSlotsGeneration != _vocabulary.generation())
+    {
+        _nameSlots.assign(2 * NAME_SLOTS, NameSlot());
+        _nameSlotsGeneration = _vocabulary.generation();
+    }
+    UInt32 hash = nameHash(prefix, namespaceURI, localName);
+    NameSlot& slot = _nameSlots[(element ? 0 : NAME_SLOTS) + hash % NAME_SLOTS];
+    if (slot.index != 0 && slot.hash == hash && sameString(slot.pLocalName, localName) &&
+        sameString(slot.pNamespaceURI, namespaceURI) && sameString(slot.pPrefix, prefix))
+    {
+        Encoder::integer(_writer, slot.index);
+        return;
+    }
     bool prefixFound = false, nsFound = false, localFound = false;
     unsigned prefixId = _vocabulary.exists(DocumentVocabulary::PREFIX, prefix, prefixFound);
     unsigned nsId = _vocabulary.exists(DocumentVocabulary::NAMESPACE_NAME, namespaceURI, nsFound);
@@ -487,6 +559,7 @@ void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, con
         unsigned idx = names.exists(QualifiedNameEntry(prefixId, nsId, localId), found);
         if (found)
         {
+            fillNameSlot(slot, hash, idx, element);
             Encoder::integer(_writer, idx);
             return;
         }
@@ -503,8 +576,25 @@ void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, con
         entry.namespaceId = writeIdentifyingStringOrIndex(namespaceURI, DocumentVocabulary::NAMESPACE_NAME);
     entry.localNameId = writeIdentifyingStringOrIndex(localName, DocumentVocabulary::LOCAL_NAME);
     bool found = false;
-    names.index(entry, found);
+    unsigned idx = names.index(entry, found);
     KIVO_ASSERT(!found);
+    fillNameSlot(slot, hash, idx, element);
+}
+
+void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index, bool element)
+{
+    // The slot keeps the table's own strings, which stay in place while the
+    // vocabulary's generation does.
+    const QualifiedNameEntry* pEntry = getQNameVocabulary(element).entry(index);
+    KIVO_ASSERT_NOT_NULL(pEntry);
+    slot.hash = hash;
+    slot.index = index;
+    slot.pLocalName = _vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME).entry(pEntry->localNameId);
+    slot.pNamespaceURI =
+        _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME).entry(pEntry->namespaceId);
+    slot.pPrefix = _vocabulary.vocabulary(DocumentVocabulary::PREFIX).entry(pEntry->prefixId);
+    if (!slot.pLocalName || !slot.pNamespaceURI || !slot.pPrefix)
+        slot.index = 0;
 }
 
 unsigned FastInfosetWriter::writeIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id)
@@ -522,18 +612,59 @@ unsigned FastInfosetWriter::writeIdentifyingStringOrIndex(const std::string& val
 
 void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id)
 {
-    checkPosition(0, 2, "Illegal startposition for a NonIdentifyingStringOrIndex value");
-    bool indexable = static_cast<unsigned>(value.size()) <= static_cast<unsigned>(_maxIndexedStringLength);
+    writeNonIdentifyingStringOrIndex(value.data(), value.size(), id, 0, 0);
+}
+
+void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const char* data, std::size_t length,
+                                                         DocumentVocabulary::ID id, unsigned lead,
+                                                         int leadCount)
+{
+    // The lead bits, the index or literal bits and the length go out as
+    // one field where the format allows.
+    int pos = (_writer.bitPos() + leadCount) % 8;
+    if (pos != 0 && pos != 2)
+        throwPositionError("Illegal startposition for a NonIdentifyingStringOrIndex value");
+    bool indexable = length <= static_cast<unsigned>(_maxIndexedStringLength);
     bool found = false;
-    unsigned idx = indexable ? _vocabulary.index(id, value, found) : 0;
-    _writer.write(found);
-    if (found)
+    unsigned idx = indexable ? indexValue(id, data, length, found) : 0;
+    UInt64 bits = 0;
+    int count = 0;
+    if (found && FieldForms::integerField(pos + 1, idx, bits, count))
     {
-        Encoder::integer(_writer, idx);
+        _writer.write((((static_cast<UInt64>(lead) << 1) | 1) << count) | bits, leadCount + 1 + count);
         return;
     }
-    _writer.write(indexable);
-    writeEncodedCharacterString(value, inCDATA() ? 10 : 0);
+    if (found || inCDATA() || length == 0)
+    {
+        // Index zero, CDATA text and the refusal of an empty literal.
+        if (leadCount > 0)
+            _writer.write(static_cast<UInt64>(lead), leadCount);
+        _writer.write(found);
+        if (found)
+            Encoder::integer(_writer, idx);
+        else
+        {
+            _writer.write(indexable);
+            writeEncodedCharacterString(std::string(data, length), inCDATA() ? 10 : 0);
+        }
+        return;
+    }
+    // Not found, the indexing bit, UTF-8 (00) and the length from position pos + 4.
+    UInt64 head = (((static_cast<UInt64>(lead) << 2) | (indexable ? 1 : 0)) << 2);
+    FieldForms::lengthField(pos + 4, static_cast<unsigned>(length), bits, count);
+    _writer.write((head << count) | bits, leadCount + 4 + count);
+    _writer.write(data, static_cast<unsigned>(length));
+}
+
+unsigned FastInfosetWriter::indexValue(DocumentVocabulary::ID id, const char* data, std::size_t length,
+                                       bool& found)
+{
+    // The hash tables the writer makes look the octets up in place; other
+    // tables are given a string.
+    Vocabulary<std::string>& table = _vocabulary.vocabulary(id);
+    if (typeid(table) == typeid(HashVocabulary<std::string>))
+        return static_cast<HashVocabulary<std::string>&>(table).indexOctets(data, length, found);
+    return table.index(std::string(data, length), found);
 }
 
 void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const Encoding& encoding, DocumentVocabulary::ID id)
@@ -587,9 +718,9 @@ void FastInfosetWriter::writeEncodedCharacterString(const Encoding& encoding)
 
 void FastInfosetWriter::characters(const char ch[], int start, int length)
 {
-    // The text is copied into a string kept from call to call, which keeps its room.
-    _chars.assign(ch + start, static_cast<std::size_t>(length));
-    characters(_chars);
+    if (length < 0)
+        throw InvalidArgumentException("Negative length of character data");
+    writeCharacters(ch + start, static_cast<std::size_t>(length));
 }
 
 void FastInfosetWriter::ignorableWhitespace(const char ch[], int start, int length)
@@ -599,11 +730,16 @@ void FastInfosetWriter::ignorableWhitespace(const char ch[], int start, int leng
 
 void FastInfosetWriter::characters(const std::string& text)
 {
+    writeCharacters(text.data(), text.size());
+}
+
+void FastInfosetWriter::writeCharacters(const char* data, std::size_t length)
+{
     handleEncodedData();
+    // A character chunk (10) at an octet boundary.
     _writer.align(false);
-    _writer.write(static_cast<unsigned char>(0x2), 2);
-    checkPosition(2, 2, "Illegal startposition for a CharacterChunk value");
-    writeNonIdentifyingStringOrIndex(text, DocumentVocabulary::CHARACTER_CONTENT_CHUNK);
+    writeNonIdentifyingStringOrIndex(data, length, DocumentVocabulary::CHARACTER_CONTENT_CHUNK, 0x2, 2);
+    _writer.send();
 }
 
 void FastInfosetWriter::insertEncoding(Encoding* pEncoding)
@@ -614,10 +750,8 @@ void FastInfosetWriter::insertEncoding(Encoding* pEncoding)
     _pendingEncodings.push_back(p);
 }
 
-void FastInfosetWriter::handleEncodedData()
+void FastInfosetWriter::writePendingEncodings()
 {
-    if (_pendingEncodings.empty())
-        return;
     _writer.align(false);
     std::vector<Encoding::Ptr> pending;
     pending.swap(_pendingEncodings);
@@ -683,6 +817,7 @@ void FastInfosetWriter::comment(const char ch[], int start, int length)
     checkPosition(0, 0, "Illegal startposition for a Comment value");
     writeNonIdentifyingStringOrIndex(std::string(ch + start, static_cast<std::size_t>(length)),
                                      DocumentVocabulary::OTHER_STRING);
+    _writer.send();
 }
 
 void FastInfosetWriter::processingInstruction(const std::string& target, const std::string& data)
@@ -692,6 +827,7 @@ void FastInfosetWriter::processingInstruction(const std::string& target, const s
     _writer.write(static_cast<unsigned char>(0xE1), 8);
     writeIdentifyingStringOrIndex(target, DocumentVocabulary::OTHER_NCNAME);
     writeNonIdentifyingStringOrIndex(data, DocumentVocabulary::OTHER_STRING);
+    _writer.send();
 }
 
 void FastInfosetWriter::startDTD(const std::string&, const std::string& publicId, const std::string& systemId)
@@ -706,12 +842,14 @@ void FastInfosetWriter::startDTD(const std::string&, const std::string& publicId
         writeIdentifyingStringOrIndex(systemId, DocumentVocabulary::OTHER_URI);
     if (!publicId.empty())
         writeIdentifyingStringOrIndex(publicId, DocumentVocabulary::OTHER_URI);
+    _writer.send();
 }
 
 void FastInfosetWriter::endDTD()
 {
     popState();
     _writer.write(static_cast<unsigned char>(0x0F), 4);
+    _writer.send();
 }
 
 void FastInfosetWriter::startEntity(const std::string&) {}
@@ -729,6 +867,7 @@ void FastInfosetWriter::endCDATA()
 {
     popState();
     handleEncodedData();
+    _writer.send();
 }
 
 void FastInfosetWriter::notationDecl(const std::string& name, const std::string* publicId,

@@ -207,6 +207,51 @@ TEST(BitStreamWriterTest, StreamFailureRaisesIOException)
     EXPECT_THROW(writer.complete(), Kivo::IOException);
 }
 
+// A stream buffer without a put area: every octet goes through overflow().
+class OctetSink : public std::streambuf
+{
+public:
+    std::string octets;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            octets += traits_type::to_char_type(c);
+        return traits_type::not_eof(c);
+    }
+};
+
+TEST(BitStreamWriterTest, HeldOctetsReachTheStreamWhenSent)
+{
+    std::ostringstream ostr;
+    BitStreamWriter writer(ostr, false);
+    writer.setHolding(true);
+    writer.write(static_cast<unsigned char>(0xAB), 8);
+    writer.write(true);
+    EXPECT_EQ(ostr.str(), "");
+    writer.send();
+    EXPECT_EQ(ostr.str(), bytes({0xAB})); // the partial octet stays
+    // More than the writer's buffer holds goes on at once.
+    std::string big(5000, 'z');
+    writer.align(false);
+    writer.write(big);
+    EXPECT_EQ(ostr.str().size(), 5002u);
+    writer.write(static_cast<unsigned char>(0x01), 8);
+    writer.complete();
+    EXPECT_EQ(ostr.str().substr(5002), bytes({0x01}));
+
+    OctetSink sink;
+    std::ostream out(&sink);
+    {
+        BitStreamWriter unbuffered(out, true);
+        unbuffered.write(0x123456u, 24);
+        unbuffered.write(std::string("ab"));
+        unbuffered.write(false);
+    }
+    EXPECT_EQ(sink.octets, bytes({0x12, 0x34, 0x56, 'a', 'b', 0x7F}));
+}
+
 TEST(BitStreamTest, ReaderReadsWhatWriterWrote)
 {
     std::ostringstream ostr;

@@ -66,6 +66,52 @@ TEST(FastInfosetWriterTest, ExactOctetsOfSmallDocuments)
         EXPECT_EQ(document(c.body), c.expected) << c.name;
 }
 
+TEST(FastInfosetWriterTest, EachEventReachesTheStream)
+{
+    // The writer collects the bits of an event and passes them on when the
+    // event ends, not only at endDocument.
+    std::ostringstream ostr;
+    FastInfosetWriter writer(ostr);
+    writer.startDocument();
+    std::size_t size = ostr.str().size();
+    EXPECT_EQ(size, 5u); // the header, whose last octet the flags complete
+    writer.startElement("", "r", "r");
+    EXPECT_GT(ostr.str().size(), size);
+    size = ostr.str().size();
+    writer.characters("some text");
+    EXPECT_GT(ostr.str().size(), size);
+}
+
+TEST(FastInfosetWriterTest, ReplacedVocabularyForgetsNamesWritten)
+{
+    // Names found again by the writer's slots come from the live tables: a
+    // vocabulary replaced between documents writes every name anew.
+    auto body = [](FastInfosetWriter& w)
+    {
+        w.startElement("", "r", "r");
+        w.dataElement("", "a", "a", "", "x", "1");
+        w.endElement("", "r", "r");
+    };
+    const std::function<void(FastInfosetWriter&)> replacements[] = {
+        [](FastInfosetWriter& w) { w.setDocumentVocabulary(DocumentVocabulary()); },
+        [](FastInfosetWriter& w) { w.getDocumentVocabulary().reset(); },
+    };
+    for (const auto& replace : replacements)
+    {
+        std::ostringstream ostr;
+        FastInfosetWriter writer(ostr);
+        writer.startDocument();
+        body(writer);
+        writer.endDocument();
+        std::size_t first = ostr.str().size();
+        replace(writer);
+        writer.startDocument();
+        body(writer);
+        writer.endDocument();
+        EXPECT_EQ(ostr.str().substr(first), document(body));
+    }
+}
+
 TEST(FastInfosetWriterTest, XmlDeclarationAndHeaderItems)
 {
     std::ostringstream ostr;

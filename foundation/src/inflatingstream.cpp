@@ -2,6 +2,8 @@
 
 #include "zlibstreamio.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace Kivo
@@ -115,6 +117,40 @@ bool InflatingStreamBuf::startNextMember()
     if (_zstr.avail_in < 2 || _zstr.next_in[0] != GZIP_ID1 || _zstr.next_in[1] != GZIP_ID2)
         return false;
     return inflateReset(&_zstr) == Z_OK;
+}
+
+std::streamsize InflatingStreamBuf::xsgetn(char* s, std::streamsize count)
+{
+    // First what the stream buffer already holds.
+    std::streamsize done = std::min<std::streamsize>(count, egptr() - gptr());
+    if (done > 0)
+    {
+        std::memcpy(s, gptr(), static_cast<std::size_t>(done));
+        setg(eback(), gptr() + done, egptr());
+    }
+    bool direct = false;
+    while (count - done >= DIRECT_READ_SIZE)
+    {
+        const std::streamsize length = std::min<std::streamsize>(count - done, INT_MAX);
+        const int n = readFromDevice(s + done, length);
+        if (n <= 0)
+            break;
+        done += n;
+        direct = true;
+    }
+    if (direct)
+    {
+        // The get area is empty now; the characters in front of it are the
+        // last ones delivered, so that they can still be put back. The
+        // buffer has room for them from its start on.
+        const std::streamsize putback = std::min<std::streamsize>(done, PUTBACK);
+        char* const start = eback();
+        std::memcpy(start, s + done - putback, static_cast<std::size_t>(putback));
+        setg(start, start + putback, start + putback);
+    }
+    if (done < count)
+        done += BufferedStreamBuf::xsgetn(s + done, count - done);
+    return done;
 }
 
 int InflatingStreamBuf::readFromDevice(char* buffer, std::streamsize length)

@@ -10,13 +10,16 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 using namespace Kivo;
 
-namespace {
+namespace
+{
 
 // One formatted text and the text glibc's snprintf gives for the same value
 // and conversion, computed in the C locale.
@@ -26,8 +29,7 @@ struct Row
     std::function<std::string()> actual;
 };
 
-template <typename... Args>
-std::string printed(const std::string& format, Args... args)
+template <typename... Args> std::string printed(const std::string& format, Args... args)
 {
     char buffer[512];
     const int length = std::snprintf(buffer, sizeof(buffer), format.c_str(), args...);
@@ -40,7 +42,7 @@ std::string printed(const std::string& format, Args... args)
 // modifier ("" for int, "l" for long, "ll" for Int64...).
 template <typename T, typename U>
 void addIntegerRows(std::vector<Row>& rows, const std::string& length, const std::string& decimal,
-                    std::initializer_list<T> values)
+                    const std::vector<T>& values)
 {
     for (T v : values)
     {
@@ -68,6 +70,24 @@ std::vector<Row> makeRows()
     addIntegerRows<unsigned long, unsigned long>(rows, "l", "u", {7UL, ULONG_MAX});
     addIntegerRows<Int64, UInt64>(rows, "ll", "d", {0LL, -1LL, LLONG_MIN, LLONG_MAX, 1234567890123LL});
     addIntegerRows<UInt64, UInt64>(rows, "ll", "u", {0ULL, ULLONG_MAX});
+    // Every number of digits, at both ends: the digits are written two at a
+    // time, and 32-bit magnitudes take their own way.
+    std::vector<Int64> lengths;
+    std::vector<UInt64> unsignedLengths;
+    for (UInt64 power = 1; power <= 1000000000000000000ULL; power *= 10)
+    {
+        for (UInt64 v : {power - 1, power, power + 1, 2 * power, 9 * power})
+        {
+            lengths.push_back(Int64(v));
+            lengths.push_back(-Int64(v));
+            unsignedLengths.push_back(v);
+        }
+    }
+    unsignedLengths.push_back(10000000000000000000ULL);
+    unsignedLengths.push_back(4294967295ULL);
+    unsignedLengths.push_back(4294967296ULL);
+    addIntegerRows<Int64, UInt64>(rows, "ll", "d", lengths);
+    addIntegerRows<UInt64, UInt64>(rows, "ll", "u", unsignedLengths);
 
     const double doubles[] = {0.0,     -0.0,   1.0,      0.1,       1.0 / 3.0,   -2.5,
                               3.0,     1e15,   1e16,     1e-4,      1e-5,        123456.789,
@@ -114,6 +134,61 @@ void expectRowsMatch()
 TEST(NumberFormatter, MatchesCLibraryFormattedOutput)
 {
     expectRowsMatch();
+}
+
+TEST(NumberFormatter, DoublesMatchCLibraryOnEveryPath)
+{
+    // Most values are written exactly in integer arithmetic, the others by
+    // the full conversion: ties, carries into a further digit, the limits
+    // of each path and random values must all read as the C library writes
+    // them.
+    std::vector<double> values = {0.125,
+                                  0.375,
+                                  2.5,
+                                  3.5,
+                                  -0.5,
+                                  0.05,
+                                  9.5,
+                                  99.995,
+                                  1e-300,
+                                  -1e-300,
+                                  0.0049,
+                                  -0.0049,
+                                  9.9999999999999995e-5,
+                                  1e-5,
+                                  0.0001,
+                                  9999999999999999.0,
+                                  1e16,
+                                  999999.995,
+                                  1.8e19,
+                                  1.8446744073709552e19,
+                                  1e20,
+                                  123456789012345678.0,
+                                  4.9e-324,
+                                  2.2250738585072014e-308,
+                                  0.99999999999999989,
+                                  99999999.5,
+                                  0.1 + 0.2,
+                                  1.0 / 3.0};
+    std::mt19937_64 random(20261217);
+    for (int i = 0; i < 3000; ++i)
+    {
+        UInt64 bits = random();
+        double v;
+        std::memcpy(&v, &bits, sizeof(v));
+        if (std::isfinite(v))
+            values.push_back(v);
+        // Values of every magnitude the exact paths take, with random digits.
+        values.push_back(std::ldexp(double(random() >> 11), int(random() % 120) - 100));
+    }
+    for (double v : values)
+    {
+        EXPECT_EQ(NumberFormatter::format(v), printed("%.16g", v));
+        EXPECT_EQ(NumberFormatter::format(float(v)), printed("%.8g", double(float(v))));
+        for (int precision : {0, 1, 2, 3, 6, 9, 15, 19, 20})
+            EXPECT_EQ(NumberFormatter::format(v, precision), printed("%#.*f", precision, v));
+        EXPECT_EQ(NumberFormatter::format(v, 30, 4), printed("%#*.*f", 30, 4, v));
+    }
 }
 
 TEST(NumberFormatter, TextIgnoresTheProcessLocale)

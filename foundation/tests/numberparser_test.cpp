@@ -5,19 +5,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <locale>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 using namespace Kivo;
 
-namespace {
+namespace
+{
 
 const std::string EMBEDDED_NUL("12\0ab", 5);
 
-template <typename T>
-struct IntegerCase
+template <typename T> struct IntegerCase
 {
     std::string text;
     bool valid;
@@ -135,6 +144,91 @@ TEST(NumberParser, Hexadecimal)
                               {"10000000000000000", false, 0}});
 }
 
+namespace
+{
+
+// The magnitude of a run of decimal digits, or nothing when it exceeds 64
+// bits: the C library's conversion, given the digits alone.
+std::optional<UInt64> referenceMagnitude(const std::string& digits)
+{
+    errno = 0;
+    const UInt64 magnitude = std::strtoull(digits.c_str(), nullptr, 10);
+    if (errno == ERANGE)
+        return std::nullopt;
+    return magnitude;
+}
+
+// What a kind should make of sign and digits: the value, or nothing when
+// the magnitude does not fit.
+template <typename T> std::optional<T> referenceValue(const std::string& sign, const std::string& digits)
+{
+    using U = std::make_unsigned_t<T>;
+    const std::optional<UInt64> magnitude = referenceMagnitude(digits);
+    UInt64 limit = std::numeric_limits<T>::max();
+    if (std::is_signed_v<T> && sign == "-")
+        ++limit;
+    if (!magnitude || *magnitude > limit)
+        return std::nullopt;
+    const U bits = static_cast<U>(*magnitude);
+    return static_cast<T>(sign == "-" ? U(0 - bits) : bits);
+}
+
+template <typename T> void checkDecimalLengths(bool (*tryParseFn)(const std::string&, T&))
+{
+    // Digit runs of every length around the widths of the types, so that
+    // both the steps of several digits and the single steps, the unchecked
+    // and the checked accumulation all take part.
+    std::vector<std::string> runs;
+    for (std::size_t length = 1; length <= 22; ++length)
+    {
+        runs.push_back(std::string("98765432109876543210987").substr(0, length));
+        runs.push_back(std::string(length, '9'));
+        runs.push_back("1" + std::string(length - 1, '0'));
+        runs.push_back("000" + std::string("1234567890123456789012").substr(0, length));
+    }
+    for (const char* limit : {"2147483647", "2147483648", "4294967295", "4294967296", "9223372036854775807",
+                              "9223372036854775808", "18446744073709551615", "18446744073709551616"})
+        runs.push_back(limit);
+    for (const std::string& digits : runs)
+    {
+        for (const char* sign : {"", "-", "+"})
+        {
+            for (const char* tail : {"", "x", " "})
+            {
+                const std::string text = std::string(" ") + sign + digits + tail;
+                SCOPED_TRACE("text \"" + text + "\"");
+                const std::optional<T> expected = referenceValue<T>(sign, digits);
+                T value = 7;
+                EXPECT_EQ(tryParseFn(text, value), expected.has_value() && *tail == '\0');
+                EXPECT_EQ(value, expected.value_or(7));
+            }
+        }
+    }
+}
+
+} // namespace
+
+TEST(NumberParser, DecimalsOfEveryLengthMatchTheCLibrary)
+{
+    checkDecimalLengths<int>(&NumberParser::tryParse);
+    checkDecimalLengths<unsigned>(&NumberParser::tryParseUnsigned);
+    checkDecimalLengths<Int64>(&NumberParser::tryParse64);
+    checkDecimalLengths<UInt64>(&NumberParser::tryParseUnsigned64);
+
+    // Digits followed by a NUL and more digits read up to the NUL.
+    int value = 0;
+    EXPECT_TRUE(NumberParser::tryParse(std::string("1234\0"
+                                                   "5678",
+                                                   9),
+                                       value));
+    EXPECT_EQ(value, 1234);
+    EXPECT_TRUE(NumberParser::tryParse(std::string("12345678\0"
+                                                   "9",
+                                                   10),
+                                       value));
+    EXPECT_EQ(value, 12345678);
+}
+
 TEST(NumberParser, IntegerValueIsStoredOnceTheNumberIsRead)
 {
     int value = 99;
@@ -234,6 +328,75 @@ TEST(NumberParser, FloatAcceptsWhatClassicStreamExtractionAccepts)
     catch (const SyntaxException& exc)
     {
         EXPECT_EQ(exc.message(), "Not a valid floating-point number: 1,5");
+    }
+}
+
+TEST(NumberParser, FloatMatchesTheFullConversionOnEveryPath)
+{
+    // Short mantissas with small exponents take the exact one-step path,
+    // everything else the full conversion: both must give the correctly
+    // rounded double, bit for bit the one std::from_chars gives.
+    std::vector<std::string> texts = {
+        "9007199254740992",
+        "9007199254740993",
+        "9007199254740993e-22",
+        "900719925474099.3",
+        "1e22",
+        "1e23",
+        "1e-22",
+        "1e-23",
+        "123456789e22",
+        "1234567890123456789",
+        "12345678901234567890",
+        "0.1",
+        "0.30000000000000004",
+        "2.2250738585072011e-308",
+        "2.2250738585072014e-308",
+        "4.9406564584124654e-324",
+        "2.4703282292062328e-324",
+        "1.7976931348623157e308",
+        "0.000000000000000000000000000001",
+        "00000000000000000000000001.5",
+        "-0",
+        "-0.0e5",
+        "0e-400",
+        "1.00000000000000011102230246251565404236316680908203125", // halfway between two doubles
+        "1.00000000000000011102230246251565404236316680908203126"};
+    std::mt19937_64 random(20261217);
+    for (int i = 0; i < 4000; ++i)
+    {
+        std::string text = (random() % 2) ? "-" : "";
+        const int digits = 1 + int(random() % 24);
+        const int point = int(random() % (digits + 1));
+        for (int d = 0; d < digits; ++d)
+        {
+            if (d == point)
+                text += '.';
+            text += char('0' + random() % 10);
+        }
+        if (random() % 2)
+            text += "e" + std::to_string(int(random() % 70) - 35);
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts)
+    {
+        SCOPED_TRACE("text \"" + text + "\"");
+        double expected = 0;
+        const auto conversion = std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_EQ(conversion.ptr, text.data() + text.size());
+        double value = 0;
+        if (conversion.ec == std::errc::result_out_of_range)
+        {
+            // Only tiny values here: they read as zero.
+            ASSERT_TRUE(NumberParser::tryParseFloat(text, value));
+            EXPECT_EQ(value, 0.0);
+            EXPECT_EQ(std::signbit(value), text[0] == '-');
+            continue;
+        }
+        ASSERT_TRUE(NumberParser::tryParseFloat(text, value));
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof(value)), 0) << value << " " << expected;
+        ASSERT_TRUE(NumberParser::tryParseFloat(" +" + (text[0] == '-' ? text.substr(1) : text), value));
+        EXPECT_EQ(value, std::fabs(expected));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <random>
 #include <sstream>
+#include <vector>
 
 using namespace Kivo;
 using Kivo::Test::runCommand;
@@ -328,6 +329,47 @@ TEST(ZlibStreams, InflatingOutputTakesAnyPieceSize)
         EXPECT_EQ(inflater.close(), 0);
         EXPECT_EQ(out.str(), data) << piece;
     }
+}
+
+TEST(ZlibStreams, InflatingInputTakesAnyReadSize)
+{
+    // Reads of half the stream buffer or more inflate straight into the
+    // caller's memory; smaller ones go through the buffer. Mixed, they give
+    // the same bytes, and the last byte read can always be put back.
+    const std::string data = sample(300000) + sample(70000, true);
+    const std::string member = deflate(data, DeflatingStreamBuf::STREAM_GZIP);
+    const std::string twoMembers = member + member;
+    for (std::size_t size : {std::size_t(1), std::size_t(777), std::size_t(32768), std::size_t(40000),
+                             std::size_t(100000), 2 * data.size() + 1})
+    {
+        std::istringstream in(twoMembers);
+        InflatingInputStream inflater(in, InflatingStreamBuf::STREAM_GZIP);
+        inflater.exceptions(std::ios::badbit);
+        std::string result;
+        std::vector<char> block(size);
+        for (int round = 0;; ++round)
+        {
+            // Every other round starts with a single character.
+            char c;
+            if (round % 2 == 1 && inflater.get(c))
+                result += c;
+            const bool full = bool(inflater.read(block.data(), std::streamsize(size)));
+            result.append(block.data(), std::size_t(inflater.gcount()));
+            if (!full)
+                break;
+            ASSERT_TRUE(inflater.unget());
+            ASSERT_EQ(inflater.get(), static_cast<unsigned char>(result.back())) << size;
+        }
+        EXPECT_EQ(result, data + data) << size;
+    }
+
+    std::string corrupt = member;
+    corrupt[member.size() / 2] = char(corrupt[member.size() / 2] ^ 0x55);
+    std::istringstream in(corrupt);
+    InflatingInputStream inflater(in, InflatingStreamBuf::STREAM_GZIP);
+    std::vector<char> block(data.size());
+    EXPECT_FALSE(inflater.read(block.data(), std::streamsize(block.size())));
+    EXPECT_TRUE(inflater.bad());
 }
 
 TEST(ZlibStreams, ResetReadsTheNextStreamOfTheSource)

@@ -49,12 +49,18 @@ private:
     {
         // Large enough that zlib's fast loop runs for most of each block
         // and its window takes a copy of the output seldom.
-        STREAM_BUFFER_SIZE = 65536
+        STREAM_BUFFER_SIZE = 65536,
+        // Reads of at least this much bypass the stream buffer.
+        DIRECT_READ_SIZE = STREAM_BUFFER_SIZE / 2
     };
 
     InflatingStreamBuf(std::istream* pIstr, std::ostream* pOstr, std::ios::openmode mode, int windowBits,
                        bool check);
 
+    // A large read inflates straight into the caller's memory, sparing the
+    // copy out of the stream buffer; the last characters stay available for
+    // putting back.
+    std::streamsize xsgetn(char* s, std::streamsize count) override;
     int readFromDevice(char* buffer, std::streamsize length) override;
     int writeToDevice(const char* buffer, std::streamsize length) override;
     // After the end of a gzip member: whether another member follows in the

@@ -3,10 +3,12 @@
 
 #include "kivo/foundation.h"
 
+#include <cstring>
 #include <string>
 #include <type_traits>
 
-namespace Kivo {
+namespace Kivo
+{
 
 // Turns numbers into text in one fixed way for the whole system, whatever
 // the process's locale: '.' is the decimal point and digits are never
@@ -35,7 +37,7 @@ public:
 #define KIVO_NUMBERFORMATTER_INTEGER_OPERATIONS(T)                                                           \
     static void append(std::string& str, T value)                                                            \
     {                                                                                                        \
-        appendDecimal(str, value, 0, false);                                                                 \
+        appendDecimal(str, value);                                                                           \
     }                                                                                                        \
     static void append(std::string& str, T value, int width)                                                 \
     {                                                                                                        \
@@ -152,24 +154,90 @@ private:
                                   bool zeroPadded);
     // Upper-case hexadecimal digits of bits, zero-padded to width.
     static void appendHexBits(std::string& str, UInt64 bits, int width);
+    // General notation with the given significant digits, and fixed
+    // notation, computed exactly in integer arithmetic where the scaled value
+    // fits 64 bits and general notation needs no exponent; false, with
+    // nothing appended, where the full conversion must do it.
+    static bool appendGeneralExactly(std::string& str, double value, int significantDigits);
+    static bool appendFixedExactly(std::string& str, double value, int width, int precision);
 
-    template <typename T>
-    static void appendDecimal(std::string& str, T value, int width, bool zeroPadded)
+    // The two digits of every number below 100, "00" to "99".
+    static constexpr char DIGIT_PAIRS[] = "00010203040506070809"
+                                          "10111213141516171819"
+                                          "20212223242526272829"
+                                          "30313233343536373839"
+                                          "40414243444546474849"
+                                          "50515253545556575859"
+                                          "60616263646566676869"
+                                          "70717273747576777879"
+                                          "80818283848586878889"
+                                          "90919293949596979899";
+    // Room for the 20 digits of a UInt64 and a sign.
+    static constexpr int DECIMAL_BUFFER_SIZE = 24;
+
+    // Writes the decimal digits of value so that they end at end, two at a
+    // time from the right, and returns where they begin: nothing needs the
+    // number of digits beforehand.
+    template <typename U> static char* writeDecimal(char* end, U value)
     {
-        // The magnitude is taken in unsigned arithmetic, so the most negative
-        // value needs no special case.
-        const UInt64 bits = static_cast<UInt64>(value);
-        if constexpr (std::is_signed_v<T>)
+        char* p = end;
+        while (value >= 100)
         {
-            if (value < 0)
-                return appendDecimalText(str, true, 0 - bits, width, zeroPadded);
+            const auto pair = static_cast<unsigned>(value % 100);
+            value /= 100;
+            p -= 2;
+            std::memcpy(p, &DIGIT_PAIRS[2 * pair], 2);
         }
-        appendDecimalText(str, false, bits, width, zeroPadded);
+        if (value >= 10)
+        {
+            p -= 2;
+            std::memcpy(p, &DIGIT_PAIRS[2 * static_cast<unsigned>(value)], 2);
+        }
+        else
+        {
+            *--p = static_cast<char>('0' + value);
+        }
+        return p;
+    }
+
+    // The magnitude, in unsigned arithmetic, so the most negative value
+    // needs no special case.
+    template <typename T> static bool isNegative(T value)
+    {
+        if constexpr (std::is_signed_v<T>)
+            return value < 0;
+        else
+            return false;
+    }
+    template <typename T> static std::make_unsigned_t<T> magnitudeOf(T value)
+    {
+        const auto bits = static_cast<std::make_unsigned_t<T>>(value);
+        return isNegative(value) ? 0 - bits : bits;
+    }
+
+    // The plain decimal text, the most frequent: inline, so that it costs
+    // no call beyond the string's own append.
+    template <typename T> static void appendDecimal(std::string& str, T value)
+    {
+        char buffer[DECIMAL_BUFFER_SIZE];
+        char* const end = buffer + sizeof(buffer);
+        const auto magnitude = magnitudeOf(value);
+        // Most values fit 32 bits, whose divisions are the quicker ones.
+        char* begin = sizeof(magnitude) > sizeof(UInt32) && magnitude > 0xFFFFFFFFu
+                          ? writeDecimal(end, magnitude)
+                          : writeDecimal(end, static_cast<UInt32>(magnitude));
+        if (isNegative(value))
+            *--begin = '-';
+        str.append(begin, static_cast<std::size_t>(end - begin));
+    }
+
+    template <typename T> static void appendDecimal(std::string& str, T value, int width, bool zeroPadded)
+    {
+        appendDecimalText(str, isNegative(value), magnitudeOf(value), width, zeroPadded);
     }
 
     // The two's-complement bit pattern of value at its own width.
-    template <typename T>
-    static UInt64 bitsOf(T value)
+    template <typename T> static UInt64 bitsOf(T value)
     {
         return static_cast<std::make_unsigned_t<T>>(value);
     }

@@ -4,6 +4,7 @@
 #include "kivo/types.h"
 
 #include <istream>
+#include <memory>
 #include <string>
 
 namespace Kivo
@@ -98,7 +99,7 @@ private:
     Int32 _cachedBits;
     Int32 _bitOffset;
     const unsigned char* _pBuffer;
-    unsigned char* _pOwnBuffer;
+    std::unique_ptr<unsigned char[]> _pOwnBuffer;
 };
 
 } // namespace FastInfoset

@@ -8,6 +8,7 @@
 #include "kivo/fastinfoset/qualifiednameentry.h"
 #include "kivo/fastinfoset/vocabulary.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,9 @@ public:
         KIVO_ASSERT_NOT_NULL(_vocabularies[id]);
         return *_vocabularies[id];
     }
-    const std::vector<Vocabulary<std::string>*>& vocabularies() const { return _vocabularies; }
+    // The string tables by ID (null for the alphabet and algorithm IDs),
+    // still owned by this vocabulary.
+    std::vector<Vocabulary<std::string>*> vocabularies() const;
     Vocabulary<QualifiedNameEntry>& elementVocabulary();
     const Vocabulary<QualifiedNameEntry>& elementVocabulary() const;
     Vocabulary<QualifiedNameEntry>& attributeVocabulary();
@@ -94,6 +97,10 @@ public:
     const DecodingAlgorithm& decodings() const { return _decodings; }
 
     VocabularyImpl impl() const { return _impl; }
+    // Changes whenever a table is replaced (reset, initialize, assignment),
+    // never to a value it had: while it stays, entries only get added and
+    // references to them stay valid, which look-up caches rely on.
+    UInt64 generation() const { return _generation; }
     const std::string& getURI() const { return _uri; }
     void setURI(const std::string& uri) { _uri = uri; }
 
@@ -116,15 +123,17 @@ private:
     void clear();
     void copy(const DocumentVocabulary& other);
     static void checkId(ID id) { KIVO_ASSERT(id > ENCODING_ALGORITHM && id < ELEMENT_NAME); }
+    void renew();
 
     VocabularyImpl _impl;
-    std::vector<Vocabulary<std::string>*> _vocabularies;
+    std::vector<std::unique_ptr<Vocabulary<std::string>>> _vocabularies;
     DocumentRestrictedAlphabet _alphabets;
     EncodingAlgorithm _encodings;
     DecodingAlgorithm _decodings;
-    Vocabulary<QualifiedNameEntry>* _pElementVocabulary;
-    Vocabulary<QualifiedNameEntry>* _pAttributeVocabulary;
+    std::unique_ptr<Vocabulary<QualifiedNameEntry>> _pElementVocabulary;
+    std::unique_ptr<Vocabulary<QualifiedNameEntry>> _pAttributeVocabulary;
     std::string _uri;
+    UInt64 _generation = 0;
 };
 
 } // namespace FastInfoset

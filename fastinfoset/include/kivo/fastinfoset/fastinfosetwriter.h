@@ -13,6 +13,7 @@
 #include "kivo/xml/lexicalhandler.h"
 #include "kivo/xml/namespacesupport.h"
 
+#include <memory>
 #include <ostream>
 #include <stack>
 #include <string>
@@ -114,6 +115,8 @@ public:
     int getMaxIndexedStringLength() const { return _maxIndexedStringLength; }
     void setMaxIndexedStringLength(int length) { _maxIndexedStringLength = length; }
 
+    // An attribute with its strings copied (the writer refers to the
+    // attributes it is given in place).
     struct AttributeValue
     {
         std::string prefix;
@@ -144,22 +147,52 @@ private:
     void writeUnparsedEntities();
     void writeElement(const std::string& prefix, const std::string& namespaceURI,
                       const std::string& localName, const NamespaceAttributes& nsAttributes);
-    void writeAttribute(const AttributeValue& attribute);
+    struct NameSlot;
+    void fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index, bool element);
+    // An attribute of the element being written: its strings are those of
+    // the Attributes given to startElement, valid until it returns; records
+    // are reused from element to element so that their strings keep their room.
+    struct AttributeRef
+    {
+        std::string prefix;
+        const std::string* pNamespaceURI = nullptr;
+        const std::string* pLocalName = nullptr;
+        std::string localName; // when the attributes give only a qualified name
+        const std::string* pValue = nullptr;
+    };
+    void writeAttribute(const AttributeRef& attribute);
     void writeNamespaceAttribute(const std::string& prefix, const std::string& uri);
     void writeQualifiedNameOrIndex(const std::string& prefix, const std::string& namespaceURI,
                                    const std::string& localName, bool element);
     unsigned writeIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
     void writeNonIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
+    // Writes leadCount bits of lead and then the string or its index.
+    void writeNonIdentifyingStringOrIndex(const char* data, std::size_t length, DocumentVocabulary::ID id,
+                                          unsigned lead, int leadCount);
+    unsigned indexValue(DocumentVocabulary::ID id, const char* data, std::size_t length, bool& found);
+    void writeCharacters(const char* data, std::size_t length);
     void writeNonIdentifyingStringOrIndex(const Encoding& encoding, DocumentVocabulary::ID id);
     void writeEncodedCharacterString(const std::string& value, unsigned algorithm);
     void writeEncodedCharacterString(const Encoding& encoding);
-    void checkPosition(int expected1, int expected2, const char* message);
+    void checkPosition(int expected1, int expected2, const char* message)
+    {
+        int pos = _writer.bitPos();
+        if (pos != expected1 && pos != expected2)
+            throwPositionError(message);
+    }
+    [[noreturn]] static void throwPositionError(const char* message);
     // Declares the attributes' namespaces and fills the first
-    // _attributeCount records of _attributeValues.
+    // _attributeCount records of _attributeRefs.
     void handleNamespaces(const Kivo::XML::Attributes& attributes, NamespaceAttributes& nsAttributes);
     std::string newPrefix();
     void insertEncoding(Encoding* pEncoding);
-    void handleEncodedData();
+    // Writes the typed values waiting for the next event, if any.
+    void handleEncodedData()
+    {
+        if (!_pendingEncodings.empty())
+            writePendingEncodings();
+    }
+    void writePendingEncodings();
     Vocabulary<QualifiedNameEntry>& getQNameVocabulary(bool element);
     bool inCDATA() const { return _states.top() == CDATA; }
     void popState();
@@ -167,21 +200,34 @@ private:
     BitStreamWriter _writer;
     bool _writeXMLDeclaration;
     DocumentVocabulary _vocabulary;
-    std::stack<int> _states;
+    std::stack<int, std::vector<int>> _states;
     int _prefixCounter;
     Kivo::XML::NamespaceSupport _namespaces;
     std::vector<Encoding::Ptr> _pendingEncodings;
-    // The attributes of the element being written: records are reused from
-    // element to element so that their strings keep their room.
-    std::vector<AttributeValue> _attributeValues;
+    std::vector<AttributeRef> _attributeRefs;
+    std::string _prefix;
     std::size_t _attributeCount = 0;
-    std::string _chars;
     std::vector<Notation> _notations;
     std::vector<UnparsedEntity> _unparsedEntities;
-    DocumentVocabulary _externalVocabulary;
+    std::unique_ptr<DocumentVocabulary> _pExternalVocabulary; // made by setExternalVocabulary
     std::string _externalVocabularyURI;
     EncodingAlgorithm _encodings;
     int _maxIndexedStringLength;
+    // The name-surrogate indexes of recently written qualified names, for
+    // elements and then for attributes, in slots picked by a hash of the
+    // three strings, with the tables' strings to compare; index 0 marks a
+    // free slot. They are cleared when the vocabulary's generation changes.
+    struct NameSlot
+    {
+        UInt32 hash = 0;
+        UInt32 index = 0;
+        const std::string* pLocalName = nullptr;
+        const std::string* pNamespaceURI = nullptr;
+        const std::string* pPrefix = nullptr;
+    };
+    static const std::size_t NAME_SLOTS = 256;
+    std::vector<NameSlot> _nameSlots;
+    UInt64 _nameSlotsGeneration = 0;
 };
 
 } // namespace FastInfoset

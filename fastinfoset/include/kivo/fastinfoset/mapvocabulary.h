@@ -48,17 +48,17 @@ public:
     bool empty() const override { return _map.empty(); }
     Vocabulary<T>* difference(const Vocabulary<T>& other) const override
     {
-        return Vocabulary<T>::differenceInto(*this, other, new MapVocabulary);
+        return Vocabulary<T>::differenceInto(*this, other, std::unique_ptr<MapVocabulary>(new MapVocabulary));
     }
     Vocabulary<T>* clone() const override
     {
-        MapVocabulary* pCopy = new MapVocabulary;
+        std::unique_ptr<MapVocabulary> pCopy(new MapVocabulary);
         for (unsigned i = 0; i < size(); ++i)
         {
             bool found = false;
             pCopy->index(this->_index.at(i), found);
         }
-        return pCopy;
+        return pCopy.release();
     }
 
 private:

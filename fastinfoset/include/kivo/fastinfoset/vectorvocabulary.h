@@ -44,7 +44,8 @@ public:
     bool empty() const override { return this->_index.size() == 0; }
     Vocabulary<T>* difference(const Vocabulary<T>& other) const override
     {
-        return Vocabulary<T>::differenceInto(*this, other, new VectorVocabulary);
+        return Vocabulary<T>::differenceInto(*this, other,
+                                             std::unique_ptr<VectorVocabulary>(new VectorVocabulary));
     }
     Vocabulary<T>* clone() const override { return new VectorVocabulary(*this); }
 

@@ -4,8 +4,10 @@
 #include "kivo/fastinfoset/qualifiednameentry.h"
 #include "kivo/types.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kivo
@@ -15,7 +17,8 @@ namespace FastInfoset
 
 // Entry storage of a vocabulary table in index order. It grows by chunks of
 // doubling room (256, 512, ...), so a stored entry never moves and
-// references into the table stay valid while it lives.
+// references into the table stay valid while it lives; the chunk of an
+// index follows from its bit length.
 template <class T> class VocabularyStore
 {
 public:
@@ -23,24 +26,23 @@ public:
     VocabularyStore(const VocabularyStore& other) : _size(other._size)
     {
         _chunks.reserve(other._chunks.size());
-        for (const auto& chunk : other._chunks)
+        for (std::size_t k = 0; k < other._chunks.size(); ++k)
         {
             _chunks.emplace_back();
-            _chunks.back().reserve(chunk.capacity());
-            _chunks.back().assign(chunk.begin(), chunk.end());
+            _chunks.back().reserve(chunkRoom(k));
+            _chunks.back().assign(other._chunks[k].begin(), other._chunks[k].end());
         }
     }
     VocabularyStore& operator=(const VocabularyStore&) = delete;
 
-    void push_back(const T& value)
+    void push_back(T value)
     {
-        if (_chunks.empty() || _chunks.back().size() == _chunks.back().capacity())
+        if (_chunks.empty() || _chunks.back().size() == chunkRoom(_chunks.size() - 1))
         {
-            std::size_t room = _chunks.empty() ? 256 : 2 * _chunks.back().capacity();
             _chunks.emplace_back();
-            _chunks.back().reserve(room);
+            _chunks.back().reserve(chunkRoom(_chunks.size() - 1));
         }
-        _chunks.back().push_back(value);
+        _chunks.back().push_back(std::move(value));
         ++_size;
     }
 
@@ -56,24 +58,40 @@ public:
     {
         if (i >= _size)
             return nullptr;
-        for (const auto& chunk : _chunks)
-        {
-            if (i < chunk.size())
-                return &chunk[i];
-            i -= chunk.size();
-        }
-        return nullptr;
+        if (i < FIRST_ROOM)
+            return &_chunks[0][i];
+        // Chunk k holds the indexes from FIRST_ROOM * (2^k - 1) on.
+        std::size_t k = bitLength((i / FIRST_ROOM) + 1) - 1;
+        return &_chunks[k][i - FIRST_ROOM * ((std::size_t(1) << k) - 1)];
     }
 
     std::size_t size() const { return _size; }
 
 private:
+    static const std::size_t FIRST_ROOM = 256;
+
+    static std::size_t chunkRoom(std::size_t k) { return FIRST_ROOM << k; }
+    static std::size_t bitLength(std::size_t n)
+    {
+#if defined(__GNUC__)
+        return n == 0 ? 0 : 8 * sizeof(unsigned long long) - static_cast<std::size_t>(__builtin_clzll(n));
+#else
+        std::size_t bits = 0;
+        for (; n != 0; n >>= 1)
+            ++bits;
+        return bits;
+#endif
+    }
+
     std::vector<std::vector<T>> _chunks;
     std::size_t _size;
 };
 
 // A table of strings or qualified names indexed in the order added; index 0
 // holds a placeholder, so the first entry a document adds gets index 1.
+// clone() and difference() return a new table the caller owns (wrap it in a
+// std::unique_ptr): a raw pointer keeps the virtual signatures that every
+// table overrides.
 template <class T> class Vocabulary
 {
 public:
@@ -101,7 +119,8 @@ protected:
     Vocabulary& operator=(const Vocabulary&) = delete;
 
     template <class Derived>
-    static Derived* differenceInto(const Vocabulary& self, const Vocabulary& other, Derived* pResult)
+    static Derived* differenceInto(const Vocabulary& self, const Vocabulary& other,
+                                   std::unique_ptr<Derived> pResult)
     {
         for (unsigned i = 0; i < self.size(); ++i)
         {
@@ -111,7 +130,7 @@ protected:
             if (!found)
                 pResult->index(v, found);
         }
-        return pResult;
+        return pResult.release();
     }
 
     VocabularyStore<T> _index;
