@@ -23,6 +23,8 @@ packages+=(nginx vsftpd curl)
 packages+=(strace)
 # A faster linker for the many statically linked test programs.
 packages+=(lld)
+# HTTP throughput pair against nginx (bench/load/wrkpair.py, run by bench/run.sh).
+packages+=(wrk)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

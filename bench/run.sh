@@ -3,7 +3,9 @@
 # peer, interleaved and repeated, and prints one table: the peer's median
 # time over ours, so a ratio of 1 or more means we are at least as fast.
 # Benchmarks timed by the wall clock (names ending in "/real_time": remote
-# calls, the HTTP server) compare real time, the others CPU time.
+# calls, the HTTP server) compare real time, the others CPU time. When the
+# filter takes the HTTP server, wrk against it and against nginx (a worker
+# per core) adds rows of requests per second (bench/load/wrkpair.py).
 # Usage: bench/run.sh [repetitions] [filter regex]
 set -e
 cd "$(dirname "$0")/.."
@@ -54,3 +56,8 @@ for key in sorted(groups):
                 memory = "%.2f" % (heap[peerRun] / heap[ourRun])
             print("%-26s %-26s %-12s %8.2f %8s" % (key, ourName, peerName, speed, memory))
 PYTHON
+
+if echo HTTPServer | grep -Eq "$filter"; then
+    cmake --build --preset bench -j8 --target kivo_loadserver >/dev/null
+    python3 bench/load/wrkpair.py --server build/bench/bench/load/kivo_loadserver --repetitions "$repetitions"
+fi

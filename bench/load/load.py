@@ -265,7 +265,7 @@ class Process:
                 self.proc.wait()
 
 
-def start_nginx(port, workdir):
+def start_nginx(port, workdir, workers=2):
     with open(os.path.join(workdir, "large"), "wb") as large:
         large.truncate(64 * 1024 * 1024)
     conf = os.path.join(workdir, "nginx.conf")
@@ -273,12 +273,13 @@ def start_nginx(port, workdir):
         out.write("""
 daemon off;
 user root;
-worker_processes 2;
+worker_processes %(workers)s;
 pid %(dir)s/nginx.pid;
 error_log %(dir)s/error.log;
 events { worker_connections 8192; }
 http {
     access_log off;
+    keepalive_requests 1000000;
     client_body_temp_path %(dir)s/body;
     proxy_temp_path %(dir)s/proxy;
     fastcgi_temp_path %(dir)s/fastcgi;
@@ -288,9 +289,10 @@ http {
         listen %(host)s:%(port)d backlog=1024;
         root %(dir)s;
         location = / { return 200 "ok"; }
+        location = /hello.txt { default_type text/plain; return 200 "hello, world!"; }
     }
 }
-""" % {"dir": workdir, "host": HOST, "port": port})
+""" % {"dir": workdir, "host": HOST, "port": port, "workers": workers})
     proc = Process(["nginx", "-c", conf, "-p", workdir])
     wait_for_port(port)
     return proc

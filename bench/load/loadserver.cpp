@@ -1,8 +1,8 @@
 // The servers the load script attacks, one per run, on 127.0.0.1:
 //
 //   kivo_loadserver http PORT [MAX_THREADS MAX_QUEUED]
-//       an HTTP server answering every request with "ok", and "/large"
-//       with 64 MB
+//       an HTTP server answering every request with "ok", "/hello.txt"
+//       with "hello, world!" and "/large" with 64 MB
 //   kivo_loadserver drovik PORT
 //       a remote-object TCP listener serving the calculator "calc1"
 //   kivo_loadserver drovik-probe PORT CALLS
@@ -64,9 +64,17 @@ public:
     void handleRequest(Kivo::Net::HTTPServerRequest& request,
                        Kivo::Net::HTTPServerResponse& response) override
     {
+        response.setContentType("text/plain");
+        if (request.getURI() == "/hello.txt")
+        {
+            // The answer of the throughput pair against nginx: 13 octets,
+            // sent as a web server sends a small file.
+            static const std::string HELLO = "hello, world!";
+            response.sendBuffer(HELLO.data(), HELLO.size());
+            return;
+        }
         Kivo::NullOutputStream discard;
         Kivo::StreamCopier::copyStream(request.stream(), discard);
-        response.setContentType("text/plain");
         if (request.getURI() == "/large")
         {
             // 64 MB, for clients that stop reading.

@@ -4,8 +4,6 @@
 #include "kivo/net/netexception.h"
 #include "kivo/numberformatter.h"
 
-#include <sstream>
-
 namespace Kivo
 {
 namespace Net
@@ -155,9 +153,11 @@ void HTTPRequest::write(std::ostream& ostr) const
     checkNoLineBreak(_method, "request method");
     checkNoLineBreak(_uri, "request URI");
     checkNoLineBreak(getVersion(), "HTTP version");
-    std::ostringstream head;
-    MessageHeader::write(head);
-    ostr << _method << " " << _uri << " " << getVersion() << "\r\n" << head.str() << "\r\n";
+    // Nothing is written unless the whole head can be.
+    checkFields();
+    ostr << _method << " " << _uri << " " << getVersion() << "\r\n";
+    MessageHeader::write(ostr);
+    ostr << "\r\n";
 }
 
 void HTTPRequest::read(std::istream& istr)

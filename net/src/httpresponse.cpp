@@ -9,8 +9,6 @@
 #include "kivo/numberparser.h"
 #include "kivo/stringfunctions.h"
 
-#include <sstream>
-
 namespace Kivo
 {
 namespace Net
@@ -159,10 +157,11 @@ void HTTPResponse::write(std::ostream& ostr) const
 {
     checkNoLineBreak(getVersion(), "HTTP version");
     checkNoLineBreak(_reason, "reason phrase");
-    std::ostringstream head;
-    MessageHeader::write(head);
-    ostr << getVersion() << " " << static_cast<int>(_status) << " " << _reason << "\r\n"
-         << head.str() << "\r\n";
+    // Nothing is written unless the whole head can be.
+    checkFields();
+    ostr << getVersion() << " " << static_cast<int>(_status) << " " << _reason << "\r\n";
+    MessageHeader::write(ostr);
+    ostr << "\r\n";
 }
 
 void HTTPResponse::read(std::istream& istr)

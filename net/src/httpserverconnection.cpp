@@ -1,6 +1,8 @@
 #include "kivo/net/httpserverconnection.h"
 
 #include "kivo/bugcheck.h"
+#include "kivo/datetimeformat.h"
+#include "kivo/datetimeformatter.h"
 #include "kivo/delegate.h"
 #include "kivo/net/httprequesthandler.h"
 #include "kivo/net/httpserverrequestimpl.h"
@@ -24,6 +26,22 @@ const std::string SERVER = "Server";
 const Timespan BODY_END_PROBE_TIMEOUT(0, 1000);
 
 typedef Delegate<HTTPServerConnection, const bool, false> StoppedDelegate;
+
+// The Date field of an answer given now: formatted once a second per thread,
+// as it changes no more often.
+const std::string& currentDate()
+{
+    thread_local Timestamp::TimeVal formattedSecond = -1;
+    thread_local std::string formatted;
+    const Timestamp now;
+    const Timestamp::TimeVal second = now.epochMicroseconds() / Timestamp::resolution();
+    if (second != formattedSecond)
+    {
+        formatted = DateTimeFormatter::format(now, DateTimeFormat::HTTP_FORMAT, DateTimeFormatter::UTC);
+        formattedSecond = second;
+    }
+    return formatted;
+}
 
 // Whether the handler has taken the whole request body from the session.
 // What it left there would otherwise be read as the next request, letting
@@ -78,7 +96,7 @@ void sendAsLeft(const HTTPServerRequest& request, HTTPServerResponse& response)
 HTTPServerConnection::HTTPServerConnection(const StreamSocket& socket, HTTPServerParams::Ptr pParams,
                                            HTTPRequestHandlerFactory::Ptr pFactory)
     : TCPServerConnection(socket), _pParams(pParams), _pFactory(pFactory), _stopped(false),
-      _socketClosed(false)
+      _socketClosed(false), _waitingForInput(false)
 {
     KIVO_ASSERT_NOT_NULL(pFactory);
     KIVO_ASSERT_NOT_NULL(pParams);
@@ -92,76 +110,110 @@ HTTPServerConnection::~HTTPServerConnection()
 
 void HTTPServerConnection::run()
 {
-    std::string server = _pParams->getSoftwareVersion();
-    HTTPServerSession session(socket(), _pParams);
-    session.giveWayWhen([this] { return connectionsWaiting(); });
-    // Declared after the session, so it runs before the session goes.
+    if (!_pSession)
+    {
+        _pSession.reset(new HTTPServerSession(socket(), _pParams));
+        _pSession->giveWayWhen([this] { return connectionsWaiting(); });
+    }
+    HTTPServerSession& session = *_pSession;
+    // Closes the connection on every way out but a wait for input.
     struct CloseOnExit
     {
         HTTPServerConnection& connection;
-        ~CloseOnExit() { connection.closeSocket(); }
-    } closeOnExit{*this};
+        bool waiting;
+        ~CloseOnExit()
+        {
+            if (!waiting)
+                connection.closeSocket();
+        }
+    } closeOnExit{*this, false};
 
-    while (!_stopped && session.hasMoreRequests())
+    // A run after a wait in the server's poller has input.
+    bool inputSignalled = _waitingForInput;
+    _waitingForInput = false;
+    while (!_stopped)
     {
+        const HTTPServerSession::RequestState state = session.nextRequest(inputSignalled);
+        inputSignalled = false;
+        if (state == HTTPServerSession::NO_MORE_REQUESTS)
+            break;
+        if (state == HTTPServerSession::REQUEST_AWAITED)
+        {
+            if (resumeOnInput(session.awaitTime()))
+            {
+                _waitingForInput = true;
+                closeOnExit.waiting = true;
+                return;
+            }
+            // Not run by a server: the wait is this thread's.
+            inputSignalled = socket().poll(session.awaitTime(), Socket::SELECT_READ);
+            continue;
+        }
+        if (!serveRequest(session))
+            break;
+    }
+}
+
+bool HTTPServerConnection::serveRequest(HTTPServerSession& session)
+{
+    try
+    {
+        ScopedLock<FastMutex> lock(_mutex);
+        if (_stopped)
+            return true;
+        HTTPServerResponseImpl response(session);
+        HTTPServerRequestImpl request(response, session, _pParams.get());
+        session.requestHeadReceived();
+
+        response.set(HTTPResponse::DATE, currentDate());
+        response.setVersion(request.getVersion());
+        response.setKeepAlive(_pParams->getKeepAlive() && request.getKeepAlive() && session.canKeepAlive());
+        const std::string& server = _pParams->getSoftwareVersion();
+        if (!server.empty())
+            response.set(SERVER, server);
         try
         {
-            ScopedLock<FastMutex> lock(_mutex);
-            if (_stopped)
-                continue;
-            HTTPServerResponseImpl response(session);
-            HTTPServerRequestImpl request(response, session, _pParams.get());
-            session.requestHeadReceived();
-
-            response.setDate(Timestamp());
-            response.setVersion(request.getVersion());
-            response.setKeepAlive(_pParams->getKeepAlive() && request.getKeepAlive() &&
-                                  session.canKeepAlive());
-            if (!server.empty())
-                response.set(SERVER, server);
-            try
+            std::unique_ptr<HTTPRequestHandler> pHandler(_pFactory->createRequestHandler(request));
+            if (pHandler)
             {
-                std::unique_ptr<HTTPRequestHandler> pHandler(_pFactory->createRequestHandler(request));
-                if (pHandler)
-                {
-                    if (request.expectContinue())
-                        response.sendContinue();
-                    pHandler->handleRequest(request, response);
-                    if (!response.sent())
-                        sendAsLeft(request, response);
-                    session.setKeepAlive(_pParams->getKeepAlive() && response.getKeepAlive() &&
-                                         session.canKeepAlive() && bodyConsumed(request, session));
-                }
-                else
-                {
-                    sendErrorResponse(session, HTTPResponse::HTTP_NOT_IMPLEMENTED);
-                }
-            }
-            catch (const MessageException&)
-            {
-                // The request, its body included, is malformed (a chunk size
-                // that is not a number, say): the client is told so, and the
-                // connection ends, since nothing behind it can be framed.
+                if (request.expectContinue())
+                    response.sendContinue();
+                pHandler->handleRequest(request, response);
                 if (!response.sent())
-                    sendErrorResponse(session, HTTPResponse::HTTP_BAD_REQUEST);
-                session.setKeepAlive(false);
+                    sendAsLeft(request, response);
+                session.setKeepAlive(_pParams->getKeepAlive() && response.getKeepAlive() &&
+                                     session.canKeepAlive() && bodyConsumed(request, session));
             }
-            catch (const Exception&)
+            else
             {
-                if (!response.sent())
-                    sendErrorResponse(session, HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
-                throw;
+                sendErrorResponse(session, HTTPResponse::HTTP_NOT_IMPLEMENTED);
             }
-        }
-        catch (const NoMessageException&)
-        {
-            break;
         }
         catch (const MessageException&)
         {
-            sendErrorResponse(session, HTTPResponse::HTTP_BAD_REQUEST);
+            // The request, its body included, is malformed (a chunk size
+            // that is not a number, say): the client is told so, and the
+            // connection ends, since nothing behind it can be framed.
+            if (!response.sent())
+                sendErrorResponse(session, HTTPResponse::HTTP_BAD_REQUEST);
+            session.setKeepAlive(false);
+        }
+        catch (const Exception&)
+        {
+            if (!response.sent())
+                sendErrorResponse(session, HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
+            throw;
         }
     }
+    catch (const NoMessageException&)
+    {
+        return false;
+    }
+    catch (const MessageException&)
+    {
+        sendErrorResponse(session, HTTPResponse::HTTP_BAD_REQUEST);
+    }
+    return true;
 }
 
 void HTTPServerConnection::sendErrorResponse(HTTPServerSession& session, HTTPResponse::HTTPStatus status)

@@ -1,7 +1,6 @@
 #include "kivo/net/httpserverresponseimpl.h"
 
 #include "kivo/bugcheck.h"
-#include "kivo/countingstream.h"
 #include "kivo/datetimeformat.h"
 #include "kivo/datetimeformatter.h"
 #include "kivo/exception.h"
@@ -15,6 +14,8 @@
 #include "kivo/net/httpserversession.h"
 #include "kivo/net/httpstream.h"
 #include "kivo/streamcopier.h"
+
+#include <sstream>
 
 namespace Kivo
 {
@@ -60,13 +61,18 @@ std::ostream& HTTPServerResponseImpl::send()
     {
         // Head and body share one buffer, so a small answer leaves in one
         // write; the stream takes exactly the head and the declared body.
-        CountingOutputStream counter;
-        write(counter);
-        Int64 length = counter.chars();
+        // The head is formatted once, to know its length, in a stream each
+        // thread keeps (making a stream per answer costs more than the head).
+        thread_local std::ostringstream head;
+        head.str(std::string());
+        head.clear();
+        write(head);
+        const std::string text = head.str();
+        Int64 length = Int64(text.size());
         if (!headOnly)
             length += getContentLength64();
         _pStream = new HTTPFixedLengthOutputStream(_session, length);
-        write(*_pStream);
+        _pStream->write(text.data(), std::streamsize(text.size()));
     }
     else if (getChunkedTransferEncoding())
     {

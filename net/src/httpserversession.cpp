@@ -13,9 +13,10 @@ namespace Net
 namespace
 {
 
-// How often a connection that waits for input looks whether others wait
-// for a worker.
-const Timespan::TimeDiff GIVE_WAY_STEP = 20 * Timespan::MILLISECONDS;
+// How long a send may make no progress while other connections wait for a
+// worker, and the step in which a stalled send looks whether they do.
+const Timespan::TimeDiff GIVE_WAY_SEND_STALL = 2 * Timespan::SECONDS;
+const Timespan::TimeDiff SEND_STEP = 500 * Timespan::MILLISECONDS;
 
 Timestamp::TimeVal monotonicMicroseconds()
 {
@@ -27,63 +28,152 @@ Timestamp::TimeVal monotonicMicroseconds()
 } // namespace
 
 HTTPServerSession::HTTPServerSession(const StreamSocket& socket, HTTPServerParams::Ptr pParams)
-    : HTTPSession(socket, pParams->getKeepAlive()), _firstRequest(true),
+    : HTTPSession(socket, pParams->getKeepAlive()), _firstRequest(true), _awaiting(false),
       _keepAliveTimeout(pParams->getKeepAliveTimeout()),
       _maxKeepAliveRequests(pParams->getMaxKeepAliveRequests()),
       _requestHeadTimeout(pParams->getRequestHeadTimeout()), _sendTimeout(pParams->getSendTimeout()),
-      _headDeadline(0)
+      _headDeadline(0), _idleDeadline(0), _addressesKnown(false), _sendFailed(false)
 {
     setTimeout(pParams->getTimeout());
     this->socket().setReceiveTimeout(pParams->getTimeout());
+    // Each write of the answer streams is at most a buffer, far less than
+    // the socket's send buffer: a send that makes no progress means the
+    // client takes nothing. It fails with a timeout after a step, and write()
+    // decides whether to try again.
+    this->socket().setSendTimeout(_sendTimeout > Timespan(0) ? std::min(_sendTimeout, Timespan(SEND_STEP))
+                                                             : Timespan(SEND_STEP));
 }
-
-HTTPServerSession::~HTTPServerSession() {}
 
 void HTTPServerSession::giveWayWhen(std::function<bool()> othersWaiting)
 {
     _othersWaiting = std::move(othersWaiting);
 }
 
-bool HTTPServerSession::hasMoreRequests()
+int HTTPServerSession::write(const char* buffer, std::streamsize length)
+{
+    // An answer cut short cannot be followed by anything: what is still
+    // flushed of it fails at once, and the connection is not kept.
+    if (_sendFailed)
+        throw TimeoutException("Answer not taken by the client in time");
+    const Timestamp::TimeVal start = monotonicMicroseconds();
+    for (;;)
+    {
+        try
+        {
+            return HTTPSession::write(buffer, length);
+        }
+        catch (const TimeoutException&)
+        {
+            const Timestamp::TimeVal stalled = monotonicMicroseconds() - start;
+            if ((_sendTimeout > Timespan(0) && stalled >= _sendTimeout.totalMicroseconds()) ||
+                (stalled >= GIVE_WAY_SEND_STALL && _othersWaiting && _othersWaiting()))
+            {
+                _sendFailed = true;
+                throw;
+            }
+        }
+        catch (const Exception&)
+        {
+            _sendFailed = true;
+            throw;
+        }
+    }
+}
+
+HTTPServerSession::~HTTPServerSession() {}
+
+HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignalled)
 {
     if (!connected())
-        return false;
-    if (_firstRequest)
+        return NO_MORE_REQUESTS;
+    const Timestamp::TimeVal now = monotonicMicroseconds();
+    if (!_awaiting)
     {
-        _firstRequest = false;
-        // 0 (no limit) becomes -1 and stays negative.
-        --_maxKeepAliveRequests;
-        // The first request's head is due within its own deadline, the wait
-        // for its first byte included.
-        beginRequestHead();
-        return socket().poll(std::min(getTimeout(), _requestHeadTimeout), Socket::SELECT_READ);
-    }
-    if (_maxKeepAliveRequests != 0 && getKeepAlive())
-    {
-        if (_maxKeepAliveRequests > 0)
+        if (_firstRequest)
+        {
+            _firstRequest = false;
+            // 0 (no limit) becomes -1 and stays negative.
             --_maxKeepAliveRequests;
-        // A pipelined request already buffered needs no wait.
-        if (buffered() == 0 && !awaitInputGivingWay(_keepAliveTimeout))
-            return false;
-        beginRequestHead();
-        return true;
+            // The first request's head is due within its own deadline, the
+            // wait for its first byte included.
+            _headDeadline = now + std::min(getTimeout(), _requestHeadTimeout).totalMicroseconds();
+            _idleDeadline = 0;
+        }
+        else
+        {
+            if (_maxKeepAliveRequests == 0 || !getKeepAlive())
+                return NO_MORE_REQUESTS;
+            if (_maxKeepAliveRequests > 0)
+                --_maxKeepAliveRequests;
+            _headDeadline = 0;
+            _idleDeadline = now + _keepAliveTimeout.totalMicroseconds();
+        }
+        _awaiting = true;
     }
-    return false;
+    // A new connection's first request often comes with it: it is looked
+    // for at once.
+    bool look = inputSignalled || _headDeadline != 0;
+    try
+    {
+        while (look && !headBuffered())
+        {
+            const int received = receiveWaiting(inputSignalled);
+            inputSignalled = false;
+            if (received == 0)
+                return NO_MORE_REQUESTS;
+            if (received < 0)
+                break;
+            if (_headDeadline == 0)
+            {
+                // The head has begun.
+                _headDeadline = now + _requestHeadTimeout.totalMicroseconds();
+                _idleDeadline = 0;
+            }
+        }
+    }
+    catch (const Exception&)
+    {
+        return NO_MORE_REQUESTS;
+    }
+    if (!headBuffered())
+        return awaitTime() > Timespan(0) ? REQUEST_AWAITED : NO_MORE_REQUESTS;
+    _awaiting = false;
+    return REQUEST_READY;
+}
+
+Timespan HTTPServerSession::awaitTime() const
+{
+    const Timestamp::TimeVal deadline = _headDeadline != 0 ? _headDeadline : _idleDeadline;
+    return Timespan(std::max<Timestamp::TimeVal>(deadline - monotonicMicroseconds(), 0));
+}
+
+bool HTTPServerSession::hasMoreRequests()
+{
+    bool signalled = false;
+    for (;;)
+    {
+        switch (nextRequest(signalled))
+        {
+        case REQUEST_READY:
+            return true;
+        case NO_MORE_REQUESTS:
+            return false;
+        case REQUEST_AWAITED:
+            // When the poll finds nothing, the next look ends the wait.
+            signalled = socket().poll(awaitTime(), Socket::SELECT_READ);
+            break;
+        }
+    }
 }
 
 bool HTTPServerSession::canKeepAlive() const
 {
-    return _maxKeepAliveRequests != 0 && !othersWaiting();
+    return _maxKeepAliveRequests != 0 && !_sendFailed;
 }
 
 void HTTPServerSession::requestHeadReceived()
 {
     _headDeadline = 0;
-}
-
-void HTTPServerSession::beginRequestHead()
-{
-    _headDeadline = monotonicMicroseconds() + _requestHeadTimeout.totalMicroseconds();
 }
 
 void HTTPServerSession::beforeReceive()
@@ -95,47 +185,21 @@ void HTTPServerSession::beforeReceive()
         throw TimeoutException("Request head not received in time");
 }
 
-void HTTPServerSession::beforeSend()
-{
-    // Each write of the answer streams is at most a buffer, far less than
-    // the socket's send buffer: once the socket takes data again, the send
-    // does not block for long.
-    if (_sendTimeout > Timespan(0) && !socket().poll(_sendTimeout, Socket::SELECT_WRITE))
-        throw TimeoutException("Answer not taken by the client in time");
-}
-
-bool HTTPServerSession::awaitInputGivingWay(const Timespan& timeout)
-{
-    if (!_othersWaiting)
-        return socket().poll(timeout, Socket::SELECT_READ);
-    // In short steps, so that others queued for a worker are noticed; then
-    // only input that is already there counts.
-    const Timestamp::TimeVal deadline = monotonicMicroseconds() + timeout.totalMicroseconds();
-    for (;;)
-    {
-        if (othersWaiting())
-            return socket().poll(Timespan(0), Socket::SELECT_READ);
-        const Timestamp::TimeVal left = deadline - monotonicMicroseconds();
-        if (left <= 0)
-            return false;
-        if (socket().poll(Timespan(std::min(left, GIVE_WAY_STEP)), Socket::SELECT_READ))
-            return true;
-    }
-}
-
-bool HTTPServerSession::othersWaiting() const
-{
-    return _othersWaiting && _othersWaiting();
-}
-
 SocketAddress HTTPServerSession::clientAddress()
 {
-    return socket().peerAddress();
+    if (!_addressesKnown)
+    {
+        _clientAddress = socket().peerAddress();
+        _serverAddress = socket().address();
+        _addressesKnown = true;
+    }
+    return _clientAddress;
 }
 
 SocketAddress HTTPServerSession::serverAddress()
 {
-    return socket().address();
+    clientAddress();
+    return _serverAddress;
 }
 
 } // namespace Net

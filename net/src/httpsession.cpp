@@ -178,6 +178,41 @@ void HTTPSession::refill()
     _pEnd += std::max(n, 0);
 }
 
+int HTTPSession::receiveWaiting(bool knownReadable)
+{
+    if (!_pBuffer)
+        _pCurrent = _pEnd = _pBuffer = HTTPBufferAllocator::allocate(HTTPBufferAllocator::BUFFER_SIZE);
+    if (_pCurrent != _pBuffer)
+    {
+        const std::ptrdiff_t unread = _pEnd - _pCurrent;
+        std::memmove(_pBuffer, _pCurrent, static_cast<std::size_t>(unread));
+        _pCurrent = _pBuffer;
+        _pEnd = _pBuffer + unread;
+    }
+    const int space = static_cast<int>(_pBuffer + HTTPBufferAllocator::BUFFER_SIZE - _pEnd);
+    if (space == 0 || (!knownReadable && !_socket.poll(Timespan(0), Socket::SELECT_READ)))
+        return -1;
+    const int n = receive(_pEnd, space);
+    _pEnd += std::max(n, 0);
+    return n;
+}
+
+bool HTTPSession::headBuffered() const
+{
+    if (_pCurrent == _pBuffer && _pEnd == _pBuffer + HTTPBufferAllocator::BUFFER_SIZE)
+        return true;
+    // The empty line ends with "\n\n" or "\n\r\n".
+    for (const char* p = _pCurrent; p != _pEnd; ++p)
+    {
+        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(_pEnd - p)));
+        if (!p)
+            return false;
+        if ((p + 1 != _pEnd && p[1] == '\n') || (p + 2 < _pEnd && p[1] == '\r' && p[2] == '\n'))
+            return true;
+    }
+    return false;
+}
+
 void HTTPSession::connect(const SocketAddress& address)
 {
     _socket.connect(address, _timeout);

@@ -49,13 +49,20 @@ void MessageHeader::checkNoLineBreak(const std::string& text, const std::string&
         throw MessageException("Line break in " + what);
 }
 
-void MessageHeader::write(std::ostream& ostr) const
+void MessageHeader::checkFields() const
 {
+    static const std::string FIELD_NAME = "header field name";
+    static const std::string FIELD_VALUE = "header field value";
     for (const auto& field : *this)
     {
-        checkNoLineBreak(field.first, "header field name");
-        checkNoLineBreak(field.second, "header field value");
+        checkNoLineBreak(field.first, FIELD_NAME);
+        checkNoLineBreak(field.second, FIELD_VALUE);
     }
+}
+
+void MessageHeader::write(std::ostream& ostr) const
+{
+    checkFields();
     for (const auto& field : *this)
         ostr << field.first << ": " << field.second << "\r\n";
 }

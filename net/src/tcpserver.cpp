@@ -25,16 +25,18 @@ TCPServer::TCPServer(TCPServerConnectionFactory::Ptr pFactory, const ServerSocke
 
 TCPServer::TCPServer(TCPServerConnectionFactory::Ptr pFactory, ThreadPool& threadPool,
                      const ServerSocket& socket, TCPServerParams::Ptr pParams)
-    : _socket(socket), _pDispatcher(nullptr), _stopped(true)
+    : _socket(socket), _pDispatcher(std::make_shared<TCPServerDispatcher>(pFactory, threadPool, pParams)),
+      _stopped(true)
 {
     _thread.setName(threadName(socket));
-    _pDispatcher = new TCPServerDispatcher(pFactory, threadPool, pParams);
 }
 
 TCPServer::~TCPServer()
 {
     callReportingErrors([this] { stop(); });
-    _pDispatcher->release();
+    // Workers that had nothing to serve end at once after the stop; waiting
+    // for them means none still holds the dispatcher when the program ends.
+    _pDispatcher->waitForIdleWorkers();
 }
 
 void TCPServer::start()

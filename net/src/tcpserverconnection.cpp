@@ -3,6 +3,8 @@
 #include "kivo/net/tcpserverdispatcher.h"
 #include "kivo/reportederrors.h"
 
+#include <algorithm>
+
 namespace Kivo
 {
 namespace Net
@@ -10,16 +12,38 @@ namespace Net
 
 TCPServerConnection::TCPServerConnection(const StreamSocket& socket) : _socket(socket) {}
 
-TCPServerConnection::~TCPServerConnection() {}
+TCPServerConnection::~TCPServerConnection()
+{
+    if (_pDispatcher)
+        _pDispatcher->endConnection();
+}
 
 bool TCPServerConnection::connectionsWaiting() const
 {
     return _pDispatcher && _pDispatcher->queuedConnections() > 0;
 }
 
+bool TCPServerConnection::resumeOnInput(const Timespan& timeout)
+{
+    if (!_pDispatcher)
+        return false;
+    _resumeTimeout = std::max<Timespan::TimeDiff>(timeout.totalMicroseconds(), 0);
+    return true;
+}
+
 void TCPServerConnection::start()
 {
-    callReportingErrors([this] { run(); });
+    _resumeTimeout = -1;
+    bool returned = false;
+    callReportingErrors(
+        [&]
+        {
+            run();
+            returned = true;
+        });
+    // A run that failed is not resumed, whatever it asked for.
+    if (!returned)
+        _resumeTimeout = -1;
 }
 
 } // namespace Net

@@ -1,12 +1,14 @@
 #include "kivo/net/tcpserverdispatcher.h"
 
+#include "tcpserverpoller.h"
+
 #include "kivo/autoptr.h"
 #include "kivo/bugcheck.h"
 #include "kivo/exception.h"
 #include "kivo/net/tcpconnectionnotification.h"
 #include "kivo/scopedlock.h"
 
-#include <memory>
+#include <chrono>
 
 namespace Kivo
 {
@@ -17,51 +19,61 @@ namespace
 {
 
 const char* const WORKER_THREAD_NAME = "TCPServerConnection";
+// How long a worker with nothing queued waits for a connection's input
+// before it leaves the connection to the poller.
+const std::chrono::microseconds LINGER(200);
+// How long a new connection may wait for room in a full queue.
+const std::chrono::milliseconds ACCEPT_GRACE(1000);
+
+// A connection that waited in the poller and has input now.
+class ResumeNotification : public Notification
+{
+public:
+    explicit ResumeNotification(std::unique_ptr<TCPServerConnection> pConnection)
+        : _pConnection(std::move(pConnection))
+    {
+    }
+    std::unique_ptr<TCPServerConnection> take() { return std::move(_pConnection); }
+
+private:
+    std::unique_ptr<TCPServerConnection> _pConnection;
+};
 
 } // namespace
 
 TCPServerDispatcher::TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactory, ThreadPool& threadPool,
                                          TCPServerParams::Ptr pParams)
-    : _rc(1), _pParams(pParams), _currentThreads(0), _totalConnections(0), _currentConnections(0),
-      _maxConcurrentConnections(0), _refusedConnections(0), _stopped(false), _pConnectionFactory(pFactory),
-      _threadPool(threadPool)
+    : _pParams(pParams), _currentThreads(0), _totalConnections(0), _currentConnections(0),
+      _maxConcurrentConnections(0), _refusedConnections(0), _queuedNew(0), _stopped(false), _queued(0),
+      _pConnectionFactory(pFactory), _threadPool(threadPool), _pIdleWorkers(std::make_shared<IdleWorkers>())
 {
     KIVO_ASSERT_NOT_NULL(pFactory.get());
     if (_pParams.isNull())
         _pParams = new TCPServerParams;
     if (_pParams->getMaxThreads() == 0)
         _pParams->setMaxThreads(threadPool.capacity());
+    _pPoller.reset(new TCPServerPoller([this](std::unique_ptr<TCPServerConnection> pConnection, bool ready)
+                                       { handBack(std::move(pConnection), ready); }));
 }
 
-TCPServerDispatcher::~TCPServerDispatcher() {}
-
-void TCPServerDispatcher::duplicate()
+TCPServerDispatcher::~TCPServerDispatcher()
 {
-    ScopedLock<FastMutex> lock(_mutex);
-    ++_rc;
-}
-
-void TCPServerDispatcher::release()
-{
-    bool last;
-    {
-        ScopedLock<FastMutex> lock(_mutex);
-        last = --_rc == 0;
-    }
-    if (last)
-        delete this;
+    _pPoller->stop();
 }
 
 void TCPServerDispatcher::run()
 {
-    // The reference this worker holds was taken in enqueue(), before the
-    // worker was started, so the dispatcher outlives a worker that has not
-    // run yet. It is given back, and the worker counted off, on every way
-    // out of the loop - also when the factory fails.
+    // The reference this worker holds was put aside in startWorkerIfNeeded,
+    // before the worker was started, so the dispatcher outlives a worker
+    // that has not run yet. The worker is counted off, and the reference
+    // given back, on every way out of the loop - also when the factory
+    // fails.
     struct WorkerExit
     {
         TCPServerDispatcher* pDispatcher;
-        bool countedOff;
+        bool countedOff = false;
+        std::shared_ptr<TCPServerDispatcher> pSelf;
+        std::shared_ptr<IdleWorkers> pIdle;
         ~WorkerExit()
         {
             if (!countedOff)
@@ -69,31 +81,55 @@ void TCPServerDispatcher::run()
                 ScopedLock<FastMutex> lock(pDispatcher->_mutex);
                 --pDispatcher->_currentThreads;
             }
-            pDispatcher->release();
+            pSelf.reset();
+            std::lock_guard<std::mutex> lock(pIdle->mutex);
+            --pIdle->count;
+            pIdle->changed.notify_all();
         }
-    } exit{this, false};
+    } exit{this, false, nullptr, nullptr};
+    {
+        ScopedLock<FastMutex> lock(_mutex);
+        KIVO_ASSERT(!_startingWorkers.empty());
+        exit.pSelf = std::move(_startingWorkers.back());
+        _startingWorkers.pop_back();
+    }
+    exit.pIdle = _pIdleWorkers;
 
     long idleTime = long(_pParams->getThreadIdleTime().totalMilliseconds());
     for (;;)
     {
-        AutoPtr<Notification> pNotification(_queue.waitDequeueNotification(idleTime));
+        // Queued connections first, so that new ones are not passed over;
+        // then those whose input has come, taken straight from the poller;
+        // only then a wait.
+        AutoPtr<Notification> pNotification(_queue.dequeueNotification());
+        const bool servedReady = !pNotification && serveReady();
+        if (!pNotification && !servedReady)
+            pNotification = _queue.waitDequeueNotification(idleTime);
+        const bool timedOut = !pNotification && !servedReady;
         if (pNotification)
+            --_queued;
+        if (auto* pResumed = dynamic_cast<ResumeNotification*>(pNotification.get()))
         {
-            TCPConnectionNotification* pConnectionNotification =
-                dynamic_cast<TCPConnectionNotification*>(pNotification.get());
-            if (pConnectionNotification)
-            {
-                std::unique_ptr<TCPServerConnection> pConnection(
-                    _pConnectionFactory->createConnection(pConnectionNotification->socket()));
-                KIVO_ASSERT_NOT_NULL(pConnection.get());
-                pNotification = nullptr; // the connection object holds the socket now
-                pConnection->_pDispatcher = this;
-                beginConnection();
-                pConnection->start();
-                endConnection();
-            }
+            std::unique_ptr<TCPServerConnection> pConnection = pResumed->take();
+            pNotification = nullptr;
+            serve(std::move(pConnection));
         }
-        if (workerShouldEnd())
+        else if (auto* pAccepted = dynamic_cast<TCPConnectionNotification*>(pNotification.get()))
+        {
+            {
+                ScopedLock<FastMutex> lock(_mutex);
+                --_queuedNew;
+            }
+            _queueRoom.notify_one();
+            std::unique_ptr<TCPServerConnection> pConnection(
+                _pConnectionFactory->createConnection(pAccepted->socket()));
+            KIVO_ASSERT_NOT_NULL(pConnection.get());
+            pNotification = nullptr; // the connection object holds the socket now
+            beginConnection();
+            pConnection->_pDispatcher = this;
+            serve(std::move(pConnection));
+        }
+        if (workerShouldEnd(timedOut))
         {
             exit.countedOff = true;
             return;
@@ -101,10 +137,65 @@ void TCPServerDispatcher::run()
     }
 }
 
-bool TCPServerDispatcher::workerShouldEnd()
+void TCPServerDispatcher::serve(std::unique_ptr<TCPServerConnection> pConnection)
 {
+    idleWorkerLeaves();
+    while (pConnection)
+    {
+        pConnection->start();
+        if (pConnection->_resumeTimeout < 0)
+            break;
+        const auto deadline =
+            TCPServerPoller::Clock::now() + std::chrono::microseconds(pConnection->_resumeTimeout);
+        pConnection->_resumeTimeout = -1;
+        // With nothing queued, the worker waits a moment for the client's
+        // next bytes itself: a client that answers at once is served again
+        // without two thread hand-offs through the poller.
+        if (_queued == 0 && TCPServerPoller::inputWithin(*pConnection, LINGER))
+            continue;
+        // Back at once when its input came meanwhile.
+        pConnection = _pPoller->add(std::move(pConnection), deadline);
+    }
+    idleWorkerEnters();
+}
+
+bool TCPServerDispatcher::serveReady()
+{
+    std::vector<std::unique_ptr<TCPServerConnection>> ready = _pPoller->takeReady();
+    if (ready.empty())
+        return false;
+    for (std::size_t i = 1; i < ready.size(); ++i)
+        handBack(std::move(ready[i]), true);
+    serve(std::move(ready.front()));
+    return true;
+}
+
+void TCPServerDispatcher::handBack(std::unique_ptr<TCPServerConnection> pConnection, bool ready)
+{
+    // A connection dropped here is deleted outside the lock: it counts
+    // itself off under it.
+    if (!ready)
+        return;
+    UnlockableScopedLock<FastMutex> lock(_mutex);
+    if (_stopped)
+    {
+        lock.unlock();
+        pConnection.reset();
+        return;
+    }
+    ++_queued;
+    _queue.enqueueNotification(new ResumeNotification(std::move(pConnection)));
+    startWorkerIfNeeded();
+}
+
+bool TCPServerDispatcher::workerShouldEnd(bool idle)
+{
+    // A worker that has just served goes on, unless stopped: no lock for
+    // the common case.
+    if (!idle && !_stopped)
+        return false;
     ScopedLock<FastMutex> lock(_mutex);
-    if (_stopped || (_currentThreads > 1 && _queue.empty()))
+    if (_stopped || (idle && _currentThreads > 1 && _queue.empty()))
     {
         --_currentThreads;
         return true;
@@ -112,26 +203,40 @@ bool TCPServerDispatcher::workerShouldEnd()
     return false;
 }
 
+void TCPServerDispatcher::startWorkerIfNeeded()
+{
+    if (_queue.hasIdleThreads() || _currentThreads >= _pParams->getMaxThreads())
+        return;
+    _startingWorkers.push_back(shared_from_this());
+    idleWorkerEnters();
+    try
+    {
+        _threadPool.startWithPriority(_pParams->getThreadPriority(), *this, WORKER_THREAD_NAME);
+        ++_currentThreads;
+    }
+    catch (Exception&)
+    {
+        // No thread free: the connection waits for a busy worker.
+        _startingWorkers.pop_back();
+        idleWorkerLeaves();
+    }
+}
+
 void TCPServerDispatcher::enqueue(const StreamSocket& socket)
 {
-    ScopedLock<FastMutex> lock(_mutex);
-    if (_queue.size() < _pParams->getMaxQueued())
+    std::unique_lock<FastMutex> lock(_mutex);
+    // A full queue holds the accept thread a moment before it refuses: the
+    // workers take new connections quickly now that none keeps one while
+    // it is idle, and a burst of clients waits in the listen backlog
+    // meanwhile instead of being turned away.
+    _queueRoom.wait_for(lock, ACCEPT_GRACE,
+                        [this] { return _stopped || _queuedNew < _pParams->getMaxQueued(); });
+    if (!_stopped && _queuedNew < _pParams->getMaxQueued())
     {
+        ++_queuedNew;
+        ++_queued;
         _queue.enqueueNotification(new TCPConnectionNotification(socket));
-        if (!_queue.hasIdleThreads() && _currentThreads < _pParams->getMaxThreads())
-        {
-            ++_rc; // the new worker's reference
-            try
-            {
-                _threadPool.startWithPriority(_pParams->getThreadPriority(), *this, WORKER_THREAD_NAME);
-                ++_currentThreads;
-            }
-            catch (Exception&)
-            {
-                // No thread free: the connection waits for a busy worker.
-                --_rc;
-            }
-        }
+        startWorkerIfNeeded();
     }
     else
     {
@@ -145,8 +250,30 @@ void TCPServerDispatcher::stop()
         ScopedLock<FastMutex> lock(_mutex);
         _stopped = true;
     }
+    _queueRoom.notify_all();
+    _pPoller->stop();
     _queue.clear();
+    _queued = 0;
     _queue.wakeUpAll();
+}
+
+void TCPServerDispatcher::waitForIdleWorkers()
+{
+    // A worker going back to idle does not notify (that is every request):
+    // the wait looks again now and then.
+    std::unique_lock<std::mutex> lock(_pIdleWorkers->mutex);
+    while (_pIdleWorkers->count.load() != 0)
+        _pIdleWorkers->changed.wait_for(lock, std::chrono::milliseconds(10));
+}
+
+void TCPServerDispatcher::idleWorkerEnters()
+{
+    ++_pIdleWorkers->count;
+}
+
+void TCPServerDispatcher::idleWorkerLeaves()
+{
+    --_pIdleWorkers->count;
 }
 
 int TCPServerDispatcher::currentThreads() const

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace Kivo;
 using namespace Kivo::Net;
@@ -215,37 +216,98 @@ TEST_F(HTTPServerAbuseTest, ClientThatReadsNothingLosesItsConnection)
     EXPECT_NE(std::string::npos, answer(next).find("200 OK"));
 }
 
-TEST_F(HTTPServerAbuseTest, KeptAliveConnectionGivesWayToAWaitingClient)
+TEST_F(HTTPServerAbuseTest, ClientThatReadsNothingGivesWayToAWaitingClient)
 {
-    // The only worker serves a kept-alive connection that is idle, or busy
-    // with a slow request, when another client arrives: that connection ends
-    // after its answer and the newcomer is served long before the keep-alive
-    // timeout.
+    // Long before the send timeout, the only worker leaves a client that
+    // takes nothing once another client waits.
+    pParams->setSendTimeout(Timespan(60, 0));
+    // A small receive window, so that the answer stalls soon.
+    StreamSocket client(IPAddress::IPv4);
+    client.impl()->setReceiveBufferSize(4096);
+    client.connect(listener.address());
+    const std::string request = "GET /large HTTP/1.1\r\nHost: test\r\n\r\n";
+    client.sendBytes(request.data(), static_cast<int>(request.size()));
+    ASSERT_TRUE(waitUntil([&] { return server->currentConnections() == 1; }));
+    const auto start = Clock::now();
+    StreamSocket next = connect(REQUEST);
+    EXPECT_NE(std::string::npos, answer(next).find("200 OK"));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(largeEnded.load());
+    // The answer was cut short: nothing can follow it on that connection,
+    // which ends; the newcomer's is kept.
+    EXPECT_TRUE(waitUntil([&] { return server->currentConnections() == 1; }));
+}
+
+TEST_F(HTTPServerAbuseTest, IdleAndSlowConnectionsWaitWithoutAWorker)
+{
+    // With one worker: kept-alive connections between requests, and
+    // clients that send part of a head, all outnumbering the workers, while
+    // a newcomer arrives. The newcomer is answered at once, and every
+    // waiting connection is served when it sends the rest.
+    pParams->setRequestHeadTimeout(Timespan(5, 0));
     struct Case
     {
         const char* name;
-        std::string first;
+        std::size_t firstPart; // of REQUEST, sent before the newcomer comes
+        bool answeredBefore;
     };
-    for (const Case& c : {Case{"idle", REQUEST}, Case{"busy", SLOW_REQUEST}})
+    for (const Case& c : {Case{"idle kept-alive", REQUEST.size(), true}, Case{"incomplete head", 10, false},
+                          Case{"busy", 0, false}})
     {
         SCOPED_TRACE(c.name);
-        StreamSocket kept = connect(c.first);
-        if (c.first == REQUEST)
+        const int connectionsBefore = server->totalConnections();
+        std::vector<StreamSocket> waiting;
+        for (int i = 0; i < 8; ++i)
         {
-            ASSERT_NE(std::string::npos, answer(kept).find("Connection: Keep-Alive"));
+            waiting.push_back(connect(REQUEST.substr(0, c.firstPart)));
+            if (c.answeredBefore)
+            {
+                ASSERT_NE(std::string::npos, answer(waiting.back()).find("Connection: Keep-Alive"));
+            }
         }
-        else
+        StreamSocket busy;
+        if (c.firstPart == 0)
         {
-            ASSERT_TRUE(waitUntil([&] { return server->currentConnections() == 1; }));
+            busy = connect(SLOW_REQUEST);
+            ASSERT_TRUE(waitUntil([&] { return server->totalConnections() == connectionsBefore + 9; }));
         }
         const auto start = Clock::now();
         StreamSocket newcomer = connect(REQUEST);
         EXPECT_NE(std::string::npos, answer(newcomer).find("200 OK"));
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
-        if (c.first == SLOW_REQUEST)
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+        const std::string rest = c.answeredBefore ? REQUEST : REQUEST.substr(c.firstPart);
+        for (StreamSocket& client : waiting)
         {
-            EXPECT_NE(std::string::npos, answer(kept).find("200 OK"));
+            client.sendBytes(rest.data(), static_cast<int>(rest.size()));
+            EXPECT_NE(std::string::npos, answer(client).find("200 OK"));
         }
-        EXPECT_TRUE(closedByServer(kept));
+        if (c.firstPart == 0)
+        {
+            EXPECT_NE(std::string::npos, answer(busy).find("200 OK"));
+        }
+        EXPECT_EQ(1, server->currentThreads());
+    }
+}
+
+TEST_F(HTTPServerAbuseTest, StopClosesTheConnectionsWaitingForInput)
+{
+    for (bool abortCurrent : {false, true})
+    {
+        SCOPED_TRACE(abortCurrent);
+        std::vector<StreamSocket> clients;
+        for (int i = 0; i < 4; ++i)
+        {
+            clients.push_back(connect(REQUEST));
+            ASSERT_NE(std::string::npos, answer(clients.back()).find("200 OK"));
+        }
+        clients.push_back(connect("GET / HT"));
+        ASSERT_TRUE(waitUntil([&] { return server->totalConnections() == 5; }));
+        server->stopAll(abortCurrent);
+        for (StreamSocket& client : clients)
+            EXPECT_TRUE(closedByServer(client));
+        EXPECT_TRUE(waitUntil([&] { return server->currentConnections() == 0; }));
+        // A stopped server stays stopped: the next case has a new one.
+        server.reset(new HTTPServer(new AbuseFactory(largeEnded), pool, listener, pParams));
+        server->start();
     }
 }

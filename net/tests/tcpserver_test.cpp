@@ -62,6 +62,36 @@ private:
     std::atomic<int> _failures;
 };
 
+// Echoes what has come, then waits for more without a worker, for at most
+// 300 ms; ends when the client closes.
+class WaitingEchoConnection : public TCPServerConnection
+{
+public:
+    using TCPServerConnection::TCPServerConnection;
+
+    void run() override
+    {
+        if (socket().poll(Timespan(0), Socket::SELECT_READ))
+        {
+            char buffer[256];
+            const int n = socket().receiveBytes(buffer, sizeof(buffer));
+            if (n == 0)
+                return;
+            socket().sendBytes(buffer, n);
+        }
+        resumeOnInput(Timespan(0, 300000));
+    }
+};
+
+class WaitingEchoFactory : public TCPServerConnectionFactory
+{
+public:
+    TCPServerConnection* createConnection(const StreamSocket& socket) override
+    {
+        return new WaitingEchoConnection(socket);
+    }
+};
+
 // Collects what reaches the error handler while it is installed.
 class CapturingErrorHandler : public ErrorHandler
 {
@@ -212,6 +242,27 @@ TEST_F(TCPServerTest, QueuesThenRefusesWhenTheWorkerIsBusy)
         waitUntil([&] { return server.totalConnections() == 2 && server.currentConnections() == 0; }));
     EXPECT_EQ(1, server.maxConcurrentConnections());
     EXPECT_EQ(1, server.refusedConnections());
+}
+
+TEST_F(TCPServerTest, ConnectionsWaitForInputWithoutAWorker)
+{
+    // One worker serves two connections in turns; each closes after its
+    // time of silence, and is counted off.
+    TCPServer server(new WaitingEchoFactory, pool, listener, params(1, 4));
+    server.start();
+    StreamSocket first(listener.address());
+    StreamSocket second(listener.address());
+    for (int round = 0; round < 3; ++round)
+    {
+        EXPECT_EQ("a", roundTrip(first, "a"));
+        EXPECT_EQ("b", roundTrip(second, "b"));
+    }
+    EXPECT_EQ(1, server.currentThreads());
+    EXPECT_EQ(2, server.currentConnections());
+    EXPECT_TRUE(closedByServer(first));
+    EXPECT_TRUE(closedByServer(second));
+    EXPECT_TRUE(waitUntil([&] { return server.currentConnections() == 0; }));
+    EXPECT_EQ(2, server.totalConnections());
 }
 
 TEST_F(TCPServerTest, StopDropsQueuedConnectionsAndLetsTheRunningOneFinish)

@@ -1,5 +1,7 @@
 #include "kivo/xml/abstractnode.h"
 
+#include "nodearena.h"
+
 #include "kivo/autoptr.h"
 
 #include "kivo/xml/abstractcontainernode.h"
@@ -48,7 +50,7 @@ private:
 } // namespace
 
 AbstractNode::AbstractNode(Document* pOwnerDocument)
-    : _pParent(nullptr), _pNext(nullptr), _pOwnerDocument(pOwnerDocument), _pEventDispatcher(nullptr)
+    : _pParent(nullptr), _pNext(nullptr), _pOwnerDocument(pOwnerDocument)
 {
 }
 
@@ -56,7 +58,6 @@ AbstractNode::AbstractNode(Document* pOwnerDocument, const AbstractNode&) : Abst
 
 AbstractNode::~AbstractNode()
 {
-    delete _pEventDispatcher;
     // An attribute list comes down this way, one attribute releasing the
     // next. Children of containers are unlinked before they get here.
     if (_pNext)
@@ -200,7 +201,7 @@ void AbstractNode::addEventListener(const XMLString& type, EventListener* listen
     if (_pEventDispatcher)
         _pEventDispatcher->removeEventListener(type, listener, useCapture);
     else
-        _pEventDispatcher = new EventDispatcher;
+        _pEventDispatcher = std::make_unique<EventDispatcher>();
     _pEventDispatcher->addEventListener(type, listener, useCapture);
 }
 
@@ -264,6 +265,16 @@ void AbstractNode::bubbleEvent(Event* evt)
     evt->setCurrentTarget(this);
     if (_pEventDispatcher)
         _pEventDispatcher->bubbleEvent(evt);
+}
+
+void* AbstractNode::operator new(std::size_t size)
+{
+    return NodeArena::allocate(size);
+}
+
+void AbstractNode::operator delete(void* p) noexcept
+{
+    NodeArena::deallocate(p);
 }
 
 void AbstractNode::autoRelease()

@@ -103,6 +103,22 @@ AttributesImpl::Attribute& AttributesImpl::addAttribute()
     return attr;
 }
 
+void AttributesImpl::addReusing(const XMLString& namespaceURI, const XMLString& localName,
+                                const XMLString& qname, const XMLString& value, bool specified)
+{
+    auto assign = [](XMLString& target, const XMLString& source)
+    {
+        if (target != source)
+            target = source;
+    };
+    Attribute& attr = reuseSlot();
+    assign(attr.namespaceURI, namespaceURI);
+    assign(attr.localName, localName);
+    assign(attr.qname, qname);
+    attr.value = value;
+    attr.specified = specified;
+}
+
 AttributesImpl::Attribute& AttributesImpl::nextSlot()
 {
     // Slots past the live ones keep their strings' storage from earlier

@@ -1,5 +1,7 @@
 #include "kivo/xml/dombuilder.h"
 
+#include "nodearena.h"
+
 #include "kivo/autoptr.h"
 #include "kivo/xml/attr.h"
 #include "kivo/xml/attributesimpl.h"
@@ -18,6 +20,8 @@
 #include "kivo/xml/text.h"
 #include "kivo/xml/xmlreader.h"
 
+#include <typeinfo>
+
 namespace Kivo
 {
 namespace XML
@@ -28,6 +32,18 @@ namespace
 
 const XMLString XMLNS("xmlns");
 const XMLString XMLNS_COLON("xmlns:");
+
+// Whether localName is what follows the prefix of qname (all of it when it
+// has none).
+bool isLocalPart(const XMLString& localName, const XMLString& qname)
+{
+    const std::size_t n = localName.size();
+    if (n == 0 || n > qname.size() || qname.compare(qname.size() - n, n, localName) != 0)
+        return false;
+    if (n == qname.size())
+        return qname.find(':') == XMLString::npos;
+    return qname[qname.size() - n - 1] == ':' && qname.find(':') == qname.size() - n - 1;
+}
 
 } // namespace
 
@@ -51,6 +67,8 @@ DOMBuilder::~DOMBuilder()
 template <class Start> Document* DOMBuilder::build(Start start)
 {
     _pDocument = new Document(_pNamePool);
+    // The nodes of the parse share an arena (the document itself does not).
+    NodeArena::Scope arena;
     _pParent = _pDocument;
     _pPrevious = nullptr;
     _inCDATA = false;
@@ -93,16 +111,21 @@ Document* DOMBuilder::parseMemoryNP(const char* xml, std::size_t size)
 
 void DOMBuilder::appendNode(AbstractNode* pNode)
 {
+    // Behind a sibling, or first in an element just started: linked
+    // directly, without the insertion checks and the walk to the end of the
+    // child list. Only the document's own children go through appendChild.
     if (_pPrevious && _pPrevious != _pParent)
-    {
-        // Behind a sibling: linked directly, without the insertion checks
-        // and the walk to the end of the child list.
         _pPrevious->_pNext = pNode;
-        pNode->_pParent = _pParent;
-        pNode->duplicate();
-    }
+    else if (_pParent != _pDocument && !_pParent->_pFirstChild)
+        _pParent->_pFirstChild = pNode;
     else
+    {
         _pParent->appendChild(pNode);
+        _pPrevious = pNode;
+        return;
+    }
+    pNode->_pParent = _pParent;
+    pNode->duplicate();
     _pPrevious = pNode;
 }
 
@@ -136,9 +159,17 @@ void DOMBuilder::endDocument() {}
 void DOMBuilder::startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname,
                               const Attributes& attributes)
 {
-    AutoPtr<Element> element(_namespaces ? _pDocument->createElementNS(uri, qname.empty() ? localName : qname)
-                                         : _pDocument->createElement(qname));
-    const AttributesImpl& attributesImpl = dynamic_cast<const AttributesImpl&>(attributes);
+    // With namespaces the reader has mostly split the name already: where
+    // its local name is the qualified name's, the element is made as
+    // createElementNS would make it, without splitting again.
+    const XMLString& name = qname.empty() ? localName : qname;
+    AutoPtr<Element> element(!_namespaces                   ? _pDocument->createElement(qname)
+                             : isLocalPart(localName, name) ? new Element(_pDocument, uri, localName, name)
+                                                            : _pDocument->createElementNS(uri, name));
+    // The parser's own list, checked cheaply before the general cast.
+    const AttributesImpl& attributesImpl = typeid(attributes) == typeid(AttributesImpl)
+                                               ? static_cast<const AttributesImpl&>(attributes)
+                                               : dynamic_cast<const AttributesImpl&>(attributes);
 
     // Declarations first, where the start tag had them; one the reader
     // also reported as an attribute is taken from there.

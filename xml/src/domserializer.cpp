@@ -25,8 +25,6 @@ namespace XML
 namespace
 {
 
-const XMLString CDATA("CDATA");
-
 bool isHandlerProperty(const XMLString& propertyId)
 {
     return propertyId == XMLReader::PROPERTY_DECLARATION_HANDLER ||
@@ -172,18 +170,15 @@ void DOMSerializer::reportStartElement(const Element* pElement)
     if (!_pContentHandler)
         return;
     // One list serves every element, keeping its records' storage; the
-    // attributes are walked as the list they are linked in.
+    // attributes are walked as the list they are linked in, from the
+    // element's first one (no map made to reach them).
     AttributesImpl& attributes = _attributes;
     attributes.clear();
-    if (pElement->hasAttributes())
+    for (const Node* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSibling())
     {
-        AutoPtr<NamedNodeMap> map(pElement->attributes());
-        for (const Node* pNode = map->item(0); pNode; pNode = pNode->nextSibling())
-        {
-            const Attr* pAttr = static_cast<const Attr*>(pNode);
-            attributes.addAttribute(pAttr->namespaceURI(), pAttr->localName(), pAttr->nodeName(), CDATA,
-                                    pAttr->getValue(), pAttr->specified());
-        }
+        const Attr* pAttr = static_cast<const Attr*>(pNode);
+        attributes.addReusing(pAttr->namespaceURI(), pAttr->localName(), pAttr->nodeName(), pAttr->getValue(),
+                              pAttr->specified());
     }
     _pContentHandler->startElement(pElement->namespaceURI(), pElement->localName(), pElement->tagName(),
                                    attributes);

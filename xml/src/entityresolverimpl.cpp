@@ -31,8 +31,9 @@ void EntityResolverImpl::releaseInputSource(InputSource* pSource)
 {
     KIVO_ASSERT_NOT_NULL(pSource);
 
-    delete pSource->getByteStream();
-    delete pSource;
+    // The source and the stream resolveEntity opened for it.
+    std::unique_ptr<InputSource> source(pSource);
+    std::unique_ptr<std::istream> stream(source->getByteStream());
 }
 
 } // namespace XML

@@ -4,6 +4,8 @@
 #include "kivo/exception.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace Kivo
 {
@@ -13,36 +15,56 @@ namespace XML
 namespace
 {
 
-// What places a name in the pool: the hash of the qualified and local
-// names, and of the namespace URI only its length and last bytes. URIs are
-// long and shared by many names, so hashing all of them costs much and
-// separates little; names that collide are still told apart by comparing.
+// What places a name in the pool: the hash of the qualified name, and of the
+// namespace URI only its length and last bytes. URIs are long and shared by
+// many names, so hashing all of them costs much and separates little; the
+// local name is mostly the end of the qualified name. Names that collide
+// are still told apart by comparing. Eight bytes are taken at a time.
 unsigned long slotHash(const XMLString& qname, const XMLString& namespaceURI, const XMLString& localName)
 {
-    const std::size_t TAIL = 8;
-    const std::size_t tail = std::min(namespaceURI.size(), TAIL);
-    const XMLString::size_type size = namespaceURI.size();
-    UInt32 h = static_cast<UInt32>(size);
-    for (const char* p = namespaceURI.data() + size - tail; p < namespaceURI.data() + size; ++p)
-        h = h * 33 + static_cast<unsigned char>(*p);
-    for (const XMLString* pPart : {&qname, &localName})
-        for (char c : *pPart)
-            h = h * 33 + static_cast<unsigned char>(c);
-    return h;
+    const std::uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ULL;
+    auto word = [](const char* p, std::size_t n)
+    {
+        std::uint64_t w = 0;
+        if (n >= 8)
+            std::memcpy(&w, p, 8);
+        else
+        {
+            for (std::size_t i = 0; i < n; ++i)
+                w |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+        }
+        return w;
+    };
+    std::uint64_t h = (namespaceURI.size() * 31 + localName.size()) * MULTIPLIER;
+    const std::size_t uriTail = std::min<std::size_t>(namespaceURI.size(), 8);
+    h = (h ^ word(namespaceURI.data() + namespaceURI.size() - uriTail, uriTail)) * MULTIPLIER;
+    const char* p = qname.data();
+    std::size_t n = qname.size();
+    for (; n >= 8; p += 8, n -= 8)
+        h = (h ^ word(p, 8)) * MULTIPLIER;
+    h = (h ^ word(p, n) ^ qname.size()) * MULTIPLIER;
+    return static_cast<unsigned long>(h >> 32);
+}
+
+// Name::equals, with the cheap tests first: all three sizes, then the short
+// names, then the URI.
+bool sameName(const Name& name, const XMLString& qname, const XMLString& namespaceURI,
+              const XMLString& localName)
+{
+    return name.qname().size() == qname.size() && name.localName().size() == localName.size() &&
+           name.namespaceURI().size() == namespaceURI.size() && name.qname() == qname &&
+           name.localName() == localName && name.namespaceURI() == namespaceURI;
 }
 
 } // namespace
 
-NamePool::NamePool(unsigned long size) : _pItems(nullptr), _size(size), _rc(1)
+NamePool::NamePool(unsigned long size) : _size(size), _rc(1)
 {
     KIVO_ASSERT(size > 1);
-    _pItems = new Item[size];
+    _pItems.reset(new Item[size]);
 }
 
-NamePool::~NamePool()
-{
-    delete[] _pItems;
-}
+NamePool::~NamePool() = default;
 
 void NamePool::duplicate()
 {
@@ -75,7 +97,7 @@ const Name& NamePool::insert(const XMLString& qname, const XMLString& namespaceU
             item.used = true;
             return item.name;
         }
-        if (item.name.equals(qname, namespaceURI, localName))
+        if (sameName(item.name, qname, namespaceURI, localName))
             return item.name;
         n = (n + 1) % _size;
     }

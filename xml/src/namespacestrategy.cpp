@@ -22,19 +22,17 @@ const XMLString NamespaceStrategy::EMPTY_STRING;
 
 NamespaceStrategy::~NamespaceStrategy() = default;
 
+void NamespaceStrategy::reset()
+{
+    _open.clear();
+    _leafOpen = false;
+}
+
 // The length of the name part at p: up to the next separator or the end.
 // Namespace URIs make the parts long, so the scan is the C library's.
 static inline std::size_t partLength(const XMLChar* p)
 {
     return std::size_t(::strchrnul(p, NAME_SEPARATOR) - p);
-}
-
-// Element names repeat (an end tag names its start tag, siblings share
-// names): comparing is cheaper than copying the same text again.
-static inline void assignPart(XMLString& str, const XMLChar* p, std::size_t n)
-{
-    if (str.size() != n || XMLString::traits_type::compare(str.data(), p, n) != 0)
-        str.assign(p, n);
 }
 
 void NamespaceStrategy::splitName(const XMLChar* name, XMLString& uri, XMLString& localName)
@@ -79,16 +77,11 @@ void NamespaceStrategy::splitName(const XMLChar* name, XMLString& uri, XMLString
     }
 }
 
-const NamespaceStrategy::ElementName& NamespaceStrategy::elementName(const XMLChar* name, bool withPrefix)
+const NamespaceStrategy::ElementName& NamespaceStrategy::fillName(ElementName& entry, const XMLChar* name,
+                                                                  std::size_t length, bool withPrefix)
 {
-    const std::size_t length = std::strlen(name);
-    const auto byte = [name](std::size_t i) { return std::size_t(static_cast<unsigned char>(name[i])); };
-    const std::size_t slot =
-        length == 0 ? 0 : (length * 31 + byte(length - 1) * 7 + byte(length / 2)) % NAME_CACHE_SIZE;
-    ElementName& entry = _nameCache[slot];
-    if (entry.raw.size() == length && XMLString::traits_type::compare(entry.raw.data(), name, length) == 0)
-        return entry;
-    entry.raw.assign(name, length);
+    assignText(entry.raw, name, length);
+    ++entry.generation;
     if (withPrefix)
     {
         splitName(name, entry.uri, entry.local, _cachePrefix);
@@ -99,6 +92,16 @@ const NamespaceStrategy::ElementName& NamespaceStrategy::elementName(const XMLCh
         splitName(name, entry.uri, entry.local);
     }
     return entry;
+}
+
+bool NamespaceStrategy::isQualifiedName(const XMLString& qname, const XMLString& prefix,
+                                        const XMLString& localName)
+{
+    if (prefix.empty())
+        return qname == localName;
+    return qname.size() == prefix.size() + 1 + localName.size() &&
+           qname.compare(0, prefix.size(), prefix) == 0 && qname[prefix.size()] == ':' &&
+           qname.compare(prefix.size() + 1, localName.size(), localName) == 0;
 }
 
 void NamespaceStrategy::qualifiedName(const XMLString& prefix, const XMLString& localName, XMLString& qname)
@@ -123,7 +126,11 @@ void NoNamespacesStrategy::startElement(const XMLChar* name, const XMLChar** att
 
     fillAttributes(_attrs, atts, specifiedCount,
                    [](AttributesImpl::Attribute& attr, const XMLChar* attName)
-                   { attr.qname.assign(attName); });
+                   {
+                       attr.namespaceURI.clear();
+                       attr.localName.clear();
+                       assignPart(attr.qname, attName, std::strlen(attName));
+                   });
     _name.assign(name);
     _leafOpen = true;
     pContentHandler->startElement(EMPTY_STRING, EMPTY_STRING, _name, _attrs);
@@ -153,10 +160,12 @@ void NoNamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLCha
 
     fillAttributes(_attrs, atts, specifiedCount,
                    [](AttributesImpl::Attribute& attr, const XMLChar* attName)
-                   { splitName(attName, attr.namespaceURI, attr.localName); });
+                   {
+                       splitName(attName, attr.namespaceURI, attr.localName);
+                       attr.qname.clear();
+                   });
     const ElementName& element = elementName(name, false);
-    _pStarted = &element;
-    _leafOpen = true;
+    pushOpen(element);
     pContentHandler->startElement(element.uri, element.local, EMPTY_STRING, _attrs);
 }
 
@@ -164,8 +173,7 @@ void NoNamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler
 {
     KIVO_ASSERT(name && pContentHandler);
 
-    const ElementName& element = _leafOpen ? *_pStarted : elementName(name, false);
-    _leafOpen = false;
+    const ElementName& element = popOpen(name, false);
     pContentHandler->endElement(element.uri, element.local, EMPTY_STRING);
 }
 
@@ -185,11 +193,11 @@ void NamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar*
                    [this](AttributesImpl::Attribute& attr, const XMLChar* attName)
                    {
                        splitName(attName, attr.namespaceURI, attr.localName, _prefix);
-                       qualifiedName(_prefix, attr.localName, attr.qname);
+                       if (!isQualifiedName(attr.qname, _prefix, attr.localName))
+                           qualifiedName(_prefix, attr.localName, attr.qname);
                    });
     const ElementName& element = elementName(name, true);
-    _pStarted = &element;
-    _leafOpen = true;
+    pushOpen(element);
     pContentHandler->startElement(element.uri, element.local, element.qname, _attrs);
 }
 
@@ -197,8 +205,7 @@ void NamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler* 
 {
     KIVO_ASSERT(name && pContentHandler);
 
-    const ElementName& element = _leafOpen ? *_pStarted : elementName(name, true);
-    _leafOpen = false;
+    const ElementName& element = popOpen(name, true);
     pContentHandler->endElement(element.uri, element.local, element.qname);
 }
 

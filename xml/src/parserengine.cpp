@@ -128,6 +128,12 @@ private:
 
 } // namespace
 
+// Inline here: every start tag with attributes asks.
+inline XML_Parser ParserEngine::currentParser() const
+{
+    return _context.empty() ? _parser : _context.back()->parser();
+}
+
 // The expat callbacks. expat is C: an exception must not unwind through it.
 // Each callback catches what a handler throws, keeps it in the engine and
 // stops the expat parser; the engine rethrows it when XML_Parse returns.
@@ -180,7 +186,7 @@ public:
                        {
                            // The parser reading this element knows which attributes were
                            // written; the count includes names and values.
-                           int specified = XML_GetSpecifiedAttributeCount(e.currentParser()) / 2;
+                           int specified = *atts ? XML_GetSpecifiedAttributeCount(e.currentParser()) / 2 : 0;
                            e._pNamespaceStrategy->startElement(name, atts, specified, e._pContentHandler);
                        });
     }
@@ -474,6 +480,7 @@ void ParserEngine::init()
         _parser = nullptr;
     }
     _pendingException = nullptr;
+    _pNamespaceStrategy->reset();
 
     const XML_Char* encoding = _encodingSpecified ? _encoding.c_str() : nullptr;
     bool namespaces = false;
@@ -503,19 +510,16 @@ void ParserEngine::init()
     XML_SetElementHandler(_parser, &ExpatCallbacks::startElement, &ExpatCallbacks::endElement);
     XML_SetCharacterDataHandler(_parser, &ExpatCallbacks::characterData);
     XML_SetProcessingInstructionHandler(_parser, &ExpatCallbacks::processingInstruction);
-    // With the expanding default handler, internal entity references are
-    // still expanded and reported as text; with the plain one expat hands
-    // them to the default handler, which drops them.
-    if (_expandInternalEntities)
-        XML_SetDefaultHandlerExpand(_parser, &ExpatCallbacks::defaultHandler);
-    else
+    // Without a default handler expat expands internal entity references
+    // and reports them as text (and drops the markup nobody handles);
+    // with the plain default handler it hands the references to it, which
+    // drops them.
+    if (!_expandInternalEntities)
         XML_SetDefaultHandler(_parser, &ExpatCallbacks::defaultHandler);
     XML_SetUnparsedEntityDeclHandler(_parser, &ExpatCallbacks::unparsedEntityDecl);
     XML_SetNotationDeclHandler(_parser, &ExpatCallbacks::notationDecl);
     XML_SetExternalEntityRefHandler(_parser, &ExpatCallbacks::externalEntityRef);
-    XML_SetCommentHandler(_parser, &ExpatCallbacks::comment);
-    XML_SetCdataSectionHandler(_parser, &ExpatCallbacks::startCdataSection, &ExpatCallbacks::endCdataSection);
-    XML_SetDoctypeDeclHandler(_parser, &ExpatCallbacks::startDoctypeDecl, &ExpatCallbacks::endDoctypeDecl);
+    setLexicalCallbacks(_parser);
     XML_SetEntityDeclHandler(_parser, &ExpatCallbacks::entityDecl);
     XML_SetSkippedEntityHandler(_parser, &ExpatCallbacks::skippedEntity);
     XML_SetParamEntityParsing(_parser, _externalParameterEntities ? XML_PARAM_ENTITY_PARSING_ALWAYS
@@ -523,26 +527,51 @@ void ParserEngine::init()
     XML_SetUnknownEncodingHandler(_parser, &ExpatCallbacks::unknownEncoding, this);
 }
 
+void ParserEngine::setLexicalHandler(LexicalHandler* pLexicalHandler)
+{
+    _pLexicalHandler = pLexicalHandler;
+    // The parsers at work switch at once; entity parsers made later copy
+    // their parent's callbacks.
+    if (_parser)
+        setLexicalCallbacks(_parser);
+    for (const auto& pLocator : _context)
+        setLexicalCallbacks(pLocator->parser());
+}
+
+void ParserEngine::setLexicalCallbacks(XML_Parser parser) const
+{
+    // Without these callbacks expat hands the markup to the default
+    // handler, which drops it, and saves copying every comment.
+    if (_pLexicalHandler)
+    {
+        XML_SetCommentHandler(parser, &ExpatCallbacks::comment);
+        XML_SetCdataSectionHandler(parser, &ExpatCallbacks::startCdataSection,
+                                   &ExpatCallbacks::endCdataSection);
+        XML_SetDoctypeDeclHandler(parser, &ExpatCallbacks::startDoctypeDecl, &ExpatCallbacks::endDoctypeDecl);
+    }
+    else
+    {
+        XML_SetCommentHandler(parser, nullptr);
+        XML_SetCdataSectionHandler(parser, nullptr, nullptr);
+        XML_SetDoctypeDeclHandler(parser, nullptr, nullptr);
+    }
+}
+
 void ParserEngine::resetContext()
 {
-    for (ContextLocator* pLocator : _context)
-        delete pLocator;
     _context.clear();
 }
 
 void ParserEngine::pushContext(XML_Parser parser, InputSource* pInputSource)
 {
-    std::unique_ptr<ContextLocator> pLocator(
-        new ContextLocator(parser, pInputSource->getPublicId(), pInputSource->getSystemId()));
-    _context.push_back(pLocator.get());
-    pLocator.release();
+    _context.push_back(
+        std::make_unique<ContextLocator>(parser, pInputSource->getPublicId(), pInputSource->getSystemId()));
 }
 
 void ParserEngine::popContext()
 {
     KIVO_ASSERT(!_context.empty());
 
-    delete _context.back();
     _context.pop_back();
 }
 
@@ -551,11 +580,6 @@ const Locator& ParserEngine::locator() const
     if (_context.empty())
         return NO_POSITION;
     return *_context.back();
-}
-
-XML_Parser ParserEngine::currentParser() const
-{
-    return _context.empty() ? _parser : _context.back()->parser();
 }
 
 std::streamsize ParserEngine::readBytes(std::istream& istr, char* pBuffer, std::streamsize bufferSize)

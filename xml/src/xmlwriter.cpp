@@ -8,9 +8,11 @@
 #include "kivo/xml/xmlexception.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 namespace Kivo
 {
@@ -77,6 +79,7 @@ struct EscapeTable
 {
     ByteClass cls[256];
     const char* entity[128];
+    unsigned char entityLength[128];
 };
 
 EscapeTable makeTable(bool attributeValue)
@@ -86,12 +89,16 @@ EscapeTable makeTable(bool attributeValue)
     {
         table.cls[c] = c < 0x20 ? BYTE_INVALID : (c < 0x80 ? BYTE_PLAIN : BYTE_MULTIBYTE);
         if (c < 128)
+        {
             table.entity[c] = nullptr;
+            table.entityLength[c] = 0;
+        }
     }
     auto escape = [&table](unsigned char c, const char* entity)
     {
         table.cls[c] = BYTE_ESCAPE;
         table.entity[c] = entity;
+        table.entityLength[c] = static_cast<unsigned char>(std::strlen(entity));
     };
     escape('&', "&amp;");
     escape('<', "&lt;");
@@ -125,6 +132,22 @@ const EscapeTable& attributeTable()
 {
     static const EscapeTable table = makeTable(true);
     return table;
+}
+
+// Whether the eight bytes at p are all ASCII, none below 0x20 and none of
+// the characters either table escapes.
+bool isPlainWord(const char* p)
+{
+    const std::uint64_t ONES = 0x0101010101010101ULL;
+    const std::uint64_t HIGHS = 0x8080808080808080ULL;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    // Some byte is zero / below n (n up to 0x80): the usual word tricks.
+    auto hasZero = [&](std::uint64_t x) { return (x - ONES) & ~x & HIGHS; };
+    auto hasByte = [&](unsigned char c) { return hasZero(w ^ (ONES * c)); };
+    const std::uint64_t below20 = (w - ONES * 0x20) & ~w & HIGHS;
+    return ((w & HIGHS) | below20 | hasByte('&') | hasByte('<') | hasByte('>') | hasByte('"') |
+            hasByte('\'')) == 0;
 }
 
 // Length of the UTF-8 sequence at p (lead byte 0x80 or above), 0 when it is
@@ -179,6 +202,16 @@ void checkCharacters(const char* begin, const char* end, bool charsOnly)
     const unsigned char* e = reinterpret_cast<const unsigned char*>(end);
     while (p < e)
     {
+        // Runs of ASCII are fine UTF-8: eight bytes at a time where control
+        // characters need no check.
+        if (!charsOnly)
+        {
+            std::uint64_t word;
+            while (e - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0))
+                p += 8;
+            if (p == e)
+                break;
+        }
         unsigned char c = *p;
         if (c < 0x80)
         {
@@ -255,37 +288,64 @@ XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encoding
 
 XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encodingName,
                      TextEncoding* pTextEncoding)
-    : _str(str), _pConverter(nullptr), _pInEncoding(nullptr), _pOutEncoding(pTextEncoding),
-      _ownsOutEncoding(false), _pOut(nullptr), _options(options), _encodingName(encodingName), _depth(-1),
-      _elementCount(0), _inFragment(false), _inCDATA(false), _inDTD(false), _inInternalSubset(false),
-      _contentWritten(false), _unclosedStartTag(false), _prefixCounter(0), _contextPushed(false),
-      _indent(DEFAULT_INDENT), _cdataBrackets(0)
+    : _str(str), _pInEncoding(new UTF8Encoding), _pOutEncoding(pTextEncoding), _pOut(nullptr),
+      _pBuffer(new char[BUFFER_SIZE]), _buffered(0), _options(options), _encodingName(encodingName),
+      _depth(-1), _elementCount(0), _inFragment(false), _inCDATA(false), _inDTD(false),
+      _inInternalSubset(false), _contentWritten(false), _unclosedStartTag(false), _prefixCounter(0),
+      _contextPushed(false), _indent(DEFAULT_INDENT), _cdataBrackets(0)
 {
-    std::unique_ptr<TextEncoding> inEncoding(new UTF8Encoding);
-    std::unique_ptr<TextEncoding> outEncoding;
     if (!_pOutEncoding)
     {
-        outEncoding.reset(new UTF8Encoding);
-        _pOutEncoding = outEncoding.get();
+        _pOwnedOutEncoding.reset(new UTF8Encoding);
+        _pOutEncoding = _pOwnedOutEncoding.get();
         _encodingName = "UTF-8";
     }
-    _pConverter = new OutputStreamConverter(str, *inEncoding, *_pOutEncoding, '?');
-    _pInEncoding = inEncoding.release();
-    _ownsOutEncoding = outEncoding.release() != nullptr;
+    _pConverter.reset(new OutputStreamConverter(str, *_pInEncoding, *_pOutEncoding, '?'));
     if (dynamic_cast<UTF8Encoding*>(_pOutEncoding))
         _pOut = &str;
     else
-        _pOut = _pConverter;
+        _pOut = _pConverter.get();
     setNewLine((options & CANONICAL_FORM) ? NEWLINE_LF : NEWLINE_DEFAULT);
 }
 
 XMLWriter::~XMLWriter()
 {
-    delete _pConverter;
-    delete _pInEncoding;
-    if (_ownsOutEncoding)
-        delete _pOutEncoding;
+    // Only a call that threw can leave text behind, and the stream takes
+    // it then already; a stream that throws here is not the caller's
+    // concern any more.
+    try
+    {
+        flushBuffer();
+    }
+    catch (...)
+    {
+    }
 }
+
+// Hands the buffered text to the stream when a public call ends, also when
+// it throws, so the stream holds the same text after every call as if each
+// piece had gone to it directly. (On return checkStream has flushed
+// already, and a stream that throws is reported there.)
+class XMLWriter::BufferFlush
+{
+public:
+    explicit BufferFlush(XMLWriter& writer) : _writer(writer) {}
+    ~BufferFlush()
+    {
+        try
+        {
+            _writer.flushBuffer();
+        }
+        catch (...)
+        {
+        }
+    }
+    BufferFlush(const BufferFlush&) = delete;
+    BufferFlush& operator=(const BufferFlush&) = delete;
+
+private:
+    XMLWriter& _writer;
+};
 
 void XMLWriter::setNewLine(const std::string& newLine)
 {
@@ -313,6 +373,7 @@ void XMLWriter::setDocumentLocator(const Locator*) {}
 
 void XMLWriter::startDocument()
 {
+    BufferFlush flush(*this);
     if (_depth != -1)
         throw XMLException("Cannot start a document in another document");
     _inFragment = false;
@@ -324,13 +385,14 @@ void XMLWriter::startDocument()
     if (_options & WRITE_DECLARATION)
         writeXMLDeclaration();
     _contentWritten = true;
-    _namespaces.reset();
-    _namespaces.pushContext();
+    resetNamespaces();
+    pushNamespaceContext();
     checkStream();
 }
 
 void XMLWriter::endDocument()
 {
+    BufferFlush flush(*this);
     if (_depth > 0)
         throw XMLException("Not well-formed (at least one tag has no matching end tag)");
     if (_elementCount == 0)
@@ -338,6 +400,7 @@ void XMLWriter::endDocument()
     KIVO_ASSERT(!_unclosedStartTag);
     _elementCount = 0;
     _depth = -1;
+    flushBuffer();
     _pOut->flush();
     checkStream();
 }
@@ -351,17 +414,19 @@ void XMLWriter::startFragment()
     _elementCount = 0;
     _prefixCounter = 0;
     _contentWritten = true;
-    _namespaces.reset();
-    _namespaces.pushContext();
+    resetNamespaces();
+    pushNamespaceContext();
 }
 
 void XMLWriter::endFragment()
 {
+    BufferFlush flush(*this);
     if (_depth > 0)
         throw XMLException("Not well-formed (at least one tag has no matching end tag)");
     _inFragment = false;
     _elementCount = 0;
     _depth = -1;
+    flushBuffer();
     _pOut->flush();
     checkStream();
 }
@@ -376,12 +441,19 @@ void XMLWriter::startElement(const XMLString& namespaceURI, const XMLString& loc
 void XMLWriter::startElement(const XMLString& namespaceURI, const XMLString& localName,
                              const XMLString& qname, const Attributes& attributes)
 {
+    BufferFlush flush(*this);
     if (_depth == 0 && !_inFragment && _elementCount > 0)
         throw XMLException("Not well-formed. Second root element found", qname.empty() ? localName : qname);
     closeStartTag();
     prettyPrint();
     writeStartElement(namespaceURI, localName, qname, attributes);
-    _openElements.emplace_back(qname, namespaceURI, localName);
+    // The stack keeps its entries' storage from element to element.
+    // Siblings mostly share the name: compared before copied.
+    if (_openElementCount == _openElements.size())
+        _openElements.emplace_back(qname, namespaceURI, localName);
+    else if (!_openElements[_openElementCount].equals(qname, namespaceURI, localName))
+        _openElements[_openElementCount].assign(qname, namespaceURI, localName);
+    ++_openElementCount;
     _contentWritten = false;
     ++_depth;
     checkStream();
@@ -389,11 +461,12 @@ void XMLWriter::startElement(const XMLString& namespaceURI, const XMLString& loc
 
 void XMLWriter::endElement(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname)
 {
+    BufferFlush flush(*this);
     if (_depth < 1)
         throw XMLException("No unclosed tag");
-    if (!_openElements.back().looselyEquals(qname, namespaceURI, localName))
+    if (!_openElements[_openElementCount - 1].looselyEquals(qname, namespaceURI, localName))
         throw XMLException("End tag does not match start tag", qname.empty() ? localName : qname);
-    _openElements.pop_back();
+    --_openElementCount;
     --_depth;
     if (!_unclosedStartTag)
         prettyPrint();
@@ -414,16 +487,17 @@ void XMLWriter::emptyElement(const XMLString& namespaceURI, const XMLString& loc
 void XMLWriter::emptyElement(const XMLString& namespaceURI, const XMLString& localName,
                              const XMLString& qname, const Attributes& attributes)
 {
+    BufferFlush flush(*this);
     if (_depth == 0 && _elementCount > 0)
         throw XMLException("Not well-formed. Second root element found.");
     closeStartTag();
     prettyPrint();
     writeStartElement(namespaceURI, localName, qname, attributes);
-    _openTags.pop_back();
+    --_openTagCount;
     _contentWritten = false;
     write(MARKUP_SLASHGT);
     _unclosedStartTag = false;
-    _namespaces.popContext();
+    popNamespaceContext();
     checkStream();
 }
 
@@ -452,6 +526,7 @@ void XMLWriter::textElement(const XMLString& namespaceURI, const XMLString& loca
 
 void XMLWriter::characters(const XMLChar ch[], int start, int length)
 {
+    BufferFlush flush(*this);
     KIVO_ASSERT(start >= 0 && length >= 0);
     if (length == 0)
         return;
@@ -494,6 +569,7 @@ void XMLWriter::ignorableWhitespace(const XMLChar ch[], int start, int length)
 
 void XMLWriter::rawText(const XMLString& str)
 {
+    BufferFlush flush(*this);
     checkCharacters(str, false);
     closeStartTag();
     if (!str.empty())
@@ -504,6 +580,7 @@ void XMLWriter::rawText(const XMLString& str)
 
 void XMLWriter::processingInstruction(const XMLString& target, const XMLString& data)
 {
+    BufferFlush flush(*this);
     checkCharacters(target, true);
     checkCharacters(data, true);
     if (target.find("?>") != XMLString::npos || data.find("?>") != XMLString::npos ||
@@ -531,10 +608,10 @@ void XMLWriter::startPrefixMapping(const XMLString& prefix, const XMLString& nam
         return;
     if (!_contextPushed)
     {
-        _namespaces.pushContext();
+        pushNamespaceContext();
         _contextPushed = true;
     }
-    _namespaces.declarePrefix(prefix, namespaceURI);
+    declareNamespace(prefix, namespaceURI);
 }
 
 void XMLWriter::endPrefixMapping(const XMLString&) {}
@@ -543,6 +620,7 @@ void XMLWriter::skippedEntity(const XMLString&) {}
 
 void XMLWriter::startCDATA()
 {
+    BufferFlush flush(*this);
     if (_inCDATA)
         throw XMLException("Cannot nest CDATA sections");
     closeStartTag();
@@ -554,6 +632,7 @@ void XMLWriter::startCDATA()
 
 void XMLWriter::endCDATA()
 {
+    BufferFlush flush(*this);
     KIVO_ASSERT(_inCDATA);
     _inCDATA = false;
     write(MARKUP_END_CDATA);
@@ -562,6 +641,7 @@ void XMLWriter::endCDATA()
 
 void XMLWriter::comment(const XMLChar ch[], int start, int length)
 {
+    BufferFlush flush(*this);
     KIVO_ASSERT(start >= 0 && length >= 0);
     const XMLChar* begin = ch + start;
     const XMLChar* end = begin + length;
@@ -580,6 +660,7 @@ void XMLWriter::comment(const XMLChar ch[], int start, int length)
 
 void XMLWriter::startDTD(const XMLString& name, const XMLString& publicId, const XMLString& systemId)
 {
+    BufferFlush flush(*this);
     checkExternalId(publicId, systemId);
     write("<!DOCTYPE ");
     writeChecked(name);
@@ -590,6 +671,7 @@ void XMLWriter::startDTD(const XMLString& name, const XMLString& publicId, const
 
 void XMLWriter::endDTD()
 {
+    BufferFlush flush(*this);
     KIVO_ASSERT(_inDTD);
     if (_inInternalSubset)
     {
@@ -609,6 +691,7 @@ void XMLWriter::endEntity(const XMLString&) {}
 
 void XMLWriter::notationDecl(const XMLString& name, const XMLString* publicId, const XMLString* systemId)
 {
+    BufferFlush flush(*this);
     if (!_inDTD)
         throw XMLException("Notation declaration not within DTD");
     checkExternalId(publicId ? *publicId : XMLString(), systemId ? *systemId : XMLString());
@@ -623,6 +706,7 @@ void XMLWriter::notationDecl(const XMLString& name, const XMLString* publicId, c
 void XMLWriter::unparsedEntityDecl(const XMLString& name, const XMLString* publicId,
                                    const XMLString& systemId, const XMLString& notationName)
 {
+    BufferFlush flush(*this);
     if (!_inDTD)
         throw XMLException("Entity declaration not within DTD");
     checkExternalId(publicId ? *publicId : XMLString(), systemId);
@@ -655,7 +739,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
                                   const XMLString& qname, const Attributes& attributes)
 {
     if (!_contextPushed)
-        _namespaces.pushContext();
+        pushNamespaceContext();
     _contextPushed = false;
     ++_elementCount;
 
@@ -672,7 +756,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
         {
             isDeclaration[i] = 1;
             if (isLegalBinding(prefix, attributes.getValue(i)))
-                _namespaces.declarePrefix(prefix, attributes.getValue(i));
+                declareNamespace(prefix, attributes.getValue(i));
         }
     }
 
@@ -693,11 +777,21 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
         }
     }
 
-    XMLString tag;
+    // Built in the next entry of the stack of open tags, whose storage is
+    // reused; the entry counts once the tag is written.
+    if (_openTagCount == _openTags.size())
+        _openTags.emplace_back();
+    XMLString& tag = _openTags[_openTagCount];
     if (!localName.empty())
     {
         prefix = elementPrefix(namespaceURI, localName, qname, used);
-        tag = prefix.empty() ? localName : prefix + MARKUP_COLON + localName;
+        if (prefix.empty())
+        {
+            if (tag != localName)
+                tag = localName;
+        }
+        else
+            tag.assign(prefix).append(1, ':').append(localName);
     }
     else if (namespaceURI.empty() && localName.empty() && !qname.empty())
         tag = qname;
@@ -718,10 +812,14 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
     for (const XMLString& declaredPrefix : declared)
     {
         TagAttribute& attribute = addTagAttribute();
-        attribute.name = XMLNS;
-        if (!declaredPrefix.empty())
-            attribute.name.append(1, ':').append(declaredPrefix);
-        attribute.value = _namespaces.getURI(declaredPrefix);
+        if (declaredPrefix.empty())
+            attribute.pName = &XMLNS;
+        else
+        {
+            attribute.composedName.assign(XMLNS_COLON).append(declaredPrefix);
+            attribute.pName = nullptr;
+        }
+        attribute.pValue = &uriOf(declaredPrefix);
     }
     for (int i = 0; i < count; ++i)
     {
@@ -730,21 +828,25 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
         TagAttribute& attribute = addTagAttribute();
         const XMLString& attributeLocalName = attributes.getLocalName(i);
         if (attributeLocalName.empty())
-            attribute.name = attributes.getQName(i);
+            attribute.pName = &attributes.getQName(i);
         else if (attributePrefixes[i].empty())
-            attribute.name = attributeLocalName;
+            attribute.pName = &attributeLocalName;
         else
-            attribute.name.assign(attributePrefixes[i]).append(1, ':').append(attributeLocalName);
-        attribute.value = attributes.getValue(i);
+        {
+            attribute.composedName.assign(attributePrefixes[i]).append(1, ':').append(attributeLocalName);
+            attribute.pName = nullptr;
+        }
+        attribute.pValue = &attributes.getValue(i);
     }
     // Written in name order; of several under one name the last one given.
     std::vector<std::size_t>& order = _tagAttributeOrder;
     order.resize(tagAttributeCount);
     for (std::size_t i = 0; i < tagAttributeCount; ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [this](std::size_t a, std::size_t b)
-                     { return _tagAttributes[a].name < _tagAttributes[b].name; });
+    if (tagAttributeCount > 1)
+        std::stable_sort(order.begin(), order.end(),
+                         [this](std::size_t a, std::size_t b)
+                         { return _tagAttributes[a].name() < _tagAttributes[b].name(); });
 
     write(MARKUP_LT);
     writeChecked(tag);
@@ -752,7 +854,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
     for (std::size_t k = 0; k < tagAttributeCount; ++k)
     {
         const TagAttribute& attribute = _tagAttributes[order[k]];
-        if (k + 1 < tagAttributeCount && _tagAttributes[order[k + 1]].name == attribute.name)
+        if (k + 1 < tagAttributeCount && _tagAttributes[order[k + 1]].name() == attribute.name())
             continue;
         if (attributeLines)
         {
@@ -761,13 +863,14 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
         }
         else
             write(MARKUP_SPACE);
-        writeChecked(attribute.name);
+        writeChecked(attribute.name());
         write(MARKUP_EQQUOT);
-        writeEscaped(attribute.value.data(), attribute.value.data() + attribute.value.size(), true);
+        const XMLString& value = *attribute.pValue;
+        writeEscaped(value.data(), value.data() + value.size(), true);
         write(MARKUP_QUOTENC);
     }
     _unclosedStartTag = true;
-    _openTags.push_back(tag);
+    ++_openTagCount;
 }
 
 void XMLWriter::writeEndElement(const XMLString&, const XMLString&, const XMLString&)
@@ -781,11 +884,11 @@ void XMLWriter::writeEndElement(const XMLString&, const XMLString&, const XMLStr
     {
         closeStartTag();
         write(MARKUP_LTSLASH);
-        write(_openTags.back());
+        write(_openTags[_openTagCount - 1]);
         write(MARKUP_GT);
     }
-    _openTags.pop_back();
-    _namespaces.popContext();
+    --_openTagCount;
+    popNamespaceContext();
 }
 
 XMLString XMLWriter::elementPrefix(const XMLString& namespaceURI, const XMLString& localName,
@@ -810,7 +913,7 @@ XMLString XMLWriter::elementPrefix(const XMLString& namespaceURI, const XMLStrin
     {
         // Whatever getPrefix finds is checked, since an inner declaration may
         // have rebound it.
-        const XMLString& found = _namespaces.getPrefix(namespaceURI);
+        const XMLString& found = prefixOf(namespaceURI);
         if (isBound(found, namespaceURI))
             return found;
     }
@@ -830,7 +933,7 @@ XMLString XMLWriter::attributePrefix(const XMLString& namespaceURI, const XMLStr
     XMLString prefix = Name::prefix(qname);
     if (!prefix.empty() && (isBound(prefix, namespaceURI) || bindPrefix(prefix, namespaceURI, used)))
         return prefix;
-    const XMLString& found = _namespaces.getPrefix(namespaceURI);
+    const XMLString& found = prefixOf(namespaceURI);
     if (!found.empty() && isBound(found, namespaceURI))
         return found;
     if (findBoundPrefix(namespaceURI, false, prefix))
@@ -845,7 +948,7 @@ bool XMLWriter::bindPrefix(const XMLString& prefix, const XMLString& namespaceUR
         return false;
     if (!isLegalBinding(prefix, namespaceURI))
         return false;
-    return _namespaces.declarePrefix(prefix, namespaceURI);
+    return declareNamespace(prefix, namespaceURI);
 }
 
 bool XMLWriter::findBoundPrefix(const XMLString& namespaceURI, bool allowDefault, XMLString& prefix) const
@@ -877,14 +980,84 @@ XMLString XMLWriter::generatePrefix(const XMLString& namespaceURI)
         // Skip numbers the document already uses as prefixes; each round
         // takes a new number, so this ends.
         XMLString prefix = uniquePrefix();
-        if (_namespaces.getURI(prefix).empty() && _namespaces.declarePrefix(prefix, namespaceURI))
+        if (uriOf(prefix).empty() && declareNamespace(prefix, namespaceURI))
             return prefix;
     }
 }
 
+// Answers stay valid while the bindings do: they point into the namespace
+// support's maps, whose nodes survive until their binding goes (maps move
+// their nodes along when the vector of contexts grows).
+static_assert(std::is_nothrow_move_constructible<std::map<XMLString, XMLString>>::value,
+              "a context's bindings keep their addresses when the contexts grow");
+
+void XMLWriter::pushNamespaceContext()
+{
+    _namespaces.pushContext();
+    _contextBinds.push_back(0);
+}
+
+void XMLWriter::popNamespaceContext()
+{
+    _namespaces.popContext();
+    // Popping a context this writer did not push (the base one) forgets too.
+    if (_contextBinds.empty() || _contextBinds.back())
+        forgetLookups();
+    if (!_contextBinds.empty())
+        _contextBinds.pop_back();
+}
+
+bool XMLWriter::declareNamespace(const XMLString& prefix, const XMLString& namespaceURI)
+{
+    forgetLookups();
+    if (!_contextBinds.empty())
+        _contextBinds.back() = 1;
+    return _namespaces.declarePrefix(prefix, namespaceURI);
+}
+
+void XMLWriter::resetNamespaces()
+{
+    _namespaces.reset();
+    _contextBinds.clear();
+    forgetLookups();
+}
+
+void XMLWriter::forgetLookups() const
+{
+    for (URILookup& lookup : _uriLookups)
+        lookup.pURI = nullptr;
+    _pLastPrefix = nullptr;
+}
+
+const XMLString& XMLWriter::uriOf(const XMLString& prefix) const
+{
+    for (const URILookup& lookup : _uriLookups)
+    {
+        if (lookup.pURI && lookup.prefix == prefix)
+            return *lookup.pURI;
+    }
+    // A few prefixes take turns (the default one, "xml" of xml:lang, ...):
+    // the oldest answer makes room.
+    URILookup& lookup = _uriLookups[_nextURILookup];
+    _nextURILookup = (_nextURILookup + 1) % _uriLookups.size();
+    lookup.pURI = &_namespaces.getURI(prefix);
+    lookup.prefix = prefix;
+    return *lookup.pURI;
+}
+
+const XMLString& XMLWriter::prefixOf(const XMLString& namespaceURI) const
+{
+    if (!_pLastPrefix || namespaceURI != _lastURIAsked)
+    {
+        _pLastPrefix = &_namespaces.getPrefix(namespaceURI);
+        _lastURIAsked = namespaceURI;
+    }
+    return *_pLastPrefix;
+}
+
 bool XMLWriter::isBound(const XMLString& prefix, const XMLString& namespaceURI) const
 {
-    return _namespaces.getURI(prefix) == namespaceURI;
+    return uriOf(prefix) == namespaceURI;
 }
 
 void XMLWriter::closeStartTag()
@@ -935,8 +1108,27 @@ void XMLWriter::writeEscaped(const XMLChar* begin, const XMLChar* end, bool attr
     const EscapeTable& table = attributeValue ? attributeTable() : textTable();
     const XMLChar* run = begin;
     const XMLChar* p = begin;
+    // Eight bytes at a time while none needs a look (nothing to escape or
+    // check: no control character, no byte of a longer sequence). Where a
+    // word fails, the bytes after it go one by one for a while, longer
+    // after every failure in a row, so that text full of such bytes does
+    // not pay for the words.
+    const XMLChar* wordsFrom = begin;
+    std::ptrdiff_t backOff = 16;
     while (p < end)
     {
+        if (p >= wordsFrom && end - p >= 8)
+        {
+            if (isPlainWord(p))
+            {
+                p += 8;
+                backOff = 16;
+                continue;
+            }
+            wordsFrom = p + backOff;
+            if (backOff < 256)
+                backOff *= 2;
+        }
         unsigned char c = static_cast<unsigned char>(*p);
         switch (table.cls[c])
         {
@@ -945,7 +1137,7 @@ void XMLWriter::writeEscaped(const XMLChar* begin, const XMLChar* end, bool attr
             break;
         case BYTE_ESCAPE:
             write(run, p);
-            write(table.entity[c]);
+            write(table.entity[c], std::size_t(table.entityLength[c]));
             run = ++p;
             break;
         case BYTE_INVALID:
@@ -1013,27 +1205,38 @@ void XMLWriter::openInternalSubset()
     }
 }
 
-void XMLWriter::write(const XMLChar* begin, const XMLChar* end)
-{
-    write(begin, static_cast<std::streamsize>(end - begin));
-}
-
-void XMLWriter::write(const XMLString& str)
-{
-    write(str.data(), static_cast<std::streamsize>(str.size()));
-}
-
 void XMLWriter::write(const char* str)
 {
-    write(str, static_cast<std::streamsize>(std::strlen(str)));
+    write(str, std::strlen(str));
 }
 
-void XMLWriter::write(const XMLChar* data, std::streamsize length)
+void XMLWriter::writeLarge(const XMLChar* data, std::size_t length)
 {
-    // Straight into the stream buffer: the writer makes many small writes,
-    // and a stream's per-call sentry would cost more than the copying. A
-    // short write marks the stream bad, as the stream itself would.
-    if (length <= 0 || !_pOut->good())
+    flushBuffer();
+    if (length < BUFFER_SIZE)
+    {
+        std::memcpy(_pBuffer.get(), data, length);
+        _buffered = length;
+    }
+    else
+        writeThrough(data, static_cast<std::streamsize>(length));
+}
+
+void XMLWriter::flushBuffer()
+{
+    if (_buffered == 0)
+        return;
+    const std::streamsize length = static_cast<std::streamsize>(_buffered);
+    _buffered = 0;
+    writeThrough(_pBuffer.get(), length);
+}
+
+void XMLWriter::writeThrough(const XMLChar* data, std::streamsize length)
+{
+    // Straight into the stream buffer: a stream's per-call sentry costs
+    // more than it gives here. A short write marks the stream bad, as the
+    // stream itself would, and nothing more is written to it.
+    if (!_pOut->good())
         return;
     std::streambuf* pBuffer = _pOut->rdbuf();
     if (!pBuffer || pBuffer->sputn(data, length) != length)
@@ -1042,13 +1245,14 @@ void XMLWriter::write(const XMLChar* data, std::streamsize length)
 
 void XMLWriter::writeChecked(const XMLString& str)
 {
-    if (_pOut != _pConverter)
+    if (_pOut != _pConverter.get())
         checkCharacters(str, false);
     write(str);
 }
 
 void XMLWriter::checkStream()
 {
+    flushBuffer();
     if (!_str)
         throw XMLException("Cannot write to the output stream");
     // The target is fine, so the converter refused its input.

@@ -126,6 +126,31 @@ TEST(DOMBuilderTest, KeepsAttributesAndNamespaceDeclarationsInOrder)
     EXPECT_EQ(pChild->namespaceURI(), "urn:d");
 }
 
+TEST(DOMBuilderTest, ElementLocalNamesFollowTheQualifiedName)
+{
+    // A reader's local name that is not the end of the qualified name does
+    // not win over it; one that is names the element as it is.
+    ScriptedReader reader;
+    reader.setScript(
+        [](ScriptedReader& r)
+        {
+            AttributesImpl none;
+            r.content()->startElement("urn:p", "other", "p:a", none);
+            r.content()->startElement("urn:p", "b", "p:b", none);
+            r.content()->endElement("urn:p", "b", "p:b");
+            r.content()->startElement("urn:p", "c", "x:y:c", none);
+            r.content()->endElement("urn:p", "c", "x:y:c");
+            r.content()->endElement("urn:p", "other", "p:a");
+        });
+    DOMBuilder builder(reader);
+    Ref<Document> doc(builder.parseMemoryNP("", 0));
+    Element* pRoot = doc->documentElement();
+    EXPECT_EQ(pRoot->localName(), "a");
+    EXPECT_EQ(pRoot->firstChild()->localName(), "b");
+    EXPECT_EQ(pRoot->lastChild()->localName(), "y:c");
+    EXPECT_EQ(pRoot->lastChild()->nodeName(), "x:y:c");
+}
+
 TEST(DOMBuilderTest, WithoutNamespacesNamesAreQualifiedNamesOnly)
 {
     ScriptedReader reader;

@@ -139,4 +139,42 @@ TEST(DOMParserTest, HandsTheCallersResolverBackAfterAFilteredParse)
     EXPECT_EQ(resolver.releases, 3);
 }
 
+TEST(DOMParserTest, NodesOutliveTheirDocumentAndParsesNest)
+{
+    // A resolver that parses a document of its own while the outer parse
+    // runs; that document and a subtree taken out of the outer one are used
+    // after the outer document is gone (the sanitizers watch the memory).
+    class ParsingResolver : public MemoryResolver
+    {
+    public:
+        InputSource* resolveEntity(const XMLString* publicId, const XMLString& systemId) override
+        {
+            DOMParser inner;
+            innerDocument = inner.parseString("<inner a='1'>made during the outer parse</inner>");
+            return MemoryResolver::resolveEntity(publicId, systemId);
+        }
+        Ref<Document> innerDocument;
+    } resolver;
+    // Names live in the pool, which the parser keeps here beyond the
+    // document.
+    NamePool* pPool = new NamePool;
+    DOMParser parser(pPool);
+    pPool->release();
+    parser.setFeature(XMLReader::FEATURE_EXTERNAL_GENERAL_ENTITIES, true);
+    parser.setEntityResolver(&resolver);
+    Ref<Document> doc(parser.parseString(
+        "<!DOCTYPE r [<!ENTITY e SYSTEM 'e.xml'>]><r><b c='1'>kept<d/></b>&e;<after/></r>"));
+    Element* pRoot = doc->documentElement();
+    Node* pKept = pRoot->firstChild();
+    pKept->duplicate();
+    pRoot->removeChild(pKept);
+    EXPECT_EQ(dump(doc), "r(x('from the resolver),after)");
+    doc = nullptr;
+    EXPECT_EQ(dump(pKept), "b[c=1]('kept,d)");
+    EXPECT_EQ(static_cast<Element*>(pKept)->getAttribute("c"), "1");
+    pKept->release();
+    ASSERT_TRUE(resolver.innerDocument);
+    EXPECT_EQ(dump(resolver.innerDocument), "inner[a=1]('made during the outer parse)");
+}
+
 } // namespace

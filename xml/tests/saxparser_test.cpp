@@ -358,6 +358,35 @@ TEST_F(SAXParserTest, LexicalDTDAndDeclarationEvents)
               (Events{"locator", "startDocument", "start(,r,)", "text:x", "end(,r,)", "endDocument"}));
 }
 
+TEST_F(SAXParserTest, LexicalHandlerSetDuringTheParse)
+{
+    // Elements "on" and "off" set and clear the lexical handler: only the
+    // comments and CDATA markers in between are reported.
+    class Switcher : public Recorder
+    {
+    public:
+        explicit Switcher(SAXParser& parser) : _parser(parser) {}
+        void startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                          const Attributes& attributes) override
+        {
+            Recorder::startElement(uri, localName, qname, attributes);
+            if (localName == "on")
+                _parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<LexicalHandler*>(this));
+            else if (localName == "off")
+                _parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, nullptr);
+        }
+
+    private:
+        SAXParser& _parser;
+    } switcher(parser);
+    parser.setContentHandler(&switcher);
+    EXPECT_EQ(
+        parseString("<r><!--a--><![CDATA[1]]><on/><!--b--><![CDATA[2]]><off/><!--c--><![CDATA[3]]></r>"), "");
+    EXPECT_EQ(switcher.events, (Events{"locator", "startDocument", "start(,r,)", "text:1", "start(,on,)",
+                                       "end(,on,)", "comment:b", "cdata", "text:2", "endCDATA",
+                                       "start(,off,)", "end(,off,)", "text:3", "end(,r,)", "endDocument"}));
+}
+
 TEST_F(SAXParserTest, EmptyInputHasNoElement)
 {
     std::istringstream empty;

@@ -125,6 +125,47 @@ TEST(XMLWriterTest, EscapesTextAndAttributeValues)
                                    });
         EXPECT_EQ(doc, "<e a=\"" + row.attribute + "\">" + row.text + "</e>");
     }
+
+    // Long runs are scanned a word at a time: each piece at every place in
+    // a run gives the same text, and a refused character is still found.
+    const std::string run = "abcdefghijklmnopqrst";
+    for (const Row& piece : std::vector<Row>{{"&", "&amp;", "&amp;"},
+                                             {"<", "&lt;", "&lt;"},
+                                             {">", "&gt;", "&gt;"},
+                                             {"\"", "&quot;", "&quot;"},
+                                             {"'", "&apos;", "&apos;"},
+                                             {"\t", "\t", "&#x9;"},
+                                             {"\n", "\n", "&#xA;"},
+                                             {" ~\x7F", " ~\x7F", " ~\x7F"},
+                                             {"\xC3\xBC", "\xC3\xBC", "\xC3\xBC"}})
+    {
+        for (std::size_t i = 0; i <= run.size(); ++i)
+        {
+            const std::string input = run.substr(0, i) + piece.input + run.substr(i);
+            // Checked against the expected text only: the table above has
+            // the reader's view of each piece.
+            std::string doc = writeWith(0,
+                                        [&](XMLWriter& w)
+                                        {
+                                            w.startDocument();
+                                            w.startElement("", "", "e", attrs({{"", "", "a", input}}));
+                                            text(w, input);
+                                            w.endElement("", "", "e");
+                                            w.endDocument();
+                                        });
+            EXPECT_EQ(doc, "<e a=\"" + run.substr(0, i) + piece.attribute + run.substr(i) + "\">" +
+                               run.substr(0, i) + piece.text + run.substr(i) + "</e>")
+                << i;
+        }
+    }
+    for (std::size_t i = 0; i <= run.size(); ++i)
+    {
+        std::ostringstream out;
+        XMLWriter w(out, 0);
+        w.startDocument();
+        w.startElement("", "", "e");
+        EXPECT_THROW(text(w, run.substr(0, i) + "\x01" + run.substr(i)), XMLException) << i;
+    }
 }
 
 TEST(XMLWriterTest, RefusesTextThatCannotBeWrittenWellFormed)
@@ -455,6 +496,46 @@ TEST(XMLWriterTest, DocumentsAndFragmentsCanFollowEachOther)
     w.endFragment();
     w.startDocument();
     EXPECT_EQ(out.str(), "<a/><b/><c/><d/>");
+}
+
+TEST(XMLWriterTest, TheStreamHoldsEachCallsTextWhenTheCallReturns)
+{
+    // Long and short pieces, escaped and plain, in order, with the stream
+    // looked at between calls as a caller writing around the writer would.
+    std::ostringstream out;
+    XMLWriter w(out, 0);
+    w.startDocument();
+    w.startElement("", "", "e", attrs({{"", "", "a", std::string(5000, 'v') + "&"}}));
+    EXPECT_EQ(out.str(), "<e a=\"" + std::string(5000, 'v') + "&amp;\"");
+    out << "[caller]";
+    const std::string text = std::string(3000, 'x') + "<" + std::string(9000, 'y');
+    w.characters(text);
+    w.endElement("", "", "e");
+    EXPECT_EQ(out.str(), "<e a=\"" + std::string(5000, 'v') + "&amp;\"[caller]>" + std::string(3000, 'x') +
+                             "&lt;" + std::string(9000, 'y') + "</e>");
+}
+
+TEST(XMLWriterTest, PrefixesFollowBindingsAsContextsOpenAndClose)
+{
+    // A prefix rebound in a child and the child's namespace looked up again
+    // after it closed: neither may keep the answer from inside the child.
+    const std::string written = writeWith(0,
+                                          [](XMLWriter& w)
+                                          {
+                                              w.startDocument();
+                                              w.startPrefixMapping("p", "urn:a");
+                                              w.startElement("urn:a", "r", "p:r");
+                                              w.startPrefixMapping("p", "urn:b");
+                                              w.emptyElement("urn:b", "c", "p:c");
+                                              w.emptyElement("urn:a", "d", "p:d");
+                                              w.emptyElement("urn:b", "e", "");
+                                              w.emptyElement("urn:a", "f", "");
+                                              w.endElement("urn:a", "r", "p:r");
+                                              w.endDocument();
+                                          });
+    EXPECT_EQ(
+        written,
+        "<p:r xmlns:p=\"urn:a\"><p:c xmlns:p=\"urn:b\"/><p:d/><ns1:e xmlns:ns1=\"urn:b\"/><p:f/></p:r>");
 }
 
 TEST(XMLWriterTest, KeepsAStartTagOpenUntilContentArrives)

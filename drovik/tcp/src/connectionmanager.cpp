@@ -3,6 +3,9 @@
 #include "kivo/exception.h"
 #include "kivo/thread.h"
 
+#include <chrono>
+#include <mutex>
+
 namespace Kivo
 {
 namespace Drovik
@@ -15,6 +18,11 @@ namespace
 
 const Kivo::Timespan::TimeDiff DEFAULT_IDLE_TIMEOUT = 60 * Kivo::Timespan::SECONDS;
 const long PENDING_WAIT_MS = 100;
+// How long the destructor lets closed server connections end by themselves,
+// and then how long aborted ones, before it gives up on them (so that a
+// handler stuck for good cannot hold the program at exit).
+const long SERVED_CLOSE_WAIT_MS = 2000;
+const long SERVED_ABORT_WAIT_MS = 5000;
 const Kivo::Timespan::TimeDiff DEFAULT_HANDSHAKE_TIMEOUT = 4 * Kivo::Timespan::SECONDS;
 
 Kivo::Net::SocketAddress keyOf(const Kivo::URI& uri)
@@ -44,6 +52,14 @@ ConnectionManager::~ConnectionManager()
     }
     catch (...)
     {
+    }
+    std::unique_lock<Kivo::FastMutex> lock(_mutex);
+    const auto ended = [this] { return _served.empty(); };
+    if (!_servedEnded.wait_for(lock, std::chrono::milliseconds(SERVED_CLOSE_WAIT_MS), ended))
+    {
+        for (auto& entry : _served)
+            entry.second->abort();
+        _servedEnded.wait_for(lock, std::chrono::milliseconds(SERVED_ABORT_WAIT_MS), ended);
     }
 }
 
@@ -120,6 +136,7 @@ void ConnectionManager::registerConnection(Connection::Ptr pConnection)
     if (it != _connections.end())
         it->second->abort();
     _connections[key] = pConnection;
+    _served[pConnection.get()] = pConnection;
     pConnection->setIdleTimeout(getIdleTimeout());
 }
 
@@ -134,6 +151,9 @@ void ConnectionManager::unregisterConnection(Connection::Ptr pConnection)
             break;
         }
     }
+    // Notified under the lock: the destructor may go ahead once it is free.
+    if (_served.erase(pConnection.get()) != 0)
+        _servedEnded.notify_all();
 }
 
 void ConnectionManager::shutdown()

@@ -48,10 +48,12 @@ void ServerConnection::run()
     {
         _logger.log(exc);
     }
-    manager.unregisterConnection(pConnection);
     pConnection->popFrameHandler(pRequestHandler);
     pConnection->popFrameHandler(pSubscriptionHandler);
     _logger.debug("ServerConnection done.");
+    // Last: the manager's destructor waits for this, and what it guards
+    // (the manager, the program's loggers) may go as soon as it returns.
+    manager.unregisterConnection(pConnection);
 }
 
 ServerConnectionFactory::ServerConnectionFactory(Kivo::AutoPtr<Listener> pListener) : _pListener(pListener) {}

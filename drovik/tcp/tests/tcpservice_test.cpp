@@ -573,3 +573,25 @@ TEST_F(TCPTransportFrameTest, EventNamesItsSubscriptionAndSilentPeerTimesOut)
     // with "#" and the subscription number.
     EXPECT_NE(frames[0].payload.find("calc1#7"), std::string::npos);
 }
+
+TEST(TCPConnectionManagerTest, DestructorWaitsForTheServerConnectionsFiledThere)
+{
+    // One manager for both ends: shutting it down closes the client's
+    // connection and the server's, which then still says goodbye.
+    Kivo::ThreadPool pool{"both", 2, 8};
+    auto pManager = std::make_unique<TCP::ConnectionManager>(pool);
+    auto pServed = std::make_unique<ServedCalculator>(*pManager, *pManager);
+    AutoPtr<TCP::Listener> pListener = pServed->pListener;
+    {
+        AutoPtr<CalculatorProxy> pProxy = new CalculatorProxy("calc1");
+        pProxy->drovik__connect(TCP::Transport::PROTOCOL, pServed->uri);
+        EXPECT_EQ(5, pProxy->add(2, 3));
+    }
+    pServed.reset();
+    pManager->shutdown();
+    pManager.reset();
+    // Each server connection counts the listener until its very end, and
+    // must have been done with the manager before it went.
+    EXPECT_TRUE(waitUntil([&] { return pListener->referenceCount() == 1; }));
+    pool.joinAll();
+}

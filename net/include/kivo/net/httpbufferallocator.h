@@ -12,7 +12,9 @@ namespace Net
 // stream buffers of the HTTP streams): blocks of BUFFER_SIZE bytes from one
 // process-wide pool that keeps 16 blocks ready from program start and takes
 // returned blocks back for reuse, so that a busy server does not go to the
-// heap for each request.
+// heap for each request. Each thread keeps a few blocks of its own in
+// front of the pool, so that the threads of a busy server do not meet at
+// the pool's lock several times a request.
 class HTTPBufferAllocator
 {
 public:

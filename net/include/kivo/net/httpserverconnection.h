@@ -8,6 +8,7 @@
 #include "kivo/net/tcpserverconnection.h"
 
 #include <atomic>
+#include <memory>
 
 namespace Kivo
 {
@@ -20,7 +21,10 @@ class HTTPServerSession;
 // through a handler from the factory; answers malformed requests and
 // bodies (400), requests without a handler (501) and failing handlers (500),
 // sends the response a handler left unsent, and keeps the connection open as
-// long as client, parameters and handler agree.
+// long as client, parameters and handler agree. Between requests, and while
+// a request head is still incomplete, the connection waits for input
+// without holding a worker (TCPServerConnection::resumeOnInput); run() goes
+// on where it left off.
 class HTTPServerConnection : public TCPServerConnection
 {
 public:
@@ -30,7 +34,8 @@ public:
                          HTTPRequestHandlerFactory::Ptr pFactory);
     ~HTTPServerConnection() override;
 
-    // The request loop.
+    // The request loop, up to the end of the connection or the next wait
+    // for input.
     void run() override;
 
 protected:
@@ -42,6 +47,9 @@ protected:
     void sendErrorResponse(HTTPServerSession& session, HTTPResponse::HTTPStatus status);
 
 private:
+    // Reads, handles and answers one request whose head is buffered; false
+    // when there was no request after all.
+    bool serveRequest(HTTPServerSession& session);
     // Wakes the connection thread wherever it blocks on the socket. The
     // descriptor itself is closed by the connection thread only, so no other
     // thread ever acts on a descriptor number that may have been reused.
@@ -58,6 +66,9 @@ private:
     // Orders shutdownSocket against closeSocket.
     FastMutex _socketMutex;
     bool _socketClosed;
+    // Made by the first run; kept while the connection waits for input.
+    std::unique_ptr<HTTPServerSession> _pSession;
+    bool _waitingForInput;
 };
 
 } // namespace Net

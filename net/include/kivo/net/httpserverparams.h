@@ -45,20 +45,23 @@ public:
     void setMaxKeepAliveRequests(int maxKeepAliveRequests);
     int getMaxKeepAliveRequests() const;
 
-    // How long an idle persistent connection waits for its next request.
+    // How long an idle persistent connection waits for its next request;
+    // it waits without holding a worker.
     void setKeepAliveTimeout(const Timespan& timeout);
     const Timespan& getKeepAliveTimeout() const;
 
     // The most time a whole request line and header may take to arrive,
     // counted from the moment a worker takes a new connection or a further
     // request begins to arrive; 10 s by default. A client that trickles its
-    // header in cannot hold a worker longer than this.
+    // header in holds no worker while it does, and loses its connection at
+    // this deadline.
     void setRequestHeadTimeout(const Timespan& timeout);
     const Timespan& getRequestHeadTimeout() const;
 
     // How long a connection waits for a client to take more of an answer:
     // a client that reads nothing for this long loses its connection; 30 s
-    // by default, 0 waits without end.
+    // by default, 0 waits without end. While other connections wait for a
+    // worker, 2 s without progress are enough.
     void setSendTimeout(const Timespan& timeout);
     const Timespan& getSendTimeout() const;
 

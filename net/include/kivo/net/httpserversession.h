@@ -16,33 +16,52 @@ namespace Net
 // The server end of one HTTP connection: decides whether another request
 // follows, within the server's timeouts and its limit of requests per
 // connection. A request line and header must arrive within the request
-// head timeout. While other connections wait for a worker (as told by
-// giveWayWhen), the connection does not keep its worker for nothing: it is
-// not kept alive after the current request, and one idle between requests
-// ends at once. A request that has begun (or a new connection's first one)
-// is waited for within the head deadline: clients slow to send what they
-// have are not cut short.
+// head timeout, counted from the start of the connection for the first
+// request and from the first byte of a later one; between requests the
+// connection waits at most the keep-alive timeout. nextRequest() tells,
+// without waiting, whether a head is there, so that a connection can wait
+// for the rest without a thread.
 class HTTPServerSession : public HTTPSession
 {
 public:
+    enum RequestState
+    {
+        REQUEST_READY,    // a whole head is buffered (or as much as fits)
+        REQUEST_AWAITED,  // more input is needed, within awaitTime()
+        NO_MORE_REQUESTS, // the connection ends: closed, timed out or done
+    };
+
     // Keep-alive as the parameters allow; the socket receives with the
     // parameters' timeout.
     HTTPServerSession(const StreamSocket& socket, HTTPServerParams::Ptr pParams);
     ~HTTPServerSession() override;
 
-    // How to tell whether other connections wait for a worker.
+    // How to tell whether other connections wait for a worker: while they
+    // do, a client that takes none of an answer for 2 seconds loses its
+    // connection before the send timeout, so that clients that stop reading
+    // cannot hold every worker.
     void giveWayWhen(std::function<bool()> othersWaiting);
+
     // Ends the deadline of the request head, once it has been read.
     void requestHeadReceived();
 
-    // Whether a request arrives: the first within the timeout, later ones
-    // only while keep-alive is on and the request limit not reached, and
-    // then within the keep-alive timeout (at once when one is buffered).
+    // Takes what input is there, without waiting, and tells whether the next
+    // request can be read: the first within the head timeout, later ones
+    // only while keep-alive is on and the request limit is not reached.
+    // Right after an answer only what is buffered counts (the client is
+    // seldom that quick, and a wait finds out cheaper than a look); with
+    // inputSignalled, a wait has just said that input is there.
+    RequestState nextRequest(bool inputSignalled = false);
+    // While a request is awaited: how long input may still take to come.
+    Timespan awaitTime() const;
+
+    // Whether a request arrives, waiting for it as nextRequest() allows.
     bool hasMoreRequests();
     // Whether the request limit allows a further request after this one,
-    // and no other connection is waiting for a worker.
+    // and no answer failed to go out.
     bool canKeepAlive() const;
 
+    // The addresses of the connection, asked of the system once.
     SocketAddress clientAddress();
     SocketAddress serverAddress();
 
@@ -50,19 +69,14 @@ protected:
     // While a head is awaited: waits for input until the head's deadline;
     // TimeoutException when none comes.
     void beforeReceive() override;
-    // Waits at most the send timeout for the client to take data;
-    // TimeoutException when it does not.
-    void beforeSend() override;
+    // Sends within the send timeout (TimeoutException when the client takes
+    // nothing for that long), or less while others wait for a worker.
+    int write(const char* buffer, std::streamsize length) override;
 
 private:
-    // Starts the deadline of a request head.
-    void beginRequestHead();
-    // Whether input arrives within timeout; given up at once when others
-    // wait for a worker and none is there.
-    bool awaitInputGivingWay(const Timespan& timeout);
-    bool othersWaiting() const;
-
     bool _firstRequest;
+    // Between nextRequest() calls that wait for the same request.
+    bool _awaiting;
     Timespan _keepAliveTimeout;
     // Requests still allowed; negative after the first request means no
     // limit.
@@ -71,7 +85,14 @@ private:
     Timespan _sendTimeout;
     // Monotonic, in microseconds; 0 while no head is awaited.
     Timestamp::TimeVal _headDeadline;
+    // Monotonic, in microseconds: the end of the wait for a next request
+    // whose first byte has not come; 0 otherwise.
+    Timestamp::TimeVal _idleDeadline;
     std::function<bool()> _othersWaiting;
+    SocketAddress _clientAddress;
+    SocketAddress _serverAddress;
+    bool _addressesKnown;
+    bool _sendFailed;
 };
 
 } // namespace Net

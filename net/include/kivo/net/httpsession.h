@@ -87,6 +87,14 @@ protected:
     int buffered() const;
     // Drops what is left in the buffer and receives once into it.
     void refill();
+    // Moves the unread bytes to the front of the buffer and adds what the
+    // socket holds now, without waiting: the bytes added, 0 when the peer has
+    // closed, -1 when nothing is waiting or the buffer is full. knownReadable
+    // skips the look whether anything is waiting (a wait just said so).
+    int receiveWaiting(bool knownReadable = false);
+    // Whether the unread bytes hold the end of a message head (an empty
+    // line), or fill the buffer so that no more can be added.
+    bool headBuffered() const;
     // Connects within the timeout, then receives with it, with TCP_NODELAY
     // on; drops any input buffered from an earlier connection.
     virtual void connect(const SocketAddress& address);

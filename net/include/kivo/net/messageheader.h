@@ -72,6 +72,10 @@ public:
 protected:
     // Throws MessageException when text holds CR or LF; what names the element.
     static void checkNoLineBreak(const std::string& text, const std::string& what);
+    // checkNoLineBreak for every field name and value, as write() does before
+    // it writes anything: a message can check its whole head first and then
+    // write it straight to the stream.
+    void checkFields() const;
 
 private:
     int _fieldLimit;

@@ -9,6 +9,7 @@
 #include "kivo/threadpool.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 namespace Kivo
@@ -29,7 +30,8 @@ public:
               TCPServerParams::Ptr pParams = nullptr);
     TCPServer(TCPServerConnectionFactory::Ptr pFactory, ThreadPool& threadPool, const ServerSocket& socket,
               TCPServerParams::Ptr pParams = nullptr);
-    // Stops the server; workers still serving a connection are not waited for.
+    // Stops the server and waits for the workers that serve no connection
+    // to end; workers still serving a connection are not waited for.
     ~TCPServer() override;
 
     // Starts the accept thread; the server must be stopped.
@@ -58,7 +60,7 @@ private:
     TCPServer& operator=(const TCPServer&) = delete;
 
     ServerSocket _socket;
-    TCPServerDispatcher* _pDispatcher;
+    std::shared_ptr<TCPServerDispatcher> _pDispatcher;
     Thread _thread;
     // Written by the controlling thread, read by the accept thread.
     std::atomic<bool> _stopped;

@@ -9,70 +9,130 @@
 #include "kivo/runnable.h"
 #include "kivo/threadpool.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 namespace Kivo
 {
 namespace Net
 {
 
+class TCPServerPoller;
+
 // Queues accepted connections and serves them on pool threads. Workers are
 // started only when none is waiting, up to max threads, and keep taking
-// connections until they have been idle while others run. Reference counted:
-// the server and every worker hold a reference.
-class TCPServerDispatcher : public Runnable
+// connections until they have been idle while others run. A connection that
+// waits for its client to send more (TCPServerConnection::resumeOnInput)
+// waits in the dispatcher's poller, without a worker, and is queued again
+// once input arrives.
+//
+// Owned through std::shared_ptr (make it with std::make_shared): the server
+// and every worker hold a reference, so the last of them to go deletes it.
+class TCPServerDispatcher : public Runnable, public std::enable_shared_from_this<TCPServerDispatcher>
 {
 public:
     // Missing parameters get the defaults; max threads 0 becomes the pool's
     // capacity (in the parameter object shared with the caller).
     TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactory, ThreadPool& threadPool,
                         TCPServerParams::Ptr pParams);
-
-    void duplicate();
-    // Deletes the dispatcher when the last reference is given back.
-    void release();
+    // Stops the poller, deleting the connections waiting in it.
+    ~TCPServerDispatcher() override;
 
     // The worker loop.
     void run() override;
 
-    // Queues the connection, or refuses it (closing it) when the queue is full.
+    // Queues the connection, or refuses it (closing it) when max queued new
+    // connections still wait after a grace of a second. Connections waiting
+    // in the poller, and those queued again after it, do not count: they
+    // were accepted before.
     void enqueue(const StreamSocket& socket);
-    // Drops the queued connections and wakes every waiting worker; does not
-    // wait for workers that are serving a connection.
+    // Drops the queued connections and those waiting in the poller, and
+    // wakes every waiting worker; does not wait for workers that are serving
+    // a connection.
     void stop();
+    // After stop(): waits until every worker that is not serving a
+    // connection has ended and given back its reference, so that none is
+    // left behind by an owner that goes.
+    void waitForIdleWorkers();
 
     int currentThreads() const;
     int totalConnections() const;
+    // Connections open now: being served, queued again or waiting for input.
     int currentConnections() const;
     int maxConcurrentConnections() const;
+    // Connections waiting for a worker: new ones and those with input.
     int queuedConnections() const;
     int refusedConnections() const;
     const TCPServerParams& params() const { return *_pParams; }
 
 protected:
-    ~TCPServerDispatcher() override;
-
     void beginConnection();
     void endConnection();
 
 private:
+    friend class TCPServerConnection;
+
     TCPServerDispatcher(const TCPServerDispatcher&) = delete;
     TCPServerDispatcher& operator=(const TCPServerDispatcher&) = delete;
 
     // Under the mutex: whether the calling worker should end, counting it off
-    // when it should.
-    bool workerShouldEnd();
+    // when it should: when stopped, or when it waited its idle time for
+    // nothing while others run and nothing is queued. A connection served
+    // is often one request now, so a worker does not end just because the
+    // queue is empty after it.
+    bool workerShouldEnd(bool idle);
+    // Under the mutex: starts a worker when none waits and fewer than max
+    // threads run.
+    void startWorkerIfNeeded();
+    // Runs the connection; afterwards hands it to the poller when it asked to
+    // be resumed on input, else deletes it.
+    void serve(std::unique_ptr<TCPServerConnection> pConnection);
+    // Serves a connection whose input has come, queueing any others found
+    // with it; false when there is none.
+    bool serveReady();
+    // From the poller: queues a connection that has input, or deletes it.
+    void handBack(std::unique_ptr<TCPServerConnection> pConnection, bool ready);
+    // Workers that hold a reference and serve no connection, waited for by
+    // waitForIdleWorkers.
+    void idleWorkerEnters();
+    void idleWorkerLeaves();
 
-    int _rc;
     TCPServerParams::Ptr _pParams;
     int _currentThreads;
     int _totalConnections;
     int _currentConnections;
     int _maxConcurrentConnections;
     int _refusedConnections;
-    bool _stopped;
-    NotificationQueue _queue;
+    // New connections in the queue, against max queued.
+    int _queuedNew;
+    // Read without the mutex on every turn of a worker.
+    std::atomic<bool> _stopped;
+    // Notifications in the queue, read without its lock.
+    std::atomic<int> _queued;
     TCPServerConnectionFactory::Ptr _pConnectionFactory;
     ThreadPool& _threadPool;
     mutable FastMutex _mutex;
+    // Signalled when a new connection leaves the queue.
+    std::condition_variable_any _queueRoom;
+    // References for workers started but not yet running, each taken by
+    // the worker as it starts.
+    std::vector<std::shared_ptr<TCPServerDispatcher>> _startingWorkers;
+    // Shared with the workers, so that one can report leaving after it gave
+    // back what may be the last reference to the dispatcher.
+    struct IdleWorkers
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::atomic<int> count{0};
+    };
+    std::shared_ptr<IdleWorkers> _pIdleWorkers;
+    // Destroyed first: the connections it and the queue hold count
+    // themselves off through the members above.
+    NotificationQueue _queue;
+    std::unique_ptr<TCPServerPoller> _pPoller;
 };
 
 } // namespace Net

@@ -3,6 +3,9 @@
 
 #include "kivo/xml/node.h"
 
+#include <cstddef>
+#include <memory>
+
 namespace Kivo
 {
 namespace XML
@@ -52,6 +55,11 @@ public:
 
     void autoRelease() override;
 
+    // Nodes a builder makes share the memory of their document's parse;
+    // others come from the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
     // The shared empty string of the DOM.
     static const XMLString EMPTY_STRING;
 
@@ -94,7 +102,8 @@ private:
     AbstractContainerNode* _pParent;
     AbstractNode* _pNext;
     Document* _pOwnerDocument;
-    EventDispatcher* _pEventDispatcher;
+    // Made when the first listener is added.
+    std::unique_ptr<EventDispatcher> _pEventDispatcher;
 
     friend class AbstractContainerNode;
     friend class Document;

@@ -1,6 +1,7 @@
 #ifndef KIVO_XML_ATTRIBUTESIMPL_H
 #define KIVO_XML_ATTRIBUTESIMPL_H
 
+#include "kivo/bugcheck.h"
 #include "kivo/xml/attributes.h"
 
 #include <vector>
@@ -87,7 +88,28 @@ public:
     const XMLString& getURI(int i) const override;
 
 private:
+    friend class NamespaceStrategy;
+    friend class DOMSerializer;
+
     Attribute& nextSlot();
+    // The next record with the strings of its earlier use left in place and
+    // its flag reset: for the parser and the serializer, which overwrite
+    // every name and the value, comparing first where consecutive lists
+    // repeat names. Their lists are filled only this way, so every record
+    // keeps the default type.
+    Attribute& reuseSlot()
+    {
+        if (_size == _attributes.size())
+            _attributes.push_back(_empty);
+        Attribute& attr = _attributes[_size++];
+        KIVO_ASSERT_DEBUG(attr.type == _empty.type);
+        attr.specified = _empty.specified;
+        return attr;
+    }
+    // Appends a record, copying only the names that differ from what the
+    // reused record held: consecutive elements mostly repeat them.
+    void addReusing(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
+                    const XMLString& value, bool specified);
     const Attribute& at(int i) const;
     Attribute& at(int i);
     const Attribute* find(const XMLString& qname) const;

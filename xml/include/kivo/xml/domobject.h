@@ -12,6 +12,10 @@ namespace XML
 // events): a plain reference count starting at 1. The DOM belongs to one
 // thread at a time, so the count is not atomic. Whoever creates an object
 // holds its first reference and gives it up with release() or autoRelease().
+// release() deletes the object with the last reference (delete this): the
+// counting interface hands out raw pointers shared by tree, lists and
+// callers, so no single owner could hold a smart pointer; the destructor is
+// protected for that reason.
 class DOMObject
 {
 public:

@@ -83,6 +83,8 @@ private:
     friend class Document;
     friend class Attr;
     friend class AttrMap;
+    friend class DOMBuilder;
+    friend class DOMSerializer;
 };
 
 } // namespace XML

@@ -3,6 +3,8 @@
 
 #include "kivo/xml/name.h"
 
+#include <memory>
+
 namespace Kivo
 {
 namespace XML
@@ -12,7 +14,9 @@ namespace XML
 // (qualified name, namespace URI, local name) is stored once, at an address
 // that stays fixed for the pool's life. The pool has a fixed number of
 // slots; when they are used up, a new name raises PoolOverflowException.
-// Reference counted by its users (documents, parsers, builders).
+// Reference counted by its users (documents, parsers, builders): release()
+// deletes the pool with the last reference (delete this), which is why the
+// destructor is protected and the pool is never owned by a smart pointer.
 class NamePool
 {
 public:
@@ -43,7 +47,7 @@ private:
         bool used = false;
     };
 
-    Item* _pItems;
+    std::unique_ptr<Item[]> _pItems;
     unsigned long _size;
     int _rc;
 };

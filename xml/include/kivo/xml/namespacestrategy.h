@@ -5,6 +5,11 @@
 #include "kivo/xml/xmlstring.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace Kivo
 {
@@ -27,6 +32,9 @@ class NamespaceStrategy
 {
 public:
     virtual ~NamespaceStrategy();
+    // Forgets the elements a previous, perhaps aborted, parse left open; the
+    // parser engine calls it before every document.
+    void reset();
     virtual void startElement(const XMLChar* name, const XMLChar** atts, int specifiedCount,
                               ContentHandler* pContentHandler) = 0;
     virtual void endElement(const XMLChar* name, ContentHandler* pContentHandler) = 0;
@@ -51,18 +59,45 @@ protected:
         XMLString uri;
         XMLString local;
         XMLString qname;
+        unsigned generation = 0;
     };
 
     // The parts of an element name, from a small cache: a document uses few
     // element names, each many times, so most names are compared once
     // rather than taken apart and copied again.
-    const ElementName& elementName(const XMLChar* name, bool withPrefix);
+    const ElementName& elementName(const XMLChar* name, bool withPrefix)
+    {
+        const std::size_t length = std::strlen(name);
+        const auto byte = [name](std::size_t i) { return std::size_t(static_cast<unsigned char>(name[i])); };
+        const std::size_t slot =
+            length == 0 ? 0 : (length * 31 + byte(length - 1) * 7 + byte(length / 2)) % NAME_CACHE_SIZE;
+        ElementName& entry = _nameCache[slot];
+        if (entry.raw.size() == length && sameText(entry.raw.data(), name, length))
+            return entry;
+        return fillName(entry, name, length, withPrefix);
+    }
+    // Refills a cache entry with the name's parts.
+    const ElementName& fillName(ElementName& entry, const XMLChar* name, std::size_t length, bool withPrefix);
 
     // Set by a start tag, cleared by an end tag: an end tag that comes
-    // while it is set closes the element just started, whose name
-    // _pStarted still holds.
+    // while it is set closes the element just started.
     bool _leafOpen = false;
-    const ElementName* _pStarted = nullptr;
+
+    // The cached names of the open elements, innermost last, each with the
+    // cache entry's generation when it was pushed: an end tag takes its
+    // element's name from here unless the entry was refilled since.
+    void pushOpen(const ElementName& name) { _open.push_back(OpenElement{&name, name.generation}); }
+    const ElementName& popOpen(const XMLChar* name, bool withPrefix)
+    {
+        if (!_open.empty())
+        {
+            const OpenElement open = _open.back();
+            _open.pop_back();
+            if (open.pName->generation == open.generation)
+                return *open.pName;
+        }
+        return elementName(name, withPrefix);
+    }
 
     // URI before the first TAB, local name after it; no TAB: empty URI.
     static void splitName(const XMLChar* name, XMLString& uri, XMLString& localName);
@@ -70,21 +105,68 @@ protected:
     static void splitName(const XMLChar* name, XMLString& uri, XMLString& localName, XMLString& prefix);
     // prefix:localName, or localName alone for an empty prefix.
     static void qualifiedName(const XMLString& prefix, const XMLString& localName, XMLString& qname);
+    // Whether qname is prefix:localName (localName for an empty prefix).
+    static bool isQualifiedName(const XMLString& qname, const XMLString& prefix, const XMLString& localName);
 
     // Refills attrs from expat's list; setName fills the name fields of a
-    // record from the attribute's name.
+    // record from the attribute's name. Records keep their strings from the
+    // previous element, so names that repeat are compared, not copied.
     template <class SetName>
     static void fillAttributes(AttributesImpl& attrs, const XMLChar** atts, int specifiedCount,
                                SetName setName)
     {
-        attrs.clear();
+        attrs._size = 0;
         for (int i = 0; *atts; ++i, atts += 2)
         {
-            AttributesImpl::Attribute& attr = attrs.addAttribute();
+            AttributesImpl::Attribute& attr = attrs.reuseSlot();
             setName(attr, atts[0]);
-            attr.value.assign(atts[1]);
+            assignText(attr.value, atts[1], std::char_traits<XMLChar>::length(atts[1]));
             attr.specified = i < specifiedCount;
         }
+    }
+
+    // Whether the n characters at a and b are the same. Names are mostly
+    // short: up to 16 characters are compared here in a few words.
+    static bool sameText(const XMLChar* a, const XMLChar* b, std::size_t n)
+    {
+        auto word8 = [](const XMLChar* p)
+        {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            return w;
+        };
+        auto word4 = [](const XMLChar* p)
+        {
+            std::uint32_t w;
+            std::memcpy(&w, p, 4);
+            return w;
+        };
+        if (n > 16)
+            return std::memcmp(a, b, n) == 0;
+        if (n >= 8)
+            return word8(a) == word8(b) && word8(a + n - 8) == word8(b + n - 8);
+        if (n >= 4)
+            return word4(a) == word4(b) && word4(a + n - 4) == word4(b + n - 4);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
+
+    // str = the n characters at p, keeping str's storage (cheaper than the
+    // general assign, which allows for overlapping text).
+    static void assignText(XMLString& str, const XMLChar* p, std::size_t n)
+    {
+        str.clear();
+        str.append(p, n);
+    }
+    // As assignText, but leaves str alone when it holds the text already.
+    static void assignPart(XMLString& str, const XMLChar* p, std::size_t n)
+    {
+        if (str.size() != n || !sameText(str.data(), p, n))
+            assignText(str, p, n);
     }
 
 private:
@@ -92,7 +174,13 @@ private:
     {
         NAME_CACHE_SIZE = 64
     };
+    struct OpenElement
+    {
+        const ElementName* pName;
+        unsigned generation;
+    };
     std::array<ElementName, NAME_CACHE_SIZE> _nameCache;
+    std::vector<OpenElement> _open;
     XMLString _cachePrefix;
 };
 

@@ -90,7 +90,9 @@ public:
     DeclHandler* getDeclHandler() const { return _pDeclHandler; }
     void setContentHandler(ContentHandler* pContentHandler) { _pContentHandler = pContentHandler; }
     ContentHandler* getContentHandler() const { return _pContentHandler; }
-    void setLexicalHandler(LexicalHandler* pLexicalHandler) { _pLexicalHandler = pLexicalHandler; }
+    // expat reports comments, CDATA sections and the document type only
+    // while a lexical handler is set (also when it is set during a parse).
+    void setLexicalHandler(LexicalHandler* pLexicalHandler);
     LexicalHandler* getLexicalHandler() const { return _pLexicalHandler; }
     void setErrorHandler(ErrorHandler* pErrorHandler) { _pErrorHandler = pErrorHandler; }
     ErrorHandler* getErrorHandler() const { return _pErrorHandler; }
@@ -121,6 +123,7 @@ private:
     void popContext();
     const Locator& locator() const;
     XML_Parser currentParser() const;
+    void setLexicalCallbacks(XML_Parser parser) const;
 
     std::streamsize readBytes(std::istream& istr, char* pBuffer, std::streamsize bufferSize);
     // Reads the stream straight into expat's own buffer, in blocks of
@@ -146,7 +149,7 @@ private:
     bool _enablePartialReads;
     std::unique_ptr<NamespaceStrategy> _pNamespaceStrategy;
     std::map<XMLString, TextEncoding*> _encodings;
-    std::vector<ContextLocator*> _context;
+    std::vector<std::unique_ptr<ContextLocator>> _context;
     // An exception thrown by a handler inside expat, carried out of
     // XML_Parse and rethrown there.
     std::exception_ptr _pendingException;

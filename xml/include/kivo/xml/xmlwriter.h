@@ -7,7 +7,11 @@
 #include "kivo/xml/name.h"
 #include "kivo/xml/namespacesupport.h"
 
+#include <array>
+#include <cstddef>
+#include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace Kivo
@@ -142,6 +146,21 @@ private:
     XMLString generatePrefix(const XMLString& namespaceURI);
     bool isBound(const XMLString& prefix, const XMLString& namespaceURI) const;
 
+    // Every change of the namespace bindings goes through these, so that
+    // the last answers of uriOf and prefixOf are forgotten when a binding
+    // they may rest on changes: a declaration, or leaving a context that
+    // declared something.
+    void pushNamespaceContext();
+    void popNamespaceContext();
+    bool declareNamespace(const XMLString& prefix, const XMLString& namespaceURI);
+    void resetNamespaces();
+    void forgetLookups() const;
+    // NamespaceSupport's getURI and getPrefix, remembering the last few
+    // answers (the last one for prefixOf): element after element asks the
+    // same.
+    const XMLString& uriOf(const XMLString& prefix) const;
+    const XMLString& prefixOf(const XMLString& namespaceURI) const;
+
     void closeStartTag();
     void prettyPrint();
     void writeNewLine();
@@ -151,24 +170,62 @@ private:
     void writeExternalId(const XMLString& publicId, const XMLString& systemId);
     void writeLiteral(const XMLString& literal);
     void openInternalSubset();
-    void write(const XMLChar* begin, const XMLChar* end);
-    void write(const XMLString& str);
+    void write(const XMLChar* begin, const XMLChar* end) { write(begin, std::size_t(end - begin)); }
+    void write(const XMLString& str) { write(str.data(), str.size()); }
     void write(const char* str);
-    void write(const XMLChar* data, std::streamsize length);
+    void write(const XMLChar* data, std::size_t length)
+    {
+        if (length <= BUFFER_SIZE - _buffered)
+        {
+            // Most pieces are markup of one or two characters: copied here
+            // rather than by a call.
+            XMLChar* p = _pBuffer.get() + _buffered;
+            if (length > 2)
+                std::char_traits<XMLChar>::copy(p, data, length);
+            else if (length > 0)
+            {
+                p[0] = data[0];
+                if (length == 2)
+                    p[1] = data[1];
+            }
+            _buffered += length;
+        }
+        else
+            writeLarge(data, length);
+    }
+    // Flushes the buffer, then buffers the text or, when it does not fit,
+    // writes it through.
+    void writeLarge(const XMLChar* data, std::size_t length);
     // For strings the writer has not checked (names, identifiers): on the
     // direct path their UTF-8 is checked here, as the converter would.
     void writeChecked(const XMLString& str);
+    // Hands what the current call has written so far to the stream; every
+    // public call ends with it (checkStream), also when it throws
+    // (BufferFlush).
+    void flushBuffer();
+    void writeThrough(const XMLChar* data, std::streamsize length);
     void checkStream();
 
+    class BufferFlush;
+
     std::ostream& _str;
-    OutputStreamConverter* _pConverter;
-    TextEncoding* _pInEncoding;
+    std::unique_ptr<TextEncoding> _pInEncoding;
+    // Set when the writer made the output encoding itself.
+    std::unique_ptr<TextEncoding> _pOwnedOutEncoding;
     TextEncoding* _pOutEncoding;
-    bool _ownsOutEncoding;
+    std::unique_ptr<OutputStreamConverter> _pConverter;
     // Where the bytes go: the converter, or the target itself when the
     // output is UTF-8 and converting would only repeat the writer's own
     // checks of its input.
     std::ostream* _pOut;
+    // The text of one public call, gathered here and handed to the stream
+    // buffer at once.
+    enum
+    {
+        BUFFER_SIZE = 4096
+    };
+    std::unique_ptr<char[]> _pBuffer;
+    std::size_t _buffered;
     int _options;
     XMLString _encodingName;
     XMLString _newLine;
@@ -180,11 +237,26 @@ private:
     bool _inInternalSubset;
     bool _contentWritten;
     bool _unclosedStartTag;
+    // Stacks whose entries past the count keep their storage for reuse.
     std::vector<Name> _openElements;
+    std::size_t _openElementCount = 0;
     // The element name each open start tag was written with, so that its end
     // tag names it the same way whatever was declared since.
     std::vector<XMLString> _openTags;
+    std::size_t _openTagCount = 0;
     NamespaceSupport _namespaces;
+    // Per open namespace context, innermost last: whether it declared a
+    // prefix.
+    std::vector<char> _contextBinds;
+    struct URILookup
+    {
+        XMLString prefix;
+        const XMLString* pURI = nullptr;
+    };
+    mutable std::array<URILookup, 4> _uriLookups;
+    mutable std::size_t _nextURILookup = 0;
+    mutable const XMLString* _pLastPrefix = nullptr;
+    mutable XMLString _lastURIAsked;
     int _prefixCounter;
     bool _contextPushed;
     XMLString _indent;
@@ -196,10 +268,16 @@ private:
     // after element does not allocate: which attributes declare
     // namespaces, the prefixes in use, each attribute's prefix, and the
     // names and values of what the tag will carry, written in name order.
+    // Name and value point into the attributes or the namespace context
+    // (both unchanged while the tag is written); a null name stands for
+    // the record's own composed one.
     struct TagAttribute
     {
-        XMLString name;
-        XMLString value;
+        const XMLString& name() const { return pName ? *pName : composedName; }
+
+        const XMLString* pName;
+        const XMLString* pValue;
+        XMLString composedName;
     };
     std::vector<char> _isDeclaration;
     std::vector<XMLString> _usedPrefixes;

@@ -10,6 +10,7 @@
 #include "kivo/uri.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <set>
 
@@ -25,13 +26,16 @@ namespace TCP
 // client connections on demand (their reader routines run on the thread
 // pool) and files the server connections the listener accepts. Lock order:
 // the manager's mutex before a connection's. Not counted: its owner keeps it
-// alive longer than every transport, listener and server connection using it.
+// alive longer than every transport and listener using it; the destructor
+// waits for the server connections filed here to end.
 class ConnectionManager
 {
 public:
     explicit ConnectionManager(Kivo::ThreadPool& threadPool = Kivo::ThreadPool::defaultPool());
     ConnectionManager(SocketFactory::Ptr pSocketFactory, Kivo::ThreadPool& threadPool);
-    // Closes every stored connection.
+    // Closes every stored connection and waits until the server
+    // connections filed here have ended (aborting those that have not after
+    // a while), as they use the manager until their very end.
     ~ConnectionManager();
 
     ConnectionManager(const ConnectionManager&) = delete;
@@ -75,6 +79,10 @@ private:
     Kivo::ThreadPool& _threadPool;
     ConnectionMap _connections;
     std::set<Kivo::Net::SocketAddress> _pending;
+    // Server connections between registerConnection and
+    // unregisterConnection, whether stored or already closed by shutdown.
+    std::map<const Connection*, Connection::Ptr> _served;
+    std::condition_variable_any _servedEnded;
     Kivo::FastMutex _mutex;
 };
 

@@ -1,0 +1,117 @@
+#ifndef KIVO_NET_TCPSERVERPOLLER_H
+#define KIVO_NET_TCPSERVERPOLLER_H
+
+#include "kivo/net/tcpserverconnection.h"
+#include "kivo/runnable.h"
+#include "kivo/thread.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <queue>
+#include <unordered_map>
+#include <vector>
+
+namespace Kivo
+{
+namespace Net
+{
+
+// Holds the connections of a TCP server that wait for input without a
+// thread: one thread watches all their sockets and hands each connection
+// back once input arrives (ready) or its deadline has passed (expired).
+// The thread starts with the first connection; stop() ends it and deletes
+// the connections still waiting.
+class TCPServerPoller : private Runnable
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    // Receives a connection that leaves the poller: ready is false when its
+    // deadline passed. Called on the poller's thread, without its lock.
+    using Handback = std::function<void(std::unique_ptr<TCPServerConnection>, bool ready)>;
+
+    explicit TCPServerPoller(Handback handback);
+    ~TCPServerPoller() override;
+
+    // Watches the connection's socket until input arrives or the deadline
+    // passes. Gives the connection back when its input is there already
+    // (or its socket cannot be watched). After stop() the connection is
+    // deleted at once.
+    std::unique_ptr<TCPServerConnection> add(std::unique_ptr<TCPServerConnection> pConnection,
+                                             Clock::time_point deadline);
+    // Ends the thread and deletes the connections still waiting; a
+    // connection being handed back meanwhile still reaches the handback.
+    void stop();
+    // Connections waiting now.
+    int size() const;
+    // Whether input arrives on the connection's socket within the time,
+    // waiting on the calling thread.
+    static bool inputWithin(TCPServerConnection& connection, std::chrono::microseconds time);
+    // For a worker with nothing queued: the connections whose input has
+    // arrived, taken without waiting and without the poller's thread, so
+    // that a busy server passes no connection through that thread.
+    std::vector<std::unique_ptr<TCPServerConnection>> takeReady();
+
+private:
+    struct Waiting
+    {
+        std::unique_ptr<TCPServerConnection> pConnection;
+        Clock::time_point deadline;
+        std::uint64_t serial;
+    };
+    struct Deadline
+    {
+        Clock::time_point when;
+        int fd;
+        std::uint64_t serial;
+        bool operator>(const Deadline& other) const { return when > other.when; }
+    };
+    // The waiting connections are spread by descriptor over shards with a
+    // lock each, so that workers parking and taking connections seldom meet.
+    struct Shard
+    {
+        std::mutex mutex;
+        std::unordered_map<int, Waiting> waiting;
+        std::priority_queue<Deadline, std::vector<Deadline>, std::greater<Deadline>> deadlines;
+
+        // Under the lock: takes the connection waiting on fd with the serial
+        // (any serial when 0), removing it; null when there is none.
+        std::unique_ptr<TCPServerConnection> take(int fd, std::uint64_t serial);
+        // Under the lock: drops the deadlines of connections that left, once
+        // they outnumber the waiting ones.
+        void pruneDeadlines();
+    };
+    enum
+    {
+        SHARDS = 16
+    };
+
+    void run() override;
+    Shard& shardOf(int fd) { return _shards[fd % SHARDS]; }
+    void wake();
+    // The connections of the events that are not the wake-up, which only
+    // the thread drains.
+    void takeEvents(const void* events, int count, bool drainWake,
+                    std::vector<std::unique_ptr<TCPServerConnection>>& ready);
+
+    Handback _handback;
+    int _epollFd;
+    int _wakeFd;
+    Shard _shards[SHARDS];
+    std::atomic<std::uint64_t> _nextSerial;
+    // Until when the thread sleeps (steady clock ticks): an earlier
+    // deadline wakes it.
+    std::atomic<Clock::rep> _sleepUntil;
+    std::atomic<bool> _stopped;
+    std::mutex _startMutex;
+    bool _started;
+    Thread _thread;
+};
+
+} // namespace Net
+} // namespace Kivo
+
+#endif

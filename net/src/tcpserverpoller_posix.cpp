@@ -1,0 +1,273 @@
+#include "tcpserverpoller.h"
+
+#include "kivo/net/netexception.h"
+#include "kivo/reportederrors.h"
+
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace Kivo
+{
+namespace Net
+{
+
+namespace
+{
+
+const char* const THREAD_NAME = "TCPServerPoller";
+// The wake-up descriptor's slot in the epoll data: no socket has it.
+const std::uint64_t WAKE_TAG = ~std::uint64_t(0);
+const int MAX_EVENTS = 256;
+// Taken by a worker at a time: one, which it serves; handing others on
+// would cost a thread wake-up each.
+const int MAX_READY_TAKEN = 1;
+// The longest single wait, so that a clock that jumps cannot stall expiry.
+const int MAX_WAIT_MS = 1000;
+
+int checked(int rc, const char* what)
+{
+    if (rc < 0)
+        throw NetException(what, errno);
+    return rc;
+}
+
+} // namespace
+
+TCPServerPoller::TCPServerPoller(Handback handback)
+    : _handback(std::move(handback)),
+      _epollFd(checked(::epoll_create1(EPOLL_CLOEXEC), "cannot create epoll")),
+      _wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), _nextSerial(1), _sleepUntil(0), _stopped(false),
+      _started(false)
+{
+    if (_wakeFd < 0)
+    {
+        ::close(_epollFd);
+        throw NetException("cannot create eventfd", errno);
+    }
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = WAKE_TAG;
+    ::epoll_ctl(_epollFd, EPOLL_CTL_ADD, _wakeFd, &event);
+    _thread.setName(THREAD_NAME);
+}
+
+TCPServerPoller::~TCPServerPoller()
+{
+    stop();
+    ::close(_wakeFd);
+    ::close(_epollFd);
+}
+
+std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPServerConnection> pConnection,
+                                                          Clock::time_point deadline)
+{
+    const int fd = pConnection->_socket.impl()->sockfd();
+    if (_stopped || fd < 0)
+        return nullptr;
+    if (!_started)
+    {
+        std::lock_guard<std::mutex> lock(_startMutex);
+        if (!_started && !_stopped)
+        {
+            _thread.start(*this);
+            _started = true;
+        }
+    }
+    const std::uint64_t serial = _nextSerial++;
+    if (!pConnection->_inPoller)
+    {
+        // Edge-triggered and registered once for the connection's life, so
+        // that waiting again costs no call on the shared epoll set, whose
+        // lock the workers would meet at. A closed socket leaves the set by
+        // itself. One that cannot be watched goes back, to find out on a
+        // worker what is wrong with it.
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+        event.data.u64 = std::uint64_t(fd);
+        if (::epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event) < 0)
+            return pConnection;
+        pConnection->_inPoller = true;
+    }
+    Shard& shard = shardOf(fd);
+    {
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        // stop() sets the flag before it empties the shards: a connection
+        // added after that is deleted here (on leaving), none is left over.
+        if (_stopped)
+            return nullptr;
+        shard.waiting[fd] = Waiting{std::move(pConnection), deadline, serial};
+        shard.deadlines.push(Deadline{deadline, fd, serial});
+        shard.pruneDeadlines();
+        // Input that came while the connection was away (or before it was
+        // in its shard) reported no edge that found it; what comes from now
+        // on does. Looked at under the lock, which keeps the connection
+        // from expiring and closing meanwhile; it goes straight back.
+        struct pollfd pfd = {fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 0) != 0)
+            return shard.take(fd, serial);
+    }
+    if (deadline.time_since_epoch().count() < _sleepUntil.load())
+        wake();
+    return nullptr;
+}
+
+void TCPServerPoller::stop()
+{
+    if (_stopped.exchange(true))
+        return;
+    wake();
+    {
+        std::lock_guard<std::mutex> lock(_startMutex);
+        if (_started)
+            _thread.join();
+    }
+    for (Shard& shard : _shards)
+    {
+        std::unordered_map<int, Waiting> waiting;
+        {
+            std::lock_guard<std::mutex> lock(shard.mutex);
+            waiting.swap(shard.waiting);
+            shard.deadlines = decltype(shard.deadlines)();
+        }
+        // The connections are deleted here, outside the lock, closing their
+        // sockets.
+    }
+}
+
+int TCPServerPoller::size() const
+{
+    int count = 0;
+    for (const Shard& shard : _shards)
+    {
+        std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(shard.mutex));
+        count += int(shard.waiting.size());
+    }
+    return count;
+}
+
+bool TCPServerPoller::inputWithin(TCPServerConnection& connection, std::chrono::microseconds time)
+{
+    struct pollfd pfd = {connection._socket.impl()->sockfd(), POLLIN, 0};
+    const struct timespec timeout = {0, long(time.count()) * 1000};
+    return ::ppoll(&pfd, 1, &timeout, nullptr) > 0;
+}
+
+std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeReady()
+{
+    std::vector<std::unique_ptr<TCPServerConnection>> ready;
+    epoll_event events[MAX_READY_TAKEN];
+    // Each one-shot event goes to one caller only, this or the thread.
+    const int count = ::epoll_wait(_epollFd, events, MAX_READY_TAKEN, 0);
+    takeEvents(events, count, false, ready);
+    return ready;
+}
+
+void TCPServerPoller::takeEvents(const void* pEvents, int count, bool drainWake,
+                                 std::vector<std::unique_ptr<TCPServerConnection>>& ready)
+{
+    const epoll_event* events = static_cast<const epoll_event*>(pEvents);
+    for (int i = 0; i < count; ++i)
+    {
+        if (events[i].data.u64 == WAKE_TAG)
+        {
+            // Level-triggered: it stays up until the thread, whose wake-up it
+            // is, drains it.
+            if (drainWake)
+            {
+                std::uint64_t value;
+                [[maybe_unused]] ssize_t n = ::read(_wakeFd, &value, sizeof(value));
+            }
+            continue;
+        }
+        const int fd = int(events[i].data.u64);
+        Shard& shard = shardOf(fd);
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        if (auto pConnection = shard.take(fd, 0))
+            ready.push_back(std::move(pConnection));
+    }
+}
+
+std::unique_ptr<TCPServerConnection> TCPServerPoller::Shard::take(int fd, std::uint64_t serial)
+{
+    auto it = waiting.find(fd);
+    if (it == waiting.end() || (serial != 0 && it->second.serial != serial))
+        return nullptr;
+    std::unique_ptr<TCPServerConnection> pConnection = std::move(it->second.pConnection);
+    waiting.erase(it);
+    return pConnection;
+}
+
+void TCPServerPoller::Shard::pruneDeadlines()
+{
+    if (deadlines.size() <= 2 * waiting.size() + 64)
+        return;
+    std::vector<Deadline> live;
+    live.reserve(waiting.size());
+    for (const auto& entry : waiting)
+        live.push_back(Deadline{entry.second.deadline, entry.first, entry.second.serial});
+    deadlines = decltype(deadlines)(std::greater<Deadline>(), std::move(live));
+}
+
+void TCPServerPoller::wake()
+{
+    const std::uint64_t one = 1;
+    // A full counter already wakes the thread.
+    [[maybe_unused]] ssize_t n = ::write(_wakeFd, &one, sizeof(one));
+}
+
+void TCPServerPoller::run()
+{
+    epoll_event events[MAX_EVENTS];
+    std::vector<std::unique_ptr<TCPServerConnection>> ready;
+    std::vector<std::unique_ptr<TCPServerConnection>> expired;
+    while (!_stopped)
+    {
+        Clock::time_point now = Clock::now();
+        Clock::time_point until = now + std::chrono::milliseconds(MAX_WAIT_MS);
+        for (Shard& shard : _shards)
+        {
+            std::lock_guard<std::mutex> lock(shard.mutex);
+            if (!shard.deadlines.empty())
+                until = std::min(until, shard.deadlines.top().when);
+        }
+        _sleepUntil = until.time_since_epoch().count();
+        // Rounded up, so that a deadline is not polled for in a loop of zero
+        // waits just before it.
+        const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+        const int count =
+            ::epoll_wait(_epollFd, events, MAX_EVENTS, int(std::max<decltype(waitMs)>(waitMs, 0)));
+        _sleepUntil = 0;
+        if (_stopped)
+            return;
+        takeEvents(events, count, true, ready);
+        now = Clock::now();
+        for (Shard& shard : _shards)
+        {
+            std::lock_guard<std::mutex> lock(shard.mutex);
+            while (!shard.deadlines.empty() && shard.deadlines.top().when <= now)
+            {
+                const Deadline due = shard.deadlines.top();
+                shard.deadlines.pop();
+                if (auto pConnection = shard.take(due.fd, due.serial))
+                {
+                    ::epoll_ctl(_epollFd, EPOLL_CTL_DEL, due.fd, nullptr);
+                    expired.push_back(std::move(pConnection));
+                }
+            }
+        }
+        for (auto& pConnection : ready)
+            callReportingErrors([&] { _handback(std::move(pConnection), true); });
+        ready.clear();
+        for (auto& pConnection : expired)
+            callReportingErrors([&] { _handback(std::move(pConnection), false); });
+        expired.clear();
+    }
+}
+
+} // namespace Net
+} // namespace Kivo

@@ -1,0 +1,81 @@
+#ifndef KIVO_XML_NODEARENA_H
+#define KIVO_XML_NODEARENA_H
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace Kivo
+{
+namespace XML
+{
+
+// Where the nodes of the DOM live. While a Scope is open on a thread (a
+// builder making a document), nodes come from one arena in large blocks:
+// no allocation of its own per node, and the blocks go back at once.
+// Otherwise each node comes from the heap.
+//
+// Nodes are reference counted and may outlive their document, be moved to
+// another one or be released in any order, so the arena counts its users:
+// the open scope and every node still alive in it. The last one to go
+// frees the blocks. Memory of a node released early is not reused before
+// then; a document keeps at most what its parse made.
+//
+// Every node carries a small header naming its arena (none for the heap).
+class NodeArena
+{
+public:
+    static void* allocate(std::size_t size);
+    static void deallocate(void* p) noexcept;
+
+    // Makes a new arena current on this thread for its lifetime; scopes
+    // nest (the previous one is current again afterwards).
+    class Scope
+    {
+    public:
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        NodeArena* _pArena;
+        NodeArena* _pPrevious;
+    };
+
+    NodeArena(const NodeArena&) = delete;
+    NodeArena& operator=(const NodeArena&) = delete;
+
+private:
+    NodeArena() = default;
+    ~NodeArena();
+
+    void* take(std::size_t size);
+    // One user fewer; the last one deletes the arena.
+    static void release(NodeArena* pArena) noexcept;
+
+    struct Block
+    {
+        std::unique_ptr<char[]> data;
+        std::size_t size;
+    };
+    std::vector<Block> _blocks;
+    char* _pNext = nullptr;
+    char* _pEnd = nullptr;
+    // Atomic: nodes of one parse may be handed to other threads (a subtree
+    // taken out of the document, say) and released there.
+    std::atomic<std::size_t> _users{0};
+    std::size_t _blockSize = FIRST_BLOCK_SIZE;
+
+    enum
+    {
+        FIRST_BLOCK_SIZE = 16 * 1024,
+        LAST_BLOCK_SIZE = 1024 * 1024
+    };
+};
+
+} // namespace XML
+} // namespace Kivo
+
+#endif
