@@ -171,6 +171,23 @@ bool HTTPServerSession::canKeepAlive() const
     return _maxKeepAliveRequests != 0 && !_sendFailed;
 }
 
+bool HTTPServerSession::readRequestHead(HTTPRequest& request)
+{
+    const char* pHead = bufferedBegin();
+    try
+    {
+        if (!request.readBuffered(pHead, bufferedEnd()))
+            return false;
+    }
+    catch (const Exception&)
+    {
+        consumeBuffered(pHead);
+        throw;
+    }
+    consumeBuffered(pHead);
+    return true;
+}
+
 void HTTPServerSession::requestHeadReceived()
 {
     _headDeadline = 0;

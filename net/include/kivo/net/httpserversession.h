@@ -1,6 +1,7 @@
 #ifndef KIVO_NET_HTTPSERVERSESSION_H
 #define KIVO_NET_HTTPSERVERSESSION_H
 
+#include "kivo/net/httprequest.h"
 #include "kivo/net/httpserverparams.h"
 #include "kivo/net/httpsession.h"
 #include "kivo/net/socketaddress.h"
@@ -41,6 +42,12 @@ public:
     // connection before the send timeout, so that clients that stop reading
     // cannot hold every worker.
     void giveWayWhen(std::function<bool()> othersWaiting);
+
+    // Reads the request head straight from the buffer when all of it is
+    // there, as HTTPRequest::read() would through a header stream on this
+    // session (the same errors included); false, with nothing read, when the
+    // head must be read through a stream.
+    bool readRequestHead(HTTPRequest& request);
 
     // Ends the deadline of the request head, once it has been read.
     void requestHeadReceived();
