@@ -38,9 +38,9 @@ public:
     ~HTTPServerSession() override;
 
     // How to tell whether other connections wait for a worker: while they
-    // do, a client that takes none of an answer for 2 seconds loses its
-    // connection before the send timeout, so that clients that stop reading
-    // cannot hold every worker.
+    // do, a client that takes none of an answer for the give-way timeout
+    // loses its connection before the send timeout, so that clients that
+    // stop reading cannot hold every worker.
     void giveWayWhen(std::function<bool()> othersWaiting);
 
     // Reads the request head straight from the buffer when all of it is
@@ -90,6 +90,7 @@ private:
     int _maxKeepAliveRequests;
     Timespan _requestHeadTimeout;
     Timespan _sendTimeout;
+    Timespan _giveWayTimeout;
     // Monotonic, in microseconds; 0 while no head is awaited.
     Timestamp::TimeVal _headDeadline;
     // Monotonic, in microseconds: the end of the wait for a next request
