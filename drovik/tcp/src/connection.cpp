@@ -837,8 +837,9 @@ void Connection::fillBuffer(std::size_t n, bool header)
         _receivedEnd -= _receivedBegin;
         _receivedBegin = 0;
     }
-    // The rest of a frame may take a few receive time-outs to come.
-    const Kivo::Timestamp::TimeVal giveUp = monotonicMicroseconds() + SOCKET_TIMEOUT_USEC;
+    // Each piece of the rest of a frame may take a few receive time-outs
+    // to come.
+    Kivo::Timestamp::TimeVal giveUp = monotonicMicroseconds() + SOCKET_TIMEOUT_USEC;
     while (_receivedEnd - _receivedBegin < n)
     {
         awaitDeadline();
@@ -860,6 +861,7 @@ void Connection::fillBuffer(std::size_t n, bool header)
             throw ProtocolException("Incomplete frame received");
         }
         _receivedEnd += std::size_t(got);
+        giveUp = monotonicMicroseconds() + SOCKET_TIMEOUT_USEC;
     }
 }
 

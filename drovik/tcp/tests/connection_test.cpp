@@ -332,7 +332,7 @@ TEST(ConnectionMalformedFrameTest, BadFramesAbortTheConnection)
 TEST(ConnectionSlowPeerTest, FrameTricklingInWithinTheSocketTimeoutArrivesWhole)
 {
     // The reader waits for frames in the receive itself, with the polling
-    // interval as the socket's receive time-out; the rest of a started
+    // interval as the socket's receive time-out; each piece of a started
     // frame still gets the longer socket time-out, however many of those
     // receive time-outs it spans.
     LogRecorder log("Drovik.TCP.Connection");
@@ -345,11 +345,14 @@ TEST(ConnectionSlowPeerTest, FrameTricklingInWithinTheSocketTimeoutArrivesWhole)
     ASSERT_TRUE(server->waitReady(READY_WAIT));
     receiveExactly(sockets.client, 16);
     const std::string header = bytes({0x52, 0x45, 0x51, 0x55, 0, 0, 0, 1, 0, 1, 0, 4});
-    sendRaw(sockets.client, header.substr(0, 6));
-    Kivo::Thread::sleep(300);
-    sendRaw(sockets.client, header.substr(6) + "ab");
-    Kivo::Thread::sleep(300);
-    sendRaw(sockets.client, "cd");
+    // Pieces 300 ms apart, 900 ms for the whole frame.
+    for (const std::string& piece :
+         {header.substr(0, 6), header.substr(6) + "a", std::string("b"), std::string("cd")})
+    {
+        if (piece != header.substr(0, 6))
+            Kivo::Thread::sleep(300);
+        sendRaw(sockets.client, piece);
+    }
     ASSERT_TRUE(waitUntil([&] { return pRecorder->count() == 1; }));
     EXPECT_EQ(pRecorder->frames()[0].payload, "abcd");
     EXPECT_EQ(server->state(), Connection::STATE_ESTABLISHED);

@@ -80,7 +80,7 @@ public:
 
     // Takes a connected socket; sets TCP no-delay, a 500 ms send time-out
     // and a receive time-out of 200 ms (the reader's polling interval; the
-    // rest of a frame still has 500 ms to arrive). Sends nothing until run starts.
+    // pieces of a started frame may still come 500 ms apart). Sends nothing until run starts.
     Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mode);
 
     ConnectionMode mode() const { return _mode; }
