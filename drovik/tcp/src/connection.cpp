@@ -73,10 +73,12 @@ Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mod
       _reader(READER_NONE), _callersWaiting(0), _lastCallerRead(0), _nextChannel(1),
       _lastActivity(Kivo::Timestamp().epochMicroseconds()), _giveWayTimeout(GIVE_WAY_USEC), _openMessages(0),
       _used(false), _ready(false), _logger(Kivo::Logger::get("Drovik.TCP.Connection")),
-      _localAddress(_socket.address()), _remoteAddress(_socket.peerAddress())
+      _localAddress(_socket.address()), _remoteAddress(_socket.peerAddress()), _secure(_socket.secure())
 {
     _handlers.reserve(HANDLER_RESERVE);
-    _socket.setReceiveTimeout(Kivo::Timespan(SOCKET_TIMEOUT_USEC));
+    // A reader waits in the receive itself, a poll's time at most: one
+    // system call per message where a poll first would make two.
+    _socket.setReceiveTimeout(Kivo::Timespan(RECEIVE_POLL_USEC));
     _socket.setSendTimeout(Kivo::Timespan(SOCKET_TIMEOUT_USEC));
     _socket.setNoDelay(true);
 }
@@ -745,7 +747,12 @@ Frame::Ptr Connection::receiveFrame()
 
 Frame::Ptr Connection::receiveFrameWithin(const Kivo::Timespan& timeout)
 {
-    if (!readable(timeout))
+    if (waitsInReceive(timeout))
+    {
+        if (!receiveWithin())
+            return Frame::Ptr();
+    }
+    else if (!readable(timeout))
         return Frame::Ptr();
 
     Kivo::FastMutex::ScopedLock lock(_mutex);
@@ -785,6 +792,35 @@ Frame::Ptr Connection::receiveFrameWithin(const Kivo::Timespan& timeout)
     return pFrame;
 }
 
+bool Connection::waitsInReceive(const Kivo::Timespan& timeout) const
+{
+    // The socket's receive time-out is the poll's: a wait of that length
+    // can be the receive. Secure sockets and the handshake's deadline keep
+    // the poll.
+    return _receivedEnd == _receivedBegin && _receiveDeadline == 0 &&
+           timeout.totalMicroseconds() >= RECEIVE_POLL_USEC && !_secure;
+}
+
+bool Connection::receiveWithin()
+{
+    // Not under the connection's lock: senders go on while this waits.
+    _receivedBegin = 0;
+    _receivedEnd = 0;
+    int got;
+    try
+    {
+        got = _socket.receiveBytes(_received.data(), int(_received.size()));
+    }
+    catch (const Kivo::TimeoutException&)
+    {
+        return false;
+    }
+    if (got <= 0)
+        throw ProtocolException("Connection unexpectedly closed");
+    _receivedEnd = std::size_t(got);
+    return true;
+}
+
 bool Connection::readable(const Kivo::Timespan& timeout)
 {
     return _receivedEnd > _receivedBegin || _socket.poll(timeout, Kivo::Net::Socket::SELECT_READ);
@@ -801,10 +837,23 @@ void Connection::fillBuffer(std::size_t n, bool header)
         _receivedEnd -= _receivedBegin;
         _receivedBegin = 0;
     }
+    // Each piece of the rest of a frame may take a few receive time-outs
+    // to come.
+    Kivo::Timestamp::TimeVal giveUp = monotonicMicroseconds() + SOCKET_TIMEOUT_USEC;
     while (_receivedEnd - _receivedBegin < n)
     {
         awaitDeadline();
-        int got = _socket.receiveBytes(_received.data() + _receivedEnd, int(_received.size() - _receivedEnd));
+        int got;
+        try
+        {
+            got = _socket.receiveBytes(_received.data() + _receivedEnd, int(_received.size() - _receivedEnd));
+        }
+        catch (const Kivo::TimeoutException&)
+        {
+            if (monotonicMicroseconds() < giveUp)
+                continue;
+            throw;
+        }
         if (got <= 0)
         {
             if (header && _receivedEnd == _receivedBegin)
@@ -812,6 +861,7 @@ void Connection::fillBuffer(std::size_t n, bool header)
             throw ProtocolException("Incomplete frame received");
         }
         _receivedEnd += std::size_t(got);
+        giveUp = monotonicMicroseconds() + SOCKET_TIMEOUT_USEC;
     }
 }
 

@@ -9,8 +9,8 @@
 #include "kivo/delegate.h"
 
 #include <atomic>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 using namespace Kivo::Drovik::TCP;
@@ -40,7 +40,8 @@ std::string receiveExactly(Kivo::Net::StreamSocket& socket, int n)
     socket.setReceiveTimeout(Kivo::Timespan(5, 0));
     while (static_cast<int>(result.size()) < n)
     {
-        int got = socket.receiveBytes(buffer, std::min<int>(sizeof(buffer), n - static_cast<int>(result.size())));
+        int got =
+            socket.receiveBytes(buffer, std::min<int>(sizeof(buffer), n - static_cast<int>(result.size())));
         if (got <= 0)
             break;
         result.append(buffer, static_cast<std::size_t>(got));
@@ -58,7 +59,8 @@ struct EventLog
 {
     void attach(Connection& connection)
     {
-        connection.connectionEstablished += Kivo::Delegate<EventLog, Connection::Ptr>(this, &EventLog::onEstablished);
+        connection.connectionEstablished +=
+            Kivo::Delegate<EventLog, Connection::Ptr>(this, &EventLog::onEstablished);
         connection.connectionClosing += Kivo::Delegate<EventLog, Connection::Ptr>(this, &EventLog::onClosing);
         connection.connectionClosed += Kivo::Delegate<EventLog, Connection::Ptr>(this, &EventLog::onClosed);
         connection.connectionAborted += Kivo::Delegate<EventLog, Connection::Ptr>(this, &EventLog::onAborted);
@@ -92,7 +94,8 @@ TEST(ConnectionHandshakeTest, ClientSendsPlainHeloAndAcceptsNewerMinorVersion)
     EXPECT_EQ(receiveExactly(sockets.accepted, 16), PLAIN_HELO);
 
     // Version 1.7 with one capability 0x01020304.
-    sendRaw(sockets.accepted, bytes({0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 1, 0, 8, 1, 7, 0, 1, 1, 2, 3, 4}));
+    sendRaw(sockets.accepted,
+            bytes({0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 1, 0, 8, 1, 7, 0, 1, 1, 2, 3, 4}));
     ASSERT_TRUE(client->waitReady(READY_WAIT));
     EXPECT_EQ(client->state(), Connection::STATE_ESTABLISHED);
     EXPECT_TRUE(client->peerHasCapability(0x01020304));
@@ -122,8 +125,10 @@ TEST(ConnectionHandshakeTest, MalformedHeloFailsTheHandshake)
         std::string message;
     } cases[] = {
         {bytes({0x52, 0x45, 0x51, 0x55, 0, 0, 0, 1, 0, 1, 0, 0}), "Unexpected frame received: 52455155"},
-        {bytes({0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 3, 0, 4, 1, 0, 0, 0}), "HELO frame must have EOM flag set"},
-        {bytes({0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 1, 0, 4, 2, 0, 0, 0}), "Unsupported protocol version: 2.0"},
+        {bytes({0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 3, 0, 4, 1, 0, 0, 0}),
+         "HELO frame must have EOM flag set"},
+        {bytes({0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 1, 0, 4, 2, 0, 0, 0}),
+         "Unsupported protocol version: 2.0"},
         {bytes({0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 1, 0, 8, 1, 0, 0, 2, 0, 0, 0, 1}),
          "Invalid HELO frame received"},
         {bytes({0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 1, 0, 2, 1, 0}), "Invalid HELO frame received"},
@@ -250,7 +255,8 @@ TEST_F(ConnectionPairTest, CloseExchangesByeOnBothSides)
     EXPECT_EQ(server->state(), Connection::STATE_CLOSED);
     EXPECT_EQ(clientEvents.get(), "established;closing;closed;");
     EXPECT_EQ(serverEvents.get(), "established;closing;closed;");
-    EXPECT_THROW(client->sendFrame(new Frame(FRAME_TYPE_REQU, 1, FRAME_FLAG_EOM, 12)), Kivo::IllegalStateException);
+    EXPECT_THROW(client->sendFrame(new Frame(FRAME_TYPE_REQU, 1, FRAME_FLAG_EOM, 12)),
+                 Kivo::IllegalStateException);
     // Ready stays set after the end.
     EXPECT_TRUE(client->waitReady(Kivo::Timespan(0)));
 }
@@ -276,7 +282,8 @@ TEST(ConnectionIdleTest, IdleConnectionClosesItselfOnlyWithATimeout)
     ASSERT_TRUE(client->waitReady(READY_WAIT));
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitUntil([&] { return client->state() != Connection::STATE_ESTABLISHED; }));
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(elapsed.count(), 700);
     EXPECT_LE(elapsed.count(), 3000);
     ASSERT_TRUE(server.join());
@@ -295,7 +302,8 @@ TEST(ConnectionMalformedFrameTest, BadFramesAbortTheConnection)
     } cases[] = {
         {bytes({0x52, 0x45, 0x51, 0x55, 0, 0, 0, 1, 0, 1, 0x03, 0xF5}), false, "Invalid frame payload size"},
         {bytes({0x52, 0x45, 0x51, 0x55, 0, 0, 0, 1, 0, 1, 0xFF, 0xFF}), false, "Invalid frame payload size"},
-        {bytes({0x52, 0x45, 0x51, 0x55, 0, 0, 0, 1, 0, 1, 0, 10, 'a', 'b'}), true, "Incomplete frame received"},
+        {bytes({0x52, 0x45, 0x51, 0x55, 0, 0, 0, 1, 0, 1, 0, 10, 'a', 'b'}), true,
+         "Incomplete frame received"},
         {bytes({0x52, 0x45, 0x51}), true, "Incomplete frame received"},
         {std::string(), true, "Connection unexpectedly closed"},
         {bytes({0x52, 0x45, 0x51, 0x55, 0, 0, 0, 1, 0, 1, 0, 10, 'a', 'b'}), false, "Timeout"},
@@ -319,4 +327,36 @@ TEST(ConnectionMalformedFrameTest, BadFramesAbortTheConnection)
         EXPECT_TRUE(log.contains("Aborting connection due to exception: "));
         EXPECT_TRUE(log.contains(c.message));
     }
+}
+
+TEST(ConnectionSlowPeerTest, FrameTricklingInWithinTheSocketTimeoutArrivesWhole)
+{
+    // The reader waits for frames in the receive itself, with the polling
+    // interval as the socket's receive time-out; each piece of a started
+    // frame still gets the longer socket time-out, however many of those
+    // receive time-outs it spans.
+    LogRecorder log("Drovik.TCP.Connection");
+    SocketPair sockets;
+    RunningConnection server(sockets.accepted, Connection::MODE_SERVER);
+    Kivo::AutoPtr<FrameRecorder> pRecorder = new FrameRecorder(1);
+    server->pushFrameHandler(pRecorder);
+    server.start();
+    sendRaw(sockets.client, PLAIN_HELO);
+    ASSERT_TRUE(server->waitReady(READY_WAIT));
+    receiveExactly(sockets.client, 16);
+    const std::string header = bytes({0x52, 0x45, 0x51, 0x55, 0, 0, 0, 1, 0, 1, 0, 4});
+    // Pieces 300 ms apart, 900 ms for the whole frame.
+    for (const std::string& piece :
+         {header.substr(0, 6), header.substr(6) + "a", std::string("b"), std::string("cd")})
+    {
+        if (piece != header.substr(0, 6))
+            Kivo::Thread::sleep(300);
+        sendRaw(sockets.client, piece);
+    }
+    ASSERT_TRUE(waitUntil([&] { return pRecorder->count() == 1; }));
+    EXPECT_EQ(pRecorder->frames()[0].payload, "abcd");
+    EXPECT_EQ(server->state(), Connection::STATE_ESTABLISHED);
+    EXPECT_FALSE(log.contains("Aborting"));
+    server->abort();
+    EXPECT_TRUE(server.join());
 }

@@ -78,8 +78,9 @@ public:
     Kivo::BasicEvent<Ptr> connectionClosed;
     Kivo::BasicEvent<Ptr> connectionAborted;
 
-    // Takes a connected socket; sets 500 ms send and receive time-outs and
-    // TCP no-delay. Sends nothing until run starts.
+    // Takes a connected socket; sets TCP no-delay, a 500 ms send time-out
+    // and a receive time-out of 200 ms (the reader's polling interval; the
+    // pieces of a started frame may still come 500 ms apart). Sends nothing until run starts.
     Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mode);
 
     ConnectionMode mode() const { return _mode; }
@@ -206,6 +207,12 @@ private:
     void readFrames(UInt64 turn);
     // Whether received bytes wait, or the socket becomes readable in time.
     bool readable(const Kivo::Timespan& timeout);
+    // Whether a wait for the next frame can be the receive itself: nothing
+    // buffered, and the wait at least as long as the receive time-out.
+    bool waitsInReceive(const Kivo::Timespan& timeout) const;
+    // Receives into the empty buffer, waiting up to the receive time-out;
+    // false when nothing came.
+    bool receiveWithin();
     // Reads until at least n bytes are buffered; header tells which
     // message to throw when the peer closes before the first byte.
     void fillBuffer(std::size_t n, bool header);
@@ -273,6 +280,7 @@ private:
     // end while other threads may still ask for the addresses.
     const Kivo::Net::SocketAddress _localAddress;
     const Kivo::Net::SocketAddress _remoteAddress;
+    const bool _secure;
     mutable Kivo::FastMutex _mutex;
     PooledRun<Connection> _pooledRun;
 };
