@@ -249,6 +249,9 @@ TEST_F(HTTPServerAbuseTest, ClientThatReadsNothingGivesWayToAWaitingClient)
         const std::string request = "GET /large HTTP/1.1\r\nHost: test\r\n\r\n";
         client.sendBytes(request.data(), static_cast<int>(request.size()));
         ASSERT_TRUE(waitUntil([&] { return server->currentConnections() == 1; }));
+        // The worker is writing the answer (it is left unread) before the
+        // newcomer comes.
+        ASSERT_TRUE(client.poll(Timespan(10, 0), Socket::SELECT_READ));
         const auto start = Clock::now();
         StreamSocket next = connect(REQUEST);
         EXPECT_NE(std::string::npos, answer(next).find("200 OK"));
