@@ -68,8 +68,9 @@ void Deserializer::parseContentType(const std::string& contentType)
     Kivo::Net::MessageHeader::splitParameters(contentType, value, params);
     _boundary = params.get("boundary", "");
     const std::string start = params.get("start", "");
-    if (!start.empty())
-        _start = unbracketContentID(start);
+    // Without a start parameter the first part is the envelope, also when
+    // an earlier message named another.
+    _start = start.empty() ? std::string() : unbracketContentID(start);
 }
 
 void Deserializer::resetImpl()

@@ -14,11 +14,44 @@ namespace Drovik
 namespace SOAP
 {
 
+struct HTTPServerTransport::Codec
+{
+    Serializer serializer{false};
+    Deserializer deserializer;
+};
+
+std::unique_ptr<HTTPServerTransport::Codec>& HTTPServerTransport::spareCodec()
+{
+    // The pair a thread keeps between exchanges; an exchange nested in
+    // another on the same thread builds its own.
+    thread_local std::unique_ptr<Codec> pSpare;
+    return pSpare;
+}
+
+std::unique_ptr<HTTPServerTransport::Codec> HTTPServerTransport::takeCodec()
+{
+    if (spareCodec())
+        return std::move(spareCodec());
+    return std::make_unique<Codec>();
+}
+
+void HTTPServerTransport::returnCodec(std::unique_ptr<Codec> pCodec)
+{
+    // Nothing of one exchange may reach the next: the properties, the
+    // writer and the element stacks go now, the parsed tree with the next
+    // message.
+    pCodec->serializer.reset();
+    pCodec->deserializer.reset();
+    if (!spareCodec())
+        spareCodec() = std::move(pCodec);
+}
+
 HTTPServerTransport::HTTPServerTransport(Kivo::Net::HTTPServerRequest& request,
                                          Kivo::Net::HTTPServerResponse& response, bool chunked,
                                          bool compression, bool mtom)
-    : _request(request), _response(response), _serializer(false), _chunked(chunked),
-      _compression(chunked && compression), _mtom(mtom), _replySent(false)
+    : _request(request), _response(response), _pCodec(takeCodec()), _serializer(_pCodec->serializer),
+      _deserializer(_pCodec->deserializer), _chunked(chunked), _compression(chunked && compression),
+      _mtom(mtom), _replySent(false)
 {
 }
 
@@ -34,6 +67,16 @@ HTTPServerTransport::~HTTPServerTransport()
         {
             Kivo::ErrorHandler::handle();
         }
+    }
+    // The deflater wrote into the serializer's stream: it goes first.
+    _pDeflater.reset();
+    try
+    {
+        returnCodec(std::move(_pCodec));
+    }
+    catch (...)
+    {
+        Kivo::ErrorHandler::handle();
     }
 }
 

@@ -44,10 +44,19 @@ public:
     void endRequest() override;
 
 private:
+    // The serializer and deserializer of an exchange. A thread keeps the
+    // pair of its last exchange for the next one, with its XML parser and
+    // buffers, instead of building them per request.
+    struct Codec;
+    static std::unique_ptr<Codec>& spareCodec();
+    static std::unique_ptr<Codec> takeCodec();
+    static void returnCodec(std::unique_ptr<Codec> pCodec);
+
     Kivo::Net::HTTPServerRequest& _request;
     Kivo::Net::HTTPServerResponse& _response;
-    Serializer _serializer;
-    Deserializer _deserializer;
+    std::unique_ptr<Codec> _pCodec;
+    Serializer& _serializer;
+    Deserializer& _deserializer;
     bool _chunked;
     bool _compression;
     bool _mtom;
