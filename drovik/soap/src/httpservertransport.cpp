@@ -1,5 +1,6 @@
 #include "kivo/drovik/soap/httpservertransport.h"
 
+#include "messagebuffer.h"
 #include "soaphttp.h"
 
 #include "kivo/deflatingstream.h"
@@ -18,6 +19,8 @@ struct HTTPServerTransport::Codec
 {
     Serializer serializer{false};
     Deserializer deserializer;
+    // The held reply of an exchange without chunks.
+    MessageBuffer reply;
 };
 
 std::unique_ptr<HTTPServerTransport::Codec>& HTTPServerTransport::spareCodec()
@@ -42,6 +45,7 @@ void HTTPServerTransport::returnCodec(std::unique_ptr<Codec> pCodec)
     // message.
     pCodec->serializer.reset();
     pCodec->deserializer.reset();
+    pCodec->reply.restart();
     if (!spareCodec())
         spareCodec() = std::move(pCodec);
 }
@@ -93,7 +97,7 @@ Kivo::Drovik::Serializer& HTTPServerTransport::sendReply(SerializerBase::Message
     SOAPHTTP::prepareReply(_request, _response, _serializer, _deserializer, _mtom, messageType);
     if (!_chunked)
     {
-        _serializer.setup(_replyStream);
+        _serializer.setup(_pCodec->reply);
         return _serializer;
     }
     if (_compression && _request.hasToken("Accept-Encoding", "gzip"))
@@ -118,7 +122,7 @@ void HTTPServerTransport::endRequest()
     {
         // The held reply (empty for a one-way request) with its length,
         // handed over whole so head and body can leave together.
-        const std::string body = _replyStream.str();
+        const std::string& body = _pCodec->reply.text();
         _response.sendBuffer(body.data(), body.size());
     }
     else if (!_replySent)

@@ -6,7 +6,6 @@
 #include "kivo/drovik/soap/serializer.h"
 
 #include <memory>
-#include <sstream>
 
 namespace Kivo
 {
@@ -44,8 +43,8 @@ public:
     void endRequest() override;
 
 private:
-    // The serializer and deserializer of an exchange. A thread keeps the
-    // pair of its last exchange for the next one, with its XML parser and
+    // The serializer, deserializer and reply buffer of an exchange. A thread
+    // keeps those of its last exchange for the next one, with its XML parser and
     // buffers, instead of building them per request.
     struct Codec;
     static std::unique_ptr<Codec>& spareCodec();
@@ -61,7 +60,6 @@ private:
     bool _compression;
     bool _mtom;
     std::unique_ptr<Kivo::DeflatingOutputStream> _pDeflater;
-    std::stringstream _replyStream;
     bool _replySent;
 };
 
