@@ -79,6 +79,13 @@ void Deserializer::resetImpl()
     _entries = std::stack<Entry>();
 }
 
+void Deserializer::releaseMessage()
+{
+    _handler = SOAPContentHandler();
+    _pRootNode = nullptr;
+    _attachments.clear();
+}
+
 void Deserializer::setupImpl(std::istream& in)
 {
     KIVO_ASSERT(_entries.empty());

@@ -40,11 +40,11 @@ std::unique_ptr<HTTPServerTransport::Codec> HTTPServerTransport::takeCodec()
 
 void HTTPServerTransport::returnCodec(std::unique_ptr<Codec> pCodec)
 {
-    // Nothing of one exchange may reach the next: the properties, the
-    // writer and the element stacks go now, the parsed tree with the next
-    // message.
+    // Nothing of one exchange may reach the next, and no large message
+    // stays in memory.
     pCodec->serializer.reset();
     pCodec->deserializer.reset();
+    pCodec->deserializer.releaseMessage();
     pCodec->reply.restart();
     if (!spareCodec())
         spareCodec() = std::move(pCodec);
