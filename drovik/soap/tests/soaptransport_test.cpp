@@ -155,6 +155,14 @@ protected:
         return seen.empty() ? Seen() : seen.back();
     }
 
+    // The server's threads fill the list; its reply orders that for the
+    // client, but not for the thread checker.
+    std::vector<Seen> allSeen()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen;
+    }
+
     ScriptedHTTPServer server;
     std::vector<AutoPtr<SOAPTransport>> transports;
     std::mutex mutex;
@@ -256,10 +264,11 @@ TEST_F(SOAPTransportTest, ChallengeIsAnsweredOnceWithoutChunking)
     transport.setPassword("s3cret");
     transport.enableChunkedTransferEncoding(false);
     EXPECT_EQ(3, add(transport));
-    ASSERT_EQ(2u, seen.size());
-    EXPECT_FALSE(seen[0].has("Authorization"));
-    EXPECT_EQ(0u, seen[1].get("Authorization").find("Basic "));
-    EXPECT_EQ(seen[0].body, seen[1].body);
+    const std::vector<Seen> requests = allSeen();
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_FALSE(requests[0].has("Authorization"));
+    EXPECT_EQ(0u, requests[1].get("Authorization").find("Basic "));
+    EXPECT_EQ(requests[0].body, requests[1].body);
 
     // Chunked requests are not repeated, and the error names no secret.
     transport.enableChunkedTransferEncoding(true);
@@ -280,7 +289,7 @@ TEST_F(SOAPTransportTest, ChallengeIsAnsweredOnceWithoutChunking)
         EXPECT_EQ("Transport error: HTTP Error: Unauthorized", exc.displayText());
         EXPECT_EQ(std::string::npos, exc.displayText().find("s3cret"));
     }
-    EXPECT_EQ(3u, seen.size());
+    EXPECT_EQ(3u, allSeen().size());
 }
 
 TEST_F(SOAPTransportTest, ReplyStatus)
@@ -347,7 +356,7 @@ TEST_F(SOAPTransportTest, OneWayIgnoresTheStatus)
         EXPECT_NO_THROW(transport.sendMessage("c1", "Calculator", "ping", SerializerBase::MESSAGE_REQUEST));
         transport.endRequest();
     }
-    EXPECT_EQ(2u, seen.size());
+    EXPECT_EQ(2u, allSeen().size());
 }
 
 TEST_F(SOAPTransportTest, ConnectionStateAndFactories)
