@@ -21,6 +21,8 @@ packages+=(libfastinfoset-java default-jdk-headless avahi-daemon avahi-utils lib
 packages+=(nginx vsftpd curl)
 # The light sample's help must open no socket: traced.
 packages+=(strace)
+# A faster linker for the many statically linked test programs.
+packages+=(lld)
 # HTTP throughput pair against nginx (bench/load/wrkpair.py, run by bench/run.sh).
 packages+=(wrk)
 missing=()

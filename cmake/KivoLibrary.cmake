@@ -7,9 +7,18 @@
 #   library's interface needs; for the static variant a deliverable is
 #   replaced by its own _static variant.
 #
-# kivo_add_tests(name SOURCES ... [LINKS ...])
+# kivo_add_tests(name SOURCES ... [LINKS ...] [ALONE ...] [COST seconds])
 #   One GoogleTest executable <name>, linked against the static variants,
-#   registered with ctest.
+#   registered with ctest. Its sources are compiled KIVO_TEST_UNITY_BATCH at
+#   a time in one unit, with a precompiled GoogleTest header shared by every
+#   test executable (KIVO_USE_PCH): most of a test's compile time is spent
+#   on the same headers. ALONE names sources compiled each on its own, for
+#   a source whose file-local names clash with another's; generated sources
+#   always are. A clash shows as a redefinition error when a new source
+#   joins a unit: rename the helper, or list the source under ALONE.
+#   COST: about how long each of its tests runs, for executables of long
+#   tests: ctest starts the costly ones first even on a first run, which
+#   has no timings of its own, so they do not stretch the end of the run.
 #
 # kivo_add_program(name SOURCES ... [LINKS ...])
 #   A program linked against the static variants of its deliverables.
@@ -24,6 +33,34 @@
 
 set(KIVO_EXPORT_SET KivoTargets)
 set_property(GLOBAL PROPERTY KIVO_DELIVERABLES "")
+
+# The standard headers take about half of the time a source of ours needs
+# to compile: with KIVO_USE_PCH the objects of every library reuse one
+# precompiled header of them, those of programs and internal libraries
+# another (kivo_use_pch; the code differs in position independence).
+set(KIVO_STANDARD_HEADERS <algorithm> <atomic> <chrono> <condition_variable> <cstddef> <cstring> <deque>
+  <functional> <iostream> <istream> <list> <map> <memory> <mutex> <ostream> <set> <sstream> <string> <thread>
+  <utility> <vector>)
+if(KIVO_USE_PCH)
+  file(WRITE ${CMAKE_BINARY_DIR}/kivo_pch.cpp "")
+  add_library(kivo_libpch OBJECT ${CMAKE_BINARY_DIR}/kivo_pch.cpp)
+  set_target_properties(kivo_libpch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_precompile_headers(kivo_libpch PRIVATE ${KIVO_STANDARD_HEADERS})
+  add_library(kivo_programpch OBJECT ${CMAKE_BINARY_DIR}/kivo_pch.cpp)
+  target_precompile_headers(kivo_programpch PRIVATE ${KIVO_STANDARD_HEADERS})
+endif()
+
+# kivo_use_pch(target ...)
+#   Compiles the targets (programs and internal libraries made without the
+#   helpers below, never position independent) with the shared precompiled
+#   standard headers.
+function(kivo_use_pch)
+  if(KIVO_USE_PCH)
+    foreach(target IN LISTS ARGN)
+      target_precompile_headers(${target} REUSE_FROM kivo_programpch)
+    endforeach()
+  endif()
+endfunction()
 
 function(kivo_glob_sources out)
   file(GLOB result CONFIGURE_DEPENDS ${ARGN})
@@ -51,12 +88,42 @@ function(_kivo_static_links out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
+# Compiles a test target's sources KIVO_TEST_UNITY_BATCH at a time in one
+# unit, but for those listed after it and those outside the current source
+# directory. Libraries are not built so: their objects keep one source each,
+# so that the order of their static objects stays as written.
+function(_kivo_unity target)
+  get_target_property(sources ${target} SOURCES)
+  set(alone ${ARGN})
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    cmake_path(IS_PREFIX CMAKE_CURRENT_SOURCE_DIR ${source} NORMALIZE inside)
+    if(NOT inside)
+      list(APPEND alone ${source})
+    endif()
+  endforeach()
+  if(alone)
+    set_source_files_properties(${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+  if(KIVO_TEST_UNITY_BATCH GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KIVO_TEST_UNITY_BATCH})
+    # A fixture in a source's anonymous namespace is the usual thing in a
+    # test; included into a unit with others it is no header's type.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 function(kivo_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
   _kivo_require_sources(${name} ${ARG_SOURCES})
   set(objects ${name}_objects)
   add_library(${objects} OBJECT ${ARG_SOURCES})
   set_target_properties(${objects} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(KIVO_USE_PCH)
+    target_precompile_headers(${objects} REUSE_FROM kivo_libpch)
+  endif()
   target_include_directories(${objects} PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
@@ -94,12 +161,20 @@ function(kivo_add_library name)
 endfunction()
 
 function(kivo_add_tests name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "SOURCES;LINKS;ALONE" ${ARGN})
   _kivo_require_sources(${name} ${ARG_SOURCES})
   _kivo_static_links(links ${ARG_LINKS})
   add_executable(${name} ${ARG_SOURCES})
+  _kivo_unity(${name} ${ARG_ALONE})
+  if(KIVO_USE_PCH)
+    target_precompile_headers(${name} REUSE_FROM kivo_testpch)
+  endif()
   target_link_libraries(${name} PRIVATE ${links} kivo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  set(cost "")
+  if(ARG_COST)
+    set(cost COST ${ARG_COST})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ${cost})
 endfunction()
 
 function(kivo_add_program name)
@@ -107,6 +182,7 @@ function(kivo_add_program name)
   _kivo_require_sources(${name} ${ARG_SOURCES})
   _kivo_static_links(links ${ARG_LINKS})
   add_executable(${name} ${ARG_SOURCES})
+  kivo_use_pch(${name})
   target_link_libraries(${name} PRIVATE ${links})
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set_property(GLOBAL APPEND PROPERTY KIVO_DELIVERABLES ${name})

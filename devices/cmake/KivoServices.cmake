@@ -75,12 +75,14 @@ function(kivo_generate_service_kits out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# kivo_add_device_library(name INCLUDE_DIRECTORY <dir> [TEST_KITS] [TEST_DEFINITIONS ...])
+# kivo_add_device_library(name INCLUDE_DIRECTORY <dir> [TEST_KITS] [TEST_DEFINITIONS ...]
+#                         [TESTS_ALONE ...])
 #   A device library made of the services described in services/*.svc,
 #   with its tests from tests/*.cpp and one regeneration test per service.
 #   With TEST_KITS the tests also compile every service's generated test kit.
+#   TESTS_ALONE: test sources compiled each on its own (see kivo_add_tests).
 function(kivo_add_device_library name)
-  cmake_parse_arguments(ARG "TEST_KITS" "INCLUDE_DIRECTORY" "TEST_DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(ARG "TEST_KITS" "INCLUDE_DIRECTORY" "TEST_DEFINITIONS;TESTS_ALONE" ${ARGN})
   kivo_glob_sources(services ${CMAKE_CURRENT_SOURCE_DIR}/services/*.svc)
   kivo_generate_services(sources DESCRIPTIONS ${services} INCLUDE_DIRECTORY ${ARG_INCLUDE_DIRECTORY})
   kivo_add_generated_library(${name} SOURCES ${sources} LINKS rpccore corelib)
@@ -97,7 +99,8 @@ function(kivo_add_device_library name)
     endif()
     kivo_add_tests(${name}_tests SOURCES ${tests} ${kits}
       LINKS ${name} rpcstream devevents devcontrol devdiscovery devcore appframe sockweb rpccore corelib
-            kivo_drovik_testsupport ${kit_links})
+            kivo_drovik_testsupport ${kit_links}
+      ALONE ${ARG_TESTS_ALONE})
     target_compile_definitions(${name}_tests PRIVATE ${ARG_TEST_DEFINITIONS})
   endif()
   kivo_add_regeneration_test(${name} ${services})

@@ -1,5 +1,7 @@
 #include "kivo/net/httpmessage.h"
 
+#include "httpheadreader.h"
+
 #include "kivo/ascii.h"
 #include "kivo/net/mediatype.h"
 #include "kivo/net/netexception.h"
@@ -133,14 +135,8 @@ void HTTPMessage::collectParameters(const std::string& name, NameValueCollection
 int HTTPMessage::readWord(std::istream& istr, int ch, std::string& word, std::size_t maxLength,
                           const char* error)
 {
-    while (ch != std::char_traits<char>::eof() && !Ascii::isSpace(ch) && word.size() < maxLength)
-    {
-        word += static_cast<char>(ch);
-        ch = istr.get();
-    }
-    if (!Ascii::isSpace(ch))
-        throw MessageException(error);
-    return ch;
+    HeadReader::IstreamSource in(istr);
+    return HeadReader::readWord(in, ch, word, maxLength, error);
 }
 
 void HTTPMessage::checkVersion(const std::string& version)
@@ -169,15 +165,14 @@ void HTTPMessage::checkVersion(const std::string& version)
 
 int HTTPMessage::skipSpace(std::istream& istr, int ch)
 {
-    while (Ascii::isSpace(ch))
-        ch = istr.get();
-    return ch;
+    HeadReader::IstreamSource in(istr);
+    return HeadReader::skipSpace(in, ch);
 }
 
 void HTTPMessage::skipLine(std::istream& istr, int ch)
 {
-    while (ch != std::char_traits<char>::eof() && ch != '\n')
-        ch = istr.get();
+    HeadReader::IstreamSource in(istr);
+    HeadReader::skipLine(in, ch);
 }
 
 } // namespace Net

@@ -1,6 +1,8 @@
 #include "kivo/net/httprequest.h"
 
+#include "httpheadreader.h"
 #include "kivo/ascii.h"
+#include "kivo/net/httpbufferallocator.h"
 #include "kivo/net/netexception.h"
 #include "kivo/numberformatter.h"
 
@@ -162,27 +164,54 @@ void HTTPRequest::write(std::ostream& ostr) const
 
 void HTTPRequest::read(std::istream& istr)
 {
+    HeadReader::IstreamSource lineIn(istr);
+    HeadReader::StreambufSource fieldIn(istr);
+    readFrom(lineIn, fieldIn, *this);
+}
+
+bool HTTPRequest::readBuffered(const char*& begin, const char* end)
+{
+    // The header stream takes a line at a time into a buffer of this size,
+    // less the room kept for putting characters back.
+    HeadReader::BufferSource in(begin, end, HTTPBufferAllocator::BUFFER_SIZE - 4);
+    MessageHeader fields;
+    fields.setFieldLimit(getFieldLimit());
+    const auto keepFields = [&]()
+    {
+        begin = in.consumedTo();
+        if (empty())
+            NameValueCollection::swap(fields);
+        else
+        {
+            for (const auto& field : fields)
+                add(field.first, field.second);
+        }
+    };
+    try
+    {
+        readFrom(in, in, fields);
+    }
+    catch (const Exception&)
+    {
+        if (in.ranOut())
+            return false;
+        keepFields();
+        throw;
+    }
+    if (in.ranOut())
+        return false;
+    keepFields();
+    return true;
+}
+
+template <class LineSource, class FieldSource>
+void HTTPRequest::readFrom(LineSource& lineIn, FieldSource& fieldIn, MessageHeader& fields)
+{
     std::string method;
     std::string uri;
     std::string version;
-    method.reserve(16);
-    uri.reserve(64);
-    version.reserve(16);
-    int ch = istr.get();
-    if (ch == std::char_traits<char>::eof())
-        throw NoMessageException();
-    ch = skipSpace(istr, ch);
-    if (ch == std::char_traits<char>::eof())
-        throw MessageException("No HTTP request header");
-    ch = readWord(istr, ch, method, MAX_METHOD_LENGTH, "HTTP request method invalid or too long");
-    ch = skipSpace(istr, ch);
-    ch = readWord(istr, ch, uri, MAX_URI_LENGTH, "HTTP request URI invalid or too long");
-    ch = skipSpace(istr, ch);
-    ch = readWord(istr, ch, version, MAX_VERSION_LENGTH, "Invalid HTTP version string");
-    checkVersion(version);
-    skipLine(istr, ch);
-    MessageHeader::read(istr);
-    skipLine(istr, istr.get());
+    HeadReader::readRequest(lineIn, fieldIn, method, uri, version, fields, MAX_METHOD_LENGTH, MAX_URI_LENGTH,
+                            MAX_VERSION_LENGTH, &checkVersion);
     _method.swap(method);
     _uri.swap(uri);
     setVersion(version);

@@ -9,7 +9,7 @@ namespace Net
 
 HTTPServerParams::HTTPServerParams()
     : _timeout(60, 0), _keepAlive(true), _maxKeepAliveRequests(0), _keepAliveTimeout(15, 0),
-      _requestHeadTimeout(10, 0), _sendTimeout(30, 0)
+      _requestHeadTimeout(10, 0), _sendTimeout(30, 0), _giveWayTimeout(500 * Timespan::MILLISECONDS)
 {
 }
 
@@ -94,6 +94,16 @@ void HTTPServerParams::setSendTimeout(const Timespan& timeout)
 const Timespan& HTTPServerParams::getSendTimeout() const
 {
     return _sendTimeout;
+}
+
+void HTTPServerParams::setGiveWayTimeout(const Timespan& timeout)
+{
+    _giveWayTimeout = timeout;
+}
+
+const Timespan& HTTPServerParams::getGiveWayTimeout() const
+{
+    return _giveWayTimeout;
 }
 
 } // namespace Net

@@ -29,6 +29,7 @@ HTTPServerRequestImpl::HTTPServerRequestImpl(HTTPServerResponseImpl& response, H
     : _response(response), _session(session), _pStream(nullptr), _pParams(pParams, true)
 {
     response.attachRequest(this);
+    if (!session.readRequestHead(*this))
     {
         HTTPHeaderInputStream headerStream(session);
         read(headerStream);

@@ -13,10 +13,21 @@ namespace Net
 namespace
 {
 
-// How long a send may make no progress while other connections wait for a
-// worker, and the step in which a stalled send looks whether they do.
-const Timespan::TimeDiff GIVE_WAY_SEND_STALL = 2 * Timespan::SECONDS;
-const Timespan::TimeDiff SEND_STEP = 500 * Timespan::MILLISECONDS;
+// The longest step in which a stalled send looks whether others wait for a
+// worker, and the shortest.
+const Timespan::TimeDiff MAX_SEND_STEP = 500 * Timespan::MILLISECONDS;
+const Timespan::TimeDiff MIN_SEND_STEP = 10 * Timespan::MILLISECONDS;
+
+// A step short enough to notice the end of either timeout (0: none) soon.
+Timespan sendStep(const Timespan& sendTimeout, const Timespan& giveWayTimeout)
+{
+    Timespan::TimeDiff step = MAX_SEND_STEP;
+    if (sendTimeout > Timespan(0))
+        step = std::min(step, sendTimeout.totalMicroseconds());
+    if (giveWayTimeout > Timespan(0))
+        step = std::min(step, std::max(giveWayTimeout.totalMicroseconds() / 2, MIN_SEND_STEP));
+    return Timespan(step);
+}
 
 Timestamp::TimeVal monotonicMicroseconds()
 {
@@ -32,7 +43,8 @@ HTTPServerSession::HTTPServerSession(const StreamSocket& socket, HTTPServerParam
       _keepAliveTimeout(pParams->getKeepAliveTimeout()),
       _maxKeepAliveRequests(pParams->getMaxKeepAliveRequests()),
       _requestHeadTimeout(pParams->getRequestHeadTimeout()), _sendTimeout(pParams->getSendTimeout()),
-      _headDeadline(0), _idleDeadline(0), _addressesKnown(false), _sendFailed(false)
+      _giveWayTimeout(pParams->getGiveWayTimeout()), _headDeadline(0), _idleDeadline(0),
+      _addressesKnown(false), _sendFailed(false)
 {
     setTimeout(pParams->getTimeout());
     this->socket().setReceiveTimeout(pParams->getTimeout());
@@ -40,8 +52,7 @@ HTTPServerSession::HTTPServerSession(const StreamSocket& socket, HTTPServerParam
     // the socket's send buffer: a send that makes no progress means the
     // client takes nothing. It fails with a timeout after a step, and write()
     // decides whether to try again.
-    this->socket().setSendTimeout(_sendTimeout > Timespan(0) ? std::min(_sendTimeout, Timespan(SEND_STEP))
-                                                             : Timespan(SEND_STEP));
+    this->socket().setSendTimeout(sendStep(_sendTimeout, _giveWayTimeout));
 }
 
 void HTTPServerSession::giveWayWhen(std::function<bool()> othersWaiting)
@@ -66,7 +77,8 @@ int HTTPServerSession::write(const char* buffer, std::streamsize length)
         {
             const Timestamp::TimeVal stalled = monotonicMicroseconds() - start;
             if ((_sendTimeout > Timespan(0) && stalled >= _sendTimeout.totalMicroseconds()) ||
-                (stalled >= GIVE_WAY_SEND_STALL && _othersWaiting && _othersWaiting()))
+                (_giveWayTimeout > Timespan(0) && stalled >= _giveWayTimeout.totalMicroseconds() &&
+                 _othersWaiting && _othersWaiting()))
             {
                 _sendFailed = true;
                 throw;
@@ -169,6 +181,23 @@ bool HTTPServerSession::hasMoreRequests()
 bool HTTPServerSession::canKeepAlive() const
 {
     return _maxKeepAliveRequests != 0 && !_sendFailed;
+}
+
+bool HTTPServerSession::readRequestHead(HTTPRequest& request)
+{
+    const char* pHead = bufferedBegin();
+    try
+    {
+        if (!request.readBuffered(pHead, bufferedEnd()))
+            return false;
+    }
+    catch (const Exception&)
+    {
+        consumeBuffered(pHead);
+        throw;
+    }
+    consumeBuffered(pHead);
+    return true;
 }
 
 void HTTPServerSession::requestHeadReceived()

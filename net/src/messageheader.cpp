@@ -1,5 +1,7 @@
 #include "kivo/net/messageheader.h"
 
+#include "httpheadreader.h"
+
 #include "kivo/ascii.h"
 #include "kivo/bugcheck.h"
 #include "kivo/net/netexception.h"
@@ -9,24 +11,6 @@ namespace Kivo
 {
 namespace Net
 {
-
-namespace
-{
-
-constexpr int eof = std::char_traits<char>::eof();
-
-bool isBlank(int c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// White space other than the line-end characters.
-bool isInlineSpace(int c)
-{
-    return Ascii::isSpace(c) && c != '\r' && c != '\n';
-}
-
-} // namespace
 
 MessageHeader::MessageHeader() : _fieldLimit(DEFAULT_FIELD_LIMIT) {}
 
@@ -69,65 +53,8 @@ void MessageHeader::write(std::ostream& ostr) const
 
 void MessageHeader::read(std::istream& istr)
 {
-    std::streambuf& buf = *istr.rdbuf();
-    std::string name;
-    std::string value;
-    name.reserve(32);
-    value.reserve(64);
-    int fields = 0;
-    int ch = buf.sbumpc();
-    while (ch != eof && ch != '\r' && ch != '\n')
-    {
-        if (_fieldLimit > 0 && fields == _fieldLimit)
-            throw MessageException("Too many header fields");
-        name.clear();
-        value.clear();
-        while (ch != eof && ch != ':' && ch != '\n' && name.size() < MAX_NAME_LENGTH)
-        {
-            name += static_cast<char>(ch);
-            ch = buf.sbumpc();
-        }
-        if (ch == '\n')
-        {
-            // A line without a colon is skipped, but counts against the
-            // limit, so endless such lines cannot keep the reader busy.
-            ++fields;
-            ch = buf.sbumpc();
-            continue;
-        }
-        if (ch != ':')
-            throw MessageException("Field name too long/no colon found");
-        ch = buf.sbumpc();
-        while (isInlineSpace(ch))
-            ch = buf.sbumpc();
-        // Appends the rest of a line to the value and consumes its line end:
-        // LF or CR LF; a CR before anything else is an error.
-        const auto readValueLine = [&](const char* error)
-        {
-            while (ch != eof && ch != '\r' && ch != '\n' && value.size() < MAX_VALUE_LENGTH)
-            {
-                value += static_cast<char>(ch);
-                ch = buf.sbumpc();
-            }
-            if (ch == '\r')
-                ch = buf.sbumpc();
-            if (ch == '\n')
-                ch = buf.sbumpc();
-            else if (ch != eof)
-                throw MessageException(error);
-        };
-        readValueLine("Field value too long/no CRLF found");
-        // Continuation lines keep their leading blank; the line ends go.
-        while (isBlank(ch))
-            readValueLine("Folded field value too long/no CRLF found");
-        trimRightInPlace(value);
-        add(name, value);
-        ++fields;
-    }
-    if (ch == eof)
-        istr.setstate(std::ios::eofbit);
-    else
-        buf.sungetc();
+    HeadReader::StreambufSource in(istr);
+    HeadReader::readFields(in, *this);
 }
 
 int MessageHeader::getFieldLimit() const

@@ -164,6 +164,7 @@ TEST(HTTPServerParamsTest, RequestHeadAndSendTimeoutDefaults)
     HTTPServerParams::Ptr pParams(new HTTPServerParams);
     EXPECT_EQ(Timespan(10, 0), pParams->getRequestHeadTimeout());
     EXPECT_EQ(Timespan(30, 0), pParams->getSendTimeout());
+    EXPECT_EQ(Timespan(0, 500000), pParams->getGiveWayTimeout());
 }
 
 TEST_F(HTTPServerAbuseTest, RequestHeadMustArriveWithinItsDeadline)
@@ -219,23 +220,48 @@ TEST_F(HTTPServerAbuseTest, ClientThatReadsNothingLosesItsConnection)
 TEST_F(HTTPServerAbuseTest, ClientThatReadsNothingGivesWayToAWaitingClient)
 {
     // Long before the send timeout, the only worker leaves a client that
-    // takes nothing once another client waits.
-    pParams->setSendTimeout(Timespan(60, 0));
-    // A small receive window, so that the answer stalls soon.
-    StreamSocket client(IPAddress::IPv4);
-    client.impl()->setReceiveBufferSize(4096);
-    client.connect(listener.address());
-    const std::string request = "GET /large HTTP/1.1\r\nHost: test\r\n\r\n";
-    client.sendBytes(request.data(), static_cast<int>(request.size()));
-    ASSERT_TRUE(waitUntil([&] { return server->currentConnections() == 1; }));
-    const auto start = Clock::now();
-    StreamSocket next = connect(REQUEST);
-    EXPECT_NE(std::string::npos, answer(next).find("200 OK"));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
-    EXPECT_TRUE(largeEnded.load());
-    // The answer was cut short: nothing can follow it on that connection,
-    // which ends; the newcomer's is kept.
-    EXPECT_TRUE(waitUntil([&] { return server->currentConnections() == 1; }));
+    // takes nothing once another client waits: after the give-way timeout,
+    // or, without one, only at the send timeout.
+    struct Case
+    {
+        const char* name;
+        Timespan sendTimeout;
+        Timespan giveWayTimeout;
+        std::chrono::milliseconds atLeast;
+        std::chrono::milliseconds atMost;
+    };
+    using std::chrono::milliseconds;
+    // The client stalls a moment before the newcomer comes: the lower bounds
+    // leave room for that.
+    for (const Case& c :
+         {Case{"default give-way", Timespan(60, 0), Timespan(0, 500000), milliseconds(0), milliseconds(5000)},
+          Case{"give-way set", Timespan(60, 0), Timespan(1, 0), milliseconds(700), milliseconds(5000)},
+          Case{"no give-way", Timespan(1, 500000), Timespan(0), milliseconds(1000), milliseconds(5000)}})
+    {
+        SCOPED_TRACE(c.name);
+        largeEnded = false;
+        pParams->setSendTimeout(c.sendTimeout);
+        pParams->setGiveWayTimeout(c.giveWayTimeout);
+        // A small receive window, so that the answer stalls soon.
+        StreamSocket client(IPAddress::IPv4);
+        client.impl()->setReceiveBufferSize(4096);
+        client.connect(listener.address());
+        const std::string request = "GET /large HTTP/1.1\r\nHost: test\r\n\r\n";
+        client.sendBytes(request.data(), static_cast<int>(request.size()));
+        ASSERT_TRUE(waitUntil([&] { return server->currentConnections() == 1; }));
+        const auto start = Clock::now();
+        StreamSocket next = connect(REQUEST);
+        EXPECT_NE(std::string::npos, answer(next).find("200 OK"));
+        const auto waited = Clock::now() - start;
+        EXPECT_GE(waited, c.atLeast);
+        EXPECT_LT(waited, c.atMost);
+        EXPECT_TRUE(largeEnded.load());
+        // The answer was cut short: nothing can follow it on that connection,
+        // which ends; the newcomer's is kept.
+        EXPECT_TRUE(waitUntil([&] { return server->currentConnections() == 1; }));
+        next.close();
+        ASSERT_TRUE(waitUntil([&] { return server->currentConnections() == 0; }));
+    }
 }
 
 TEST_F(HTTPServerAbuseTest, IdleAndSlowConnectionsWaitWithoutAWorker)

@@ -9,17 +9,13 @@
 #include "kivo/format.h"
 #include "kivo/net/httpserver.h"
 #include "kivo/net/httpserverparams.h"
-#include "kivo/net/multicastsocket.h"
 #include "kivo/net/serversocket.h"
 #include "kivo/path.h"
+#include "kivo/samples/devicehosting.h"
 #include "kivo/sharedptr.h"
-#include "kivo/thread.h"
 #include "kivo/upnp/gena/listener.h"
 #include "kivo/upnp/gena/transportfactory.h"
 #include "kivo/upnp/soap/listener.h"
-#include "kivo/upnp/ssdp/advertisement.h"
-#include "kivo/upnp/ssdp/ssdpresponder.h"
-#include "kivo/upnp/urn.h"
 #include "kivo/util/helpformatter.h"
 #include "kivo/util/option.h"
 #include "kivo/util/optioncallback.h"
@@ -31,7 +27,6 @@
 
 #include <iostream>
 
-using Kivo::UPnP::SSDP::Advertisement;
 using RUdOV::ContentDevice::ConnectionManager1Impl;
 using RUdOV::ContentDevice::ConnectionManager1ServerHelper;
 using RUdOV::ContentDevice::ContentDirectory1Impl;
@@ -126,14 +121,7 @@ int ContentHostDemoApp::main(const std::vector<std::string>&)
     const auto port = static_cast<Kivo::UInt16>(config().getInt("http.port", 8000));
     const int lifetime = config().getInt("upnp.adLifetime", 60);
 
-    Kivo::Net::HTTPServerParams::Ptr pParams = new Kivo::Net::HTTPServerParams;
-    pParams->setSoftwareVersion(config().getString("http.softwareVersion", ""));
-    pParams->setMaxQueued(config().getInt("http.maxQueued", 4));
-    pParams->setMaxThreads(config().getInt("http.maxThreads", 4));
-    pParams->setTimeout(Kivo::Timespan(config().getInt("http.timeout", 5), 0));
-    pParams->setKeepAlive(config().getBool("http.keepAlive", false));
-    pParams->setMaxKeepAliveRequests(config().getInt("http.maxKeepAliveRequests", 10));
-    pParams->setKeepAliveTimeout(Kivo::Timespan(config().getInt("http.keepAliveTimeout", 10), 0));
+    const Kivo::Net::HTTPServerParams::Ptr pParams = Kivo::Samples::httpServerParams(config());
 
     const Kivo::Net::SocketAddress httpAddress(address, port);
     const std::string endPoint = httpAddress.toString();
@@ -165,31 +153,15 @@ int ContentHostDemoApp::main(const std::vector<std::string>&)
     pGENAListener->registerStateProvider(contentDirectoryEventURI, pContentDirectory.get());
     pGENAListener->registerStateProvider(connectionManagerEventURI, pConnectionManager.get());
 
-    // Address reuse on: control points on the same host share port 1900,
-    // as every SSDP stack does.
-    Kivo::Net::MulticastSocket ssdpSocket(
-        Kivo::Net::SocketAddress(Kivo::Net::IPAddress(), Kivo::UPnP::SSDP::SSDPResponder::MULTICAST_PORT),
-        true);
-    ssdpSocket.setLoopback(true);
-    ssdpSocket.setTimeToLive(4);
-    ssdpSocket.setInterface(networkInterface);
-    Kivo::UPnP::SSDP::SSDPResponder responder(*_pTimer, ssdpSocket);
-    const std::string location = "http://" + endPoint + "/upnp/rootdevice.xml";
-    responder.publish(new Advertisement(Advertisement::AD_ROOT_DEVICE, uuid, location, lifetime));
-    responder.publish(new Advertisement(Advertisement::AD_DEVICE, uuid, location, lifetime));
-    for (const char* type :
-         {"urn:schemas-upnp-org:device:MediaServer:1", "urn:schemas-upnp-org:service:ContentDirectory:1",
-          "urn:schemas-upnp-org:service:ConnectionManager:1"})
-        responder.publish(new Advertisement(uuid, Kivo::UPnP::URN(type), location, lifetime));
-    ssdpSocket.joinGroup(responder.groupAddress().host(), networkInterface);
-    responder.start();
+    Kivo::Samples::DeviceAnnouncement announcement(
+        *_pTimer, networkInterface, uuid, "http://" + endPoint + "/upnp/rootdevice.xml", lifetime,
+        {"urn:schemas-upnp-org:device:MediaServer:1", "urn:schemas-upnp-org:service:ContentDirectory:1",
+         "urn:schemas-upnp-org:service:ConnectionManager:1"});
 
     waitForTermination();
 
     server.stop();
-    responder.stop();
-    Kivo::Thread::sleep(500);
-    ssdpSocket.leaveGroup(responder.groupAddress().host(), networkInterface);
+    announcement.stop();
     pGENAListener->unregisterStateProvider(connectionManagerEventURI);
     pGENAListener->unregisterStateProvider(contentDirectoryEventURI);
     orb.shutdown();

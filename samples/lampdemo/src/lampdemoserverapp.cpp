@@ -9,16 +9,12 @@
 #include "kivo/format.h"
 #include "kivo/net/httpserver.h"
 #include "kivo/net/httpserverparams.h"
-#include "kivo/net/multicastsocket.h"
 #include "kivo/net/serversocket.h"
+#include "kivo/samples/devicehosting.h"
 #include "kivo/sharedptr.h"
-#include "kivo/thread.h"
 #include "kivo/upnp/gena/listener.h"
 #include "kivo/upnp/gena/transportfactory.h"
 #include "kivo/upnp/soap/listener.h"
-#include "kivo/upnp/ssdp/advertisement.h"
-#include "kivo/upnp/ssdp/ssdpresponder.h"
-#include "kivo/upnp/urn.h"
 #include "kivo/util/helpformatter.h"
 #include "kivo/util/option.h"
 #include "kivo/util/optioncallback.h"
@@ -29,8 +25,6 @@
 #include "rudov/lampdevice/switchpowerserver.h"
 
 #include <iostream>
-
-using Kivo::UPnP::SSDP::Advertisement;
 
 LampDemoServerApp::LampDemoServerApp() : _helpRequested(false) {}
 
@@ -95,14 +89,7 @@ int LampDemoServerApp::main(const std::vector<std::string>&)
         Kivo::format("Using multicast network interface %s (%s).", interfc.name(), ipAddress.toString()));
 
     const unsigned short port = static_cast<unsigned short>(config().getInt("http.port", 8000));
-    Kivo::Net::HTTPServerParams::Ptr pParams = new Kivo::Net::HTTPServerParams;
-    pParams->setSoftwareVersion(config().getString("http.softwareVersion", ""));
-    pParams->setMaxQueued(config().getInt("http.maxQueued", 4));
-    pParams->setMaxThreads(config().getInt("http.maxThreads", 4));
-    pParams->setTimeout(Kivo::Timespan(config().getInt("http.timeout", 5), 0));
-    pParams->setKeepAlive(config().getBool("http.keepAlive", false));
-    pParams->setMaxKeepAliveRequests(config().getInt("http.maxKeepAliveRequests", 10));
-    pParams->setKeepAliveTimeout(Kivo::Timespan(config().getInt("http.keepAliveTimeout", 10), 0));
+    const Kivo::Net::HTTPServerParams::Ptr pParams = Kivo::Samples::httpServerParams(config());
 
     Kivo::UPnP::GENA::TransportFactory::registerFactory();
 
@@ -134,35 +121,17 @@ int LampDemoServerApp::main(const std::vector<std::string>&)
     RUdOV::LampDevice::DimmingServerHelper::enableEvents(dimmingEventURI, pGENAListener->protocol());
     pGENAListener->registerStateProvider(dimmingEventURI, pDimming.get());
 
-    // Shared with the other SSDP programs of the host, control points among
-    // them, as every SSDP stack does.
-    Kivo::Net::MulticastSocket ssdpSocket(
-        Kivo::Net::SocketAddress(Kivo::Net::IPAddress(), Kivo::UPnP::SSDP::SSDPResponder::MULTICAST_PORT),
-        true);
-    ssdpSocket.setLoopback(true);
-    ssdpSocket.setTimeToLive(4);
-    ssdpSocket.setInterface(interfc);
-    Kivo::UPnP::SSDP::SSDPResponder responder(timer, ssdpSocket);
-
-    const std::string location = "http://" + endPoint + "/upnp/rootdevice.xml";
     const Kivo::UUID uuid(config().getString("upnp.device.uuid"));
     const int lifetime = config().getInt("upnp.adLifetime", 60);
-    responder.publish(new Advertisement(Advertisement::AD_ROOT_DEVICE, uuid, location, lifetime));
-    responder.publish(new Advertisement(Advertisement::AD_DEVICE, uuid, location, lifetime));
-    for (const char* type :
-         {"urn:schemas-upnp-org:device:DimmableLight:1", "urn:schemas-upnp-org:service:SwitchPower:1",
-          "urn:schemas-upnp-org:service:Dimming:1"})
-        responder.publish(new Advertisement(uuid, Kivo::UPnP::URN(type), location, lifetime));
-
-    ssdpSocket.joinGroup(responder.groupAddress().host(), interfc);
-    responder.start();
+    Kivo::Samples::DeviceAnnouncement announcement(
+        timer, interfc, uuid, "http://" + endPoint + "/upnp/rootdevice.xml", lifetime,
+        {"urn:schemas-upnp-org:device:DimmableLight:1", "urn:schemas-upnp-org:service:SwitchPower:1",
+         "urn:schemas-upnp-org:service:Dimming:1"});
 
     waitForTermination();
 
     server.stop();
-    responder.stop();
-    Kivo::Thread::sleep(500);
-    ssdpSocket.leaveGroup(responder.groupAddress().host(), interfc);
+    announcement.stop();
     pGENAListener->unregisterStateProvider(dimmingEventURI);
     pGENAListener->unregisterStateProvider(switchPowerEventURI);
     orb.shutdown();

@@ -55,7 +55,8 @@ const std::size_t RENEWAL_QUEUE_CAPACITY = 256;
 
 Listener::Listener(const std::string& endPoint, Kivo::Util::Timer& timer)
     : Kivo::Drovik::EventListener(endPoint), _timer(timer), _eventSubscriptionTimeout(1800),
-      _maxEventSubscriptions(DEFAULT_MAX_EVENT_SUBSCRIPTIONS), _subscribing(0),
+      _maxEventSubscriptions(DEFAULT_MAX_EVENT_SUBSCRIPTIONS),
+      _maxEventSubscriptionTimeout(DEFAULT_MAX_EVENT_SUBSCRIPTION_TIMEOUT), _subscribing(0),
       _logger(Kivo::Logger::get("UPnP.GENA.Listener")), _pRenewals(new SerialWorker(RENEWAL_QUEUE_CAPACITY))
 {
 }
@@ -104,11 +105,15 @@ std::string Listener::createURI(const std::string& typeId, const std::string& ob
     return "http://" + endPoint() + Kivo::Drovik::URIUtility::createURIPath(objectId, typeId, protocol());
 }
 
+// Event sources are found by the URI createURI gives them, in the broker's
+// own table: no other URI reaches them directly.
 bool Listener::handlesURI(const std::string&)
 {
     return false;
 }
 
+// The broker keeps the objects and their event dispatchers: this listener
+// holds nothing per object.
 void Listener::registerObject(Kivo::AutoPtr<Kivo::Drovik::RemoteObject>,
                               Kivo::AutoPtr<Kivo::Drovik::Skeleton>)
 {
@@ -274,6 +279,16 @@ void Listener::setMaxEventSubscriptions(std::size_t count)
 std::size_t Listener::getMaxEventSubscriptions() const
 {
     return _maxEventSubscriptions;
+}
+
+void Listener::setMaxEventSubscriptionTimeout(int seconds)
+{
+    _maxEventSubscriptionTimeout = seconds;
+}
+
+int Listener::getMaxEventSubscriptionTimeout() const
+{
+    return _maxEventSubscriptionTimeout;
 }
 
 } // namespace GENA

@@ -15,6 +15,7 @@
 #include "kivo/upnp/gena/listener.h"
 #include "kivo/upnp/gena/stateprovider.h"
 #include "kivo/upnp/gena/transport.h"
+#include "kivo/upnp/requestopening.h"
 #include "kivo/uuid.h"
 #include "kivo/uuidgenerator.h"
 
@@ -34,6 +35,15 @@ const std::string SID_PREFIX = "uuid:";
 // How long a notification for an unknown SID waits while subscriptions are
 // being made, in milliseconds.
 const long PENDING_SUBSCRIPTION_WAIT = 5000;
+
+// The duration a subscription is granted: what was asked (0 for infinite),
+// but no more than the maximum when there is one.
+int grantedTimeout(int requested, int maximum)
+{
+    if (maximum < 1)
+        return requested;
+    return requested == 0 || requested > maximum ? maximum : requested;
+}
 
 // A subscription id a peer cannot guess: a random UUID.
 std::string createSID()
@@ -75,19 +85,11 @@ RequestHandler::~RequestHandler() = default;
 void RequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request,
                                    Kivo::Net::HTTPServerResponse& response)
 {
-    if (_logger.debug())
-    {
-        _logger.debug(request.getMethod() + " " + request.getURI() + " " + request.getVersion() + " from " +
-                      request.clientAddress().toString());
-        if (request.has(Listener::HDR_CALLBACK))
-            _logger.debug("Callback: " + request.get(Listener::HDR_CALLBACK));
-        if (request.has(Transport::HDR_SID))
-            _logger.debug("SID: " + request.get(Transport::HDR_SID));
-    }
+    if (Kivo::UPnP::openRequest(_logger, request, response,
+                                {{Listener::HDR_CALLBACK, "Callback"}, {Transport::HDR_SID, "SID"}}))
+        return;
     const std::string& method = request.getMethod();
-    if (method == Kivo::Net::HTTPRequest::HTTP_HEAD)
-        response.send();
-    else if (method == Transport::NOTIFY)
+    if (method == Transport::NOTIFY)
         handleNotify(request, response);
     else if (method == Listener::SUBSCRIBE)
         handleSubscribe(request, response);
@@ -120,6 +122,7 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
         return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
     if (!sid.empty() && sid.compare(0, SID_PREFIX.size(), SID_PREFIX) != 0)
         return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
+    timeout = grantedTimeout(timeout, _listener.getMaxEventSubscriptionTimeout());
 
     std::string callbackURL;
     if (!callback.empty())

@@ -176,11 +176,12 @@ TEST_F(GENADevice, SubscribeRequestsAreChecked)
          HTTPResponse::HTTP_PRECONDITION_FAILED,
          ""},
         {{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}}, HTTPResponse::HTTP_OK, "Second-1800"},
+        // An infinite subscription is granted the device's longest one.
         {{{"CALLBACK", CALLBACK_OK + "<http://127.0.0.1:9/second>"},
           {"NT", "upnp:event"},
           {"TIMEOUT", "second-INFINITE"}},
          HTTPResponse::HTTP_OK,
-         "Second-infinite"},
+         "Second-1800"},
         // A renewal of an SID the device does not hold.
         {{{"SID", "uuid:a"}, {"TIMEOUT", "Second-60"}}, HTTPResponse::HTTP_PRECONDITION_FAILED, ""},
     };
@@ -437,6 +438,33 @@ TEST_F(GENADevice, SubscriptionsPastTheCapAreRefused)
               send("UNSUBSCRIBE", objectPath, {{"SID", first.get("SID")}}).getStatus());
     EXPECT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, subscribe).getStatus());
     EXPECT_EQ(2u, pDispatcher->subscriberCount());
+}
+
+TEST_F(GENADevice, SubscriptionsEndAtTheLongestDurationUnlessRenewed)
+{
+    pListener->setMaxEventSubscriptions(1);
+    pListener->setMaxEventSubscriptionTimeout(1);
+    const Headers infinite{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}, {"TIMEOUT", "Second-infinite"}};
+    const HTTPResponse first = send("SUBSCRIBE", objectPath, infinite);
+    ASSERT_EQ(HTTPResponse::HTTP_OK, first.getStatus());
+    EXPECT_EQ("Second-1", first.get("TIMEOUT", ""));
+    const HTTPResponse renewed =
+        send("SUBSCRIBE", objectPath, {{"SID", first.get("SID")}, {"TIMEOUT", "Second-60"}});
+    EXPECT_EQ(HTTPResponse::HTTP_OK, renewed.getStatus());
+    EXPECT_EQ("Second-1", renewed.get("TIMEOUT", ""));
+    EXPECT_EQ(HTTPResponse::HTTP_SERVICE_UNAVAILABLE, send("SUBSCRIBE", objectPath, infinite).getStatus());
+
+    // Not renewed, it ends and its place is free again.
+    ASSERT_TRUE(
+        Kivo::Test::waitUntil([&] { return pDispatcher->liveSubscribers() == 0; }, std::chrono::seconds(5)));
+    EXPECT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, infinite).getStatus());
+
+    // Without a longest duration, infinite is granted as asked.
+    pListener->setMaxEventSubscriptions(2);
+    pListener->setMaxEventSubscriptionTimeout(0);
+    const HTTPResponse unlimited = send("SUBSCRIBE", objectPath, infinite);
+    EXPECT_EQ(HTTPResponse::HTTP_OK, unlimited.getStatus());
+    EXPECT_EQ("Second-infinite", unlimited.get("TIMEOUT", ""));
 }
 
 TEST_F(GENADevice, SubscribersThatNeverAnswerDelayOthersOnlyByTheDeliveryTimeout)

@@ -5,7 +5,7 @@
 #include "kivo/logger.h"
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
-#include "kivo/net/socketaddress.h"
+#include "kivo/upnp/requestopening.h"
 #include "kivo/upnp/soap/chunkedservertransport.h"
 #include "kivo/upnp/soap/listener.h"
 #include "kivo/upnp/soap/nonchunkedservertransport.h"
@@ -37,20 +37,9 @@ RequestHandler::~RequestHandler() = default;
 void RequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request,
                                    Kivo::Net::HTTPServerResponse& response)
 {
-    if (_logger.debug())
-    {
-        _logger.debug(request.getMethod() + " " + request.getURI() + " " + request.getVersion() + " from " +
-                      request.clientAddress().toString());
-        if (request.has(SOAPACTION))
-            _logger.debug("SOAP Action: " + request.get(SOAPACTION));
-    }
-
-    const std::string& method = request.getMethod();
-    if (method == Kivo::Net::HTTPRequest::HTTP_HEAD)
-    {
-        response.send();
+    if (Kivo::UPnP::openRequest(_logger, request, response, {{SOAPACTION, "SOAP Action"}}))
         return;
-    }
+    const std::string& method = request.getMethod();
     if (method != Kivo::Net::HTTPRequest::HTTP_POST && method != M_POST)
     {
         response.setStatusAndReason(Kivo::Net::HTTPResponse::HTTP_METHOD_NOT_ALLOWED);

@@ -10,36 +10,21 @@ SortCriteria "+dc:title"). Prints the reply as 'BROWSE <Result>' and
 'COUNTS <NumberReturned> <TotalMatches> <UpdateID>', then 'RESULT PASS'
 (exit 0) or 'RESULT FAIL <why>' (exit 1).
 """
-import argparse
+import os
 import sys
 
-import gi
-
-gi.require_version("GUPnP", "1.6")
-gi.require_version("GSSDP", "1.6")
-from gi.repository import GLib, GObject, GSSDP, GUPnP  # noqa: E402
+# The shared control point set-up, below the repository root.
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), *[os.pardir] * 4)
+sys.path.insert(0, os.path.join(ROOT, "tests", "peers", "gupnp"))
+from gupnpcontrolpoint import GLib, GObject, GUPnP, ControlPointRun, arguments  # noqa: E402
 
 SERVICE = "urn:schemas-upnp-org:service:ContentDirectory:1"
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--iface", default="lo")
-    parser.add_argument("--target", required=True)
-    parser.add_argument("--timeout", type=float, default=20)
-    args = parser.parse_args()
-
-    context = GUPnP.Context.new_full(args.iface, None, 0, GSSDP.UDAVersion.VERSION_1_0)
-    control_point = GUPnP.ControlPoint.new(context, args.target)
-    loop = GLib.MainLoop()
-    state = {"done": False, "result": "FAIL timeout"}
-
-    def finish(result):
-        if not state["done"]:
-            state["done"] = True
-            state["result"] = result
-            GLib.idle_add(loop.quit)
-        return False
+    args = arguments()
+    run = ControlPointRun(args.iface, args.target)
+    finish = run.finish
 
     def browse(proxy):
         names = ["ObjectID", "BrowseFlag", "Filter", "StartingIndex", "RequestedCount", "SortCriteria"]
@@ -60,15 +45,11 @@ def main():
 
     def on_device(control_point, device):
         service = device.get_service(SERVICE)
-        if service is not None and not state["done"]:
+        if service is not None and not run.done:
             GLib.idle_add(browse, service)
 
-    control_point.connect("device-proxy-available", on_device)
-    control_point.set_active(True)
-    GLib.timeout_add(int(args.timeout * 1000), finish, "FAIL timeout")
-    loop.run()
-    print("RESULT " + state["result"], flush=True)
-    return 0 if state["result"] == "PASS" else 1
+    run.control_point.connect("device-proxy-available", on_device)
+    return run.run(args.timeout)
 
 
 if __name__ == "__main__":

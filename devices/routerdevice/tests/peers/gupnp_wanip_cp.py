@@ -10,40 +10,25 @@ subscribes to ConnectionStatus, calls GetExternalIPAddress (must answer
 ConnectionStatus=Connected. Prints CALL and EVENT lines, then
 'RESULT PASS' (exit 0) or 'RESULT FAIL <why>' (exit 1).
 """
-import argparse
+import os
 import sys
 
-import gi
-
-gi.require_version("GUPnP", "1.6")
-gi.require_version("GSSDP", "1.6")
-from gi.repository import GLib, GObject, GSSDP, GUPnP  # noqa: E402
+# The shared control point set-up, below the repository root.
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), *[os.pardir] * 4)
+sys.path.insert(0, os.path.join(ROOT, "tests", "peers", "gupnp"))
+from gupnpcontrolpoint import GLib, GObject, GUPnP, ControlPointRun, arguments  # noqa: E402
 
 SERVICE = "urn:schemas-upnp-org:service:WANIPConnection:1"
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--iface", default="lo")
-    parser.add_argument("--target", required=True)
-    parser.add_argument("--timeout", type=float, default=20)
-    args = parser.parse_args()
-
-    context = GUPnP.Context.new_full(args.iface, None, 0, GSSDP.UDAVersion.VERSION_1_0)
-    control_point = GUPnP.ControlPoint.new(context, args.target)
-    loop = GLib.MainLoop()
-    state = {"proxy": None, "result": None, "errors": []}
+    args = arguments()
+    run = ControlPointRun(args.iface, args.target)
+    finish = run.finish
+    state = {"proxy": None, "errors": []}
 
     def log(text):
         print(text, flush=True)
-
-    def finish(result):
-        if state["result"] is None:
-            state["result"] = result
-            if state["proxy"] is not None:
-                state["proxy"].set_subscribed(False)
-            GLib.timeout_add(300, loop.quit)
-        return False
 
     def call(proxy, name, out=()):
         action = GUPnP.ServiceProxyAction.new_from_list(name, [], [])
@@ -77,6 +62,7 @@ def main():
         log("FOUND control=%s event=%s" % (proxy.get_control_url(), proxy.get_event_subscription_url()))
         proxy.add_notify("ConnectionStatus", GObject.TYPE_STRING, on_event)
         proxy.set_subscribed(True)
+        run.subscribed.append(proxy)
         GLib.timeout_add(300, run_actions, proxy)
 
     def on_device(control_point, device):
@@ -85,15 +71,10 @@ def main():
         if service is not None:
             on_service(control_point, service)
 
-    control_point.connect("device-proxy-available", on_device)
-    control_point.connect("service-proxy-available", on_service)
-    control_point.set_active(True)
-    GLib.timeout_add(int(args.timeout * 1000),
-                     lambda: finish("FAIL timeout (found=%s errors=%s)" % (state["proxy"] is not None,
-                                                                            state["errors"])))
-    loop.run()
-    log("RESULT " + state["result"])
-    return 0 if state["result"] == "PASS" else 1
+    run.control_point.connect("device-proxy-available", on_device)
+    run.control_point.connect("service-proxy-available", on_service)
+    return run.run(args.timeout,
+                   lambda: "FAIL timeout (found=%s errors=%s)" % (state["proxy"] is not None, state["errors"]))
 
 
 if __name__ == "__main__":

@@ -72,12 +72,20 @@ public:
     // MessageException on a malformed head. A failed read leaves method,
     // URI and version unchanged.
     void read(std::istream& istr) override;
+    // Reads the head from bytes in memory (what an HTTP session has
+    // buffered) exactly as read() would take them from the session's header
+    // stream, and moves begin past them. False, with nothing read or
+    // changed, when the head goes on beyond end.
+    bool readBuffered(const char*& begin, const char* end);
 
 protected:
     void getCredentials(const std::string& header, std::string& scheme, std::string& authInfo) const;
     void setCredentials(const std::string& header, const std::string& scheme, const std::string& authInfo);
 
 private:
+    template <class LineSource, class FieldSource>
+    void readFrom(LineSource& lineIn, FieldSource& fieldIn, MessageHeader& fields);
+
     std::string _method;
     std::string _uri;
 };

@@ -21,7 +21,7 @@ public:
 
     // No software version, timeout 60 s, keep-alive on without a request
     // limit, keep-alive timeout 15 s, request head timeout 10 s, send
-    // timeout 30 s.
+    // timeout 30 s, give-way timeout 500 ms.
     HTTPServerParams();
 
     // A name for the application; the server itself does not use it.
@@ -61,9 +61,16 @@ public:
     // How long a connection waits for a client to take more of an answer:
     // a client that reads nothing for this long loses its connection; 30 s
     // by default, 0 waits without end. While other connections wait for a
-    // worker, 2 s without progress are enough.
+    // worker, the give-way timeout is enough.
     void setSendTimeout(const Timespan& timeout);
     const Timespan& getSendTimeout() const;
+
+    // How long a client may take nothing of an answer while other
+    // connections wait for a worker, before it loses its connection, so
+    // that clients that stop reading cannot hold every worker for the send
+    // timeout; 500 ms by default, 0: only the send timeout counts.
+    void setGiveWayTimeout(const Timespan& timeout);
+    const Timespan& getGiveWayTimeout() const;
 
 protected:
     ~HTTPServerParams() override;
@@ -77,6 +84,7 @@ private:
     Timespan _keepAliveTimeout;
     Timespan _requestHeadTimeout;
     Timespan _sendTimeout;
+    Timespan _giveWayTimeout;
 };
 
 } // namespace Net

@@ -1,6 +1,7 @@
 #ifndef KIVO_NET_HTTPSERVERSESSION_H
 #define KIVO_NET_HTTPSERVERSESSION_H
 
+#include "kivo/net/httprequest.h"
 #include "kivo/net/httpserverparams.h"
 #include "kivo/net/httpsession.h"
 #include "kivo/net/socketaddress.h"
@@ -37,10 +38,16 @@ public:
     ~HTTPServerSession() override;
 
     // How to tell whether other connections wait for a worker: while they
-    // do, a client that takes none of an answer for 2 seconds loses its
-    // connection before the send timeout, so that clients that stop reading
-    // cannot hold every worker.
+    // do, a client that takes none of an answer for the give-way timeout
+    // loses its connection before the send timeout, so that clients that
+    // stop reading cannot hold every worker.
     void giveWayWhen(std::function<bool()> othersWaiting);
+
+    // Reads the request head straight from the buffer when all of it is
+    // there, as HTTPRequest::read() would through a header stream on this
+    // session (the same errors included); false, with nothing read, when the
+    // head must be read through a stream.
+    bool readRequestHead(HTTPRequest& request);
 
     // Ends the deadline of the request head, once it has been read.
     void requestHeadReceived();
@@ -83,6 +90,7 @@ private:
     int _maxKeepAliveRequests;
     Timespan _requestHeadTimeout;
     Timespan _sendTimeout;
+    Timespan _giveWayTimeout;
     // Monotonic, in microseconds; 0 while no head is awaited.
     Timestamp::TimeVal _headDeadline;
     // Monotonic, in microseconds: the end of the wait for a next request

@@ -85,6 +85,11 @@ protected:
     virtual void beforeSend();
     // Unread bytes in the buffer.
     int buffered() const;
+    // The unread bytes themselves, up to bufferedEnd(); consumeBuffered()
+    // marks those before p (within them) as read.
+    const char* bufferedBegin() const { return _pCurrent; }
+    const char* bufferedEnd() const { return _pEnd; }
+    void consumeBuffered(const char* p) { _pCurrent = const_cast<char*>(p); }
     // Drops what is left in the buffer and receives once into it.
     void refill();
     // Moves the unread bytes to the front of the buffer and adds what the

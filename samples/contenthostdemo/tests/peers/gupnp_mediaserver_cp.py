@@ -11,15 +11,14 @@ Prints 'EVENT <variable>=<value>', 'BROWSE <NumberReturned> <TotalMatches>'
 and one 'RES <url>' per resource, then 'RESULT PASS' (exit 0) or
 'RESULT FAIL <why>' (exit 1).
 """
-import argparse
+import os
 import re
 import sys
 
-import gi
-
-gi.require_version("GUPnP", "1.6")
-gi.require_version("GSSDP", "1.6")
-from gi.repository import GLib, GObject, GSSDP, GUPnP  # noqa: E402
+# The shared control point set-up, below the repository root.
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), *[os.pardir] * 4)
+sys.path.insert(0, os.path.join(ROOT, "tests", "peers", "gupnp"))
+from gupnpcontrolpoint import GLib, GObject, GUPnP, ControlPointRun, arguments  # noqa: E402
 
 DEVICE = "urn:schemas-upnp-org:device:MediaServer:1"
 CD = "urn:schemas-upnp-org:service:ContentDirectory:1"
@@ -27,24 +26,10 @@ CM = "urn:schemas-upnp-org:service:ConnectionManager:1"
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--iface", required=True)
-    parser.add_argument("--timeout", type=float, default=20)
-    args = parser.parse_args()
-
-    context = GUPnP.Context.new_full(args.iface, None, 0, GSSDP.UDAVersion.VERSION_1_0)
-    control_point = GUPnP.ControlPoint.new(context, DEVICE)
-    loop = GLib.MainLoop()
-    state = {"done": False, "result": "FAIL timeout", "events": {}, "browsed": False, "proxies": []}
-
-    def finish(result):
-        if not state["done"]:
-            state["done"] = True
-            state["result"] = result
-            for proxy in state["proxies"]:
-                proxy.set_subscribed(False)
-            GLib.timeout_add(300, loop.quit)
-        return False
+    args = arguments(target=False, iface_required=True)
+    run = ControlPointRun(args.iface, DEVICE)
+    finish = run.finish
+    state = {"events": {}, "browsed": False}
 
     def check_done():
         if state["browsed"] and {"SystemUpdateID", "SourceProtocolInfo"} <= set(state["events"]):
@@ -79,26 +64,22 @@ def main():
         return False
 
     def on_device(control_point, device):
-        if state["proxies"]:
+        if run.subscribed:
             return
         cd = device.get_service(CD)
         cm = device.get_service(CM)
         if cd is None or cm is None:
             finish("FAIL services missing")
             return
-        state["proxies"] = [cd, cm]
+        run.subscribed.extend([cd, cm])
         cd.add_notify("SystemUpdateID", GObject.TYPE_UINT, on_event)
         cm.add_notify("SourceProtocolInfo", GObject.TYPE_STRING, on_event)
         cd.set_subscribed(True)
         cm.set_subscribed(True)
         GLib.idle_add(browse, cd)
 
-    control_point.connect("device-proxy-available", on_device)
-    control_point.set_active(True)
-    GLib.timeout_add(int(args.timeout * 1000), finish, "FAIL timeout")
-    loop.run()
-    print("RESULT " + state["result"], flush=True)
-    return 0 if state["result"] == "PASS" else 1
+    run.control_point.connect("device-proxy-available", on_device)
+    return run.run(args.timeout)
 
 
 if __name__ == "__main__":

@@ -104,6 +104,16 @@ public:
 
     static const std::size_t DEFAULT_MAX_EVENT_SUBSCRIPTIONS = 256;
 
+    // The longest subscription this device grants, in seconds
+    // (DEFAULT_MAX_EVENT_SUBSCRIPTION_TIMEOUT unless set): a subscription or
+    // renewal asking for more, or for an infinite one, is granted this, so a
+    // subscriber that stops renewing ends and frees its place. Below 1 grants
+    // what is asked, infinite included.
+    void setMaxEventSubscriptionTimeout(int seconds);
+    int getMaxEventSubscriptionTimeout() const;
+
+    static const int DEFAULT_MAX_EVENT_SUBSCRIPTION_TIMEOUT = 1800;
+
 protected:
     ~Listener() override;
 
@@ -123,6 +133,7 @@ private:
     // Read by renewal threads while the application may set it.
     std::atomic<int> _eventSubscriptionTimeout;
     std::atomic<std::size_t> _maxEventSubscriptions;
+    std::atomic<int> _maxEventSubscriptionTimeout;
     Kivo::FastMutex _mutex;
     // Subscriptions whose answer is awaited, and a signal when one ends.
     std::mutex _subscribingMutex;

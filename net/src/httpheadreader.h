@@ -1,0 +1,234 @@
+#ifndef KIVO_NET_HTTPHEADREADER_H
+#define KIVO_NET_HTTPHEADREADER_H
+
+// The readers of message heads, written once for every kind of input: an
+// istream (as the public read() functions take it), its stream buffer, or
+// the bytes an HTTP session has buffered. A source gives get() (the next
+// byte, 0 to 255, or end of file), unget() (puts back the byte just got) and
+// reachedEnd() (told when the header fields end at the end of input).
+
+#include "kivo/ascii.h"
+#include "kivo/net/messageheader.h"
+#include "kivo/net/netexception.h"
+#include "kivo/stringfunctions.h"
+
+#include <cstring>
+#include <istream>
+#include <string>
+
+namespace Kivo
+{
+namespace Net
+{
+namespace HeadReader
+{
+
+constexpr int END = std::char_traits<char>::eof();
+
+// Characters through istream::get(), which turns a failing stream buffer
+// into the end of input.
+class IstreamSource
+{
+public:
+    explicit IstreamSource(std::istream& istr) : _istr(istr) {}
+    int get() { return _istr.get(); }
+    void unget() { _istr.unget(); }
+    void reachedEnd() { _istr.setstate(std::ios::eofbit); }
+
+private:
+    std::istream& _istr;
+};
+
+// Characters straight from the stream buffer of an istream.
+class StreambufSource
+{
+public:
+    explicit StreambufSource(std::istream& istr) : _istr(istr), _buf(*istr.rdbuf()) {}
+    int get() { return _buf.sbumpc(); }
+    void unget() { _buf.sungetc(); }
+    void reachedEnd() { _istr.setstate(std::ios::eofbit); }
+
+private:
+    std::istream& _istr;
+    std::streambuf& _buf;
+};
+
+template <class Source> int skipSpace(Source& in, int ch)
+{
+    while (Ascii::isSpace(ch))
+        ch = in.get();
+    return ch;
+}
+
+template <class Source> void skipLine(Source& in, int ch)
+{
+    while (ch != END && ch != '\n')
+        ch = in.get();
+}
+
+template <class Source>
+int readWord(Source& in, int ch, std::string& word, std::size_t maxLength, const char* error)
+{
+    while (ch != END && !Ascii::isSpace(ch) && word.size() < maxLength)
+    {
+        word += static_cast<char>(ch);
+        ch = in.get();
+    }
+    if (!Ascii::isSpace(ch))
+        throw MessageException(error);
+    return ch;
+}
+
+// Header fields up to the empty line, which is left unread, or the end of
+// input. A line without a colon is skipped, but counts against the limit, so
+// endless such lines cannot keep the reader busy.
+template <class Source> void readFields(Source& in, MessageHeader& header)
+{
+    const int fieldLimit = header.getFieldLimit();
+    std::string name;
+    std::string value;
+    name.reserve(32);
+    value.reserve(64);
+    int fields = 0;
+    int ch = in.get();
+    while (ch != END && ch != '\r' && ch != '\n')
+    {
+        if (fieldLimit > 0 && fields == fieldLimit)
+            throw MessageException("Too many header fields");
+        name.clear();
+        value.clear();
+        while (ch != END && ch != ':' && ch != '\n' && name.size() < MessageHeader::MAX_NAME_LENGTH)
+        {
+            name += static_cast<char>(ch);
+            ch = in.get();
+        }
+        if (ch == '\n')
+        {
+            ++fields;
+            ch = in.get();
+            continue;
+        }
+        if (ch != ':')
+            throw MessageException("Field name too long/no colon found");
+        ch = in.get();
+        while (Ascii::isSpace(ch) && ch != '\r' && ch != '\n')
+            ch = in.get();
+        // Appends the rest of a line to the value and consumes its line end:
+        // LF or CR LF; a CR before anything else is an error.
+        const auto readValueLine = [&](const char* error)
+        {
+            while (ch != END && ch != '\r' && ch != '\n' && value.size() < MessageHeader::MAX_VALUE_LENGTH)
+            {
+                value += static_cast<char>(ch);
+                ch = in.get();
+            }
+            if (ch == '\r')
+                ch = in.get();
+            if (ch == '\n')
+                ch = in.get();
+            else if (ch != END)
+                throw MessageException(error);
+        };
+        readValueLine("Field value too long/no CRLF found");
+        // Continuation lines keep their leading blank; the line ends go.
+        while (ch == ' ' || ch == '\t')
+            readValueLine("Folded field value too long/no CRLF found");
+        trimRightInPlace(value);
+        header.add(name, value);
+        ++fields;
+    }
+    if (ch == END)
+        in.reachedEnd();
+    else
+        in.unget();
+}
+
+// A request line, its header fields and the empty line after them; the
+// request line is taken from lineIn, the fields from fieldIn (one input
+// seen two ways).
+template <class LineSource, class FieldSource>
+void readRequest(LineSource& lineIn, FieldSource& fieldIn, std::string& method, std::string& uri,
+                 std::string& version, MessageHeader& header, std::size_t maxMethod, std::size_t maxURI,
+                 std::size_t maxVersion, void (*checkVersion)(const std::string&))
+{
+    method.reserve(16);
+    uri.reserve(64);
+    version.reserve(16);
+    int ch = lineIn.get();
+    if (ch == END)
+        throw NoMessageException();
+    ch = skipSpace(lineIn, ch);
+    if (ch == END)
+        throw MessageException("No HTTP request header");
+    ch = readWord(lineIn, ch, method, maxMethod, "HTTP request method invalid or too long");
+    ch = skipSpace(lineIn, ch);
+    ch = readWord(lineIn, ch, uri, maxURI, "HTTP request URI invalid or too long");
+    ch = skipSpace(lineIn, ch);
+    ch = readWord(lineIn, ch, version, maxVersion, "Invalid HTTP version string");
+    checkVersion(version);
+    skipLine(lineIn, ch);
+    readFields(fieldIn, header);
+    skipLine(lineIn, lineIn.get());
+}
+
+// The bytes an HTTP session has buffered, taken as its header stream takes
+// them: a line at a time (at most chunkSize bytes a time), the stream ending
+// after a piece of exactly two bytes (the CR LF of the empty line). Where
+// the header stream would have to wait for a piece that is not all there,
+// the source gives the end of input and remembers that it ran out: what was
+// read from it then does not count.
+class BufferSource
+{
+public:
+    BufferSource(const char* begin, const char* end, std::ptrdiff_t chunkSize)
+        : _pos(begin), _end(end), _chunkEnd(begin), _chunkSize(chunkSize), _ended(false), _ranOut(false)
+    {
+    }
+
+    int get()
+    {
+        if (_pos == _chunkEnd && !nextChunk())
+            return END;
+        return static_cast<unsigned char>(*_pos++);
+    }
+    void unget() { --_pos; }
+    void reachedEnd() {}
+
+    bool ranOut() const { return _ranOut; }
+    // Where the header stream would have left the session's buffer.
+    const char* consumedTo() const { return _chunkEnd; }
+
+private:
+    bool nextChunk()
+    {
+        if (_ended || _ranOut)
+            return false;
+        const char* limit = _end - _pos < _chunkSize - 1 ? _end : _pos + (_chunkSize - 1);
+        const char* newline =
+            static_cast<const char*>(std::memchr(_pos, '\n', static_cast<std::size_t>(limit - _pos)));
+        if (newline)
+            _chunkEnd = newline + 1;
+        else if (limit != _end)
+            _chunkEnd = limit + 1;
+        else
+        {
+            _ranOut = true;
+            return false;
+        }
+        _ended = _chunkEnd - _pos == 2;
+        return true;
+    }
+
+    const char* _pos;
+    const char* _end;
+    const char* _chunkEnd;
+    std::ptrdiff_t _chunkSize;
+    bool _ended;
+    bool _ranOut;
+};
+
+} // namespace HeadReader
+} // namespace Net
+} // namespace Kivo
+
+#endif

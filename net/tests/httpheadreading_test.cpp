@@ -1,0 +1,130 @@
+#include "httpsessionfixture.h"
+#include "loopbackconnection.h"
+
+#include "kivo/exception.h"
+#include "kivo/net/httpheaderstream.h"
+#include "kivo/net/httprequest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Kivo;
+using namespace Kivo::Net;
+
+namespace
+{
+
+struct HeadCase
+{
+    const char* what;
+    std::string input;
+    // Whether the head goes on past the input, so that only a stream can
+    // read it (from the socket).
+    bool incomplete;
+    int fieldLimit;
+};
+
+// Method, URI, version, fields (the start of each value and its size) and
+// what is left of the input, or the error and what is left.
+std::string describe(const HTTPRequest& request, const std::string& error, const std::string& rest)
+{
+    std::string text;
+    if (!error.empty())
+        text = "error " + error;
+    else
+    {
+        text = request.getMethod() + " " + request.getURI() + " " + request.getVersion();
+        for (const auto& field : request)
+            text += " [" + field.first + "=" + field.second.substr(0, 16) + " (" +
+                    std::to_string(field.second.size()) + ")]";
+    }
+    return text + " | rest " + std::to_string(rest.size()) + ":" + rest.substr(0, 16);
+}
+
+// Reads the head as the server did before reading from the buffer: through
+// the header stream of a session whose peer sent the input and closed.
+std::string readThroughStream(const HeadCase& head)
+{
+    Test::LoopbackConnection<> connection;
+    Test::TestSession session(connection.accepted);
+    connection.client.sendBytes(head.input.data(), static_cast<int>(head.input.size()));
+    connection.client.shutdownSend();
+    HTTPRequest request;
+    request.setFieldLimit(head.fieldLimit);
+    std::string error;
+    try
+    {
+        HTTPHeaderInputStream stream(session);
+        request.read(stream);
+    }
+    catch (const Exception& exc)
+    {
+        error = exc.displayText();
+    }
+    std::string rest;
+    char buffer[1024];
+    for (int n; (n = session.read(buffer, sizeof(buffer))) > 0;)
+        rest.append(buffer, static_cast<std::size_t>(n));
+    return describe(request, error, rest);
+}
+
+} // namespace
+
+// The head read from bytes in memory comes out as the header stream reads
+// it: the same fields, errors and quirks, and the same bytes left for the
+// body; a head that goes on past the bytes is left to the stream.
+TEST(HTTPRequest, ReadingFromABufferMatchesTheHeaderStream)
+{
+    const std::string longValue(4089, 'v');
+    const std::vector<HeadCase> cases = {
+        {"plain", "GET /a?b=1 HTTP/1.1\r\nHost: x\r\nAccept:  */*  \r\n\r\nBODY", false, 100},
+        {"LF only", "POST / HTTP/1.0\nA: b\nA: c\n\nrest", false, 100},
+        {"folded", "GET / HTTP/1.1\r\nA: one\r\n two\r\n\tthree\r\nB: c\r\n\r\n", false, 100},
+        {"no colon", "GET / HTTP/1.1\r\nnocolon\r\nB: c\r\n\r\n", false, 100},
+        {"no colon over the limit", "GET / HTTP/1.1\r\nx1\r\nx2\r\nB: c\r\n\r\n", false, 2},
+        {"two-byte line ends the head", "GET / HTTP/1.1\r\nx\nB: c\r\n\r\n", false, 100},
+        {"line split at the stream's buffer", "GET / HTTP/1.1\r\nA: " + longValue + "\r\nB: c\r\n\r\n", false,
+         100},
+        {"version on the next line", "GET /\r\nHTTP/1.1\r\nA: b\r\n\r\n", false, 100},
+        {"leading CR LF", "\r\nGET / HTTP/1.1\r\n\r\n", false, 100},
+        {"bad version", "GET / HTTP/x\r\nA: b\r\n\r\nrest", false, 100},
+        {"version too long", "GET / HTTP/1.1111\r\n\r\n", false, 100},
+        {"method too long", std::string(40, 'M') + " / HTTP/1.1\r\n\r\n", false, 100},
+        {"name too long", "GET / HTTP/1.1\r\n" + std::string(300, 'n') + ": v\r\n\r\n", false, 100},
+        {"CR inside a value", "GET / HTTP/1.1\r\nA: 1\rX\r\n\r\n", false, 100},
+        {"too many fields", "GET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC: 3\r\n\r\n", false, 2},
+        {"no empty line", "GET / HTTP/1.1\r\nHost: x\r\n", true, 100},
+        {"request line cut", "GET / HT", true, 100},
+        {"nothing", "", true, 100},
+    };
+    for (const auto& head : cases)
+    {
+        SCOPED_TRACE(head.what);
+        HTTPRequest request;
+        request.setFieldLimit(head.fieldLimit);
+        const char* begin = head.input.data();
+        const char* const end = begin + head.input.size();
+        std::string error;
+        bool read = false;
+        try
+        {
+            read = request.readBuffered(begin, end);
+        }
+        catch (const Exception& exc)
+        {
+            error = exc.displayText();
+            read = true;
+        }
+        if (head.incomplete)
+        {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(begin, head.input.data());
+            EXPECT_EQ(request.size(), 0u);
+            continue;
+        }
+        ASSERT_TRUE(read);
+        EXPECT_EQ(describe(request, error, std::string(begin, end)), readThroughStream(head));
+    }
+}
