@@ -386,7 +386,7 @@ public:
 };
 
 ParserEngine::ParserEngine()
-    : _parser(nullptr), _encodingSpecified(false), _expandInternalEntities(true),
+    : _parser(nullptr), _parserNamespaceMode(0), _encodingSpecified(false), _expandInternalEntities(true),
       _externalGeneralEntities(false), _externalParameterEntities(false), _enablePartialReads(false),
       _pNamespaceStrategy(new NoNamespacesStrategy), _pEntityResolver(nullptr), _pDTDHandler(nullptr),
       _pDeclHandler(nullptr), _pContentHandler(nullptr), _pLexicalHandler(nullptr), _pErrorHandler(nullptr)
@@ -474,35 +474,38 @@ void ParserEngine::parse(const char* pBuffer, std::size_t size)
 
 void ParserEngine::init()
 {
-    if (_parser)
-    {
-        XML_ParserFree(_parser);
-        _parser = nullptr;
-    }
     _pendingException = nullptr;
     _pNamespaceStrategy->reset();
 
     const XML_Char* encoding = _encodingSpecified ? _encoding.c_str() : nullptr;
-    bool namespaces = false;
+    // 0: no namespaces, 1: namespaces, 2: namespaces with prefixes.
+    int namespaceMode = 0;
     if (dynamic_cast<NoNamespacePrefixesStrategy*>(_pNamespaceStrategy.get()))
-    {
-        _parser = XML_ParserCreateNS(encoding, NAME_SEPARATOR);
-        namespaces = true;
-    }
+        namespaceMode = 1;
     else if (dynamic_cast<NamespacePrefixesStrategy*>(_pNamespaceStrategy.get()))
+        namespaceMode = 2;
+
+    // A parser from an earlier document is reset and used again: that
+    // keeps its buffers and tables instead of building them per document.
+    // A reset clears every handler but keeps the namespace processing.
+    if (_parser && (namespaceMode != _parserNamespaceMode || !XML_ParserReset(_parser, encoding)))
     {
-        _parser = XML_ParserCreateNS(encoding, NAME_SEPARATOR);
-        if (_parser)
-            XML_SetReturnNSTriplet(_parser, 1);
-        namespaces = true;
-    }
-    else
-    {
-        _parser = XML_ParserCreate(encoding);
+        XML_ParserFree(_parser);
+        _parser = nullptr;
     }
     if (!_parser)
-        throw XMLException("No memory");
-    if (namespaces)
+    {
+        if (namespaceMode == 0)
+            _parser = XML_ParserCreate(encoding);
+        else
+            _parser = XML_ParserCreateNS(encoding, NAME_SEPARATOR);
+        if (!_parser)
+            throw XMLException("No memory");
+        if (namespaceMode == 2)
+            XML_SetReturnNSTriplet(_parser, 1);
+        _parserNamespaceMode = namespaceMode;
+    }
+    if (namespaceMode != 0)
         XML_SetNamespaceDeclHandler(_parser, &ExpatCallbacks::startNamespaceDecl,
                                     &ExpatCallbacks::endNamespaceDecl);
 

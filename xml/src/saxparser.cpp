@@ -12,10 +12,10 @@ namespace XML
 
 const XMLString SAXParser::FEATURE_PARTIAL_READS = "http://www.kivo-libs.org/features/enable-partial-reads";
 
-SAXParser::SAXParser() : _namespaces(true), _namespacePrefixes(false) {}
+SAXParser::SAXParser() : _namespaces(true), _namespacePrefixes(false), _strategyMode(-1) {}
 
 SAXParser::SAXParser(const XMLString& encoding)
-    : _engine(encoding), _namespaces(true), _namespacePrefixes(false)
+    : _engine(encoding), _namespaces(true), _namespacePrefixes(false), _strategyMode(-1)
 {
 }
 
@@ -184,6 +184,10 @@ void SAXParser::parseString(const std::string& xml)
 
 void SAXParser::setupParse()
 {
+    const int mode = _namespaces ? (_namespacePrefixes ? 2 : 1) : 0;
+    if (mode == _strategyMode)
+        return;
+    _strategyMode = mode;
     if (_namespaces && !_namespacePrefixes)
         _engine.setNamespaceStrategy(new NoNamespacePrefixesStrategy);
     else if (_namespaces && _namespacePrefixes)

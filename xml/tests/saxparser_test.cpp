@@ -252,6 +252,39 @@ TEST_F(SAXParserTest, EventsInEachNamespaceMode)
     }
 }
 
+TEST_F(SAXParserTest, OneParserReadsDocumentAfterDocument)
+{
+    // Whatever the document before did (fail, stop in a handler, declare
+    // another encoding, parse in another namespace mode), the next one
+    // gives the same events as on a fresh parser.
+    const std::string doc = "<a:b xmlns:a='u' c='1'>t<e/></a:b>";
+    auto eventsOf = [this](const std::string& xml)
+    {
+        recorder.events.clear();
+        EXPECT_EQ(parseString(xml), "");
+        return recorder.events;
+    };
+    const Events first = eventsOf(doc);
+    ASSERT_EQ(first.size(), 10u);
+
+    EXPECT_NE(parseString("<a:b xmlns:a='u'><e></a:b>"), "");
+    EXPECT_EQ(eventsOf(doc), first);
+    recorder.throwOnStart = true;
+    EXPECT_NE(parseString("<r><x/></r>"), "");
+    recorder.throwOnStart = false;
+    EXPECT_EQ(eventsOf(doc), first);
+    EXPECT_EQ(eventsOf("<?xml version='1.0' encoding='ISO-8859-1'?><r>\xe9</r>").at(3), "text:\xc3\xa9");
+    EXPECT_EQ(eventsOf(doc), first);
+
+    parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
+    EXPECT_EQ(eventsOf(doc).at(3), "start(u,b,a:b) [,c,c=1]");
+    parser.setFeature(XMLReader::FEATURE_NAMESPACES, false);
+    EXPECT_EQ(eventsOf(doc).at(2), "start(,,a:b) [,,xmlns:a=u] [,,c=1]");
+    parser.setFeature(XMLReader::FEATURE_NAMESPACES, true);
+    parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, false);
+    EXPECT_EQ(eventsOf(doc), first);
+}
+
 TEST_F(SAXParserTest, ManyElementNamesKeepTheirParts)
 {
     // More distinct names than any cache of them holds, in two namespaces

@@ -68,14 +68,22 @@ void Deserializer::parseContentType(const std::string& contentType)
     Kivo::Net::MessageHeader::splitParameters(contentType, value, params);
     _boundary = params.get("boundary", "");
     const std::string start = params.get("start", "");
-    if (!start.empty())
-        _start = unbracketContentID(start);
+    // Without a start parameter the first part is the envelope, also when
+    // an earlier message named another.
+    _start = start.empty() ? std::string() : unbracketContentID(start);
 }
 
 void Deserializer::resetImpl()
 {
     _attr.clear();
     _entries = std::stack<Entry>();
+}
+
+void Deserializer::releaseMessage()
+{
+    _handler = SOAPContentHandler();
+    _pRootNode = nullptr;
+    _attachments.clear();
 }
 
 void Deserializer::setupImpl(std::istream& in)

@@ -1,5 +1,6 @@
 #include "kivo/drovik/soap/httpservertransport.h"
 
+#include "messagebuffer.h"
 #include "soaphttp.h"
 
 #include "kivo/deflatingstream.h"
@@ -14,11 +15,47 @@ namespace Drovik
 namespace SOAP
 {
 
+struct HTTPServerTransport::Codec
+{
+    Serializer serializer{false};
+    Deserializer deserializer;
+    // The held reply of an exchange without chunks.
+    MessageBuffer reply;
+};
+
+std::unique_ptr<HTTPServerTransport::Codec>& HTTPServerTransport::spareCodec()
+{
+    // The pair a thread keeps between exchanges; an exchange nested in
+    // another on the same thread builds its own.
+    thread_local std::unique_ptr<Codec> pSpare;
+    return pSpare;
+}
+
+std::unique_ptr<HTTPServerTransport::Codec> HTTPServerTransport::takeCodec()
+{
+    if (spareCodec())
+        return std::move(spareCodec());
+    return std::make_unique<Codec>();
+}
+
+void HTTPServerTransport::returnCodec(std::unique_ptr<Codec> pCodec)
+{
+    // Nothing of one exchange may reach the next, and no large message
+    // stays in memory.
+    pCodec->serializer.reset();
+    pCodec->deserializer.reset();
+    pCodec->deserializer.releaseMessage();
+    pCodec->reply.restart();
+    if (!spareCodec())
+        spareCodec() = std::move(pCodec);
+}
+
 HTTPServerTransport::HTTPServerTransport(Kivo::Net::HTTPServerRequest& request,
                                          Kivo::Net::HTTPServerResponse& response, bool chunked,
                                          bool compression, bool mtom)
-    : _request(request), _response(response), _serializer(false), _chunked(chunked),
-      _compression(chunked && compression), _mtom(mtom), _replySent(false)
+    : _request(request), _response(response), _pCodec(takeCodec()), _serializer(_pCodec->serializer),
+      _deserializer(_pCodec->deserializer), _chunked(chunked), _compression(chunked && compression),
+      _mtom(mtom), _replySent(false)
 {
 }
 
@@ -35,6 +72,16 @@ HTTPServerTransport::~HTTPServerTransport()
             Kivo::ErrorHandler::handle();
         }
     }
+    // The deflater wrote into the serializer's stream: it goes first.
+    _pDeflater.reset();
+    try
+    {
+        returnCodec(std::move(_pCodec));
+    }
+    catch (...)
+    {
+        Kivo::ErrorHandler::handle();
+    }
 }
 
 Kivo::Drovik::Deserializer& HTTPServerTransport::beginRequest()
@@ -50,7 +97,7 @@ Kivo::Drovik::Serializer& HTTPServerTransport::sendReply(SerializerBase::Message
     SOAPHTTP::prepareReply(_request, _response, _serializer, _deserializer, _mtom, messageType);
     if (!_chunked)
     {
-        _serializer.setup(_replyStream);
+        _serializer.setup(_pCodec->reply);
         return _serializer;
     }
     if (_compression && _request.hasToken("Accept-Encoding", "gzip"))
@@ -75,7 +122,7 @@ void HTTPServerTransport::endRequest()
     {
         // The held reply (empty for a one-way request) with its length,
         // handed over whole so head and body can leave together.
-        const std::string body = _replyStream.str();
+        const std::string& body = _pCodec->reply.text();
         _response.sendBuffer(body.data(), body.size());
     }
     else if (!_replySent)

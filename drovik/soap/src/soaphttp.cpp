@@ -37,6 +37,11 @@ void SOAPHTTP::readRequest(Kivo::Net::HTTPServerRequest& request, Deserializer& 
         deserializer.enableMTOM(true);
         deserializer.parseContentType(contentType);
     }
+    else
+    {
+        // The deserializer may have read a multipart request before.
+        deserializer.enableMTOM(false);
+    }
     if (request.get("Content-Encoding", "") == "gzip")
     {
         // The deserializer's size limit applies to the inflated message.
@@ -64,8 +69,9 @@ void SOAPHTTP::prepareReply(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HT
     }
     else
     {
-        response.setContentType(deserializer.soapVersion() == Serializer::SOAP_1_1 ? Transport::CONTENT_TYPE_SOAP11
-                                                                                    : Transport::CONTENT_TYPE_SOAP12);
+        response.setContentType(deserializer.soapVersion() == Serializer::SOAP_1_1
+                                    ? Transport::CONTENT_TYPE_SOAP11
+                                    : Transport::CONTENT_TYPE_SOAP12);
         serializer.enableMTOM(false);
     }
 }

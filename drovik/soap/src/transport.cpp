@@ -1,5 +1,6 @@
 #include "kivo/drovik/soap/transport.h"
 
+#include "messagebuffer.h"
 #include "soaphttp.h"
 
 #include "kivo/bugcheck.h"
@@ -12,7 +13,6 @@
 #include "kivo/net/httprequest.h"
 #include "kivo/net/httpresponse.h"
 #include "kivo/net/httpsessionfactory.h"
-#include "kivo/streamcopier.h"
 
 namespace Kivo
 {
@@ -34,7 +34,6 @@ namespace
 {
 
 const std::string GZIP = "gzip";
-const std::size_t COPY_BUFFER_SIZE = 8192;
 
 } // namespace
 
@@ -217,8 +216,10 @@ Kivo::Drovik::Serializer& Transport::beginRequest(const std::string&, const std:
     }
     else
     {
-        _pRequestStream = std::make_shared<std::stringstream>();
-        _serializer.setup(*_pRequestStream);
+        if (!_pRequestBuffer)
+            _pRequestBuffer = std::make_unique<MessageBuffer>();
+        _pRequestBuffer->restart();
+        _serializer.setup(*_pRequestBuffer);
     }
     return _serializer;
 }
@@ -237,17 +238,15 @@ std::istream& Transport::send(Kivo::Net::HTTPRequest& request, Kivo::Net::HTTPRe
 {
     Kivo::Net::HTTPClientSession& httpSession = session();
     std::ostream& body = httpSession.sendRequest(request);
-    _pRequestStream->clear();
-    _pRequestStream->seekg(0);
-    Kivo::StreamCopier::copyStream(*_pRequestStream, body, COPY_BUFFER_SIZE);
+    const std::string& text = _pRequestBuffer->text();
+    body.write(text.data(), static_cast<std::streamsize>(text.size()));
     return httpSession.receiveResponse(response);
 }
 
 std::istream& Transport::sendBuffered(Kivo::Net::HTTPRequest& request, Kivo::Net::HTTPResponse& response)
 {
     prepareRequest(request);
-    _pRequestStream->seekp(0, std::ios::end);
-    request.setContentLength(static_cast<std::streamsize>(_pRequestStream->tellp()));
+    request.setContentLength(static_cast<std::streamsize>(_pRequestBuffer->text().size()));
     return send(request, response);
 }
 
@@ -332,7 +331,8 @@ void Transport::endRequest()
 {
     _serializer.reset();
     _deserializer.reset();
-    _pRequestStream.reset();
+    if (_pRequestBuffer)
+        _pRequestBuffer->restart();
     _pDeflater.reset();
 }
 

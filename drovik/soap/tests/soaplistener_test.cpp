@@ -54,7 +54,8 @@ const std::string REQUEST12 =
 class NotifyHandler : public MethodHandler
 {
 public:
-    void invoke(ServerTransport&, Kivo::Drovik::Deserializer& deserializer, AutoPtr<RemoteObject> pRemoteObject) override
+    void invoke(ServerTransport&, Kivo::Drovik::Deserializer& deserializer,
+                AutoPtr<RemoteObject> pRemoteObject) override
     {
         deserializer.deserializeMessageBegin("notify", SerializerBase::MESSAGE_REQUEST);
         deserializer.deserializeMessageEnd("notify", SerializerBase::MESSAGE_REQUEST);
@@ -195,6 +196,30 @@ TEST_F(SOAPListenerTest, CallsOverEveryProtocolAndFraming)
     EXPECT_EQ(8 * 3, pObject->calls.value());
 }
 
+TEST_F(SOAPListenerTest, KeptConnectionMixesMultipartAndPlainRequests)
+{
+    // The server reads each request of one connection afresh: nothing of a
+    // multipart request, a fault or the other SOAP version stays behind.
+    pListener->enableMTOM(true);
+    for (const char* protocol : {"soap-1.1", "soap-1.2"})
+    {
+        SCOPED_TRACE(protocol);
+        AutoPtr<CalculatorProxy> pProxy = proxy(protocol);
+        transport(*pProxy).enableKeepAlive(true);
+        for (int i = 0; i < 6; ++i)
+        {
+            transport(*pProxy).enableMTOM(i % 2 == 1);
+            transport(*pProxy).enableChunkedTransferEncoding(i % 3 != 2);
+            EXPECT_EQ(i + 2, pProxy->add(i, 2));
+            if (i == 3)
+            {
+                EXPECT_EQ("Invalid argument: division by zero",
+                          thrownMessage<RemoteException>([&] { pProxy->divide(1, 0); }));
+            }
+        }
+    }
+}
+
 TEST_F(SOAPListenerTest, ReplyHeads)
 {
     Answer a11 = exchange("POST", "/soap/Calculator/c1", REQUEST11);
@@ -216,11 +241,13 @@ TEST_F(SOAPListenerTest, ReplyHeads)
     std::string inflated;
     StreamCopier::copyToString(inflater, inflated);
     EXPECT_NE(std::string::npos, inflated.find("<return>42</return>"));
-    Answer identity = exchange("POST", "/soap/Calculator/c1", REQUEST11, "HTTP/1.1", {{"Accept-Encoding", "br"}});
+    Answer identity =
+        exchange("POST", "/soap/Calculator/c1", REQUEST11, "HTTP/1.1", {{"Accept-Encoding", "br"}});
     EXPECT_FALSE(identity.response.has("Content-Encoding"));
 
     // HTTP/1.0: a content length, never chunked, never compressed.
-    Answer old = exchange("POST", "/soap/Calculator/c1", REQUEST11, "HTTP/1.0", {{"Accept-Encoding", "gzip"}});
+    Answer old =
+        exchange("POST", "/soap/Calculator/c1", REQUEST11, "HTTP/1.0", {{"Accept-Encoding", "gzip"}});
     EXPECT_EQ(HTTPResponse::HTTP_OK, old.response.getStatus());
     EXPECT_FALSE(old.response.getChunkedTransferEncoding());
     EXPECT_FALSE(old.response.has("Content-Encoding"));
@@ -249,11 +276,13 @@ TEST_F(SOAPListenerTest, FaultsAndRefusals)
     EXPECT_EQ(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, unknown.response.getStatus());
     // Faults never go out as MTOM.
     EXPECT_EQ(SOAPTransport::CONTENT_TYPE_SOAP11, unknown.response.getContentType());
-    EXPECT_NE(std::string::npos, unknown.body.find("<faultstring>Drovik Exception: Unknown service</faultstring>"));
+    EXPECT_NE(std::string::npos,
+              unknown.body.find("<faultstring>Drovik Exception: Unknown service</faultstring>"));
 
     for (const char* encoding : {"deflate", "GZIP"})
     {
-        Answer refused = exchange("POST", "/soap/Calculator/c1", REQUEST11, "HTTP/1.1", {{"Content-Encoding", encoding}});
+        Answer refused =
+            exchange("POST", "/soap/Calculator/c1", REQUEST11, "HTTP/1.1", {{"Content-Encoding", encoding}});
         EXPECT_EQ(HTTPResponse::HTTP_UNSUPPORTED_MEDIA_TYPE, refused.response.getStatus());
         EXPECT_TRUE(refused.body.empty());
     }
@@ -262,7 +291,8 @@ TEST_F(SOAPListenerTest, FaultsAndRefusals)
     // A request that is not XML is refused by the server, which goes on serving.
     Answer broken = exchange("POST", "/soap/Calculator/c1", "<soap:Envelope");
     EXPECT_NE(HTTPResponse::HTTP_OK, broken.response.getStatus());
-    EXPECT_NE(std::string::npos, exchange("POST", "/soap/Calculator/c1", REQUEST11).body.find("<return>42</return>"));
+    EXPECT_NE(std::string::npos,
+              exchange("POST", "/soap/Calculator/c1", REQUEST11).body.find("<return>42</return>"));
 }
 
 TEST_F(SOAPListenerTest, ListenerServedByTheApplicationsServer)
@@ -275,9 +305,9 @@ TEST_F(SOAPListenerTest, ListenerServedByTheApplicationsServer)
         new SOAPListener(appURI.substr(std::string("http://").size()), SOAPListener::PROTOCOL_HTTP);
     const std::string bareId = orb().registerListener(pBare);
     SOAPListener& bare = *pBare;
-    appServer.setHandle([&bare](Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response) {
-        Kivo::Drovik::SOAP::SOAPRequestHandler(bare).handleRequest(request, response);
-    });
+    appServer.setHandle(
+        [&bare](Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response)
+        { Kivo::Drovik::SOAP::SOAPRequestHandler(bare).handleRequest(request, response); });
     AutoPtr<CalculatorRemoteObject> pOther = new CalculatorRemoteObject("c2");
     const std::string otherURI = orb().registerObject(pOther, bareId);
     EXPECT_EQ(appURI + "/soap/Calculator/c2", otherURI);
@@ -288,7 +318,8 @@ TEST_F(SOAPListenerTest, ListenerServedByTheApplicationsServer)
     EXPECT_EQ(1, pOther->calls.value());
 
     const unsigned short appPort = Kivo::URI(appURI).getPort();
-    auto ask = [&](const std::string& method) {
+    auto ask = [&](const std::string& method)
+    {
         HTTPClientSession session("127.0.0.1", appPort);
         session.setTimeout(Timespan(10, 0));
         HTTPRequest request(method, "/soap/Calculator/c2", "HTTP/1.1");
@@ -322,12 +353,14 @@ TEST_F(SOAPListenerTest, WSDLDocuments)
 
     Answer missing = exchange("GET", "/soap/Calculator/%3Cb%3E");
     EXPECT_EQ(HTTPResponse::HTTP_NOT_FOUND, missing.response.getStatus());
-    EXPECT_EQ("<html><head><title>WSDL Document Not Found</title></head><body><h1>WSDL Document Not Found</h1>"
-              "<p>No such file: " +
-                  wsdlDir.path() + "/&lt;b&gt;.wsdl</p></body></html>",
-              missing.body);
+    EXPECT_EQ(
+        "<html><head><title>WSDL Document Not Found</title></head><body><h1>WSDL Document Not Found</h1>"
+        "<p>No such file: " +
+            wsdlDir.path() + "/&lt;b&gt;.wsdl</p></body></html>",
+        missing.body);
     // Only the last segment counts: nothing outside the directory is reached.
     wsdlDir.writeFile("secret.wsdl", "x");
     EXPECT_EQ(HTTPResponse::HTTP_OK, exchange("GET", "/a/../../secret").response.getStatus());
-    EXPECT_EQ(HTTPResponse::HTTP_NOT_FOUND, exchange("GET", "/soap/..%2F..%2Fetc%2Fpasswd").response.getStatus());
+    EXPECT_EQ(HTTPResponse::HTTP_NOT_FOUND,
+              exchange("GET", "/soap/..%2F..%2Fetc%2Fpasswd").response.getStatus());
 }

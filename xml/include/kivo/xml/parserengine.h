@@ -141,6 +141,9 @@ private:
     static const int READ_BLOCK_SIZE = 65536;
 
     XML_Parser _parser;
+    // How _parser treats namespaces (expat keeps that across a reset): a
+    // parser made for another strategy is made anew.
+    int _parserNamespaceMode;
     bool _encodingSpecified;
     XMLString _encoding;
     bool _expandInternalEntities;

@@ -71,6 +71,10 @@ private:
     ParserEngine _engine;
     bool _namespaces;
     bool _namespacePrefixes;
+    // The namespace handling the engine's strategy was made for (-1: none
+    // yet); a strategy that still fits is kept, with the element names it
+    // has cached, for the next document.
+    int _strategyMode;
 };
 
 } // namespace XML

@@ -82,6 +82,12 @@ protected:
     void setupImpl(std::istream& in) override;
 
 private:
+    friend class HTTPServerTransport;
+
+    // Drops the parsed message and its attachments, which otherwise stay
+    // until the next message: a server thread keeps its deserializer.
+    void releaseMessage();
+
     using Node = SOAPContentHandler::Node;
     using Entry = std::pair<const Node*, std::size_t>;
 

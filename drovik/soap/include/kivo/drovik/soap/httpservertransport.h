@@ -6,7 +6,6 @@
 #include "kivo/drovik/soap/serializer.h"
 
 #include <memory>
-#include <sstream>
 
 namespace Kivo
 {
@@ -44,15 +43,23 @@ public:
     void endRequest() override;
 
 private:
+    // The serializer, deserializer and reply buffer of an exchange. A thread
+    // keeps those of its last exchange for the next one, with its XML parser and
+    // buffers, instead of building them per request.
+    struct Codec;
+    static std::unique_ptr<Codec>& spareCodec();
+    static std::unique_ptr<Codec> takeCodec();
+    static void returnCodec(std::unique_ptr<Codec> pCodec);
+
     Kivo::Net::HTTPServerRequest& _request;
     Kivo::Net::HTTPServerResponse& _response;
-    Serializer _serializer;
-    Deserializer _deserializer;
+    std::unique_ptr<Codec> _pCodec;
+    Serializer& _serializer;
+    Deserializer& _deserializer;
     bool _chunked;
     bool _compression;
     bool _mtom;
     std::unique_ptr<Kivo::DeflatingOutputStream> _pDeflater;
-    std::stringstream _replyStream;
     bool _replySent;
 };
 

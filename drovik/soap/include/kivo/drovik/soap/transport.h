@@ -10,7 +10,6 @@
 #include "kivo/uri.h"
 
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace Kivo
@@ -28,6 +27,8 @@ namespace Drovik
 {
 namespace SOAP
 {
+
+class MessageBuffer;
 
 // The client side of remote calls over SOAP on HTTP: each call is one POST
 // to the path of the object URI given to connect, its envelope written by
@@ -144,7 +145,8 @@ private:
     bool _mtom;
     AuthMode _authMode;
     std::string _userAgent;
-    std::shared_ptr<std::stringstream> _pRequestStream;
+    // The request held until its length is known; kept for the next one.
+    std::unique_ptr<MessageBuffer> _pRequestBuffer;
     std::shared_ptr<Kivo::DeflatingOutputStream> _pDeflater;
     std::string _contentType;
 };
