@@ -6,14 +6,8 @@
 #include "kivo/testsupport/peerprocess.h"
 #include "kivo/testsupport/upnpdevicehost.h"
 
-#include "kivo/net/multicastsocket.h"
-#include "kivo/net/networkinterface.h"
 #include "kivo/testsupport/externaltool.h"
 #include "kivo/testsupport/multicastnamespace.h"
-#include "kivo/upnp/ssdp/advertisement.h"
-#include "kivo/upnp/ssdp/ssdpresponder.h"
-#include "kivo/upnp/urn.h"
-#include "kivo/uuid.h"
 #include "rudov/contentdevice/contentdirectory1server.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +17,7 @@
 
 using namespace RUdOV::ContentDevice;
 using namespace RUdOV::ContentDevice::Test;
-using Kivo::Net::IPAddress;
-using Kivo::Net::MulticastSocket;
-using Kivo::Net::SocketAddress;
 using Kivo::Test::UPnPDeviceHost;
-using Kivo::UPnP::SSDP::Advertisement;
-using Kivo::UPnP::SSDP::SSDPResponder;
 
 namespace
 {
@@ -121,20 +110,18 @@ TEST(GUPnPControlPoint, BrowsesOurContentDirectory)
                                  deviceDescription(Kivo::Test::UPnPDeviceHost::pathOf(published.controlURI)));
             server.serveDocument("/ContentDirectory.xml", serviceDescription());
 
-            SSDPResponder responder(Kivo::Test::UPnPDeviceHost::loopbackSSDPSocket());
-            const std::string location = "http://" + server.endPoint + "/server.xml";
-            const Kivo::UUID uuid(UDN);
-            responder.publish(new Advertisement(Advertisement::AD_ROOT_DEVICE, uuid, location, 1800));
-            responder.publish(new Advertisement(Advertisement::AD_DEVICE, uuid, location, 1800));
-            responder.publish(new Advertisement(uuid, Kivo::UPnP::URN(DEVICE_TYPE), location, 1800));
-            responder.start();
-            Kivo::Test::PeerProcess controlPoint(
-                {"/usr/bin/python3", std::string(CONTENTDEVICE_TEST_DIR) + "/peers/gupnp_browse_cp.py",
-                 "--iface", "lo", "--timeout", "20", "--target", DEVICE_TYPE},
-                40);
-            controlPoint.wait(45000);
-            output = controlPoint.output();
-            responder.stop(SSDPResponder::STOP_SILENT);
+            UPnPDeviceHost::whileAnnounced(
+                UDN, DEVICE_TYPE, "http://" + server.endPoint + "/server.xml",
+                [&]
+                {
+                    Kivo::Test::PeerProcess controlPoint(
+                        {"/usr/bin/python3",
+                         std::string(CONTENTDEVICE_TEST_DIR) + "/peers/gupnp_browse_cp.py", "--iface", "lo",
+                         "--timeout", "20", "--target", DEVICE_TYPE},
+                        40);
+                    controlPoint.wait(45000);
+                    output = controlPoint.output();
+                });
         });
     inNamespace.join();
     if (!skipReason.empty())

@@ -9,10 +9,6 @@
 #include "kivo/testsupport/externaltool.h"
 #include "kivo/testsupport/multicastnamespace.h"
 #include "kivo/upnp/gena/stateprovider.h"
-#include "kivo/upnp/ssdp/advertisement.h"
-#include "kivo/upnp/ssdp/ssdpresponder.h"
-#include "kivo/upnp/urn.h"
-#include "kivo/uuid.h"
 #include "rudov/routerdevice/wanipconnectionserver.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +19,6 @@
 using namespace RUdOV::RouterDevice;
 using namespace RUdOV::RouterDevice::Test;
 using Kivo::Test::UPnPDeviceHost;
-using Kivo::UPnP::SSDP::Advertisement;
-using Kivo::UPnP::SSDP::SSDPResponder;
 
 namespace
 {
@@ -117,20 +111,17 @@ TEST(GUPnPControlPoint, CallsOurWANIPConnectionAndReceivesItsEvent)
             gateway.serveDocument("/gateway.xml", deviceDescription(published));
             gateway.serveDocument("/WANIPConn1.xml", SERVICE_DESCRIPTION);
 
-            SSDPResponder responder(UPnPDeviceHost::loopbackSSDPSocket());
-            const std::string location = "http://" + gateway.endPoint + "/gateway.xml";
-            const Kivo::UUID uuid(UDN);
-            responder.publish(new Advertisement(Advertisement::AD_ROOT_DEVICE, uuid, location, 1800));
-            responder.publish(new Advertisement(Advertisement::AD_DEVICE, uuid, location, 1800));
-            responder.publish(new Advertisement(uuid, Kivo::UPnP::URN(DEVICE_TYPE), location, 1800));
-            responder.start();
-            Kivo::Test::PeerProcess controlPoint(
-                {"/usr/bin/python3", std::string(ROUTERDEVICE_TEST_DIR) + "/peers/gupnp_wanip_cp.py",
-                 "--iface", "lo", "--timeout", "20", "--target", DEVICE_TYPE},
-                40);
-            controlPoint.wait(45000);
-            output = controlPoint.output();
-            responder.stop(SSDPResponder::STOP_SILENT);
+            UPnPDeviceHost::whileAnnounced(
+                UDN, DEVICE_TYPE, "http://" + gateway.endPoint + "/gateway.xml",
+                [&]
+                {
+                    Kivo::Test::PeerProcess controlPoint(
+                        {"/usr/bin/python3", std::string(ROUTERDEVICE_TEST_DIR) + "/peers/gupnp_wanip_cp.py",
+                         "--iface", "lo", "--timeout", "20", "--target", DEVICE_TYPE},
+                        40);
+                    controlPoint.wait(45000);
+                    output = controlPoint.output();
+                });
             gateway.pEventing->unregisterStateProvider(published.eventURI);
         });
     inNamespace.join();

@@ -26,9 +26,12 @@
 #include "kivo/upnp/soap/requesthandler.h"
 #include "kivo/upnp/soap/transport.h"
 #include "kivo/upnp/soap/transportfactory.h"
+#include "kivo/upnp/ssdp/advertisement.h"
 #include "kivo/upnp/ssdp/ssdpresponder.h"
+#include "kivo/upnp/urn.h"
 #include "kivo/uri.h"
 #include "kivo/util/timer.h"
+#include "kivo/uuid.h"
 
 #include <functional>
 #include <map>
@@ -116,6 +119,23 @@ public:
         socket.setLoopback(true);
         socket.setTimeToLive(1);
         return socket;
+    }
+
+    // Announces a root device of the type (root, device and type
+    // advertisements, the description at location) on the loopback SSDP
+    // socket while body runs, then stops without byebye.
+    static void whileAnnounced(const std::string& udn, const std::string& deviceType,
+                               const std::string& location, const std::function<void()>& body)
+    {
+        Kivo::UPnP::SSDP::SSDPResponder responder(loopbackSSDPSocket());
+        const Kivo::UUID uuid(udn);
+        using Kivo::UPnP::SSDP::Advertisement;
+        responder.publish(new Advertisement(Advertisement::AD_ROOT_DEVICE, uuid, location, 1800));
+        responder.publish(new Advertisement(Advertisement::AD_DEVICE, uuid, location, 1800));
+        responder.publish(new Advertisement(uuid, Kivo::UPnP::URN(deviceType), location, 1800));
+        responder.start();
+        body();
+        responder.stop(Kivo::UPnP::SSDP::SSDPResponder::STOP_SILENT);
     }
 
     std::string endPoint;
