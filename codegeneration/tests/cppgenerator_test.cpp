@@ -227,9 +227,9 @@ TEST(CppGenerator, MisuseIsAnAssertion)
     std::ostringstream header, source;
     CppGenerator gen("", "", true, "", header, source);
     EXPECT_THROW(gen.writeMethodImplementation("x"), Kivo::AssertionViolationException);
-    NameSpace scope("Spec", nullptr);
-    Struct* pSpec = new Struct("template < > class Holder < Kivo::Item >", true, &scope);
+    NameSpace scope("Special", nullptr);
+    Struct* pSpecialized = new Struct("template < > class Holder < Kivo::Item >", true, &scope);
     Output out;
-    generate(pSpec, out, "", "");
+    generate(pSpecialized, out, "", "");
     EXPECT_NE(std::string::npos, out.header.str().find("#ifndef Holder_Kivo_Item_INCLUDED\n"));
 }

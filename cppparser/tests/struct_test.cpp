@@ -43,7 +43,8 @@ TEST(Struct, DeclarationNameAndFlags)
     } cases[] = {
         {"class Foo", "Foo", 0},
         {"template < class T > class Box", "Box", Struct::STRUCT_TEMPLATE},
-        {"template < > class Spec", "Spec", Struct::STRUCT_TEMPLATE | Struct::STRUCT_TEMPLATE_SPECIALIZATION},
+        {"template < > class Special", "Special",
+         Struct::STRUCT_TEMPLATE | Struct::STRUCT_TEMPLATE_SPECIALIZATION},
         {"template<>struct Tight", "Tight", Struct::STRUCT_TEMPLATE | Struct::STRUCT_TEMPLATE_SPECIALIZATION},
     };
     for (const auto& c : cases)

@@ -50,7 +50,7 @@ std::string argument(const std::string& name, const std::string& direction, cons
            "</direction><relatedStateVariable>" + variable + "</relatedStateVariable></argument>";
 }
 
-// The part of the service description the control point uses.
+// What the control point reads of the service description.
 std::string serviceDescription()
 {
     auto variable = [](const std::string& name, const std::string& type)

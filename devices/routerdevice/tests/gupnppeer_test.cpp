@@ -71,7 +71,7 @@ std::string deviceDescription(const UPnPDeviceHost::Published& published)
            "</service></serviceList></device></root>\n";
 }
 
-// The part of the service description the control point uses.
+// What the control point reads of the service description.
 const std::string SERVICE_DESCRIPTION =
     "<?xml version=\"1.0\"?>\n"
     "<scpd "

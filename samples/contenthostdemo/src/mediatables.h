@@ -2,8 +2,8 @@
 #define CONTENTHOSTDEMO_MEDIATABLES_H
 
 // The per-extension media values of the media server, read from the
-// application's configuration at each call. The extension is the part of a
-// file name after its last dot, in lower case.
+// application's configuration at each call. The extension is what follows the
+// last dot of a file name, in lower case.
 
 #include <string>
 
