@@ -91,6 +91,70 @@ TEST(HTTPClientSessionTest, RequestStreamMatchesTheFraming)
     }
 }
 
+// A request type that writes a head of its own making: the usual one with
+// one more field at its end.
+class SignedRequest : public HTTPRequest
+{
+public:
+    using HTTPRequest::HTTPRequest;
+
+    void write(std::ostream& ostr) const override
+    {
+        std::ostringstream head;
+        HTTPRequest::write(head);
+        const std::string text = head.str();
+        ostr << text.substr(0, text.size() - 2) << "X-Signed: yes\r\n\r\n";
+    }
+};
+
+TEST(HTTPClientSessionTest, SizedRequestsOnAKeptConnectionLeaveEachHeadWhole)
+{
+    // Heads of a known-length body go through one buffer the session keeps:
+    // each must leave exactly as written, longer or shorter than the one
+    // before, a refused head must leave nothing behind, and a request type
+    // writing its own head is still asked to.
+    struct Case
+    {
+        std::string uri;
+        std::string field;
+        std::string value;
+        std::string body;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"/a-rather-long-path/that/makes/the/first/head/the/longest/one?with=a&query=string", "X-Long",
+         std::string(300, 'v'), "first", false},
+        {"/s", "X-Short", "1", "second body", false},
+        {"/bad", "X-Bad", "line\r\nbreak", "never", true},
+        {"/after", "X-After", "2", "", false},
+    };
+    std::vector<ScriptedHTTPServer::Reply> replies(3, {OK_EMPTY});
+    ScriptedHTTPServer server(replies);
+    HTTPClientSession session("127.0.0.1", server.port());
+    session.setKeepAlive(true);
+    std::size_t sent = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.uri);
+        SignedRequest request(HTTPRequest::HTTP_POST, c.uri, HTTPMessage::HTTP_1_1);
+        request.set(c.field, c.value);
+        request.setContentLength(static_cast<std::streamsize>(c.body.size()));
+        if (c.refused)
+        {
+            EXPECT_THROW(session.sendRequest(request), MessageException);
+            continue;
+        }
+        session.sendRequest(request) << c.body;
+        HTTPResponse response;
+        session.receiveResponse(response);
+        std::ostringstream head;
+        request.write(head);
+        EXPECT_TRUE(contains(head.str(), "\r\nX-Signed: yes\r\n\r\n")) << head.str();
+        EXPECT_EQ(server.request(sent++), head.str() + c.body);
+    }
+    EXPECT_EQ(server.requests().size(), 3u);
+}
+
 TEST(HTTPClientSessionTest, RequestWithNegativeContentLengthIsRefused)
 {
     ScriptedHTTPServer server({});

@@ -76,7 +76,8 @@ void Deserializer::parseContentType(const std::string& contentType)
 void Deserializer::resetImpl()
 {
     _attr.clear();
-    _entries = std::stack<Entry>();
+    while (!_entries.empty())
+        _entries.pop();
 }
 
 void Deserializer::releaseMessage()
@@ -90,7 +91,7 @@ void Deserializer::setupImpl(std::istream& in)
 {
     KIVO_ASSERT(_entries.empty());
     // The tree of the previous message is dropped before anything is read.
-    _handler = SOAPContentHandler();
+    _handler.clear();
     _pRootNode = nullptr;
     _headers.clear();
     BoundedInputStream bounded(in, _maxMessageSize);

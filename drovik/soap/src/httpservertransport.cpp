@@ -17,10 +17,13 @@ namespace SOAP
 
 struct HTTPServerTransport::Codec
 {
+    Codec() { serializer.keepWriterFor(reply); }
+
+    // The held reply of an exchange without chunks; it outlives the
+    // serializer, which keeps a writer for it.
+    MessageBuffer reply;
     Serializer serializer{false};
     Deserializer deserializer;
-    // The held reply of an exchange without chunks.
-    MessageBuffer reply;
 };
 
 std::unique_ptr<HTTPServerTransport::Codec>& HTTPServerTransport::spareCodec()

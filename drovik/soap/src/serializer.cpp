@@ -104,7 +104,7 @@ Serializer::DelayedElement::DelayedElement(const std::string& value_)
 
 Serializer::Serializer(SOAPVersion version, bool prettyPrint)
     : _soapVersion(SOAP_1_1), _mtomEnabled(false), _prettyPrint(prettyPrint), _pNamespace(&SOAP11NAMESPACE),
-      _level(0), _xmlMode(false), _pStream(nullptr)
+      _pKeptStream(nullptr), _level(0), _xmlMode(false), _pStream(nullptr)
 {
     setSOAPVersion(version);
     resetImpl();
@@ -173,7 +173,8 @@ void Serializer::resetImpl()
     _level = 0;
     _pRoot.reset();
     _pDelayed.reset();
-    _elements = std::stack<DelayedElement*>();
+    while (!_elements.empty())
+        _elements.pop();
     _startElement = &Serializer::handleStartElementImpl;
     _startElementComplex = &Serializer::handleStartElementComplexImpl;
     _endElementComplex = &Serializer::handleEndElementComplexImpl;
@@ -196,11 +197,22 @@ void Serializer::setupImpl(std::ostream& out)
         _pMultipartWriter->nextPart(header);
         _pXMLWriter.reset(new Kivo::XML::XMLWriter(_pMultipartWriter->stream(), options));
     }
+    else if (_pKeptWriter && &out == _pKeptStream)
+    {
+        _pXMLWriter = std::move(_pKeptWriter);
+    }
     else
     {
         _pXMLWriter.reset(new Kivo::XML::XMLWriter(out, options));
     }
     _pStream = &out;
+}
+
+void Serializer::keepWriterFor(std::ostream& out)
+{
+    if (&out != _pKeptStream)
+        _pKeptWriter.reset();
+    _pKeptStream = &out;
 }
 
 const std::string& Serializer::currentNamespace() const
@@ -481,6 +493,7 @@ void Serializer::serializeMessageEnd(const std::string& name, MessageType type)
         writeRoot();
     serializeStructEnd(name);
     closeXML();
+    const bool keep = !_pMultipartWriter && _pStream && _pStream == _pKeptStream;
     if (_pMultipartWriter)
     {
         writeParts();
@@ -491,7 +504,10 @@ void Serializer::serializeMessageEnd(const std::string& name, MessageType type)
     if (_pStream)
         _pStream->flush();
     _pStream = nullptr;
-    _pXMLWriter.reset();
+    if (keep)
+        _pKeptWriter = std::move(_pXMLWriter);
+    else
+        _pXMLWriter.reset();
 }
 
 void Serializer::closeXML()

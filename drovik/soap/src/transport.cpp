@@ -217,7 +217,10 @@ Kivo::Drovik::Serializer& Transport::beginRequest(const std::string&, const std:
     else
     {
         if (!_pRequestBuffer)
+        {
             _pRequestBuffer = std::make_unique<MessageBuffer>();
+            _serializer.keepWriterFor(*_pRequestBuffer);
+        }
         _pRequestBuffer->restart();
         _serializer.setup(*_pRequestBuffer);
     }

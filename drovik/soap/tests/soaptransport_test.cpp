@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -226,6 +227,72 @@ TEST_F(SOAPTransportTest, BodyFraming)
     EXPECT_FALSE(s.has("Content-Encoding"));
     EXPECT_EQ("gzip", s.get("Accept-Encoding"));
     EXPECT_EQ(std::to_string(s.body.size()), s.get("Content-Length"));
+}
+
+TEST_F(SOAPTransportTest, SizedRequestsOnOneTransportAreWrittenAsByANewSerializer)
+{
+    // A transport keeps its serializer's writer from one sized request to
+    // the next: each body must still be what a new serializer writes, also
+    // after a request given up half-way and between namespaces and headers.
+    using Events = std::function<void(Kivo::Drovik::Serializer&)>;
+    const auto request = SerializerBase::MESSAGE_REQUEST;
+    const Events plain = [=](Kivo::Drovik::Serializer& ser)
+    {
+        ser.pushProperty(SerializerBase::PROP_NAMESPACE, "urn:a");
+        ser.serializeMessageBegin("add", request);
+        ser.serialize("a", Int32(1));
+        ser.serializeMessageEnd("add", request);
+    };
+    struct Case
+    {
+        const char* name;
+        Events events;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"plain", plain, true},
+        {"given up",
+         [=](Kivo::Drovik::Serializer& ser)
+         {
+             ser.pushProperty(SerializerBase::PROP_NAMESPACE, "urn:b");
+             ser.serializeMessageBegin("add", request);
+             ser.serializeStructBegin("open");
+             ser.serialize("a", Int32(2));
+         },
+         false},
+        {"header block, other namespaces",
+         [=](Kivo::Drovik::Serializer& ser)
+         {
+             ser.pushProperty(SerializerBase::PROP_NAMESPACE, "urn:c");
+             ser.pushProperty(SerializerBase::PROP_HEADER, "h");
+             ser.serializeMessageBegin("m", request);
+             ser.serialize("h", std::string("x"));
+             ser.registerNamespace("urn:extra");
+             ser.serialize("v", true);
+             ser.serializeMessageEnd("m", request);
+         },
+         true},
+        {"plain again", plain, true},
+    };
+    SOAPTransport& transport = connect();
+    transport.enableChunkedTransferEncoding(false);
+    transport.enableKeepAlive(true);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.events(transport.beginRequest("c1", "Calculator", "m", request));
+        if (c.sent)
+            transport.sendRequest("c1", "Calculator", "m", request);
+        transport.endRequest();
+        if (!c.sent)
+            continue;
+        SOAPSerializer fresh(SOAPSerializer::SOAP_1_1, false);
+        std::ostringstream expected;
+        fresh.setup(expected);
+        c.events(fresh);
+        EXPECT_EQ(expected.str(), last().body);
+    }
+    EXPECT_EQ(3u, allSeen().size());
 }
 
 TEST_F(SOAPTransportTest, BasicAuthentication)

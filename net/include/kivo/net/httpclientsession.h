@@ -134,6 +134,8 @@ protected:
     void deleteResponseStream();
 
 private:
+    class HeadBuffer;
+
     // Picks and records the stream for the request body and sends the head
     // into it (or ahead of it, for a chunked body).
     void openRequestStream(const HTTPRequest& request);
@@ -157,6 +159,8 @@ private:
     bool _expectResponseBody;
     std::unique_ptr<std::ostream> _pRequestStream;
     std::unique_ptr<std::istream> _pResponseStream;
+    // Where a request head sent with a known length is written first.
+    std::unique_ptr<HeadBuffer> _pHeadBuffer;
 };
 
 } // namespace Net

@@ -105,7 +105,8 @@ private:
     void parseMultipart(std::istream& in);
     void raiseFault();
     void pushLastChild(const Node& node, const char* emptyMessage);
-    template <class T, class Parse> bool deserializeNumber(const std::string& name, bool isMandatory, T& value, Parse parse);
+    template <class T, class Parse>
+    bool deserializeNumber(const std::string& name, bool isMandatory, T& value, Parse parse);
     static std::string unbracketContentID(const std::string& id);
     static void copyToVector(std::istream& in, std::vector<char>& bytes);
 
@@ -115,7 +116,7 @@ private:
     Kivo::XML::SAXParser _parser;
     Kivo::XML::WhitespaceFilter _filter;
     SOAPContentHandler _handler;
-    std::stack<Entry> _entries;
+    std::stack<Entry, std::vector<Entry>> _entries;
     std::map<std::string, std::pair<std::string, bool>> _attr;
     std::string _value;
     std::set<std::string> _headers;

@@ -135,6 +135,9 @@ private:
 
     Kivo::Net::HTTPCredentials _credentials;
     Kivo::SharedPtr<Kivo::Net::HTTPClientSession> _pSession;
+    // The request held until its length is known; kept for the next one.
+    // It outlives the serializer, which may keep a writer for it.
+    std::unique_ptr<MessageBuffer> _pRequestBuffer;
     Serializer _serializer;
     Deserializer _deserializer;
     std::string _endPoint;
@@ -145,8 +148,6 @@ private:
     bool _mtom;
     AuthMode _authMode;
     std::string _userAgent;
-    // The request held until its length is known; kept for the next one.
-    std::unique_ptr<MessageBuffer> _pRequestBuffer;
     std::shared_ptr<Kivo::DeflatingOutputStream> _pDeflater;
     std::string _contentType;
 };
