@@ -292,10 +292,13 @@ std::istream& HTTPClientSession::receiveResponse(HTTPResponse& response)
     do
     {
         response.clear();
-        HTTPHeaderInputStream headerStream(*this);
         try
         {
-            response.read(headerStream);
+            if (!readBufferedHead(response))
+            {
+                HTTPHeaderInputStream headerStream(*this);
+                response.read(headerStream);
+            }
         }
         catch (const MessageException&)
         {
@@ -323,6 +326,27 @@ std::istream& HTTPClientSession::receiveResponse(HTTPResponse& response)
         throw;
     }
     return *_pResponseStream;
+}
+
+bool HTTPClientSession::readBufferedHead(HTTPResponse& response)
+{
+    // A head that came in one piece, as a short one does, is read straight
+    // from the buffer; otherwise the header stream takes it from the start.
+    if (buffered() == 0)
+        refill();
+    const char* pHead = bufferedBegin();
+    try
+    {
+        if (!response.readBuffered(pHead, bufferedEnd()))
+            return false;
+    }
+    catch (const Exception&)
+    {
+        consumeBuffered(pHead);
+        throw;
+    }
+    consumeBuffered(pHead);
+    return true;
 }
 
 bool HTTPClientSession::drainResponseStream()

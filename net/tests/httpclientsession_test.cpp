@@ -5,6 +5,7 @@
 #include "kivo/numberformatter.h"
 #include "kivo/streamcopier.h"
 #include "kivo/testsupport/waituntil.h"
+#include "loopbackconnection.h"
 #include "scriptedhttpserver.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,59 @@ TEST(HTTPClientSessionTest, ResponseStreamMatchesStatusMethodAndFraming)
         HTTPResponse response;
         EXPECT_EQ(readAll(session.receiveResponse(response)), c.body);
         EXPECT_EQ(response.getStatus(), c.status);
+    }
+}
+
+TEST(HTTPClientSessionTest, ResponseHeadsArriveWholeOrInPieces)
+{
+    // A head that is all there is read from the session's buffer, one that
+    // comes in pieces through the header stream; both leave the body whole.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"one piece", {"HTTP/1.1 201 Made\r\nContent-Length: 3\r\nX-A: 1\r\n\r\nabc"}},
+        {"body later", {"HTTP/1.1 201 Made\r\nContent-Length: 3\r\nX-A: 1\r\n\r\n", "abc"}},
+        {"status line cut", {"HTTP/1.1 20", "1 Made\r\nContent-Length: 3\r\nX-A: 1\r\n\r\nabc"}},
+        {"field cut", {"HTTP/1.1 201 Made\r\nContent-Len", "gth: 3\r\nX-A: 1\r\n\r\nab", "c"}},
+        {"continue first",
+         {"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 201 Made\r\nContent-Length: 3\r\nX-A: 1\r\n\r\nabc"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Kivo::Test::LoopbackConnection<> connection;
+        HTTPClientSession session(connection.client);
+        session.setKeepAlive(true);
+        HTTPRequest request(HTTPRequest::HTTP_GET, "/", HTTPMessage::HTTP_1_1);
+        session.sendRequest(request);
+        std::thread peer(
+            [&]
+            {
+                for (const auto& piece : c.pieces)
+                {
+                    connection.accepted.sendBytes(piece.data(), static_cast<int>(piece.size()));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            });
+        HTTPResponse response;
+        std::string body;
+        try
+        {
+            body = readAll(session.receiveResponse(response));
+        }
+        catch (...)
+        {
+            peer.join();
+            throw;
+        }
+        peer.join();
+        EXPECT_EQ(response.getStatus(), HTTPResponse::HTTP_CREATED);
+        EXPECT_EQ(response.getReason(), "Made");
+        EXPECT_EQ(response.get("X-A", ""), "1");
+        EXPECT_EQ(body, "abc");
     }
 }
 
