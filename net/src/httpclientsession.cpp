@@ -294,7 +294,7 @@ std::istream& HTTPClientSession::receiveResponse(HTTPResponse& response)
         response.clear();
         try
         {
-            if (!readBufferedHead(response))
+            if (!readResponseHead(response))
             {
                 HTTPHeaderInputStream headerStream(*this);
                 response.read(headerStream);
@@ -328,25 +328,13 @@ std::istream& HTTPClientSession::receiveResponse(HTTPResponse& response)
     return *_pResponseStream;
 }
 
-bool HTTPClientSession::readBufferedHead(HTTPResponse& response)
+bool HTTPClientSession::readResponseHead(HTTPResponse& response)
 {
     // A head that came in one piece, as a short one does, is read straight
     // from the buffer; otherwise the header stream takes it from the start.
     if (buffered() == 0)
         refill();
-    const char* pHead = bufferedBegin();
-    try
-    {
-        if (!response.readBuffered(pHead, bufferedEnd()))
-            return false;
-    }
-    catch (const Exception&)
-    {
-        consumeBuffered(pHead);
-        throw;
-    }
-    consumeBuffered(pHead);
-    return true;
+    return readBufferedHead(response);
 }
 
 bool HTTPClientSession::drainResponseStream()

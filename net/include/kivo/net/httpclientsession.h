@@ -142,7 +142,7 @@ private:
     // Reads the response head from the session's buffer, receiving once
     // into an empty one; false, with nothing read, when the head is not all
     // there.
-    bool readBufferedHead(HTTPResponse& response);
+    bool readResponseHead(HTTPResponse& response);
     // Picks and records the stream for the response body.
     void openResponseStream(const HTTPResponse& response);
     // Reads away what is left of the response body, at most MAX_DRAIN_LENGTH
