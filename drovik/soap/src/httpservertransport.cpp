@@ -105,7 +105,7 @@ Kivo::Drovik::Serializer& HTTPServerTransport::sendReply(SerializerBase::Message
     }
     if (_compression && _request.hasToken("Accept-Encoding", "gzip"))
     {
-        _response.set("Content-Encoding", "gzip");
+        _response.set(SOAPHTTP::CONTENT_ENCODING, SOAPHTTP::GZIP);
         std::ostream& body = _response.send();
         _pDeflater =
             std::make_unique<Kivo::DeflatingOutputStream>(body, Kivo::DeflatingStreamBuf::STREAM_GZIP, 1);

@@ -30,13 +30,6 @@ const std::string Transport::PROP_ACTION = "action";
 const std::string Transport::SOAPACTION = "SOAPAction";
 const std::string Transport::USER_AGENT = "User-Agent";
 
-namespace
-{
-
-const std::string GZIP = "gzip";
-
-} // namespace
-
 Transport::Transport() : Transport(Serializer::SOAP_1_1) {}
 
 Transport::Transport(Serializer::SOAPVersion version)
@@ -62,6 +55,7 @@ void Transport::connect(const std::string& endPoint)
 {
     _endPoint = endPoint;
     _uri = Kivo::URI(endPoint);
+    _pathEtc = _uri.getPathEtc();
     _pSession = httpSessionFactory().createClientSession(_uri);
     _pSession->setKeepAlive(_keepAlive);
 }
@@ -71,6 +65,7 @@ void Transport::disconnect()
     _pSession = nullptr;
     _endPoint.clear();
     _uri = Kivo::URI();
+    _pathEtc.clear();
 }
 
 bool Transport::connected() const
@@ -154,7 +149,7 @@ const std::string& Transport::action() const
 
 Kivo::Net::HTTPRequest Transport::makeRequest() const
 {
-    return Kivo::Net::HTTPRequest(Kivo::Net::HTTPRequest::HTTP_POST, _uri.getPathEtc(),
+    return Kivo::Net::HTTPRequest(Kivo::Net::HTTPRequest::HTTP_POST, _pathEtc,
                                   Kivo::Net::HTTPMessage::HTTP_1_1);
 }
 
@@ -171,9 +166,9 @@ void Transport::prepareRequest(Kivo::Net::HTTPRequest& request)
     else
         request.setContentType(CONTENT_TYPE_SOAP12 + "; action=\"" + soapAction + "\"");
     request.setChunkedTransferEncoding(_chunked);
-    request.set("Accept-Encoding", GZIP);
+    request.set("Accept-Encoding", SOAPHTTP::GZIP);
     if (_compression && _chunked)
-        request.set("Content-Encoding", GZIP);
+        request.set(SOAPHTTP::CONTENT_ENCODING, SOAPHTTP::GZIP);
     if (_authMode == AUTH_HTTP_BASIC)
         Kivo::Net::HTTPBasicCredentials(_credentials.getUsername(), _credentials.getPassword())
             .authenticate(request);
@@ -301,7 +296,8 @@ Kivo::Drovik::Deserializer& Transport::sendRequest(const std::string&, const std
     {
         _deserializer.enableMTOM(false);
     }
-    if (response.get("Content-Encoding", "") == GZIP)
+    static const std::string none;
+    if (response.get(SOAPHTTP::CONTENT_ENCODING, none) == SOAPHTTP::GZIP)
     {
         Kivo::InflatingInputStream inflater(*pBody, Kivo::InflatingStreamBuf::STREAM_GZIP);
         _deserializer.setup(inflater);

@@ -142,6 +142,8 @@ private:
     Deserializer _deserializer;
     std::string _endPoint;
     Kivo::URI _uri;
+    // The path and query of _uri as requests name them.
+    std::string _pathEtc;
     bool _keepAlive;
     bool _chunked;
     bool _compression;
