@@ -94,7 +94,11 @@ void Deserializer::setupImpl(std::istream& in)
     _handler.clear();
     _pRootNode = nullptr;
     _headers.clear();
-    BoundedInputStream bounded(in, _maxMessageSize);
+    if (!_pBounded)
+        _pBounded = std::make_unique<BoundedInputStream>(in, _maxMessageSize);
+    else
+        _pBounded->reset(in, _maxMessageSize);
+    BoundedInputStream& bounded = *_pBounded;
     try
     {
         if (_mtomEnabled)

@@ -8,6 +8,7 @@
 #include "kivo/xml/whitespacefilter.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <stack>
 #include <string>
@@ -20,6 +21,8 @@ namespace Drovik
 {
 namespace SOAP
 {
+
+class BoundedInputStream;
 
 // Reads SOAP 1.1 and 1.2 envelopes and MTOM/XOP multipart messages written
 // by the SOAP Serializer. setup parses the whole message into a tree; the
@@ -124,6 +127,8 @@ private:
     std::string _boundary;
     std::string _start;
     std::streamsize _maxMessageSize;
+    // What setup() reads the message through, kept for the next one.
+    std::unique_ptr<BoundedInputStream> _pBounded;
 };
 
 } // namespace SOAP
