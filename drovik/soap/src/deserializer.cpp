@@ -82,7 +82,7 @@ void Deserializer::resetImpl()
 
 void Deserializer::releaseMessage()
 {
-    _handler = SOAPContentHandler();
+    _handler.clear();
     _pRootNode = nullptr;
     _attachments.clear();
 }
