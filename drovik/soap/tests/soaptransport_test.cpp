@@ -164,10 +164,12 @@ protected:
         return seen;
     }
 
-    ScriptedHTTPServer server;
-    std::vector<AutoPtr<SOAPTransport>> transports;
+    // What the server's threads record outlives the server, which stops
+    // them before it goes.
     std::mutex mutex;
     std::vector<Seen> seen;
+    ScriptedHTTPServer server;
+    std::vector<AutoPtr<SOAPTransport>> transports;
 };
 
 } // namespace
