@@ -30,6 +30,20 @@ const std::string Transport::PROP_ACTION = "action";
 const std::string Transport::SOAPACTION = "SOAPAction";
 const std::string Transport::USER_AGENT = "User-Agent";
 
+// The request of sized bodies, and the one it is copied from while the
+// settings it was prepared with hold: the copy keeps the storage of the
+// fields from one request to the next.
+struct Transport::SizedRequests
+{
+    Kivo::Net::HTTPRequest request;
+    Kivo::Net::HTTPRequest prototype;
+    bool ready = false;
+    std::string pathEtc;
+    std::string action;
+    std::string userAgent;
+    Serializer::SOAPVersion version = Serializer::SOAP_1_1;
+};
+
 Transport::Transport() : Transport(Serializer::SOAP_1_1) {}
 
 Transport::Transport(Serializer::SOAPVersion version)
@@ -241,9 +255,42 @@ std::istream& Transport::send(Kivo::Net::HTTPRequest& request, Kivo::Net::HTTPRe
     return httpSession.receiveResponse(response);
 }
 
-std::istream& Transport::sendBuffered(Kivo::Net::HTTPRequest& request, Kivo::Net::HTTPResponse& response)
+Kivo::Net::HTTPRequest& Transport::sizedRequest()
 {
-    prepareRequest(request);
+    if (!_pSizedRequests)
+        _pSizedRequests = std::make_unique<SizedRequests>();
+    SizedRequests& sized = *_pSizedRequests;
+    // Credentials and an MTOM package's boundary are made afresh for each
+    // request; the rest depends on these settings only.
+    if (_authMode != AUTH_NONE || _mtom || _chunked)
+    {
+        sized.ready = false;
+        sized.request = makeRequest();
+        prepareRequest(sized.request);
+        return sized.request;
+    }
+    const std::string& soapAction = action();
+    const Serializer::SOAPVersion version = _serializer.getSOAPVersion();
+    if (!sized.ready || sized.pathEtc != _pathEtc || sized.action != soapAction ||
+        sized.userAgent != _userAgent || sized.version != version)
+    {
+        sized.prototype = makeRequest();
+        prepareRequest(sized.prototype);
+        // Set for every request: the field is there to take the length.
+        sized.prototype.setContentLength(0);
+        sized.pathEtc = _pathEtc;
+        sized.action = soapAction;
+        sized.userAgent = _userAgent;
+        sized.version = version;
+        sized.ready = true;
+    }
+    sized.request = sized.prototype;
+    return sized.request;
+}
+
+std::istream& Transport::sendBuffered(Kivo::Net::HTTPResponse& response)
+{
+    Kivo::Net::HTTPRequest& request = sizedRequest();
     request.setContentLength(static_cast<std::streamsize>(_pRequestBuffer->text().size()));
     return send(request, response);
 }
@@ -260,12 +307,12 @@ Kivo::Drovik::Deserializer& Transport::sendRequest(const std::string&, const std
     }
     else
     {
-        Kivo::Net::HTTPRequest request = makeRequest();
-        pBody = &sendBuffered(request, response);
+        pBody = &sendBuffered(response);
         if (response.getStatus() == Kivo::Net::HTTPResponse::HTTP_UNAUTHORIZED &&
             (_authMode == AUTH_HTTP_CHALLENGE || _authMode == AUTH_HTTP_CHALLENGE_ANY))
         {
             SOAPHTTP::discard(*pBody);
+            Kivo::Net::HTTPRequest& request = _pSizedRequests->request;
             _credentials.authenticate(request, response);
             response = Kivo::Net::HTTPResponse();
             pBody = &send(request, response);
@@ -321,8 +368,7 @@ void Transport::sendMessage(const std::string&, const std::string&, const std::s
     }
     else
     {
-        Kivo::Net::HTTPRequest request = makeRequest();
-        SOAPHTTP::discard(sendBuffered(request, response));
+        SOAPHTTP::discard(sendBuffered(response));
     }
 }
 

@@ -233,9 +233,11 @@ TEST_F(SOAPTransportTest, BodyFraming)
 
 TEST_F(SOAPTransportTest, SizedRequestsOnOneTransportAreWrittenAsByANewSerializer)
 {
-    // A transport keeps its serializer's writer from one sized request to
-    // the next: each body must still be what a new serializer writes, also
-    // after a request given up half-way and between namespaces and headers.
+    // A transport keeps its serializer's writer and its prepared request
+    // head from one sized request to the next: each body must still be what
+    // a new serializer writes, also after a request given up half-way and
+    // between namespaces and headers, and each head must follow the
+    // transport's settings as they change.
     using Events = std::function<void(Kivo::Drovik::Serializer&)>;
     const auto request = SerializerBase::MESSAGE_REQUEST;
     const Events plain = [=](Kivo::Drovik::Serializer& ser)
@@ -250,9 +252,11 @@ TEST_F(SOAPTransportTest, SizedRequestsOnOneTransportAreWrittenAsByANewSerialize
         const char* name;
         Events events;
         bool sent;
+        const char* action;
+        const char* userAgent;
     };
     const Case cases[] = {
-        {"plain", plain, true},
+        {"plain", plain, true, "", ""},
         {"given up",
          [=](Kivo::Drovik::Serializer& ser)
          {
@@ -261,7 +265,7 @@ TEST_F(SOAPTransportTest, SizedRequestsOnOneTransportAreWrittenAsByANewSerialize
              ser.serializeStructBegin("open");
              ser.serialize("a", Int32(2));
          },
-         false},
+         false, "urn:given-up", ""},
         {"header block, other namespaces",
          [=](Kivo::Drovik::Serializer& ser)
          {
@@ -273,8 +277,8 @@ TEST_F(SOAPTransportTest, SizedRequestsOnOneTransportAreWrittenAsByANewSerialize
              ser.serialize("v", true);
              ser.serializeMessageEnd("m", request);
          },
-         true},
-        {"plain again", plain, true},
+         true, "urn:headers", "agent/2"},
+        {"plain again", plain, true, "urn:headers", ""},
     };
     SOAPTransport& transport = connect();
     transport.enableChunkedTransferEncoding(false);
@@ -282,6 +286,8 @@ TEST_F(SOAPTransportTest, SizedRequestsOnOneTransportAreWrittenAsByANewSerialize
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        transport.setAttribute(SOAPTransport::PROP_ACTION, c.action);
+        transport.setUserAgent(c.userAgent);
         c.events(transport.beginRequest("c1", "Calculator", "m", request));
         if (c.sent)
             transport.sendRequest("c1", "Calculator", "m", request);
@@ -292,7 +298,13 @@ TEST_F(SOAPTransportTest, SizedRequestsOnOneTransportAreWrittenAsByANewSerialize
         std::ostringstream expected;
         fresh.setup(expected);
         c.events(fresh);
-        EXPECT_EQ(expected.str(), last().body);
+        const Seen s = last();
+        EXPECT_EQ(expected.str(), s.body);
+        EXPECT_EQ(std::to_string(s.body.size()), s.get("Content-Length"));
+        EXPECT_EQ("\"" + std::string(c.action) + "\"", s.get("SOAPAction"));
+        EXPECT_EQ(*c.userAgent ? c.userAgent : "<absent>", s.get("User-Agent"));
+        EXPECT_EQ(SOAPTransport::CONTENT_TYPE_SOAP11, s.get("Content-Type"));
+        EXPECT_FALSE(s.chunked);
     }
     EXPECT_EQ(3u, allSeen().size());
 }

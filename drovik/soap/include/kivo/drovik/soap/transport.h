@@ -128,8 +128,13 @@ private:
     const std::string& action() const;
     Kivo::Net::HTTPClientSession& session();
     Kivo::Net::HTTPRequest makeRequest() const;
-    // Sends the buffered request body with its length; returns the reply body.
-    std::istream& sendBuffered(Kivo::Net::HTTPRequest& request, Kivo::Net::HTTPResponse& response);
+    struct SizedRequests;
+
+    // The request for a body sent with its length, ready but for the length.
+    Kivo::Net::HTTPRequest& sizedRequest();
+    // Sends the buffered request body with its length in sizedRequest();
+    // returns the reply body.
+    std::istream& sendBuffered(Kivo::Net::HTTPResponse& response);
     std::istream& send(Kivo::Net::HTTPRequest& request, Kivo::Net::HTTPResponse& response);
     void releaseDeflater();
 
@@ -152,6 +157,7 @@ private:
     std::string _userAgent;
     std::shared_ptr<Kivo::DeflatingOutputStream> _pDeflater;
     std::string _contentType;
+    std::unique_ptr<SizedRequests> _pSizedRequests;
 };
 
 } // namespace SOAP
