@@ -231,10 +231,6 @@ void Serializer::serializeMessageBegin(const std::string& name, MessageType type
 {
     checkMessageType(type);
     createEnvelope();
-    if (!_headers.empty())
-        _pRoot->children.emplace_back(SOAPHEADER, *_pNamespace, EMPTYSTRING, false);
-    _pRoot->children.emplace_back(SOAPBODY, *_pNamespace, EMPTYSTRING, false);
-    _pRoot->current = static_cast<int>(_pRoot->children.size()) - 1;
     _elements.push(&_pRoot->children.back());
     if (_headers.empty())
         writeRoot();
@@ -243,16 +239,33 @@ void Serializer::serializeMessageBegin(const std::string& name, MessageType type
 
 void Serializer::createEnvelope()
 {
-    _pRoot = std::make_shared<DelayedElement>(ENVELOPE, *_pNamespace, EMPTYSTRING, false);
-    if (_soapVersion == SOAP_1_1)
-        _pRoot->attributes.addAttribute(*_pNamespace, ENCODINGSTYLE, SOAPPREFIX + ":" + ENCODINGSTYLE,
-                                        CDATA_TYPE, SOAPENCODINGNAMESPACE);
-    _elements.push(_pRoot.get());
     while (hasProperty(PROP_HEADER))
     {
         _headers.insert(getProperty(PROP_HEADER));
         popProperty(PROP_HEADER);
     }
+    // An envelope without headers is written as soon as it is made and is
+    // never changed: the one of the last such message serves again while
+    // the SOAP version is the same.
+    const bool plain = _headers.empty();
+    if (plain && _pPlainEnvelope && _pPlainEnvelope->namespaceURI == *_pNamespace)
+    {
+        _pRoot = _pPlainEnvelope;
+    }
+    else
+    {
+        _pRoot = std::make_shared<DelayedElement>(ENVELOPE, *_pNamespace, EMPTYSTRING, false);
+        if (_soapVersion == SOAP_1_1)
+            _pRoot->attributes.addAttribute(*_pNamespace, ENCODINGSTYLE, SOAPPREFIX + ":" + ENCODINGSTYLE,
+                                            CDATA_TYPE, SOAPENCODINGNAMESPACE);
+        if (!plain)
+            _pRoot->children.emplace_back(SOAPHEADER, *_pNamespace, EMPTYSTRING, false);
+        _pRoot->children.emplace_back(SOAPBODY, *_pNamespace, EMPTYSTRING, false);
+        _pRoot->current = static_cast<int>(_pRoot->children.size()) - 1;
+        if (plain)
+            _pPlainEnvelope = _pRoot;
+    }
+    _elements.push(_pRoot.get());
 }
 
 void Serializer::writeRoot()

@@ -199,6 +199,8 @@ private:
     AttributeNames _attr;
     std::set<std::string> _headers;
     std::shared_ptr<DelayedElement> _pRoot;
+    // The envelope of the last message without headers, kept for the next.
+    std::shared_ptr<DelayedElement> _pPlainEnvelope;
     std::stack<DelayedElement*, std::vector<DelayedElement*>> _elements;
     int _level;
     std::shared_ptr<DelayedElement> _pDelayed;
