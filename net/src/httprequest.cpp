@@ -1,8 +1,8 @@
 #include "kivo/net/httprequest.h"
 
+#include "httpbufferedhead.h"
 #include "httpheadreader.h"
 #include "kivo/ascii.h"
-#include "kivo/net/httpbufferallocator.h"
 #include "kivo/net/netexception.h"
 #include "kivo/numberformatter.h"
 
@@ -10,6 +10,14 @@ namespace Kivo
 {
 namespace Net
 {
+
+namespace
+{
+
+// Room for the fields of a typical request head beyond its request line.
+constexpr std::size_t HEAD_RESERVE = 256;
+
+} // namespace
 
 const std::string HTTPRequest::HTTP_GET = "GET";
 const std::string HTTPRequest::HTTP_HEAD = "HEAD";
@@ -157,9 +165,19 @@ void HTTPRequest::write(std::ostream& ostr) const
     checkNoLineBreak(getVersion(), "HTTP version");
     // Nothing is written unless the whole head can be.
     checkFields();
-    ostr << _method << " " << _uri << " " << getVersion() << "\r\n";
-    MessageHeader::write(ostr);
-    ostr << "\r\n";
+    // The head leaves in one piece.
+    const std::string& version = getVersion();
+    std::string head;
+    head.reserve(_method.size() + _uri.size() + version.size() + HEAD_RESERVE);
+    head.append(_method);
+    head.push_back(' ');
+    head.append(_uri);
+    head.push_back(' ');
+    head.append(version);
+    head.append("\r\n", 2);
+    appendFields(head);
+    head.append("\r\n", 2);
+    ostr.write(head.data(), static_cast<std::streamsize>(head.size()));
 }
 
 void HTTPRequest::read(std::istream& istr)
@@ -171,37 +189,9 @@ void HTTPRequest::read(std::istream& istr)
 
 bool HTTPRequest::readBuffered(const char*& begin, const char* end)
 {
-    // The header stream takes a line at a time into a buffer of this size,
-    // less the room kept for putting characters back.
-    HeadReader::BufferSource in(begin, end, HTTPBufferAllocator::BUFFER_SIZE - 4);
-    MessageHeader fields;
-    fields.setFieldLimit(getFieldLimit());
-    const auto keepFields = [&]()
-    {
-        begin = in.consumedTo();
-        if (empty())
-            NameValueCollection::swap(fields);
-        else
-        {
-            for (const auto& field : fields)
-                add(field.first, field.second);
-        }
-    };
-    try
-    {
-        readFrom(in, in, fields);
-    }
-    catch (const Exception&)
-    {
-        if (in.ranOut())
-            return false;
-        keepFields();
-        throw;
-    }
-    if (in.ranOut())
-        return false;
-    keepFields();
-    return true;
+    return HeadReader::readBufferedHead(*this, begin, end,
+                                        [this](HeadReader::BufferSource& in, MessageHeader& fields)
+                                        { readFrom(in, in, fields); });
 }
 
 template <class LineSource, class FieldSource>

@@ -185,19 +185,7 @@ bool HTTPServerSession::canKeepAlive() const
 
 bool HTTPServerSession::readRequestHead(HTTPRequest& request)
 {
-    const char* pHead = bufferedBegin();
-    try
-    {
-        if (!request.readBuffered(pHead, bufferedEnd()))
-            return false;
-    }
-    catch (const Exception&)
-    {
-        consumeBuffered(pHead);
-        throw;
-    }
-    consumeBuffered(pHead);
-    return true;
+    return readBufferedHead(request);
 }
 
 void HTTPServerSession::requestHeadReceived()

@@ -29,8 +29,12 @@ MessageHeader& MessageHeader::operator=(const MessageHeader& messageHeader)
 
 void MessageHeader::checkNoLineBreak(const std::string& text, const std::string& what)
 {
-    if (text.find_first_of("\r\n") != std::string::npos)
-        throw MessageException("Line break in " + what);
+    // One pass over the text: heads are short and hold no line break.
+    for (const char c : text)
+    {
+        if (c == '\r' || c == '\n')
+            throw MessageException("Line break in " + what);
+    }
 }
 
 void MessageHeader::checkFields() const
@@ -44,11 +48,23 @@ void MessageHeader::checkFields() const
     }
 }
 
+void MessageHeader::appendFields(std::string& head) const
+{
+    for (const auto& field : *this)
+    {
+        head.append(field.first);
+        head.append(": ", 2);
+        head.append(field.second);
+        head.append("\r\n", 2);
+    }
+}
+
 void MessageHeader::write(std::ostream& ostr) const
 {
     checkFields();
-    for (const auto& field : *this)
-        ostr << field.first << ": " << field.second << "\r\n";
+    std::string head;
+    appendFields(head);
+    ostr.write(head.data(), static_cast<std::streamsize>(head.size()));
 }
 
 void MessageHeader::read(std::istream& istr)

@@ -76,6 +76,9 @@ protected:
     // it writes anything: a message can check its whole head first and then
     // write it straight to the stream.
     void checkFields() const;
+    // Appends every field as written on the wire ("name: value" CRLF),
+    // unchecked: the caller has run checkFields().
+    void appendFields(std::string& head) const;
 
 private:
     int _fieldLimit;
