@@ -7,6 +7,8 @@
 #include "kivo/net/netexception.h"
 #include "kivo/stringfunctions.h"
 
+#include <cstring>
+
 namespace Kivo
 {
 namespace Net
@@ -29,7 +31,7 @@ MessageHeader& MessageHeader::operator=(const MessageHeader& messageHeader)
 
 void MessageHeader::checkNoLineBreak(const std::string& text, const std::string& what)
 {
-    if (text.find_first_of("\r\n") != std::string::npos)
+    if (std::memchr(text.data(), '\n', text.size()) || std::memchr(text.data(), '\r', text.size()))
         throw MessageException("Line break in " + what);
 }
 
@@ -47,8 +49,13 @@ void MessageHeader::checkFields() const
 void MessageHeader::write(std::ostream& ostr) const
 {
     checkFields();
+    // Gathered first, so that the stream is entered once and not four times
+    // a field; each thread keeps its text, so no allocation is made per head.
+    thread_local std::string text;
+    text.clear();
     for (const auto& field : *this)
-        ostr << field.first << ": " << field.second << "\r\n";
+        text.append(field.first).append(": ", 2).append(field.second).append("\r\n", 2);
+    ostr.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void MessageHeader::read(std::istream& istr)
