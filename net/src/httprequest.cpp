@@ -157,9 +157,7 @@ void HTTPRequest::write(std::ostream& ostr) const
     checkNoLineBreak(getVersion(), "HTTP version");
     // Nothing is written unless the whole head can be.
     checkFields();
-    ostr << _method << " " << _uri << " " << getVersion() << "\r\n";
-    MessageHeader::write(ostr);
-    ostr << "\r\n";
+    writeHead(ostr, _method + " " + _uri + " " + getVersion());
 }
 
 void HTTPRequest::read(std::istream& istr)

@@ -46,15 +46,41 @@ void MessageHeader::checkFields() const
     }
 }
 
+namespace
+{
+
+// Each thread gathers the heads it writes in one string that keeps its
+// capacity, so that the stream is entered once a head and not four times a
+// field, and no allocation is made per head.
+std::string& headText()
+{
+    thread_local std::string text;
+    text.clear();
+    return text;
+}
+
+void appendFields(std::string& text, const MessageHeader& header)
+{
+    for (const auto& field : header)
+        text.append(field.first).append(": ", 2).append(field.second).append("\r\n", 2);
+}
+
+} // namespace
+
 void MessageHeader::write(std::ostream& ostr) const
 {
     checkFields();
-    // Gathered first, so that the stream is entered once and not four times
-    // a field; each thread keeps its text, so no allocation is made per head.
-    thread_local std::string text;
-    text.clear();
-    for (const auto& field : *this)
-        text.append(field.first).append(": ", 2).append(field.second).append("\r\n", 2);
+    std::string& text = headText();
+    appendFields(text, *this);
+    ostr.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void MessageHeader::writeHead(std::ostream& ostr, const std::string& firstLine) const
+{
+    std::string& text = headText();
+    text.append(firstLine).append("\r\n", 2);
+    appendFields(text, *this);
+    text.append("\r\n", 2);
     ostr.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 

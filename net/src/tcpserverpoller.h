@@ -81,6 +81,9 @@ private:
         // wait, and otherwise waits for the next report without a look.
         std::unordered_set<int> signalled;
         std::priority_queue<Deadline, std::vector<Deadline>, std::greater<Deadline>> deadlines;
+        // The first of the deadlines (steady clock ticks), read by the thread
+        // without the lock: it locks only the shards that have one due.
+        std::atomic<Clock::rep> earliest{Clock::time_point::max().time_since_epoch().count()};
 
         // Under the lock: takes the connection waiting on fd with the serial
         // (any serial when 0), removing it; null when there is none.
@@ -88,6 +91,8 @@ private:
         // Under the lock: drops the deadlines of connections that left, once
         // they outnumber the waiting ones.
         void pruneDeadlines();
+        // Under the lock, after the deadlines changed.
+        void updateEarliest();
     };
     enum
     {

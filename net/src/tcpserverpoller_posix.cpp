@@ -120,6 +120,7 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
         shard.waiting[fd] = Waiting{std::move(pConnection), deadline, serial};
         shard.deadlines.push(Deadline{deadline, fd, serial});
         shard.pruneDeadlines();
+        shard.updateEarliest();
     }
     if (deadline.time_since_epoch().count() < _sleepUntil.load())
         wake();
@@ -144,6 +145,7 @@ void TCPServerPoller::stop()
             waiting.swap(shard.waiting);
             shard.signalled.clear();
             shard.deadlines = decltype(shard.deadlines)();
+            shard.updateEarliest();
         }
         // The connections are deleted here, outside the lock, closing their
         // sockets.
@@ -226,6 +228,12 @@ void TCPServerPoller::Shard::pruneDeadlines()
     deadlines = decltype(deadlines)(std::greater<Deadline>(), std::move(live));
 }
 
+void TCPServerPoller::Shard::updateEarliest()
+{
+    earliest = deadlines.empty() ? Clock::time_point::max().time_since_epoch().count()
+                                 : deadlines.top().when.time_since_epoch().count();
+}
+
 void TCPServerPoller::wake()
 {
     const std::uint64_t one = 1;
@@ -243,11 +251,7 @@ void TCPServerPoller::run()
         Clock::time_point now = Clock::now();
         Clock::time_point until = now + std::chrono::milliseconds(MAX_WAIT_MS);
         for (Shard& shard : _shards)
-        {
-            std::lock_guard<std::mutex> lock(shard.mutex);
-            if (!shard.deadlines.empty())
-                until = std::min(until, shard.deadlines.top().when);
-        }
+            until = std::min(until, Clock::time_point(Clock::duration(shard.earliest.load())));
         _sleepUntil = until.time_since_epoch().count();
         // Rounded up, so that a deadline is not polled for in a loop of zero
         // waits just before it.
@@ -261,6 +265,8 @@ void TCPServerPoller::run()
         now = Clock::now();
         for (Shard& shard : _shards)
         {
+            if (shard.earliest.load() > now.time_since_epoch().count())
+                continue;
             std::lock_guard<std::mutex> lock(shard.mutex);
             while (!shard.deadlines.empty() && shard.deadlines.top().when <= now)
             {
@@ -272,6 +278,7 @@ void TCPServerPoller::run()
                     expired.push_back(std::move(pConnection));
                 }
             }
+            shard.updateEarliest();
         }
         for (auto& pConnection : ready)
             callReportingErrors([&] { _handback(std::move(pConnection), true); });

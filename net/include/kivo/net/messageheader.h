@@ -76,6 +76,10 @@ protected:
     // it writes anything: a message can check its whole head first and then
     // write it straight to the stream.
     void checkFields() const;
+    // Writes the first line (given without its line end), the fields and
+    // the empty line in one piece, without checking them: for a message that
+    // checked its whole head first.
+    void writeHead(std::ostream& ostr, const std::string& firstLine) const;
 
 private:
     int _fieldLimit;
