@@ -1,7 +1,10 @@
 #include "kivo/net/namevaluecollection.h"
 
+#include "kivo/ascii.h"
 #include "kivo/exception.h"
 #include "kivo/stringfunctions.h"
+
+#include <algorithm>
 
 namespace Kivo
 {
@@ -10,7 +13,21 @@ namespace Net
 
 bool NameValueCollection::ILess::operator()(const std::string& s1, const std::string& s2) const
 {
-    return icompare(s1, s2) < 0;
+    // icompare(s1, s2) < 0 in one tight loop: the map calls it on every
+    // step of every look-up.
+    const std::size_t n = std::min(s1.size(), s2.size());
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const char a = s1[i];
+        const char b = s2[i];
+        if (a == b)
+            continue;
+        const auto c1 = static_cast<signed char>(Ascii::toLower(a));
+        const auto c2 = static_cast<signed char>(Ascii::toLower(b));
+        if (c1 != c2)
+            return c1 < c2;
+    }
+    return s1.size() < s2.size();
 }
 
 NameValueCollection::NameValueCollection() = default;

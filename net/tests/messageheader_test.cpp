@@ -2,6 +2,7 @@
 #include "kivo/net/netexception.h"
 
 #include "kivo/exception.h"
+#include "kivo/stringfunctions.h"
 
 #include "fieldpairs.h"
 
@@ -77,6 +78,24 @@ TEST(NameValueCollection, OrdersByNameIgnoringCaseAndKeepsAdditionOrder)
     EXPECT_EQ(other.size(), 2u);
     other.clear();
     EXPECT_TRUE(other.empty());
+}
+
+TEST(NameValueCollection, NamesOrderAsTheyCompareIgnoringCase)
+{
+    // Shared prefixes, differing lengths, case and bytes above ASCII: the
+    // map's order is the case-insensitive comparison's.
+    const std::vector<std::string> names = {
+        "Content-Type", "content-length", "Content", "CONTENT-TYPE", "",
+        "Date",         "x-\xe9",         "X-\xc9",  "x-a",          "X-"};
+    const NameValueCollection::ILess less;
+    for (const std::string& a : names)
+    {
+        for (const std::string& b : names)
+        {
+            SCOPED_TRACE(a + " / " + b);
+            EXPECT_EQ(less(a, b), icompare(a, b) < 0);
+        }
+    }
 }
 
 TEST(NameValueCollection, NotFoundCarriesTheName)
