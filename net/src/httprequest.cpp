@@ -11,14 +11,6 @@ namespace Kivo
 namespace Net
 {
 
-namespace
-{
-
-// Room for the fields of a typical request head beyond its request line.
-constexpr std::size_t HEAD_RESERVE = 256;
-
-} // namespace
-
 const std::string HTTPRequest::HTTP_GET = "GET";
 const std::string HTTPRequest::HTTP_HEAD = "HEAD";
 const std::string HTTPRequest::HTTP_PUT = "PUT";
@@ -165,19 +157,7 @@ void HTTPRequest::write(std::ostream& ostr) const
     checkNoLineBreak(getVersion(), "HTTP version");
     // Nothing is written unless the whole head can be.
     checkFields();
-    // The head leaves in one piece.
-    const std::string& version = getVersion();
-    std::string head;
-    head.reserve(_method.size() + _uri.size() + version.size() + HEAD_RESERVE);
-    head.append(_method);
-    head.push_back(' ');
-    head.append(_uri);
-    head.push_back(' ');
-    head.append(version);
-    head.append("\r\n", 2);
-    appendFields(head);
-    head.append("\r\n", 2);
-    ostr.write(head.data(), static_cast<std::streamsize>(head.size()));
+    writeHead(ostr, _method + " " + _uri + " " + getVersion());
 }
 
 void HTTPRequest::read(std::istream& istr)

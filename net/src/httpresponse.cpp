@@ -161,9 +161,7 @@ void HTTPResponse::write(std::ostream& ostr) const
     checkNoLineBreak(_reason, "reason phrase");
     // Nothing is written unless the whole head can be.
     checkFields();
-    ostr << getVersion() << " " << static_cast<int>(_status) << " " << _reason << "\r\n";
-    MessageHeader::write(ostr);
-    ostr << "\r\n";
+    writeHead(ostr, getVersion() + " " + std::to_string(static_cast<int>(_status)) + " " + _reason);
 }
 
 void HTTPResponse::read(std::istream& istr)

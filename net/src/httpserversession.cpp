@@ -129,8 +129,7 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
     {
         while (look && !headBuffered())
         {
-            const int received = receiveWaiting(inputSignalled);
-            inputSignalled = false;
+            const int received = receiveWaiting();
             if (received == 0)
                 return NO_MORE_REQUESTS;
             if (received < 0)

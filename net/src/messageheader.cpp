@@ -7,6 +7,8 @@
 #include "kivo/net/netexception.h"
 #include "kivo/stringfunctions.h"
 
+#include <cstring>
+
 namespace Kivo
 {
 namespace Net
@@ -29,12 +31,8 @@ MessageHeader& MessageHeader::operator=(const MessageHeader& messageHeader)
 
 void MessageHeader::checkNoLineBreak(const std::string& text, const std::string& what)
 {
-    // One pass over the text: heads are short and hold no line break.
-    for (const char c : text)
-    {
-        if (c == '\r' || c == '\n')
-            throw MessageException("Line break in " + what);
-    }
+    if (std::memchr(text.data(), '\n', text.size()) || std::memchr(text.data(), '\r', text.size()))
+        throw MessageException("Line break in " + what);
 }
 
 void MessageHeader::checkFields() const
@@ -48,23 +46,42 @@ void MessageHeader::checkFields() const
     }
 }
 
+namespace
+{
+
+// Each thread gathers the heads it writes in one string that keeps its
+// capacity, so that the stream is entered once a head and not four times a
+// field, and no allocation is made per head.
+std::string& headText()
+{
+    thread_local std::string text;
+    text.clear();
+    return text;
+}
+
+} // namespace
+
 void MessageHeader::appendFields(std::string& head) const
 {
     for (const auto& field : *this)
-    {
-        head.append(field.first);
-        head.append(": ", 2);
-        head.append(field.second);
-        head.append("\r\n", 2);
-    }
+        head.append(field.first).append(": ", 2).append(field.second).append("\r\n", 2);
 }
 
 void MessageHeader::write(std::ostream& ostr) const
 {
     checkFields();
-    std::string head;
-    appendFields(head);
-    ostr.write(head.data(), static_cast<std::streamsize>(head.size()));
+    std::string& text = headText();
+    appendFields(text);
+    ostr.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void MessageHeader::writeHead(std::ostream& ostr, const std::string& firstLine) const
+{
+    std::string& text = headText();
+    text.append(firstLine).append("\r\n", 2);
+    appendFields(text);
+    text.append("\r\n", 2);
+    ostr.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void MessageHeader::read(std::istream& istr)

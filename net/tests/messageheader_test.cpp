@@ -111,6 +111,24 @@ TEST(NameValueCollection, OrderAndLookUpFollowTheCaseInsensitiveComparison)
     EXPECT_FALSE(nvc.has("Content-Lengthz"));
 }
 
+TEST(NameValueCollection, NamesOrderAsTheyCompareIgnoringCase)
+{
+    // Shared prefixes, differing lengths, case and bytes above ASCII: the
+    // map's order is the case-insensitive comparison's.
+    const std::vector<std::string> names = {
+        "Content-Type", "content-length", "Content", "CONTENT-TYPE", "",
+        "Date",         "x-\xe9",         "X-\xc9",  "x-a",          "X-"};
+    const NameValueCollection::ILess less;
+    for (const std::string& a : names)
+    {
+        for (const std::string& b : names)
+        {
+            SCOPED_TRACE(a + " / " + b);
+            EXPECT_EQ(less(a, b), icompare(a, b) < 0);
+        }
+    }
+}
+
 TEST(NameValueCollection, NotFoundCarriesTheName)
 {
     NameValueCollection nvc;

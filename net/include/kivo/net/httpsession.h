@@ -113,9 +113,8 @@ protected:
     void refill();
     // Moves the unread bytes to the front of the buffer and adds what the
     // socket holds now, without waiting: the bytes added, 0 when the peer has
-    // closed, -1 when nothing is waiting or the buffer is full. knownReadable
-    // skips the look whether anything is waiting (a wait just said so).
-    int receiveWaiting(bool knownReadable = false);
+    // closed, -1 when nothing is waiting or the buffer is full.
+    int receiveWaiting();
     // Whether the unread bytes hold the end of a message head (an empty
     // line), or fill the buffer so that no more can be added.
     bool headBuffered() const;
