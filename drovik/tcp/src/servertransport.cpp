@@ -90,10 +90,13 @@ void ServerTransport::run()
     std::string objectId;
     std::string typeId;
     _deserializer.deserializeEndPoint(objectId, typeId);
-    std::string path = Transport::PROTOCOL + "/" + typeId + "/" + objectId;
+    std::string path;
+    path.reserve(Transport::PROTOCOL.size() + typeId.size() + objectId.size() + 2);
+    path.append(Transport::PROTOCOL).append("/").append(typeId).append("/").append(objectId);
     if (objectId.find('#') == std::string::npos)
     {
-        _logger.debug("Dispatching request to service object: " + path);
+        if (_logger.debug())
+            _logger.debug("Dispatching request to service object: " + path);
         if (!ORB::instance().invoke(*_pListener, path, *this))
         {
             _logger.error("Unknown service object: " + path);
@@ -102,7 +105,8 @@ void ServerTransport::run()
     }
     else
     {
-        _logger.debug("Dispatching event to subscriber: " + path);
+        if (_logger.debug())
+            _logger.debug("Dispatching event to subscriber: " + path);
         Kivo::AutoPtr<EventSubscriber> pSubscriber = _pListener->findEventSubscriber(path);
         if (pSubscriber)
         {
@@ -137,7 +141,11 @@ Serializer& ServerTransport::sendReply(SerializerBase::MessageType)
     else if (_pReplyStream)
         _serializer.setup(*_pReplyStream);
     else
-        _serializer.setup(_discard);
+    {
+        if (!_pDiscard)
+            _pDiscard = std::make_unique<Kivo::NullOutputStream>();
+        _serializer.setup(*_pDiscard);
+    }
     return _serializer;
 }
 

@@ -146,8 +146,71 @@ TEST_F(ChannelStreamTest, InputStreamWithoutFramesEndsAfterItsTimeout)
     ChannelInputStream in(server.ptr(), FRAME_TYPE_REPL, 11, Kivo::Timespan(1, 0));
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(in.get(), std::char_traits<char>::eof());
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(waited.count(), 900);
     EXPECT_LE(waited.count(), 5000);
     EXPECT_TRUE(in.rdbuf()->queue());
+}
+
+TEST_F(ChannelStreamTest, ReopenedOutputStreamSendsOnlyTheNextMessage)
+{
+    Kivo::AutoPtr<FrameRecorder> pOther = new FrameRecorder(6);
+    server->pushFrameHandler(pOther);
+    ChannelOutputStream out(client.ptr(), FRAME_TYPE_REQU, 6, 0);
+    out << "dropped";
+    // Released unsent: nothing of it leaves.
+    out.release();
+    out.reopen(client.ptr(), FRAME_TYPE_REPL, 5, 0x000C);
+    out << "next";
+    out.close();
+    // finish ends a message left open, as the destructor would.
+    out.reopen(client.ptr(), FRAME_TYPE_REQU, 5, 0);
+    out << "open";
+    out.finish();
+
+    ASSERT_TRUE(waitUntil([&] { return pRecorder->count() >= 2; }));
+    Kivo::Thread::sleep(50);
+    auto frames = pRecorder->frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].type, FRAME_TYPE_REPL);
+    EXPECT_EQ(frames[0].payload, "next");
+    EXPECT_EQ(frames[0].flags, 0x000D);
+    EXPECT_EQ(frames[1].type, FRAME_TYPE_REQU);
+    EXPECT_EQ(frames[1].payload, "open");
+    EXPECT_EQ(frames[1].flags, FRAME_FLAG_EOM);
+    EXPECT_EQ(pOther->count(), 0u);
+    server->popFrameHandler(pOther);
+}
+
+TEST_F(ChannelStreamTest, ReopenedInputStreamReadsOnlyTheNextMessage)
+{
+    const auto send = [&](Kivo::UInt32 channel, const std::string& message)
+    {
+        ChannelOutputStream out(client.ptr(), FRAME_TYPE_REQU, channel, 0);
+        out << message;
+    };
+    ChannelInputStream in(server.ptr(), FRAME_TYPE_REQU, 9, Kivo::Timespan(5, 0));
+    send(9, "first message");
+    char head[5];
+    ASSERT_TRUE(in.read(head, sizeof(head)));
+    // The unread rest goes with the release, and so does the queue.
+    in.release();
+    EXPECT_FALSE(in.rdbuf()->queue());
+
+    for (Kivo::UInt32 channel : {10u, 11u})
+    {
+        SCOPED_TRACE(channel);
+        // The end of the last message does not end the next one.
+        in.reopen(server.ptr(), FRAME_TYPE_REQU, channel, Kivo::Timespan(5, 0));
+        ASSERT_TRUE(in.rdbuf()->queue());
+        const std::string message = "message " + std::to_string(channel);
+        send(channel, message);
+        std::string got;
+        std::getline(in, got, '\0');
+        EXPECT_EQ(got, message);
+        EXPECT_TRUE(in.eof());
+        EXPECT_FALSE(in.rdbuf()->queue());
+        in.release();
+    }
 }

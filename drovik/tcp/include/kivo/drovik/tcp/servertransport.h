@@ -77,7 +77,8 @@ private:
     Kivo::SharedPtr<ChannelOutputStream> _pReplyStream;
     std::unique_ptr<Kivo::InflatingInputStream> _pInflater;
     std::unique_ptr<Kivo::DeflatingOutputStream> _pDeflater;
-    Kivo::NullOutputStream _discard;
+    // Where the reply of a one-way message goes; made when needed.
+    std::unique_ptr<Kivo::NullOutputStream> _pDiscard;
     BinarySerializer _serializer;
     BinaryDeserializer _deserializer;
     Kivo::Event _ready;
