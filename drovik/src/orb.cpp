@@ -26,12 +26,14 @@ std::string pathOf(const Kivo::URI& uri)
 }
 
 // The path of a URI given as text. Text without a scheme, query, fragment
-// or escape is a path already, and is taken as it is.
-std::string pathOf(const std::string& uri)
+// or escape is a path already, and is taken as it is; otherwise the path
+// is parsed into parsed.
+const std::string& pathOf(const std::string& uri, std::string& parsed)
 {
     if (uri[0] == '/' || uri.find_first_of(":?#%") == std::string::npos)
         return uri;
-    return Kivo::URI(uri).getPath();
+    parsed = Kivo::URI(uri).getPath();
+    return parsed;
 }
 
 // The type and object names of "<protocol>/<type>/<object>" (empty pieces
@@ -416,7 +418,8 @@ void ORB::unregisterEventDispatchers(const std::string& uri)
 bool ORB::invoke(const Listener& listener, const std::string& uri, ServerTransport& transport) const
 {
     KIVO_ASSERT(!uri.empty());
-    const std::string uriPath = pathOf(uri);
+    std::string parsed;
+    const std::string& uriPath = pathOf(uri, parsed);
     std::string path;
     {
         FastMutex::ScopedLock lock(_mutex);

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <set>
 #include <thread>
+#include <vector>
 
 namespace Kivo
 {
@@ -32,6 +32,8 @@ const long HANDSHAKE_WAIT_USEC = 2000000;
 const long CLOSE_WAIT_USEC = 2000000;
 const long GIVE_WAY_USEC = 1000000;
 const std::size_t HANDLER_RESERVE = 64;
+// Handler stacks up to this size are copied for a frame without allocating.
+const std::size_t SHORT_HANDLER_STACK = 8;
 // After a caller has read, the reader routine leaves the socket to callers
 // for this long: back-to-back calls each wake only their caller.
 const Kivo::Timestamp::TimeVal CALLER_LINGER_USEC = 200000;
@@ -287,7 +289,8 @@ public:
         bool wake;
         {
             std::lock_guard<std::mutex> lock(_mutex);
-            _serving.insert(&connection);
+            if (std::find(_serving.begin(), _serving.end(), &connection) == _serving.end())
+                _serving.push_back(&connection);
             wake = _asleep;
         }
         if (wake)
@@ -297,7 +300,12 @@ public:
     void remove(Connection& connection)
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _serving.erase(&connection);
+        auto it = std::find(_serving.begin(), _serving.end(), &connection);
+        if (it != _serving.end())
+        {
+            *it = _serving.back();
+            _serving.pop_back();
+        }
         _lastServed = monotonicMicroseconds();
     }
 
@@ -326,7 +334,9 @@ private:
 
     std::mutex _mutex;
     std::condition_variable _wake;
-    std::set<Connection*> _serving;
+    // The connections serving now: a handful at most, and a vector keeps
+    // its storage from one request to the next.
+    std::vector<Connection*> _serving;
     Kivo::Timestamp::TimeVal _lastServed = 0;
     bool _asleep = false;
     std::thread _thread;
@@ -904,18 +914,31 @@ void Connection::processFrame(Frame::Ptr pFrame)
 
     Ptr pSelf(this, true);
     // A copy of its own: after a hand-off the next frame is dispatched on
-    // another thread while this one may still be in a handler.
-    std::vector<FrameHandler::Ptr> snapshot;
+    // another thread while this one may still be in a handler. A short
+    // stack (the usual case) is copied onto the thread's stack.
+    FrameHandler::Ptr shortCopy[SHORT_HANDLER_STACK];
+    std::vector<FrameHandler::Ptr> longCopy;
+    FrameHandler::Ptr* pHandlers = shortCopy;
+    std::size_t count;
     {
         Kivo::FastMutex::ScopedLock lock(_mutex);
-        snapshot = _handlers;
+        count = _handlers.size();
+        if (count <= SHORT_HANDLER_STACK)
+        {
+            std::copy(_handlers.begin(), _handlers.end(), shortCopy);
+        }
+        else
+        {
+            longCopy = _handlers;
+            pHandlers = longCopy.data();
+        }
     }
     bool taken = false;
-    for (auto it = snapshot.rbegin(); !taken && it != snapshot.rend(); ++it)
+    for (std::size_t i = count; !taken && i-- > 0;)
     {
         try
         {
-            taken = (*it)->handleFrame(pSelf, pFrame);
+            taken = pHandlers[i]->handleFrame(pSelf, pFrame);
         }
         catch (const Kivo::Exception& exc)
         {

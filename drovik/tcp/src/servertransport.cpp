@@ -18,6 +18,8 @@ namespace
 
 thread_local const ServerTransport* tCurrentTransport = nullptr;
 
+const std::string LOGGER_NAME("Drovik.TCP.ServerTransport");
+
 // Makes a transport the calling thread's current one for a scope.
 class CurrentTransportScope
 {
@@ -41,7 +43,7 @@ ServerTransport::ServerTransport(Listener& listener, const Kivo::SharedPtr<Chann
                                  const Kivo::SharedPtr<ChannelOutputStream>& replyStream, bool compressed,
                                  const Kivo::Net::SocketAddress& clientAddress)
     : _pListener(&listener, true), _pRequestStream(requestStream), _pReplyStream(replyStream), _ready(true),
-      _clientAddress(clientAddress), _logger(Kivo::Logger::get("Drovik.TCP.ServerTransport"))
+      _clientAddress(clientAddress), _logger(Kivo::Logger::get(LOGGER_NAME))
 {
     if (compressed)
     {
@@ -129,13 +131,15 @@ void ServerTransport::sendFault(const std::string& message)
 
 Deserializer& ServerTransport::beginRequest()
 {
-    _logger.debug("Beginning request...");
+    if (_logger.debug())
+        _logger.debug("Beginning request...");
     return _deserializer;
 }
 
 Serializer& ServerTransport::sendReply(SerializerBase::MessageType)
 {
-    _logger.debug("Sending reply...");
+    if (_logger.debug())
+        _logger.debug("Sending reply...");
     if (_pDeflater)
         _serializer.setup(*_pDeflater);
     else if (_pReplyStream)
@@ -151,7 +155,8 @@ Serializer& ServerTransport::sendReply(SerializerBase::MessageType)
 
 void ServerTransport::endRequest()
 {
-    _logger.debug("Request done.");
+    if (_logger.debug())
+        _logger.debug("Request done.");
     if (_pDeflater)
         _pDeflater->close();
     if (_pReplyStream)

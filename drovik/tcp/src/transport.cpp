@@ -117,7 +117,8 @@ Serializer& Transport::beginMessage(const std::string& oid, const std::string& t
 void Transport::sendMessage(const std::string&, const std::string&, const std::string&,
                             SerializerBase::MessageType)
 {
-    _logger.debug("Completing one-way request.");
+    if (_logger.debug())
+        _logger.debug("Completing one-way request.");
     closeRequestStream();
     releaseChannel();
 }
@@ -134,7 +135,8 @@ Serializer& Transport::beginRequest(const std::string& oid, const std::string& t
 Deserializer& Transport::sendRequest(const std::string&, const std::string&, const std::string&,
                                      SerializerBase::MessageType messageType)
 {
-    _logger.debug("Sending request...");
+    if (_logger.debug())
+        _logger.debug("Sending request...");
     UInt32 frameType = replyFrameType(messageType);
     // The reply's queue is registered before the last request frame leaves,
     // so no reply frame can arrive unclaimed.
@@ -157,7 +159,8 @@ Deserializer& Transport::sendRequest(const std::string&, const std::string&, con
 
 void Transport::endRequest()
 {
-    _logger.debug("Request done.");
+    if (_logger.debug())
+        _logger.debug("Request done.");
     _serializer.reset();
     _deserializer.reset();
     _pInflater = nullptr;
