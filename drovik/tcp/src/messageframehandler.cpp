@@ -33,9 +33,19 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
     ReplyStreamPtr pReplyStream;
     openStreams(*pConnection, *pFrame, pRequestStream, pReplyStream);
     FrameQueue::Ptr pQueue = pRequestStream->rdbuf()->queue();
-    ServerTransport::Ptr pTransport =
-        new ServerTransport(*_pListener, pRequestStream, pReplyStream, (flags & FRAME_FLAG_DEFLATE) != 0,
-                            pConnection->remoteAddress());
+    const bool compressed = (flags & FRAME_FLAG_DEFLATE) != 0;
+    const bool complete = (flags & FRAME_FLAG_EOM) != 0;
+    ServerTransport::Ptr pTransport;
+    if (complete)
+    {
+        std::lock_guard<std::mutex> lock(_spareMutex);
+        pTransport.swap(_pSpareTransport);
+    }
+    if (pTransport)
+        pTransport->renew(pRequestStream, pReplyStream, compressed);
+    else
+        pTransport = new ServerTransport(*_pListener, pRequestStream, pReplyStream, compressed,
+                                         pConnection->remoteAddress());
     // A message complete in this frame is ready to go: it is served on
     // this thread, and no other needs waking before it can (the connection
     // hands its reading on if the message takes a while). What escapes goes
@@ -44,10 +54,9 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
     {
         pQueue->handleFrame(pConnection, pFrame);
         Kivo::callReportingErrors([&pTransport] { pTransport->run(); });
-        pTransport = nullptr;
-        recycleStreams(pRequestStream, pReplyStream);
+        recycle(pTransport, pRequestStream, pReplyStream);
     };
-    if ((flags & FRAME_FLAG_EOM) != 0 && pConnection->serveInline(serveHere))
+    if (complete && pConnection->serveInline(serveHere))
         return true;
     pRequestStream = nullptr;
     pReplyStream = nullptr;
@@ -82,6 +91,23 @@ void MessageFrameHandler::openStreams(Connection& connection, const Frame& frame
         pReply->reopen(pConnection, _replyType, frame.channel(), replyFlags);
     else
         pReply = new ChannelOutputStream(pConnection, _replyType, frame.channel(), replyFlags);
+}
+
+void MessageFrameHandler::recycle(ServerTransport::Ptr& pTransport, RequestStreamPtr& pRequest,
+                                  ReplyStreamPtr& pReply)
+{
+    // A transport someone else still holds ends with its last owner, and
+    // keeps its streams.
+    ServerTransport::Ptr pDone;
+    pDone.swap(pTransport);
+    if (pDone->referenceCount() == 1)
+    {
+        pDone->letGoOfStreams();
+        std::lock_guard<std::mutex> lock(_spareMutex);
+        _pSpareTransport.swap(pDone);
+    }
+    pDone = nullptr;
+    recycleStreams(pRequest, pReply);
 }
 
 void MessageFrameHandler::recycleStreams(RequestStreamPtr& pRequest, ReplyStreamPtr& pReply)

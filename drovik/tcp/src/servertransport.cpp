@@ -45,6 +45,16 @@ ServerTransport::ServerTransport(Listener& listener, const Kivo::SharedPtr<Chann
     : _pListener(&listener, true), _pRequestStream(requestStream), _pReplyStream(replyStream), _ready(true),
       _clientAddress(clientAddress), _logger(Kivo::Logger::get(LOGGER_NAME))
 {
+    setUpCompression(compressed);
+}
+
+ServerTransport::~ServerTransport()
+{
+    finish();
+}
+
+void ServerTransport::setUpCompression(bool compressed)
+{
     if (compressed)
     {
         _pInflater.reset(
@@ -55,7 +65,7 @@ ServerTransport::ServerTransport(Listener& listener, const Kivo::SharedPtr<Chann
     }
 }
 
-ServerTransport::~ServerTransport()
+void ServerTransport::finish()
 {
     _serializer.reset();
     _deserializer.reset();
@@ -63,6 +73,22 @@ ServerTransport::~ServerTransport()
     // its last frame, so the client is never left waiting for its time-out.
     _pDeflater.reset();
     _pInflater.reset();
+}
+
+void ServerTransport::letGoOfStreams()
+{
+    finish();
+    _pRequestStream = nullptr;
+    _pReplyStream = nullptr;
+}
+
+void ServerTransport::renew(const Kivo::SharedPtr<ChannelInputStream>& requestStream,
+                            const Kivo::SharedPtr<ChannelOutputStream>& replyStream, bool compressed)
+{
+    letGoOfStreams();
+    _pRequestStream = requestStream;
+    _pReplyStream = replyStream;
+    setUpCompression(compressed);
 }
 
 void ServerTransport::waitReady()

@@ -38,10 +38,10 @@ enum FrameTypes : UInt32
 
 enum FrameFlags : UInt16
 {
-    FRAME_FLAG_EOM = 0x0001,     // last frame of a message
-    FRAME_FLAG_CONT = 0x0002,    // not the first frame of its message
-    FRAME_FLAG_ONEWAY = 0x0004,  // the receiver sends no reply
-    FRAME_FLAG_DEFLATE = 0x0008  // the message bytes form one zlib stream
+    FRAME_FLAG_EOM = 0x0001,    // last frame of a message
+    FRAME_FLAG_CONT = 0x0002,   // not the first frame of its message
+    FRAME_FLAG_ONEWAY = 0x0004, // the receiver sends no reply
+    FRAME_FLAG_DEFLATE = 0x0008 // the message bytes form one zlib stream
 };
 
 enum FrameSizes : UInt16

@@ -15,6 +15,7 @@ namespace TCP
 {
 
 class Listener;
+class ServerTransport;
 
 // Takes the first frame of an incoming message of one frame type, sets up
 // the channel's streams and serves it with a ServerTransport; the message's
@@ -41,6 +42,10 @@ private:
     // earlier message served here when they are free, new ones otherwise.
     void openStreams(Connection& connection, const Frame& frame, RequestStreamPtr& pRequest,
                      ReplyStreamPtr& pReply);
+    // After a message served here: keeps the transport and its streams
+    // for the next message, unless someone else still holds them.
+    void recycle(Kivo::AutoPtr<ServerTransport>& pTransport, RequestStreamPtr& pRequest,
+                 ReplyStreamPtr& pReply);
     // Ends what the transport left open and keeps the streams for the next
     // message, unless someone else still holds them.
     void recycleStreams(RequestStreamPtr& pRequest, ReplyStreamPtr& pReply);
@@ -49,10 +54,12 @@ private:
     const UInt32 _messageType;
     const UInt32 _replyType;
     // Each message's streams set up a stream state of the standard library,
-    // which costs more than reading a small message.
+    // and its transport two serializers, which cost more than reading a
+    // small message.
     std::mutex _spareMutex;
     RequestStreamPtr _pSpareRequest;
     ReplyStreamPtr _pSpareReply;
+    Kivo::AutoPtr<ServerTransport> _pSpareTransport;
 };
 
 // Requests (REQU) of a server connection, answered with REPL frames.
