@@ -42,7 +42,18 @@ void ChannelStreamBuf::reopen(Connection::Ptr pConnection, UInt32 frameType, UIn
 {
     KIVO_ASSERT(getMode() & std::ios::out);
     release();
-    _pFrame = new Frame(frameType, channel, flags, FRAME_DEFAULT_BUFFER_SIZE);
+    // The frame of the last message, when nobody else holds it, carries
+    // this one.
+    if (_pIdleFrame && _pIdleFrame->referenceCount() == 1)
+    {
+        _pFrame.swap(_pIdleFrame);
+        _pFrame->reset(frameType, channel, flags);
+    }
+    else
+    {
+        _pFrame = new Frame(frameType, channel, flags, FRAME_DEFAULT_BUFFER_SIZE);
+    }
+    _pIdleFrame = Frame::Ptr();
     _pConnection = pConnection;
     _pConnection->messageOpened();
     _open = true;
@@ -65,7 +76,7 @@ void ChannelStreamBuf::reopen(Connection::Ptr pConnection, UInt32 frameType, UIn
 void ChannelStreamBuf::release()
 {
     resetBuffers();
-    _pFrame = Frame::Ptr();
+    dropFrame();
     if (!_open)
         return;
     _open = false;
@@ -100,9 +111,16 @@ void ChannelStreamBuf::close()
     }
     catch (...)
     {
-        _pFrame = Frame::Ptr();
+        dropFrame();
         throw;
     }
+    dropFrame();
+}
+
+void ChannelStreamBuf::dropFrame()
+{
+    if (_pFrame)
+        _pIdleFrame.swap(_pFrame);
     _pFrame = Frame::Ptr();
 }
 

@@ -54,8 +54,13 @@ protected:
 private:
     Connection::Ptr _pConnection;
     FrameQueue::Ptr _pQueue;
+    // Ends the use of the current frame; it stays for the next message.
+    void dropFrame();
+
     Kivo::Timespan _timeout;
+    // Output: the frame being filled, null once the message is closed.
     Frame::Ptr _pFrame;
+    Frame::Ptr _pIdleFrame;
     bool _open;
 };
 

@@ -68,6 +68,8 @@ public:
     UInt32 type() const;
     UInt32 channel() const;
     UInt16 flags() const;
+    // Starts the frame afresh, as the constructor does, in the same buffer.
+    void reset(UInt32 type, UInt32 channel, UInt16 flags);
     // Replaces the whole flags field; callers OR bits in themselves.
     void updateFlags(UInt16 flags);
     UInt16 getPayloadSize() const;
