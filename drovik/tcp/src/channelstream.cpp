@@ -64,7 +64,14 @@ void ChannelStreamBuf::reopen(Connection::Ptr pConnection, UInt32 frameType, UIn
 {
     KIVO_ASSERT(getMode() & std::ios::in);
     release();
-    FrameQueue::Ptr pQueue = new FrameQueue(pConnection, frameType, channel);
+    // The queue of the last message, when nobody else holds it, serves
+    // this one.
+    FrameQueue::Ptr pQueue;
+    pQueue.swap(_pIdleQueue);
+    if (pQueue && pQueue->referenceCount() == 1)
+        pQueue->retarget(pConnection, frameType, channel);
+    else
+        pQueue = new FrameQueue(pConnection, frameType, channel);
     pConnection->pushFrameHandler(pQueue);
     _pQueue = pQueue;
     _timeout = timeout;
@@ -81,10 +88,7 @@ void ChannelStreamBuf::release()
         return;
     _open = false;
     if (_pQueue)
-    {
-        _pConnection->popFrameHandler(_pQueue);
-        _pQueue = FrameQueue::Ptr();
-    }
+        withdrawQueue();
     _pConnection->messageClosed();
     _pConnection = Connection::Ptr();
 }
@@ -115,6 +119,13 @@ void ChannelStreamBuf::close()
         throw;
     }
     dropFrame();
+}
+
+void ChannelStreamBuf::withdrawQueue()
+{
+    _pConnection->popFrameHandler(_pQueue);
+    _pIdleQueue.swap(_pQueue);
+    _pQueue = FrameQueue::Ptr();
 }
 
 void ChannelStreamBuf::dropFrame()
@@ -150,8 +161,7 @@ int ChannelStreamBuf::readFromDevice(char* buffer, std::streamsize length)
     _pConnection->returnFrame(pFrame);
     if (last)
     {
-        _pConnection->popFrameHandler(_pQueue);
-        _pQueue = FrameQueue::Ptr();
+        withdrawQueue();
     }
     return payloadSize;
 }

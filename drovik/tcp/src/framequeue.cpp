@@ -23,6 +23,17 @@ FrameQueue::~FrameQueue()
         _pConnection->returnFrame(pFrame);
 }
 
+void FrameQueue::retarget(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    for (auto& pFrame : _queue)
+        _pConnection->returnFrame(pFrame);
+    _queue.clear();
+    _pConnection = pConnection;
+    _frameType = frameType;
+    _channel = channel;
+}
+
 bool FrameQueue::handleFrame(Connection::Ptr pConnection, Frame::Ptr pFrame)
 {
     KIVO_ASSERT(pConnection == _pConnection);

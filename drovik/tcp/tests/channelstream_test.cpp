@@ -191,10 +191,13 @@ TEST_F(ChannelStreamTest, ReopenedInputStreamReadsOnlyTheNextMessage)
         out << message;
     };
     ChannelInputStream in(server.ptr(), FRAME_TYPE_REQU, 9, Kivo::Timespan(5, 0));
-    send(9, "first message");
+    // Three frames, of which only the first is read.
+    send(9, std::string(2500, 'f'));
     char head[5];
     ASSERT_TRUE(in.read(head, sizeof(head)));
-    // The unread rest goes with the release, and so does the queue.
+    Kivo::Thread::sleep(100);
+    // The unread rest goes with the release, frames still queued too, and
+    // the queue leaves the handler stack.
     in.release();
     EXPECT_FALSE(in.rdbuf()->queue());
 

@@ -54,8 +54,12 @@ protected:
 private:
     Connection::Ptr _pConnection;
     FrameQueue::Ptr _pQueue;
+    FrameQueue::Ptr _pIdleQueue;
     // Ends the use of the current frame; it stays for the next message.
     void dropFrame();
+    // Takes the queue off the connection's handler stack; it stays for the
+    // next message.
+    void withdrawQueue();
 
     Kivo::Timespan _timeout;
     // Output: the frame being filled, null once the message is closed.
