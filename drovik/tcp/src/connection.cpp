@@ -177,10 +177,12 @@ bool Connection::peerHasCapability(UInt32 capability) const
 UInt32 Connection::allocChannel()
 {
     Kivo::FastMutex::ScopedLock lock(_mutex);
-    while (_nextChannel == 0 || _channelsInUse.count(_nextChannel) != 0)
+    while (_nextChannel == 0 ||
+           std::binary_search(_channelsInUse.begin(), _channelsInUse.end(), _nextChannel))
         ++_nextChannel;
     UInt32 channel = _nextChannel++;
-    _channelsInUse.insert(channel);
+    // Ascending numbers go to the end, unless they wrapped around.
+    _channelsInUse.insert(std::lower_bound(_channelsInUse.begin(), _channelsInUse.end(), channel), channel);
     return channel;
 }
 
@@ -188,7 +190,9 @@ void Connection::releaseChannel(UInt32 channel)
 {
     KIVO_ASSERT(channel != 0);
     Kivo::FastMutex::ScopedLock lock(_mutex);
-    _channelsInUse.erase(channel);
+    auto it = std::lower_bound(_channelsInUse.begin(), _channelsInUse.end(), channel);
+    if (it != _channelsInUse.end() && *it == channel)
+        _channelsInUse.erase(it);
 }
 
 void Connection::pushFrameHandler(FrameHandler::Ptr pHandler)

@@ -266,7 +266,8 @@ private:
     Kivo::Timestamp::TimeVal _lastCallerRead;
     std::set<UInt32> _capabilities;
     std::set<UInt32> _peerCapabilities;
-    std::set<UInt32> _channelsInUse;
+    // Sorted; a vector keeps its storage from one call to the next.
+    std::vector<UInt32> _channelsInUse;
     UInt32 _nextChannel;
     std::atomic<Kivo::Timestamp::TimeVal> _lastActivity;
     std::function<bool()> _othersWaiting;
