@@ -544,7 +544,8 @@ void Connection::readFrames(UInt64 turn)
         _readingEnded.set();
 }
 
-bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout)
+bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* pOwnQueue,
+                                    Frame::Ptr* pOwnFrame)
 {
     Frame::Ptr pFrame;
     try
@@ -555,7 +556,10 @@ bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout)
         Frame::Ptr pDispatched = pFrame;
         pFrame = Frame::Ptr();
         _used = true;
-        processFrame(pDispatched);
+        if (pOwnQueue && offeredFirstTo(*pOwnQueue, *pDispatched))
+            pOwnFrame->swap(pDispatched);
+        else
+            processFrame(pDispatched);
         return true;
     }
     catch (const Kivo::Exception& exc)
@@ -642,13 +646,18 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
         }
         _reader = READER_CALLER;
         lock.unlock();
-        receiveAndDispatch(Kivo::Timespan(std::min<Kivo::Timestamp::TimeVal>(left, RECEIVE_POLL_USEC)));
+        // While this thread reads, nobody else puts frames in its queue: a
+        // frame its queue would take first goes straight to it, in order.
+        receiveAndDispatch(Kivo::Timespan(std::min<Kivo::Timestamp::TimeVal>(left, RECEIVE_POLL_USEC)),
+                           &queue, &pFrame);
         lock.lock();
         _reader = READER_NONE;
         _lastCallerRead = monotonicMicroseconds();
         // Another waiting caller may take over the reading.
         if (_callersWaiting > 1)
             _callerWake.notify_all();
+        if (pFrame)
+            break;
     }
     --_callersWaiting;
     _lastCallerRead = monotonicMicroseconds();
@@ -901,6 +910,14 @@ void Connection::awaitDeadline()
     const Kivo::Timestamp::TimeVal left = _receiveDeadline - monotonicMicroseconds();
     if (left <= 0 || !_socket.poll(Kivo::Timespan(left), Kivo::Net::Socket::SELECT_READ))
         throw Kivo::TimeoutException("Timeout waiting for HELO frame");
+}
+
+bool Connection::offeredFirstTo(const FrameQueue& queue, const Frame& frame) const
+{
+    if (frame.type() == FRAME_TYPE_BYE)
+        return false;
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    return !_handlers.empty() && _handlers.back().get() == &queue && queue.accepts(frame);
 }
 
 void Connection::processFrame(Frame::Ptr pFrame)

@@ -37,7 +37,7 @@ void FrameQueue::retarget(Connection::Ptr pConnection, UInt32 frameType, UInt32 
 bool FrameQueue::handleFrame(Connection::Ptr pConnection, Frame::Ptr pFrame)
 {
     KIVO_ASSERT(pConnection == _pConnection);
-    if ((_frameType != 0 && pFrame->type() != _frameType) || pFrame->channel() != _channel)
+    if (!accepts(*pFrame))
         return false;
 
     std::unique_lock<std::mutex> lock(_mutex);
@@ -54,6 +54,11 @@ bool FrameQueue::handleFrame(Connection::Ptr pConnection, Frame::Ptr pFrame)
     _frameQueued.notify_one();
     _pConnection->frameQueued();
     return true;
+}
+
+bool FrameQueue::accepts(const Frame& frame) const
+{
+    return (_frameType == 0 || frame.type() == _frameType) && frame.channel() == _channel;
 }
 
 Frame::Ptr FrameQueue::dequeueFrame(const Kivo::Timespan& timeout)

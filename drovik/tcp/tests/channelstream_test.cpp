@@ -7,6 +7,7 @@
 #include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Kivo::Drovik::TCP;
@@ -216,4 +217,37 @@ TEST_F(ChannelStreamTest, ReopenedInputStreamReadsOnlyTheNextMessage)
         EXPECT_FALSE(in.rdbuf()->queue());
         in.release();
     }
+}
+
+TEST_F(ChannelStreamTest, CallerReadingTheSocketItselfLeavesFramesToNewerHandlers)
+{
+    // On a client connection a waiting reader reads the socket itself.
+    ChannelInputStream in(client.ptr(), FRAME_TYPE_REPL, 12, Kivo::Timespan(1, 0));
+    Kivo::AutoPtr<FrameRecorder> pNewer = new FrameRecorder(12);
+    client->pushFrameHandler(pNewer);
+    int first = 0;
+    std::thread reader([&] { first = in.get(); });
+    // Past the reader routine's receive time-out: the waiting caller reads.
+    Kivo::Thread::sleep(400);
+    {
+        ChannelOutputStream out(server.ptr(), FRAME_TYPE_REPL, 12, 0);
+        out << "taken";
+    }
+    reader.join();
+    EXPECT_EQ(first, std::char_traits<char>::eof());
+    EXPECT_EQ(pNewer->count(), 1u);
+    client->popFrameHandler(pNewer);
+
+    // Its own frames reach it whole and in order.
+    std::string message(2500, '\0');
+    for (std::size_t i = 0; i < message.size(); ++i)
+        message[i] = static_cast<char>('a' + i % 26);
+    {
+        ChannelOutputStream out(server.ptr(), FRAME_TYPE_REPL, 12, 0);
+        out << message;
+    }
+    in.clear();
+    std::ostringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), message);
 }

@@ -36,6 +36,9 @@ public:
     FrameQueue(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel);
 
     bool handleFrame(Connection::Ptr pConnection, Frame::Ptr pFrame) override;
+    // Whether the frame is of the queue's channel (and type); a queue that
+    // is not full takes such a frame.
+    bool accepts(const Frame& frame) const;
     // The oldest queued frame, or null when none arrived within timeout.
     Frame::Ptr dequeueFrame(const Kivo::Timespan& timeout);
 
