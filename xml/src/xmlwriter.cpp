@@ -4,8 +4,17 @@
 #include "kivo/numberformatter.h"
 #include "kivo/streamconverter.h"
 #include "kivo/utf8encoding.h"
+#include "kivo/xml/attr.h"
 #include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/characterdata.h"
+#include "kivo/xml/document.h"
+#include "kivo/xml/documenttype.h"
+#include "kivo/xml/element.h"
+#include "kivo/xml/entity.h"
+#include "kivo/xml/notation.h"
+#include "kivo/xml/processinginstruction.h"
 #include "kivo/xml/xmlexception.h"
+#include "nodewalk.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -276,6 +285,35 @@ bool isLegalBinding(const XMLString& prefix, const XMLString& uri)
     return !uri.empty() || prefix.empty();
 }
 
+// Whether an attribute of the given qualified name and namespace declares a
+// namespace (as declaredPrefix sees it).
+bool isDeclarationName(const XMLString& qname, const XMLString& namespaceURI)
+{
+    return (qname.compare(0, XMLNS.size(), XMLNS) == 0 &&
+            (qname.size() == XMLNS.size() || qname[XMLNS.size()] == ':')) ||
+           namespaceURI == NamespaceSupport::XMLNS_NAMESPACE;
+}
+
+// The prefix of a qualified name written as prefix, colon and the local
+// name; empty when it is not written that way.
+std::string_view boundPrefixOf(const XMLString& qname, const XMLString& localName)
+{
+    const std::size_t colon = qname.find(':');
+    if (colon == XMLString::npos || colon == 0 || qname.size() - colon - 1 != localName.size() ||
+        qname.compare(colon + 1, XMLString::npos, localName) != 0)
+        return std::string_view();
+    return std::string_view(qname.data(), colon);
+}
+
+// Whether the name is plain ASCII, which needs no further check.
+bool isASCII(const XMLString& name)
+{
+    unsigned char bits = 0;
+    for (char c : name)
+        bits |= static_cast<unsigned char>(c);
+    return bits < 0x80;
+}
+
 } // namespace
 
 XMLWriter::XMLWriter(std::ostream& str, int options) : XMLWriter(str, options, "UTF-8", nullptr) {}
@@ -470,7 +508,7 @@ void XMLWriter::endElement(const XMLString& namespaceURI, const XMLString& local
     --_depth;
     if (!_unclosedStartTag)
         prettyPrint();
-    writeEndElement(namespaceURI, localName, qname);
+    writeEndElement();
     _contentWritten = false;
     if (_depth == 0)
         writeNewLine();
@@ -530,8 +568,12 @@ void XMLWriter::characters(const XMLChar ch[], int start, int length)
     KIVO_ASSERT(start >= 0 && length >= 0);
     if (length == 0)
         return;
-    const XMLChar* begin = ch + start;
-    const XMLChar* end = begin + length;
+    writeCharacters(ch + start, ch + start + length);
+    checkStream();
+}
+
+void XMLWriter::writeCharacters(const XMLChar* begin, const XMLChar* end)
+{
     if (_inCDATA)
     {
         // Check everything first, so that refused text leaves no trace.
@@ -554,7 +596,6 @@ void XMLWriter::characters(const XMLChar ch[], int start, int length)
         _contentWritten = true;
         writeEscaped(begin, end, false);
     }
-    checkStream();
 }
 
 void XMLWriter::characters(const XMLString& str)
@@ -581,6 +622,12 @@ void XMLWriter::rawText(const XMLString& str)
 void XMLWriter::processingInstruction(const XMLString& target, const XMLString& data)
 {
     BufferFlush flush(*this);
+    writeProcessingInstruction(target, data);
+    checkStream();
+}
+
+void XMLWriter::writeProcessingInstruction(const XMLString& target, const XMLString& data)
+{
     checkCharacters(target, true);
     checkCharacters(data, true);
     if (target.find("?>") != XMLString::npos || data.find("?>") != XMLString::npos ||
@@ -598,7 +645,6 @@ void XMLWriter::processingInstruction(const XMLString& target, const XMLString& 
     write("?>");
     if (_depth == 0)
         writeNewLine();
-    checkStream();
 }
 
 void XMLWriter::startPrefixMapping(const XMLString& prefix, const XMLString& namespaceURI)
@@ -621,33 +667,47 @@ void XMLWriter::skippedEntity(const XMLString&) {}
 void XMLWriter::startCDATA()
 {
     BufferFlush flush(*this);
+    writeStartCDATA();
+    checkStream();
+}
+
+void XMLWriter::writeStartCDATA()
+{
     if (_inCDATA)
         throw XMLException("Cannot nest CDATA sections");
     closeStartTag();
     _inCDATA = true;
     _cdataBrackets = 0;
     write(MARKUP_BEGIN_CDATA);
-    checkStream();
 }
 
 void XMLWriter::endCDATA()
 {
     BufferFlush flush(*this);
+    writeEndCDATA();
+    checkStream();
+}
+
+void XMLWriter::writeEndCDATA()
+{
     KIVO_ASSERT(_inCDATA);
     _inCDATA = false;
     write(MARKUP_END_CDATA);
-    checkStream();
 }
 
 void XMLWriter::comment(const XMLChar ch[], int start, int length)
 {
     BufferFlush flush(*this);
     KIVO_ASSERT(start >= 0 && length >= 0);
-    const XMLChar* begin = ch + start;
-    const XMLChar* end = begin + length;
+    writeComment(ch + start, ch + start + length);
+    checkStream();
+}
+
+void XMLWriter::writeComment(const XMLChar* begin, const XMLChar* end)
+{
     checkCharacters(begin, end, true);
     // A "-" at the end would run into the closing "-->".
-    if (std::search_n(begin, end, 2, '-') != end || (length > 0 && end[-1] == '-'))
+    if (std::search_n(begin, end, 2, '-') != end || (begin != end && end[-1] == '-'))
         throw XMLException("Cannot write \"--\" in a comment");
     closeStartTag();
     prettyPrint();
@@ -655,7 +715,6 @@ void XMLWriter::comment(const XMLChar ch[], int start, int length)
     write(begin, end);
     write("-->");
     _contentWritten = false;
-    checkStream();
 }
 
 void XMLWriter::startDTD(const XMLString& name, const XMLString& publicId, const XMLString& systemId)
@@ -850,30 +909,18 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
 
     write(MARKUP_LT);
     writeChecked(tag);
-    bool attributeLines = (_options & PRETTY_PRINT) && (_options & PRETTY_PRINT_ATTRIBUTES);
     for (std::size_t k = 0; k < tagAttributeCount; ++k)
     {
         const TagAttribute& attribute = _tagAttributes[order[k]];
         if (k + 1 < tagAttributeCount && _tagAttributes[order[k + 1]].name() == attribute.name())
             continue;
-        if (attributeLines)
-        {
-            write(_newLine);
-            writeIndent(_depth + 1);
-        }
-        else
-            write(MARKUP_SPACE);
-        writeChecked(attribute.name());
-        write(MARKUP_EQQUOT);
-        const XMLString& value = *attribute.pValue;
-        writeEscaped(value.data(), value.data() + value.size(), true);
-        write(MARKUP_QUOTENC);
+        writeTagAttribute(attribute.name(), *attribute.pValue);
     }
     _unclosedStartTag = true;
     ++_openTagCount;
 }
 
-void XMLWriter::writeEndElement(const XMLString&, const XMLString&, const XMLString&)
+void XMLWriter::writeEndElement()
 {
     if (_unclosedStartTag && !(_options & CANONICAL_FORM))
     {
@@ -1029,7 +1076,7 @@ void XMLWriter::forgetLookups() const
     _pLastPrefix = nullptr;
 }
 
-const XMLString& XMLWriter::uriOf(const XMLString& prefix) const
+const XMLString& XMLWriter::uriOf(std::string_view prefix) const
 {
     for (const URILookup& lookup : _uriLookups)
     {
@@ -1040,8 +1087,8 @@ const XMLString& XMLWriter::uriOf(const XMLString& prefix) const
     // the oldest answer makes room.
     URILookup& lookup = _uriLookups[_nextURILookup];
     _nextURILookup = (_nextURILookup + 1) % _uriLookups.size();
-    lookup.pURI = &_namespaces.getURI(prefix);
-    lookup.prefix = prefix;
+    lookup.prefix.assign(prefix.data(), prefix.size());
+    lookup.pURI = &_namespaces.getURI(lookup.prefix);
     return *lookup.pURI;
 }
 
@@ -1055,7 +1102,7 @@ const XMLString& XMLWriter::prefixOf(const XMLString& namespaceURI) const
     return *_pLastPrefix;
 }
 
-bool XMLWriter::isBound(const XMLString& prefix, const XMLString& namespaceURI) const
+bool XMLWriter::isBound(std::string_view prefix, const XMLString& namespaceURI) const
 {
     return uriOf(prefix) == namespaceURI;
 }
@@ -1245,9 +1292,24 @@ void XMLWriter::writeThrough(const XMLChar* data, std::streamsize length)
 
 void XMLWriter::writeChecked(const XMLString& str)
 {
-    if (_pOut != _pConverter.get())
+    if (_pOut != _pConverter.get() && !isASCII(str))
         checkCharacters(str, false);
     write(str);
+}
+
+void XMLWriter::writeTagAttribute(const XMLString& name, const XMLString& value)
+{
+    if ((_options & PRETTY_PRINT) && (_options & PRETTY_PRINT_ATTRIBUTES))
+    {
+        write(_newLine);
+        writeIndent(_depth + 1);
+    }
+    else
+        write(MARKUP_SPACE);
+    writeChecked(name);
+    write(MARKUP_EQQUOT);
+    writeEscaped(value.data(), value.data() + value.size(), true);
+    write(MARKUP_QUOTENC);
 }
 
 void XMLWriter::checkStream()
@@ -1258,6 +1320,281 @@ void XMLWriter::checkStream()
     // The target is fine, so the converter refused its input.
     if (!*_pOut)
         throw XMLException(MSG_INVALID_UTF8);
+}
+
+void XMLWriter::writeNode(const Node* pNode)
+{
+    KIVO_ASSERT_NOT_NULL(pNode);
+    BufferFlush flush(*this);
+    const bool isFragment = pNode->nodeType() != Node::DOCUMENT_NODE;
+    if (isFragment)
+        startFragment();
+    writeSubtree(pNode);
+    if (isFragment)
+        endFragment();
+}
+
+void XMLWriter::writeSubtree(const Node* pRoot)
+{
+    walkNodes(
+        pRoot,
+        [this](const Node* pNode)
+        {
+            const Node* pChild = writeNodeStart(pNode);
+            // A failed stream is reported where an event would have
+            // reported it.
+            if (_str.fail() || _pOut->fail())
+                checkStream();
+            return pChild;
+        },
+        [this](const Node* pNode) { writeNodeEnd(pNode); });
+}
+
+const Node* XMLWriter::writeNodeStart(const Node* pNode)
+{
+    switch (pNode->nodeType())
+    {
+    case Node::ELEMENT_NODE:
+        writeNodeElementStart(static_cast<const Element*>(pNode));
+        return pNode->firstChild();
+    case Node::TEXT_NODE:
+    {
+        const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
+        if (!data.empty())
+            writeCharacters(data.data(), data.data() + data.size());
+        return nullptr;
+    }
+    case Node::CDATA_SECTION_NODE:
+        writeNodeCDATA(static_cast<const CharacterData*>(pNode)->getData());
+        return nullptr;
+    case Node::ENTITY_NODE:
+    {
+        const Entity* pEntity = static_cast<const Entity*>(pNode);
+        unparsedEntityDecl(pEntity->nodeName(), &pEntity->publicId(), pEntity->systemId(),
+                           pEntity->notationName());
+        return nullptr;
+    }
+    case Node::PROCESSING_INSTRUCTION_NODE:
+    {
+        const ProcessingInstruction* pPI = static_cast<const ProcessingInstruction*>(pNode);
+        writeProcessingInstruction(pPI->target(), pPI->getData());
+        return nullptr;
+    }
+    case Node::COMMENT_NODE:
+    {
+        const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
+        writeComment(data.data(), data.data() + data.size());
+        return nullptr;
+    }
+    case Node::DOCUMENT_NODE:
+        startDocument();
+        if (const DocumentType* pDoctype = static_cast<const Document*>(pNode)->doctype())
+            writeSubtree(pDoctype);
+        return pNode->firstChild();
+    case Node::DOCUMENT_TYPE_NODE:
+    {
+        const DocumentType* pDoctype = static_cast<const DocumentType*>(pNode);
+        startDTD(pDoctype->name(), pDoctype->publicId(), pDoctype->systemId());
+        return pNode->firstChild();
+    }
+    case Node::DOCUMENT_FRAGMENT_NODE:
+        return pNode->firstChild();
+    case Node::NOTATION_NODE:
+    {
+        const Notation* pNotation = static_cast<const Notation*>(pNode);
+        notationDecl(pNotation->nodeName(), &pNotation->publicId(), &pNotation->systemId());
+        return nullptr;
+    }
+    default:
+        // Attributes come with their element; entity references and what
+        // they hold are not written.
+        return nullptr;
+    }
+}
+
+void XMLWriter::writeNodeEnd(const Node* pNode)
+{
+    switch (pNode->nodeType())
+    {
+    case Node::ELEMENT_NODE:
+    {
+        const NodeTag tag = _nodeTags.back();
+        _nodeTags.pop_back();
+        writeElementEnd(tag);
+        break;
+    }
+    case Node::DOCUMENT_NODE:
+        endDocument();
+        break;
+    case Node::DOCUMENT_TYPE_NODE:
+        endDTD();
+        break;
+    default:
+        break;
+    }
+}
+
+void XMLWriter::writeNodeElementStart(const Element* pElement)
+{
+    const Name& name = *pElement->_pName;
+    if (_depth == 0 && !_inFragment && _elementCount > 0)
+        throw XMLException("Not well-formed. Second root element found",
+                           name.qname().empty() ? name.localName() : name.qname());
+    closeStartTag();
+    prettyPrint();
+    if (!writeBoundStartTag(pElement))
+    {
+        // The general way, with the attributes listed as the serializer
+        // reports them.
+        if (!_pNodeAttributes)
+            _pNodeAttributes.reset(new AttributesImpl);
+        AttributesImpl& attributes = *_pNodeAttributes;
+        attributes.clear();
+        for (const Node* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSibling())
+        {
+            const Attr* pAttr = static_cast<const Attr*>(pNode);
+            const Name& attributeName = *pAttr->_pName;
+            attributes.addReusing(attributeName.namespaceURI(), attributeName.localName(),
+                                  attributeName.qname(), pAttr->getValue(), pAttr->specified());
+        }
+        writeStartElement(name.namespaceURI(), name.localName(), name.qname(), attributes);
+        _nodeTags.push_back(NodeTag{nullptr, true});
+    }
+    _contentWritten = false;
+    ++_depth;
+}
+
+bool XMLWriter::writeBoundStartTag(const Element* pElement)
+{
+    if (_contextPushed)
+        return false;
+    // The element's name as writeStartElement chooses it when that takes
+    // a binding already in scope and declares nothing.
+    const Name& name = *pElement->_pName;
+    const XMLString& namespaceURI = name.namespaceURI();
+    const XMLString& localName = name.localName();
+    const XMLString& qname = name.qname();
+    const XMLString* pTag;
+    if (localName.empty())
+    {
+        if (!namespaceURI.empty() || qname.empty())
+            return false;
+        pTag = &qname;
+    }
+    else if (namespaceURI.empty())
+    {
+        if (!isBound(std::string_view(), namespaceURI))
+            return false;
+        pTag = &localName;
+    }
+    else if (!qname.empty() && qname != localName)
+    {
+        std::string_view prefix = boundPrefixOf(qname, localName);
+        if (prefix.empty() || !isBound(prefix, namespaceURI))
+            return false;
+        pTag = &qname;
+    }
+    else
+    {
+        const XMLString& found = prefixOf(namespaceURI);
+        if (!found.empty() || !isBound(found, namespaceURI))
+            return false;
+        pTag = &localName;
+    }
+
+    // The attributes under the names writeStartElement gives them: none
+    // may declare a namespace, and a namespace attribute must name its
+    // bound prefix.
+    std::vector<NodeAttribute>& tagAttributes = _nodeAttributes;
+    tagAttributes.clear();
+    for (const Node* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSibling())
+    {
+        const Attr* pAttr = static_cast<const Attr*>(pNode);
+        const Name& attributeName = *pAttr->_pName;
+        const XMLString& attributeURI = attributeName.namespaceURI();
+        const XMLString& attributeLocalName = attributeName.localName();
+        const XMLString& attributeQName = attributeName.qname();
+        if (isDeclarationName(attributeQName, attributeURI))
+            return false;
+        const XMLString* pName;
+        if (attributeLocalName.empty())
+            pName = &attributeQName;
+        else if (attributeURI.empty())
+            pName = &attributeLocalName;
+        else
+        {
+            std::string_view prefix = boundPrefixOf(attributeQName, attributeLocalName);
+            if (prefix.empty() || !isBound(prefix, attributeURI))
+                return false;
+            pName = &attributeQName;
+        }
+        // In name order as it goes (elements carry few attributes); one
+        // given later stays behind those of the same name.
+        NodeAttribute attribute{pName, &pAttr->getValue()};
+        std::size_t k = tagAttributes.size();
+        tagAttributes.push_back(attribute);
+        for (; k > 0 && *pName < *tagAttributes[k - 1].pName; --k)
+            tagAttributes[k] = tagAttributes[k - 1];
+        tagAttributes[k] = attribute;
+    }
+
+    ++_elementCount;
+    write(MARKUP_LT);
+    writeChecked(*pTag);
+    const std::size_t count = tagAttributes.size();
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const NodeAttribute& attribute = tagAttributes[k];
+        // Of several under one name the last one given.
+        if (k + 1 < count && *tagAttributes[k + 1].pName == *attribute.pName)
+            continue;
+        writeTagAttribute(*attribute.pName, *attribute.pValue);
+    }
+    _unclosedStartTag = true;
+    _nodeTags.push_back(NodeTag{pTag, false});
+    return true;
+}
+
+void XMLWriter::writeElementEnd(const NodeTag& tag)
+{
+    --_depth;
+    if (!_unclosedStartTag)
+        prettyPrint();
+    if (tag.ownContext)
+        writeEndElement();
+    else if (_unclosedStartTag && !(_options & CANONICAL_FORM))
+    {
+        write(MARKUP_SLASHGT);
+        _unclosedStartTag = false;
+    }
+    else
+    {
+        closeStartTag();
+        write(MARKUP_LTSLASH);
+        write(*tag.pTag);
+        write(MARKUP_GT);
+    }
+    _contentWritten = false;
+    if (_depth == 0)
+        writeNewLine();
+}
+
+void XMLWriter::writeNodeCDATA(const XMLString& data)
+{
+    // As the serializer reports a section holding "]]>": as several, split
+    // between the brackets and the ">".
+    static const XMLString END("]]>");
+    XMLString::size_type begin = 0;
+    do
+    {
+        XMLString::size_type end = data.find(END, begin);
+        end = end == XMLString::npos ? data.size() : end + 2;
+        writeStartCDATA();
+        if (end > begin)
+            writeCharacters(data.data() + begin, data.data() + end);
+        writeEndCDATA();
+        begin = end;
+    } while (begin < data.size());
 }
 
 } // namespace XML

@@ -12,6 +12,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Kivo
@@ -24,6 +25,9 @@ namespace XML
 {
 
 class Attributes;
+class AttributesImpl;
+class Element;
+class Node;
 
 // Writes events as XML text. It can be registered as content, lexical and
 // DTD handler on a reader, and offers convenience operations for writing a
@@ -133,9 +137,34 @@ public:
     XMLString uniquePrefix();
 
 private:
+    // The document or node, its subtree and its end, written straight from
+    // the tree into the buffer: the same bytes as the events a DOMSerializer
+    // reports for it, without the events. The buffer goes to the stream
+    // when it is full and when the node is written, also when it throws.
+    void writeNode(const Node* pNode);
+    void writeSubtree(const Node* pRoot);
+    // What the serializer reports at the start of the node and at its end;
+    // returns the first child to write, if any.
+    const Node* writeNodeStart(const Node* pNode);
+    void writeNodeEnd(const Node* pNode);
+    void writeNodeElementStart(const Element* pElement);
+    // The start tag of an element whose names are all bound already and
+    // that carries no namespace declaration, written without a namespace
+    // context of its own; false (nothing written) for any other element.
+    bool writeBoundStartTag(const Element* pElement);
+    void writeNodeCDATA(const XMLString& data);
+
+    // The work of the public calls of the same names, without the hand-off
+    // to the stream at their end.
+    void writeCharacters(const XMLChar* begin, const XMLChar* end);
+    void writeComment(const XMLChar* begin, const XMLChar* end);
+    void writeProcessingInstruction(const XMLString& target, const XMLString& data);
+    void writeStartCDATA();
+    void writeEndCDATA();
+
     void writeStartElement(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
                            const Attributes& attributes);
-    void writeEndElement(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname);
+    void writeEndElement();
     XMLString elementPrefix(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
                             std::vector<XMLString>& used);
     XMLString attributePrefix(const XMLString& namespaceURI, const XMLString& qname,
@@ -144,7 +173,7 @@ private:
                     const std::vector<XMLString>& used);
     bool findBoundPrefix(const XMLString& namespaceURI, bool allowDefault, XMLString& prefix) const;
     XMLString generatePrefix(const XMLString& namespaceURI);
-    bool isBound(const XMLString& prefix, const XMLString& namespaceURI) const;
+    bool isBound(std::string_view prefix, const XMLString& namespaceURI) const;
 
     // Every change of the namespace bindings goes through these, so that
     // the last answers of uriOf and prefixOf are forgotten when a binding
@@ -158,7 +187,7 @@ private:
     // NamespaceSupport's getURI and getPrefix, remembering the last few
     // answers (the last one for prefixOf): element after element asks the
     // same.
-    const XMLString& uriOf(const XMLString& prefix) const;
+    const XMLString& uriOf(std::string_view prefix) const;
     const XMLString& prefixOf(const XMLString& namespaceURI) const;
 
     void closeStartTag();
@@ -199,6 +228,8 @@ private:
     // For strings the writer has not checked (names, identifiers): on the
     // direct path their UTF-8 is checked here, as the converter would.
     void writeChecked(const XMLString& str);
+    // " name=\"value\"" in a start tag, or on a line of its own.
+    void writeTagAttribute(const XMLString& name, const XMLString& value);
     // Hands what the current call has written so far to the stream; every
     // public call ends with it (checkStream), also when it throws
     // (BufferFlush).
@@ -284,6 +315,27 @@ private:
     std::vector<XMLString> _attributePrefixes;
     std::vector<TagAttribute> _tagAttributes;
     std::vector<std::size_t> _tagAttributeOrder;
+
+    // Scratch space of the tree path: the end tags of the open elements
+    // (written name, and whether the element has a namespace context of
+    // its own), an element's attributes for the general start tag, and the
+    // names and values of a bound start tag in the order written.
+    struct NodeTag
+    {
+        const XMLString* pTag;
+        bool ownContext;
+    };
+    void writeElementEnd(const NodeTag& tag);
+    std::vector<NodeTag> _nodeTags;
+    std::unique_ptr<AttributesImpl> _pNodeAttributes;
+    struct NodeAttribute
+    {
+        const XMLString* pName;
+        const XMLString* pValue;
+    };
+    std::vector<NodeAttribute> _nodeAttributes;
+
+    friend class DOMWriter;
 };
 
 } // namespace XML
