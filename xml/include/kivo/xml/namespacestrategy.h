@@ -76,6 +76,24 @@ protected:
             return entry;
         return fillName(entry, name, length, withPrefix);
     }
+    // The element name of a start tag: first the name last started at the
+    // same depth (siblings mostly share it), compared without measuring
+    // the name, then the cache.
+    const ElementName& startName(const XMLChar* name, bool withPrefix)
+    {
+        const std::size_t depth = _open.size();
+        if (depth < _lastAtDepth.size())
+        {
+            const ElementName* pGuess = _lastAtDepth[depth];
+            if (equalsText(pGuess->raw, name))
+                return *pGuess;
+        }
+        else
+            _lastAtDepth.resize(depth + 1);
+        const ElementName& entry = elementName(name, withPrefix);
+        _lastAtDepth[depth] = &entry;
+        return entry;
+    }
     // Refills a cache entry with the name's parts.
     const ElementName& fillName(ElementName& entry, const XMLChar* name, std::size_t length, bool withPrefix);
 
@@ -103,6 +121,9 @@ protected:
     static void splitName(const XMLChar* name, XMLString& uri, XMLString& localName);
     // As above, with the prefix after a second TAB (empty when missing).
     static void splitName(const XMLChar* name, XMLString& uri, XMLString& localName, XMLString& prefix);
+    // Whether the record's URI and local name are those of the name as
+    // splitName(name, uri, localName) would take it apart.
+    static bool holdsName(const AttributesImpl::Attribute& attr, const XMLChar* name);
     // prefix:localName, or localName alone for an empty prefix.
     static void qualifiedName(const XMLString& prefix, const XMLString& localName, XMLString& qname);
     // Whether qname is prefix:localName (localName for an empty prefix).
@@ -120,7 +141,9 @@ protected:
         {
             AttributesImpl::Attribute& attr = attrs.reuseSlot();
             setName(attr, atts[0]);
-            assignText(attr.value, atts[1], std::char_traits<XMLChar>::length(atts[1]));
+            // Values repeat from element to element as often as names.
+            if (!equalsText(attr.value, atts[1]))
+                assignText(attr.value, atts[1], std::char_traits<XMLChar>::length(atts[1]));
             attr.specified = i < specifiedCount;
         }
     }
@@ -155,6 +178,21 @@ protected:
         return true;
     }
 
+    // Whether str holds exactly the characters of the null-terminated text;
+    // reads no further into text than its end.
+    static bool equalsText(const XMLString& str, const XMLChar* text)
+    {
+        const std::size_t n = str.size();
+        if (n > 16)
+            return std::strncmp(text, str.data(), n) == 0 && text[n] == 0;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            if (text[i] != str[i])
+                return false;
+        }
+        return text[n] == 0;
+    }
+
     // str = the n characters at p, keeping str's storage (cheaper than the
     // general assign, which allows for overlapping text).
     static void assignText(XMLString& str, const XMLChar* p, std::size_t n)
@@ -181,6 +219,8 @@ private:
     };
     std::array<ElementName, NAME_CACHE_SIZE> _nameCache;
     std::vector<OpenElement> _open;
+    // Per depth, the cache entry of the element last started there.
+    std::vector<const ElementName*> _lastAtDepth;
     XMLString _cachePrefix;
 };
 
