@@ -143,20 +143,32 @@ const EscapeTable& attributeTable()
     return table;
 }
 
-// Whether the eight bytes at p are all ASCII, none below 0x20 and none of
-// the characters either table escapes.
-bool isPlainWord(const char* p)
+// How many of the sixteen bytes at p need no look (all ASCII, none below
+// 0x20 and none of the characters either table escapes): 16 when none
+// does, else the position of the first that does. Compared sixteen at a
+// time in a vector register.
+unsigned plainPrefix(const char* p)
 {
-    const std::uint64_t ONES = 0x0101010101010101ULL;
-    const std::uint64_t HIGHS = 0x8080808080808080ULL;
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    // Some byte is zero / below n (n up to 0x80): the usual word tricks.
-    auto hasZero = [&](std::uint64_t x) { return (x - ONES) & ~x & HIGHS; };
-    auto hasByte = [&](unsigned char c) { return hasZero(w ^ (ONES * c)); };
-    const std::uint64_t below20 = (w - ONES * 0x20) & ~w & HIGHS;
-    return ((w & HIGHS) | below20 | hasByte('&') | hasByte('<') | hasByte('>') | hasByte('"') |
-            hasByte('\'')) == 0;
+    typedef signed char Bytes __attribute__((vector_size(16)));
+    Bytes v;
+    std::memcpy(&v, p, 16);
+    // Signed, bytes from 0x80 up are below 0x20 too.
+    const Bytes marks = (v < 0x20) | (v == '&') | (v == '<') | (v == '>') | (v == '"') | (v == '\'');
+    std::uint64_t halves[2];
+    std::memcpy(halves, &marks, 16);
+    auto firstMarked = [](std::uint64_t half)
+    {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        return unsigned(__builtin_clzll(half)) / 8;
+#else
+        return unsigned(__builtin_ctzll(half)) / 8;
+#endif
+    };
+    if (halves[0])
+        return firstMarked(halves[0]);
+    if (halves[1])
+        return 8 + firstMarked(halves[1]);
+    return 16;
 }
 
 // Length of the UTF-8 sequence at p (lead byte 0x80 or above), 0 when it is
@@ -484,7 +496,7 @@ void XMLWriter::startElement(const XMLString& namespaceURI, const XMLString& loc
         throw XMLException("Not well-formed. Second root element found", qname.empty() ? localName : qname);
     closeStartTag();
     prettyPrint();
-    writeStartElement(namespaceURI, localName, qname, attributes);
+    writeStartTag(namespaceURI, localName, qname, attributes);
     // The stack keeps its entries' storage from element to element.
     // Siblings mostly share the name: compared before copied.
     if (_openElementCount == _openElements.size())
@@ -530,12 +542,13 @@ void XMLWriter::emptyElement(const XMLString& namespaceURI, const XMLString& loc
         throw XMLException("Not well-formed. Second root element found.");
     closeStartTag();
     prettyPrint();
-    writeStartElement(namespaceURI, localName, qname, attributes);
+    writeStartTag(namespaceURI, localName, qname, attributes);
     --_openTagCount;
     _contentWritten = false;
     write(MARKUP_SLASHGT);
     _unclosedStartTag = false;
-    popNamespaceContext();
+    if (_openTagContexts[_openTagCount])
+        popNamespaceContext();
     checkStream();
 }
 
@@ -866,8 +879,10 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
             _tagAttributes.emplace_back();
         return _tagAttributes[tagAttributeCount++];
     };
+    // A context that declared nothing has no prefixes to list.
     NamespaceSupport::PrefixSet declared;
-    _namespaces.getDeclaredPrefixes(declared);
+    if (_contextBinds.empty() || _contextBinds.back())
+        _namespaces.getDeclaredPrefixes(declared);
     for (const XMLString& declaredPrefix : declared)
     {
         TagAttribute& attribute = addTagAttribute();
@@ -902,10 +917,16 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
     order.resize(tagAttributeCount);
     for (std::size_t i = 0; i < tagAttributeCount; ++i)
         order[i] = i;
-    if (tagAttributeCount > 1)
-        std::stable_sort(order.begin(), order.end(),
-                         [this](std::size_t a, std::size_t b)
-                         { return _tagAttributes[a].name() < _tagAttributes[b].name(); });
+    // An insertion sort, stable: tags carry few attributes.
+    for (std::size_t i = 1; i < tagAttributeCount; ++i)
+    {
+        const std::size_t index = order[i];
+        const XMLString& name = _tagAttributes[index].name();
+        std::size_t k = i;
+        for (; k > 0 && name < _tagAttributes[order[k - 1]].name(); --k)
+            order[k] = order[k - 1];
+        order[k] = index;
+    }
 
     write(MARKUP_LT);
     writeChecked(tag);
@@ -917,6 +938,9 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
         writeTagAttribute(attribute.name(), *attribute.pValue);
     }
     _unclosedStartTag = true;
+    if (_openTagContexts.size() <= _openTagCount)
+        _openTagContexts.resize(_openTagCount + 1);
+    _openTagContexts[_openTagCount] = 1;
     ++_openTagCount;
 }
 
@@ -935,7 +959,8 @@ void XMLWriter::writeEndElement()
         write(MARKUP_GT);
     }
     --_openTagCount;
-    popNamespaceContext();
+    if (_openTagContexts[_openTagCount])
+        popNamespaceContext();
 }
 
 XMLString XMLWriter::elementPrefix(const XMLString& namespaceURI, const XMLString& localName,
@@ -1155,26 +1180,15 @@ void XMLWriter::writeEscaped(const XMLChar* begin, const XMLChar* end, bool attr
     const EscapeTable& table = attributeValue ? attributeTable() : textTable();
     const XMLChar* run = begin;
     const XMLChar* p = begin;
-    // Eight bytes at a time while none needs a look (nothing to escape or
-    // check: no control character, no byte of a longer sequence). Where a
-    // word fails, the bytes after it go one by one for a while, longer
-    // after every failure in a row, so that text full of such bytes does
-    // not pay for the words.
-    const XMLChar* wordsFrom = begin;
-    std::ptrdiff_t backOff = 16;
     while (p < end)
     {
-        if (p >= wordsFrom && end - p >= 8)
+        // Sixteen bytes at a time up to the first that needs a look.
+        if (end - p >= 16)
         {
-            if (isPlainWord(p))
-            {
-                p += 8;
-                backOff = 16;
+            const unsigned plain = plainPrefix(p);
+            p += plain;
+            if (plain == 16)
                 continue;
-            }
-            wordsFrom = p + backOff;
-            if (backOff < 256)
-                backOff *= 2;
         }
         unsigned char c = static_cast<unsigned char>(*p);
         switch (table.cls[c])
@@ -1192,18 +1206,26 @@ void XMLWriter::writeEscaped(const XMLChar* begin, const XMLChar* end, bool attr
             write(run, p);
             throw XMLException(MSG_INVALID_CHARACTER);
         case BYTE_MULTIBYTE:
-        {
-            bool allowed;
-            int length = sequenceLength(reinterpret_cast<const unsigned char*>(p),
-                                        reinterpret_cast<const unsigned char*>(end), allowed);
-            if (length == 0 || !allowed)
+            // A run of characters beyond ASCII, as in most words of a
+            // language written with them, is checked in one go.
+            do
             {
-                write(run, p);
-                throw XMLException(length == 0 ? MSG_INVALID_UTF8 : MSG_INVALID_CHARACTER);
-            }
-            p += length;
+                bool allowed = true;
+                int length;
+                const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
+                if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (q[1] & 0xC0) == 0x80)
+                    length = 2;
+                else
+                    length = sequenceLength(q, reinterpret_cast<const unsigned char*>(end), allowed);
+                if (length == 0 || !allowed)
+                {
+                    write(run, p);
+                    throw XMLException(length == 0 ? MSG_INVALID_UTF8 : MSG_INVALID_CHARACTER);
+                }
+                p += length;
+                c = p < end ? static_cast<unsigned char>(*p) : 0;
+            } while (c >= 0x80);
             break;
-        }
         }
     }
     write(run, end);
@@ -1466,93 +1488,120 @@ void XMLWriter::writeNodeElementStart(const Element* pElement)
 
 bool XMLWriter::writeBoundStartTag(const Element* pElement)
 {
-    if (_contextPushed)
-        return false;
-    // The element's name as writeStartElement chooses it when that takes
-    // a binding already in scope and declares nothing.
     const Name& name = *pElement->_pName;
-    const XMLString& namespaceURI = name.namespaceURI();
-    const XMLString& localName = name.localName();
-    const XMLString& qname = name.qname();
-    const XMLString* pTag;
-    if (localName.empty())
-    {
-        if (!namespaceURI.empty() || qname.empty())
-            return false;
-        pTag = &qname;
-    }
-    else if (namespaceURI.empty())
-    {
-        if (!isBound(std::string_view(), namespaceURI))
-            return false;
-        pTag = &localName;
-    }
-    else if (!qname.empty() && qname != localName)
-    {
-        std::string_view prefix = boundPrefixOf(qname, localName);
-        if (prefix.empty() || !isBound(prefix, namespaceURI))
-            return false;
-        pTag = &qname;
-    }
-    else
-    {
-        const XMLString& found = prefixOf(namespaceURI);
-        if (!found.empty() || !isBound(found, namespaceURI))
-            return false;
-        pTag = &localName;
-    }
-
-    // The attributes under the names writeStartElement gives them: none
-    // may declare a namespace, and a namespace attribute must name its
-    // bound prefix.
-    std::vector<NodeAttribute>& tagAttributes = _nodeAttributes;
-    tagAttributes.clear();
+    const XMLString* pTag = boundTagName(name.namespaceURI(), name.localName(), name.qname());
+    if (!pTag)
+        return false;
+    _nodeAttributes.clear();
     for (const Node* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSibling())
     {
         const Attr* pAttr = static_cast<const Attr*>(pNode);
         const Name& attributeName = *pAttr->_pName;
-        const XMLString& attributeURI = attributeName.namespaceURI();
-        const XMLString& attributeLocalName = attributeName.localName();
-        const XMLString& attributeQName = attributeName.qname();
-        if (isDeclarationName(attributeQName, attributeURI))
+        if (!addBoundAttribute(attributeName.namespaceURI(), attributeName.localName(), attributeName.qname(),
+                               pAttr->getValue()))
             return false;
-        const XMLString* pName;
-        if (attributeLocalName.empty())
-            pName = &attributeQName;
-        else if (attributeURI.empty())
-            pName = &attributeLocalName;
-        else
-        {
-            std::string_view prefix = boundPrefixOf(attributeQName, attributeLocalName);
-            if (prefix.empty() || !isBound(prefix, attributeURI))
-                return false;
-            pName = &attributeQName;
-        }
-        // In name order as it goes (elements carry few attributes); one
-        // given later stays behind those of the same name.
-        NodeAttribute attribute{pName, &pAttr->getValue()};
-        std::size_t k = tagAttributes.size();
-        tagAttributes.push_back(attribute);
-        for (; k > 0 && *pName < *tagAttributes[k - 1].pName; --k)
-            tagAttributes[k] = tagAttributes[k - 1];
-        tagAttributes[k] = attribute;
     }
+    writeBoundTag(*pTag);
+    _nodeTags.push_back(NodeTag{pTag, false});
+    return true;
+}
 
+void XMLWriter::writeStartTag(const XMLString& namespaceURI, const XMLString& localName,
+                              const XMLString& qname, const Attributes& attributes)
+{
+    const XMLString* pTag = boundTagName(namespaceURI, localName, qname);
+    if (pTag)
+    {
+        _nodeAttributes.clear();
+        const int count = attributes.getLength();
+        for (int i = 0; i < count && pTag; ++i)
+        {
+            if (!addBoundAttribute(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i),
+                                   attributes.getValue(i)))
+                pTag = nullptr;
+        }
+    }
+    if (!pTag)
+    {
+        writeStartElement(namespaceURI, localName, qname, attributes);
+        return;
+    }
+    // The end tag names the element from a copy: the caller's strings may
+    // be gone by then.
+    if (_openTagCount == _openTags.size())
+        _openTags.emplace_back();
+    XMLString& tag = _openTags[_openTagCount];
+    if (tag != *pTag)
+        tag = *pTag;
+    writeBoundTag(tag);
+    if (_openTagContexts.size() <= _openTagCount)
+        _openTagContexts.resize(_openTagCount + 1);
+    _openTagContexts[_openTagCount] = 0;
+    ++_openTagCount;
+}
+
+const XMLString* XMLWriter::boundTagName(const XMLString& namespaceURI, const XMLString& localName,
+                                         const XMLString& qname) const
+{
+    // Declarations announced for this tag need the general way.
+    if (_contextPushed)
+        return nullptr;
+    if (localName.empty())
+        return namespaceURI.empty() && !qname.empty() ? &qname : nullptr;
+    if (namespaceURI.empty())
+        return isBound(std::string_view(), namespaceURI) ? &localName : nullptr;
+    if (!qname.empty() && qname != localName)
+    {
+        std::string_view prefix = boundPrefixOf(qname, localName);
+        return !prefix.empty() && isBound(prefix, namespaceURI) ? &qname : nullptr;
+    }
+    const XMLString& found = prefixOf(namespaceURI);
+    return found.empty() && isBound(found, namespaceURI) ? &localName : nullptr;
+}
+
+bool XMLWriter::addBoundAttribute(const XMLString& namespaceURI, const XMLString& localName,
+                                  const XMLString& qname, const XMLString& value)
+{
+    if (isDeclarationName(qname, namespaceURI))
+        return false;
+    const XMLString* pName;
+    if (localName.empty())
+        pName = &qname;
+    else if (namespaceURI.empty())
+        pName = &localName;
+    else
+    {
+        std::string_view prefix = boundPrefixOf(qname, localName);
+        if (prefix.empty() || !isBound(prefix, namespaceURI))
+            return false;
+        pName = &qname;
+    }
+    // In name order as it goes (tags carry few attributes); one given later
+    // stays behind those of the same name.
+    NodeAttribute attribute{pName, &value};
+    std::size_t k = _nodeAttributes.size();
+    _nodeAttributes.push_back(attribute);
+    for (; k > 0 && *pName < *_nodeAttributes[k - 1].pName; --k)
+        _nodeAttributes[k] = _nodeAttributes[k - 1];
+    _nodeAttributes[k] = attribute;
+    return true;
+}
+
+void XMLWriter::writeBoundTag(const XMLString& tag)
+{
     ++_elementCount;
     write(MARKUP_LT);
-    writeChecked(*pTag);
-    const std::size_t count = tagAttributes.size();
+    writeChecked(tag);
+    const std::size_t count = _nodeAttributes.size();
     for (std::size_t k = 0; k < count; ++k)
     {
-        const NodeAttribute& attribute = tagAttributes[k];
+        const NodeAttribute& attribute = _nodeAttributes[k];
         // Of several under one name the last one given.
-        if (k + 1 < count && *tagAttributes[k + 1].pName == *attribute.pName)
+        if (k + 1 < count && *_nodeAttributes[k + 1].pName == *attribute.pName)
             continue;
         writeTagAttribute(*attribute.pName, *attribute.pValue);
     }
     _unclosedStartTag = true;
-    _nodeTags.push_back(NodeTag{pTag, false});
-    return true;
 }
 
 void XMLWriter::writeElementEnd(const NodeTag& tag)

@@ -318,6 +318,40 @@ TEST(DOMWriterPathTest, ParsedDocumentsAreWrittenAsTheirEventsWouldBe)
     expectSameAsEvents(large, "large document");
 }
 
+TEST(DOMWriterPathTest, NamespacesAreDeclaredWhereTheDocumentDeclaredThem)
+{
+    // Both paths take bound names the short way: these bytes are those of
+    // the writer that pushed a namespace context for every element.
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"<a:r xmlns:a='urn:a' xmlns='urn:d' z='1' a:b='2'><c x='1' a:y='2'><a:d xmlns:a='urn:other' "
+         "a:z='3'><a:e/></a:d></c><e xmlns=''><f g='h'/></e><a:g/></a:r>",
+         "<a:r a:b=\"2\" xmlns=\"urn:d\" xmlns:a=\"urn:a\" z=\"1\"><c a:y=\"2\" x=\"1\"><a:d a:z=\"3\" "
+         "xmlns:a=\"urn:other\"><a:e/></a:d></c><e xmlns=\"\"><f g=\"h\"/></e><a:g/></a:r>"},
+        {"<a:r xmlns:a='urn:a'><a:x xmlns:b='urn:a' b:k='1' a:j='2'/><b:y xmlns:b='urn:b'><a:z a:q='1' "
+         "xmlns:a='urn:c'/></b:y></a:r>",
+         "<a:r xmlns:a=\"urn:a\"><a:x a:j=\"2\" b:k=\"1\" xmlns:b=\"urn:a\"/><b:y xmlns:b=\"urn:b\"><a:z "
+         "a:q=\"1\" xmlns:a=\"urn:c\"/></b:y></a:r>"},
+        {"<m xmlns='urn:m'><t type='a/b'><c xml:lang='de'>B</c><g xmlns:x='urn:x' x:k='v'/></t></m>",
+         "<m xmlns=\"urn:m\"><t type=\"a/b\"><c xml:lang=\"de\">B</c><g x:k=\"v\" "
+         "xmlns:x=\"urn:x\"/></t></m>"},
+    };
+    DOMParser parser;
+    for (const Case& c : cases)
+    {
+        Ref<Document> parsed(parser.parseString(c.text));
+        DOMWriter writer;
+        std::ostringstream out;
+        writer.writeNode(out, parsed);
+        EXPECT_EQ(out.str(), c.expected);
+        EXPECT_EQ(writtenFromEvents(parsed, SETTINGS[0], std::string::npos).bytes, c.expected);
+    }
+}
+
 TEST(DOMWriterPathTest, BuiltTreesAreWrittenAsTheirEventsWouldBe)
 {
     Ref<Document> doc(new Document);

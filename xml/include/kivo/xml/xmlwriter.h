@@ -152,6 +152,21 @@ private:
     // that carries no namespace declaration, written without a namespace
     // context of its own; false (nothing written) for any other element.
     bool writeBoundStartTag(const Element* pElement);
+    // The same for the public calls: such a tag as above, any other through
+    // writeStartElement.
+    void writeStartTag(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
+                       const Attributes& attributes);
+    // The name writeStartElement would give the element when that takes a
+    // binding in scope and declares nothing; null when it would not.
+    const XMLString* boundTagName(const XMLString& namespaceURI, const XMLString& localName,
+                                  const XMLString& qname) const;
+    // Adds the attribute, in name order, to the scratch list of such a tag
+    // under the name writeStartElement would give it; false when it is a
+    // declaration or its prefix is not bound to its namespace.
+    bool addBoundAttribute(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
+                           const XMLString& value);
+    // "<tag" and the listed attributes.
+    void writeBoundTag(const XMLString& tag);
     void writeNodeCDATA(const XMLString& data);
 
     // The work of the public calls of the same names, without the hand-off
@@ -275,6 +290,8 @@ private:
     // tag names it the same way whatever was declared since.
     std::vector<XMLString> _openTags;
     std::size_t _openTagCount = 0;
+    // Per open tag: whether it has a namespace context of its own.
+    std::vector<char> _openTagContexts;
     NamespaceSupport _namespaces;
     // Per open namespace context, innermost last: whether it declared a
     // prefix.
@@ -318,8 +335,9 @@ private:
 
     // Scratch space of the tree path: the end tags of the open elements
     // (written name, and whether the element has a namespace context of
-    // its own), an element's attributes for the general start tag, and the
-    // names and values of a bound start tag in the order written.
+    // its own) and an element's attributes for the general start tag; and
+    // of every path, the names and values of a bound start tag in the
+    // order written.
     struct NodeTag
     {
         const XMLString* pTag;
