@@ -13,6 +13,7 @@
 #include "kivo/xml/entity.h"
 #include "kivo/xml/notation.h"
 #include "kivo/xml/processinginstruction.h"
+#include "kivo/xml/shorttext.h"
 #include "kivo/xml/xmlexception.h"
 #include "nodewalk.h"
 
@@ -306,13 +307,18 @@ bool isDeclarationName(const XMLString& qname, const XMLString& namespaceURI)
            namespaceURI == NamespaceSupport::XMLNS_NAMESPACE;
 }
 
+bool same(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && sameShortText(a.data(), b.data(), a.size());
+}
+
 // The prefix of a qualified name written as prefix, colon and the local
 // name; empty when it is not written that way.
 std::string_view boundPrefixOf(const XMLString& qname, const XMLString& localName)
 {
     const std::size_t colon = qname.find(':');
     if (colon == XMLString::npos || colon == 0 || qname.size() - colon - 1 != localName.size() ||
-        qname.compare(colon + 1, XMLString::npos, localName) != 0)
+        !sameShortText(qname.data() + colon + 1, localName.data(), localName.size()))
         return std::string_view();
     return std::string_view(qname.data(), colon);
 }
@@ -320,9 +326,24 @@ std::string_view boundPrefixOf(const XMLString& qname, const XMLString& localNam
 // Whether the name is plain ASCII, which needs no further check.
 bool isASCII(const XMLString& name)
 {
+    const char* p = name.data();
+    const std::size_t n = name.size();
+    if (n >= 8)
+    {
+        // Words, the last one overlapping the one before.
+        std::uint64_t bits = 0;
+        std::uint64_t word;
+        for (std::size_t i = 0; i + 8 <= n; i += 8)
+        {
+            std::memcpy(&word, p + i, 8);
+            bits |= word;
+        }
+        std::memcpy(&word, p + n - 8, 8);
+        return ((bits | word) & 0x8080808080808080ULL) == 0;
+    }
     unsigned char bits = 0;
-    for (char c : name)
-        bits |= static_cast<unsigned char>(c);
+    for (std::size_t i = 0; i < n; ++i)
+        bits |= static_cast<unsigned char>(p[i]);
     return bits < 0x80;
 }
 
@@ -382,6 +403,8 @@ public:
     explicit BufferFlush(XMLWriter& writer) : _writer(writer) {}
     ~BufferFlush()
     {
+        if (_writer._buffered == 0)
+            return;
         try
         {
             _writer.flushBuffer();
@@ -500,9 +523,14 @@ void XMLWriter::startElement(const XMLString& namespaceURI, const XMLString& loc
     // The stack keeps its entries' storage from element to element.
     // Siblings mostly share the name: compared before copied.
     if (_openElementCount == _openElements.size())
-        _openElements.emplace_back(qname, namespaceURI, localName);
-    else if (!_openElements[_openElementCount].equals(qname, namespaceURI, localName))
-        _openElements[_openElementCount].assign(qname, namespaceURI, localName);
+        _openElements.emplace_back();
+    OpenElement& open = _openElements[_openElementCount];
+    for (auto [pTo, pFrom] : {std::pair(&open.qname, &qname), std::pair(&open.namespaceURI, &namespaceURI),
+                              std::pair(&open.localName, &localName)})
+    {
+        if (!same(*pTo, *pFrom))
+            *pTo = *pFrom;
+    }
     ++_openElementCount;
     _contentWritten = false;
     ++_depth;
@@ -514,7 +542,10 @@ void XMLWriter::endElement(const XMLString& namespaceURI, const XMLString& local
     BufferFlush flush(*this);
     if (_depth < 1)
         throw XMLException("No unclosed tag");
-    if (!_openElements[_openElementCount - 1].looselyEquals(qname, namespaceURI, localName))
+    // The qualified names match, or the namespaces and local names do.
+    const OpenElement& open = _openElements[_openElementCount - 1];
+    if (!((same(open.qname, qname) && !qname.empty()) ||
+          (same(open.namespaceURI, namespaceURI) && same(open.localName, localName) && !localName.empty())))
         throw XMLException("End tag does not match start tag", qname.empty() ? localName : qname);
     --_openElementCount;
     --_depth;
@@ -1105,7 +1136,7 @@ const XMLString& XMLWriter::uriOf(std::string_view prefix) const
 {
     for (const URILookup& lookup : _uriLookups)
     {
-        if (lookup.pURI && lookup.prefix == prefix)
+        if (lookup.pURI && same(lookup.prefix, prefix))
             return *lookup.pURI;
     }
     // A few prefixes take turns (the default one, "xml" of xml:lang, ...):
@@ -1129,7 +1160,7 @@ const XMLString& XMLWriter::prefixOf(const XMLString& namespaceURI) const
 
 bool XMLWriter::isBound(std::string_view prefix, const XMLString& namespaceURI) const
 {
-    return uriOf(prefix) == namespaceURI;
+    return same(uriOf(prefix), namespaceURI);
 }
 
 void XMLWriter::closeStartTag()
@@ -1182,13 +1213,21 @@ void XMLWriter::writeEscaped(const XMLChar* begin, const XMLChar* end, bool attr
     const XMLChar* p = begin;
     while (p < end)
     {
-        // Sixteen bytes at a time up to the first that needs a look.
+        // Sixteen bytes at a time up to the first that needs a look; the
+        // last few one by one.
         if (end - p >= 16)
         {
             const unsigned plain = plainPrefix(p);
             p += plain;
             if (plain == 16)
                 continue;
+        }
+        else
+        {
+            while (p < end && table.cls[static_cast<unsigned char>(*p)] == BYTE_PLAIN)
+                ++p;
+            if (p == end)
+                break;
         }
         unsigned char c = static_cast<unsigned char>(*p);
         switch (table.cls[c])
@@ -1336,7 +1375,8 @@ void XMLWriter::writeTagAttribute(const XMLString& name, const XMLString& value)
 
 void XMLWriter::checkStream()
 {
-    flushBuffer();
+    if (_buffered != 0)
+        flushBuffer();
     if (!_str)
         throw XMLException("Cannot write to the output stream");
     // The target is fine, so the converter refused its input.
@@ -1531,7 +1571,7 @@ void XMLWriter::writeStartTag(const XMLString& namespaceURI, const XMLString& lo
     if (_openTagCount == _openTags.size())
         _openTags.emplace_back();
     XMLString& tag = _openTags[_openTagCount];
-    if (tag != *pTag)
+    if (!same(tag, *pTag))
         tag = *pTag;
     writeBoundTag(tag);
     if (_openTagContexts.size() <= _openTagCount)

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -224,7 +225,18 @@ private:
             // Most pieces are markup of one or two characters: copied here
             // rather than by a call.
             XMLChar* p = _pBuffer.get() + _buffered;
-            if (length > 2)
+            if (length >= 8 && length <= 16)
+            {
+                // Two words, overlapping: names and short texts.
+                std::memcpy(p, data, 8);
+                std::memcpy(p + length - 8, data + length - 8, 8);
+            }
+            else if (length >= 4 && length < 8)
+            {
+                std::memcpy(p, data, 4);
+                std::memcpy(p + length - 4, data + length - 4, 4);
+            }
+            else if (length > 2)
                 std::char_traits<XMLChar>::copy(p, data, length);
             else if (length > 0)
             {
@@ -284,7 +296,13 @@ private:
     bool _contentWritten;
     bool _unclosedStartTag;
     // Stacks whose entries past the count keep their storage for reuse.
-    std::vector<Name> _openElements;
+    struct OpenElement
+    {
+        XMLString qname;
+        XMLString namespaceURI;
+        XMLString localName;
+    };
+    std::vector<OpenElement> _openElements;
     std::size_t _openElementCount = 0;
     // The element name each open start tag was written with, so that its end
     // tag names it the same way whatever was declared since.
