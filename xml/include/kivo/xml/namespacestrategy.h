@@ -61,6 +61,9 @@ protected:
         XMLString local;
         XMLString qname;
         unsigned generation = 0;
+        // The name that came next at the same depth the last time this one
+        // was started: what a document's records repeat.
+        mutable const ElementName* pFollower = nullptr;
     };
 
     // The parts of an element name, from a small cache: a document uses few
@@ -77,23 +80,30 @@ protected:
             return entry;
         return fillName(entry, name, length, withPrefix);
     }
-    // The element name of a start tag: first the name last started at the
-    // same depth (siblings mostly share it), compared without measuring
-    // the name, then the cache.
+    // The element name of a start tag: first the name that followed the
+    // one last started at the same depth, then that one itself (siblings
+    // repeat their names and their order), compared without measuring the
+    // name; then the cache.
     const ElementName& startName(const XMLChar* name, bool withPrefix)
     {
         const std::size_t depth = _open.size();
-        if (depth < _lastAtDepth.size())
+        if (depth >= _lastAtDepth.size())
         {
-            const ElementName* pGuess = _lastAtDepth[depth];
-            if (equalsText(pGuess->raw, name))
-                return *pGuess;
+            const ElementName& entry = elementName(name, withPrefix);
+            _lastAtDepth.resize(depth + 1, &entry);
+            return entry;
         }
-        else
-            _lastAtDepth.resize(depth + 1);
-        const ElementName& entry = elementName(name, withPrefix);
-        _lastAtDepth[depth] = &entry;
-        return entry;
+        const ElementName* pPrevious = _lastAtDepth[depth];
+        const ElementName* pEntry = pPrevious->pFollower;
+        if (!pEntry || !equalsText(pEntry->raw, name))
+        {
+            pEntry = pPrevious;
+            if (!equalsText(pEntry->raw, name))
+                pEntry = &elementName(name, withPrefix);
+            pPrevious->pFollower = pEntry;
+        }
+        _lastAtDepth[depth] = pEntry;
+        return *pEntry;
     }
     // Refills a cache entry with the name's parts.
     const ElementName& fillName(ElementName& entry, const XMLChar* name, std::size_t length, bool withPrefix);
