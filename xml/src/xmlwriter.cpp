@@ -578,7 +578,7 @@ void XMLWriter::emptyElement(const XMLString& namespaceURI, const XMLString& loc
     _contentWritten = false;
     write(MARKUP_SLASHGT);
     _unclosedStartTag = false;
-    if (_openTagContexts[_openTagCount])
+    if (_openTagKinds[_openTagCount] == OPEN_TAG_GENERAL)
         popNamespaceContext();
     checkStream();
 }
@@ -882,8 +882,8 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
 
     // Built in the next entry of the stack of open tags, whose storage is
     // reused; the entry counts once the tag is written.
-    if (_openTagCount == _openTags.size())
-        _openTags.emplace_back();
+    if (_openTags.size() <= _openTagCount)
+        _openTags.resize(_openTagCount + 1);
     XMLString& tag = _openTags[_openTagCount];
     if (!localName.empty())
     {
@@ -969,9 +969,9 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
         writeTagAttribute(attribute.name(), *attribute.pValue);
     }
     _unclosedStartTag = true;
-    if (_openTagContexts.size() <= _openTagCount)
-        _openTagContexts.resize(_openTagCount + 1);
-    _openTagContexts[_openTagCount] = 1;
+    if (_openTagKinds.size() <= _openTagCount)
+        _openTagKinds.resize(_openTagCount + 1);
+    _openTagKinds[_openTagCount] = OPEN_TAG_GENERAL;
     ++_openTagCount;
 }
 
@@ -984,13 +984,26 @@ void XMLWriter::writeEndElement()
     }
     else
     {
+        // A tag written the short way is named by the element just closed,
+        // which endElement has taken off its stack.
         closeStartTag();
         write(MARKUP_LTSLASH);
-        write(_openTags[_openTagCount - 1]);
+        switch (_openTagKinds[_openTagCount - 1])
+        {
+        case OPEN_TAG_GENERAL:
+            write(_openTags[_openTagCount - 1]);
+            break;
+        case OPEN_TAG_QNAME:
+            write(_openElements[_openElementCount].qname);
+            break;
+        default:
+            write(_openElements[_openElementCount].localName);
+            break;
+        }
         write(MARKUP_GT);
     }
     --_openTagCount;
-    if (_openTagContexts[_openTagCount])
+    if (_openTagKinds[_openTagCount] == OPEN_TAG_GENERAL)
         popNamespaceContext();
 }
 
@@ -1566,17 +1579,12 @@ void XMLWriter::writeStartTag(const XMLString& namespaceURI, const XMLString& lo
         writeStartElement(namespaceURI, localName, qname, attributes);
         return;
     }
-    // The end tag names the element from a copy: the caller's strings may
-    // be gone by then.
-    if (_openTagCount == _openTags.size())
-        _openTags.emplace_back();
-    XMLString& tag = _openTags[_openTagCount];
-    if (!same(tag, *pTag))
-        tag = *pTag;
-    writeBoundTag(tag);
-    if (_openTagContexts.size() <= _openTagCount)
-        _openTagContexts.resize(_openTagCount + 1);
-    _openTagContexts[_openTagCount] = 0;
+    // The tag is the qualified or the local name, which the stack of open
+    // elements keeps for the end tag.
+    writeBoundTag(*pTag);
+    if (_openTagKinds.size() <= _openTagCount)
+        _openTagKinds.resize(_openTagCount + 1);
+    _openTagKinds[_openTagCount] = pTag == &qname ? OPEN_TAG_QNAME : OPEN_TAG_LOCAL_NAME;
     ++_openTagCount;
 }
 

@@ -308,8 +308,16 @@ private:
     // tag names it the same way whatever was declared since.
     std::vector<XMLString> _openTags;
     std::size_t _openTagCount = 0;
-    // Per open tag: whether it has a namespace context of its own.
-    std::vector<char> _openTagContexts;
+    // Per open tag, how its end tag is named: from its entry in _openTags,
+    // when it was written the general way with a namespace context of its
+    // own, or as the qualified or local name of its open element.
+    enum OpenTagKind : char
+    {
+        OPEN_TAG_GENERAL,
+        OPEN_TAG_QNAME,
+        OPEN_TAG_LOCAL_NAME
+    };
+    std::vector<char> _openTagKinds;
     NamespaceSupport _namespaces;
     // Per open namespace context, innermost last: whether it declared a
     // prefix.
