@@ -43,4 +43,6 @@ fi
 
 cmake --preset ci
 cmake --build --preset ci -j "$(nproc)"
-ctest --preset ci -j "$(nproc)"
+# Most tests spend their time waiting on sockets, timers and child
+# processes, so twice as many run at once as there are cores.
+ctest --preset ci -j "$(( $(nproc) * 2 ))"

@@ -5,7 +5,8 @@
 #   and makes a shared library <name> and a static library <name>_static
 #   from those objects. LINKS are deliverables or imported targets the
 #   library's interface needs; for the static variant a deliverable is
-#   replaced by its own _static variant.
+#   replaced by its own _static variant. The sources are compiled
+#   KIVO_LIBRARY_UNITY_BATCH at a time in one unit, like a test's.
 #
 # kivo_add_tests(name SOURCES ... [LINKS ...] [ALONE ...] [COST seconds])
 #   One GoogleTest executable <name>, linked against the static variants,
@@ -88,11 +89,13 @@ function(_kivo_static_links out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
-# Compiles a test target's sources KIVO_TEST_UNITY_BATCH at a time in one
-# unit, but for those listed after it and those outside the current source
-# directory. Libraries are not built so: their objects keep one source each,
-# so that the order of their static objects stays as written.
-function(_kivo_unity target)
+# Compiles a target's sources batch at a time in one unit (tests
+# KIVO_TEST_UNITY_BATCH, libraries KIVO_LIBRARY_UNITY_BATCH), but for those
+# listed after it and those outside the current source directory (generated
+# ones). Objects of namespace scope in one unit are made in the order of
+# their sources; code must not rely on an order between units or libraries
+# (the linker picks it): what threads may use at exit is made on first use.
+function(_kivo_unity target batch)
   get_target_property(sources ${target} SOURCES)
   set(alone ${ARGN})
   foreach(source IN LISTS sources)
@@ -105,8 +108,8 @@ function(_kivo_unity target)
   if(alone)
     set_source_files_properties(${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
-  if(KIVO_TEST_UNITY_BATCH GREATER 0)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KIVO_TEST_UNITY_BATCH})
+  if(batch GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     # A fixture in a source's anonymous namespace is the usual thing in a
     # test; included into a unit with others it is no header's type.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -121,6 +124,7 @@ function(kivo_add_library name)
   set(objects ${name}_objects)
   add_library(${objects} OBJECT ${ARG_SOURCES})
   set_target_properties(${objects} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  _kivo_unity(${objects} ${KIVO_LIBRARY_UNITY_BATCH})
   if(KIVO_USE_PCH)
     target_precompile_headers(${objects} REUSE_FROM kivo_libpch)
   endif()
@@ -165,7 +169,7 @@ function(kivo_add_tests name)
   _kivo_require_sources(${name} ${ARG_SOURCES})
   _kivo_static_links(links ${ARG_LINKS})
   add_executable(${name} ${ARG_SOURCES})
-  _kivo_unity(${name} ${ARG_ALONE})
+  _kivo_unity(${name} ${KIVO_TEST_UNITY_BATCH} ${ARG_ALONE})
   if(KIVO_USE_PCH)
     target_precompile_headers(${name} REUSE_FROM kivo_testpch)
   endif()

@@ -1,6 +1,7 @@
 #ifndef KIVO_CPPPARSER_LITERALTEXT_H
 #define KIVO_CPPPARSER_LITERALTEXT_H
 
+#include <cctype>
 #include <istream>
 #include <string>
 
@@ -19,6 +20,13 @@ bool readQuoted(std::istream& istr, char quote, std::string& text);
 // the first unescaped closing quote, each backslash dropped and the character
 // after it kept as it is.
 std::string unquote(const std::string& text);
+
+// Whether a character read from a stream (an int, eof included) is a decimal
+// digit.
+inline bool isDigit(int c)
+{
+    return c != std::char_traits<char>::eof() && std::isdigit(c);
+}
 
 } // namespace CppParser
 } // namespace Kivo

@@ -1,5 +1,7 @@
 #include "kivo/cppparser/cpptoken.h"
 
+#include "literaltext.h"
+
 #include <cctype>
 #include <cstdlib>
 
@@ -12,11 +14,6 @@ namespace
 {
 
 using Traits = std::char_traits<char>;
-
-bool isDigit(int c)
-{
-    return c != Traits::eof() && std::isdigit(c);
-}
 
 bool isHexDigit(int c)
 {

@@ -1,5 +1,7 @@
 #include "kivo/cppparser/cpptoken.h"
 
+#include "literaltext.h"
+
 #include "idtable.h"
 
 #include "kivo/bugcheck.h"
@@ -16,11 +18,6 @@ namespace
 {
 
 using Traits = std::char_traits<char>;
-
-bool isDigit(int c)
-{
-    return c != Traits::eof() && std::isdigit(c);
-}
 
 std::string charText(int c)
 {

@@ -49,7 +49,9 @@ void BinaryDeserializer::resetImpl()
     _headerRead = false;
     _messageName.clear();
     _curLevel = 0;
-    _sequenceLengths = std::stack<std::pair<int, int>>();
+    // Emptied in place: the stack keeps its storage for the next message.
+    while (!_sequenceLengths.empty())
+        _sequenceLengths.pop();
 }
 
 void BinaryDeserializer::checkStream()

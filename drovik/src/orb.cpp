@@ -9,7 +9,6 @@
 #include "kivo/exception.h"
 #include "kivo/logger.h"
 #include "kivo/singletonholder.h"
-#include "kivo/stringtokenizer.h"
 #include "kivo/uri.h"
 
 namespace Kivo
@@ -24,6 +23,41 @@ namespace
 std::string pathOf(const Kivo::URI& uri)
 {
     return uri.getPath();
+}
+
+// The path of a URI given as text. Text without a scheme, query, fragment
+// or escape is a path already, and is taken as it is; otherwise the path
+// is parsed into parsed.
+const std::string& pathOf(const std::string& uri, std::string& parsed)
+{
+    if (uri[0] == '/' || uri.find_first_of(":?#%") == std::string::npos)
+        return uri;
+    parsed = Kivo::URI(uri).getPath();
+    return parsed;
+}
+
+// The type and object names of "<protocol>/<type>/<object>" (empty pieces
+// skipped); false when the path has another number of pieces.
+bool splitObjectPath(const std::string& path, std::string& typeId, std::string& objectId)
+{
+    std::string* pieces[] = {nullptr, &typeId, &objectId};
+    std::size_t count = 0;
+    for (std::size_t begin = 0; begin < path.size();)
+    {
+        std::size_t end = path.find('/', begin);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > begin)
+        {
+            if (count == 3)
+                return false;
+            if (pieces[count])
+                pieces[count]->assign(path, begin, end - begin);
+            ++count;
+        }
+        begin = end + 1;
+    }
+    return count == 3;
 }
 
 } // namespace
@@ -384,7 +418,8 @@ void ORB::unregisterEventDispatchers(const std::string& uri)
 bool ORB::invoke(const Listener& listener, const std::string& uri, ServerTransport& transport) const
 {
     KIVO_ASSERT(!uri.empty());
-    std::string uriPath = uri[0] == '/' ? uri : Kivo::URI(uri).getPath();
+    std::string parsed;
+    const std::string& uriPath = pathOf(uri, parsed);
     std::string path;
     {
         FastMutex::ScopedLock lock(_mutex);
@@ -396,10 +431,11 @@ bool ORB::invoke(const Listener& listener, const std::string& uri, ServerTranspo
     {
         // The first piece, the protocol named in the URI, is not compared:
         // the listener that received the request decides.
-        StringTokenizer pieces(uriPath, "/", StringTokenizer::IGNORE_EMPTY);
-        if (pieces.count() != 3)
+        std::string typeId;
+        std::string objectId;
+        if (!splitObjectPath(uriPath, typeId, objectId))
             return false;
-        path = objectPath(listener, pieces[1], pieces[2]);
+        path = objectPath(listener, typeId, objectId);
     }
     return invokeObject(path, transport);
 }

@@ -177,10 +177,22 @@ TEST_F(Broker, InvokeFindsTheObjectByPath)
         const char* uri;
         bool served;
     } rows[] = {
-        {"/loop/Calculator/c1", true},     {"//loop//Calculator//c1", true},
-        {"/anything/Calculator/c1", true}, {"loop://h:1/loop/Calculator/c1", true},
-        {"loop/Calculator/c1", true},      {"/Calculator/c1", false},
-        {"/a/loop/Calculator/c1", false},  {"/loop/Calculator/zz", false},
+        {"/loop/Calculator/c1", true},
+        {"//loop//Calculator//c1", true},
+        {"/anything/Calculator/c1", true},
+        {"loop://h:1/loop/Calculator/c1", true},
+        {"loop/Calculator/c1", true},
+        {"/Calculator/c1", false},
+        {"/a/loop/Calculator/c1", false},
+        {"/loop/Calculator/zz", false},
+        // Relative paths, taken as they stand unless they hold a query,
+        // fragment or escape.
+        {"loop//Calculator/c1", true},
+        {"loop/Calculator/c1/more", false},
+        {"loop/Calculator/%631", true},
+        {"loop/Calculator/c1?x=1", true},
+        {"loop/Calculator/c1#f", true},
+        {"loop/Calculator/c1%20", false},
     };
     for (const auto& row : rows)
     {

@@ -19,7 +19,7 @@ const std::string BoolEncoding::VAL_FALSE("false");
 namespace
 {
 
-const char* const EMPTY_MESSAGE = "Illegal (empty) data for BoolEncoding";
+const char* const EMPTY_BOOL_DATA = "Illegal (empty) data for BoolEncoding";
 
 unsigned octetCount(std::size_t n)
 {
@@ -41,7 +41,7 @@ void appendText(const std::vector<bool>& values, std::string& text)
 BoolEncoding::BoolEncoding(const std::string& text)
 {
     if (text.empty())
-        throw FISEncodingException(EMPTY_MESSAGE);
+        throw FISEncodingException(EMPTY_BOOL_DATA);
     parse(text, _values);
     if (_values.empty())
         throw FISEncodingException("Illegal value string for BoolEncoding");
@@ -50,7 +50,7 @@ BoolEncoding::BoolEncoding(const std::string& text)
 BoolEncoding::BoolEncoding(const std::vector<bool>& values) : _values(values)
 {
     if (_values.empty())
-        throw FISEncodingException(EMPTY_MESSAGE);
+        throw FISEncodingException(EMPTY_BOOL_DATA);
 }
 
 BoolEncoding::BoolEncoding(bool value) : _values(1, value) {}

@@ -14,14 +14,14 @@ namespace FastInfoset
 namespace
 {
 
-const char* const EMPTY_MESSAGE = "Illegal empty string for CDataEncoding";
+const char* const EMPTY_CDATA = "Illegal empty string for CDataEncoding";
 
 } // namespace
 
 CDataEncoding::CDataEncoding(const std::string& text) : Encoding(text)
 {
     if (_content.empty())
-        throw FISEncodingException(EMPTY_MESSAGE);
+        throw FISEncodingException(EMPTY_CDATA);
 }
 
 CDataEncoding::CDataEncoding(const char* data, int length)
@@ -29,7 +29,7 @@ CDataEncoding::CDataEncoding(const char* data, int length)
     if (data && length > 0)
         _content.assign(data, static_cast<std::size_t>(length));
     if (_content.empty())
-        throw FISEncodingException(EMPTY_MESSAGE);
+        throw FISEncodingException(EMPTY_CDATA);
 }
 
 CDataEncoding::~CDataEncoding() = default;

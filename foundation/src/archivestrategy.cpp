@@ -9,7 +9,7 @@ namespace Kivo
 namespace
 {
 
-const std::string GZ_SUFFIX(".gz");
+const std::string COMPRESSED_SUFFIX(".gz");
 
 } // namespace
 
@@ -35,12 +35,12 @@ void ArchiveStrategy::moveFile(const std::string& oldPath, const std::string& ne
     File f(oldPath);
     if (!f.exists())
     {
-        f = oldPath + GZ_SUFFIX;
+        f = oldPath + COMPRESSED_SUFFIX;
         compressed = true;
     }
     std::string target(newPath);
     if (_compress || compressed)
-        target += GZ_SUFFIX;
+        target += COMPRESSED_SUFFIX;
     if (!_compress || compressed)
     {
         f.renameTo(target);
@@ -58,7 +58,7 @@ bool ArchiveStrategy::exists(const std::string& name)
 {
     if (File(name).exists())
         return true;
-    return _compress && File(name + GZ_SUFFIX).exists();
+    return _compress && File(name + COMPRESSED_SUFFIX).exists();
 }
 
 void ArchiveStrategy::renumber(const std::string& base)

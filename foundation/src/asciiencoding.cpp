@@ -5,9 +5,9 @@ namespace Kivo
 
 namespace
 {
-const char* const names[] = {"ASCII", nullptr};
+const char* const asciiNames[] = {"ASCII", nullptr};
 }
 
-ASCIIEncoding::ASCIIEncoding() : SingleByteEncoding(names, 0x7F) {}
+ASCIIEncoding::ASCIIEncoding() : SingleByteEncoding(asciiNames, 0x7F) {}
 
 } // namespace Kivo

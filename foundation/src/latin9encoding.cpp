@@ -6,7 +6,7 @@ namespace Kivo
 namespace
 {
 
-const char* const names[] = {"ISO-8859-15", "Latin9", "Latin-9", nullptr};
+const char* const latin9Names[] = {"ISO-8859-15", "Latin9", "Latin-9", nullptr};
 
 const SingleByteEncoding::Mapping mappings[] = {
     {0xA4, 0x20AC}, // EURO SIGN
@@ -22,7 +22,7 @@ const SingleByteEncoding::Mapping mappings[] = {
 } // namespace
 
 Latin9Encoding::Latin9Encoding()
-    : SingleByteEncoding(names, 0xFF, mappings, static_cast<int>(sizeof(mappings) / sizeof(mappings[0])))
+    : SingleByteEncoding(latin9Names, 0xFF, mappings, static_cast<int>(sizeof(mappings) / sizeof(mappings[0])))
 {
 }
 

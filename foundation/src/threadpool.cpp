@@ -18,8 +18,6 @@ public:
     DefaultThreadPool() : ThreadPool("default", 2, 16, 60, 0) {}
 };
 
-SingletonHolder<DefaultThreadPool> defaultPoolHolder;
-
 } // namespace
 
 ThreadPool::ThreadPool(int minCapacity, int maxCapacity, int idleTime, int stackSize)
@@ -246,7 +244,12 @@ std::shared_ptr<PooledThread> ThreadPool::createThread()
 
 ThreadPool& ThreadPool::defaultPool()
 {
-    return *defaultPoolHolder.get();
+    // Made on first use, so destroyed at exit before every object of
+    // namespace scope, whatever the order the linker gave those: its
+    // threads end while the loggers, the registries and the thread-local
+    // storage they may still use are there.
+    static SingletonHolder<DefaultThreadPool> holder;
+    return *holder.get();
 }
 
 } // namespace Kivo

@@ -6,7 +6,7 @@ namespace Kivo
 namespace
 {
 
-const char* const names[] = {"UTF-16", "UTF16", nullptr};
+const char* const utf16Names[] = {"UTF-16", "UTF16", nullptr};
 
 // Every character starts with a two-byte unit; surrogate pairs are found by
 // convertPartial and sequenceSize.
@@ -20,7 +20,7 @@ struct UTF16ByteMap
     }
 };
 
-const UTF16ByteMap charMap;
+const UTF16ByteMap utf16CharMap;
 
 bool isHighSurrogate(int unit)
 {
@@ -73,17 +73,17 @@ UTF16Encoding::ByteOrderType UTF16Encoding::byteOrder() const
 
 const char* UTF16Encoding::name() const
 {
-    return names[0];
+    return utf16Names[0];
 }
 
 bool UTF16Encoding::hasName(const std::string& encodingName) const
 {
-    return nameInList(encodingName, names);
+    return nameInList(encodingName, utf16Names);
 }
 
 const TextEncoding::ByteMap& UTF16Encoding::byteMap() const
 {
-    return charMap.map;
+    return utf16CharMap.map;
 }
 
 // Units are assembled from bytes in the data's order, so nothing here

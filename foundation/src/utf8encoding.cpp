@@ -6,7 +6,7 @@ namespace Kivo
 namespace
 {
 
-const char* const names[] = {"UTF-8", "UTF8", nullptr};
+const char* const utf8Names[] = {"UTF-8", "UTF8", nullptr};
 
 // Built once from the ranges of first bytes: ASCII, continuation bytes,
 // then the lead bytes of 2- to 6-byte forms, then 0xFE and 0xFF.
@@ -37,7 +37,7 @@ struct UTF8ByteMap
     }
 };
 
-const UTF8ByteMap charMap;
+const UTF8ByteMap utf8CharMap;
 
 } // namespace
 
@@ -47,17 +47,17 @@ UTF8Encoding::~UTF8Encoding() = default;
 
 const char* UTF8Encoding::name() const
 {
-    return names[0];
+    return utf8Names[0];
 }
 
 bool UTF8Encoding::hasName(const std::string& encodingName) const
 {
-    return nameInList(encodingName, names);
+    return nameInList(encodingName, utf8Names);
 }
 
 const TextEncoding::ByteMap& UTF8Encoding::byteMap() const
 {
-    return charMap.map;
+    return utf8CharMap.map;
 }
 
 int UTF8Encoding::convert(int ch, unsigned char* bytes, int length) const
@@ -99,7 +99,7 @@ int UTF8Encoding::convert(int ch, unsigned char* bytes, int length) const
 
 int UTF8Encoding::convert(const unsigned char* bytes) const
 {
-    int n = charMap.map[*bytes];
+    int n = utf8CharMap.map[*bytes];
     if (n >= 0)
         return n;
     // -1, and five- and six-byte forms, are never valid.
@@ -113,7 +113,7 @@ int UTF8Encoding::convert(const unsigned char* bytes) const
 
 int UTF8Encoding::convertPartial(const unsigned char* bytes, int length) const
 {
-    int n = charMap.map[*bytes];
+    int n = utf8CharMap.map[*bytes];
     if (-n > length)
         return n;
     return convert(bytes);
@@ -123,7 +123,7 @@ int UTF8Encoding::sequenceSize(const unsigned char* bytes, int length) const
 {
     if (length < 1)
         return -1;
-    int n = charMap.map[*bytes];
+    int n = utf8CharMap.map[*bytes];
     return n >= 0 ? 1 : -n;
 }
 

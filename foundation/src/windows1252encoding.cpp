@@ -6,7 +6,7 @@ namespace Kivo
 namespace
 {
 
-const char* const names[] = {"Windows-1252", "CP1252", nullptr};
+const char* const windows1252Names[] = {"Windows-1252", "CP1252", nullptr};
 
 // The 27 defined positions of 0x80-0x9F.
 const SingleByteEncoding::Mapping mappings[] = {
@@ -20,7 +20,7 @@ const SingleByteEncoding::Mapping mappings[] = {
 } // namespace
 
 Windows1252Encoding::Windows1252Encoding()
-    : SingleByteEncoding(names, 0xFF, mappings, static_cast<int>(sizeof(mappings) / sizeof(mappings[0])))
+    : SingleByteEncoding(windows1252Names, 0xFF, mappings, static_cast<int>(sizeof(mappings) / sizeof(mappings[0])))
 {
 }
 

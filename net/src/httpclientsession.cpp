@@ -3,7 +3,6 @@
 #include "httpbodylength.h"
 
 #include "kivo/bugcheck.h"
-#include "kivo/countingstream.h"
 #include "kivo/net/httpbasiccredentials.h"
 #include "kivo/net/httpchunkedstream.h"
 #include "kivo/net/httpfixedlengthstream.h"
@@ -36,7 +35,47 @@ Int64 announcedLength(const HTTPMessage& message)
     return bodyLength(message);
 }
 
+// The text written to the stream, kept with its storage from one request
+// head to the next.
+class HeadStreamBuf : public std::streambuf
+{
+public:
+    const std::string& text() const { return _text; }
+    void restart() { _text.clear(); }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            _text.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        _text.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    std::string _text;
+};
+
 } // namespace
+
+class HTTPClientSession::HeadBuffer : private HeadStreamBuf, public std::ostream
+{
+public:
+    HeadBuffer() : std::ostream(static_cast<HeadStreamBuf*>(this)) {}
+
+    const std::string& text() const { return HeadStreamBuf::text(); }
+    // Empties the text and clears the stream's state for the next head.
+    void restart()
+    {
+        HeadStreamBuf::restart();
+        std::ostream::clear();
+    }
+};
 
 HTTPClientSession::HTTPClientSession() : HTTPClientSession(std::string(), HTTP_PORT) {}
 
@@ -225,14 +264,20 @@ void HTTPClientSession::openRequestStream(const HTTPRequest& request)
     else
     {
         // The head goes into the body stream's buffer and leaves with the
-        // body, so the stream's length covers both.
-        CountingOutputStream counter;
-        request.write(counter);
-        const Int64 headerLength = counter.chars();
+        // body, so the stream's length covers both. It is written once, into
+        // a buffer the session keeps, which also gives its length.
+        if (!_pHeadBuffer)
+            _pHeadBuffer = std::make_unique<HeadBuffer>();
+        _pHeadBuffer->restart();
+        request.write(*_pHeadBuffer);
+        const std::string& head = _pHeadBuffer->text();
+        const Int64 headerLength = static_cast<Int64>(head.size());
         const Int64 length = takesBody ? bodyLength : 0;
         if (length > std::numeric_limits<Int64>::max() - headerLength)
             throw MessageException("Invalid Content-Length", NumberFormatter::format(length));
         setRequestStream(new HTTPFixedLengthOutputStream(*this, length + headerLength));
+        _pRequestStream->write(head.data(), static_cast<std::streamsize>(head.size()));
+        return;
     }
     request.write(*_pRequestStream);
 }
@@ -247,10 +292,13 @@ std::istream& HTTPClientSession::receiveResponse(HTTPResponse& response)
     do
     {
         response.clear();
-        HTTPHeaderInputStream headerStream(*this);
         try
         {
-            response.read(headerStream);
+            if (!readResponseHead(response))
+            {
+                HTTPHeaderInputStream headerStream(*this);
+                response.read(headerStream);
+            }
         }
         catch (const MessageException&)
         {
@@ -278,6 +326,15 @@ std::istream& HTTPClientSession::receiveResponse(HTTPResponse& response)
         throw;
     }
     return *_pResponseStream;
+}
+
+bool HTTPClientSession::readResponseHead(HTTPResponse& response)
+{
+    // A head that came in one piece, as a short one does, is read straight
+    // from the buffer; otherwise the header stream takes it from the start.
+    if (buffered() == 0)
+        refill();
+    return readBufferedHead(response);
 }
 
 bool HTTPClientSession::drainResponseStream()

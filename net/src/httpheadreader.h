@@ -85,10 +85,10 @@ int readWord(Source& in, int ch, std::string& word, std::size_t maxLength, const
 template <class Source> void readFields(Source& in, MessageHeader& header)
 {
     const int fieldLimit = header.getFieldLimit();
+    // Most names and values fit in a string without an allocation of its
+    // own; longer ones grow as they come.
     std::string name;
     std::string value;
-    name.reserve(32);
-    value.reserve(64);
     int fields = 0;
     int ch = in.get();
     while (ch != END && ch != '\r' && ch != '\n')
@@ -151,9 +151,6 @@ void readRequest(LineSource& lineIn, FieldSource& fieldIn, std::string& method, 
                  std::string& version, MessageHeader& header, std::size_t maxMethod, std::size_t maxURI,
                  std::size_t maxVersion, void (*checkVersion)(const std::string&))
 {
-    method.reserve(16);
-    uri.reserve(64);
-    version.reserve(16);
     int ch = lineIn.get();
     if (ch == END)
         throw NoMessageException();

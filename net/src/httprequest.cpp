@@ -1,8 +1,8 @@
 #include "kivo/net/httprequest.h"
 
+#include "httpbufferedhead.h"
 #include "httpheadreader.h"
 #include "kivo/ascii.h"
-#include "kivo/net/httpbufferallocator.h"
 #include "kivo/net/netexception.h"
 #include "kivo/numberformatter.h"
 
@@ -157,9 +157,7 @@ void HTTPRequest::write(std::ostream& ostr) const
     checkNoLineBreak(getVersion(), "HTTP version");
     // Nothing is written unless the whole head can be.
     checkFields();
-    ostr << _method << " " << _uri << " " << getVersion() << "\r\n";
-    MessageHeader::write(ostr);
-    ostr << "\r\n";
+    writeHead(ostr, _method + " " + _uri + " " + getVersion());
 }
 
 void HTTPRequest::read(std::istream& istr)
@@ -171,37 +169,9 @@ void HTTPRequest::read(std::istream& istr)
 
 bool HTTPRequest::readBuffered(const char*& begin, const char* end)
 {
-    // The header stream takes a line at a time into a buffer of this size,
-    // less the room kept for putting characters back.
-    HeadReader::BufferSource in(begin, end, HTTPBufferAllocator::BUFFER_SIZE - 4);
-    MessageHeader fields;
-    fields.setFieldLimit(getFieldLimit());
-    const auto keepFields = [&]()
-    {
-        begin = in.consumedTo();
-        if (empty())
-            NameValueCollection::swap(fields);
-        else
-        {
-            for (const auto& field : fields)
-                add(field.first, field.second);
-        }
-    };
-    try
-    {
-        readFrom(in, in, fields);
-    }
-    catch (const Exception&)
-    {
-        if (in.ranOut())
-            return false;
-        keepFields();
-        throw;
-    }
-    if (in.ranOut())
-        return false;
-    keepFields();
-    return true;
+    return HeadReader::readBufferedHead(*this, begin, end,
+                                        [this](HeadReader::BufferSource& in, MessageHeader& fields)
+                                        { readFrom(in, in, fields); });
 }
 
 template <class LineSource, class FieldSource>

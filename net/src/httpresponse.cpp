@@ -1,5 +1,7 @@
 #include "kivo/net/httpresponse.h"
 
+#include "httpbufferedhead.h"
+#include "httpheadreader.h"
 #include "kivo/ascii.h"
 #include "kivo/datetimeformat.h"
 #include "kivo/datetimeformatter.h"
@@ -159,40 +161,53 @@ void HTTPResponse::write(std::ostream& ostr) const
     checkNoLineBreak(_reason, "reason phrase");
     // Nothing is written unless the whole head can be.
     checkFields();
-    ostr << getVersion() << " " << static_cast<int>(_status) << " " << _reason << "\r\n";
-    MessageHeader::write(ostr);
-    ostr << "\r\n";
+    writeHead(ostr, getVersion() + " " + std::to_string(static_cast<int>(_status)) + " " + _reason);
 }
 
 void HTTPResponse::read(std::istream& istr)
 {
-    constexpr int eof = std::char_traits<char>::eof();
+    HeadReader::IstreamSource lineIn(istr);
+    HeadReader::StreambufSource fieldIn(istr);
+    readFrom(lineIn, fieldIn, *this);
+}
+
+bool HTTPResponse::readBuffered(const char*& begin, const char* end)
+{
+    return HeadReader::readBufferedHead(*this, begin, end,
+                                        [this](HeadReader::BufferSource& in, MessageHeader& fields)
+                                        { readFrom(in, in, fields); });
+}
+
+template <class LineSource, class FieldSource>
+void HTTPResponse::readFrom(LineSource& lineIn, FieldSource& fieldIn, MessageHeader& fields)
+{
+    using HeadReader::END;
     std::string version;
     std::string status;
     std::string reason;
-    int ch = istr.get();
-    if (ch == eof)
+    int ch = lineIn.get();
+    if (ch == END)
         throw NoMessageException();
-    ch = skipSpace(istr, ch);
-    if (ch == eof)
+    ch = HeadReader::skipSpace(lineIn, ch);
+    if (ch == END)
         throw MessageException("No HTTP response header");
-    ch = readWord(istr, ch, version, MAX_VERSION_LENGTH, "Invalid HTTP version string");
+    ch = HeadReader::readWord(lineIn, ch, version, MAX_VERSION_LENGTH, "Invalid HTTP version string");
     checkVersion(version);
-    ch = skipSpace(istr, ch);
-    ch = readWord(istr, ch, status, MAX_STATUS_LENGTH, "Invalid HTTP status code");
+    ch = HeadReader::skipSpace(lineIn, ch);
+    ch = HeadReader::readWord(lineIn, ch, status, MAX_STATUS_LENGTH, "Invalid HTTP status code");
     while (ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f')
-        ch = istr.get();
-    while (ch != eof && ch != '\r' && ch != '\n' && reason.size() < MAX_REASON_LENGTH)
+        ch = lineIn.get();
+    while (ch != END && ch != '\r' && ch != '\n' && reason.size() < MAX_REASON_LENGTH)
     {
         reason += static_cast<char>(ch);
-        ch = istr.get();
+        ch = lineIn.get();
     }
     if (!Ascii::isSpace(ch))
         throw MessageException("HTTP reason string too long");
     if (ch == '\r')
-        istr.get();
-    MessageHeader::read(istr);
-    skipLine(istr, istr.get());
+        lineIn.get();
+    HeadReader::readFields(fieldIn, fields);
+    HeadReader::skipLine(lineIn, lineIn.get());
     const int code = NumberParser::parse(status);
     setVersion(version);
     _status = static_cast<HTTPStatus>(code);

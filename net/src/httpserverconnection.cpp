@@ -54,8 +54,10 @@ bool bodyConsumed(HTTPServerRequestImpl& request, HTTPServerSession& session)
             : (request.has(HTTPMessage::CONTENT_LENGTH) ? request.getContentLength64() == 0
                                                         : request.getMethod() == HTTPRequest::HTTP_GET ||
                                                               request.getMethod() == HTTPRequest::HTTP_HEAD);
+    if (noBody)
+        return true;
     std::istream& body = request.stream();
-    if (noBody || body.eof())
+    if (body.eof())
         return true;
     if (!body.good())
         return false;

@@ -54,16 +54,22 @@ std::istream* HTTPServerRequestImpl::createBodyStream()
         pStream->exceptions(std::ios::badbit);
         return pStream;
     }
+    // A request without a body (most are) gets its empty body stream only
+    // when it is asked for.
     if (has(CONTENT_LENGTH))
-        return new HTTPFixedLengthInputStream(_session, bodyLength(*this));
+    {
+        const Int64 length = bodyLength(*this);
+        return length == 0 ? nullptr : new HTTPFixedLengthInputStream(_session, length);
+    }
     if (getMethod() == HTTP_GET || getMethod() == HTTP_HEAD)
-        return new HTTPFixedLengthInputStream(_session, Int64(0));
+        return nullptr;
     return new HTTPInputStream(_session);
 }
 
 std::istream& HTTPServerRequestImpl::stream()
 {
-    KIVO_ASSERT_NOT_NULL(_pStream);
+    if (!_pStream)
+        _pStream = new HTTPFixedLengthInputStream(_session, Int64(0));
     return *_pStream;
 }
 

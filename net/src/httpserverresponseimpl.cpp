@@ -15,18 +15,61 @@
 #include "kivo/net/httpstream.h"
 #include "kivo/streamcopier.h"
 
-#include <sstream>
+#include <streambuf>
 
 namespace Kivo
 {
 namespace Net
 {
 
+namespace
+{
+
+// Collects what is written in a string that keeps its capacity.
+class TextBuf : public std::streambuf
+{
+public:
+    std::string text;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            text.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        text.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+};
+
+// Each thread formats the heads of its answers in one stream and string,
+// made once: making a stream per answer costs more than the head.
+struct HeadText
+{
+    TextBuf buf;
+    std::ostream stream{&buf};
+};
+
+// The thread's head text, emptied, with the head of the response in it.
+std::string& formatHead(const HTTPResponse& response)
+{
+    thread_local HeadText head;
+    head.buf.text.clear();
+    head.stream.clear();
+    response.write(head.stream);
+    return head.buf.text;
+}
+
+} // namespace
+
 const std::string HTTPServerResponseImpl::LOCATION = "Location";
 const std::string HTTPServerResponseImpl::LAST_MODIFIED = "Last-Modified";
 
 HTTPServerResponseImpl::HTTPServerResponseImpl(HTTPServerSession& session)
-    : _session(session), _pRequest(nullptr), _pStream(nullptr)
+    : _session(session), _pRequest(nullptr), _pStream(nullptr), _sentWhole(false)
 {
 }
 
@@ -53,7 +96,7 @@ void HTTPServerResponseImpl::sendContinue()
 
 std::ostream& HTTPServerResponseImpl::send()
 {
-    KIVO_ASSERT(!_pStream);
+    KIVO_ASSERT(!sent());
     HTTPStatus status = getStatus();
     bool headOnly = (_pRequest && _pRequest->getMethod() == HTTPRequest::HTTP_HEAD) || status < 200 ||
                     status == HTTP_NO_CONTENT || status == HTTP_NOT_MODIFIED;
@@ -61,13 +104,8 @@ std::ostream& HTTPServerResponseImpl::send()
     {
         // Head and body share one buffer, so a small answer leaves in one
         // write; the stream takes exactly the head and the declared body.
-        // The head is formatted once, to know its length, in a stream each
-        // thread keeps (making a stream per answer costs more than the head).
-        thread_local std::ostringstream head;
-        head.str(std::string());
-        head.clear();
-        write(head);
-        const std::string text = head.str();
+        // The head is formatted first, to know its length.
+        const std::string& text = formatHead(*this);
         Int64 length = Int64(text.size());
         if (!headOnly)
             length += getContentLength64();
@@ -101,7 +139,7 @@ void HTTPServerResponseImpl::sendHead()
 
 void HTTPServerResponseImpl::sendFile(const std::string& path, const std::string& mediaType)
 {
-    KIVO_ASSERT(!_pStream);
+    KIVO_ASSERT(!sent());
     File file(path);
     Timestamp modified = file.getLastModified();
     File::FileSize size = file.getSize();
@@ -120,17 +158,49 @@ void HTTPServerResponseImpl::sendFile(const std::string& path, const std::string
 
 void HTTPServerResponseImpl::sendBuffer(const void* pBuffer, std::size_t length)
 {
-    KIVO_ASSERT(!_pStream);
+    KIVO_ASSERT(!sent());
     setContentLength64(Int64(length));
     setChunkedTransferEncoding(false);
-    sendHead();
-    if (bodyWanted())
-        _pStream->write(static_cast<const char*>(pBuffer), std::streamsize(length));
+    // Sent from here on, even when the head cannot be written: the client
+    // gets nothing then.
+    _sentWhole = true;
+    std::string& text = formatHead(*this);
+    const std::size_t bodyLength = bodyWanted() ? length : 0;
+    if (text.size() + bodyLength > HTTPBufferAllocator::BUFFER_SIZE)
+    {
+        // A large answer goes through a stream, a buffer at a time.
+        _sentWhole = false;
+        _pStream = new HTTPHeaderOutputStream(_session);
+        _pStream->write(text.data(), std::streamsize(text.size()));
+        _pStream->write(static_cast<const char*>(pBuffer), std::streamsize(bodyLength));
+        return;
+    }
+    // A small one leaves at once in one write, as the stream's one buffer
+    // would when the response ends, without making a stream.
+    text.append(static_cast<const char*>(pBuffer), bodyLength);
+    std::size_t written = 0;
+    try
+    {
+        while (written < text.size())
+        {
+            const int n = _session.write(text.data() + written, std::streamsize(text.size() - written));
+            if (n <= 0)
+                break;
+            written += std::size_t(n);
+        }
+    }
+    catch (const Exception&)
+    {
+        // As with a stream, the failure is not the handler's: the connection
+        // is not kept.
+    }
+    if (written < text.size())
+        setKeepAlive(false);
 }
 
 void HTTPServerResponseImpl::redirect(const std::string& uri, HTTPStatus status)
 {
-    KIVO_ASSERT(!_pStream);
+    KIVO_ASSERT(!sent());
     setContentLength(0);
     setChunkedTransferEncoding(false);
     setStatusAndReason(status);
@@ -140,14 +210,14 @@ void HTTPServerResponseImpl::redirect(const std::string& uri, HTTPStatus status)
 
 void HTTPServerResponseImpl::requireAuthentication(const std::string& realm)
 {
-    KIVO_ASSERT(!_pStream);
+    KIVO_ASSERT(!sent());
     setStatusAndReason(HTTP_UNAUTHORIZED);
     set(HTTPAuthenticationParams::WWW_AUTHENTICATE, "Basic realm=\"" + realm + "\"");
 }
 
 bool HTTPServerResponseImpl::sent() const
 {
-    return _pStream != nullptr;
+    return _pStream != nullptr || _sentWhole;
 }
 
 } // namespace Net

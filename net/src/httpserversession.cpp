@@ -129,8 +129,7 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
     {
         while (look && !headBuffered())
         {
-            const int received = receiveWaiting(inputSignalled);
-            inputSignalled = false;
+            const int received = receiveWaiting();
             if (received == 0)
                 return NO_MORE_REQUESTS;
             if (received < 0)
@@ -185,19 +184,7 @@ bool HTTPServerSession::canKeepAlive() const
 
 bool HTTPServerSession::readRequestHead(HTTPRequest& request)
 {
-    const char* pHead = bufferedBegin();
-    try
-    {
-        if (!request.readBuffered(pHead, bufferedEnd()))
-            return false;
-    }
-    catch (const Exception&)
-    {
-        consumeBuffered(pHead);
-        throw;
-    }
-    consumeBuffered(pHead);
-    return true;
+    return readBufferedHead(request);
 }
 
 void HTTPServerSession::requestHeadReceived()

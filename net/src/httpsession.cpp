@@ -2,6 +2,8 @@
 
 #include "kivo/net/httpbufferallocator.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -178,7 +180,7 @@ void HTTPSession::refill()
     _pEnd += std::max(n, 0);
 }
 
-int HTTPSession::receiveWaiting(bool knownReadable)
+int HTTPSession::receiveWaiting()
 {
     if (!_pBuffer)
         _pCurrent = _pEnd = _pBuffer = HTTPBufferAllocator::allocate(HTTPBufferAllocator::BUFFER_SIZE);
@@ -190,11 +192,26 @@ int HTTPSession::receiveWaiting(bool knownReadable)
         _pEnd = _pBuffer + unread;
     }
     const int space = static_cast<int>(_pBuffer + HTTPBufferAllocator::BUFFER_SIZE - _pEnd);
-    if (space == 0 || (!knownReadable && !_socket.poll(Timespan(0), Socket::SELECT_READ)))
+    if (space == 0)
         return -1;
-    const int n = receive(_pEnd, space);
-    _pEnd += std::max(n, 0);
-    return n;
+    // One receive that does not wait tells as much as a look whether input
+    // is there, and takes it. A report that input has come may be stale (it
+    // was read since), so none is trusted to make a receive that waits.
+    try
+    {
+        const int n = _socket.receiveBytes(_pEnd, space, MSG_DONTWAIT);
+        _pEnd += std::max(n, 0);
+        return n;
+    }
+    catch (const TimeoutException&)
+    {
+        return -1;
+    }
+    catch (const Exception& exc)
+    {
+        setException(exc);
+        throw;
+    }
 }
 
 bool HTTPSession::headBuffered() const

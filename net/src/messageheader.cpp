@@ -7,6 +7,8 @@
 #include "kivo/net/netexception.h"
 #include "kivo/stringfunctions.h"
 
+#include <cstring>
+
 namespace Kivo
 {
 namespace Net
@@ -29,7 +31,7 @@ MessageHeader& MessageHeader::operator=(const MessageHeader& messageHeader)
 
 void MessageHeader::checkNoLineBreak(const std::string& text, const std::string& what)
 {
-    if (text.find_first_of("\r\n") != std::string::npos)
+    if (std::memchr(text.data(), '\n', text.size()) || std::memchr(text.data(), '\r', text.size()))
         throw MessageException("Line break in " + what);
 }
 
@@ -44,11 +46,42 @@ void MessageHeader::checkFields() const
     }
 }
 
+namespace
+{
+
+// Each thread gathers the heads it writes in one string that keeps its
+// capacity, so that the stream is entered once a head and not four times a
+// field, and no allocation is made per head.
+std::string& headText()
+{
+    thread_local std::string text;
+    text.clear();
+    return text;
+}
+
+} // namespace
+
+void MessageHeader::appendFields(std::string& head) const
+{
+    for (const auto& field : *this)
+        head.append(field.first).append(": ", 2).append(field.second).append("\r\n", 2);
+}
+
 void MessageHeader::write(std::ostream& ostr) const
 {
     checkFields();
-    for (const auto& field : *this)
-        ostr << field.first << ": " << field.second << "\r\n";
+    std::string& text = headText();
+    appendFields(text);
+    ostr.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void MessageHeader::writeHead(std::ostream& ostr, const std::string& firstLine) const
+{
+    std::string& text = headText();
+    text.append(firstLine).append("\r\n", 2);
+    appendFields(text);
+    text.append("\r\n", 2);
+    ostr.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void MessageHeader::read(std::istream& istr)

@@ -10,7 +10,7 @@ namespace Net
 namespace
 {
 
-constexpr int eof = std::char_traits<char>::eof();
+constexpr int endOfInput = std::char_traits<char>::eof();
 
 } // namespace
 
@@ -34,7 +34,7 @@ int MultipartStreamBuf::readFromDevice(char* buffer, std::streamsize length)
     const auto store = [&](int ch) { buffer[n++] = static_cast<char>(ch); };
 
     int ch = _istr.get();
-    if (ch == eof)
+    if (ch == endOfInput)
         return -1;
     store(ch);
     if (ch == '\n' || (ch == '\r' && _istr.peek() == '\n'))
@@ -42,7 +42,7 @@ int MultipartStreamBuf::readFromDevice(char* buffer, std::streamsize length)
         if (ch == '\r')
             store(_istr.get());
         ch = _istr.peek();
-        if (ch == '\r' || ch == '\n' || ch == eof)
+        if (ch == '\r' || ch == '\n' || ch == endOfInput)
             return static_cast<int>(n);
         store(_istr.get());
         if (ch == '-' && _istr.peek() == '-')
@@ -84,7 +84,7 @@ int MultipartStreamBuf::readFromDevice(char* buffer, std::streamsize length)
             }
         }
     }
-    for (ch = _istr.peek(); ch != eof && ch != '\r' && ch != '\n' && n < length; ch = _istr.peek())
+    for (ch = _istr.peek(); ch != endOfInput && ch != '\r' && ch != '\n' && n < length; ch = _istr.peek())
         store(_istr.get());
     return static_cast<int>(n);
 }

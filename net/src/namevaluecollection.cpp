@@ -1,7 +1,7 @@
 #include "kivo/net/namevaluecollection.h"
 
+#include "kivo/ascii.h"
 #include "kivo/exception.h"
-#include "kivo/stringfunctions.h"
 
 namespace Kivo
 {
@@ -10,7 +10,19 @@ namespace Net
 
 bool NameValueCollection::ILess::operator()(const std::string& s1, const std::string& s2) const
 {
-    return icompare(s1, s2) < 0;
+    // The order of icompare, with equal bytes passed over unlowered: field
+    // names compared here mostly share their case and long prefixes.
+    const std::size_t length = s1.size() < s2.size() ? s1.size() : s2.size();
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        if (s1[i] == s2[i])
+            continue;
+        const auto c1 = static_cast<signed char>(Ascii::toLower(s1[i]));
+        const auto c2 = static_cast<signed char>(Ascii::toLower(s2[i]));
+        if (c1 != c2)
+            return c1 < c2;
+    }
+    return s1.size() < s2.size();
 }
 
 NameValueCollection::NameValueCollection() = default;
@@ -54,7 +66,7 @@ void NameValueCollection::set(const std::string& name, const std::string& value)
 {
     // lower_bound, not find: the first of several equal names is the earliest added.
     Iterator it = _map.lower_bound(name);
-    if (it != _map.end() && icompare(it->first, name) == 0)
+    if (it != _map.end() && !_map.key_comp()(name, it->first))
         it->second = value;
     else
         _map.emplace_hint(it, name, value);
@@ -74,7 +86,8 @@ bool NameValueCollection::has(const std::string& name) const
 NameValueCollection::ConstIterator NameValueCollection::find(const std::string& name) const
 {
     ConstIterator it = _map.lower_bound(name);
-    return (it != _map.end() && icompare(it->first, name) == 0) ? it : _map.end();
+    // The first not ordered before name is equal to it unless name comes first.
+    return (it != _map.end() && !_map.key_comp()(name, it->first)) ? it : _map.end();
 }
 
 NameValueCollection::ConstIterator NameValueCollection::begin() const

@@ -19,8 +19,9 @@ namespace
 {
 
 const char* const WORKER_THREAD_NAME = "TCPServerConnection";
-// How long a worker with nothing queued waits for a connection's input
-// before it leaves the connection to the poller.
+// How long a worker with nothing queued, and no more connections open than
+// workers, waits for a connection's input before it leaves the connection to
+// the poller.
 const std::chrono::microseconds LINGER(200);
 // How long a new connection may wait for room in a full queue.
 const std::chrono::milliseconds ACCEPT_GRACE(1000);
@@ -148,10 +149,13 @@ void TCPServerDispatcher::serve(std::unique_ptr<TCPServerConnection> pConnection
         const auto deadline =
             TCPServerPoller::Clock::now() + std::chrono::microseconds(pConnection->_resumeTimeout);
         pConnection->_resumeTimeout = -1;
-        // With nothing queued, the worker waits a moment for the client's
-        // next bytes itself: a client that answers at once is served again
-        // without two thread hand-offs through the poller.
-        if (_queued == 0 && TCPServerPoller::inputWithin(*pConnection, LINGER))
+        // With nothing queued, and a worker for every connection, the worker
+        // waits a moment for the client's next bytes itself: a client that
+        // answers at once is served again without two thread hand-offs
+        // through the poller. With more connections than workers, the
+        // worker is wanted for the others' input instead.
+        if (_queued == 0 && _currentConnections <= _currentThreads &&
+            TCPServerPoller::inputWithin(*pConnection, LINGER))
             continue;
         // Back at once when its input came meanwhile.
         pConnection = _pPoller->add(std::move(pConnection), deadline);

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <queue>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Kivo
@@ -75,7 +76,14 @@ private:
     {
         std::mutex mutex;
         std::unordered_map<int, Waiting> waiting;
+        // Descriptors whose input was reported while their connection was
+        // being served: the connection goes straight back when it asks to
+        // wait, and otherwise waits for the next report without a look.
+        std::unordered_set<int> signalled;
         std::priority_queue<Deadline, std::vector<Deadline>, std::greater<Deadline>> deadlines;
+        // The first of the deadlines (steady clock ticks), read by the thread
+        // without the lock: it locks only the shards that have one due.
+        std::atomic<Clock::rep> earliest{Clock::time_point::max().time_since_epoch().count()};
 
         // Under the lock: takes the connection waiting on fd with the serial
         // (any serial when 0), removing it; null when there is none.
@@ -83,6 +91,8 @@ private:
         // Under the lock: drops the deadlines of connections that left, once
         // they outnumber the waiting ones.
         void pruneDeadlines();
+        // Under the lock, after the deadlines changed.
+        void updateEarliest();
     };
     enum
     {
@@ -93,7 +103,8 @@ private:
     Shard& shardOf(int fd) { return _shards[fd % SHARDS]; }
     void wake();
     // The connections of the events that are not the wake-up, which only
-    // the thread drains.
+    // the thread drains; an event for a connection that is not waiting is
+    // remembered for it.
     void takeEvents(const void* events, int count, bool drainWake,
                     std::vector<std::unique_ptr<TCPServerConnection>>& ready);
 

@@ -79,13 +79,21 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
         }
     }
     const std::uint64_t serial = _nextSerial++;
+    Shard& shard = shardOf(fd);
     if (!pConnection->_inPoller)
     {
+        // A report left for an earlier connection on the same descriptor
+        // number is not this one's.
+        {
+            std::lock_guard<std::mutex> lock(shard.mutex);
+            shard.signalled.erase(fd);
+        }
         // Edge-triggered and registered once for the connection's life, so
         // that waiting again costs no call on the shared epoll set, whose
         // lock the workers would meet at. A closed socket leaves the set by
-        // itself. One that cannot be watched goes back, to find out on a
-        // worker what is wrong with it.
+        // itself. Input already there when it is registered is reported.
+        // One that cannot be watched goes back, to find out on a worker what
+        // is wrong with it.
         epoll_event event{};
         event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
         event.data.u64 = std::uint64_t(fd);
@@ -93,23 +101,26 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
             return pConnection;
         pConnection->_inPoller = true;
     }
-    Shard& shard = shardOf(fd);
     {
         std::lock_guard<std::mutex> lock(shard.mutex);
         // stop() sets the flag before it empties the shards: a connection
         // added after that is deleted here (on leaving), none is left over.
         if (_stopped)
             return nullptr;
+        // Input that came while the connection was away was reported with
+        // no connection to take, and remembered; the connection may have
+        // read it since, which a look tells. Without such a report the
+        // next one is awaited: every arrival of input reports an edge.
+        if (shard.signalled.erase(fd) != 0)
+        {
+            struct pollfd pfd = {fd, POLLIN, 0};
+            if (::poll(&pfd, 1, 0) != 0)
+                return pConnection;
+        }
         shard.waiting[fd] = Waiting{std::move(pConnection), deadline, serial};
         shard.deadlines.push(Deadline{deadline, fd, serial});
         shard.pruneDeadlines();
-        // Input that came while the connection was away (or before it was
-        // in its shard) reported no edge that found it; what comes from now
-        // on does. Looked at under the lock, which keeps the connection
-        // from expiring and closing meanwhile; it goes straight back.
-        struct pollfd pfd = {fd, POLLIN, 0};
-        if (::poll(&pfd, 1, 0) != 0)
-            return shard.take(fd, serial);
+        shard.updateEarliest();
     }
     if (deadline.time_since_epoch().count() < _sleepUntil.load())
         wake();
@@ -132,7 +143,9 @@ void TCPServerPoller::stop()
         {
             std::lock_guard<std::mutex> lock(shard.mutex);
             waiting.swap(shard.waiting);
+            shard.signalled.clear();
             shard.deadlines = decltype(shard.deadlines)();
+            shard.updateEarliest();
         }
         // The connections are deleted here, outside the lock, closing their
         // sockets.
@@ -189,6 +202,8 @@ void TCPServerPoller::takeEvents(const void* pEvents, int count, bool drainWake,
         std::lock_guard<std::mutex> lock(shard.mutex);
         if (auto pConnection = shard.take(fd, 0))
             ready.push_back(std::move(pConnection));
+        else if (!_stopped)
+            shard.signalled.insert(fd);
     }
 }
 
@@ -213,6 +228,12 @@ void TCPServerPoller::Shard::pruneDeadlines()
     deadlines = decltype(deadlines)(std::greater<Deadline>(), std::move(live));
 }
 
+void TCPServerPoller::Shard::updateEarliest()
+{
+    earliest = deadlines.empty() ? Clock::time_point::max().time_since_epoch().count()
+                                 : deadlines.top().when.time_since_epoch().count();
+}
+
 void TCPServerPoller::wake()
 {
     const std::uint64_t one = 1;
@@ -230,11 +251,7 @@ void TCPServerPoller::run()
         Clock::time_point now = Clock::now();
         Clock::time_point until = now + std::chrono::milliseconds(MAX_WAIT_MS);
         for (Shard& shard : _shards)
-        {
-            std::lock_guard<std::mutex> lock(shard.mutex);
-            if (!shard.deadlines.empty())
-                until = std::min(until, shard.deadlines.top().when);
-        }
+            until = std::min(until, Clock::time_point(Clock::duration(shard.earliest.load())));
         _sleepUntil = until.time_since_epoch().count();
         // Rounded up, so that a deadline is not polled for in a loop of zero
         // waits just before it.
@@ -248,6 +265,8 @@ void TCPServerPoller::run()
         now = Clock::now();
         for (Shard& shard : _shards)
         {
+            if (shard.earliest.load() > now.time_since_epoch().count())
+                continue;
             std::lock_guard<std::mutex> lock(shard.mutex);
             while (!shard.deadlines.empty() && shard.deadlines.top().when <= now)
             {
@@ -259,6 +278,7 @@ void TCPServerPoller::run()
                     expired.push_back(std::move(pConnection));
                 }
             }
+            shard.updateEarliest();
         }
         for (auto& pConnection : ready)
             callReportingErrors([&] { _handback(std::move(pConnection), true); });

@@ -5,6 +5,7 @@
 #include "kivo/numberformatter.h"
 #include "kivo/streamcopier.h"
 #include "kivo/testsupport/waituntil.h"
+#include "loopbackconnection.h"
 #include "scriptedhttpserver.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,70 @@ TEST(HTTPClientSessionTest, RequestStreamMatchesTheFraming)
     }
 }
 
+// A request type that writes a head of its own making: the usual one with
+// one more field at its end.
+class SignedRequest : public HTTPRequest
+{
+public:
+    using HTTPRequest::HTTPRequest;
+
+    void write(std::ostream& ostr) const override
+    {
+        std::ostringstream head;
+        HTTPRequest::write(head);
+        const std::string text = head.str();
+        ostr << text.substr(0, text.size() - 2) << "X-Signed: yes\r\n\r\n";
+    }
+};
+
+TEST(HTTPClientSessionTest, SizedRequestsOnAKeptConnectionLeaveEachHeadWhole)
+{
+    // Heads of a known-length body go through one buffer the session keeps:
+    // each must leave exactly as written, longer or shorter than the one
+    // before, a refused head must leave nothing behind, and a request type
+    // writing its own head is still asked to.
+    struct Case
+    {
+        std::string uri;
+        std::string field;
+        std::string value;
+        std::string body;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"/a-rather-long-path/that/makes/the/first/head/the/longest/one?with=a&query=string", "X-Long",
+         std::string(300, 'v'), "first", false},
+        {"/s", "X-Short", "1", "second body", false},
+        {"/bad", "X-Bad", "line\r\nbreak", "never", true},
+        {"/after", "X-After", "2", "", false},
+    };
+    std::vector<ScriptedHTTPServer::Reply> replies(3, {OK_EMPTY});
+    ScriptedHTTPServer server(replies);
+    HTTPClientSession session("127.0.0.1", server.port());
+    session.setKeepAlive(true);
+    std::size_t sent = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.uri);
+        SignedRequest request(HTTPRequest::HTTP_POST, c.uri, HTTPMessage::HTTP_1_1);
+        request.set(c.field, c.value);
+        request.setContentLength(static_cast<std::streamsize>(c.body.size()));
+        if (c.refused)
+        {
+            EXPECT_THROW(session.sendRequest(request), MessageException);
+            continue;
+        }
+        session.sendRequest(request) << c.body;
+        HTTPResponse response;
+        session.receiveResponse(response);
+        std::ostringstream head;
+        request.write(head);
+        EXPECT_TRUE(contains(head.str(), "\r\nX-Signed: yes\r\n\r\n")) << head.str();
+        EXPECT_EQ(server.request(sent++), head.str() + c.body);
+    }
+    EXPECT_EQ(server.requests().size(), 3u);
+}
+
 TEST(HTTPClientSessionTest, RequestWithNegativeContentLengthIsRefused)
 {
     ScriptedHTTPServer server({});
@@ -132,6 +197,59 @@ TEST(HTTPClientSessionTest, ResponseStreamMatchesStatusMethodAndFraming)
         HTTPResponse response;
         EXPECT_EQ(readAll(session.receiveResponse(response)), c.body);
         EXPECT_EQ(response.getStatus(), c.status);
+    }
+}
+
+TEST(HTTPClientSessionTest, ResponseHeadsArriveWholeOrInPieces)
+{
+    // A head that is all there is read from the session's buffer, one that
+    // comes in pieces through the header stream; both leave the body whole.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"one piece", {"HTTP/1.1 201 Made\r\nContent-Length: 3\r\nX-A: 1\r\n\r\nabc"}},
+        {"body later", {"HTTP/1.1 201 Made\r\nContent-Length: 3\r\nX-A: 1\r\n\r\n", "abc"}},
+        {"status line cut", {"HTTP/1.1 20", "1 Made\r\nContent-Length: 3\r\nX-A: 1\r\n\r\nabc"}},
+        {"field cut", {"HTTP/1.1 201 Made\r\nContent-Len", "gth: 3\r\nX-A: 1\r\n\r\nab", "c"}},
+        {"continue first",
+         {"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 201 Made\r\nContent-Length: 3\r\nX-A: 1\r\n\r\nabc"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Kivo::Test::LoopbackConnection<> connection;
+        HTTPClientSession session(connection.client);
+        session.setKeepAlive(true);
+        HTTPRequest request(HTTPRequest::HTTP_GET, "/", HTTPMessage::HTTP_1_1);
+        session.sendRequest(request);
+        std::thread peer(
+            [&]
+            {
+                for (const auto& piece : c.pieces)
+                {
+                    connection.accepted.sendBytes(piece.data(), static_cast<int>(piece.size()));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            });
+        HTTPResponse response;
+        std::string body;
+        try
+        {
+            body = readAll(session.receiveResponse(response));
+        }
+        catch (...)
+        {
+            peer.join();
+            throw;
+        }
+        peer.join();
+        EXPECT_EQ(response.getStatus(), HTTPResponse::HTTP_CREATED);
+        EXPECT_EQ(response.getReason(), "Made");
+        EXPECT_EQ(response.get("X-A", ""), "1");
+        EXPECT_EQ(body, "abc");
     }
 }
 

@@ -4,6 +4,7 @@
 #include "kivo/exception.h"
 #include "kivo/net/httpheaderstream.h"
 #include "kivo/net/httprequest.h"
+#include "kivo/net/httpresponse.h"
 
 #include <gtest/gtest.h>
 
@@ -26,38 +27,52 @@ struct HeadCase
     int fieldLimit;
 };
 
-// Method, URI, version, fields (the start of each value and its size) and
-// what is left of the input, or the error and what is left.
-std::string describe(const HTTPRequest& request, const std::string& error, const std::string& rest)
+// The fields (the start of each value and its size).
+std::string describeFields(const MessageHeader& header)
 {
     std::string text;
-    if (!error.empty())
-        text = "error " + error;
-    else
-    {
-        text = request.getMethod() + " " + request.getURI() + " " + request.getVersion();
-        for (const auto& field : request)
-            text += " [" + field.first + "=" + field.second.substr(0, 16) + " (" +
-                    std::to_string(field.second.size()) + ")]";
-    }
+    for (const auto& field : header)
+        text += " [" + field.first + "=" + field.second.substr(0, 16) + " (" +
+                std::to_string(field.second.size()) + ")]";
+    return text;
+}
+
+std::string describeStart(const HTTPRequest& request)
+{
+    return request.getMethod() + " " + request.getURI() + " " + request.getVersion();
+}
+
+std::string describeStart(const HTTPResponse& response)
+{
+    return response.getVersion() + " " + std::to_string(static_cast<int>(response.getStatus())) + " " +
+           response.getReason();
+}
+
+// Start line and fields and what is left of the input, or the error and
+// what is left.
+template <class Message>
+std::string describe(const Message& message, const std::string& error, const std::string& rest)
+{
+    const std::string text =
+        error.empty() ? describeStart(message) + describeFields(message) : "error " + error;
     return text + " | rest " + std::to_string(rest.size()) + ":" + rest.substr(0, 16);
 }
 
-// Reads the head as the server did before reading from the buffer: through
+// Reads the head as a session did before reading from the buffer: through
 // the header stream of a session whose peer sent the input and closed.
-std::string readThroughStream(const HeadCase& head)
+template <class Message> std::string readThroughStream(const HeadCase& head)
 {
     Test::LoopbackConnection<> connection;
     Test::TestSession session(connection.accepted);
     connection.client.sendBytes(head.input.data(), static_cast<int>(head.input.size()));
     connection.client.shutdownSend();
-    HTTPRequest request;
-    request.setFieldLimit(head.fieldLimit);
+    Message message;
+    message.setFieldLimit(head.fieldLimit);
     std::string error;
     try
     {
         HTTPHeaderInputStream stream(session);
-        request.read(stream);
+        message.read(stream);
     }
     catch (const Exception& exc)
     {
@@ -67,14 +82,46 @@ std::string readThroughStream(const HeadCase& head)
     char buffer[1024];
     for (int n; (n = session.read(buffer, sizeof(buffer))) > 0;)
         rest.append(buffer, static_cast<std::size_t>(n));
-    return describe(request, error, rest);
+    return describe(message, error, rest);
 }
-
-} // namespace
 
 // The head read from bytes in memory comes out as the header stream reads
 // it: the same fields, errors and quirks, and the same bytes left for the
 // body; a head that goes on past the bytes is left to the stream.
+template <class Message> void expectBufferedReadingMatchesTheStream(const std::vector<HeadCase>& cases)
+{
+    for (const auto& head : cases)
+    {
+        SCOPED_TRACE(head.what);
+        Message message;
+        message.setFieldLimit(head.fieldLimit);
+        const char* begin = head.input.data();
+        const char* const end = begin + head.input.size();
+        std::string error;
+        bool read = false;
+        try
+        {
+            read = message.readBuffered(begin, end);
+        }
+        catch (const Exception& exc)
+        {
+            error = exc.displayText();
+            read = true;
+        }
+        if (head.incomplete)
+        {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(begin, head.input.data());
+            EXPECT_EQ(message.size(), 0u);
+            continue;
+        }
+        ASSERT_TRUE(read);
+        EXPECT_EQ(describe(message, error, std::string(begin, end)), readThroughStream<Message>(head));
+    }
+}
+
+} // namespace
+
 TEST(HTTPRequest, ReadingFromABufferMatchesTheHeaderStream)
 {
     const std::string longValue(4089, 'v');
@@ -99,32 +146,29 @@ TEST(HTTPRequest, ReadingFromABufferMatchesTheHeaderStream)
         {"request line cut", "GET / HT", true, 100},
         {"nothing", "", true, 100},
     };
-    for (const auto& head : cases)
-    {
-        SCOPED_TRACE(head.what);
-        HTTPRequest request;
-        request.setFieldLimit(head.fieldLimit);
-        const char* begin = head.input.data();
-        const char* const end = begin + head.input.size();
-        std::string error;
-        bool read = false;
-        try
-        {
-            read = request.readBuffered(begin, end);
-        }
-        catch (const Exception& exc)
-        {
-            error = exc.displayText();
-            read = true;
-        }
-        if (head.incomplete)
-        {
-            EXPECT_FALSE(read);
-            EXPECT_EQ(begin, head.input.data());
-            EXPECT_EQ(request.size(), 0u);
-            continue;
-        }
-        ASSERT_TRUE(read);
-        EXPECT_EQ(describe(request, error, std::string(begin, end)), readThroughStream(head));
-    }
+    expectBufferedReadingMatchesTheStream<HTTPRequest>(cases);
+}
+
+TEST(HTTPResponse, ReadingFromABufferMatchesTheHeaderStream)
+{
+    const std::string longValue(4089, 'v');
+    const std::vector<HeadCase> cases = {
+        {"plain", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nA:  b  \r\n\r\nabc", false, 100},
+        {"LF only, reason with blanks", "HTTP/1.0 404 Not  Found here\nA: b\nA: c\n\nrest", false, 100},
+        {"no reason", "HTTP/1.1 204\r\n\r\n", false, 100},
+        {"continue, then the answer", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n\r\n", false, 100},
+        {"folded", "HTTP/1.1 200 OK\r\nA: one\r\n two\r\nB: c\r\n\r\n", false, 100},
+        {"line split at the stream's buffer", "HTTP/1.1 200 OK\r\nA: " + longValue + "\r\nB: c\r\n\r\n",
+         false, 100},
+        {"leading CR LF", "\r\nHTTP/1.1 200 OK\r\n\r\n", false, 100},
+        {"bad version", "HTTX/1.1 200 OK\r\n\r\nrest", false, 100},
+        {"status too long", "HTTP/1.1 2000 OK\r\n\r\n", false, 100},
+        {"status not a number", "HTTP/1.1 2x0 OK\r\nA: b\r\n\r\nrest", false, 100},
+        {"reason too long", "HTTP/1.1 200 " + std::string(600, 'r') + "\r\n\r\n", false, 100},
+        {"too many fields", "HTTP/1.1 200 OK\r\nA: 1\r\nB: 2\r\nC: 3\r\n\r\n", false, 2},
+        {"no empty line", "HTTP/1.1 200 OK\r\nA: b\r\n", true, 100},
+        {"status line cut", "HTTP/1.1 20", true, 100},
+        {"nothing", "", true, 100},
+    };
+    expectBufferedReadingMatchesTheStream<HTTPResponse>(cases);
 }

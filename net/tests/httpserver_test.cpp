@@ -269,6 +269,15 @@ void sendBuffer(HTTPServerRequest&, HTTPServerResponse& response)
     response.sendBuffer("buffer", 6);
 }
 
+// A buffer as long as the request's "X-Size" says (a small one goes out in
+// one write, a large one through a stream); the connection is kept unless the
+// request asks otherwise.
+void sendSizedBuffer(HTTPServerRequest& request, HTTPServerResponse& response)
+{
+    const std::string body(std::stoul(request.get("X-Size")), 'b');
+    response.sendBuffer(body.data(), body.size());
+}
+
 void echoClosing(HTTPServerRequest& request, HTTPServerResponse& response)
 {
     response.setKeepAlive(false);
@@ -328,6 +337,13 @@ TEST_F(HTTPServerTest, AnswersOneExchangeAsItsHeadAndHandlerSay)
          "HTTP/1.1 303 See Other\r\nConnection: Close\r\nContent-Length: 0\r\nLocation: /elsewhere\r\n\r\n"},
         {"buffer", sendBuffer, "GET / HTTP/1.1\r\n\r\n",
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 6\r\n\r\nbuffer"},
+        {"buffers kept alive, small and large", sendSizedBuffer,
+         "GET / HTTP/1.1\r\nX-Size: 3\r\n\r\nHEAD / HTTP/1.1\r\nX-Size: 3\r\n\r\n"
+         "GET / HTTP/1.1\r\nX-Size: 5000\r\nConnection: close\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 3\r\n\r\nbbb"
+         "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 3\r\n\r\n"
+         "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 5000\r\n\r\n" +
+             std::string(5000, 'b')},
         {"body of a given length", echoClosing, "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello",
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 5\r\n\r\nhello"},
         {"chunked body", echoClosing,

@@ -1,12 +1,15 @@
 #include "kivo/net/messageheader.h"
 #include "kivo/net/netexception.h"
 
+#include "kivo/ascii.h"
 #include "kivo/exception.h"
+#include "kivo/stringfunctions.h"
 
 #include "fieldpairs.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -77,6 +80,53 @@ TEST(NameValueCollection, OrdersByNameIgnoringCaseAndKeepsAdditionOrder)
     EXPECT_EQ(other.size(), 2u);
     other.clear();
     EXPECT_TRUE(other.empty());
+}
+
+TEST(NameValueCollection, OrderAndLookUpFollowTheCaseInsensitiveComparison)
+{
+    // Names sharing prefixes, differing in case only, with characters
+    // between the upper- and lower-case letters and bytes beyond ASCII.
+    const std::vector<std::string> names = {
+        "Content-Type",      "content-length", "CONTENT", "Content-Lengthy", "X_a", "x-A", "_", "[", "Zeta",
+        "\xC3\xA9t\xC3\xA9", "\x7F",           "",        "a\xFF",           "A"};
+    NameValueCollection nvc;
+    for (const auto& name : names)
+        nvc.add(name, name);
+    std::vector<std::string> expected = names;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const std::string& a, const std::string& b) { return icompare(a, b) < 0; });
+    std::vector<std::string> order;
+    for (const auto& field : nvc)
+        order.push_back(field.first);
+    EXPECT_EQ(order, expected);
+    for (const auto& name : names)
+    {
+        std::string swapped = name;
+        for (char& c : swapped)
+            c = static_cast<char>(Ascii::isUpper(c) ? Ascii::toLower(c) : Ascii::toUpper(c));
+        ASSERT_TRUE(nvc.has(swapped)) << name;
+        EXPECT_EQ(nvc.find(swapped)->second, name);
+    }
+    EXPECT_FALSE(nvc.has("Content-Lengt"));
+    EXPECT_FALSE(nvc.has("Content-Lengthz"));
+}
+
+TEST(NameValueCollection, NamesOrderAsTheyCompareIgnoringCase)
+{
+    // Shared prefixes, differing lengths, case and bytes above ASCII: the
+    // map's order is the case-insensitive comparison's.
+    const std::vector<std::string> names = {
+        "Content-Type", "content-length", "Content", "CONTENT-TYPE", "",
+        "Date",         "x-\xe9",         "X-\xc9",  "x-a",          "X-"};
+    const NameValueCollection::ILess less;
+    for (const std::string& a : names)
+    {
+        for (const std::string& b : names)
+        {
+            SCOPED_TRACE(a + " / " + b);
+            EXPECT_EQ(less(a, b), icompare(a, b) < 0);
+        }
+    }
 }
 
 TEST(NameValueCollection, NotFoundCarriesTheName)

@@ -92,6 +92,47 @@ public:
     }
 };
 
+// Echoes one message a run, waiting for it, then waits for the next without
+// a worker. Its second run keeps the worker, after the echo, until `hold`
+// says so.
+class HoldingEchoConnection : public TCPServerConnection
+{
+public:
+    HoldingEchoConnection(const StreamSocket& socket, const std::function<bool(StreamSocket&)>& hold)
+        : TCPServerConnection(socket), _hold(hold)
+    {
+    }
+
+    void run() override
+    {
+        char buffer[256];
+        const int n = socket().receiveBytes(buffer, sizeof(buffer));
+        if (n == 0)
+            return;
+        socket().sendBytes(buffer, n);
+        if (++_runs == 2)
+            waitUntil([this] { return _hold(socket()); });
+        resumeOnInput(Timespan(10, 0));
+    }
+
+private:
+    std::function<bool(StreamSocket&)> _hold;
+    int _runs = 0;
+};
+
+class HoldingEchoFactory : public TCPServerConnectionFactory
+{
+public:
+    explicit HoldingEchoFactory(const std::function<bool(StreamSocket&)>& hold) : _hold(hold) {}
+    TCPServerConnection* createConnection(const StreamSocket& socket) override
+    {
+        return new HoldingEchoConnection(socket, _hold);
+    }
+
+private:
+    std::function<bool(StreamSocket&)> _hold;
+};
+
 // Collects what reaches the error handler while it is installed.
 class CapturingErrorHandler : public ErrorHandler
 {
@@ -263,6 +304,28 @@ TEST_F(TCPServerTest, ConnectionsWaitForInputWithoutAWorker)
     EXPECT_TRUE(closedByServer(second));
     EXPECT_TRUE(waitUntil([&] { return server.currentConnections() == 0; }));
     EXPECT_EQ(2, server.totalConnections());
+}
+
+TEST_F(TCPServerTest, InputThatComesWhileTheConnectionIsServedResumesIt)
+{
+    // The client's next message comes while its connection still runs, and
+    // a newcomer is queued, so the worker hands the connection to the
+    // poller at once: the input already reported must bring it back.
+    TCPServer* pServer = nullptr;
+    const auto hold = [&pServer](StreamSocket& socket)
+    { return socket.poll(Timespan(0), Socket::SELECT_READ) && pServer->queuedConnections() == 1; };
+    TCPServer server(new HoldingEchoFactory(hold), pool, listener, params(1, 4));
+    pServer = &server;
+    server.start();
+    StreamSocket client(listener.address());
+    EXPECT_EQ("a", roundTrip(client, "a"));
+    EXPECT_EQ("b", roundTrip(client, "b"));
+    client.sendBytes("c", 1);
+    StreamSocket newcomer(listener.address());
+    newcomer.sendBytes("x", 1);
+    EXPECT_EQ("c", receive(client, 1));
+    EXPECT_EQ("x", receive(newcomer, 1));
+    EXPECT_EQ("d", roundTrip(client, "d"));
 }
 
 TEST_F(TCPServerTest, StopDropsQueuedConnectionsAndLetsTheRunningOneFinish)

@@ -20,6 +20,8 @@ public:
     BoundedInputStreamBuf(std::istream& in, std::streamsize limit);
 
     bool exceeded() const { return _exceeded; }
+    // Starts over on another stream with a new limit.
+    void reset(std::istream& in, std::streamsize limit);
 
 protected:
     int_type underflow() override;
@@ -27,7 +29,7 @@ protected:
 private:
     static constexpr std::streamsize BUFFER_SIZE = 4096;
 
-    std::istream& _in;
+    std::istream* _pIn;
     std::streamsize _remaining;
     bool _exceeded;
     char _buffer[BUFFER_SIZE];
@@ -39,6 +41,9 @@ public:
     BoundedInputStream(std::istream& in, std::streamsize limit);
 
     bool exceeded() const { return _buf.exceeded(); }
+    // Starts over on another stream with a new limit and a clear state, so
+    // that one object serves message after message.
+    void reset(std::istream& in, std::streamsize limit);
 
 private:
     BoundedInputStreamBuf _buf;

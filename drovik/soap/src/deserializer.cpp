@@ -76,12 +76,13 @@ void Deserializer::parseContentType(const std::string& contentType)
 void Deserializer::resetImpl()
 {
     _attr.clear();
-    _entries = std::stack<Entry>();
+    while (!_entries.empty())
+        _entries.pop();
 }
 
 void Deserializer::releaseMessage()
 {
-    _handler = SOAPContentHandler();
+    _handler.clear();
     _pRootNode = nullptr;
     _attachments.clear();
 }
@@ -90,10 +91,14 @@ void Deserializer::setupImpl(std::istream& in)
 {
     KIVO_ASSERT(_entries.empty());
     // The tree of the previous message is dropped before anything is read.
-    _handler = SOAPContentHandler();
+    _handler.clear();
     _pRootNode = nullptr;
     _headers.clear();
-    BoundedInputStream bounded(in, _maxMessageSize);
+    if (!_pBounded)
+        _pBounded = std::make_unique<BoundedInputStream>(in, _maxMessageSize);
+    else
+        _pBounded->reset(in, _maxMessageSize);
+    BoundedInputStream& bounded = *_pBounded;
     try
     {
         if (_mtomEnabled)

@@ -17,10 +17,13 @@ namespace SOAP
 
 struct HTTPServerTransport::Codec
 {
+    Codec() { serializer.keepWriterFor(reply); }
+
+    // The held reply of an exchange without chunks; it outlives the
+    // serializer, which keeps a writer for it.
+    MessageBuffer reply;
     Serializer serializer{false};
     Deserializer deserializer;
-    // The held reply of an exchange without chunks.
-    MessageBuffer reply;
 };
 
 std::unique_ptr<HTTPServerTransport::Codec>& HTTPServerTransport::spareCodec()
@@ -102,7 +105,7 @@ Kivo::Drovik::Serializer& HTTPServerTransport::sendReply(SerializerBase::Message
     }
     if (_compression && _request.hasToken("Accept-Encoding", "gzip"))
     {
-        _response.set("Content-Encoding", "gzip");
+        _response.set(SOAPHTTP::CONTENT_ENCODING, SOAPHTTP::GZIP);
         std::ostream& body = _response.send();
         _pDeflater =
             std::make_unique<Kivo::DeflatingOutputStream>(body, Kivo::DeflatingStreamBuf::STREAM_GZIP, 1);

@@ -104,7 +104,7 @@ Serializer::DelayedElement::DelayedElement(const std::string& value_)
 
 Serializer::Serializer(SOAPVersion version, bool prettyPrint)
     : _soapVersion(SOAP_1_1), _mtomEnabled(false), _prettyPrint(prettyPrint), _pNamespace(&SOAP11NAMESPACE),
-      _level(0), _xmlMode(false), _pStream(nullptr)
+      _pKeptStream(nullptr), _level(0), _xmlMode(false), _pStream(nullptr)
 {
     setSOAPVersion(version);
     resetImpl();
@@ -173,7 +173,8 @@ void Serializer::resetImpl()
     _level = 0;
     _pRoot.reset();
     _pDelayed.reset();
-    _elements = std::stack<DelayedElement*>();
+    while (!_elements.empty())
+        _elements.pop();
     _startElement = &Serializer::handleStartElementImpl;
     _startElementComplex = &Serializer::handleStartElementComplexImpl;
     _endElementComplex = &Serializer::handleEndElementComplexImpl;
@@ -196,11 +197,22 @@ void Serializer::setupImpl(std::ostream& out)
         _pMultipartWriter->nextPart(header);
         _pXMLWriter.reset(new Kivo::XML::XMLWriter(_pMultipartWriter->stream(), options));
     }
+    else if (_pKeptWriter && &out == _pKeptStream)
+    {
+        _pXMLWriter = std::move(_pKeptWriter);
+    }
     else
     {
         _pXMLWriter.reset(new Kivo::XML::XMLWriter(out, options));
     }
     _pStream = &out;
+}
+
+void Serializer::keepWriterFor(std::ostream& out)
+{
+    if (&out != _pKeptStream)
+        _pKeptWriter.reset();
+    _pKeptStream = &out;
 }
 
 const std::string& Serializer::currentNamespace() const
@@ -219,10 +231,6 @@ void Serializer::serializeMessageBegin(const std::string& name, MessageType type
 {
     checkMessageType(type);
     createEnvelope();
-    if (!_headers.empty())
-        _pRoot->children.emplace_back(SOAPHEADER, *_pNamespace, EMPTYSTRING, false);
-    _pRoot->children.emplace_back(SOAPBODY, *_pNamespace, EMPTYSTRING, false);
-    _pRoot->current = static_cast<int>(_pRoot->children.size()) - 1;
     _elements.push(&_pRoot->children.back());
     if (_headers.empty())
         writeRoot();
@@ -231,16 +239,33 @@ void Serializer::serializeMessageBegin(const std::string& name, MessageType type
 
 void Serializer::createEnvelope()
 {
-    _pRoot = std::make_shared<DelayedElement>(ENVELOPE, *_pNamespace, EMPTYSTRING, false);
-    if (_soapVersion == SOAP_1_1)
-        _pRoot->attributes.addAttribute(*_pNamespace, ENCODINGSTYLE, SOAPPREFIX + ":" + ENCODINGSTYLE,
-                                        CDATA_TYPE, SOAPENCODINGNAMESPACE);
-    _elements.push(_pRoot.get());
     while (hasProperty(PROP_HEADER))
     {
         _headers.insert(getProperty(PROP_HEADER));
         popProperty(PROP_HEADER);
     }
+    // An envelope without headers is written as soon as it is made and is
+    // never changed: the one of the last such message serves again while
+    // the SOAP version is the same.
+    const bool plain = _headers.empty();
+    if (plain && _pPlainEnvelope && _pPlainEnvelope->namespaceURI == *_pNamespace)
+    {
+        _pRoot = _pPlainEnvelope;
+    }
+    else
+    {
+        _pRoot = std::make_shared<DelayedElement>(ENVELOPE, *_pNamespace, EMPTYSTRING, false);
+        if (_soapVersion == SOAP_1_1)
+            _pRoot->attributes.addAttribute(*_pNamespace, ENCODINGSTYLE, SOAPPREFIX + ":" + ENCODINGSTYLE,
+                                            CDATA_TYPE, SOAPENCODINGNAMESPACE);
+        if (!plain)
+            _pRoot->children.emplace_back(SOAPHEADER, *_pNamespace, EMPTYSTRING, false);
+        _pRoot->children.emplace_back(SOAPBODY, *_pNamespace, EMPTYSTRING, false);
+        _pRoot->current = static_cast<int>(_pRoot->children.size()) - 1;
+        if (plain)
+            _pPlainEnvelope = _pRoot;
+    }
+    _elements.push(_pRoot.get());
 }
 
 void Serializer::writeRoot()
@@ -481,6 +506,7 @@ void Serializer::serializeMessageEnd(const std::string& name, MessageType type)
         writeRoot();
     serializeStructEnd(name);
     closeXML();
+    const bool keep = !_pMultipartWriter && _pStream && _pStream == _pKeptStream;
     if (_pMultipartWriter)
     {
         writeParts();
@@ -491,7 +517,10 @@ void Serializer::serializeMessageEnd(const std::string& name, MessageType type)
     if (_pStream)
         _pStream->flush();
     _pStream = nullptr;
-    _pXMLWriter.reset();
+    if (keep)
+        _pKeptWriter = std::move(_pXMLWriter);
+    else
+        _pXMLWriter.reset();
 }
 
 void Serializer::closeXML()

@@ -41,7 +41,8 @@ void SOAPContentHandler::copyStack(const SOAPContentHandler& other)
 {
     // Every open node is the last child of the one below it, so the depth
     // alone describes the path.
-    _stack = std::stack<Node*>();
+    while (!_stack.empty())
+        _stack.pop();
     if (other._stack.empty())
         return;
     _stack.push(&_root);
@@ -51,10 +52,16 @@ void SOAPContentHandler::copyStack(const SOAPContentHandler& other)
 
 void SOAPContentHandler::setDocumentLocator(const Kivo::XML::Locator*) {}
 
-void SOAPContentHandler::startDocument()
+void SOAPContentHandler::clear()
 {
     _root = Node();
-    _stack = std::stack<Node*>();
+    while (!_stack.empty())
+        _stack.pop();
+}
+
+void SOAPContentHandler::startDocument()
+{
+    clear();
     _stack.push(&_root);
 }
 
@@ -65,7 +72,8 @@ void SOAPContentHandler::endDocument()
 }
 
 void SOAPContentHandler::startElement(const Kivo::XML::XMLString& uri, const Kivo::XML::XMLString& localName,
-                                      const Kivo::XML::XMLString& qname, const Kivo::XML::Attributes& attributes)
+                                      const Kivo::XML::XMLString& qname,
+                                      const Kivo::XML::Attributes& attributes)
 {
     if (_stack.size() > MAX_DEPTH)
         throw DeserializerException("SOAP message nested too deeply");

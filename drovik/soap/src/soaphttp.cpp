@@ -15,6 +15,9 @@ namespace Drovik
 namespace SOAP
 {
 
+const std::string SOAPHTTP::CONTENT_ENCODING = "Content-Encoding";
+const std::string SOAPHTTP::GZIP = "gzip";
+
 bool SOAPHTTP::isMultipart(const std::string& contentType)
 {
     static const std::string MULTIPART_RELATED = "Multipart/Related";
@@ -42,7 +45,8 @@ void SOAPHTTP::readRequest(Kivo::Net::HTTPServerRequest& request, Deserializer& 
         // The deserializer may have read a multipart request before.
         deserializer.enableMTOM(false);
     }
-    if (request.get("Content-Encoding", "") == "gzip")
+    static const std::string none;
+    if (request.get(CONTENT_ENCODING, none) == GZIP)
     {
         // The deserializer's size limit applies to the inflated message.
         Kivo::InflatingInputStream inflater(request.stream(), Kivo::InflatingStreamBuf::STREAM_GZIP);

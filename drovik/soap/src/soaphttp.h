@@ -25,6 +25,9 @@ class Deserializer;
 // What the client and server sides share on the HTTP level.
 struct SOAPHTTP
 {
+    static const std::string CONTENT_ENCODING;
+    static const std::string GZIP;
+
     // Whether the content type announces an MTOM package ("Multipart/Related"
     // in any case).
     static bool isMultipart(const std::string& contentType);

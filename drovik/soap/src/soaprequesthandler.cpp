@@ -1,5 +1,7 @@
 #include "kivo/drovik/soap/soaprequesthandler.h"
 
+#include "soaphttp.h"
+
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/orb.h"
 #include "kivo/drovik/serializer.h"
@@ -31,7 +33,8 @@ SOAPRequestHandler::SOAPRequestHandler(Listener& listener)
 
 SOAPRequestHandler::~SOAPRequestHandler() = default;
 
-void SOAPRequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response)
+void SOAPRequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request,
+                                       Kivo::Net::HTTPServerResponse& response)
 {
     if (_logger.debug())
     {
@@ -52,16 +55,16 @@ void SOAPRequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request, Ki
         response.send();
         return;
     }
-    const std::string& encoding = request.get("Content-Encoding", EMPTY);
-    if (!encoding.empty() && encoding != "gzip")
+    const std::string& encoding = request.get(SOAPHTTP::CONTENT_ENCODING, EMPTY);
+    if (!encoding.empty() && encoding != SOAPHTTP::GZIP)
     {
         response.setStatusAndReason(Kivo::Net::HTTPResponse::HTTP_UNSUPPORTED_MEDIA_TYPE);
         response.setContentLength(0);
         response.send();
         return;
     }
-    const bool chunked =
-        _listener.isChunkedTransferEncodingEnabled() && request.getVersion() != Kivo::Net::HTTPMessage::HTTP_1_0;
+    const bool chunked = _listener.isChunkedTransferEncodingEnabled() &&
+                         request.getVersion() != Kivo::Net::HTTPMessage::HTTP_1_0;
     std::unique_ptr<ServerTransport> pTransport;
     if (chunked)
         pTransport.reset(new ChunkedServerTransport(request, response, _listener.isCompressionEnabled(),

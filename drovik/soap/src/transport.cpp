@@ -30,12 +30,19 @@ const std::string Transport::PROP_ACTION = "action";
 const std::string Transport::SOAPACTION = "SOAPAction";
 const std::string Transport::USER_AGENT = "User-Agent";
 
-namespace
+// The request of sized bodies, and the one it is copied from while the
+// settings it was prepared with hold: the copy keeps the storage of the
+// fields from one request to the next.
+struct Transport::SizedRequests
 {
-
-const std::string GZIP = "gzip";
-
-} // namespace
+    Kivo::Net::HTTPRequest request;
+    Kivo::Net::HTTPRequest prototype;
+    bool ready = false;
+    std::string pathEtc;
+    std::string action;
+    std::string userAgent;
+    Serializer::SOAPVersion version = Serializer::SOAP_1_1;
+};
 
 Transport::Transport() : Transport(Serializer::SOAP_1_1) {}
 
@@ -62,6 +69,7 @@ void Transport::connect(const std::string& endPoint)
 {
     _endPoint = endPoint;
     _uri = Kivo::URI(endPoint);
+    _pathEtc = _uri.getPathEtc();
     _pSession = httpSessionFactory().createClientSession(_uri);
     _pSession->setKeepAlive(_keepAlive);
 }
@@ -71,6 +79,7 @@ void Transport::disconnect()
     _pSession = nullptr;
     _endPoint.clear();
     _uri = Kivo::URI();
+    _pathEtc.clear();
 }
 
 bool Transport::connected() const
@@ -154,7 +163,7 @@ const std::string& Transport::action() const
 
 Kivo::Net::HTTPRequest Transport::makeRequest() const
 {
-    return Kivo::Net::HTTPRequest(Kivo::Net::HTTPRequest::HTTP_POST, _uri.getPathEtc(),
+    return Kivo::Net::HTTPRequest(Kivo::Net::HTTPRequest::HTTP_POST, _pathEtc,
                                   Kivo::Net::HTTPMessage::HTTP_1_1);
 }
 
@@ -171,9 +180,9 @@ void Transport::prepareRequest(Kivo::Net::HTTPRequest& request)
     else
         request.setContentType(CONTENT_TYPE_SOAP12 + "; action=\"" + soapAction + "\"");
     request.setChunkedTransferEncoding(_chunked);
-    request.set("Accept-Encoding", GZIP);
+    request.set("Accept-Encoding", SOAPHTTP::GZIP);
     if (_compression && _chunked)
-        request.set("Content-Encoding", GZIP);
+        request.set(SOAPHTTP::CONTENT_ENCODING, SOAPHTTP::GZIP);
     if (_authMode == AUTH_HTTP_BASIC)
         Kivo::Net::HTTPBasicCredentials(_credentials.getUsername(), _credentials.getPassword())
             .authenticate(request);
@@ -217,7 +226,10 @@ Kivo::Drovik::Serializer& Transport::beginRequest(const std::string&, const std:
     else
     {
         if (!_pRequestBuffer)
+        {
             _pRequestBuffer = std::make_unique<MessageBuffer>();
+            _serializer.keepWriterFor(*_pRequestBuffer);
+        }
         _pRequestBuffer->restart();
         _serializer.setup(*_pRequestBuffer);
     }
@@ -243,9 +255,42 @@ std::istream& Transport::send(Kivo::Net::HTTPRequest& request, Kivo::Net::HTTPRe
     return httpSession.receiveResponse(response);
 }
 
-std::istream& Transport::sendBuffered(Kivo::Net::HTTPRequest& request, Kivo::Net::HTTPResponse& response)
+Kivo::Net::HTTPRequest& Transport::sizedRequest()
 {
-    prepareRequest(request);
+    if (!_pSizedRequests)
+        _pSizedRequests = std::make_unique<SizedRequests>();
+    SizedRequests& sized = *_pSizedRequests;
+    // Credentials and an MTOM package's boundary are made afresh for each
+    // request; the rest depends on these settings only.
+    if (_authMode != AUTH_NONE || _mtom || _chunked)
+    {
+        sized.ready = false;
+        sized.request = makeRequest();
+        prepareRequest(sized.request);
+        return sized.request;
+    }
+    const std::string& soapAction = action();
+    const Serializer::SOAPVersion version = _serializer.getSOAPVersion();
+    if (!sized.ready || sized.pathEtc != _pathEtc || sized.action != soapAction ||
+        sized.userAgent != _userAgent || sized.version != version)
+    {
+        sized.prototype = makeRequest();
+        prepareRequest(sized.prototype);
+        // Set for every request: the field is there to take the length.
+        sized.prototype.setContentLength(0);
+        sized.pathEtc = _pathEtc;
+        sized.action = soapAction;
+        sized.userAgent = _userAgent;
+        sized.version = version;
+        sized.ready = true;
+    }
+    sized.request = sized.prototype;
+    return sized.request;
+}
+
+std::istream& Transport::sendBuffered(Kivo::Net::HTTPResponse& response)
+{
+    Kivo::Net::HTTPRequest& request = sizedRequest();
     request.setContentLength(static_cast<std::streamsize>(_pRequestBuffer->text().size()));
     return send(request, response);
 }
@@ -262,12 +307,12 @@ Kivo::Drovik::Deserializer& Transport::sendRequest(const std::string&, const std
     }
     else
     {
-        Kivo::Net::HTTPRequest request = makeRequest();
-        pBody = &sendBuffered(request, response);
+        pBody = &sendBuffered(response);
         if (response.getStatus() == Kivo::Net::HTTPResponse::HTTP_UNAUTHORIZED &&
             (_authMode == AUTH_HTTP_CHALLENGE || _authMode == AUTH_HTTP_CHALLENGE_ANY))
         {
             SOAPHTTP::discard(*pBody);
+            Kivo::Net::HTTPRequest& request = _pSizedRequests->request;
             _credentials.authenticate(request, response);
             response = Kivo::Net::HTTPResponse();
             pBody = &send(request, response);
@@ -298,7 +343,8 @@ Kivo::Drovik::Deserializer& Transport::sendRequest(const std::string&, const std
     {
         _deserializer.enableMTOM(false);
     }
-    if (response.get("Content-Encoding", "") == GZIP)
+    static const std::string none;
+    if (response.get(SOAPHTTP::CONTENT_ENCODING, none) == SOAPHTTP::GZIP)
     {
         Kivo::InflatingInputStream inflater(*pBody, Kivo::InflatingStreamBuf::STREAM_GZIP);
         _deserializer.setup(inflater);
@@ -322,8 +368,7 @@ void Transport::sendMessage(const std::string&, const std::string&, const std::s
     }
     else
     {
-        Kivo::Net::HTTPRequest request = makeRequest();
-        SOAPHTTP::discard(sendBuffered(request, response));
+        SOAPHTTP::discard(sendBuffered(response));
     }
 }
 

@@ -66,6 +66,35 @@ TEST(SOAPSerializerTest, RequestInBothVersions)
     }
 }
 
+TEST(SOAPSerializerTest, OneSerializerWritesMessageAfterMessageAsNewOnesDo)
+{
+    // The envelope of a message without headers is kept for the next one:
+    // versions and header blocks changing between messages must not show.
+    struct Case
+    {
+        SOAPSerializer::SOAPVersion version;
+        std::vector<std::string> headers;
+    };
+    const Case cases[] = {
+        {SOAPSerializer::SOAP_1_1, {}},    {SOAPSerializer::SOAP_1_1, {}}, {SOAPSerializer::SOAP_1_2, {}},
+        {SOAPSerializer::SOAP_1_2, {"h"}}, {SOAPSerializer::SOAP_1_2, {}}, {SOAPSerializer::SOAP_1_1, {"h"}},
+        {SOAPSerializer::SOAP_1_1, {}},
+    };
+    const auto body = [](SOAPSerializer& ser)
+    {
+        ser.serialize("h", std::string("x"));
+        ser.serialize("v", Int32(7));
+    };
+    SOAPSerializer kept;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(&c - cases) + (c.headers.empty() ? "" : " with a header"));
+        kept.setSOAPVersion(c.version);
+        SOAPSerializer fresh(c.version, false);
+        EXPECT_EQ(message(fresh, body, c.headers), message(kept, body, c.headers));
+    }
+}
+
 TEST(SOAPSerializerTest, ScalarTexts)
 {
     struct Case

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -163,10 +164,12 @@ protected:
         return seen;
     }
 
-    ScriptedHTTPServer server;
-    std::vector<AutoPtr<SOAPTransport>> transports;
+    // What the server's threads record outlives the server, which stops
+    // them before it goes.
     std::mutex mutex;
     std::vector<Seen> seen;
+    ScriptedHTTPServer server;
+    std::vector<AutoPtr<SOAPTransport>> transports;
 };
 
 } // namespace
@@ -226,6 +229,84 @@ TEST_F(SOAPTransportTest, BodyFraming)
     EXPECT_FALSE(s.has("Content-Encoding"));
     EXPECT_EQ("gzip", s.get("Accept-Encoding"));
     EXPECT_EQ(std::to_string(s.body.size()), s.get("Content-Length"));
+}
+
+TEST_F(SOAPTransportTest, SizedRequestsOnOneTransportAreWrittenAsByANewSerializer)
+{
+    // A transport keeps its serializer's writer and its prepared request
+    // head from one sized request to the next: each body must still be what
+    // a new serializer writes, also after a request given up half-way and
+    // between namespaces and headers, and each head must follow the
+    // transport's settings as they change.
+    using Events = std::function<void(Kivo::Drovik::Serializer&)>;
+    const auto request = SerializerBase::MESSAGE_REQUEST;
+    const Events plain = [=](Kivo::Drovik::Serializer& ser)
+    {
+        ser.pushProperty(SerializerBase::PROP_NAMESPACE, "urn:a");
+        ser.serializeMessageBegin("add", request);
+        ser.serialize("a", Int32(1));
+        ser.serializeMessageEnd("add", request);
+    };
+    struct Case
+    {
+        const char* name;
+        Events events;
+        bool sent;
+        const char* action;
+        const char* userAgent;
+    };
+    const Case cases[] = {
+        {"plain", plain, true, "", ""},
+        {"given up",
+         [=](Kivo::Drovik::Serializer& ser)
+         {
+             ser.pushProperty(SerializerBase::PROP_NAMESPACE, "urn:b");
+             ser.serializeMessageBegin("add", request);
+             ser.serializeStructBegin("open");
+             ser.serialize("a", Int32(2));
+         },
+         false, "urn:given-up", ""},
+        {"header block, other namespaces",
+         [=](Kivo::Drovik::Serializer& ser)
+         {
+             ser.pushProperty(SerializerBase::PROP_NAMESPACE, "urn:c");
+             ser.pushProperty(SerializerBase::PROP_HEADER, "h");
+             ser.serializeMessageBegin("m", request);
+             ser.serialize("h", std::string("x"));
+             ser.registerNamespace("urn:extra");
+             ser.serialize("v", true);
+             ser.serializeMessageEnd("m", request);
+         },
+         true, "urn:headers", "agent/2"},
+        {"plain again", plain, true, "urn:headers", ""},
+    };
+    SOAPTransport& transport = connect();
+    transport.enableChunkedTransferEncoding(false);
+    transport.enableKeepAlive(true);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        transport.setAttribute(SOAPTransport::PROP_ACTION, c.action);
+        transport.setUserAgent(c.userAgent);
+        c.events(transport.beginRequest("c1", "Calculator", "m", request));
+        if (c.sent)
+            transport.sendRequest("c1", "Calculator", "m", request);
+        transport.endRequest();
+        if (!c.sent)
+            continue;
+        SOAPSerializer fresh(SOAPSerializer::SOAP_1_1, false);
+        std::ostringstream expected;
+        fresh.setup(expected);
+        c.events(fresh);
+        const Seen s = last();
+        EXPECT_EQ(expected.str(), s.body);
+        EXPECT_EQ(std::to_string(s.body.size()), s.get("Content-Length"));
+        EXPECT_EQ("\"" + std::string(c.action) + "\"", s.get("SOAPAction"));
+        EXPECT_EQ(*c.userAgent ? c.userAgent : "<absent>", s.get("User-Agent"));
+        EXPECT_EQ(SOAPTransport::CONTENT_TYPE_SOAP11, s.get("Content-Type"));
+        EXPECT_FALSE(s.chunked);
+    }
+    EXPECT_EQ(3u, allSeen().size());
 }
 
 TEST_F(SOAPTransportTest, BasicAuthentication)

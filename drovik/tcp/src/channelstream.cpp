@@ -21,26 +21,76 @@ const std::streamsize INPUT_BUFFER_SIZE = FRAME_MAX_PAYLOAD_SIZE + 4;
 
 ChannelStreamBuf::ChannelStreamBuf(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel,
                                    UInt16 flags)
-    : Kivo::BufferedStreamBuf(FRAME_MAX_PAYLOAD_SIZE, std::ios::out), _pConnection(pConnection),
-      _pFrame(new Frame(frameType, channel, flags, FRAME_DEFAULT_BUFFER_SIZE))
+    : Kivo::BufferedStreamBuf(FRAME_MAX_PAYLOAD_SIZE, std::ios::out), _open(false)
 {
-    _pConnection->messageOpened();
+    reopen(pConnection, frameType, channel, flags);
 }
 
 ChannelStreamBuf::ChannelStreamBuf(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel,
                                    const Kivo::Timespan& timeout)
-    : Kivo::BufferedStreamBuf(INPUT_BUFFER_SIZE, std::ios::in), _pConnection(pConnection),
-      _pQueue(new FrameQueue(pConnection, frameType, channel)), _timeout(timeout)
+    : Kivo::BufferedStreamBuf(INPUT_BUFFER_SIZE, std::ios::in), _open(false)
 {
-    _pConnection->pushFrameHandler(_pQueue);
-    _pConnection->messageOpened();
+    reopen(pConnection, frameType, channel, timeout);
 }
 
 ChannelStreamBuf::~ChannelStreamBuf()
 {
+    release();
+}
+
+void ChannelStreamBuf::reopen(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel, UInt16 flags)
+{
+    KIVO_ASSERT(getMode() & std::ios::out);
+    release();
+    // The frame of the last message, when nobody else holds it, carries
+    // this one.
+    if (_pIdleFrame && _pIdleFrame->referenceCount() == 1)
+    {
+        _pFrame.swap(_pIdleFrame);
+        _pFrame->reset(frameType, channel, flags);
+    }
+    else
+    {
+        _pFrame = new Frame(frameType, channel, flags, FRAME_DEFAULT_BUFFER_SIZE);
+    }
+    _pIdleFrame = Frame::Ptr();
+    _pConnection = pConnection;
+    _pConnection->messageOpened();
+    _open = true;
+}
+
+void ChannelStreamBuf::reopen(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel,
+                              const Kivo::Timespan& timeout)
+{
+    KIVO_ASSERT(getMode() & std::ios::in);
+    release();
+    // The queue of the last message, when nobody else holds it, serves
+    // this one.
+    FrameQueue::Ptr pQueue;
+    pQueue.swap(_pIdleQueue);
+    if (pQueue && pQueue->referenceCount() == 1)
+        pQueue->retarget(pConnection, frameType, channel);
+    else
+        pQueue = new FrameQueue(pConnection, frameType, channel);
+    pConnection->pushFrameHandler(pQueue);
+    _pQueue = pQueue;
+    _timeout = timeout;
+    _pConnection = pConnection;
+    _pConnection->messageOpened();
+    _open = true;
+}
+
+void ChannelStreamBuf::release()
+{
+    resetBuffers();
+    dropFrame();
+    if (!_open)
+        return;
+    _open = false;
     if (_pQueue)
-        _pConnection->popFrameHandler(_pQueue);
+        withdrawQueue();
     _pConnection->messageClosed();
+    _pConnection = Connection::Ptr();
 }
 
 void ChannelStreamBuf::close()
@@ -65,9 +115,23 @@ void ChannelStreamBuf::close()
     }
     catch (...)
     {
-        _pFrame = Frame::Ptr();
+        dropFrame();
         throw;
     }
+    dropFrame();
+}
+
+void ChannelStreamBuf::withdrawQueue()
+{
+    _pConnection->popFrameHandler(_pQueue);
+    _pIdleQueue.swap(_pQueue);
+    _pQueue = FrameQueue::Ptr();
+}
+
+void ChannelStreamBuf::dropFrame()
+{
+    if (_pFrame)
+        _pIdleFrame.swap(_pFrame);
     _pFrame = Frame::Ptr();
 }
 
@@ -97,8 +161,7 @@ int ChannelStreamBuf::readFromDevice(char* buffer, std::streamsize length)
     _pConnection->returnFrame(pFrame);
     if (last)
     {
-        _pConnection->popFrameHandler(_pQueue);
-        _pQueue = FrameQueue::Ptr();
+        withdrawQueue();
     }
     return payloadSize;
 }
@@ -132,6 +195,23 @@ void ChannelIOS::close()
     _buf.close();
 }
 
+void ChannelIOS::release()
+{
+    _buf.release();
+}
+
+void ChannelIOS::finish()
+{
+    try
+    {
+        _buf.close();
+    }
+    catch (...)
+    {
+    }
+    _buf.release();
+}
+
 ChannelOutputStream::ChannelOutputStream(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel,
                                          UInt16 flags)
     : ChannelIOS(pConnection, frameType, channel, flags), std::ostream(&_buf)
@@ -140,6 +220,12 @@ ChannelOutputStream::ChannelOutputStream(Connection::Ptr pConnection, UInt32 fra
 
 ChannelOutputStream::~ChannelOutputStream() = default;
 
+void ChannelOutputStream::reopen(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel, UInt16 flags)
+{
+    _buf.reopen(pConnection, frameType, channel, flags);
+    clear();
+}
+
 ChannelInputStream::ChannelInputStream(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel,
                                        const Kivo::Timespan& timeout)
     : ChannelIOS(pConnection, frameType, channel, timeout), std::istream(&_buf)
@@ -147,6 +233,13 @@ ChannelInputStream::ChannelInputStream(Connection::Ptr pConnection, UInt32 frame
 }
 
 ChannelInputStream::~ChannelInputStream() = default;
+
+void ChannelInputStream::reopen(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel,
+                                const Kivo::Timespan& timeout)
+{
+    _buf.reopen(pConnection, frameType, channel, timeout);
+    clear();
+}
 
 } // namespace TCP
 } // namespace Drovik

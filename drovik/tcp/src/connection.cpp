@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <set>
 #include <thread>
+#include <vector>
 
 namespace Kivo
 {
@@ -32,6 +32,8 @@ const long HANDSHAKE_WAIT_USEC = 2000000;
 const long CLOSE_WAIT_USEC = 2000000;
 const long GIVE_WAY_USEC = 1000000;
 const std::size_t HANDLER_RESERVE = 64;
+// Handler stacks up to this size are copied for a frame without allocating.
+const std::size_t SHORT_HANDLER_STACK = 8;
 // After a caller has read, the reader routine leaves the socket to callers
 // for this long: back-to-back calls each wake only their caller.
 const Kivo::Timestamp::TimeVal CALLER_LINGER_USEC = 200000;
@@ -175,10 +177,12 @@ bool Connection::peerHasCapability(UInt32 capability) const
 UInt32 Connection::allocChannel()
 {
     Kivo::FastMutex::ScopedLock lock(_mutex);
-    while (_nextChannel == 0 || _channelsInUse.count(_nextChannel) != 0)
+    while (_nextChannel == 0 ||
+           std::binary_search(_channelsInUse.begin(), _channelsInUse.end(), _nextChannel))
         ++_nextChannel;
     UInt32 channel = _nextChannel++;
-    _channelsInUse.insert(channel);
+    // Ascending numbers go to the end, unless they wrapped around.
+    _channelsInUse.insert(std::lower_bound(_channelsInUse.begin(), _channelsInUse.end(), channel), channel);
     return channel;
 }
 
@@ -186,7 +190,9 @@ void Connection::releaseChannel(UInt32 channel)
 {
     KIVO_ASSERT(channel != 0);
     Kivo::FastMutex::ScopedLock lock(_mutex);
-    _channelsInUse.erase(channel);
+    auto it = std::lower_bound(_channelsInUse.begin(), _channelsInUse.end(), channel);
+    if (it != _channelsInUse.end() && *it == channel)
+        _channelsInUse.erase(it);
 }
 
 void Connection::pushFrameHandler(FrameHandler::Ptr pHandler)
@@ -287,7 +293,8 @@ public:
         bool wake;
         {
             std::lock_guard<std::mutex> lock(_mutex);
-            _serving.insert(&connection);
+            if (std::find(_serving.begin(), _serving.end(), &connection) == _serving.end())
+                _serving.push_back(&connection);
             wake = _asleep;
         }
         if (wake)
@@ -297,7 +304,12 @@ public:
     void remove(Connection& connection)
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _serving.erase(&connection);
+        auto it = std::find(_serving.begin(), _serving.end(), &connection);
+        if (it != _serving.end())
+        {
+            *it = _serving.back();
+            _serving.pop_back();
+        }
         _lastServed = monotonicMicroseconds();
     }
 
@@ -326,7 +338,9 @@ private:
 
     std::mutex _mutex;
     std::condition_variable _wake;
-    std::set<Connection*> _serving;
+    // The connections serving now: a handful at most, and a vector keeps
+    // its storage from one request to the next.
+    std::vector<Connection*> _serving;
     Kivo::Timestamp::TimeVal _lastServed = 0;
     bool _asleep = false;
     std::thread _thread;
@@ -530,7 +544,8 @@ void Connection::readFrames(UInt64 turn)
         _readingEnded.set();
 }
 
-bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout)
+bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* pOwnQueue,
+                                    Frame::Ptr* pOwnFrame)
 {
     Frame::Ptr pFrame;
     try
@@ -541,7 +556,10 @@ bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout)
         Frame::Ptr pDispatched = pFrame;
         pFrame = Frame::Ptr();
         _used = true;
-        processFrame(pDispatched);
+        if (pOwnQueue && offeredFirstTo(*pOwnQueue, *pDispatched))
+            pOwnFrame->swap(pDispatched);
+        else
+            processFrame(pDispatched);
         return true;
     }
     catch (const Kivo::Exception& exc)
@@ -628,13 +646,18 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
         }
         _reader = READER_CALLER;
         lock.unlock();
-        receiveAndDispatch(Kivo::Timespan(std::min<Kivo::Timestamp::TimeVal>(left, RECEIVE_POLL_USEC)));
+        // While this thread reads, nobody else puts frames in its queue: a
+        // frame its queue would take first goes straight to it, in order.
+        receiveAndDispatch(Kivo::Timespan(std::min<Kivo::Timestamp::TimeVal>(left, RECEIVE_POLL_USEC)),
+                           &queue, &pFrame);
         lock.lock();
         _reader = READER_NONE;
         _lastCallerRead = monotonicMicroseconds();
         // Another waiting caller may take over the reading.
         if (_callersWaiting > 1)
             _callerWake.notify_all();
+        if (pFrame)
+            break;
     }
     --_callersWaiting;
     _lastCallerRead = monotonicMicroseconds();
@@ -889,6 +912,14 @@ void Connection::awaitDeadline()
         throw Kivo::TimeoutException("Timeout waiting for HELO frame");
 }
 
+bool Connection::offeredFirstTo(const FrameQueue& queue, const Frame& frame) const
+{
+    if (frame.type() == FRAME_TYPE_BYE)
+        return false;
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    return !_handlers.empty() && _handlers.back().get() == &queue && queue.accepts(frame);
+}
+
 void Connection::processFrame(Frame::Ptr pFrame)
 {
     if (pFrame->type() == FRAME_TYPE_BYE)
@@ -904,18 +935,31 @@ void Connection::processFrame(Frame::Ptr pFrame)
 
     Ptr pSelf(this, true);
     // A copy of its own: after a hand-off the next frame is dispatched on
-    // another thread while this one may still be in a handler.
-    std::vector<FrameHandler::Ptr> snapshot;
+    // another thread while this one may still be in a handler. A short
+    // stack (the usual case) is copied onto the thread's stack.
+    FrameHandler::Ptr shortCopy[SHORT_HANDLER_STACK];
+    std::vector<FrameHandler::Ptr> longCopy;
+    FrameHandler::Ptr* pHandlers = shortCopy;
+    std::size_t count;
     {
         Kivo::FastMutex::ScopedLock lock(_mutex);
-        snapshot = _handlers;
+        count = _handlers.size();
+        if (count <= SHORT_HANDLER_STACK)
+        {
+            std::copy(_handlers.begin(), _handlers.end(), shortCopy);
+        }
+        else
+        {
+            longCopy = _handlers;
+            pHandlers = longCopy.data();
+        }
     }
     bool taken = false;
-    for (auto it = snapshot.rbegin(); !taken && it != snapshot.rend(); ++it)
+    for (std::size_t i = count; !taken && i-- > 0;)
     {
         try
         {
-            taken = (*it)->handleFrame(pSelf, pFrame);
+            taken = pHandlers[i]->handleFrame(pSelf, pFrame);
         }
         catch (const Kivo::Exception& exc)
         {

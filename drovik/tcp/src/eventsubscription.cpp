@@ -43,7 +43,8 @@ void Listener::EventSubscription::run()
     {
         if (cancelled)
             return;
-        throw Kivo::InvalidArgumentException("subscriber URI too long for a subscription frame", _subscriberURI);
+        throw Kivo::InvalidArgumentException("subscriber URI too long for a subscription frame",
+                                             _subscriberURI);
     }
     Connection::Ptr pConnection = _listener.connectionManager().getConnection(_uri);
     if (!cancelled && !pConnection->hasAttribute(EVENT_FRAME_HANDLER_ATTRIBUTE))

@@ -40,6 +40,11 @@ std::size_t checkedBufferSize(UInt16 bufferSize)
 Frame::Frame(UInt32 type, UInt32 channel, UInt16 flags, UInt16 bufferSize)
     : _buffer(checkedBufferSize(bufferSize))
 {
+    reset(type, channel, flags);
+}
+
+void Frame::reset(UInt32 type, UInt32 channel, UInt16 flags)
+{
     writeField<UInt32>(_buffer.begin(), FRAME_OFFSET_TYPE, type);
     writeField<UInt32>(_buffer.begin(), FRAME_OFFSET_CHANNEL, channel);
     writeField<UInt16>(_buffer.begin(), FRAME_OFFSET_FLAGS, flags);

@@ -23,10 +23,21 @@ FrameQueue::~FrameQueue()
         _pConnection->returnFrame(pFrame);
 }
 
+void FrameQueue::retarget(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    for (auto& pFrame : _queue)
+        _pConnection->returnFrame(pFrame);
+    _queue.clear();
+    _pConnection = pConnection;
+    _frameType = frameType;
+    _channel = channel;
+}
+
 bool FrameQueue::handleFrame(Connection::Ptr pConnection, Frame::Ptr pFrame)
 {
     KIVO_ASSERT(pConnection == _pConnection);
-    if ((_frameType != 0 && pFrame->type() != _frameType) || pFrame->channel() != _channel)
+    if (!accepts(*pFrame))
         return false;
 
     std::unique_lock<std::mutex> lock(_mutex);
@@ -43,6 +54,11 @@ bool FrameQueue::handleFrame(Connection::Ptr pConnection, Frame::Ptr pFrame)
     _frameQueued.notify_one();
     _pConnection->frameQueued();
     return true;
+}
+
+bool FrameQueue::accepts(const Frame& frame) const
+{
+    return (_frameType == 0 || frame.type() == _frameType) && frame.channel() == _channel;
 }
 
 Frame::Ptr FrameQueue::dequeueFrame(const Kivo::Timespan& timeout)

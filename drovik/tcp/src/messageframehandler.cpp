@@ -29,18 +29,23 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
     UInt16 flags = pFrame->flags();
     // The channel's queue is registered before the transport starts, so
     // none of the message's further frames is lost.
-    Kivo::SharedPtr<ChannelInputStream> pRequestStream =
-        new ChannelInputStream(pConnection, _messageType, pFrame->channel(), _pListener->getTimeout());
-    Kivo::SharedPtr<ChannelOutputStream> pReplyStream;
-    if ((flags & FRAME_FLAG_ONEWAY) == 0)
-        pReplyStream = new ChannelOutputStream(pConnection, _replyType, pFrame->channel(),
-                                               static_cast<UInt16>(flags & FRAME_FLAG_DEFLATE));
+    RequestStreamPtr pRequestStream;
+    ReplyStreamPtr pReplyStream;
+    openStreams(*pConnection, *pFrame, pRequestStream, pReplyStream);
     FrameQueue::Ptr pQueue = pRequestStream->rdbuf()->queue();
-    ServerTransport::Ptr pTransport =
-        new ServerTransport(*_pListener, pRequestStream, pReplyStream, (flags & FRAME_FLAG_DEFLATE) != 0,
-                            pConnection->remoteAddress());
-    pRequestStream = nullptr;
-    pReplyStream = nullptr;
+    const bool compressed = (flags & FRAME_FLAG_DEFLATE) != 0;
+    const bool complete = (flags & FRAME_FLAG_EOM) != 0;
+    ServerTransport::Ptr pTransport;
+    if (complete)
+    {
+        std::lock_guard<std::mutex> lock(_spareMutex);
+        pTransport.swap(_pSpareTransport);
+    }
+    if (pTransport)
+        pTransport->renew(pRequestStream, pReplyStream, compressed);
+    else
+        pTransport = new ServerTransport(*_pListener, pRequestStream, pReplyStream, compressed,
+                                         pConnection->remoteAddress());
     // A message complete in this frame is ready to go: it is served on
     // this thread, and no other needs waking before it can (the connection
     // hands its reading on if the message takes a while). What escapes goes
@@ -49,14 +54,76 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
     {
         pQueue->handleFrame(pConnection, pFrame);
         Kivo::callReportingErrors([&pTransport] { pTransport->run(); });
+        recycle(pTransport, pRequestStream, pReplyStream);
     };
-    if ((flags & FRAME_FLAG_EOM) != 0 && pConnection->serveInline(serveHere))
+    if (complete && pConnection->serveInline(serveHere))
         return true;
+    pRequestStream = nullptr;
+    pReplyStream = nullptr;
     // The transport holds itself from here until its run ends, so nothing
     // waits for the pool thread to begin. The first frame follows at once:
     // a thread that has just been woken is hardly ever reading yet.
     pTransport->startOn(_pListener->connectionManager().threadPool());
     return pQueue->handleFrame(pConnection, pFrame);
+}
+
+void MessageFrameHandler::openStreams(Connection& connection, const Frame& frame, RequestStreamPtr& pRequest,
+                                      ReplyStreamPtr& pReply)
+{
+    const UInt16 flags = frame.flags();
+    const bool oneWay = (flags & FRAME_FLAG_ONEWAY) != 0;
+    {
+        std::lock_guard<std::mutex> lock(_spareMutex);
+        pRequest.swap(_pSpareRequest);
+        if (!oneWay)
+            pReply.swap(_pSpareReply);
+    }
+    const Connection::Ptr pConnection(&connection, true);
+    if (pRequest)
+        pRequest->reopen(pConnection, _messageType, frame.channel(), _pListener->getTimeout());
+    else
+        pRequest =
+            new ChannelInputStream(pConnection, _messageType, frame.channel(), _pListener->getTimeout());
+    if (oneWay)
+        return;
+    const UInt16 replyFlags = static_cast<UInt16>(flags & FRAME_FLAG_DEFLATE);
+    if (pReply)
+        pReply->reopen(pConnection, _replyType, frame.channel(), replyFlags);
+    else
+        pReply = new ChannelOutputStream(pConnection, _replyType, frame.channel(), replyFlags);
+}
+
+void MessageFrameHandler::recycle(ServerTransport::Ptr& pTransport, RequestStreamPtr& pRequest,
+                                  ReplyStreamPtr& pReply)
+{
+    // A transport someone else still holds ends with its last owner, and
+    // keeps its streams.
+    ServerTransport::Ptr pDone;
+    pDone.swap(pTransport);
+    if (pDone->referenceCount() == 1)
+    {
+        pDone->letGoOfStreams();
+        std::lock_guard<std::mutex> lock(_spareMutex);
+        _pSpareTransport.swap(pDone);
+    }
+    pDone = nullptr;
+    recycleStreams(pRequest, pReply);
+}
+
+void MessageFrameHandler::recycleStreams(RequestStreamPtr& pRequest, ReplyStreamPtr& pReply)
+{
+    // Streams someone else still holds end with their last owner.
+    if (pRequest.referenceCount() != 1 || (pReply && pReply.referenceCount() != 1))
+        return;
+    // As the streams' destructors would: a reply not yet finished still
+    // ends with its last frame.
+    if (pReply)
+        pReply->finish();
+    pRequest->release();
+    std::lock_guard<std::mutex> lock(_spareMutex);
+    _pSpareRequest.swap(pRequest);
+    if (pReply)
+        _pSpareReply.swap(pReply);
 }
 
 RequestFrameHandler::RequestFrameHandler(Kivo::AutoPtr<Listener> pListener)

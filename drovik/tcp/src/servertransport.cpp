@@ -18,6 +18,8 @@ namespace
 
 thread_local const ServerTransport* tCurrentTransport = nullptr;
 
+const std::string LOGGER_NAME("Drovik.TCP.ServerTransport");
+
 // Makes a transport the calling thread's current one for a scope.
 class CurrentTransportScope
 {
@@ -41,7 +43,17 @@ ServerTransport::ServerTransport(Listener& listener, const Kivo::SharedPtr<Chann
                                  const Kivo::SharedPtr<ChannelOutputStream>& replyStream, bool compressed,
                                  const Kivo::Net::SocketAddress& clientAddress)
     : _pListener(&listener, true), _pRequestStream(requestStream), _pReplyStream(replyStream), _ready(true),
-      _clientAddress(clientAddress), _logger(Kivo::Logger::get("Drovik.TCP.ServerTransport"))
+      _clientAddress(clientAddress), _logger(Kivo::Logger::get(LOGGER_NAME))
+{
+    setUpCompression(compressed);
+}
+
+ServerTransport::~ServerTransport()
+{
+    finish();
+}
+
+void ServerTransport::setUpCompression(bool compressed)
 {
     if (compressed)
     {
@@ -53,7 +65,7 @@ ServerTransport::ServerTransport(Listener& listener, const Kivo::SharedPtr<Chann
     }
 }
 
-ServerTransport::~ServerTransport()
+void ServerTransport::finish()
 {
     _serializer.reset();
     _deserializer.reset();
@@ -61,6 +73,22 @@ ServerTransport::~ServerTransport()
     // its last frame, so the client is never left waiting for its time-out.
     _pDeflater.reset();
     _pInflater.reset();
+}
+
+void ServerTransport::letGoOfStreams()
+{
+    finish();
+    _pRequestStream = nullptr;
+    _pReplyStream = nullptr;
+}
+
+void ServerTransport::renew(const Kivo::SharedPtr<ChannelInputStream>& requestStream,
+                            const Kivo::SharedPtr<ChannelOutputStream>& replyStream, bool compressed)
+{
+    letGoOfStreams();
+    _pRequestStream = requestStream;
+    _pReplyStream = replyStream;
+    setUpCompression(compressed);
 }
 
 void ServerTransport::waitReady()
@@ -90,10 +118,13 @@ void ServerTransport::run()
     std::string objectId;
     std::string typeId;
     _deserializer.deserializeEndPoint(objectId, typeId);
-    std::string path = Transport::PROTOCOL + "/" + typeId + "/" + objectId;
+    std::string path;
+    path.reserve(Transport::PROTOCOL.size() + typeId.size() + objectId.size() + 2);
+    path.append(Transport::PROTOCOL).append("/").append(typeId).append("/").append(objectId);
     if (objectId.find('#') == std::string::npos)
     {
-        _logger.debug("Dispatching request to service object: " + path);
+        if (_logger.debug())
+            _logger.debug("Dispatching request to service object: " + path);
         if (!ORB::instance().invoke(*_pListener, path, *this))
         {
             _logger.error("Unknown service object: " + path);
@@ -102,7 +133,8 @@ void ServerTransport::run()
     }
     else
     {
-        _logger.debug("Dispatching event to subscriber: " + path);
+        if (_logger.debug())
+            _logger.debug("Dispatching event to subscriber: " + path);
         Kivo::AutoPtr<EventSubscriber> pSubscriber = _pListener->findEventSubscriber(path);
         if (pSubscriber)
         {
@@ -125,25 +157,32 @@ void ServerTransport::sendFault(const std::string& message)
 
 Deserializer& ServerTransport::beginRequest()
 {
-    _logger.debug("Beginning request...");
+    if (_logger.debug())
+        _logger.debug("Beginning request...");
     return _deserializer;
 }
 
 Serializer& ServerTransport::sendReply(SerializerBase::MessageType)
 {
-    _logger.debug("Sending reply...");
+    if (_logger.debug())
+        _logger.debug("Sending reply...");
     if (_pDeflater)
         _serializer.setup(*_pDeflater);
     else if (_pReplyStream)
         _serializer.setup(*_pReplyStream);
     else
-        _serializer.setup(_discard);
+    {
+        if (!_pDiscard)
+            _pDiscard = std::make_unique<Kivo::NullOutputStream>();
+        _serializer.setup(*_pDiscard);
+    }
     return _serializer;
 }
 
 void ServerTransport::endRequest()
 {
-    _logger.debug("Request done.");
+    if (_logger.debug())
+        _logger.debug("Request done.");
     if (_pDeflater)
         _pDeflater->close();
     if (_pReplyStream)

@@ -43,11 +43,8 @@ UInt32 replyFrameType(SerializerBase::MessageType messageType)
 const std::string Transport::PROTOCOL("tcp");
 
 Transport::Transport(ConnectionManager& connectionManager)
-    : _connectionManager(connectionManager),
-      _timeout(DEFAULT_REPLY_TIMEOUT),
-      _compression(false),
-      _channel(0),
-      _logger(Kivo::Logger::get("Drovik.TCP.Transport"))
+    : _connectionManager(connectionManager), _timeout(DEFAULT_REPLY_TIMEOUT), _compression(false),
+      _channel(0), _logger(Kivo::Logger::get("Drovik.TCP.Transport"))
 {
 }
 
@@ -73,12 +70,14 @@ void Transport::connect(const std::string& endPoint)
 {
     _endPoint = endPoint;
     _uri = Kivo::URI(endPoint);
+    _pLastConnection = Connection::Ptr();
 }
 
 void Transport::disconnect()
 {
     _endPoint.clear();
     _uri = Kivo::URI();
+    _pLastConnection = Connection::Ptr();
 }
 
 bool Transport::connected() const
@@ -106,8 +105,8 @@ bool Transport::isCompressionEnabled() const
     return _compression;
 }
 
-Serializer& Transport::beginMessage(const std::string& oid, const std::string& tid, const std::string& messageName,
-                                    SerializerBase::MessageType messageType)
+Serializer& Transport::beginMessage(const std::string& oid, const std::string& tid,
+                                    const std::string& messageName, SerializerBase::MessageType messageType)
 {
     if (_logger.debug())
         _logger.debug(Kivo::format("Beginning one-way request '%s' to %s.", messageName, _endPoint));
@@ -115,15 +114,17 @@ Serializer& Transport::beginMessage(const std::string& oid, const std::string& t
     return _serializer;
 }
 
-void Transport::sendMessage(const std::string&, const std::string&, const std::string&, SerializerBase::MessageType)
+void Transport::sendMessage(const std::string&, const std::string&, const std::string&,
+                            SerializerBase::MessageType)
 {
-    _logger.debug("Completing one-way request.");
+    if (_logger.debug())
+        _logger.debug("Completing one-way request.");
     closeRequestStream();
     releaseChannel();
 }
 
-Serializer& Transport::beginRequest(const std::string& oid, const std::string& tid, const std::string& messageName,
-                                    SerializerBase::MessageType messageType)
+Serializer& Transport::beginRequest(const std::string& oid, const std::string& tid,
+                                    const std::string& messageName, SerializerBase::MessageType messageType)
 {
     if (_logger.debug())
         _logger.debug(Kivo::format("Beginning request '%s' to %s.", messageName, _endPoint));
@@ -134,11 +135,15 @@ Serializer& Transport::beginRequest(const std::string& oid, const std::string& t
 Deserializer& Transport::sendRequest(const std::string&, const std::string&, const std::string&,
                                      SerializerBase::MessageType messageType)
 {
-    _logger.debug("Sending request...");
+    if (_logger.debug())
+        _logger.debug("Sending request...");
     UInt32 frameType = replyFrameType(messageType);
     // The reply's queue is registered before the last request frame leaves,
     // so no reply frame can arrive unclaimed.
-    _pReplyStream = new ChannelInputStream(_pConnection, frameType, _channel, _timeout);
+    if (_pReplyStream)
+        _pReplyStream->reopen(_pConnection, frameType, _channel, _timeout);
+    else
+        _pReplyStream = new ChannelInputStream(_pConnection, frameType, _channel, _timeout);
     closeRequestStream();
     if (_compression)
     {
@@ -154,23 +159,24 @@ Deserializer& Transport::sendRequest(const std::string&, const std::string&, con
 
 void Transport::endRequest()
 {
-    _logger.debug("Request done.");
+    if (_logger.debug())
+        _logger.debug("Request done.");
     _serializer.reset();
     _deserializer.reset();
     _pInflater = nullptr;
-    _pReplyStream = nullptr;
+    releaseStreams();
     releaseChannel();
     _pConnection = Connection::Ptr();
 }
 
-void Transport::beginCall(const std::string& oid, const std::string& tid, SerializerBase::MessageType messageType,
-                          UInt16 frameFlags)
+void Transport::beginCall(const std::string& oid, const std::string& tid,
+                          SerializerBase::MessageType messageType, UInt16 frameFlags)
 {
     // Checked before any connection or channel is taken.
     requestFrameType(messageType);
     // A call that was never finished gives its channel back first.
     releaseChannel();
-    _pConnection = _connectionManager.getConnection(_uri);
+    _pConnection = connection();
     _channel = _pConnection->allocChannel();
     setupSerializer(oid, tid, messageType, frameFlags);
 }
@@ -182,9 +188,12 @@ void Transport::setupSerializer(const std::string& oid, const std::string& tid,
     if (_compression)
         frameFlags |= FRAME_FLAG_DEFLATE;
     _pInflater = nullptr;
-    _pReplyStream = nullptr;
     _pDeflater = nullptr;
-    _pRequestStream = new ChannelOutputStream(_pConnection, frameType, _channel, frameFlags);
+    releaseStreams();
+    if (_pRequestStream)
+        _pRequestStream->reopen(_pConnection, frameType, _channel, frameFlags);
+    else
+        _pRequestStream = new ChannelOutputStream(_pConnection, frameType, _channel, frameFlags);
     if (_compression)
     {
         _pDeflater = new Kivo::DeflatingOutputStream(*_pRequestStream, Kivo::DeflatingStreamBuf::STREAM_ZLIB);
@@ -212,10 +221,34 @@ void Transport::closeRequestStream()
     }
     if (_pRequestStream)
     {
-        Kivo::SharedPtr<ChannelOutputStream> pRequestStream = _pRequestStream;
-        _pRequestStream = nullptr;
-        pRequestStream->close();
+        // Released whatever happens: the message no longer counts as open.
+        struct Release
+        {
+            ChannelOutputStream& stream;
+            ~Release() { stream.release(); }
+        } release{*_pRequestStream};
+        _pRequestStream->close();
     }
+}
+
+void Transport::releaseStreams()
+{
+    // A request left unfinished still ends with its last frame, as it did
+    // when each call had streams of its own.
+    if (_pRequestStream)
+        _pRequestStream->finish();
+    if (_pReplyStream)
+        _pReplyStream->release();
+}
+
+Connection::Ptr Transport::connection()
+{
+    // While the connection of the last call is established, the manager
+    // would hand out that one again: asking it means parsing the address
+    // and a lookup by it on every call.
+    if (!_pLastConnection || _pLastConnection->state() != Connection::STATE_ESTABLISHED)
+        _pLastConnection = _connectionManager.getConnection(_uri);
+    return _pLastConnection;
 }
 
 void Transport::releaseChannel()

@@ -13,7 +13,10 @@ namespace TCP
 
 TransportFactory::TransportFactory() : _connectionManager(ConnectionManager::defaultManager()) {}
 
-TransportFactory::TransportFactory(ConnectionManager& connectionManager) : _connectionManager(connectionManager) {}
+TransportFactory::TransportFactory(ConnectionManager& connectionManager)
+    : _connectionManager(connectionManager)
+{
+}
 
 TransportFactory::~TransportFactory() = default;
 

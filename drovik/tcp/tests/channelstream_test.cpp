@@ -7,6 +7,7 @@
 #include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Kivo::Drovik::TCP;
@@ -146,8 +147,107 @@ TEST_F(ChannelStreamTest, InputStreamWithoutFramesEndsAfterItsTimeout)
     ChannelInputStream in(server.ptr(), FRAME_TYPE_REPL, 11, Kivo::Timespan(1, 0));
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(in.get(), std::char_traits<char>::eof());
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(waited.count(), 900);
     EXPECT_LE(waited.count(), 5000);
     EXPECT_TRUE(in.rdbuf()->queue());
+}
+
+TEST_F(ChannelStreamTest, ReopenedOutputStreamSendsOnlyTheNextMessage)
+{
+    Kivo::AutoPtr<FrameRecorder> pOther = new FrameRecorder(6);
+    server->pushFrameHandler(pOther);
+    ChannelOutputStream out(client.ptr(), FRAME_TYPE_REQU, 6, 0);
+    out << "dropped";
+    // Released unsent: nothing of it leaves.
+    out.release();
+    out.reopen(client.ptr(), FRAME_TYPE_REPL, 5, 0x000C);
+    out << "next";
+    out.close();
+    // finish ends a message left open, as the destructor would.
+    out.reopen(client.ptr(), FRAME_TYPE_REQU, 5, 0);
+    out << "open";
+    out.finish();
+
+    ASSERT_TRUE(waitUntil([&] { return pRecorder->count() >= 2; }));
+    Kivo::Thread::sleep(50);
+    auto frames = pRecorder->frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].type, FRAME_TYPE_REPL);
+    EXPECT_EQ(frames[0].payload, "next");
+    EXPECT_EQ(frames[0].flags, 0x000D);
+    EXPECT_EQ(frames[1].type, FRAME_TYPE_REQU);
+    EXPECT_EQ(frames[1].payload, "open");
+    EXPECT_EQ(frames[1].flags, FRAME_FLAG_EOM);
+    EXPECT_EQ(pOther->count(), 0u);
+    server->popFrameHandler(pOther);
+}
+
+TEST_F(ChannelStreamTest, ReopenedInputStreamReadsOnlyTheNextMessage)
+{
+    const auto send = [&](Kivo::UInt32 channel, const std::string& message)
+    {
+        ChannelOutputStream out(client.ptr(), FRAME_TYPE_REQU, channel, 0);
+        out << message;
+    };
+    ChannelInputStream in(server.ptr(), FRAME_TYPE_REQU, 9, Kivo::Timespan(5, 0));
+    // Three frames, of which only the first is read.
+    send(9, std::string(2500, 'f'));
+    char head[5];
+    ASSERT_TRUE(in.read(head, sizeof(head)));
+    Kivo::Thread::sleep(100);
+    // The unread rest goes with the release, frames still queued too, and
+    // the queue leaves the handler stack.
+    in.release();
+    EXPECT_FALSE(in.rdbuf()->queue());
+
+    for (Kivo::UInt32 channel : {10u, 11u})
+    {
+        SCOPED_TRACE(channel);
+        // The end of the last message does not end the next one.
+        in.reopen(server.ptr(), FRAME_TYPE_REQU, channel, Kivo::Timespan(5, 0));
+        ASSERT_TRUE(in.rdbuf()->queue());
+        const std::string message = "message " + std::to_string(channel);
+        send(channel, message);
+        std::string got;
+        std::getline(in, got, '\0');
+        EXPECT_EQ(got, message);
+        EXPECT_TRUE(in.eof());
+        EXPECT_FALSE(in.rdbuf()->queue());
+        in.release();
+    }
+}
+
+TEST_F(ChannelStreamTest, CallerReadingTheSocketItselfLeavesFramesToNewerHandlers)
+{
+    // On a client connection a waiting reader reads the socket itself.
+    ChannelInputStream in(client.ptr(), FRAME_TYPE_REPL, 12, Kivo::Timespan(1, 0));
+    Kivo::AutoPtr<FrameRecorder> pNewer = new FrameRecorder(12);
+    client->pushFrameHandler(pNewer);
+    int first = 0;
+    std::thread reader([&] { first = in.get(); });
+    // Past the reader routine's receive time-out: the waiting caller reads.
+    Kivo::Thread::sleep(400);
+    {
+        ChannelOutputStream out(server.ptr(), FRAME_TYPE_REPL, 12, 0);
+        out << "taken";
+    }
+    reader.join();
+    EXPECT_EQ(first, std::char_traits<char>::eof());
+    EXPECT_EQ(pNewer->count(), 1u);
+    client->popFrameHandler(pNewer);
+
+    // Its own frames reach it whole and in order.
+    std::string message(2500, '\0');
+    for (std::size_t i = 0; i < message.size(); ++i)
+        message[i] = static_cast<char>('a' + i % 26);
+    {
+        ChannelOutputStream out(server.ptr(), FRAME_TYPE_REPL, 12, 0);
+        out << message;
+    }
+    in.clear();
+    std::ostringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), message);
 }

@@ -246,6 +246,30 @@ TEST_F(ConnectionPairTest, UnhandledFrameIsLoggedAndConnectionGoesOn)
     server->popFrameHandler(pRecorder);
 }
 
+TEST_F(ConnectionPairTest, FramesReachTheirHandlersWhateverTheStackSize)
+{
+    for (std::size_t depth : {2u, 8u, 9u, 20u})
+    {
+        SCOPED_TRACE(depth);
+        // The oldest handler takes channel 1, the newest channel 2, those
+        // between other channels.
+        std::vector<Kivo::AutoPtr<FrameRecorder>> recorders;
+        for (std::size_t i = 0; i < depth; ++i)
+        {
+            const Kivo::UInt32 channel = i == 0 ? 1 : (i + 1 == depth ? 2 : Kivo::UInt32(100 + i));
+            recorders.push_back(new FrameRecorder(channel));
+            server->pushFrameHandler(recorders.back());
+        }
+        client->sendFrame(new Frame(FRAME_TYPE_REQU, 1, FRAME_FLAG_EOM, 12));
+        client->sendFrame(new Frame(FRAME_TYPE_REQU, 2, FRAME_FLAG_EOM, 12));
+        ASSERT_TRUE(
+            waitUntil([&] { return recorders.front()->count() == 1 && recorders.back()->count() >= 1; }));
+        EXPECT_EQ(recorders.back()->count(), 1u);
+        for (auto& pRecorder : recorders)
+            server->popFrameHandler(pRecorder);
+    }
+}
+
 TEST_F(ConnectionPairTest, CloseExchangesByeOnBothSides)
 {
     client->close();

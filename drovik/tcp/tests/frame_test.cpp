@@ -14,7 +14,8 @@ TEST(FrameTest, HeaderIsBigEndianWireImage)
     Frame::Ptr pFrame = new Frame(FRAME_TYPE_REQU, 7, 0x0005, 64);
     const unsigned char expected[] = {0x52, 0x45, 0x51, 0x55, 0, 0, 0, 7, 0, 5, 0, 0};
     ASSERT_EQ(pFrame->frameSize(), 12);
-    EXPECT_EQ(std::string(pFrame->bufferBegin(), 12), std::string(reinterpret_cast<const char*>(expected), 12));
+    EXPECT_EQ(std::string(pFrame->bufferBegin(), 12),
+              std::string(reinterpret_cast<const char*>(expected), 12));
     EXPECT_EQ(pFrame->type(), FRAME_TYPE_REQU);
     EXPECT_EQ(pFrame->channel(), 7u);
     EXPECT_EQ(pFrame->flags(), 0x0005);
@@ -24,6 +25,14 @@ TEST(FrameTest, HeaderIsBigEndianWireImage)
     pFrame->setPayloadSize(0x0031);
     EXPECT_EQ(static_cast<unsigned char>(pFrame->bufferBegin()[10]), 0x00);
     EXPECT_EQ(static_cast<unsigned char>(pFrame->bufferBegin()[11]), 0x31);
+
+    // Reset writes the same image as a new frame, payload emptied.
+    pFrame->reset(FRAME_TYPE_REPL, 0x01020304, 0x0003);
+    const unsigned char renewed[] = {0x52, 0x45, 0x50, 0x4C, 1, 2, 3, 4, 0, 3, 0, 0};
+    EXPECT_EQ(std::string(pFrame->bufferBegin(), 12),
+              std::string(reinterpret_cast<const char*>(renewed), 12));
+    EXPECT_EQ(pFrame->frameSize(), 12);
+    EXPECT_EQ(pFrame->bufferSize(), 64);
 }
 
 TEST(FrameTest, FrameTypesSpellTheirNames)

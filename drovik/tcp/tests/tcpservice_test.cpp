@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -266,6 +267,78 @@ TEST_F(TCPServiceTest, OneWayMessagesAreServedWithoutReply)
     EXPECT_TRUE(waitUntil([&] { return pObject->calls.value() == 1; }));
     // A two-way call afterwards still gets its own reply.
     EXPECT_EQ(pProxy->add(3, 4), 7);
+}
+
+TEST_F(TCPServiceTest, MessagesOfEveryKindFollowOneAnotherOnOneConnection)
+{
+    // One proxy, one connection: each message after another of a
+    // different kind (one-way, fault, unknown method, several frames,
+    // compressed) still reads only its own request and gets its own reply.
+    AutoPtr<CalculatorProxy> pProxy = proxy(uri);
+    TCP::Transport& transport = transportOf(*pProxy);
+    const auto oneWay = [&](Int32 a)
+    {
+        Serializer& ser =
+            transport.beginMessage("calc1", Calculator::TYPE_ID, "add", SerializerBase::MESSAGE_REQUEST);
+        ser.serializeMessageBegin("add", SerializerBase::MESSAGE_REQUEST);
+        ser.serialize("a", a);
+        ser.serialize("b", Int32(0));
+        ser.serializeMessageEnd("add", SerializerBase::MESSAGE_REQUEST);
+        transport.sendMessage("calc1", Calculator::TYPE_ID, "add", SerializerBase::MESSAGE_REQUEST);
+    };
+    // A request the server stops reading early: its method is unknown and
+    // its name fills several frames.
+    const auto unknownMethod = [&]
+    {
+        const std::string name(3000, 'm');
+        Serializer& ser =
+            transport.beginRequest("calc1", Calculator::TYPE_ID, name, SerializerBase::MESSAGE_REQUEST);
+        ser.serializeMessageBegin(name, SerializerBase::MESSAGE_REQUEST);
+        ser.serialize("a", Int32(1));
+        ser.serializeMessageEnd(name, SerializerBase::MESSAGE_REQUEST);
+        Deserializer& deser =
+            transport.sendRequest("calc1", Calculator::TYPE_ID, name, SerializerBase::MESSAGE_REQUEST);
+        std::string reply;
+        EXPECT_THROW(deser.findMessage(reply), RemoteException);
+        transport.endRequest();
+    };
+    const auto faultOf = [&](const std::function<void()>& call)
+    {
+        try
+        {
+            call();
+        }
+        catch (const RemoteException& exc)
+        {
+            return exc.message();
+        }
+        return std::string("no fault");
+    };
+
+    TCP::Connection::Ptr pConnection;
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        oneWay(1);
+        EXPECT_EQ(pProxy->add(3, 4), 7);
+        oneWay(2);
+        oneWay(3);
+        EXPECT_NE(faultOf([&] { pProxy->divide(1, 0); }).find("division by zero"), std::string::npos);
+        EXPECT_EQ(pProxy->divide(8, 2), 4);
+        unknownMethod();
+        EXPECT_EQ(pProxy->add(5, 5), 10);
+        transport.enableCompression(true);
+        EXPECT_EQ(pProxy->add(20, 22), 42);
+        oneWay(4);
+        transport.enableCompression(false);
+        EXPECT_EQ(pProxy->add(-1, 1), 0);
+        if (!pConnection)
+            pConnection = clientManager.getConnection(Kivo::URI(uri));
+        EXPECT_EQ(pConnection, clientManager.getConnection(Kivo::URI(uri)));
+    }
+    // Every one-way message was served too: four of them and six calls a
+    // round.
+    EXPECT_TRUE(waitUntil([&] { return pObject->calls.value() == 2 * 10; }));
 }
 
 TEST_F(TCPServiceTest, ObjectIdWithHashGoesToSubscribersAndUnknownOnesGetAFault)

@@ -14,7 +14,8 @@
 // are [[nodiscard]] so that a call meant to work in place cannot silently
 // do nothing.
 
-namespace Kivo {
+namespace Kivo
+{
 
 // Case-insensitive comparison of the n characters of str from pos (both
 // clamped to str) with the range [it2, end2); returns -1, 0 or 1. Characters
@@ -33,6 +34,10 @@ int icompare(const S& str, typename S::size_type pos, typename S::size_type n, I
     const auto end1 = it1 + n;
     for (; it1 != end1 && it2 != end2; ++it1, ++it2)
     {
+        // Equal characters are equal in any case: most of a name compared
+        // with itself or a neighbour needs no case mapping.
+        if (*it1 == *it2)
+            continue;
         const auto c1 = static_cast<signed char>(Ascii::toLower(*it1));
         const auto c2 = static_cast<signed char>(Ascii::toLower(*it2));
         if (c1 < c2)
@@ -45,15 +50,13 @@ int icompare(const S& str, typename S::size_type pos, typename S::size_type n, I
     return 1;
 }
 
-template <class S>
-int icompare(const S& str1, const S& str2)
+template <class S> int icompare(const S& str1, const S& str2)
 {
     return icompare(str1, 0, str1.size(), str2.begin(), str2.end());
 }
 
 // The first n characters of str (clamped) against the whole of str2.
-template <class S>
-int icompare(const S& str1, typename S::size_type n, const S& str2)
+template <class S> int icompare(const S& str1, typename S::size_type n, const S& str2)
 {
     return icompare(str1, 0, n, str2.begin(), str2.end());
 }
@@ -87,37 +90,32 @@ int icompare(const S& str, typename S::size_type pos, typename S::size_type n, c
     return icompare(str, pos, n, ptr, ptr + std::strlen(ptr));
 }
 
-template <class S>
-int icompare(const S& str, const char* ptr)
+template <class S> int icompare(const S& str, const char* ptr)
 {
     return icompare(str, 0, str.size(), ptr);
 }
 
-template <class S>
-S& toLowerInPlace(S& str)
+template <class S> S& toLowerInPlace(S& str)
 {
     for (auto& ch : str)
         ch = static_cast<typename S::value_type>(Ascii::toLower(ch));
     return str;
 }
 
-template <class S>
-S& toUpperInPlace(S& str)
+template <class S> S& toUpperInPlace(S& str)
 {
     for (auto& ch : str)
         ch = static_cast<typename S::value_type>(Ascii::toUpper(ch));
     return str;
 }
 
-template <class S>
-[[nodiscard]] S toLower(const S& str)
+template <class S> [[nodiscard]] S toLower(const S& str)
 {
     S result(str);
     return toLowerInPlace(result);
 }
 
-template <class S>
-[[nodiscard]] S toUpper(const S& str)
+template <class S> [[nodiscard]] S toUpper(const S& str)
 {
     S result(str);
     return toUpperInPlace(result);
@@ -125,8 +123,7 @@ template <class S>
 
 // Removes the white space at both ends; a string of white space alone
 // becomes empty.
-template <class S>
-S& trimInPlace(S& str)
+template <class S> S& trimInPlace(S& str)
 {
     std::ptrdiff_t first = 0;
     std::ptrdiff_t last = static_cast<std::ptrdiff_t>(str.size()) - 1;
@@ -139,8 +136,7 @@ S& trimInPlace(S& str)
     return str;
 }
 
-template <class S>
-S& trimRightInPlace(S& str)
+template <class S> S& trimRightInPlace(S& str)
 {
     std::ptrdiff_t last = static_cast<std::ptrdiff_t>(str.size()) - 1;
     while (last >= 0 && Ascii::isSpace(str[last]))
@@ -149,8 +145,7 @@ S& trimRightInPlace(S& str)
     return str;
 }
 
-template <class S>
-[[nodiscard]] S trim(const S& str)
+template <class S> [[nodiscard]] S trim(const S& str)
 {
     S result(str);
     return trimInPlace(result);
@@ -185,8 +180,7 @@ template <class S>
 }
 
 // s1 followed by s2, built with one allocation.
-template <class S>
-[[nodiscard]] S cat(const S& s1, const S& s2)
+template <class S> [[nodiscard]] S cat(const S& s1, const S& s2)
 {
     S result;
     result.reserve(s1.size() + s2.size());
@@ -196,44 +190,37 @@ template <class S>
 }
 
 // The names under which parts of the system know these helpers.
-template <class S>
-[[nodiscard]] S lowered(const S& str)
+template <class S> [[nodiscard]] S lowered(const S& str)
 {
     return toLower(str);
 }
 
-template <class S>
-S& lower(S& str)
+template <class S> S& lower(S& str)
 {
     return toLowerInPlace(str);
 }
 
-template <class S>
-[[nodiscard]] S stripped(const S& str)
+template <class S> [[nodiscard]] S stripped(const S& str)
 {
     return trim(str);
 }
 
-template <class S>
-[[nodiscard]] S stripWhiteSpace(const S& str)
+template <class S> [[nodiscard]] S stripWhiteSpace(const S& str)
 {
     return trim(str);
 }
 
-template <class S>
-S& strip(S& str)
+template <class S> S& strip(S& str)
 {
     return trimInPlace(str);
 }
 
-template <class S>
-S& stripEnd(S& str)
+template <class S> S& stripEnd(S& str)
 {
     return trimRightInPlace(str);
 }
 
-template <class S>
-S& replace(S& str, const char* from, const char* to, typename S::size_type start = 0)
+template <class S> S& replace(S& str, const char* from, const char* to, typename S::size_type start = 0)
 {
     return replaceInPlace(str, from, to, start);
 }

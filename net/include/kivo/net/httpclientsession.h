@@ -134,9 +134,15 @@ protected:
     void deleteResponseStream();
 
 private:
+    class HeadBuffer;
+
     // Picks and records the stream for the request body and sends the head
     // into it (or ahead of it, for a chunked body).
     void openRequestStream(const HTTPRequest& request);
+    // Reads the response head from the session's buffer, receiving once
+    // into an empty one; false, with nothing read, when the head is not all
+    // there.
+    bool readResponseHead(HTTPResponse& response);
     // Picks and records the stream for the response body.
     void openResponseStream(const HTTPResponse& response);
     // Reads away what is left of the response body, at most MAX_DRAIN_LENGTH
@@ -157,6 +163,8 @@ private:
     bool _expectResponseBody;
     std::unique_ptr<std::ostream> _pRequestStream;
     std::unique_ptr<std::istream> _pResponseStream;
+    // Where a request head sent with a known length is written first.
+    std::unique_ptr<HeadBuffer> _pHeadBuffer;
 };
 
 } // namespace Net

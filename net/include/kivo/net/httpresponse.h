@@ -124,8 +124,16 @@ public:
     // MessageException on a malformed head. A failed read leaves version,
     // status and reason unchanged.
     void read(std::istream& istr) override;
+    // Reads the head from bytes in memory (what an HTTP session has
+    // buffered) exactly as read() would take them from the session's header
+    // stream, and moves begin past them. False, with nothing read or
+    // changed, when the head goes on beyond end.
+    bool readBuffered(const char*& begin, const char* end);
 
 private:
+    template <class LineSource, class FieldSource>
+    void readFrom(LineSource& lineIn, FieldSource& fieldIn, MessageHeader& fields);
+
     HTTPStatus _status;
     std::string _reason;
 };

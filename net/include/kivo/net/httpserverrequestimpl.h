@@ -21,7 +21,7 @@ public:
     // Attaches itself to the response, reads the head (NoMessageException
     // when the client sent nothing, MessageException on a malformed head or
     // a Content-Length that is not a non-negative number) and opens the body
-    // stream.
+    // stream (an empty body's when it is first asked for).
     HTTPServerRequestImpl(HTTPServerResponseImpl& response, HTTPServerSession& session,
                           HTTPServerParams* pParams);
     // Deletes the body stream without reading what is left of the body.
@@ -37,7 +37,8 @@ public:
     static const std::string EXPECT;
 
 private:
-    // The stream that delimits the body as the head says.
+    // The stream that delimits the body as the head says; null for an
+    // empty body.
     std::istream* createBodyStream();
 
     HTTPServerResponseImpl& _response;

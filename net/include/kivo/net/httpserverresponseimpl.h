@@ -47,6 +47,8 @@ private:
     HTTPServerSession& _session;
     HTTPServerRequestImpl* _pRequest;
     std::ostream* _pStream;
+    // Set when sendBuffer() wrote a small answer whole, without a stream.
+    bool _sentWhole;
 
     friend class HTTPServerRequestImpl;
 };

@@ -81,6 +81,9 @@ protected:
     int write(const char* buffer, std::streamsize length) override;
 
 private:
+    // Writes a small answer straight through the session.
+    friend class HTTPServerResponseImpl;
+
     bool _firstRequest;
     // Between nextRequest() calls that wait for the same request.
     bool _awaiting;

@@ -90,13 +90,31 @@ protected:
     const char* bufferedBegin() const { return _pCurrent; }
     const char* bufferedEnd() const { return _pEnd; }
     void consumeBuffered(const char* p) { _pCurrent = const_cast<char*>(p); }
+    // Reads a message head (request or response) from the unread bytes and
+    // marks what it took as read, also when the head is malformed; false,
+    // with nothing read, when the head goes on beyond them.
+    template <class Message> bool readBufferedHead(Message& message)
+    {
+        const char* pHead = bufferedBegin();
+        try
+        {
+            if (!message.readBuffered(pHead, bufferedEnd()))
+                return false;
+        }
+        catch (const Exception&)
+        {
+            consumeBuffered(pHead);
+            throw;
+        }
+        consumeBuffered(pHead);
+        return true;
+    }
     // Drops what is left in the buffer and receives once into it.
     void refill();
     // Moves the unread bytes to the front of the buffer and adds what the
     // socket holds now, without waiting: the bytes added, 0 when the peer has
-    // closed, -1 when nothing is waiting or the buffer is full. knownReadable
-    // skips the look whether anything is waiting (a wait just said so).
-    int receiveWaiting(bool knownReadable = false);
+    // closed, -1 when nothing is waiting or the buffer is full.
+    int receiveWaiting();
     // Whether the unread bytes hold the end of a message head (an empty
     // line), or fill the buffer so that no more can be added.
     bool headBuffered() const;

@@ -76,6 +76,13 @@ protected:
     // it writes anything: a message can check its whole head first and then
     // write it straight to the stream.
     void checkFields() const;
+    // Appends every field as written on the wire ("name: value" CRLF),
+    // unchecked: the caller has run checkFields().
+    void appendFields(std::string& head) const;
+    // Writes the first line (given without its line end), the fields and
+    // the empty line in one piece, without checking them: for a message that
+    // checked its whole head first.
+    void writeHead(std::ostream& ostr, const std::string& firstLine) const;
 
 private:
     int _fieldLimit;

@@ -101,9 +101,11 @@ private:
     void idleWorkerLeaves();
 
     TCPServerParams::Ptr _pParams;
-    int _currentThreads;
+    // Changed under the mutex; read without it where a stale value only
+    // costs a moment's wait.
+    std::atomic<int> _currentThreads;
     int _totalConnections;
-    int _currentConnections;
+    std::atomic<int> _currentConnections;
     int _maxConcurrentConnections;
     int _refusedConnections;
     // New connections in the queue, against max queued.

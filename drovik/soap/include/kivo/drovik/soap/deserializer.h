@@ -8,6 +8,7 @@
 #include "kivo/xml/whitespacefilter.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <stack>
 #include <string>
@@ -20,6 +21,8 @@ namespace Drovik
 {
 namespace SOAP
 {
+
+class BoundedInputStream;
 
 // Reads SOAP 1.1 and 1.2 envelopes and MTOM/XOP multipart messages written
 // by the SOAP Serializer. setup parses the whole message into a tree; the
@@ -105,7 +108,8 @@ private:
     void parseMultipart(std::istream& in);
     void raiseFault();
     void pushLastChild(const Node& node, const char* emptyMessage);
-    template <class T, class Parse> bool deserializeNumber(const std::string& name, bool isMandatory, T& value, Parse parse);
+    template <class T, class Parse>
+    bool deserializeNumber(const std::string& name, bool isMandatory, T& value, Parse parse);
     static std::string unbracketContentID(const std::string& id);
     static void copyToVector(std::istream& in, std::vector<char>& bytes);
 
@@ -115,7 +119,7 @@ private:
     Kivo::XML::SAXParser _parser;
     Kivo::XML::WhitespaceFilter _filter;
     SOAPContentHandler _handler;
-    std::stack<Entry> _entries;
+    std::stack<Entry, std::vector<Entry>> _entries;
     std::map<std::string, std::pair<std::string, bool>> _attr;
     std::string _value;
     std::set<std::string> _headers;
@@ -123,6 +127,8 @@ private:
     std::string _boundary;
     std::string _start;
     std::streamsize _maxMessageSize;
+    // What setup() reads the message through, kept for the next one.
+    std::unique_ptr<BoundedInputStream> _pBounded;
 };
 
 } // namespace SOAP

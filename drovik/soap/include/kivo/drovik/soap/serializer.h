@@ -121,6 +121,14 @@ protected:
     void setupImpl(std::ostream& out) override;
 
 private:
+    friend class Transport;
+    friend class HTTPServerTransport;
+
+    // The transports write every message held for its length into one
+    // buffer of theirs that outlives the serializer's use of it: the writer
+    // of a message that ended cleanly there serves the next one.
+    void keepWriterFor(std::ostream& out);
+
     using AttributeNames = std::map<std::string, std::string>;
 
     // An element kept in memory: the collected envelope, or a start tag held
@@ -185,10 +193,15 @@ private:
     bool _prettyPrint;
     const std::string* _pNamespace;
     std::unique_ptr<Kivo::XML::XMLWriter> _pXMLWriter;
+    // The writer kept for _pKeptStream between messages, and that stream.
+    std::unique_ptr<Kivo::XML::XMLWriter> _pKeptWriter;
+    std::ostream* _pKeptStream;
     AttributeNames _attr;
     std::set<std::string> _headers;
     std::shared_ptr<DelayedElement> _pRoot;
-    std::stack<DelayedElement*> _elements;
+    // The envelope of the last message without headers, kept for the next.
+    std::shared_ptr<DelayedElement> _pPlainEnvelope;
+    std::stack<DelayedElement*, std::vector<DelayedElement*>> _elements;
     int _level;
     std::shared_ptr<DelayedElement> _pDelayed;
     StartElementHandler _startElement;

@@ -65,12 +65,16 @@ public:
     void skippedEntity(const Kivo::XML::XMLString& name) override;
 
 private:
+    friend class Deserializer;
+
+    // Drops the tree and the open elements, keeping the stack's storage.
+    void clear();
     // Rebuilds _stack to point into this object's own _root along the path
     // that other's stack takes through other's tree.
     void copyStack(const SOAPContentHandler& other);
 
     Node _root;
-    std::stack<Node*> _stack;
+    std::stack<Node*, std::vector<Node*>> _stack;
 };
 
 } // namespace SOAP

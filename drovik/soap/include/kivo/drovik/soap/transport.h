@@ -128,27 +128,36 @@ private:
     const std::string& action() const;
     Kivo::Net::HTTPClientSession& session();
     Kivo::Net::HTTPRequest makeRequest() const;
-    // Sends the buffered request body with its length; returns the reply body.
-    std::istream& sendBuffered(Kivo::Net::HTTPRequest& request, Kivo::Net::HTTPResponse& response);
+    struct SizedRequests;
+
+    // The request for a body sent with its length, ready but for the length.
+    Kivo::Net::HTTPRequest& sizedRequest();
+    // Sends the buffered request body with its length in sizedRequest();
+    // returns the reply body.
+    std::istream& sendBuffered(Kivo::Net::HTTPResponse& response);
     std::istream& send(Kivo::Net::HTTPRequest& request, Kivo::Net::HTTPResponse& response);
     void releaseDeflater();
 
     Kivo::Net::HTTPCredentials _credentials;
     Kivo::SharedPtr<Kivo::Net::HTTPClientSession> _pSession;
+    // The request held until its length is known; kept for the next one.
+    // It outlives the serializer, which may keep a writer for it.
+    std::unique_ptr<MessageBuffer> _pRequestBuffer;
     Serializer _serializer;
     Deserializer _deserializer;
     std::string _endPoint;
     Kivo::URI _uri;
+    // The path and query of _uri as requests name them.
+    std::string _pathEtc;
     bool _keepAlive;
     bool _chunked;
     bool _compression;
     bool _mtom;
     AuthMode _authMode;
     std::string _userAgent;
-    // The request held until its length is known; kept for the next one.
-    std::unique_ptr<MessageBuffer> _pRequestBuffer;
     std::shared_ptr<Kivo::DeflatingOutputStream> _pDeflater;
     std::string _contentType;
+    std::unique_ptr<SizedRequests> _pSizedRequests;
 };
 
 } // namespace SOAP

@@ -32,6 +32,16 @@ public:
     // Withdraws a queue still registered.
     ~ChannelStreamBuf() override;
 
+    // Takes up a new message in the direction chosen at construction, on
+    // the terms of the matching constructor, once this one has been
+    // released: a stream of messages reuses one buffer.
+    void reopen(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel, UInt16 flags);
+    void reopen(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel, const Kivo::Timespan& timeout);
+    // Lets go of the message: withdraws a queue still registered and of the
+    // connection, without sending anything; unread or unsent bytes are
+    // dropped. The destructor does this.
+    void release();
+
     // Output: sends the message's last frame, once. Input: nothing.
     void close();
     // The input queue; null in output mode and after the last frame.
@@ -44,8 +54,18 @@ protected:
 private:
     Connection::Ptr _pConnection;
     FrameQueue::Ptr _pQueue;
+    FrameQueue::Ptr _pIdleQueue;
+    // Ends the use of the current frame; it stays for the next message.
+    void dropFrame();
+    // Takes the queue off the connection's handler stack; it stays for the
+    // next message.
+    void withdrawQueue();
+
     Kivo::Timespan _timeout;
+    // Output: the frame being filled, null once the message is closed.
     Frame::Ptr _pFrame;
+    Frame::Ptr _pIdleFrame;
+    bool _open;
 };
 
 // Holds a ChannelStreamBuf for the stream classes; closes it on destruction,
@@ -60,6 +80,12 @@ public:
     ChannelStreamBuf* rdbuf() { return &_buf; }
     // Ends an outgoing message; failures are thrown to the caller.
     void close();
+    // Lets go of the message (see ChannelStreamBuf::release); the stream
+    // can then be reopened for another one.
+    void release();
+    // Ends the message as the destructor would (an unfinished outgoing one
+    // still sends its last frame, failures swallowed), then releases it.
+    void finish();
 
 protected:
     ChannelStreamBuf _buf;
@@ -71,6 +97,10 @@ class ChannelOutputStream : public ChannelIOS, public std::ostream
 public:
     ChannelOutputStream(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel, UInt16 flags);
     ~ChannelOutputStream() override;
+
+    // Writes another message, once the last one is closed and released;
+    // the stream's state is cleared.
+    void reopen(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel, UInt16 flags);
 };
 
 // Reads one message from frames; a frame that does not arrive within the
@@ -81,6 +111,10 @@ public:
     ChannelInputStream(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel,
                        const Kivo::Timespan& timeout);
     ~ChannelInputStream() override;
+
+    // Reads another message once the last one is released; the stream's
+    // state is cleared.
+    void reopen(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel, const Kivo::Timespan& timeout);
 };
 
 } // namespace TCP

@@ -198,8 +198,13 @@ private:
     void routineDoneReading();
     Frame::Ptr receiveFrameWithin(const Kivo::Timespan& timeout);
     // Receives a frame within the time-out and dispatches it; a failure
-    // aborts the connection. Whether a frame came.
-    bool receiveAndDispatch(const Kivo::Timespan& timeout);
+    // aborts the connection. Whether a frame came. A frame that pOwnQueue
+    // would be offered first goes to pOwnFrame instead.
+    bool receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* pOwnQueue = nullptr,
+                            Frame::Ptr* pOwnFrame = nullptr);
+    // Whether the frame goes to this queue before any other handler: it
+    // is the newest handler and takes the frame.
+    bool offeredFirstTo(const FrameQueue& queue, const Frame& frame) const;
 
     // The frame loop of the thread whose turn to read it is; returns when
     // the connection leaves the established state or the reading was handed
@@ -266,7 +271,8 @@ private:
     Kivo::Timestamp::TimeVal _lastCallerRead;
     std::set<UInt32> _capabilities;
     std::set<UInt32> _peerCapabilities;
-    std::set<UInt32> _channelsInUse;
+    // Sorted; a vector keeps its storage from one call to the next.
+    std::vector<UInt32> _channelsInUse;
     UInt32 _nextChannel;
     std::atomic<Kivo::Timestamp::TimeVal> _lastActivity;
     std::function<bool()> _othersWaiting;

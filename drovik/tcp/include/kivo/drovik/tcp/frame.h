@@ -38,10 +38,10 @@ enum FrameTypes : UInt32
 
 enum FrameFlags : UInt16
 {
-    FRAME_FLAG_EOM = 0x0001,     // last frame of a message
-    FRAME_FLAG_CONT = 0x0002,    // not the first frame of its message
-    FRAME_FLAG_ONEWAY = 0x0004,  // the receiver sends no reply
-    FRAME_FLAG_DEFLATE = 0x0008  // the message bytes form one zlib stream
+    FRAME_FLAG_EOM = 0x0001,    // last frame of a message
+    FRAME_FLAG_CONT = 0x0002,   // not the first frame of its message
+    FRAME_FLAG_ONEWAY = 0x0004, // the receiver sends no reply
+    FRAME_FLAG_DEFLATE = 0x0008 // the message bytes form one zlib stream
 };
 
 enum FrameSizes : UInt16
@@ -68,6 +68,8 @@ public:
     UInt32 type() const;
     UInt32 channel() const;
     UInt16 flags() const;
+    // Starts the frame afresh, as the constructor does, in the same buffer.
+    void reset(UInt32 type, UInt32 channel, UInt16 flags);
     // Replaces the whole flags field; callers OR bits in themselves.
     void updateFlags(UInt16 flags);
     UInt16 getPayloadSize() const;

@@ -36,6 +36,9 @@ public:
     FrameQueue(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel);
 
     bool handleFrame(Connection::Ptr pConnection, Frame::Ptr pFrame) override;
+    // Whether the frame is of the queue's channel (and type); a queue that
+    // is not full takes such a frame.
+    bool accepts(const Frame& frame) const;
     // The oldest queued frame, or null when none arrived within timeout.
     Frame::Ptr dequeueFrame(const Kivo::Timespan& timeout);
 
@@ -44,9 +47,16 @@ protected:
     ~FrameQueue() override;
 
 private:
+    // A channel stream's queue serves its next message.
+    friend class ChannelStreamBuf;
+    // Filters for another channel, the frames still queued given back;
+    // only while the queue is off the handler stack and nobody else holds
+    // it.
+    void retarget(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel);
+
     Connection::Ptr _pConnection;
-    const UInt32 _frameType;
-    const UInt32 _channel;
+    UInt32 _frameType;
+    UInt32 _channel;
     std::deque<Frame::Ptr> _queue;
     // A waiter is woken after the lock is let go, so it does not wake only
     // to wait for the lock: one thread switch per frame handed over.

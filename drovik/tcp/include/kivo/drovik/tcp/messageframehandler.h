@@ -1,7 +1,11 @@
 #ifndef KIVO_DROVIK_TCP_MESSAGEFRAMEHANDLER_H
 #define KIVO_DROVIK_TCP_MESSAGEFRAMEHANDLER_H
 
+#include "kivo/drovik/tcp/channelstream.h"
 #include "kivo/drovik/tcp/framehandler.h"
+#include "kivo/sharedptr.h"
+
+#include <mutex>
 
 namespace Kivo
 {
@@ -11,6 +15,7 @@ namespace TCP
 {
 
 class Listener;
+class ServerTransport;
 
 // Takes the first frame of an incoming message of one frame type, sets up
 // the channel's streams and serves it with a ServerTransport; the message's
@@ -30,9 +35,31 @@ protected:
     ~MessageFrameHandler() override;
 
 private:
+    using RequestStreamPtr = Kivo::SharedPtr<ChannelInputStream>;
+    using ReplyStreamPtr = Kivo::SharedPtr<ChannelOutputStream>;
+
+    // The streams of a new message on the frame's channel: those of an
+    // earlier message served here when they are free, new ones otherwise.
+    void openStreams(Connection& connection, const Frame& frame, RequestStreamPtr& pRequest,
+                     ReplyStreamPtr& pReply);
+    // After a message served here: keeps the transport and its streams
+    // for the next message, unless someone else still holds them.
+    void recycle(Kivo::AutoPtr<ServerTransport>& pTransport, RequestStreamPtr& pRequest,
+                 ReplyStreamPtr& pReply);
+    // Ends what the transport left open and keeps the streams for the next
+    // message, unless someone else still holds them.
+    void recycleStreams(RequestStreamPtr& pRequest, ReplyStreamPtr& pReply);
+
     Kivo::AutoPtr<Listener> _pListener;
     const UInt32 _messageType;
     const UInt32 _replyType;
+    // Each message's streams set up a stream state of the standard library,
+    // and its transport two serializers, which cost more than reading a
+    // small message.
+    std::mutex _spareMutex;
+    RequestStreamPtr _pSpareRequest;
+    ReplyStreamPtr _pSpareReply;
+    Kivo::AutoPtr<ServerTransport> _pSpareTransport;
 };
 
 // Requests (REQU) of a server connection, answered with REPL frames.

@@ -68,7 +68,21 @@ protected:
     ~ServerTransport() override;
 
 private:
+    // Recycles transports of messages served on the reading thread.
+    friend class MessageFrameHandler;
+
     void sendFault(const std::string& message);
+    // Puts the zlib streams over the message streams when compressed.
+    void setUpCompression(bool compressed);
+    // What the destructor does: ends the reply's compression and drops the
+    // serializers' state.
+    void finish();
+    // Once run has returned and nobody else holds the transport: finishes
+    // and lets go of the streams, so that renew can serve the next message
+    // of the same connection.
+    void letGoOfStreams();
+    void renew(const Kivo::SharedPtr<ChannelInputStream>& requestStream,
+               const Kivo::SharedPtr<ChannelOutputStream>& replyStream, bool compressed);
 
     // Counted: a slow request may outlive its connection and the listener's
     // other owners.
@@ -77,7 +91,8 @@ private:
     Kivo::SharedPtr<ChannelOutputStream> _pReplyStream;
     std::unique_ptr<Kivo::InflatingInputStream> _pInflater;
     std::unique_ptr<Kivo::DeflatingOutputStream> _pDeflater;
-    Kivo::NullOutputStream _discard;
+    // Where the reply of a one-way message goes; made when needed.
+    std::unique_ptr<Kivo::NullOutputStream> _pDiscard;
     BinarySerializer _serializer;
     BinaryDeserializer _deserializer;
     Kivo::Event _ready;

@@ -61,14 +61,20 @@ public:
 protected:
     ~Transport() override;
 
-    void setupSerializer(const std::string& oid, const std::string& tid, SerializerBase::MessageType messageType,
-                         UInt16 frameFlags);
+    void setupSerializer(const std::string& oid, const std::string& tid,
+                         SerializerBase::MessageType messageType, UInt16 frameFlags);
 
 private:
     void beginCall(const std::string& oid, const std::string& tid, SerializerBase::MessageType messageType,
                    UInt16 frameFlags);
+    // Sends the request's last frame and releases the stream.
     void closeRequestStream();
+    // Lets go of the messages of the streams, which are kept for the next
+    // call.
+    void releaseStreams();
     void releaseChannel();
+    // The connection for the next call.
+    Connection::Ptr connection();
 
     ConnectionManager& _connectionManager;
     BinarySerializer _serializer;
@@ -78,6 +84,8 @@ private:
     Kivo::Timespan _timeout;
     bool _compression;
     Connection::Ptr _pConnection;
+    // The connection of the last call, kept for the next.
+    Connection::Ptr _pLastConnection;
     UInt32 _channel;
     Kivo::SharedPtr<ChannelOutputStream> _pRequestStream;
     Kivo::SharedPtr<ChannelInputStream> _pReplyStream;
