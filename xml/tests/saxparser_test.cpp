@@ -377,6 +377,12 @@ TEST_F(SAXParserTest, ConsecutiveElementsKeepTheirOwnAttributesAndNames)
         "<e/>",
         "<e u:b='1'/>",
         "<e uxb='1'/>",
+        // Values sharing their start, longer and shorter than a few words.
+        "<e a='0123456789abcdefXYZ'/>",
+        "<e a='0123456789abcdefXYW'/>",
+        "<e a='01'/>",
+        "<e a='0123456789abcdef0123456789'/>",
+        "<e a='0123'/>",
     };
     const std::string declarations = " xmlns:p='urn:a' xmlns:q='urn:b' xmlns:pq='urn:ab' xmlns:u='u'";
     struct Mode

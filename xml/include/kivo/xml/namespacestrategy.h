@@ -152,9 +152,7 @@ protected:
         {
             AttributesImpl::Attribute& attr = attrs.reuseSlot();
             setName(attr, atts[0]);
-            // Values repeat from element to element as often as names.
-            if (!equalsText(attr.value, atts[1]))
-                assignText(attr.value, atts[1], std::char_traits<XMLChar>::length(atts[1]));
+            assignValue(attr.value, atts[1]);
             attr.specified = i < specifiedCount;
         }
     }
@@ -175,6 +173,36 @@ protected:
                 return false;
         }
         return text[n] == 0;
+    }
+
+    // str = the null-terminated text. Values repeat from element to
+    // element, or differ in their last characters (numbers that count):
+    // what str holds already is compared, and only the rest copied.
+    static void assignValue(XMLString& str, const XMLChar* text)
+    {
+        const std::size_t n = str.size();
+        std::size_t same = 0;
+        if (n > 16)
+        {
+            if (equalsText(str, text))
+                return;
+        }
+        else
+        {
+            while (same < n && str[same] == text[same])
+                ++same;
+            if (same == n && text[n] == 0)
+                return;
+        }
+        str.erase(same);
+        const XMLChar* rest = text + same;
+        for (int i = 0; i < 16; ++i, ++rest)
+        {
+            if (*rest == 0)
+                return;
+            str.push_back(*rest);
+        }
+        str.append(rest, std::char_traits<XMLChar>::length(rest));
     }
 
     // str = the n characters at p, keeping str's storage (cheaper than the
