@@ -118,7 +118,7 @@ private:
     std::atomic<Clock::rep> _sleepUntil;
     std::atomic<bool> _stopped;
     std::mutex _startMutex;
-    bool _started;
+    std::atomic<bool> _started;
     Thread _thread;
 };
 
