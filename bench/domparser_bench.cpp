@@ -1,7 +1,9 @@
 #include "kivo/xml/document.h"
 #include "kivo/xml/domparser.h"
+#include "kivo/xml/domserializer.h"
 #include "kivo/xml/domwriter.h"
 #include "kivo/xml/element.h"
+#include "kivo/xml/xmlwriter.h"
 
 #include "benchsupport.h"
 
@@ -76,6 +78,27 @@ const bool registered = []
                          {
                              std::ostringstream out;
                              writer.writeNode(out, pDoc);
+                             benchmark::DoNotOptimize(out.str().size());
+                         }
+                         pDoc->release();
+                     });
+    // The same tree reported by a DOMSerializer to an XMLWriter: the
+    // writer's public calls, one per event.
+    registerPerInput(documents, "DOMWrite", "kivo:XMLWriter",
+                     [](benchmark::State& state, const Input& input)
+                     {
+                         DOMParser parser;
+                         Document* pDoc = parser.parseString(input.bytes);
+                         for (auto _ : state)
+                         {
+                             std::ostringstream out;
+                             XMLWriter writer(out, 0);
+                             DOMSerializer serializer;
+                             serializer.setContentHandler(&writer);
+                             serializer.setDTDHandler(&writer);
+                             serializer.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER,
+                                                    static_cast<LexicalHandler*>(&writer));
+                             serializer.serialize(pDoc);
                              benchmark::DoNotOptimize(out.str().size());
                          }
                          pDoc->release();

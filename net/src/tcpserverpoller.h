@@ -127,7 +127,7 @@ private:
     std::atomic<Clock::rep> _sleepUntil;
     std::atomic<bool> _stopped;
     std::mutex _startMutex;
-    bool _started;
+    std::atomic<bool> _started;
     Thread _thread;
 };
 

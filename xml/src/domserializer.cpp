@@ -16,6 +16,7 @@
 #include "kivo/xml/notation.h"
 #include "kivo/xml/processinginstruction.h"
 #include "kivo/xml/saxexception.h"
+#include "nodewalk.h"
 
 namespace Kivo
 {
@@ -138,31 +139,9 @@ void DOMSerializer::parseMemoryNP(const char*, std::size_t)
 void DOMSerializer::serialize(const Node* pNode)
 {
     KIVO_ASSERT_NOT_NULL(pNode);
-    // An explicit walk instead of recursion: how deep a document nests is
-    // bounded by memory, not by the machine stack.
-    const Node* pRoot = pNode;
-    while (true)
-    {
-        if (const Node* pChild = reportStart(pNode))
-        {
-            pNode = pChild;
-            continue;
-        }
-        // Nothing below this node (left): end it and the ancestors whose
-        // last child it was, then go on with the next sibling.
-        while (true)
-        {
-            reportEnd(pNode);
-            if (pNode == pRoot)
-                return;
-            if (const Node* pSibling = pNode->nextSibling())
-            {
-                pNode = pSibling;
-                break;
-            }
-            pNode = pNode->parentNode();
-        }
-    }
+    walkNodes(
+        pNode, [this](const Node* pStart) { return reportStart(pStart); },
+        [this](const Node* pEnd) { reportEnd(pEnd); });
 }
 
 void DOMSerializer::reportStartElement(const Element* pElement)

@@ -3,7 +3,6 @@
 #include "kivo/bugcheck.h"
 #include "kivo/exception.h"
 #include "kivo/filestream.h"
-#include "kivo/xml/domserializer.h"
 #include "kivo/xml/node.h"
 #include "kivo/xml/xmlwriter.h"
 
@@ -40,19 +39,12 @@ void DOMWriter::setIndent(const std::string& indent)
 void DOMWriter::writeNode(std::ostream& ostr, const Node* pNode)
 {
     KIVO_ASSERT_NOT_NULL(pNode);
-    bool isFragment = pNode->nodeType() != Node::DOCUMENT_NODE;
     XMLWriter writer(ostr, _options, _encodingName, _pTextEncoding);
     writer.setNewLine(_newLine);
     writer.setIndent(_indent);
-    DOMSerializer serializer;
-    serializer.setContentHandler(&writer);
-    serializer.setDTDHandler(&writer);
-    serializer.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<LexicalHandler*>(&writer));
-    if (isFragment)
-        writer.startFragment();
-    serializer.serialize(pNode);
-    if (isFragment)
-        writer.endFragment();
+    // Straight from the tree: the bytes of a DOMSerializer reporting the
+    // node to the writer, at less cost.
+    writer.writeNode(pNode);
 }
 
 void DOMWriter::writeNode(const std::string& systemId, const Node* pNode)

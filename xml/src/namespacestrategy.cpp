@@ -94,6 +94,17 @@ const NamespaceStrategy::ElementName& NamespaceStrategy::fillName(ElementName& e
     return entry;
 }
 
+bool NamespaceStrategy::holdsName(const AttributesImpl::Attribute& attr, const XMLChar* name)
+{
+    if (attr.localName.empty())
+        return false;
+    if (attr.namespaceURI.empty())
+        return equalsText(attr.localName, name);
+    const std::size_t n = attr.namespaceURI.size();
+    return std::strncmp(name, attr.namespaceURI.data(), n) == 0 && name[n] == NAME_SEPARATOR &&
+           equalsText(attr.localName, name + n + 1);
+}
+
 bool NamespaceStrategy::isQualifiedName(const XMLString& qname, const XMLString& prefix,
                                         const XMLString& localName)
 {
@@ -161,10 +172,13 @@ void NoNamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLCha
     fillAttributes(_attrs, atts, specifiedCount,
                    [](AttributesImpl::Attribute& attr, const XMLChar* attName)
                    {
-                       splitName(attName, attr.namespaceURI, attr.localName);
+                       // The record mostly holds the name already, from the
+                       // previous element.
+                       if (!holdsName(attr, attName))
+                           splitName(attName, attr.namespaceURI, attr.localName);
                        attr.qname.clear();
                    });
-    const ElementName& element = elementName(name, false);
+    const ElementName& element = startName(name, false);
     pushOpen(element);
     pContentHandler->startElement(element.uri, element.local, EMPTY_STRING, _attrs);
 }
@@ -196,7 +210,7 @@ void NamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar*
                        if (!isQualifiedName(attr.qname, _prefix, attr.localName))
                            qualifiedName(_prefix, attr.localName, attr.qname);
                    });
-    const ElementName& element = elementName(name, true);
+    const ElementName& element = startName(name, true);
     pushOpen(element);
     pContentHandler->startElement(element.uri, element.local, element.qname, _attrs);
 }

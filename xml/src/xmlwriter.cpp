@@ -4,8 +4,18 @@
 #include "kivo/numberformatter.h"
 #include "kivo/streamconverter.h"
 #include "kivo/utf8encoding.h"
+#include "kivo/xml/attr.h"
 #include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/characterdata.h"
+#include "kivo/xml/document.h"
+#include "kivo/xml/documenttype.h"
+#include "kivo/xml/element.h"
+#include "kivo/xml/entity.h"
+#include "kivo/xml/notation.h"
+#include "kivo/xml/processinginstruction.h"
+#include "kivo/xml/shorttext.h"
 #include "kivo/xml/xmlexception.h"
+#include "nodewalk.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -134,20 +144,32 @@ const EscapeTable& attributeTable()
     return table;
 }
 
-// Whether the eight bytes at p are all ASCII, none below 0x20 and none of
-// the characters either table escapes.
-bool isPlainWord(const char* p)
+// How many of the sixteen bytes at p need no look (all ASCII, none below
+// 0x20 and none of the characters either table escapes): 16 when none
+// does, else the position of the first that does. Compared sixteen at a
+// time in a vector register.
+unsigned plainPrefix(const char* p)
 {
-    const std::uint64_t ONES = 0x0101010101010101ULL;
-    const std::uint64_t HIGHS = 0x8080808080808080ULL;
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    // Some byte is zero / below n (n up to 0x80): the usual word tricks.
-    auto hasZero = [&](std::uint64_t x) { return (x - ONES) & ~x & HIGHS; };
-    auto hasByte = [&](unsigned char c) { return hasZero(w ^ (ONES * c)); };
-    const std::uint64_t below20 = (w - ONES * 0x20) & ~w & HIGHS;
-    return ((w & HIGHS) | below20 | hasByte('&') | hasByte('<') | hasByte('>') | hasByte('"') |
-            hasByte('\'')) == 0;
+    typedef signed char Bytes __attribute__((vector_size(16)));
+    Bytes v;
+    std::memcpy(&v, p, 16);
+    // Signed, bytes from 0x80 up are below 0x20 too.
+    const Bytes marks = (v < 0x20) | (v == '&') | (v == '<') | (v == '>') | (v == '"') | (v == '\'');
+    std::uint64_t halves[2];
+    std::memcpy(halves, &marks, 16);
+    auto firstMarked = [](std::uint64_t half)
+    {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        return unsigned(__builtin_clzll(half)) / 8;
+#else
+        return unsigned(__builtin_ctzll(half)) / 8;
+#endif
+    };
+    if (halves[0])
+        return firstMarked(halves[0]);
+    if (halves[1])
+        return 8 + firstMarked(halves[1]);
+    return 16;
 }
 
 // Length of the UTF-8 sequence at p (lead byte 0x80 or above), 0 when it is
@@ -276,6 +298,55 @@ bool isLegalBinding(const XMLString& prefix, const XMLString& uri)
     return !uri.empty() || prefix.empty();
 }
 
+// Whether an attribute of the given qualified name and namespace declares a
+// namespace (as declaredPrefix sees it).
+bool isDeclarationName(const XMLString& qname, const XMLString& namespaceURI)
+{
+    return (qname.compare(0, XMLNS.size(), XMLNS) == 0 &&
+            (qname.size() == XMLNS.size() || qname[XMLNS.size()] == ':')) ||
+           namespaceURI == NamespaceSupport::XMLNS_NAMESPACE;
+}
+
+bool same(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && sameShortText(a.data(), b.data(), a.size());
+}
+
+// The prefix of a qualified name written as prefix, colon and the local
+// name; empty when it is not written that way.
+std::string_view boundPrefixOf(const XMLString& qname, const XMLString& localName)
+{
+    const std::size_t colon = qname.find(':');
+    if (colon == XMLString::npos || colon == 0 || qname.size() - colon - 1 != localName.size() ||
+        !sameShortText(qname.data() + colon + 1, localName.data(), localName.size()))
+        return std::string_view();
+    return std::string_view(qname.data(), colon);
+}
+
+// Whether the name is plain ASCII, which needs no further check.
+bool isASCII(const XMLString& name)
+{
+    const char* p = name.data();
+    const std::size_t n = name.size();
+    if (n >= 8)
+    {
+        // Words, the last one overlapping the one before.
+        std::uint64_t bits = 0;
+        std::uint64_t word;
+        for (std::size_t i = 0; i + 8 <= n; i += 8)
+        {
+            std::memcpy(&word, p + i, 8);
+            bits |= word;
+        }
+        std::memcpy(&word, p + n - 8, 8);
+        return ((bits | word) & 0x8080808080808080ULL) == 0;
+    }
+    unsigned char bits = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        bits |= static_cast<unsigned char>(p[i]);
+    return bits < 0x80;
+}
+
 } // namespace
 
 XMLWriter::XMLWriter(std::ostream& str, int options) : XMLWriter(str, options, "UTF-8", nullptr) {}
@@ -332,6 +403,8 @@ public:
     explicit BufferFlush(XMLWriter& writer) : _writer(writer) {}
     ~BufferFlush()
     {
+        if (_writer._buffered == 0)
+            return;
         try
         {
             _writer.flushBuffer();
@@ -446,13 +519,18 @@ void XMLWriter::startElement(const XMLString& namespaceURI, const XMLString& loc
         throw XMLException("Not well-formed. Second root element found", qname.empty() ? localName : qname);
     closeStartTag();
     prettyPrint();
-    writeStartElement(namespaceURI, localName, qname, attributes);
+    writeStartTag(namespaceURI, localName, qname, attributes);
     // The stack keeps its entries' storage from element to element.
     // Siblings mostly share the name: compared before copied.
     if (_openElementCount == _openElements.size())
-        _openElements.emplace_back(qname, namespaceURI, localName);
-    else if (!_openElements[_openElementCount].equals(qname, namespaceURI, localName))
-        _openElements[_openElementCount].assign(qname, namespaceURI, localName);
+        _openElements.emplace_back();
+    OpenElement& open = _openElements[_openElementCount];
+    for (auto [pTo, pFrom] : {std::pair(&open.qname, &qname), std::pair(&open.namespaceURI, &namespaceURI),
+                              std::pair(&open.localName, &localName)})
+    {
+        if (!same(*pTo, *pFrom))
+            *pTo = *pFrom;
+    }
     ++_openElementCount;
     _contentWritten = false;
     ++_depth;
@@ -464,13 +542,16 @@ void XMLWriter::endElement(const XMLString& namespaceURI, const XMLString& local
     BufferFlush flush(*this);
     if (_depth < 1)
         throw XMLException("No unclosed tag");
-    if (!_openElements[_openElementCount - 1].looselyEquals(qname, namespaceURI, localName))
+    // The qualified names match, or the namespaces and local names do.
+    const OpenElement& open = _openElements[_openElementCount - 1];
+    if (!((same(open.qname, qname) && !qname.empty()) ||
+          (same(open.namespaceURI, namespaceURI) && same(open.localName, localName) && !localName.empty())))
         throw XMLException("End tag does not match start tag", qname.empty() ? localName : qname);
     --_openElementCount;
     --_depth;
     if (!_unclosedStartTag)
         prettyPrint();
-    writeEndElement(namespaceURI, localName, qname);
+    writeEndElement();
     _contentWritten = false;
     if (_depth == 0)
         writeNewLine();
@@ -492,12 +573,13 @@ void XMLWriter::emptyElement(const XMLString& namespaceURI, const XMLString& loc
         throw XMLException("Not well-formed. Second root element found.");
     closeStartTag();
     prettyPrint();
-    writeStartElement(namespaceURI, localName, qname, attributes);
+    writeStartTag(namespaceURI, localName, qname, attributes);
     --_openTagCount;
     _contentWritten = false;
     write(MARKUP_SLASHGT);
     _unclosedStartTag = false;
-    popNamespaceContext();
+    if (_openTagKinds[_openTagCount] == OPEN_TAG_GENERAL)
+        popNamespaceContext();
     checkStream();
 }
 
@@ -530,8 +612,12 @@ void XMLWriter::characters(const XMLChar ch[], int start, int length)
     KIVO_ASSERT(start >= 0 && length >= 0);
     if (length == 0)
         return;
-    const XMLChar* begin = ch + start;
-    const XMLChar* end = begin + length;
+    writeCharacters(ch + start, ch + start + length);
+    checkStream();
+}
+
+void XMLWriter::writeCharacters(const XMLChar* begin, const XMLChar* end)
+{
     if (_inCDATA)
     {
         // Check everything first, so that refused text leaves no trace.
@@ -554,7 +640,6 @@ void XMLWriter::characters(const XMLChar ch[], int start, int length)
         _contentWritten = true;
         writeEscaped(begin, end, false);
     }
-    checkStream();
 }
 
 void XMLWriter::characters(const XMLString& str)
@@ -581,6 +666,12 @@ void XMLWriter::rawText(const XMLString& str)
 void XMLWriter::processingInstruction(const XMLString& target, const XMLString& data)
 {
     BufferFlush flush(*this);
+    writeProcessingInstruction(target, data);
+    checkStream();
+}
+
+void XMLWriter::writeProcessingInstruction(const XMLString& target, const XMLString& data)
+{
     checkCharacters(target, true);
     checkCharacters(data, true);
     if (target.find("?>") != XMLString::npos || data.find("?>") != XMLString::npos ||
@@ -598,7 +689,6 @@ void XMLWriter::processingInstruction(const XMLString& target, const XMLString& 
     write("?>");
     if (_depth == 0)
         writeNewLine();
-    checkStream();
 }
 
 void XMLWriter::startPrefixMapping(const XMLString& prefix, const XMLString& namespaceURI)
@@ -621,33 +711,47 @@ void XMLWriter::skippedEntity(const XMLString&) {}
 void XMLWriter::startCDATA()
 {
     BufferFlush flush(*this);
+    writeStartCDATA();
+    checkStream();
+}
+
+void XMLWriter::writeStartCDATA()
+{
     if (_inCDATA)
         throw XMLException("Cannot nest CDATA sections");
     closeStartTag();
     _inCDATA = true;
     _cdataBrackets = 0;
     write(MARKUP_BEGIN_CDATA);
-    checkStream();
 }
 
 void XMLWriter::endCDATA()
 {
     BufferFlush flush(*this);
+    writeEndCDATA();
+    checkStream();
+}
+
+void XMLWriter::writeEndCDATA()
+{
     KIVO_ASSERT(_inCDATA);
     _inCDATA = false;
     write(MARKUP_END_CDATA);
-    checkStream();
 }
 
 void XMLWriter::comment(const XMLChar ch[], int start, int length)
 {
     BufferFlush flush(*this);
     KIVO_ASSERT(start >= 0 && length >= 0);
-    const XMLChar* begin = ch + start;
-    const XMLChar* end = begin + length;
+    writeComment(ch + start, ch + start + length);
+    checkStream();
+}
+
+void XMLWriter::writeComment(const XMLChar* begin, const XMLChar* end)
+{
     checkCharacters(begin, end, true);
     // A "-" at the end would run into the closing "-->".
-    if (std::search_n(begin, end, 2, '-') != end || (length > 0 && end[-1] == '-'))
+    if (std::search_n(begin, end, 2, '-') != end || (begin != end && end[-1] == '-'))
         throw XMLException("Cannot write \"--\" in a comment");
     closeStartTag();
     prettyPrint();
@@ -655,7 +759,6 @@ void XMLWriter::comment(const XMLChar ch[], int start, int length)
     write(begin, end);
     write("-->");
     _contentWritten = false;
-    checkStream();
 }
 
 void XMLWriter::startDTD(const XMLString& name, const XMLString& publicId, const XMLString& systemId)
@@ -779,8 +882,8 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
 
     // Built in the next entry of the stack of open tags, whose storage is
     // reused; the entry counts once the tag is written.
-    if (_openTagCount == _openTags.size())
-        _openTags.emplace_back();
+    if (_openTags.size() <= _openTagCount)
+        _openTags.resize(_openTagCount + 1);
     XMLString& tag = _openTags[_openTagCount];
     if (!localName.empty())
     {
@@ -807,8 +910,10 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
             _tagAttributes.emplace_back();
         return _tagAttributes[tagAttributeCount++];
     };
+    // A context that declared nothing has no prefixes to list.
     NamespaceSupport::PrefixSet declared;
-    _namespaces.getDeclaredPrefixes(declared);
+    if (_contextBinds.empty() || _contextBinds.back())
+        _namespaces.getDeclaredPrefixes(declared);
     for (const XMLString& declaredPrefix : declared)
     {
         TagAttribute& attribute = addTagAttribute();
@@ -843,37 +948,34 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
     order.resize(tagAttributeCount);
     for (std::size_t i = 0; i < tagAttributeCount; ++i)
         order[i] = i;
-    if (tagAttributeCount > 1)
-        std::stable_sort(order.begin(), order.end(),
-                         [this](std::size_t a, std::size_t b)
-                         { return _tagAttributes[a].name() < _tagAttributes[b].name(); });
+    // An insertion sort, stable: tags carry few attributes.
+    for (std::size_t i = 1; i < tagAttributeCount; ++i)
+    {
+        const std::size_t index = order[i];
+        const XMLString& name = _tagAttributes[index].name();
+        std::size_t k = i;
+        for (; k > 0 && name < _tagAttributes[order[k - 1]].name(); --k)
+            order[k] = order[k - 1];
+        order[k] = index;
+    }
 
     write(MARKUP_LT);
     writeChecked(tag);
-    bool attributeLines = (_options & PRETTY_PRINT) && (_options & PRETTY_PRINT_ATTRIBUTES);
     for (std::size_t k = 0; k < tagAttributeCount; ++k)
     {
         const TagAttribute& attribute = _tagAttributes[order[k]];
         if (k + 1 < tagAttributeCount && _tagAttributes[order[k + 1]].name() == attribute.name())
             continue;
-        if (attributeLines)
-        {
-            write(_newLine);
-            writeIndent(_depth + 1);
-        }
-        else
-            write(MARKUP_SPACE);
-        writeChecked(attribute.name());
-        write(MARKUP_EQQUOT);
-        const XMLString& value = *attribute.pValue;
-        writeEscaped(value.data(), value.data() + value.size(), true);
-        write(MARKUP_QUOTENC);
+        writeTagAttribute(attribute.name(), *attribute.pValue);
     }
     _unclosedStartTag = true;
+    if (_openTagKinds.size() <= _openTagCount)
+        _openTagKinds.resize(_openTagCount + 1);
+    _openTagKinds[_openTagCount] = OPEN_TAG_GENERAL;
     ++_openTagCount;
 }
 
-void XMLWriter::writeEndElement(const XMLString&, const XMLString&, const XMLString&)
+void XMLWriter::writeEndElement()
 {
     if (_unclosedStartTag && !(_options & CANONICAL_FORM))
     {
@@ -882,13 +984,27 @@ void XMLWriter::writeEndElement(const XMLString&, const XMLString&, const XMLStr
     }
     else
     {
+        // A tag written the short way is named by the element just closed,
+        // which endElement has taken off its stack.
         closeStartTag();
         write(MARKUP_LTSLASH);
-        write(_openTags[_openTagCount - 1]);
+        switch (_openTagKinds[_openTagCount - 1])
+        {
+        case OPEN_TAG_GENERAL:
+            write(_openTags[_openTagCount - 1]);
+            break;
+        case OPEN_TAG_QNAME:
+            write(_openElements[_openElementCount].qname);
+            break;
+        default:
+            write(_openElements[_openElementCount].localName);
+            break;
+        }
         write(MARKUP_GT);
     }
     --_openTagCount;
-    popNamespaceContext();
+    if (_openTagKinds[_openTagCount] == OPEN_TAG_GENERAL)
+        popNamespaceContext();
 }
 
 XMLString XMLWriter::elementPrefix(const XMLString& namespaceURI, const XMLString& localName,
@@ -1029,19 +1145,19 @@ void XMLWriter::forgetLookups() const
     _pLastPrefix = nullptr;
 }
 
-const XMLString& XMLWriter::uriOf(const XMLString& prefix) const
+const XMLString& XMLWriter::uriOf(std::string_view prefix) const
 {
     for (const URILookup& lookup : _uriLookups)
     {
-        if (lookup.pURI && lookup.prefix == prefix)
+        if (lookup.pURI && same(lookup.prefix, prefix))
             return *lookup.pURI;
     }
     // A few prefixes take turns (the default one, "xml" of xml:lang, ...):
     // the oldest answer makes room.
     URILookup& lookup = _uriLookups[_nextURILookup];
     _nextURILookup = (_nextURILookup + 1) % _uriLookups.size();
-    lookup.pURI = &_namespaces.getURI(prefix);
-    lookup.prefix = prefix;
+    lookup.prefix.assign(prefix.data(), prefix.size());
+    lookup.pURI = &_namespaces.getURI(lookup.prefix);
     return *lookup.pURI;
 }
 
@@ -1055,9 +1171,9 @@ const XMLString& XMLWriter::prefixOf(const XMLString& namespaceURI) const
     return *_pLastPrefix;
 }
 
-bool XMLWriter::isBound(const XMLString& prefix, const XMLString& namespaceURI) const
+bool XMLWriter::isBound(std::string_view prefix, const XMLString& namespaceURI) const
 {
-    return uriOf(prefix) == namespaceURI;
+    return same(uriOf(prefix), namespaceURI);
 }
 
 void XMLWriter::closeStartTag()
@@ -1108,26 +1224,23 @@ void XMLWriter::writeEscaped(const XMLChar* begin, const XMLChar* end, bool attr
     const EscapeTable& table = attributeValue ? attributeTable() : textTable();
     const XMLChar* run = begin;
     const XMLChar* p = begin;
-    // Eight bytes at a time while none needs a look (nothing to escape or
-    // check: no control character, no byte of a longer sequence). Where a
-    // word fails, the bytes after it go one by one for a while, longer
-    // after every failure in a row, so that text full of such bytes does
-    // not pay for the words.
-    const XMLChar* wordsFrom = begin;
-    std::ptrdiff_t backOff = 16;
     while (p < end)
     {
-        if (p >= wordsFrom && end - p >= 8)
+        // Sixteen bytes at a time up to the first that needs a look; the
+        // last few one by one.
+        if (end - p >= 16)
         {
-            if (isPlainWord(p))
-            {
-                p += 8;
-                backOff = 16;
+            const unsigned plain = plainPrefix(p);
+            p += plain;
+            if (plain == 16)
                 continue;
-            }
-            wordsFrom = p + backOff;
-            if (backOff < 256)
-                backOff *= 2;
+        }
+        else
+        {
+            while (p < end && table.cls[static_cast<unsigned char>(*p)] == BYTE_PLAIN)
+                ++p;
+            if (p == end)
+                break;
         }
         unsigned char c = static_cast<unsigned char>(*p);
         switch (table.cls[c])
@@ -1145,18 +1258,26 @@ void XMLWriter::writeEscaped(const XMLChar* begin, const XMLChar* end, bool attr
             write(run, p);
             throw XMLException(MSG_INVALID_CHARACTER);
         case BYTE_MULTIBYTE:
-        {
-            bool allowed;
-            int length = sequenceLength(reinterpret_cast<const unsigned char*>(p),
-                                        reinterpret_cast<const unsigned char*>(end), allowed);
-            if (length == 0 || !allowed)
+            // A run of characters beyond ASCII, as in most words of a
+            // language written with them, is checked in one go.
+            do
             {
-                write(run, p);
-                throw XMLException(length == 0 ? MSG_INVALID_UTF8 : MSG_INVALID_CHARACTER);
-            }
-            p += length;
+                bool allowed = true;
+                int length;
+                const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
+                if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (q[1] & 0xC0) == 0x80)
+                    length = 2;
+                else
+                    length = sequenceLength(q, reinterpret_cast<const unsigned char*>(end), allowed);
+                if (length == 0 || !allowed)
+                {
+                    write(run, p);
+                    throw XMLException(length == 0 ? MSG_INVALID_UTF8 : MSG_INVALID_CHARACTER);
+                }
+                p += length;
+                c = p < end ? static_cast<unsigned char>(*p) : 0;
+            } while (c >= 0x80);
             break;
-        }
         }
     }
     write(run, end);
@@ -1245,19 +1366,332 @@ void XMLWriter::writeThrough(const XMLChar* data, std::streamsize length)
 
 void XMLWriter::writeChecked(const XMLString& str)
 {
-    if (_pOut != _pConverter.get())
+    if (_pOut != _pConverter.get() && !isASCII(str))
         checkCharacters(str, false);
     write(str);
 }
 
+void XMLWriter::writeTagAttribute(const XMLString& name, const XMLString& value)
+{
+    if ((_options & PRETTY_PRINT) && (_options & PRETTY_PRINT_ATTRIBUTES))
+    {
+        write(_newLine);
+        writeIndent(_depth + 1);
+    }
+    else
+        write(MARKUP_SPACE);
+    writeChecked(name);
+    write(MARKUP_EQQUOT);
+    writeEscaped(value.data(), value.data() + value.size(), true);
+    write(MARKUP_QUOTENC);
+}
+
 void XMLWriter::checkStream()
 {
-    flushBuffer();
+    if (_buffered != 0)
+        flushBuffer();
     if (!_str)
         throw XMLException("Cannot write to the output stream");
     // The target is fine, so the converter refused its input.
     if (!*_pOut)
         throw XMLException(MSG_INVALID_UTF8);
+}
+
+void XMLWriter::writeNode(const Node* pNode)
+{
+    KIVO_ASSERT_NOT_NULL(pNode);
+    BufferFlush flush(*this);
+    const bool isFragment = pNode->nodeType() != Node::DOCUMENT_NODE;
+    if (isFragment)
+        startFragment();
+    writeSubtree(pNode);
+    if (isFragment)
+        endFragment();
+}
+
+void XMLWriter::writeSubtree(const Node* pRoot)
+{
+    walkNodes(
+        pRoot,
+        [this](const Node* pNode)
+        {
+            const Node* pChild = writeNodeStart(pNode);
+            // A failed stream is reported where an event would have
+            // reported it.
+            if (_str.fail() || _pOut->fail())
+                checkStream();
+            return pChild;
+        },
+        [this](const Node* pNode) { writeNodeEnd(pNode); });
+}
+
+const Node* XMLWriter::writeNodeStart(const Node* pNode)
+{
+    switch (pNode->nodeType())
+    {
+    case Node::ELEMENT_NODE:
+        writeNodeElementStart(static_cast<const Element*>(pNode));
+        return pNode->firstChild();
+    case Node::TEXT_NODE:
+    {
+        const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
+        if (!data.empty())
+            writeCharacters(data.data(), data.data() + data.size());
+        return nullptr;
+    }
+    case Node::CDATA_SECTION_NODE:
+        writeNodeCDATA(static_cast<const CharacterData*>(pNode)->getData());
+        return nullptr;
+    case Node::ENTITY_NODE:
+    {
+        const Entity* pEntity = static_cast<const Entity*>(pNode);
+        unparsedEntityDecl(pEntity->nodeName(), &pEntity->publicId(), pEntity->systemId(),
+                           pEntity->notationName());
+        return nullptr;
+    }
+    case Node::PROCESSING_INSTRUCTION_NODE:
+    {
+        const ProcessingInstruction* pPI = static_cast<const ProcessingInstruction*>(pNode);
+        writeProcessingInstruction(pPI->target(), pPI->getData());
+        return nullptr;
+    }
+    case Node::COMMENT_NODE:
+    {
+        const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
+        writeComment(data.data(), data.data() + data.size());
+        return nullptr;
+    }
+    case Node::DOCUMENT_NODE:
+        startDocument();
+        if (const DocumentType* pDoctype = static_cast<const Document*>(pNode)->doctype())
+            writeSubtree(pDoctype);
+        return pNode->firstChild();
+    case Node::DOCUMENT_TYPE_NODE:
+    {
+        const DocumentType* pDoctype = static_cast<const DocumentType*>(pNode);
+        startDTD(pDoctype->name(), pDoctype->publicId(), pDoctype->systemId());
+        return pNode->firstChild();
+    }
+    case Node::DOCUMENT_FRAGMENT_NODE:
+        return pNode->firstChild();
+    case Node::NOTATION_NODE:
+    {
+        const Notation* pNotation = static_cast<const Notation*>(pNode);
+        notationDecl(pNotation->nodeName(), &pNotation->publicId(), &pNotation->systemId());
+        return nullptr;
+    }
+    default:
+        // Attributes come with their element; entity references and what
+        // they hold are not written.
+        return nullptr;
+    }
+}
+
+void XMLWriter::writeNodeEnd(const Node* pNode)
+{
+    switch (pNode->nodeType())
+    {
+    case Node::ELEMENT_NODE:
+    {
+        const NodeTag tag = _nodeTags.back();
+        _nodeTags.pop_back();
+        writeElementEnd(tag);
+        break;
+    }
+    case Node::DOCUMENT_NODE:
+        endDocument();
+        break;
+    case Node::DOCUMENT_TYPE_NODE:
+        endDTD();
+        break;
+    default:
+        break;
+    }
+}
+
+void XMLWriter::writeNodeElementStart(const Element* pElement)
+{
+    const Name& name = *pElement->_pName;
+    if (_depth == 0 && !_inFragment && _elementCount > 0)
+        throw XMLException("Not well-formed. Second root element found",
+                           name.qname().empty() ? name.localName() : name.qname());
+    closeStartTag();
+    prettyPrint();
+    if (!writeBoundStartTag(pElement))
+    {
+        // The general way, with the attributes listed as the serializer
+        // reports them.
+        if (!_pNodeAttributes)
+            _pNodeAttributes.reset(new AttributesImpl);
+        AttributesImpl& attributes = *_pNodeAttributes;
+        attributes.clear();
+        for (const Node* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSibling())
+        {
+            const Attr* pAttr = static_cast<const Attr*>(pNode);
+            const Name& attributeName = *pAttr->_pName;
+            attributes.addReusing(attributeName.namespaceURI(), attributeName.localName(),
+                                  attributeName.qname(), pAttr->getValue(), pAttr->specified());
+        }
+        writeStartElement(name.namespaceURI(), name.localName(), name.qname(), attributes);
+        _nodeTags.push_back(NodeTag{nullptr, true});
+    }
+    _contentWritten = false;
+    ++_depth;
+}
+
+bool XMLWriter::writeBoundStartTag(const Element* pElement)
+{
+    const Name& name = *pElement->_pName;
+    const XMLString* pTag = boundTagName(name.namespaceURI(), name.localName(), name.qname());
+    if (!pTag)
+        return false;
+    _nodeAttributes.clear();
+    for (const Node* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSibling())
+    {
+        const Attr* pAttr = static_cast<const Attr*>(pNode);
+        const Name& attributeName = *pAttr->_pName;
+        if (!addBoundAttribute(attributeName.namespaceURI(), attributeName.localName(), attributeName.qname(),
+                               pAttr->getValue()))
+            return false;
+    }
+    writeBoundTag(*pTag);
+    _nodeTags.push_back(NodeTag{pTag, false});
+    return true;
+}
+
+void XMLWriter::writeStartTag(const XMLString& namespaceURI, const XMLString& localName,
+                              const XMLString& qname, const Attributes& attributes)
+{
+    const XMLString* pTag = boundTagName(namespaceURI, localName, qname);
+    if (pTag)
+    {
+        _nodeAttributes.clear();
+        const int count = attributes.getLength();
+        for (int i = 0; i < count && pTag; ++i)
+        {
+            if (!addBoundAttribute(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i),
+                                   attributes.getValue(i)))
+                pTag = nullptr;
+        }
+    }
+    if (!pTag)
+    {
+        writeStartElement(namespaceURI, localName, qname, attributes);
+        return;
+    }
+    // The tag is the qualified or the local name, which the stack of open
+    // elements keeps for the end tag.
+    writeBoundTag(*pTag);
+    if (_openTagKinds.size() <= _openTagCount)
+        _openTagKinds.resize(_openTagCount + 1);
+    _openTagKinds[_openTagCount] = pTag == &qname ? OPEN_TAG_QNAME : OPEN_TAG_LOCAL_NAME;
+    ++_openTagCount;
+}
+
+const XMLString* XMLWriter::boundTagName(const XMLString& namespaceURI, const XMLString& localName,
+                                         const XMLString& qname) const
+{
+    // Declarations announced for this tag need the general way.
+    if (_contextPushed)
+        return nullptr;
+    if (localName.empty())
+        return namespaceURI.empty() && !qname.empty() ? &qname : nullptr;
+    if (namespaceURI.empty())
+        return isBound(std::string_view(), namespaceURI) ? &localName : nullptr;
+    if (!qname.empty() && qname != localName)
+    {
+        std::string_view prefix = boundPrefixOf(qname, localName);
+        return !prefix.empty() && isBound(prefix, namespaceURI) ? &qname : nullptr;
+    }
+    const XMLString& found = prefixOf(namespaceURI);
+    return found.empty() && isBound(found, namespaceURI) ? &localName : nullptr;
+}
+
+bool XMLWriter::addBoundAttribute(const XMLString& namespaceURI, const XMLString& localName,
+                                  const XMLString& qname, const XMLString& value)
+{
+    if (isDeclarationName(qname, namespaceURI))
+        return false;
+    const XMLString* pName;
+    if (localName.empty())
+        pName = &qname;
+    else if (namespaceURI.empty())
+        pName = &localName;
+    else
+    {
+        std::string_view prefix = boundPrefixOf(qname, localName);
+        if (prefix.empty() || !isBound(prefix, namespaceURI))
+            return false;
+        pName = &qname;
+    }
+    // In name order as it goes (tags carry few attributes); one given later
+    // stays behind those of the same name.
+    NodeAttribute attribute{pName, &value};
+    std::size_t k = _nodeAttributes.size();
+    _nodeAttributes.push_back(attribute);
+    for (; k > 0 && *pName < *_nodeAttributes[k - 1].pName; --k)
+        _nodeAttributes[k] = _nodeAttributes[k - 1];
+    _nodeAttributes[k] = attribute;
+    return true;
+}
+
+void XMLWriter::writeBoundTag(const XMLString& tag)
+{
+    ++_elementCount;
+    write(MARKUP_LT);
+    writeChecked(tag);
+    const std::size_t count = _nodeAttributes.size();
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const NodeAttribute& attribute = _nodeAttributes[k];
+        // Of several under one name the last one given.
+        if (k + 1 < count && *_nodeAttributes[k + 1].pName == *attribute.pName)
+            continue;
+        writeTagAttribute(*attribute.pName, *attribute.pValue);
+    }
+    _unclosedStartTag = true;
+}
+
+void XMLWriter::writeElementEnd(const NodeTag& tag)
+{
+    --_depth;
+    if (!_unclosedStartTag)
+        prettyPrint();
+    if (tag.ownContext)
+        writeEndElement();
+    else if (_unclosedStartTag && !(_options & CANONICAL_FORM))
+    {
+        write(MARKUP_SLASHGT);
+        _unclosedStartTag = false;
+    }
+    else
+    {
+        closeStartTag();
+        write(MARKUP_LTSLASH);
+        write(*tag.pTag);
+        write(MARKUP_GT);
+    }
+    _contentWritten = false;
+    if (_depth == 0)
+        writeNewLine();
+}
+
+void XMLWriter::writeNodeCDATA(const XMLString& data)
+{
+    // As the serializer reports a section holding "]]>": as several, split
+    // between the brackets and the ">".
+    static const XMLString END("]]>");
+    XMLString::size_type begin = 0;
+    do
+    {
+        XMLString::size_type end = data.find(END, begin);
+        end = end == XMLString::npos ? data.size() : end + 2;
+        writeStartCDATA();
+        if (end > begin)
+            writeCharacters(data.data() + begin, data.data() + end);
+        writeEndCDATA();
+        begin = end;
+    } while (begin < data.size());
 }
 
 } // namespace XML

@@ -2,16 +2,30 @@
 #include "kivo/exception.h"
 #include "kivo/latin1encoding.h"
 #include "kivo/testsupport/temporarydirectory.h"
+#include "kivo/xml/attr.h"
+#include "kivo/xml/cdatasection.h"
 #include "kivo/xml/comment.h"
 #include "kivo/xml/document.h"
+#include "kivo/xml/documentfragment.h"
+#include "kivo/xml/documenttype.h"
+#include "kivo/xml/domimplementation.h"
+#include "kivo/xml/domparser.h"
+#include "kivo/xml/domserializer.h"
 #include "kivo/xml/domwriter.h"
 #include "kivo/xml/element.h"
+#include "kivo/xml/entity.h"
+#include "kivo/xml/entityreference.h"
+#include "kivo/xml/namespacesupport.h"
+#include "kivo/xml/notation.h"
+#include "kivo/xml/processinginstruction.h"
 #include "kivo/xml/text.h"
 #include "kivo/xml/xmlwriter.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+#include <streambuf>
 #include <sys/stat.h>
 
 using namespace Kivo::XML;
@@ -108,6 +122,343 @@ TEST_F(DOMWriterTest, WritesFiles)
     EXPECT_THROW(writer.writeNode(missing, doc), Kivo::FileException);
     struct stat info;
     EXPECT_NE(::stat(dir.file("missing").c_str(), &info), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// The settings of one write: writer options, line end, indent and whether
+// the output is Latin-1 rather than UTF-8.
+struct Settings
+{
+    int options;
+    const char* newLine;
+    const char* indent;
+    bool latin1;
+};
+
+struct Outcome
+{
+    std::string bytes;
+    std::string error; // empty when the write succeeded
+
+    bool operator==(const Outcome& other) const { return bytes == other.bytes && error == other.error; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome)
+{
+    return out << '"' << outcome.bytes << "\" error \"" << outcome.error << '"';
+}
+
+// A stream buffer that takes a fixed number of bytes and then fails.
+class ShortBuffer : public std::streambuf
+{
+public:
+    explicit ShortBuffer(std::size_t room) : _room(room) {}
+    std::string text;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        if (text.size() >= _room)
+            return traits_type::eof();
+        text += traits_type::to_char_type(c);
+        return c;
+    }
+
+private:
+    std::size_t _room;
+};
+
+template <class Write> Outcome capture(std::size_t room, Write write)
+{
+    ShortBuffer buffer(room);
+    std::ostream out(&buffer);
+    Outcome outcome;
+    try
+    {
+        write(out);
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        outcome.error = exc.displayText();
+    }
+    outcome.bytes = buffer.text;
+    return outcome;
+}
+
+// The node as DOMWriter writes it, straight from the tree.
+Outcome writtenFromTree(const Node* pNode, const Settings& settings, std::size_t room)
+{
+    Kivo::Latin1Encoding latin1;
+    return capture(room,
+                   [&](std::ostream& out)
+                   {
+                       DOMWriter writer;
+                       writer.setOptions(settings.options);
+                       if (settings.latin1)
+                           writer.setEncoding("ISO-8859-1", latin1);
+                       writer.setNewLine(settings.newLine);
+                       writer.setIndent(settings.indent);
+                       writer.writeNode(out, pNode);
+                   });
+}
+
+// The node reported by a DOMSerializer to an XMLWriter with the same
+// settings: the events path the tree path must match byte for byte.
+Outcome writtenFromEvents(const Node* pNode, const Settings& settings, std::size_t room)
+{
+    Kivo::Latin1Encoding latin1;
+    return capture(room,
+                   [&](std::ostream& out)
+                   {
+                       XMLWriter writer(out, settings.options, settings.latin1 ? "ISO-8859-1" : "",
+                                        settings.latin1 ? &latin1 : nullptr);
+                       writer.setNewLine(settings.newLine);
+                       writer.setIndent(settings.indent);
+                       DOMSerializer serializer;
+                       serializer.setContentHandler(&writer);
+                       serializer.setDTDHandler(&writer);
+                       serializer.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER,
+                                              static_cast<LexicalHandler*>(&writer));
+                       const bool isFragment = pNode->nodeType() != Node::DOCUMENT_NODE;
+                       if (isFragment)
+                           writer.startFragment();
+                       serializer.serialize(pNode);
+                       if (isFragment)
+                           writer.endFragment();
+                   });
+}
+
+const Settings SETTINGS[] = {
+    {0, "", "\t", false},
+    {XMLWriter::CANONICAL_FORM, "\n", "\t", false},
+    {XMLWriter::WRITE_DECLARATION, "", "\t", false},
+    {XMLWriter::PRETTY_PRINT, "", "\t", false},
+    {XMLWriter::PRETTY_PRINT | XMLWriter::PRETTY_PRINT_ATTRIBUTES, "\n", "  ", false},
+    {XMLWriter::CANONICAL_FORM | XMLWriter::PRETTY_PRINT, "\r", "", false},
+    {XMLWriter::CANONICAL_FORM | XMLWriter::WRITE_DECLARATION | XMLWriter::PRETTY_PRINT |
+         XMLWriter::PRETTY_PRINT_ATTRIBUTES,
+     "\n", " ", false},
+    {XMLWriter::WRITE_DECLARATION | XMLWriter::PRETTY_PRINT, "\n", "\t", true},
+    {0, "", "\t", true},
+};
+
+// Writes the node both ways under every setting, into a stream with room
+// for everything and into one that fails part way. When the node cannot be
+// written either, the tree path may report that rather than the stream
+// (it hands its buffer to the stream less often); the bytes are the same.
+void expectSameAsEvents(const Node* pNode, const std::string& what)
+{
+    for (const Settings& settings : SETTINGS)
+    {
+        const Outcome expected = writtenFromEvents(pNode, settings, std::string::npos);
+        EXPECT_EQ(writtenFromTree(pNode, settings, std::string::npos), expected)
+            << what << " options " << settings.options << (settings.latin1 ? " Latin-1" : "");
+        for (std::size_t room : {std::size_t(0), expected.bytes.size() / 2})
+        {
+            const Outcome fromTree = writtenFromTree(pNode, settings, room);
+            const Outcome fromEvents = writtenFromEvents(pNode, settings, room);
+            if (expected.error.empty())
+                EXPECT_EQ(fromTree, fromEvents)
+                    << what << " options " << settings.options << " room " << room;
+            else
+            {
+                EXPECT_EQ(fromTree.bytes, fromEvents.bytes) << what << " options " << settings.options;
+                EXPECT_FALSE(fromTree.error.empty()) << what << " options " << settings.options;
+            }
+        }
+    }
+}
+
+TEST(DOMWriterPathTest, ParsedDocumentsAreWrittenAsTheirEventsWouldBe)
+{
+    const std::string longText(5000, 'x');
+    std::string accented;
+    for (int i = 0; i < 3000; ++i)
+        accented += "caf\xC3\xA9 \xE6\x97\xA5 ";
+    const char* const documents[] = {
+        // Prefixes, a default namespace, its undeclaration, a prefix bound
+        // anew inside, attributes in and out of namespaces.
+        "<a:r xmlns:a='urn:a' xmlns='urn:d' z='1' a:b='2'><c x='1' a:y='2'><a:d xmlns:a='urn:other' "
+        "a:z='3'><a:e/></a:d></c><e xmlns=''><f g='h'/></e><a:g/></a:r>",
+        // One namespace under two prefixes, and a redundant declaration.
+        "<p:r xmlns:p='urn:x' xmlns:q='urn:x'><q:c p:a='1' q:b='2'/><p:d xmlns:p='urn:x'/></p:r>",
+        // Attributes and text needing escapes, non-ASCII text, attribute order.
+        "<r zz='&lt;&amp;&quot;&apos;&#9;&#10;&#13;&gt;' b='caf\xC3\xA9' a='\xE6\x97\xA5'>text &lt; &amp; "
+        "&gt; \"' caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\t\r\n<e/><e></e> <f>t</f></r>",
+        // CDATA (also holding what ends a section), comments, processing
+        // instructions around and inside the document element.
+        "<?pi data?><!--before--><r><![CDATA[x <y> ]]]]><![CDATA[> z]]><!-- c --><?t d?><![CDATA[]]>"
+        "<s><![CDATA[a]]></s></r><!--after--><?end?>",
+        // A document type with notations and entities, and an entity
+        // reference.
+        "<!DOCTYPE r PUBLIC 'pub' 'r.dtd' [<!NOTATION n PUBLIC 'pn'><!ENTITY u SYSTEM 'u.bin' NDATA n>"
+        "<!ENTITY e 'ent'>]><r>&e;</r>",
+        // Language attributes under a default namespace, as in real
+        // databases.
+        "<m xmlns='urn:m'><t type='a/b'><c>A</c><c xml:lang='de'>B\xC3\xA4</c><g xmlns:x='urn:x' "
+        "x:k='v'/></t></m>",
+    };
+    DOMParser parser;
+    for (const char* text : documents)
+    {
+        Ref<Document> parsed(parser.parseString(text));
+        expectSameAsEvents(parsed, text);
+        expectSameAsEvents(parsed->documentElement(), std::string("element of ") + text);
+    }
+    // Text beyond the writer's buffer, which then goes out in parts, also
+    // through the converter, split inside a character.
+    Ref<Document> large(parser.parseString("<r a='" + longText + "'>" + accented + "<e>" + longText + "</e>" +
+                                           accented + "</r>"));
+    expectSameAsEvents(large, "large document");
+}
+
+TEST(DOMWriterPathTest, NamespacesAreDeclaredWhereTheDocumentDeclaredThem)
+{
+    // Both paths take bound names the short way: these bytes are those of
+    // the writer that pushed a namespace context for every element.
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"<a:r xmlns:a='urn:a' xmlns='urn:d' z='1' a:b='2'><c x='1' a:y='2'><a:d xmlns:a='urn:other' "
+         "a:z='3'><a:e/></a:d></c><e xmlns=''><f g='h'/></e><a:g/></a:r>",
+         "<a:r a:b=\"2\" xmlns=\"urn:d\" xmlns:a=\"urn:a\" z=\"1\"><c a:y=\"2\" x=\"1\"><a:d a:z=\"3\" "
+         "xmlns:a=\"urn:other\"><a:e/></a:d></c><e xmlns=\"\"><f g=\"h\"/></e><a:g/></a:r>"},
+        {"<a:r xmlns:a='urn:a'><a:x xmlns:b='urn:a' b:k='1' a:j='2'/><b:y xmlns:b='urn:b'><a:z a:q='1' "
+         "xmlns:a='urn:c'/></b:y></a:r>",
+         "<a:r xmlns:a=\"urn:a\"><a:x a:j=\"2\" b:k=\"1\" xmlns:b=\"urn:a\"/><b:y xmlns:b=\"urn:b\"><a:z "
+         "a:q=\"1\" xmlns:a=\"urn:c\"/></b:y></a:r>"},
+        {"<m xmlns='urn:m'><t type='a/b'><c xml:lang='de'>B</c><g xmlns:x='urn:x' x:k='v'/></t></m>",
+         "<m xmlns=\"urn:m\"><t type=\"a/b\"><c xml:lang=\"de\">B</c><g x:k=\"v\" "
+         "xmlns:x=\"urn:x\"/></t></m>"},
+    };
+    DOMParser parser;
+    for (const Case& c : cases)
+    {
+        Ref<Document> parsed(parser.parseString(c.text));
+        DOMWriter writer;
+        std::ostringstream out;
+        writer.writeNode(out, parsed);
+        EXPECT_EQ(out.str(), c.expected);
+        EXPECT_EQ(writtenFromEvents(parsed, SETTINGS[0], std::string::npos).bytes, c.expected);
+    }
+}
+
+TEST(DOMWriterPathTest, BuiltTreesAreWrittenAsTheirEventsWouldBe)
+{
+    Ref<Document> doc(new Document);
+    Ref<DocumentType> doctype(doc->implementation().createDocumentType("r", "", "r.dtd"));
+    doc->setDoctype(doctype);
+    doctype->appendChild(fresh(doc->createNotation("n", "", "n.sys")));
+    doctype->appendChild(fresh(doc->createEntity("ent", "pub", "ent.bin", "n")));
+    Ref<Element> root(doc->createElementNS("urn:a", "r"));
+    doc->appendChild(root);
+    // Names in namespaces that nothing declares: the writer chooses and
+    // declares the prefixes.
+    root->setAttributeNS("urn:b", "b:at", "1");
+    root->setAttributeNS("urn:c", "at", "2");
+    root->setAttribute("plain", "3");
+    Ref<Element> child(doc->createElementNS("urn:a", "x:child"));
+    child->setAttributeNS("urn:a", "y:at", "4");
+    child->setAttributeNS(NamespaceSupport::XML_NAMESPACE, "xml:lang", "en");
+    root->appendChild(child);
+    // No namespace inside a default one, and names without namespace
+    // processing.
+    child->appendChild(fresh(doc->createElementNS("", "none")));
+    Ref<Element> level1(doc->createElement("p:x"));
+    level1->setAttribute("q:y", "v");
+    level1->setAttribute("a", "w");
+    child->appendChild(level1);
+    child->appendChild(fresh(doc->createTextNode("")));
+    child->appendChild(fresh(doc->createTextNode("after empty")));
+    child->appendChild(fresh(doc->createCDATASection("a]]>b]]>")));
+    child->appendChild(fresh(doc->createEntityReference("e")));
+    // Bound names beside unbound ones: an element in no namespace with
+    // attributes whose prefixes are unbound or bound elsewhere, and an
+    // element whose prefix the document binds to another namespace.
+    Ref<Element> plain(doc->createElement("plain"));
+    plain->setAttributeNS("urn:b", "b:at", "5");
+    plain->setAttributeNS("urn:zz", "ns1:at", "6");
+    plain->setAttributeNS(NamespaceSupport::XML_NAMESPACE, "xml:space", "preserve");
+    root->appendChild(plain);
+    plain->appendChild(fresh(doc->createElementNS("urn:q", "ns1:e")));
+    plain->appendChild(fresh(doc->createElementNS("urn:a", "ns1:e")));
+    Ref<DocumentFragment> fragment(doc->createDocumentFragment());
+    fragment->appendChild(fresh(doc->createElement("f1")));
+    fragment->appendChild(fresh(doc->createTextNode("between")));
+    fragment->appendChild(fresh(doc->createElement("f2")));
+
+    struct Case
+    {
+        const Node* pNode;
+        const char* what;
+    };
+    const Case cases[] = {
+        {doc, "document"},
+        {child, "element in namespaces"},
+        {level1, "element without namespace processing"},
+        {fragment, "fragment of two elements"},
+        {doctype, "document type"},
+        {child->lastChild(), "entity reference"},
+        {root->getAttributeNode("plain"), "attribute"},
+        {child->firstChild()->nextSibling()->nextSibling()->nextSibling(), "text"},
+    };
+    for (const Case& c : cases)
+        expectSameAsEvents(c.pNode, c.what);
+}
+
+TEST(DOMWriterPathTest, RefusesWhatTheEventsRefuseAfterTheSameBytes)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(Document*, Element*)> spoil;
+    };
+    const Case cases[] = {
+        {"control character in text", [](Document* d, Element* r)
+         { r->appendChild(fresh(d->createTextNode(std::string("a\x01") + "b"))); }},
+        {"invalid UTF-8 in text",
+         [](Document* d, Element* r) { r->appendChild(fresh(d->createTextNode("a\xC3"))); }},
+        {"invalid UTF-8 in an element name",
+         [](Document* d, Element* r) { r->appendChild(fresh(d->createElement("e\xFF"))); }},
+        {"invalid UTF-8 in an attribute name",
+         [](Document*, Element* r) { r->setAttribute("a\xE6\x97", "1"); }},
+        {"control character in an attribute value",
+         [](Document*, Element* r) { r->setAttribute("a", "\x02"); }},
+        {"double hyphen in a comment",
+         [](Document* d, Element* r) { r->appendChild(fresh(d->createComment("a--b"))); }},
+        {"end of an instruction in its data",
+         [](Document* d, Element* r) { r->appendChild(fresh(d->createProcessingInstruction("t", "a?>b"))); }},
+        {"second document element",
+         [](Document* d, Element*) { d->appendChild(fresh(d->createElement("second"))); }},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<Document> doc(new Document);
+        Ref<Element> root(doc->createElement("r"));
+        doc->appendChild(root);
+        root->appendChild(fresh(doc->createElement("before")));
+        try
+        {
+            c.spoil(doc, root);
+        }
+        catch (const Kivo::Exception&)
+        {
+            continue; // the tree itself refused it
+        }
+        root->appendChild(fresh(doc->createElement("after")));
+        const Outcome expected = writtenFromEvents(doc, SETTINGS[0], std::string::npos);
+        EXPECT_FALSE(expected.error.empty()) << c.what;
+        expectSameAsEvents(doc, c.what);
+    }
 }
 
 } // namespace

@@ -356,6 +356,70 @@ TEST_F(SAXParserTest, ManyElementNamesKeepTheirParts)
     }
 }
 
+TEST_F(SAXParserTest, ConsecutiveElementsKeepTheirOwnAttributesAndNames)
+{
+    // Each element after the other shares part of a name or value with the
+    // one before: the same local name in another namespace, a URI that
+    // extends the previous one, names and values that extend or shorten
+    // the previous ones, siblings of other names at the same depth. Parsed
+    // in one document they must give the events each gives alone.
+    const std::string elements[] = {
+        "<e a='1' p:b='x'/>",
+        "<e a='12' q:b='x'/>",
+        "<e a='1' pq:b='x'/>",
+        "<e ab='1' p:b=''/>",
+        "<f a='' p:bc='xy'/>",
+        "<e a='1' p:b='x'/>",
+        "<p:e a='1'/>",
+        "<pq:e a='1' a2='2'/>",
+        "<q:f><e a='1'/></q:f>",
+        "<f><p:e p:a='1'/></f>",
+        "<e/>",
+        "<e u:b='1'/>",
+        "<e uxb='1'/>",
+        // Values sharing their start, longer and shorter than a few words.
+        "<e a='0123456789abcdefXYZ'/>",
+        "<e a='0123456789abcdefXYW'/>",
+        "<e a='01'/>",
+        "<e a='0123456789abcdef0123456789'/>",
+        "<e a='0123'/>",
+    };
+    const std::string declarations = " xmlns:p='urn:a' xmlns:q='urn:b' xmlns:pq='urn:ab' xmlns:u='u'";
+    struct Mode
+    {
+        bool namespaces, prefixes;
+    } modes[] = {{false, true}, {true, false}, {true, true}};
+    for (const Mode& mode : modes)
+    {
+        parser.setFeature(XMLReader::FEATURE_NAMESPACES, mode.namespaces);
+        parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, mode.prefixes);
+        // The element events inside the document element.
+        auto startsAndEnds = [&](SAXParser& reader, const std::string& inner)
+        {
+            recorder.events.clear();
+            reader.parseString("<r" + declarations + ">" + inner + "</r>");
+            Events events;
+            for (const std::string& event : recorder.events)
+                if (event.rfind("start(", 0) == 0 || event.rfind("end(", 0) == 0)
+                    events.push_back(event);
+            return Events(events.begin() + 1, events.end() - 1);
+        };
+        Events alone;
+        std::string together;
+        for (const std::string& element : elements)
+        {
+            SAXParser fresh;
+            fresh.setContentHandler(&recorder);
+            fresh.setFeature(XMLReader::FEATURE_NAMESPACES, mode.namespaces);
+            fresh.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, mode.prefixes);
+            const Events events = startsAndEnds(fresh, element);
+            alone.insert(alone.end(), events.begin(), events.end());
+            together += element;
+        }
+        EXPECT_EQ(startsAndEnds(parser, together), alone) << mode.namespaces << mode.prefixes;
+    }
+}
+
 TEST_F(SAXParserTest, LexicalDTDAndDeclarationEvents)
 {
     parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<LexicalHandler*>(&recorder));

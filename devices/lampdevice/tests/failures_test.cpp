@@ -96,7 +96,7 @@ TEST(LightFaults, EveryFailureBeforeTheAnswerGivesOneFaultNamedAfterTheAction)
     {
         SCOPED_TRACE(c.name);
         SharedPtr<FakeDimming> pService(new FakeDimming);
-        pService->failure = c.failure;
+        pService->setFailure(c.failure);
         AutoPtr<DimmingRemoteObject> pObject(new DimmingRemoteObject("dim", pService));
         Journal journal;
         Kivo::Test::RecordingServerTransport transport(journal);

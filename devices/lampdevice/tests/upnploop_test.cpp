@@ -65,7 +65,7 @@ TEST(LightOverUPnP, ActionsReachTheLightAndItsChangesComeBackAsEvents)
 
     // A UPnP error of the light reaches the caller with its code, and the
     // proxy works on.
-    pDimming->failure = [] { throw Kivo::UPnP::UPnPException("Value out of range", 601); };
+    pDimming->setFailure([] { throw Kivo::UPnP::UPnPException("Value out of range", 601); });
     try
     {
         pDimmingProxy->setLoadLevelTarget(120);
@@ -75,7 +75,7 @@ TEST(LightOverUPnP, ActionsReachTheLightAndItsChangesComeBackAsEvents)
     {
         EXPECT_EQ(601, exc.code());
     }
-    pDimming->failure = nullptr;
+    pDimming->setFailure(nullptr);
     Kivo::UInt8 step = 0;
     pDimmingProxy->getStepDelta(step);
     EXPECT_EQ(FAKE_LEVEL, step);

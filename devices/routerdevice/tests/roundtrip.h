@@ -75,10 +75,10 @@ inline void expectGatewayRoundTrip(ILayer3Forwarding& l3, IWANIPConnection& ip,
     ip.forceTermination();
     EXPECT_EQ("forceTermination()", ipService.calls().back());
 
-    ipService.failure = [] { throw Kivo::InvalidArgumentException("no such entry", 714); };
+    ipService.setFailure([] { throw Kivo::InvalidArgumentException("no such entry", 714); });
     std::string address;
     EXPECT_THROW(ip.getExternalIPAddress(address), Kivo::Exception);
-    ipService.failure = nullptr;
+    ipService.setFailure(nullptr);
     ip.getExternalIPAddress(address);
     EXPECT_EQ("203.0.113.7", address);
 }

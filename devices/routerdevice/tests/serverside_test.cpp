@@ -254,7 +254,7 @@ TEST_F(GatewayServer, FailuresBeforeTheActionReturnedAreAnsweredWithOneFaultAndL
         transport.request.messageName = c.action;
         transport.request.values = c.request;
         transport.reply.failOn = c.failOn;
-        pIP->failure = c.failure;
+        pIP->setFailure(c.failure);
         const std::size_t before = pIP->calls().size();
         if (c.otherObject)
         {

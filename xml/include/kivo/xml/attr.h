@@ -52,6 +52,7 @@ private:
     friend class Document;
     friend class Element;
     friend class DOMBuilder;
+    friend class XMLWriter;
 };
 
 } // namespace XML

@@ -90,6 +90,7 @@ public:
 private:
     friend class NamespaceStrategy;
     friend class DOMSerializer;
+    friend class XMLWriter;
 
     Attribute& nextSlot();
     // The next record with the strings of its earlier use left in place and

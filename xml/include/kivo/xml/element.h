@@ -85,6 +85,7 @@ private:
     friend class AttrMap;
     friend class DOMBuilder;
     friend class DOMSerializer;
+    friend class XMLWriter;
 };
 
 } // namespace XML

@@ -2,6 +2,7 @@
 #define KIVO_XML_NAMESPACESTRATEGY_H
 
 #include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/shorttext.h"
 #include "kivo/xml/xmlstring.h"
 
 #include <array>
@@ -60,6 +61,9 @@ protected:
         XMLString local;
         XMLString qname;
         unsigned generation = 0;
+        // The name that came next at the same depth the last time this one
+        // was started: what a document's records repeat.
+        mutable const ElementName* pFollower = nullptr;
     };
 
     // The parts of an element name, from a small cache: a document uses few
@@ -75,6 +79,31 @@ protected:
         if (entry.raw.size() == length && sameText(entry.raw.data(), name, length))
             return entry;
         return fillName(entry, name, length, withPrefix);
+    }
+    // The element name of a start tag: first the name that followed the
+    // one last started at the same depth, then that one itself (siblings
+    // repeat their names and their order), compared without measuring the
+    // name; then the cache.
+    const ElementName& startName(const XMLChar* name, bool withPrefix)
+    {
+        const std::size_t depth = _open.size();
+        if (depth >= _lastAtDepth.size())
+        {
+            const ElementName& entry = elementName(name, withPrefix);
+            _lastAtDepth.resize(depth + 1, &entry);
+            return entry;
+        }
+        const ElementName* pPrevious = _lastAtDepth[depth];
+        const ElementName* pEntry = pPrevious->pFollower;
+        if (!pEntry || !equalsText(pEntry->raw, name))
+        {
+            pEntry = pPrevious;
+            if (!equalsText(pEntry->raw, name))
+                pEntry = &elementName(name, withPrefix);
+            pPrevious->pFollower = pEntry;
+        }
+        _lastAtDepth[depth] = pEntry;
+        return *pEntry;
     }
     // Refills a cache entry with the name's parts.
     const ElementName& fillName(ElementName& entry, const XMLChar* name, std::size_t length, bool withPrefix);
@@ -103,6 +132,9 @@ protected:
     static void splitName(const XMLChar* name, XMLString& uri, XMLString& localName);
     // As above, with the prefix after a second TAB (empty when missing).
     static void splitName(const XMLChar* name, XMLString& uri, XMLString& localName, XMLString& prefix);
+    // Whether the record's URI and local name are those of the name as
+    // splitName(name, uri, localName) would take it apart.
+    static bool holdsName(const AttributesImpl::Attribute& attr, const XMLChar* name);
     // prefix:localName, or localName alone for an empty prefix.
     static void qualifiedName(const XMLString& prefix, const XMLString& localName, XMLString& qname);
     // Whether qname is prefix:localName (localName for an empty prefix).
@@ -120,39 +152,57 @@ protected:
         {
             AttributesImpl::Attribute& attr = attrs.reuseSlot();
             setName(attr, atts[0]);
-            assignText(attr.value, atts[1], std::char_traits<XMLChar>::length(atts[1]));
+            assignValue(attr.value, atts[1]);
             attr.specified = i < specifiedCount;
         }
     }
 
-    // Whether the n characters at a and b are the same. Names are mostly
-    // short: up to 16 characters are compared here in a few words.
-    static bool sameText(const XMLChar* a, const XMLChar* b, std::size_t n)
+    // See sameShortText.
+    static bool sameText(const XMLChar* a, const XMLChar* b, std::size_t n) { return sameShortText(a, b, n); }
+
+    // Whether str holds exactly the characters of the null-terminated text;
+    // reads no further into text than its end.
+    static bool equalsText(const XMLString& str, const XMLChar* text)
     {
-        auto word8 = [](const XMLChar* p)
-        {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            return w;
-        };
-        auto word4 = [](const XMLChar* p)
-        {
-            std::uint32_t w;
-            std::memcpy(&w, p, 4);
-            return w;
-        };
+        const std::size_t n = str.size();
         if (n > 16)
-            return std::memcmp(a, b, n) == 0;
-        if (n >= 8)
-            return word8(a) == word8(b) && word8(a + n - 8) == word8(b + n - 8);
-        if (n >= 4)
-            return word4(a) == word4(b) && word4(a + n - 4) == word4(b + n - 4);
+            return std::strncmp(text, str.data(), n) == 0 && text[n] == 0;
         for (std::size_t i = 0; i < n; ++i)
         {
-            if (a[i] != b[i])
+            if (text[i] != str[i])
                 return false;
         }
-        return true;
+        return text[n] == 0;
+    }
+
+    // str = the null-terminated text. Values repeat from element to
+    // element, or differ in their last characters (numbers that count):
+    // what str holds already is compared, and only the rest copied.
+    static void assignValue(XMLString& str, const XMLChar* text)
+    {
+        const std::size_t n = str.size();
+        std::size_t same = 0;
+        if (n > 16)
+        {
+            if (equalsText(str, text))
+                return;
+        }
+        else
+        {
+            while (same < n && str[same] == text[same])
+                ++same;
+            if (same == n && text[n] == 0)
+                return;
+        }
+        str.erase(same);
+        const XMLChar* rest = text + same;
+        for (int i = 0; i < 16; ++i, ++rest)
+        {
+            if (*rest == 0)
+                return;
+            str.push_back(*rest);
+        }
+        str.append(rest, std::char_traits<XMLChar>::length(rest));
     }
 
     // str = the n characters at p, keeping str's storage (cheaper than the
@@ -181,6 +231,8 @@ private:
     };
     std::array<ElementName, NAME_CACHE_SIZE> _nameCache;
     std::vector<OpenElement> _open;
+    // Per depth, the cache entry of the element last started there.
+    std::vector<const ElementName*> _lastAtDepth;
     XMLString _cachePrefix;
 };
 

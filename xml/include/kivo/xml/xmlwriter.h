@@ -9,9 +9,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Kivo
@@ -24,6 +26,9 @@ namespace XML
 {
 
 class Attributes;
+class AttributesImpl;
+class Element;
+class Node;
 
 // Writes events as XML text. It can be registered as content, lexical and
 // DTD handler on a reader, and offers convenience operations for writing a
@@ -133,9 +138,49 @@ public:
     XMLString uniquePrefix();
 
 private:
+    // The document or node, its subtree and its end, written straight from
+    // the tree into the buffer: the same bytes as the events a DOMSerializer
+    // reports for it, without the events. The buffer goes to the stream
+    // when it is full and when the node is written, also when it throws.
+    void writeNode(const Node* pNode);
+    void writeSubtree(const Node* pRoot);
+    // What the serializer reports at the start of the node and at its end;
+    // returns the first child to write, if any.
+    const Node* writeNodeStart(const Node* pNode);
+    void writeNodeEnd(const Node* pNode);
+    void writeNodeElementStart(const Element* pElement);
+    // The start tag of an element whose names are all bound already and
+    // that carries no namespace declaration, written without a namespace
+    // context of its own; false (nothing written) for any other element.
+    bool writeBoundStartTag(const Element* pElement);
+    // The same for the public calls: such a tag as above, any other through
+    // writeStartElement.
+    void writeStartTag(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
+                       const Attributes& attributes);
+    // The name writeStartElement would give the element when that takes a
+    // binding in scope and declares nothing; null when it would not.
+    const XMLString* boundTagName(const XMLString& namespaceURI, const XMLString& localName,
+                                  const XMLString& qname) const;
+    // Adds the attribute, in name order, to the scratch list of such a tag
+    // under the name writeStartElement would give it; false when it is a
+    // declaration or its prefix is not bound to its namespace.
+    bool addBoundAttribute(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
+                           const XMLString& value);
+    // "<tag" and the listed attributes.
+    void writeBoundTag(const XMLString& tag);
+    void writeNodeCDATA(const XMLString& data);
+
+    // The work of the public calls of the same names, without the hand-off
+    // to the stream at their end.
+    void writeCharacters(const XMLChar* begin, const XMLChar* end);
+    void writeComment(const XMLChar* begin, const XMLChar* end);
+    void writeProcessingInstruction(const XMLString& target, const XMLString& data);
+    void writeStartCDATA();
+    void writeEndCDATA();
+
     void writeStartElement(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
                            const Attributes& attributes);
-    void writeEndElement(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname);
+    void writeEndElement();
     XMLString elementPrefix(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
                             std::vector<XMLString>& used);
     XMLString attributePrefix(const XMLString& namespaceURI, const XMLString& qname,
@@ -144,7 +189,7 @@ private:
                     const std::vector<XMLString>& used);
     bool findBoundPrefix(const XMLString& namespaceURI, bool allowDefault, XMLString& prefix) const;
     XMLString generatePrefix(const XMLString& namespaceURI);
-    bool isBound(const XMLString& prefix, const XMLString& namespaceURI) const;
+    bool isBound(std::string_view prefix, const XMLString& namespaceURI) const;
 
     // Every change of the namespace bindings goes through these, so that
     // the last answers of uriOf and prefixOf are forgotten when a binding
@@ -158,7 +203,7 @@ private:
     // NamespaceSupport's getURI and getPrefix, remembering the last few
     // answers (the last one for prefixOf): element after element asks the
     // same.
-    const XMLString& uriOf(const XMLString& prefix) const;
+    const XMLString& uriOf(std::string_view prefix) const;
     const XMLString& prefixOf(const XMLString& namespaceURI) const;
 
     void closeStartTag();
@@ -180,7 +225,18 @@ private:
             // Most pieces are markup of one or two characters: copied here
             // rather than by a call.
             XMLChar* p = _pBuffer.get() + _buffered;
-            if (length > 2)
+            if (length >= 8 && length <= 16)
+            {
+                // Two words, overlapping: names and short texts.
+                std::memcpy(p, data, 8);
+                std::memcpy(p + length - 8, data + length - 8, 8);
+            }
+            else if (length >= 4 && length < 8)
+            {
+                std::memcpy(p, data, 4);
+                std::memcpy(p + length - 4, data + length - 4, 4);
+            }
+            else if (length > 2)
                 std::char_traits<XMLChar>::copy(p, data, length);
             else if (length > 0)
             {
@@ -199,6 +255,8 @@ private:
     // For strings the writer has not checked (names, identifiers): on the
     // direct path their UTF-8 is checked here, as the converter would.
     void writeChecked(const XMLString& str);
+    // " name=\"value\"" in a start tag, or on a line of its own.
+    void writeTagAttribute(const XMLString& name, const XMLString& value);
     // Hands what the current call has written so far to the stream; every
     // public call ends with it (checkStream), also when it throws
     // (BufferFlush).
@@ -238,12 +296,28 @@ private:
     bool _contentWritten;
     bool _unclosedStartTag;
     // Stacks whose entries past the count keep their storage for reuse.
-    std::vector<Name> _openElements;
+    struct OpenElement
+    {
+        XMLString qname;
+        XMLString namespaceURI;
+        XMLString localName;
+    };
+    std::vector<OpenElement> _openElements;
     std::size_t _openElementCount = 0;
     // The element name each open start tag was written with, so that its end
     // tag names it the same way whatever was declared since.
     std::vector<XMLString> _openTags;
     std::size_t _openTagCount = 0;
+    // Per open tag, how its end tag is named: from its entry in _openTags,
+    // when it was written the general way with a namespace context of its
+    // own, or as the qualified or local name of its open element.
+    enum OpenTagKind : char
+    {
+        OPEN_TAG_GENERAL,
+        OPEN_TAG_QNAME,
+        OPEN_TAG_LOCAL_NAME
+    };
+    std::vector<char> _openTagKinds;
     NamespaceSupport _namespaces;
     // Per open namespace context, innermost last: whether it declared a
     // prefix.
@@ -284,6 +358,28 @@ private:
     std::vector<XMLString> _attributePrefixes;
     std::vector<TagAttribute> _tagAttributes;
     std::vector<std::size_t> _tagAttributeOrder;
+
+    // Scratch space of the tree path: the end tags of the open elements
+    // (written name, and whether the element has a namespace context of
+    // its own) and an element's attributes for the general start tag; and
+    // of every path, the names and values of a bound start tag in the
+    // order written.
+    struct NodeTag
+    {
+        const XMLString* pTag;
+        bool ownContext;
+    };
+    void writeElementEnd(const NodeTag& tag);
+    std::vector<NodeTag> _nodeTags;
+    std::unique_ptr<AttributesImpl> _pNodeAttributes;
+    struct NodeAttribute
+    {
+        const XMLString* pName;
+        const XMLString* pValue;
+    };
+    std::vector<NodeAttribute> _nodeAttributes;
+
+    friend class DOMWriter;
 };
 
 } // namespace XML

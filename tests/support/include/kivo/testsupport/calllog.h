@@ -21,8 +21,8 @@ public:
     {
         Kivo::FastMutex::ScopedLock lock(_mutex);
         _calls.push_back(call);
-        if (failure)
-            failure();
+        if (_failure)
+            _failure();
     }
     std::vector<std::string> calls() const
     {
@@ -30,11 +30,17 @@ public:
         return _calls;
     }
 
-    std::function<void()> failure;
+    // Set from the test's thread while actions run on server threads.
+    void setFailure(std::function<void()> failure)
+    {
+        Kivo::FastMutex::ScopedLock lock(_mutex);
+        _failure = std::move(failure);
+    }
 
 private:
     mutable Kivo::FastMutex _mutex;
     std::vector<std::string> _calls;
+    std::function<void()> _failure;
 };
 
 } // namespace Test

@@ -1,0 +1,49 @@
+#ifndef KIVO_XML_SHORTTEXT_H
+#define KIVO_XML_SHORTTEXT_H
+
+#include "kivo/xml/xmlstring.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace Kivo
+{
+namespace XML
+{
+
+// Whether the n characters at a and b are the same. For the parser and the
+// writer, whose names and prefixes are mostly short: up to 16 characters
+// are compared here in a few words rather than by a library call.
+inline bool sameShortText(const XMLChar* a, const XMLChar* b, std::size_t n)
+{
+    auto word8 = [](const XMLChar* p)
+    {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    auto word4 = [](const XMLChar* p)
+    {
+        std::uint32_t w;
+        std::memcpy(&w, p, 4);
+        return w;
+    };
+    if (n > 16)
+        return std::memcmp(a, b, n) == 0;
+    if (n >= 8)
+        return word8(a) == word8(b) && word8(a + n - 8) == word8(b + n - 8);
+    if (n >= 4)
+        return word4(a) == word4(b) && word4(a + n - 4) == word4(b + n - 4);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace XML
+} // namespace Kivo
+
+#endif
