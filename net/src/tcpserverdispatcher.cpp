@@ -154,11 +154,14 @@ void TCPServerDispatcher::serve(std::unique_ptr<TCPServerConnection> pConnection
         // answers at once is served again without two thread hand-offs
         // through the poller. With more connections than workers, the
         // worker is wanted for the others' input instead.
-        if (_queued == 0 && _currentConnections <= _currentThreads &&
-            TCPServerPoller::inputWithin(*pConnection, LINGER))
+        const bool linger = _queued == 0 && _currentConnections <= _currentThreads;
+        if (linger && TCPServerPoller::inputWithin(*pConnection, LINGER))
             continue;
-        // Back at once when its input came meanwhile.
-        pConnection = _pPoller->add(std::move(pConnection), deadline);
+        // Back at once when its input came meanwhile. A worker that may
+        // linger on the connection when it is served again has it watched
+        // one-shot, so that its input then wakes no poller thread; on a busy
+        // server it stays watched, at no cost per wait.
+        pConnection = _pPoller->add(std::move(pConnection), deadline, linger);
     }
     idleWorkerEnters();
 }

@@ -40,9 +40,12 @@ public:
     // Watches the connection's socket until input arrives or the deadline
     // passes. Gives the connection back when its input is there already
     // (or its socket cannot be watched). After stop() the connection is
-    // deleted at once.
+    // deleted at once. One-shot, the socket is watched only while the
+    // connection waits, which costs a call on the epoll set each time but
+    // wakes no thread while a worker serves the connection; otherwise it
+    // stays watched, edge-triggered.
     std::unique_ptr<TCPServerConnection> add(std::unique_ptr<TCPServerConnection> pConnection,
-                                             Clock::time_point deadline);
+                                             Clock::time_point deadline, bool oneShot);
     // Ends the thread and deletes the connections still waiting; a
     // connection being handed back meanwhile still reaches the handback.
     void stop();
@@ -61,13 +64,13 @@ private:
     {
         std::unique_ptr<TCPServerConnection> pConnection;
         Clock::time_point deadline;
-        std::uint64_t serial;
+        std::uint32_t serial;
     };
     struct Deadline
     {
         Clock::time_point when;
         int fd;
-        std::uint64_t serial;
+        std::uint32_t serial;
         bool operator>(const Deadline& other) const { return when > other.when; }
     };
     // The waiting connections are spread by descriptor over shards with a
@@ -77,17 +80,20 @@ private:
         std::mutex mutex;
         std::unordered_map<int, Waiting> waiting;
         // Descriptors whose input was reported while their connection was
-        // being served: the connection goes straight back when it asks to
-        // wait, and otherwise waits for the next report without a look.
+        // being served (edge-triggered only): the connection goes straight
+        // back when it asks to wait, and otherwise waits for the next report
+        // without a look.
         std::unordered_set<int> signalled;
+        // Descriptors watched edge-triggered; the others are one-shot.
+        std::unordered_set<int> edgeTriggered;
         std::priority_queue<Deadline, std::vector<Deadline>, std::greater<Deadline>> deadlines;
         // The first of the deadlines (steady clock ticks), read by the thread
         // without the lock: it locks only the shards that have one due.
         std::atomic<Clock::rep> earliest{Clock::time_point::max().time_since_epoch().count()};
 
         // Under the lock: takes the connection waiting on fd with the serial
-        // (any serial when 0), removing it; null when there is none.
-        std::unique_ptr<TCPServerConnection> take(int fd, std::uint64_t serial);
+        // (any serial for 0), removing it; null when there is none.
+        std::unique_ptr<TCPServerConnection> take(int fd, std::uint32_t serial);
         // Under the lock: drops the deadlines of connections that left, once
         // they outnumber the waiting ones.
         void pruneDeadlines();
@@ -102,9 +108,12 @@ private:
     void run() override;
     Shard& shardOf(int fd) { return _shards[fd % SHARDS]; }
     void wake();
+    // What an event of the socket carries: its descriptor and the serial of
+    // the wait that armed it.
+    static std::uint64_t eventData(int fd, std::uint32_t serial);
     // The connections of the events that are not the wake-up, which only
-    // the thread drains; an event for a connection that is not waiting is
-    // remembered for it.
+    // the thread drains; an edge-triggered event for a connection that is
+    // not waiting is remembered for it.
     void takeEvents(const void* events, int count, bool drainWake,
                     std::vector<std::unique_ptr<TCPServerConnection>>& ready);
 
@@ -112,7 +121,7 @@ private:
     int _epollFd;
     int _wakeFd;
     Shard _shards[SHARDS];
-    std::atomic<std::uint64_t> _nextSerial;
+    std::atomic<std::uint32_t> _nextSerial;
     // Until when the thread sleeps (steady clock ticks): an earlier
     // deadline wakes it.
     std::atomic<Clock::rep> _sleepUntil;

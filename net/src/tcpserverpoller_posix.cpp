@@ -23,6 +23,9 @@ const char* const THREAD_NAME = "TCPServerPoller";
 // The wake-up descriptor's slot in the epoll data: no socket has it.
 const std::uint64_t WAKE_TAG = ~std::uint64_t(0);
 const int MAX_EVENTS = 256;
+// The serial of an edge-triggered socket's events: they stand for any wait
+// of its connection. A wait has another.
+const std::uint32_t ANY_SERIAL = 0;
 // Taken by a worker at a time: one, which it serves; handing others on
 // would cost a thread wake-up each.
 const int MAX_READY_TAKEN = 1;
@@ -41,7 +44,7 @@ int checked(int rc, const char* what)
 TCPServerPoller::TCPServerPoller(Handback handback)
     : _handback(std::move(handback)),
       _epollFd(checked(::epoll_create1(EPOLL_CLOEXEC), "cannot create epoll")),
-      _wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), _nextSerial(1), _sleepUntil(0), _stopped(false),
+      _wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), _nextSerial(0), _sleepUntil(0), _stopped(false),
       _started(false)
 {
     if (_wakeFd < 0)
@@ -64,7 +67,7 @@ TCPServerPoller::~TCPServerPoller()
 }
 
 std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPServerConnection> pConnection,
-                                                          Clock::time_point deadline)
+                                                          Clock::time_point deadline, bool oneShot)
 {
     const int fd = pConnection->_socket.impl()->sockfd();
     if (_stopped || fd < 0)
@@ -78,46 +81,62 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
             _started = true;
         }
     }
-    const std::uint64_t serial = _nextSerial++;
+    std::uint32_t serial = _nextSerial++;
+    if (serial == ANY_SERIAL)
+        serial = _nextSerial++;
     Shard& shard = shardOf(fd);
-    if (!pConnection->_inPoller)
-    {
-        // A report left for an earlier connection on the same descriptor
-        // number is not this one's.
-        {
-            std::lock_guard<std::mutex> lock(shard.mutex);
-            shard.signalled.erase(fd);
-        }
-        // Edge-triggered and registered once for the connection's life, so
-        // that waiting again costs no call on the shared epoll set, whose
-        // lock the workers would meet at. A closed socket leaves the set by
-        // itself. Input already there when it is registered is reported.
-        // One that cannot be watched goes back, to find out on a worker what
-        // is wrong with it.
-        epoll_event event{};
-        event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
-        event.data.u64 = std::uint64_t(fd);
-        if (::epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event) < 0)
-            return pConnection;
-        pConnection->_inPoller = true;
-    }
     {
         std::lock_guard<std::mutex> lock(shard.mutex);
         // stop() sets the flag before it empties the shards: a connection
         // added after that is deleted here (on leaving), none is left over.
         if (_stopped)
             return nullptr;
-        // Input that came while the connection was away was reported with
-        // no connection to take, and remembered; the connection may have
-        // read it since, which a look tells. Without such a report the
-        // next one is awaited: every arrival of input reports an edge.
-        if (shard.signalled.erase(fd) != 0)
+        const bool registered = pConnection->_inPoller;
+        if (!registered)
         {
+            // What is known of an earlier connection on the same descriptor
+            // number is not this one's.
+            shard.signalled.erase(fd);
+            shard.edgeTriggered.erase(fd);
+        }
+        else if (shard.signalled.erase(fd) != 0)
+        {
+            // Input that came while the connection was served was reported
+            // (edge-triggered) with no connection to take, and remembered;
+            // the connection may have read it since, which a look tells.
             struct pollfd pfd = {fd, POLLIN, 0};
             if (::poll(&pfd, 1, 0) != 0)
                 return pConnection;
         }
+        const bool edgeTriggered = registered && shard.edgeTriggered.count(fd) != 0;
+        TCPServerConnection& connection = *pConnection;
         shard.waiting[fd] = Waiting{std::move(pConnection), deadline, serial};
+        // Edge-triggered, the socket stays watched while its connection is
+        // served, so that waiting again costs no call on the shared epoll
+        // set, whose lock the workers would meet at; every arrival of input
+        // reports an edge. One-shot, it is watched only while its connection
+        // waits here, so that input read by a worker serving the connection
+        // (or lingering on it) wakes no other thread; waiting again arms it
+        // anew, with the serial of this wait, so that a report taken late
+        // finds no later connection on the same descriptor number. Arming
+        // looks at the socket: input already there is reported at once. It
+        // is done under the lock, so the connection cannot leave (and close
+        // its socket) before. A closed socket leaves the set by itself. One
+        // that cannot be watched goes back, to find out on a worker what is
+        // wrong with it.
+        if (!edgeTriggered || oneShot)
+        {
+            epoll_event event{};
+            event.events = EPOLLIN | EPOLLRDHUP | (oneShot ? EPOLLONESHOT : EPOLLET);
+            event.data.u64 = eventData(fd, oneShot ? serial : ANY_SERIAL);
+            if (::epoll_ctl(_epollFd, registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) < 0)
+                return shard.take(fd, serial);
+            connection._inPoller = true;
+            if (oneShot)
+                shard.edgeTriggered.erase(fd);
+            else
+                shard.edgeTriggered.insert(fd);
+        }
         shard.deadlines.push(Deadline{deadline, fd, serial});
         shard.pruneDeadlines();
         shard.updateEarliest();
@@ -144,6 +163,7 @@ void TCPServerPoller::stop()
             std::lock_guard<std::mutex> lock(shard.mutex);
             waiting.swap(shard.waiting);
             shard.signalled.clear();
+            shard.edgeTriggered.clear();
             shard.deadlines = decltype(shard.deadlines)();
             shard.updateEarliest();
         }
@@ -197,20 +217,25 @@ void TCPServerPoller::takeEvents(const void* pEvents, int count, bool drainWake,
             }
             continue;
         }
-        const int fd = int(events[i].data.u64);
+        const int fd = int(events[i].data.u64 & 0xffffffffu);
+        const std::uint32_t serial = std::uint32_t(events[i].data.u64 >> 32);
         Shard& shard = shardOf(fd);
         std::lock_guard<std::mutex> lock(shard.mutex);
-        if (auto pConnection = shard.take(fd, 0))
+        // An edge-triggered socket whose connection is not waiting is being
+        // served: its input is remembered for it. A one-shot report finds no
+        // connection when it left meanwhile (its deadline passed, or the
+        // poller stopped).
+        if (auto pConnection = shard.take(fd, serial))
             ready.push_back(std::move(pConnection));
-        else if (!_stopped)
+        else if (serial == ANY_SERIAL && !_stopped)
             shard.signalled.insert(fd);
     }
 }
 
-std::unique_ptr<TCPServerConnection> TCPServerPoller::Shard::take(int fd, std::uint64_t serial)
+std::unique_ptr<TCPServerConnection> TCPServerPoller::Shard::take(int fd, std::uint32_t serial)
 {
     auto it = waiting.find(fd);
-    if (it == waiting.end() || (serial != 0 && it->second.serial != serial))
+    if (it == waiting.end() || (serial != ANY_SERIAL && it->second.serial != serial))
         return nullptr;
     std::unique_ptr<TCPServerConnection> pConnection = std::move(it->second.pConnection);
     waiting.erase(it);
@@ -232,6 +257,11 @@ void TCPServerPoller::Shard::updateEarliest()
 {
     earliest = deadlines.empty() ? Clock::time_point::max().time_since_epoch().count()
                                  : deadlines.top().when.time_since_epoch().count();
+}
+
+std::uint64_t TCPServerPoller::eventData(int fd, std::uint32_t serial)
+{
+    return (std::uint64_t(serial) << 32) | std::uint32_t(fd);
 }
 
 void TCPServerPoller::wake()

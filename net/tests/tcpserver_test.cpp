@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Kivo;
@@ -326,6 +328,35 @@ TEST_F(TCPServerTest, InputThatComesWhileTheConnectionIsServedResumesIt)
     EXPECT_EQ("c", receive(client, 1));
     EXPECT_EQ("x", receive(newcomer, 1));
     EXPECT_EQ("d", roundTrip(client, "d"));
+}
+
+TEST_F(TCPServerTest, AWaitingConnectionIsWatchedAsTheServerGetsBusyAndQuietAgain)
+{
+    // Alone on its worker, a connection whose client pauses waits watched
+    // only until its input comes; beside a second one it stays watched;
+    // alone again, it is back to the first way. Each change of way keeps
+    // its input reported.
+    TCPServer server(new WaitingEchoFactory, pool, listener, params(1, 4));
+    server.start();
+    StreamSocket first(listener.address());
+    const auto pausedRounds = [](std::vector<StreamSocket*> clients)
+    {
+        for (int round = 0; round < 3; ++round)
+        {
+            // Longer than a worker waits for a client that answers at once.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            for (StreamSocket* pClient : clients)
+                EXPECT_EQ("r" + std::to_string(round), roundTrip(*pClient, "r" + std::to_string(round)));
+        }
+    };
+    pausedRounds({&first});
+    {
+        StreamSocket second(listener.address());
+        pausedRounds({&first, &second});
+    }
+    EXPECT_TRUE(waitUntil([&] { return server.currentConnections() == 1; }));
+    pausedRounds({&first});
+    EXPECT_EQ(2, server.totalConnections());
 }
 
 TEST_F(TCPServerTest, StopDropsQueuedConnectionsAndLetsTheRunningOneFinish)
