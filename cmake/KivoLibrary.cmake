@@ -6,7 +6,8 @@
 #   from those objects. LINKS are deliverables or imported targets the
 #   library's interface needs; for the static variant a deliverable is
 #   replaced by its own _static variant. The sources are compiled
-#   KIVO_LIBRARY_UNITY_BATCH at a time in one unit, like a test's.
+#   KIVO_LIBRARY_UNITY_BATCH at a time in one unit (the CI presets' test
+#   builds; 0, each on its own, elsewhere).
 #
 # kivo_add_tests(name SOURCES ... [LINKS ...] [ALONE ...] [COST seconds])
 #   One GoogleTest executable <name>, linked against the static variants,
