@@ -156,8 +156,11 @@ class TimerControls
 {
 public:
     void enqueue(TimedNotificationQueue& queue, TimerNotification::Ptr pNf, bool stop);
-    // Settles every pending request; false when one of them was a stop.
-    bool settle();
+    // Empties the queue and settles every request it held; false when one of
+    // them was a stop. A request queued after the queue was emptied stays
+    // queued and runs in its turn: settling it here would let its caller go
+    // on while it could still empty the queue of what was scheduled since.
+    bool clearAndSettle(TimedNotificationQueue& queue);
 
 private:
     struct Pending
@@ -178,11 +181,7 @@ public:
     {
     }
 
-    bool execute() override
-    {
-        queue().clear();
-        return _controls.settle();
-    }
+    bool execute() override { return _controls.clearAndSettle(queue()); }
 
     void finish() { _finished.set(); }
     void wait() { _finished.wait(); }
@@ -203,8 +202,7 @@ public:
 
     bool execute() override
     {
-        queue().clear();
-        _controls.settle();
+        _controls.clearAndSettle(queue());
         return false;
     }
 
@@ -214,17 +212,20 @@ private:
 
 void TimerControls::enqueue(TimedNotificationQueue& queue, TimerNotification::Ptr pNf, bool stop)
 {
-    // Held across the enqueue, so settle() sees every request that is queued.
+    // Held across the enqueue, so clearAndSettle() sees every request queued.
     FastMutex::ScopedLock lock(_mutex);
     _pending.push_back(Pending{pNf, stop});
     queue.enqueueNotification(pNf, Timestamp(CONTROL_DUE));
 }
 
-bool TimerControls::settle()
+bool TimerControls::clearAndSettle(TimedNotificationQueue& queue)
 {
     std::vector<Pending> pending;
     {
+        // enqueue() holds the lock while it queues a request, so the requests
+        // taken here are exactly those the queue held when it was emptied.
         FastMutex::ScopedLock lock(_mutex);
+        queue.clear();
         pending.swap(_pending);
     }
     bool goOn = true;
