@@ -1,5 +1,7 @@
 #include "kivo/net/httpclientsession.h"
 
+#include "headtext.h"
+
 #include "httpbodylength.h"
 
 #include "kivo/bugcheck.h"
@@ -35,46 +37,11 @@ Int64 announcedLength(const HTTPMessage& message)
     return bodyLength(message);
 }
 
-// The text written to the stream, kept with its storage from one request
-// head to the next.
-class HeadStreamBuf : public std::streambuf
-{
-public:
-    const std::string& text() const { return _text; }
-    void restart() { _text.clear(); }
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (!traits_type::eq_int_type(c, traits_type::eof()))
-            _text.push_back(traits_type::to_char_type(c));
-        return traits_type::not_eof(c);
-    }
-
-    std::streamsize xsputn(const char* s, std::streamsize n) override
-    {
-        _text.append(s, static_cast<std::size_t>(n));
-        return n;
-    }
-
-private:
-    std::string _text;
-};
-
 } // namespace
 
-class HTTPClientSession::HeadBuffer : private HeadStreamBuf, public std::ostream
+// The text of one request head after another, kept with its storage.
+class HTTPClientSession::HeadBuffer : public HeadText
 {
-public:
-    HeadBuffer() : std::ostream(static_cast<HeadStreamBuf*>(this)) {}
-
-    const std::string& text() const { return HeadStreamBuf::text(); }
-    // Empties the text and clears the stream's state for the next head.
-    void restart()
-    {
-        HeadStreamBuf::restart();
-        std::ostream::clear();
-    }
 };
 
 HTTPClientSession::HTTPClientSession() : HTTPClientSession(std::string(), HTTP_PORT) {}

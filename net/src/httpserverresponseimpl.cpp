@@ -1,5 +1,7 @@
 #include "kivo/net/httpserverresponseimpl.h"
 
+#include "headtext.h"
+
 #include "kivo/bugcheck.h"
 #include "kivo/datetimeformat.h"
 #include "kivo/datetimeformatter.h"
@@ -15,8 +17,6 @@
 #include "kivo/net/httpstream.h"
 #include "kivo/streamcopier.h"
 
-#include <streambuf>
-
 namespace Kivo
 {
 namespace Net
@@ -25,42 +25,14 @@ namespace Net
 namespace
 {
 
-// Collects what is written in a string that keeps its capacity.
-class TextBuf : public std::streambuf
-{
-public:
-    std::string text;
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (!traits_type::eq_int_type(c, traits_type::eof()))
-            text.push_back(traits_type::to_char_type(c));
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override
-    {
-        text.append(s, static_cast<std::size_t>(n));
-        return n;
-    }
-};
-
-// Each thread formats the heads of its answers in one stream and string,
-// made once: making a stream per answer costs more than the head.
-struct HeadText
-{
-    TextBuf buf;
-    std::ostream stream{&buf};
-};
-
 // The thread's head text, emptied, with the head of the response in it.
 std::string& formatHead(const HTTPResponse& response)
 {
+    // Each thread formats the heads of its answers in one stream, made once.
     thread_local HeadText head;
-    head.buf.text.clear();
-    head.stream.clear();
-    response.write(head.stream);
-    return head.buf.text;
+    head.restart();
+    response.write(head);
+    return head.text();
 }
 
 } // namespace
