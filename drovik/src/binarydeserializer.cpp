@@ -34,14 +34,14 @@ void BinaryDeserializer::setMaxLength(UInt32 maxLength)
 
 BinaryReader& BinaryDeserializer::reader()
 {
-    KIVO_ASSERT_NOT_NULL(_pReader);
-    return *_pReader;
+    KIVO_ASSERT_NOT_NULL(_reader);
+    return *_reader;
 }
 
 void BinaryDeserializer::setupImpl(std::istream& in)
 {
-    _pReader = std::make_unique<BinaryReader>(in, BinaryReader::NATIVE_BYTE_ORDER);
-    _pReader->readBOM();
+    _reader.emplace(in, BinaryReader::NATIVE_BYTE_ORDER);
+    _reader->readBOM();
 }
 
 void BinaryDeserializer::resetImpl()

@@ -20,14 +20,14 @@ BinarySerializer::~BinarySerializer() = default;
 
 BinaryWriter& BinarySerializer::writer()
 {
-    KIVO_ASSERT_NOT_NULL(_pWriter);
-    return *_pWriter;
+    KIVO_ASSERT_NOT_NULL(_writer);
+    return *_writer;
 }
 
 void BinarySerializer::setupImpl(std::ostream& out)
 {
-    _pWriter = std::make_unique<BinaryWriter>(out, BinaryWriter::NATIVE_BYTE_ORDER);
-    _pWriter->writeBOM();
+    _writer.emplace(out, BinaryWriter::NATIVE_BYTE_ORDER);
+    _writer->writeBOM();
 }
 
 void BinarySerializer::resetImpl() {}

@@ -96,6 +96,11 @@ private:
     BinarySerializer _serializer;
     BinaryDeserializer _deserializer;
     Kivo::Event _ready;
+    // The end point of the message served and the path made of it, kept
+    // with their storage for the next message of a recycled transport.
+    std::string _objectId;
+    std::string _typeId;
+    std::string _path;
     const Kivo::Net::SocketAddress _clientAddress;
     Kivo::Logger& _logger;
     PooledRun<ServerTransport> _pooledRun;
