@@ -29,18 +29,13 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
     UInt16 flags = pFrame->flags();
     // The channel's queue is registered before the transport starts, so
     // none of the message's further frames is lost.
-    RequestStreamPtr pRequestStream;
-    ReplyStreamPtr pReplyStream;
-    openStreams(*pConnection, *pFrame, pRequestStream, pReplyStream);
-    FrameQueue::Ptr pQueue = pRequestStream->rdbuf()->queue();
     const bool compressed = (flags & FRAME_FLAG_DEFLATE) != 0;
     const bool complete = (flags & FRAME_FLAG_EOM) != 0;
+    RequestStreamPtr pRequestStream;
+    ReplyStreamPtr pReplyStream;
     ServerTransport::Ptr pTransport;
-    if (complete)
-    {
-        std::lock_guard<std::mutex> lock(_spareMutex);
-        pTransport.swap(_pSpareTransport);
-    }
+    openStreams(*pConnection, *pFrame, pRequestStream, pReplyStream, complete ? &pTransport : nullptr);
+    FrameQueue::Ptr pQueue = pRequestStream->rdbuf()->queue();
     if (pTransport)
         pTransport->renew(pRequestStream, pReplyStream, compressed);
     else
@@ -68,7 +63,7 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
 }
 
 void MessageFrameHandler::openStreams(Connection& connection, const Frame& frame, RequestStreamPtr& pRequest,
-                                      ReplyStreamPtr& pReply)
+                                      ReplyStreamPtr& pReply, ServerTransport::Ptr* pSpareTransport)
 {
     const UInt16 flags = frame.flags();
     const bool oneWay = (flags & FRAME_FLAG_ONEWAY) != 0;
@@ -77,6 +72,8 @@ void MessageFrameHandler::openStreams(Connection& connection, const Frame& frame
         pRequest.swap(_pSpareRequest);
         if (!oneWay)
             pReply.swap(_pSpareReply);
+        if (pSpareTransport)
+            pSpareTransport->swap(_pSpareTransport);
     }
     const Connection::Ptr pConnection(&connection, true);
     if (pRequest)
@@ -97,33 +94,34 @@ void MessageFrameHandler::recycle(ServerTransport::Ptr& pTransport, RequestStrea
                                   ReplyStreamPtr& pReply)
 {
     // A transport someone else still holds ends with its last owner, and
-    // keeps its streams.
+    // keeps its streams; so do streams someone else still holds.
     ServerTransport::Ptr pDone;
     pDone.swap(pTransport);
-    if (pDone->referenceCount() == 1)
-    {
+    const bool transportFree = pDone->referenceCount() == 1;
+    if (transportFree)
         pDone->letGoOfStreams();
-        std::lock_guard<std::mutex> lock(_spareMutex);
-        _pSpareTransport.swap(pDone);
+    const bool streamsFree = pRequest.referenceCount() == 1 && (!pReply || pReply.referenceCount() == 1);
+    if (streamsFree)
+    {
+        // As the streams' destructors would: a reply not yet finished still
+        // ends with its last frame.
+        if (pReply)
+            pReply->finish();
+        pRequest->release();
     }
+    {
+        std::lock_guard<std::mutex> lock(_spareMutex);
+        if (transportFree)
+            _pSpareTransport.swap(pDone);
+        if (streamsFree)
+        {
+            _pSpareRequest.swap(pRequest);
+            if (pReply)
+                _pSpareReply.swap(pReply);
+        }
+    }
+    // What was spare before goes here, outside the lock.
     pDone = nullptr;
-    recycleStreams(pRequest, pReply);
-}
-
-void MessageFrameHandler::recycleStreams(RequestStreamPtr& pRequest, ReplyStreamPtr& pReply)
-{
-    // Streams someone else still holds end with their last owner.
-    if (pRequest.referenceCount() != 1 || (pReply && pReply.referenceCount() != 1))
-        return;
-    // As the streams' destructors would: a reply not yet finished still
-    // ends with its last frame.
-    if (pReply)
-        pReply->finish();
-    pRequest->release();
-    std::lock_guard<std::mutex> lock(_spareMutex);
-    _pSpareRequest.swap(pRequest);
-    if (pReply)
-        _pSpareReply.swap(pReply);
 }
 
 RequestFrameHandler::RequestFrameHandler(Kivo::AutoPtr<Listener> pListener)

@@ -39,16 +39,15 @@ private:
     using ReplyStreamPtr = Kivo::SharedPtr<ChannelOutputStream>;
 
     // The streams of a new message on the frame's channel: those of an
-    // earlier message served here when they are free, new ones otherwise.
+    // earlier message served here when they are free, new ones otherwise;
+    // with them the spare transport, for a message complete in the frame.
     void openStreams(Connection& connection, const Frame& frame, RequestStreamPtr& pRequest,
-                     ReplyStreamPtr& pReply);
-    // After a message served here: keeps the transport and its streams
-    // for the next message, unless someone else still holds them.
+                     ReplyStreamPtr& pReply, Kivo::AutoPtr<ServerTransport>* pSpareTransport);
+    // After a message served here: ends what the transport left open and
+    // keeps the transport and its streams for the next message, unless
+    // someone else still holds them.
     void recycle(Kivo::AutoPtr<ServerTransport>& pTransport, RequestStreamPtr& pRequest,
                  ReplyStreamPtr& pReply);
-    // Ends what the transport left open and keeps the streams for the next
-    // message, unless someone else still holds them.
-    void recycleStreams(RequestStreamPtr& pRequest, ReplyStreamPtr& pReply);
 
     Kivo::AutoPtr<Listener> _pListener;
     const UInt32 _messageType;
