@@ -141,6 +141,17 @@ void BinaryReader::append(std::string& value, UInt64 length)
     // The length comes from the peer: memory grows with the bytes that
     // actually arrive, never with the length announced.
     const UInt64 CHUNK = 4096;
+    if (length <= CHUNK)
+    {
+        // One chunk goes straight into the string.
+        const std::size_t old = value.size();
+        const std::streamsize n = static_cast<std::streamsize>(length);
+        value.resize(old + static_cast<std::size_t>(length));
+        const std::streamsize got = BinaryFormat::readBytes(_istr, &value[old], n);
+        if (got < n)
+            value.resize(old + static_cast<std::size_t>(got));
+        return;
+    }
     char buffer[CHUNK];
     while (length > 0)
     {
