@@ -82,15 +82,6 @@ void ServerTransport::letGoOfStreams()
     _pReplyStream = nullptr;
 }
 
-void ServerTransport::renew(const Kivo::SharedPtr<ChannelInputStream>& requestStream,
-                            const Kivo::SharedPtr<ChannelOutputStream>& replyStream, bool compressed)
-{
-    letGoOfStreams();
-    _pRequestStream = requestStream;
-    _pReplyStream = replyStream;
-    setUpCompression(compressed);
-}
-
 void ServerTransport::waitReady()
 {
     _ready.wait();
