@@ -1,8 +1,9 @@
 #ifndef KIVO_BINARYFORMAT_H
 #define KIVO_BINARYFORMAT_H
 
-// What the binary reader and writer share: when to flip, and flipping any
-// number through the unsigned integer of its size.
+// What the binary reader and writer share: when to flip, flipping any
+// number through the unsigned integer of its size, and moving bytes as the
+// stream's read and write do, through the buffer when the stream allows.
 
 #include "kivo/byteorder.h"
 
@@ -105,12 +106,12 @@ inline std::streamsize readBytes(std::istream& in, char* buffer, std::streamsize
         in.read(buffer, length);
         return in.gcount();
     }
-    std::streambuf& buf = *in.rdbuf();
-    if (length <= SMALL_TRANSFER && buf.in_avail() >= length)
+    std::streambuf& source = *in.rdbuf();
+    if (length <= SMALL_TRANSFER && source.in_avail() >= length)
     {
         // All there in the buffer: nothing can fail or block.
         for (std::streamsize n = 0; n < length; ++n)
-            buffer[n] = std::char_traits<char>::to_char_type(buf.sbumpc());
+            buffer[n] = std::char_traits<char>::to_char_type(source.sbumpc());
         return length;
     }
     const std::streamsize got = transferPlain(in,
