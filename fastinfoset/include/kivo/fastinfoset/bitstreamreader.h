@@ -81,6 +81,15 @@ public:
     }
     void skipToByteStart();
     int bitPos() const { return _bitOffset % 8; }
+
+    // Whole-octet access for decoders that take several fields at once:
+    // [octets(), octetsEnd()) are the buffered octets from the current one
+    // on; consume(p) moves the reader to the start of octet p among them. buffer(n) makes at least n octets
+    // (n at most 1024) available from the current one and returns false when the input has fewer.
+    const unsigned char* octets() const { return _pBuffer + _bitOffset / 8; }
+    const unsigned char* octetsEnd() const { return _pBuffer + _cachedBits / 8; }
+    void consume(const unsigned char* p) { _bitOffset = static_cast<Int32>(p - _pBuffer) * 8; }
+    bool buffer(unsigned n) { return static_cast<unsigned>(octetsEnd() - octets()) >= n || bufferSlow(n); }
     bool eof() const;
 
 private:
@@ -89,6 +98,7 @@ private:
     bool readBitSlow(bool& value);
     bool peekSlow(unsigned char& value, int numBits);
     void skipSlow(int numBits);
+    bool bufferSlow(unsigned n);
     unsigned char curByte() const { return _pBuffer[_bitOffset / 8]; }
     Int64 readFromStream(char* buffer, Int64 length);
     void refillBuffer();
