@@ -741,11 +741,9 @@ unsigned FastInfosetParser::parseQualifiedNameOrIndex(BitStreamReader& reader, b
     return index;
 }
 
-const FastInfosetParser::NameRecord* FastInfosetParser::findName(bool element, unsigned index)
+const FastInfosetParser::NameRecord* FastInfosetParser::resolveName(bool element, unsigned index)
 {
     std::vector<NameRecord>& records = element ? _elementNames : _attributeNames;
-    if (index < records.size() && records[index].name.pLocalName)
-        return &records[index];
     const Vocabulary<QualifiedNameEntry>& names =
         element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary();
     const QualifiedNameEntry* pEntry = names.entry(index);

@@ -132,7 +132,14 @@ private:
     unsigned parseQualifiedNameOrIndex(BitStreamReader& reader, bool element);
     // The resolved entry at index of the element (element true) or attribute
     // name table; findName returns null where qualifiedName throws.
-    const NameRecord* findName(bool element, unsigned index);
+    const NameRecord* findName(bool element, unsigned index)
+    {
+        const std::vector<NameRecord>& records = element ? _elementNames : _attributeNames;
+        if (index < records.size() && records[index].name.pLocalName)
+            return &records[index];
+        return resolveName(element, index);
+    }
+    const NameRecord* resolveName(bool element, unsigned index);
     const NameRecord& qualifiedName(bool element, unsigned index);
     const std::string& parseIdentifyingStringOrIndex(BitStreamReader& reader, DocumentVocabulary::ID id,
                                                      unsigned* pIndex = nullptr);
