@@ -825,7 +825,8 @@ Frame::Ptr Connection::receiveFrameWithin(const Kivo::Timespan& timeout)
     else if (!readable(timeout))
         return Frame::Ptr();
 
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    // Without the connection's lock: the buffer is the reading thread's
+    // alone, and senders need not wait while the rest of a frame comes.
     fillBuffer(FRAME_OFFSET_PAYLOAD, true);
     _lastActivity = monotonicMicroseconds();
     const char* pHeader = _received.data() + _receivedBegin;
