@@ -11,7 +11,6 @@
 #include "kivo/fastinfoset/uuidencoding.h"
 #include "kivo/numberformatter.h"
 #include "kivo/xml/attributesimpl.h"
-#include "kivo/xml/name.h"
 
 #include "fieldforms.h"
 
@@ -24,7 +23,6 @@ namespace FastInfoset
 
 using Kivo::XML::Attributes;
 using Kivo::XML::AttributesImpl;
-using Kivo::XML::Name;
 using Kivo::XML::NamespaceSupport;
 
 namespace
@@ -65,15 +63,21 @@ bool sameString(const std::string* p, const std::string& value)
     return p && p->size() == value.size() && sameOctets(p->data(), value.data(), value.size());
 }
 
-// A hash of a qualified name's three strings for the name slots.
+// A word that mostly tells strings apart: the octets of a short one, the
+// last eight and the length of a longer one (URIs differ mostly at the end).
+UInt64 fingerprint(const std::string& s)
+{
+    return s.size() <= 8 ? vocabularyShortWord(s.data(), s.size())
+                         : vocabularyWord(s.data() + s.size() - 8) ^ (static_cast<UInt64>(s.size()) << 56);
+}
+
+// A hash of a qualified name's three strings for the name slots: the local
+// name hashed, the others only by a fingerprint, as the slot's strings are
+// compared anyway.
 UInt32 nameHash(const std::string& prefix, const std::string& namespaceURI, const std::string& localName)
 {
-    UInt32 hash = vocabularyHash(localName);
-    if (!namespaceURI.empty())
-        hash ^= vocabularyHash(namespaceURI) * 0x9E3779B1u;
-    if (!prefix.empty())
-        hash ^= vocabularyHash(prefix) * 0x85EBCA77u;
-    return hash;
+    UInt64 others = (fingerprint(namespaceURI) * 0x9E3779B97F4A7C15ull) ^ fingerprint(prefix);
+    return vocabularyHash(localName) ^ static_cast<UInt32>((others * 0xFF51AFD7ED558CCDull) >> 40);
 }
 
 const AttributesImpl& emptyAttributes()
@@ -155,8 +159,8 @@ void FastInfosetWriter::startDocument()
 {
     writeHeader();
     _states.push(DOCUMENT);
-    _namespaces.reset();
-    _namespaces.pushContext();
+    resetNamespaces();
+    pushNamespaceContext();
     _writer.send();
 }
 
@@ -314,34 +318,45 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
     _writer.align(false);
     _writer.write(false);
 
-    std::string prefix;
+    std::string& prefix = _elementPrefix;
     const std::string* pWrittenLocalName = &localName;
     if (!localName.empty() && (qname.empty() || qname == localName))
     {
         // An element in no namespace has no prefix.
-        if (!namespaceURI.empty() && !_namespaces.isMapped(namespaceURI))
-            _namespaces.declarePrefix(newPrefix(), namespaceURI);
+        prefix.clear();
         if (!namespaceURI.empty())
-            prefix = _namespaces.getPrefix(namespaceURI);
+        {
+            bool mapped = false;
+            const std::string* pPrefix = &prefixOf(namespaceURI, mapped);
+            if (!mapped)
+            {
+                declarePrefix(newPrefix(), namespaceURI);
+                pPrefix = &prefixOf(namespaceURI, mapped);
+            }
+            prefix = *pPrefix;
+        }
     }
     else if (namespaceURI.empty() && localName.empty() && !qname.empty())
     {
+        prefix.clear();
         pWrittenLocalName = &qname;
     }
     else
     {
         if (localName.empty() || qname.empty())
             throw FISException("Tag mismatch", qname.empty() ? localName : qname);
-        std::string local;
-        Name::split(qname, prefix, local);
+        std::size_t colon = qname.find(':');
+        prefix.assign(qname, 0, colon == std::string::npos ? 0 : colon);
+        bool mapped = false;
         if (prefix.empty())
-            prefix = _namespaces.getPrefix(namespaceURI);
-        const std::string& bound = _namespaces.getURI(prefix);
+            prefix = prefixOf(namespaceURI, mapped);
+        const std::string& bound = uriOf(prefix);
         if ((bound.empty() || bound != namespaceURI) && !namespaceURI.empty())
-            _namespaces.declarePrefix(prefix, namespaceURI);
+            declarePrefix(prefix, namespaceURI);
     }
 
-    NamespaceAttributes nsAttributes;
+    NamespaceAttributes& nsAttributes = _nsAttributes;
+    nsAttributes.clear();
     handleNamespaces(attributes, nsAttributes);
     writeElement(prefix, namespaceURI, *pWrittenLocalName, nsAttributes);
     _states.push(ELEMENT);
@@ -350,52 +365,150 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
 
 void FastInfosetWriter::handleNamespaces(const Attributes& attributes, NamespaceAttributes& nsAttributes)
 {
-    int n = attributes.getLength();
-    for (int i = 0; i < n; ++i)
+    // The records first, straight from an attribute list of the usual kind.
+    int count = attributes.getLength();
+    if (_attributeRefs.size() < static_cast<std::size_t>(count))
+        _attributeRefs.resize(static_cast<std::size_t>(count));
+    std::size_t n = 0;
+    bool namespaced = false;
+    auto add = [&](const std::string& uri, const std::string& localName, const std::string& qname,
+                   const std::string& value)
     {
-        const std::string& uri = attributes.getURI(i);
-        if (attributes.getLocalName(i).empty() || uri.empty())
-            continue;
-        const std::string& qname = attributes.getQName(i);
-        std::size_t colon = qname.find(':');
-        std::string& prefix = _prefix;
-        prefix.assign(qname, 0, colon == std::string::npos ? 0 : colon);
-        if (prefix.empty())
-            prefix = _namespaces.getPrefix(uri);
-        const std::string& bound = _namespaces.getURI(prefix);
-        if (bound.empty() || bound != uri)
-            _namespaces.declarePrefix(prefix, uri);
-    }
-
-    NamespaceSupport::PrefixSet prefixes;
-    _namespaces.getDeclaredPrefixes(prefixes);
-    for (const auto& p : prefixes)
-        nsAttributes.emplace_back(p, _namespaces.getURI(p));
-
-    if (_attributeRefs.size() < static_cast<std::size_t>(n))
-        _attributeRefs.resize(static_cast<std::size_t>(n));
-    _attributeCount = static_cast<std::size_t>(n);
-    for (int i = 0; i < n; ++i)
-    {
-        AttributeRef& ref = _attributeRefs[static_cast<std::size_t>(i)];
-        ref.pNamespaceURI = &attributes.getURI(i);
-        ref.pLocalName = &attributes.getLocalName(i);
-        if (ref.pLocalName->empty())
+        AttributeRef& ref = _attributeRefs[n++];
+        ref.pNamespaceURI = &uri;
+        ref.pGivenLocalName = &localName;
+        ref.pQName = &qname;
+        ref.pValue = &value;
+        ref.pLocalName = &localName;
+        if (localName.empty())
         {
-            const std::string& qname = attributes.getQName(i);
             std::size_t colon = qname.find(':');
             ref.localName.assign(qname, colon == std::string::npos ? 0 : colon + 1, std::string::npos);
             ref.pLocalName = &ref.localName;
         }
+        namespaced |= !uri.empty();
+    };
+    if (typeid(attributes) == typeid(AttributesImpl))
+    {
+        for (const auto& a : static_cast<const AttributesImpl&>(attributes))
+            add(a.namespaceURI, a.localName, a.qname, a.value);
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            add(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i),
+                attributes.getValue(i));
+    }
+    _attributeCount = n;
+
+    if (namespaced)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const AttributeRef& ref = _attributeRefs[i];
+            const std::string& uri = *ref.pNamespaceURI;
+            if (ref.pGivenLocalName->empty() || uri.empty())
+                continue;
+            std::size_t colon = ref.pQName->find(':');
+            std::string& prefix = _prefix;
+            prefix.assign(*ref.pQName, 0, colon == std::string::npos ? 0 : colon);
+            bool mapped = false;
+            if (prefix.empty())
+                prefix = prefixOf(uri, mapped);
+            const std::string& bound = uriOf(prefix);
+            if (bound.empty() || bound != uri)
+                declarePrefix(prefix, uri);
+        }
+    }
+
+    if (_contextDeclares.back())
+    {
+        NamespaceSupport::PrefixSet prefixes;
+        _namespaces.getDeclaredPrefixes(prefixes);
+        for (const auto& p : prefixes)
+            nsAttributes.emplace_back(p, _namespaces.getURI(p));
+    }
+
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        AttributeRef& ref = _attributeRefs[i];
         // A namespaced attribute keeps a prefix even when it shares the
         // element's namespace: an unprefixed attribute is in no namespace.
         if (!ref.pNamespaceURI->empty())
-            ref.prefix = _namespaces.getPrefix(*ref.pNamespaceURI);
+        {
+            bool mapped = false;
+            ref.prefix = prefixOf(*ref.pNamespaceURI, mapped);
+        }
         else
             ref.prefix.clear();
-        ref.pValue = &attributes.getValue(i);
     }
+    pushNamespaceContext();
+}
+
+// Namespace bindings: every change goes through these, so that the answers
+// of recent look-ups can be kept while the bindings stay as they are.
+
+void FastInfosetWriter::declarePrefix(const std::string& prefix, const std::string& uri)
+{
+    _namespaces.declarePrefix(prefix, uri);
+    _contextDeclares.back() = true;
+    ++_bindingsVersion;
+}
+
+void FastInfosetWriter::pushNamespaceContext()
+{
     _namespaces.pushContext();
+    _contextDeclares.push_back(false);
+}
+
+void FastInfosetWriter::popNamespaceContext()
+{
+    _namespaces.popContext();
+    // Popping a context without declarations leaves the bindings as they were.
+    if (_contextDeclares.size() < 2 || _contextDeclares.back())
+        ++_bindingsVersion;
+    if (_contextDeclares.size() > 1)
+        _contextDeclares.pop_back();
+}
+
+void FastInfosetWriter::resetNamespaces()
+{
+    _namespaces.reset();
+    _contextDeclares.assign(1, true); // "xml" and "xmlns"
+    ++_bindingsVersion;
+}
+
+const std::string& FastInfosetWriter::prefixOf(const std::string& uri, bool& mapped)
+{
+    for (PrefixLookup& l : _prefixLookups)
+    {
+        if (l.version == _bindingsVersion && l.uri == uri)
+        {
+            mapped = l.mapped;
+            return l.prefix;
+        }
+    }
+    PrefixLookup& l = _prefixLookups[_nextPrefixLookup++ % LOOKUPS];
+    l.version = _bindingsVersion;
+    l.uri = uri;
+    l.prefix = _namespaces.getPrefix(uri);
+    l.mapped = _namespaces.isMapped(uri);
+    mapped = l.mapped;
+    return l.prefix;
+}
+
+const std::string& FastInfosetWriter::uriOf(const std::string& prefix)
+{
+    for (PrefixLookup& l : _uriLookups)
+    {
+        if (l.version == _bindingsVersion && l.prefix == prefix)
+            return l.uri;
+    }
+    PrefixLookup& l = _uriLookups[_nextUriLookup++ % LOOKUPS];
+    l.version = _bindingsVersion;
+    l.prefix = prefix;
+    l.uri = _namespaces.getURI(prefix);
+    return l.uri;
 }
 
 void FastInfosetWriter::writeElement(const std::string& prefix, const std::string& namespaceURI,
@@ -447,7 +560,7 @@ void FastInfosetWriter::endElement(const std::string&, const std::string&, const
     popState();
     handleEncodedData();
     _writer.write(static_cast<unsigned char>(0x0F), 4);
-    _namespaces.popContext();
+    popNamespaceContext();
     _writer.send();
 }
 
@@ -512,13 +625,16 @@ std::string FastInfosetWriter::newPrefix()
 void FastInfosetWriter::startPrefixMapping(const std::string& prefix, const std::string& uri)
 {
     if (prefix != NamespaceSupport::XML_NAMESPACE_PREFIX)
-        _namespaces.declarePrefix(prefix, uri);
+        declarePrefix(prefix, uri);
 }
 
 void FastInfosetWriter::endPrefixMapping(const std::string& prefix)
 {
     if (prefix != NamespaceSupport::XML_NAMESPACE_PREFIX)
+    {
         _namespaces.undeclarePrefix(prefix);
+        ++_bindingsVersion;
+    }
 }
 
 void FastInfosetWriter::skippedEntity(const std::string&) {}
@@ -541,7 +657,7 @@ void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, con
         _nameSlotsGeneration = _vocabulary.generation();
     }
     UInt32 hash = nameHash(prefix, namespaceURI, localName);
-    NameSlot& slot = _nameSlots[(element ? 0 : NAME_SLOTS) + hash % NAME_SLOTS];
+    NameSlot& slot = _nameSlots[(element ? 0 : NAME_SLOTS) + (hash & (NAME_SLOTS - 1))];
     if (slot.index != 0 && slot.hash == hash && sameString(slot.pLocalName, localName) &&
         sameString(slot.pNamespaceURI, namespaceURI) && sameString(slot.pPrefix, prefix))
     {

@@ -156,8 +156,10 @@ private:
     {
         std::string prefix;
         const std::string* pNamespaceURI = nullptr;
-        const std::string* pLocalName = nullptr;
-        std::string localName; // when the attributes give only a qualified name
+        const std::string* pGivenLocalName = nullptr;
+        const std::string* pQName = nullptr;
+        const std::string* pLocalName = nullptr; // the given one, else localName
+        std::string localName;                   // when the attributes give only a qualified name
         const std::string* pValue = nullptr;
     };
     void writeAttribute(const AttributeRef& attribute);
@@ -185,6 +187,15 @@ private:
     // _attributeCount records of _attributeRefs.
     void handleNamespaces(const Kivo::XML::Attributes& attributes, NamespaceAttributes& nsAttributes);
     std::string newPrefix();
+    void declarePrefix(const std::string& prefix, const std::string& uri);
+    void pushNamespaceContext();
+    void popNamespaceContext();
+    void resetNamespaces();
+    // The first prefix bound to uri (empty when none) and whether any is;
+    // the reference stays valid until the next look-up.
+    const std::string& prefixOf(const std::string& uri, bool& mapped);
+    // The URI bound to prefix, or empty; valid until the next look-up.
+    const std::string& uriOf(const std::string& prefix);
     void insertEncoding(Encoding* pEncoding);
     // Writes the typed values waiting for the next event, if any.
     void handleEncodedData()
@@ -206,7 +217,27 @@ private:
     std::vector<Encoding::Ptr> _pendingEncodings;
     std::vector<AttributeRef> _attributeRefs;
     std::string _prefix;
+    std::string _elementPrefix;
+    NamespaceAttributes _nsAttributes;
     std::size_t _attributeCount = 0;
+    // The answers of recent namespace look-ups, each with the version of
+    // the bindings it was found in: every declaration, removal or pop of a
+    // context that declared something makes a new version. Whether each
+    // open context declares anything, innermost last.
+    struct PrefixLookup
+    {
+        UInt64 version = 0;
+        std::string uri;
+        std::string prefix;
+        bool mapped = false;
+    };
+    static const unsigned LOOKUPS = 4;
+    PrefixLookup _prefixLookups[LOOKUPS];
+    PrefixLookup _uriLookups[LOOKUPS];
+    unsigned _nextPrefixLookup = 0;
+    unsigned _nextUriLookup = 0;
+    UInt64 _bindingsVersion = 1;
+    std::vector<bool> _contextDeclares{true};
     std::vector<Notation> _notations;
     std::vector<UnparsedEntity> _unparsedEntities;
     std::unique_ptr<DocumentVocabulary> _pExternalVocabulary; // made by setExternalVocabulary
