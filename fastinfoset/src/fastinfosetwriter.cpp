@@ -316,7 +316,6 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
 {
     handleEncodedData();
     _writer.align(false);
-    _writer.write(false);
 
     std::string& prefix = _elementPrefix;
     const std::string* pWrittenLocalName = &localName;
@@ -344,13 +343,16 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
     else
     {
         if (localName.empty() || qname.empty())
+        {
+            _writer.write(false);
             throw FISException("Tag mismatch", qname.empty() ? localName : qname);
+        }
         std::size_t colon = qname.find(':');
         prefix.assign(qname, 0, colon == std::string::npos ? 0 : colon);
         bool mapped = false;
         if (prefix.empty())
             prefix = prefixOf(namespaceURI, mapped);
-        const std::string& bound = uriOf(prefix);
+        const std::string& bound = uriOf(prefix.data(), prefix.size());
         if ((bound.empty() || bound != namespaceURI) && !namespaceURI.empty())
             declarePrefix(prefix, namespaceURI);
     }
@@ -409,15 +411,23 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
             const std::string& uri = *ref.pNamespaceURI;
             if (ref.pGivenLocalName->empty() || uri.empty())
                 continue;
-            std::size_t colon = ref.pQName->find(':');
-            std::string& prefix = _prefix;
-            prefix.assign(*ref.pQName, 0, colon == std::string::npos ? 0 : colon);
-            bool mapped = false;
-            if (prefix.empty())
-                prefix = prefixOf(uri, mapped);
-            const std::string& bound = uriOf(prefix);
+            const std::string& qname = *ref.pQName;
+            std::size_t colon = qname.find(':');
+            const char* prefix = qname.data();
+            std::size_t length = colon == std::string::npos ? 0 : colon;
+            if (length == 0)
+            {
+                bool mapped = false;
+                const std::string& bound = prefixOf(uri, mapped);
+                prefix = bound.data();
+                length = bound.size();
+            }
+            const std::string& bound = uriOf(prefix, length);
             if (bound.empty() || bound != uri)
-                declarePrefix(prefix, uri);
+            {
+                _prefix.assign(prefix, length);
+                declarePrefix(_prefix, uri);
+            }
         }
     }
 
@@ -437,7 +447,9 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
         if (!ref.pNamespaceURI->empty())
         {
             bool mapped = false;
-            ref.prefix = prefixOf(*ref.pNamespaceURI, mapped);
+            const std::string& prefix = prefixOf(*ref.pNamespaceURI, mapped);
+            if (ref.prefix != prefix)
+                ref.prefix = prefix;
         }
         else
             ref.prefix.clear();
@@ -497,27 +509,31 @@ const std::string& FastInfosetWriter::prefixOf(const std::string& uri, bool& map
     return l.prefix;
 }
 
-const std::string& FastInfosetWriter::uriOf(const std::string& prefix)
+const std::string& FastInfosetWriter::uriOf(const char* prefix, std::size_t length)
 {
     for (PrefixLookup& l : _uriLookups)
     {
-        if (l.version == _bindingsVersion && l.prefix == prefix)
+        if (l.version == _bindingsVersion && l.prefix.size() == length &&
+            sameOctets(l.prefix.data(), prefix, length))
             return l.uri;
     }
     PrefixLookup& l = _uriLookups[_nextUriLookup++ % LOOKUPS];
     l.version = _bindingsVersion;
-    l.prefix = prefix;
-    l.uri = _namespaces.getURI(prefix);
+    l.prefix.assign(prefix, length);
+    l.uri = _namespaces.getURI(l.prefix);
     return l.uri;
 }
 
 void FastInfosetWriter::writeElement(const std::string& prefix, const std::string& namespaceURI,
                                      const std::string& localName, const NamespaceAttributes& nsAttributes)
 {
-    checkPosition(1, 1, "Illegal startposition for an Element value");
-    _writer.write(_attributeCount > 0);
+    checkPosition(0, 0, "Illegal startposition for an Element value");
+    // An element (0) and whether it has attributes go out with its name
+    // where nothing comes between.
+    unsigned lead = _attributeCount > 0 ? 1 : 0;
     if (!nsAttributes.empty())
     {
+        _writer.write(static_cast<unsigned char>(lead), 2);
         _writer.write(static_cast<unsigned char>(0x38), 6); // 111000
         for (const auto& ns : nsAttributes)
         {
@@ -526,21 +542,21 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
         }
         _writer.write(static_cast<unsigned char>(0x0F), 4);
         _writer.writeBits(6, false);
+        writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true, 0, 0);
     }
-    writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true);
+    else
+        writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true, lead, 2);
     for (std::size_t i = 0; i < _attributeCount; ++i)
-    {
-        _writer.write(false);
         writeAttribute(_attributeRefs[i]);
-    }
     if (_attributeCount > 0)
         _writer.write(static_cast<unsigned char>(0x0F), 4);
 }
 
 void FastInfosetWriter::writeAttribute(const AttributeRef& attribute)
 {
-    checkPosition(1, 1, "Illegal startposition for a Attribute value");
-    writeQualifiedNameOrIndex(attribute.prefix, *attribute.pNamespaceURI, *attribute.pLocalName, false);
+    // An attribute (0) at an octet boundary, then its name.
+    checkPosition(0, 0, "Illegal startposition for a Attribute value");
+    writeQualifiedNameOrIndex(attribute.prefix, *attribute.pNamespaceURI, *attribute.pLocalName, false, 0, 1);
     writeNonIdentifyingStringOrIndex(*attribute.pValue, DocumentVocabulary::ATTRIBUTE_VALUE);
 }
 
@@ -647,9 +663,12 @@ Vocabulary<QualifiedNameEntry>& FastInfosetWriter::getQNameVocabulary(bool eleme
 }
 
 void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, const std::string& namespaceURI,
-                                                  const std::string& localName, bool element)
+                                                  const std::string& localName, bool element, unsigned lead,
+                                                  int leadCount)
 {
-    checkPosition(1, 2, "Illegal startposition for a writeQualifiedNameOrIndex value");
+    int pos = _writer.bitPos() + leadCount;
+    if (pos != 1 && pos != 2)
+        throwPositionError("Illegal startposition for a writeQualifiedNameOrIndex value");
     KIVO_ASSERT(!localName.empty());
     if (_nameSlotsGeneration != _vocabulary.generation())
     {
@@ -661,9 +680,19 @@ void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, con
     if (slot.index != 0 && slot.hash == hash && sameString(slot.pLocalName, localName) &&
         sameString(slot.pNamespaceURI, namespaceURI) && sameString(slot.pPrefix, prefix))
     {
-        Encoder::integer(_writer, slot.index);
+        // The lead bits and the shortest form of the index in one field.
+        if (slot.index <= (128u >> pos))
+            _writer.write((static_cast<UInt64>(lead) << (8 - pos)) | (slot.index - 1), leadCount + 8 - pos);
+        else
+        {
+            if (leadCount > 0)
+                _writer.write(static_cast<unsigned char>(lead), leadCount);
+            Encoder::integer(_writer, slot.index);
+        }
         return;
     }
+    if (leadCount > 0)
+        _writer.write(static_cast<unsigned char>(lead), leadCount);
     bool prefixFound = false, nsFound = false, localFound = false;
     unsigned prefixId = _vocabulary.exists(DocumentVocabulary::PREFIX, prefix, prefixFound);
     unsigned nsId = _vocabulary.exists(DocumentVocabulary::NAMESPACE_NAME, namespaceURI, nsFound);

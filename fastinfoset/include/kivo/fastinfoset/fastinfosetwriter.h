@@ -164,8 +164,9 @@ private:
     };
     void writeAttribute(const AttributeRef& attribute);
     void writeNamespaceAttribute(const std::string& prefix, const std::string& uri);
+    // Writes leadCount bits of lead and then the name or its index.
     void writeQualifiedNameOrIndex(const std::string& prefix, const std::string& namespaceURI,
-                                   const std::string& localName, bool element);
+                                   const std::string& localName, bool element, unsigned lead, int leadCount);
     unsigned writeIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
     void writeNonIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
     // Writes leadCount bits of lead and then the string or its index.
@@ -195,7 +196,7 @@ private:
     // the reference stays valid until the next look-up.
     const std::string& prefixOf(const std::string& uri, bool& mapped);
     // The URI bound to prefix, or empty; valid until the next look-up.
-    const std::string& uriOf(const std::string& prefix);
+    const std::string& uriOf(const char* prefix, std::size_t length);
     void insertEncoding(Encoding* pEncoding);
     // Writes the typed values waiting for the next event, if any.
     void handleEncodedData()

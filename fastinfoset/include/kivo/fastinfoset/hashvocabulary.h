@@ -103,6 +103,11 @@ public:
         : Vocabulary<T>(other), _capacity(other._capacity), _maxSlots(other._maxSlots), _mask(other._mask),
           _slots(other._slots)
     {
+        for (Slot& slot : _slots)
+        {
+            if (slot.index != Vocabulary<T>::NOT_FOUND)
+                slot.pEntry = this->_index.find(slot.index);
+        }
     }
 
     unsigned index(const T& value, bool& found) override
@@ -145,12 +150,13 @@ public:
     Vocabulary<T>* clone() const override { return new HashVocabulary(*this); }
 
 private:
-    // An entry's index (NOT_FOUND when the slot is free) beside its hash,
-    // so that a probe reads one place.
+    // An entry's index (NOT_FOUND when the slot is free) beside its hash and
+    // the entry itself (entries never move), so that a probe reads one place.
     struct Slot
     {
         UInt32 index;
         UInt32 hash;
+        const T* pEntry;
     };
 
     HashVocabulary(unsigned capacity, bool) : _capacity(capacity), _maxSlots(FIRST_SLOTS)
@@ -159,7 +165,7 @@ private:
         // Room for every entry the table may hold at most half full.
         while (_maxSlots < 2 * static_cast<std::size_t>(capacity))
             _maxSlots *= 2;
-        _slots.assign(FIRST_SLOTS, Slot{Vocabulary<T>::NOT_FOUND, 0});
+        _slots.assign(FIRST_SLOTS, Slot{Vocabulary<T>::NOT_FOUND, 0, nullptr});
         _mask = FIRST_SLOTS - 1;
     }
 
@@ -173,7 +179,7 @@ private:
         std::size_t size = _slots.size() * 4;
         if (size > _maxSlots)
             size = _maxSlots;
-        std::vector<Slot> slots(size, Slot{Vocabulary<T>::NOT_FOUND, 0});
+        std::vector<Slot> slots(size, Slot{Vocabulary<T>::NOT_FOUND, 0, nullptr});
         UInt32 mask = static_cast<UInt32>(size - 1);
         for (const Slot& slot : _slots)
         {
@@ -197,8 +203,7 @@ private:
         for (;;)
         {
             const Slot& slot = _slots[pos];
-            if (slot.index == Vocabulary<T>::NOT_FOUND ||
-                (slot.hash == hash && matches(*this->_index.find(slot.index))))
+            if (slot.index == Vocabulary<T>::NOT_FOUND || (slot.hash == hash && matches(*slot.pEntry)))
                 return pos;
             pos = (pos + 1) & _mask;
         }
@@ -209,11 +214,14 @@ private:
     unsigned indexOf(UInt32 hash, const Matches& matches, const Make& make, bool& found)
     {
         UInt32 pos = probe(hash, matches);
-        if (_slots[pos].index != Vocabulary<T>::NOT_FOUND)
-        {
-            found = true;
-            return _slots[pos].index;
-        }
+        found = _slots[pos].index != Vocabulary<T>::NOT_FOUND;
+        return found ? _slots[pos].index : add(pos, hash, matches, make);
+    }
+
+    // Adds the entry made by make() in the free slot pos (found for hash).
+    template <class Matches, class Make>
+    unsigned add(UInt32 pos, UInt32 hash, const Matches& matches, const Make& make)
+    {
         unsigned n = static_cast<unsigned>(this->_index.size());
         if (n >= _capacity)
             throw PoolOverflowException("Vocabulary hash table full", 0);
@@ -223,8 +231,7 @@ private:
             pos = probe(hash, matches);
         }
         this->_index.push_back(make());
-        _slots[pos] = Slot{n, hash};
-        found = false;
+        _slots[pos] = Slot{n, hash, this->_index.find(n)};
         return n;
     }
 
