@@ -57,10 +57,16 @@ bool holdsMore(const DocumentVocabulary& vocabulary, const DocumentVocabulary& b
     return false;
 }
 
+// Whether the table string at p (null for none) equals the length octets at data.
+bool sameText(const std::string* p, const char* data, std::size_t length)
+{
+    return p && p->size() == length && sameOctets(p->data(), data, length);
+}
+
 // Whether the table string at p (null for none) equals value.
 bool sameString(const std::string* p, const std::string& value)
 {
-    return p && p->size() == value.size() && sameOctets(p->data(), value.data(), value.size());
+    return sameText(p, value.data(), value.size());
 }
 
 // A word that mostly tells strings apart: the octets of a short one, the
@@ -556,8 +562,11 @@ void FastInfosetWriter::writeAttribute(const AttributeRef& attribute)
 {
     // An attribute (0) at an octet boundary, then its name.
     checkPosition(0, 0, "Illegal startposition for a Attribute value");
-    writeQualifiedNameOrIndex(attribute.prefix, *attribute.pNamespaceURI, *attribute.pLocalName, false, 0, 1);
-    writeNonIdentifyingStringOrIndex(*attribute.pValue, DocumentVocabulary::ATTRIBUTE_VALUE);
+    NameSlot* pSlot = writeQualifiedNameOrIndex(attribute.prefix, *attribute.pNamespaceURI,
+                                                *attribute.pLocalName, false, 0, 1);
+    const std::string& value = *attribute.pValue;
+    writeNonIdentifyingStringOrIndex(value.data(), value.size(), DocumentVocabulary::ATTRIBUTE_VALUE, 0, 0,
+                                     pSlot);
 }
 
 void FastInfosetWriter::writeNamespaceAttribute(const std::string& prefix, const std::string& uri)
@@ -662,35 +671,61 @@ Vocabulary<QualifiedNameEntry>& FastInfosetWriter::getQNameVocabulary(bool eleme
     return element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary();
 }
 
-void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, const std::string& namespaceURI,
-                                                  const std::string& localName, bool element, unsigned lead,
-                                                  int leadCount)
+FastInfosetWriter::NameSlot* FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix,
+                                                                          const std::string& namespaceURI,
+                                                                          const std::string& localName,
+                                                                          bool element, unsigned lead,
+                                                                          int leadCount)
 {
     int pos = _writer.bitPos() + leadCount;
     if (pos != 1 && pos != 2)
         throwPositionError("Illegal startposition for a writeQualifiedNameOrIndex value");
     KIVO_ASSERT(!localName.empty());
-    if (_nameSlotsGeneration != _vocabulary.generation())
+    refreshTables();
+    // The name written after the previous one last time, else the slot of
+    // the name's hash.
+    NameSlot* pSlot = _pPreviousName ? _pPreviousName->pNext : nullptr;
+    UInt32 hash = 0;
+    if (!pSlot || pSlot->element != element || !sameName(*pSlot, prefix, namespaceURI, localName))
     {
-        _nameSlots.assign(2 * NAME_SLOTS, NameSlot());
-        _nameSlotsGeneration = _vocabulary.generation();
+        hash = nameHash(prefix, namespaceURI, localName);
+        pSlot = &_nameSlots[(element ? 0 : NAME_SLOTS) + (hash & (NAME_SLOTS - 1))];
+        if (pSlot->hash != hash || !sameName(*pSlot, prefix, namespaceURI, localName))
+            return writeNewQualifiedName(prefix, namespaceURI, localName, element, lead, leadCount, *pSlot,
+                                         hash);
     }
-    UInt32 hash = nameHash(prefix, namespaceURI, localName);
-    NameSlot& slot = _nameSlots[(element ? 0 : NAME_SLOTS) + (hash & (NAME_SLOTS - 1))];
-    if (slot.index != 0 && slot.hash == hash && sameString(slot.pLocalName, localName) &&
-        sameString(slot.pNamespaceURI, namespaceURI) && sameString(slot.pPrefix, prefix))
+    // The lead bits and the shortest form of the index in one field.
+    if (pSlot->index <= (128u >> pos))
+        _writer.write((static_cast<UInt64>(lead) << (8 - pos)) | (pSlot->index - 1), leadCount + 8 - pos);
+    else
     {
-        // The lead bits and the shortest form of the index in one field.
-        if (slot.index <= (128u >> pos))
-            _writer.write((static_cast<UInt64>(lead) << (8 - pos)) | (slot.index - 1), leadCount + 8 - pos);
-        else
-        {
-            if (leadCount > 0)
-                _writer.write(static_cast<unsigned char>(lead), leadCount);
-            Encoder::integer(_writer, slot.index);
-        }
-        return;
+        if (leadCount > 0)
+            _writer.write(static_cast<unsigned char>(lead), leadCount);
+        Encoder::integer(_writer, pSlot->index);
     }
+    followName(pSlot);
+    return pSlot;
+}
+
+bool FastInfosetWriter::sameName(const NameSlot& slot, const std::string& prefix,
+                                 const std::string& namespaceURI, const std::string& localName)
+{
+    return slot.index != 0 && sameString(slot.pLocalName, localName) &&
+           sameString(slot.pNamespaceURI, namespaceURI) && sameString(slot.pPrefix, prefix);
+}
+
+void FastInfosetWriter::followName(NameSlot* pSlot)
+{
+    if (_pPreviousName)
+        _pPreviousName->pNext = pSlot;
+    _pPreviousName = pSlot;
+}
+
+FastInfosetWriter::NameSlot*
+FastInfosetWriter::writeNewQualifiedName(const std::string& prefix, const std::string& namespaceURI,
+                                         const std::string& localName, bool element, unsigned lead,
+                                         int leadCount, NameSlot& slot, UInt32 hash)
+{
     if (leadCount > 0)
         _writer.write(static_cast<unsigned char>(lead), leadCount);
     bool prefixFound = false, nsFound = false, localFound = false;
@@ -706,7 +741,8 @@ void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, con
         {
             fillNameSlot(slot, hash, idx, element);
             Encoder::integer(_writer, idx);
-            return;
+            followName(&slot);
+            return &slot;
         }
     }
     _writer.write(static_cast<unsigned char>(0x0F), 4);
@@ -724,6 +760,8 @@ void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, con
     unsigned idx = names.index(entry, found);
     KIVO_ASSERT(!found);
     fillNameSlot(slot, hash, idx, element);
+    followName(&slot);
+    return &slot;
 }
 
 void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index, bool element)
@@ -734,12 +772,31 @@ void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index
     KIVO_ASSERT_NOT_NULL(pEntry);
     slot.hash = hash;
     slot.index = index;
+    slot.element = element;
     slot.pLocalName = _vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME).entry(pEntry->localNameId);
     slot.pNamespaceURI =
         _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME).entry(pEntry->namespaceId);
     slot.pPrefix = _vocabulary.vocabulary(DocumentVocabulary::PREFIX).entry(pEntry->prefixId);
+    slot.pValue = nullptr;
     if (!slot.pLocalName || !slot.pNamespaceURI || !slot.pPrefix)
         slot.index = 0;
+}
+
+void FastInfosetWriter::refreshTables()
+{
+    if (_tablesGeneration == _vocabulary.generation())
+        return;
+    _nameSlots.assign(2 * NAME_SLOTS, NameSlot());
+    _pPreviousName = nullptr;
+    // The hash tables the writer makes look octets up in place.
+    for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CHARACTER_CONTENT_CHUNK; ++id)
+    {
+        Vocabulary<std::string>& table = _vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
+        _hashTables[id] = typeid(table) == typeid(HashVocabulary<std::string>)
+                              ? static_cast<HashVocabulary<std::string>*>(&table)
+                              : nullptr;
+    }
+    _tablesGeneration = _vocabulary.generation();
 }
 
 unsigned FastInfosetWriter::writeIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id)
@@ -762,7 +819,7 @@ void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const std::string& valu
 
 void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const char* data, std::size_t length,
                                                          DocumentVocabulary::ID id, unsigned lead,
-                                                         int leadCount)
+                                                         int leadCount, NameSlot* pName)
 {
     // The lead bits, the index or literal bits and the length go out as
     // one field where the format allows.
@@ -771,7 +828,25 @@ void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const char* data, std::
         throwPositionError("Illegal startposition for a NonIdentifyingStringOrIndex value");
     bool indexable = length <= static_cast<unsigned>(_maxIndexedStringLength);
     bool found = false;
-    unsigned idx = indexable ? indexValue(id, data, length, found) : 0;
+    unsigned idx = 0;
+    if (indexable)
+    {
+        // An attribute's value is often the one its name had last time.
+        if (pName && sameText(pName->pValue, data, length))
+        {
+            found = true;
+            idx = pName->valueIndex;
+        }
+        else
+        {
+            idx = indexValue(id, data, length, found);
+            if (pName)
+            {
+                pName->pValue = _vocabulary.vocabulary(id).entry(idx);
+                pName->valueIndex = idx;
+            }
+        }
+    }
     UInt64 bits = 0;
     int count = 0;
     if (found && FieldForms::integerField(pos + 1, idx, bits, count))
@@ -806,10 +881,10 @@ unsigned FastInfosetWriter::indexValue(DocumentVocabulary::ID id, const char* da
 {
     // The hash tables the writer makes look the octets up in place; other
     // tables are given a string.
-    Vocabulary<std::string>& table = _vocabulary.vocabulary(id);
-    if (typeid(table) == typeid(HashVocabulary<std::string>))
-        return static_cast<HashVocabulary<std::string>&>(table).indexOctets(data, length, found);
-    return table.index(std::string(data, length), found);
+    refreshTables();
+    if (HashVocabulary<std::string>* pTable = _hashTables[id])
+        return pTable->indexOctets(data, length, found);
+    return _vocabulary.vocabulary(id).index(std::string(data, length), found);
 }
 
 void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const Encoding& encoding, DocumentVocabulary::ID id)

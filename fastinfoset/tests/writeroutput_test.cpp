@@ -189,6 +189,26 @@ void otherItems(FastInfosetWriter& w)
     w.endElement("", "r", "r");
 }
 
+// Names that follow each other as they did before, and then not: an
+// attribute after an element of its name, one name in two namespaces, values
+// that repeat the last of their attribute and values that do not, a value
+// found again after the indexing limit fell below its length.
+void repeatedSequences(FastInfosetWriter& w)
+{
+    w.startElement("", "a", "a", attributesOf({{"", "a", "a", "a"}}));
+    for (int i = 0; i < 6; ++i)
+    {
+        const char* value = i % 3 == 2 ? "other" : "same";
+        w.emptyElement("", "a", "a", attributesOf({{"", "a", "a", value}, {"", "b", "b", "same"}}));
+        w.emptyElement("", "b", "b", attributesOf({{"", "b", "b", value}, {"", "a", "a", "a"}}));
+        w.emptyElement(i % 2 ? "urn:one" : "urn:two", "a", "", attributesOf({{"urn:one", "a", "", "same"}}));
+        w.emptyElement("", "a", "a", attributesOf({{"", "a", "a", "a long value"}}));
+        if (i == 3)
+            w.setMaxIndexedStringLength(4);
+    }
+    w.endElement("", "a", "a");
+}
+
 // A vocabulary known before the document: part of it external.
 DocumentVocabulary preparedVocabulary()
 {
@@ -243,6 +263,7 @@ TEST(FastInfosetWriterOutputTest, OctetsStayAsTheyWere)
         {"namespaces", [] { return writtenBy(namespaces); }, {510, 0xC75C3C163D963B56ull}},
         {"lengths", [] { return writtenBy(lengths); }, {42002, 0x16F57DC8DF8F1DCFull}},
         {"many entries", [] { return writtenBy(manyEntries); }, {60456, 0x93794AC835FF74D4ull}},
+        {"repeated sequences", [] { return writtenBy(repeatedSequences); }, {373, 0x1460A60668714EEEull}},
         {"typed values", [] { return writtenBy(typedValues); }, {169, 0x67E92847D8BFE9A3ull}},
         {"other items", [] { return writtenBy(otherItems); }, {121, 0x5569FE54846F924Full}},
         {"index all",
@@ -325,20 +346,23 @@ TEST(FastInfosetWriterOutputTest, OctetsStayAsTheyWere)
              return out.str();
          },
          {63, 0xAC43DBFF8BD07F16ull}},
-        {"two documents from one writer",
+        {"documents from one writer, the vocabulary kept and then replaced",
          []
          {
              std::ostringstream out;
              FastInfosetWriter writer(out);
-             for (int i = 0; i < 2; ++i)
+             for (int i = 0; i < 3; ++i)
              {
                  writer.startDocument();
                  namespaces(writer);
+                 repeatedSequences(writer);
                  writer.endDocument();
+                 if (i == 1)
+                     writer.setDocumentVocabulary(DocumentVocabulary());
              }
              return out.str();
          },
-         {1095, 0x96BAB78C49E70E6Dull}},
+         {2825, 0xFF6EF5AA9D9C83C7ull}},
         {"catalog.xml", [] { return fromFile("catalog.xml"); }, {13917, 0x8275717CF3B527ECull}},
         {"ns-mixed.xml", [] { return fromFile("ns-mixed.xml"); }, {460, 0x697BACF4C113D21Aull}},
         {"soap-envelope.xml", [] { return fromFile("soap-envelope.xml"); }, {338, 0x1B79E62C4B633761ull}},

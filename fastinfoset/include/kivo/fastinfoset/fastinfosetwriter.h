@@ -7,6 +7,7 @@
 #include "kivo/fastinfoset/encodingalgorithm.h"
 #include "kivo/fastinfoset/fiscontenthandler.h"
 #include "kivo/fastinfoset/fisdocumenthandler.h"
+#include "kivo/fastinfoset/hashvocabulary.h"
 #include "kivo/fastinfoset/notation.h"
 #include "kivo/fastinfoset/unparsedentity.h"
 #include "kivo/xml/dtdhandler.h"
@@ -149,6 +150,13 @@ private:
                       const std::string& localName, const NamespaceAttributes& nsAttributes);
     struct NameSlot;
     void fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index, bool element);
+    static bool sameName(const NameSlot& slot, const std::string& prefix, const std::string& namespaceURI,
+                         const std::string& localName);
+    // Records that the name in pSlot follows the name written before it.
+    void followName(NameSlot* pSlot);
+    // Clears the name slots and finds the hash tables when the vocabulary's
+    // tables were replaced.
+    void refreshTables();
     // An attribute of the element being written: its strings are those of
     // the Attributes given to startElement, valid until it returns; records
     // are reused from element to element so that their strings keep their room.
@@ -164,14 +172,21 @@ private:
     };
     void writeAttribute(const AttributeRef& attribute);
     void writeNamespaceAttribute(const std::string& prefix, const std::string& uri);
-    // Writes leadCount bits of lead and then the name or its index.
-    void writeQualifiedNameOrIndex(const std::string& prefix, const std::string& namespaceURI,
-                                   const std::string& localName, bool element, unsigned lead, int leadCount);
+    // Writes leadCount bits of lead and then the name or its index; returns
+    // the name's slot.
+    NameSlot* writeQualifiedNameOrIndex(const std::string& prefix, const std::string& namespaceURI,
+                                        const std::string& localName, bool element, unsigned lead,
+                                        int leadCount);
+    NameSlot* writeNewQualifiedName(const std::string& prefix, const std::string& namespaceURI,
+                                    const std::string& localName, bool element, unsigned lead, int leadCount,
+                                    NameSlot& slot, UInt32 hash);
     unsigned writeIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
     void writeNonIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
-    // Writes leadCount bits of lead and then the string or its index.
+    // Writes leadCount bits of lead and then the string or its index; an
+    // attribute value is first compared with the one its name slot pName
+    // had last, which it then keeps.
     void writeNonIdentifyingStringOrIndex(const char* data, std::size_t length, DocumentVocabulary::ID id,
-                                          unsigned lead, int leadCount);
+                                          unsigned lead, int leadCount, NameSlot* pName = nullptr);
     unsigned indexValue(DocumentVocabulary::ID id, const char* data, std::size_t length, bool& found);
     void writeCharacters(const char* data, std::size_t length);
     void writeNonIdentifyingStringOrIndex(const Encoding& encoding, DocumentVocabulary::ID id);
@@ -248,18 +263,28 @@ private:
     // The name-surrogate indexes of recently written qualified names, for
     // elements and then for attributes, in slots picked by a hash of the
     // three strings, with the tables' strings to compare; index 0 marks a
-    // free slot. They are cleared when the vocabulary's generation changes.
+    // free slot. Each slot links to the slot of the name written after it
+    // last time (documents repeat their sequences of names) and an
+    // attribute's slot keeps the table entry of its last value. They are
+    // cleared when the vocabulary's generation changes.
     struct NameSlot
     {
         UInt32 hash = 0;
         UInt32 index = 0;
+        bool element = false;
         const std::string* pLocalName = nullptr;
         const std::string* pNamespaceURI = nullptr;
         const std::string* pPrefix = nullptr;
+        NameSlot* pNext = nullptr;
+        const std::string* pValue = nullptr;
+        UInt32 valueIndex = 0;
     };
     static const std::size_t NAME_SLOTS = 256;
     std::vector<NameSlot> _nameSlots;
-    UInt64 _nameSlotsGeneration = 0;
+    NameSlot* _pPreviousName = nullptr;
+    // The string tables that are hash tables, by ID (null for the others).
+    HashVocabulary<std::string>* _hashTables[DocumentVocabulary::CHARACTER_CONTENT_CHUNK + 1] = {};
+    UInt64 _tablesGeneration = 0;
 };
 
 } // namespace FastInfoset
