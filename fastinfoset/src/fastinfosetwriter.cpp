@@ -167,6 +167,8 @@ void FastInfosetWriter::startDocument()
     _states.push(DOCUMENT);
     resetNamespaces();
     pushNamespaceContext();
+    _openNames.clear();
+    _pEndedName = nullptr;
     _writer.send();
 }
 
@@ -548,10 +550,10 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
         }
         _writer.write(static_cast<unsigned char>(0x0F), 4);
         _writer.writeBits(6, false);
-        writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true, 0, 0);
+        _openNames.push_back(writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true, 0, 0));
     }
     else
-        writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true, lead, 2);
+        _openNames.push_back(writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true, lead, 2));
     for (std::size_t i = 0; i < _attributeCount; ++i)
         writeAttribute(_attributeRefs[i]);
     if (_attributeCount > 0)
@@ -566,7 +568,7 @@ void FastInfosetWriter::writeAttribute(const AttributeRef& attribute)
                                                 *attribute.pLocalName, false, 0, 1);
     const std::string& value = *attribute.pValue;
     writeNonIdentifyingStringOrIndex(value.data(), value.size(), DocumentVocabulary::ATTRIBUTE_VALUE, 0, 0,
-                                     pSlot);
+                                     &pSlot->value);
 }
 
 void FastInfosetWriter::writeNamespaceAttribute(const std::string& prefix, const std::string& uri)
@@ -586,6 +588,12 @@ void FastInfosetWriter::endElement(const std::string&, const std::string&, const
     handleEncodedData();
     _writer.write(static_cast<unsigned char>(0x0F), 4);
     popNamespaceContext();
+    if (!_openNames.empty())
+    {
+        _pEndedName = _openNames.back();
+        _openNames.pop_back();
+    }
+    _textPieces = 0;
     _writer.send();
 }
 
@@ -719,6 +727,8 @@ void FastInfosetWriter::followName(NameSlot* pSlot)
     if (_pPreviousName)
         _pPreviousName->pNext = pSlot;
     _pPreviousName = pSlot;
+    _pEndedName = nullptr;
+    _textPieces = 0;
 }
 
 FastInfosetWriter::NameSlot*
@@ -777,7 +787,9 @@ void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index
     slot.pNamespaceURI =
         _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME).entry(pEntry->namespaceId);
     slot.pPrefix = _vocabulary.vocabulary(DocumentVocabulary::PREFIX).entry(pEntry->prefixId);
-    slot.pValue = nullptr;
+    slot.value = ValueHint();
+    for (ValueHint& text : slot.texts)
+        text = ValueHint();
     if (!slot.pLocalName || !slot.pNamespaceURI || !slot.pPrefix)
         slot.index = 0;
 }
@@ -788,6 +800,8 @@ void FastInfosetWriter::refreshTables()
         return;
     _nameSlots.assign(2 * NAME_SLOTS, NameSlot());
     _pPreviousName = nullptr;
+    _pEndedName = nullptr;
+    _openNames.assign(_openNames.size(), nullptr);
     // The hash tables the writer makes look octets up in place.
     for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CHARACTER_CONTENT_CHUNK; ++id)
     {
@@ -819,7 +833,7 @@ void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const std::string& valu
 
 void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const char* data, std::size_t length,
                                                          DocumentVocabulary::ID id, unsigned lead,
-                                                         int leadCount, NameSlot* pName)
+                                                         int leadCount, ValueHint* pHint)
 {
     // The lead bits, the index or literal bits and the length go out as
     // one field where the format allows.
@@ -831,19 +845,20 @@ void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const char* data, std::
     unsigned idx = 0;
     if (indexable)
     {
-        // An attribute's value is often the one its name had last time.
-        if (pName && sameText(pName->pValue, data, length))
+        // Values and text often repeat what they were in the same place last time.
+        if (pHint && sameText(pHint->pValue, data, length))
         {
             found = true;
-            idx = pName->valueIndex;
+            idx = pHint->index;
         }
         else
         {
-            idx = indexValue(id, data, length, found);
-            if (pName)
+            const std::string* pEntry = nullptr;
+            idx = indexValue(id, data, length, found, pEntry);
+            if (pHint)
             {
-                pName->pValue = _vocabulary.vocabulary(id).entry(idx);
-                pName->valueIndex = idx;
+                pHint->pValue = pEntry;
+                pHint->index = idx;
             }
         }
     }
@@ -877,14 +892,17 @@ void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const char* data, std::
 }
 
 unsigned FastInfosetWriter::indexValue(DocumentVocabulary::ID id, const char* data, std::size_t length,
-                                       bool& found)
+                                       bool& found, const std::string*& pEntry)
 {
     // The hash tables the writer makes look the octets up in place; other
     // tables are given a string.
     refreshTables();
     if (HashVocabulary<std::string>* pTable = _hashTables[id])
-        return pTable->indexOctets(data, length, found);
-    return _vocabulary.vocabulary(id).index(std::string(data, length), found);
+        return pTable->indexOctets(data, length, found, pEntry);
+    Vocabulary<std::string>& table = _vocabulary.vocabulary(id);
+    unsigned idx = table.index(std::string(data, length), found);
+    pEntry = table.entry(idx);
+    return idx;
 }
 
 void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const Encoding& encoding, DocumentVocabulary::ID id)
@@ -958,7 +976,17 @@ void FastInfosetWriter::writeCharacters(const char* data, std::size_t length)
     handleEncodedData();
     // A character chunk (10) at an octet boundary.
     _writer.align(false);
-    writeNonIdentifyingStringOrIndex(data, length, DocumentVocabulary::CHARACTER_CONTENT_CHUNK, 0x2, 2);
+    refreshTables();
+    // Text after an end tag mostly repeats what followed that element last
+    // time (the indentation of what comes next), text after a start tag what
+    // followed its last name; a parser may give a line break and the
+    // indentation after it as two pieces.
+    int piece = _textPieces++ > 0 ? 1 : 0;
+    ValueHint* pHint = _pEndedName      ? &_pEndedName->texts[2 + piece]
+                       : _pPreviousName ? &_pPreviousName->texts[piece]
+                                        : nullptr;
+    writeNonIdentifyingStringOrIndex(data, length, DocumentVocabulary::CHARACTER_CONTENT_CHUNK, 0x2, 2,
+                                     pHint);
     _writer.send();
 }
 

@@ -191,8 +191,8 @@ void otherItems(FastInfosetWriter& w)
 
 // Names that follow each other as they did before, and then not: an
 // attribute after an element of its name, one name in two namespaces, values
-// that repeat the last of their attribute and values that do not, a value
-// found again after the indexing limit fell below its length.
+// and text that repeat what came in their place last time and that do not, a
+// value found again after the indexing limit fell below its length.
 void repeatedSequences(FastInfosetWriter& w)
 {
     w.startElement("", "a", "a", attributesOf({{"", "a", "a", "a"}}));
@@ -203,6 +203,19 @@ void repeatedSequences(FastInfosetWriter& w)
         w.emptyElement("", "b", "b", attributesOf({{"", "b", "b", value}, {"", "a", "a", "a"}}));
         w.emptyElement(i % 2 ? "urn:one" : "urn:two", "a", "", attributesOf({{"urn:one", "a", "", "same"}}));
         w.emptyElement("", "a", "a", attributesOf({{"", "a", "a", "a long value"}}));
+        // Text in pieces after end tags, and text after a start tag.
+        text(w, "\n");
+        text(w, i % 2 ? "  " : "    ");
+        w.startElement("", "t", "t");
+        text(w, i % 3 ? "x" : "y");
+        text(w, "z");
+        w.endElement("", "t", "t");
+        if (i == 4)
+        {
+            w.startCDATA();
+            text(w, "\n");
+            w.endCDATA();
+        }
         if (i == 3)
             w.setMaxIndexedStringLength(4);
     }
@@ -263,7 +276,7 @@ TEST(FastInfosetWriterOutputTest, OctetsStayAsTheyWere)
         {"namespaces", [] { return writtenBy(namespaces); }, {510, 0xC75C3C163D963B56ull}},
         {"lengths", [] { return writtenBy(lengths); }, {42002, 0x16F57DC8DF8F1DCFull}},
         {"many entries", [] { return writtenBy(manyEntries); }, {60456, 0x93794AC835FF74D4ull}},
-        {"repeated sequences", [] { return writtenBy(repeatedSequences); }, {373, 0x1460A60668714EEEull}},
+        {"repeated sequences", [] { return writtenBy(repeatedSequences); }, {465, 0xEED0A2C994F87D96ull}},
         {"typed values", [] { return writtenBy(typedValues); }, {169, 0x67E92847D8BFE9A3ull}},
         {"other items", [] { return writtenBy(otherItems); }, {121, 0x5569FE54846F924Full}},
         {"index all",
@@ -362,7 +375,7 @@ TEST(FastInfosetWriterOutputTest, OctetsStayAsTheyWere)
              }
              return out.str();
          },
-         {2825, 0xFF6EF5AA9D9C83C7ull}},
+         {3109, 0x4885900E203B122Dull}},
         {"catalog.xml", [] { return fromFile("catalog.xml"); }, {13917, 0x8275717CF3B527ECull}},
         {"ns-mixed.xml", [] { return fromFile("ns-mixed.xml"); }, {460, 0x697BACF4C113D21Aull}},
         {"soap-envelope.xml", [] { return fromFile("soap-envelope.xml"); }, {338, 0x1B79E62C4B633761ull}},

@@ -182,12 +182,15 @@ private:
                                     NameSlot& slot, UInt32 hash);
     unsigned writeIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
     void writeNonIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
-    // Writes leadCount bits of lead and then the string or its index; an
-    // attribute value is first compared with the one its name slot pName
-    // had last, which it then keeps.
+    // Writes leadCount bits of lead and then the string or its index; the
+    // string is first compared with the entry of pHint, which then keeps
+    // the string's entry.
+    struct ValueHint;
     void writeNonIdentifyingStringOrIndex(const char* data, std::size_t length, DocumentVocabulary::ID id,
-                                          unsigned lead, int leadCount, NameSlot* pName = nullptr);
-    unsigned indexValue(DocumentVocabulary::ID id, const char* data, std::size_t length, bool& found);
+                                          unsigned lead, int leadCount, ValueHint* pHint = nullptr);
+    // The index of the string in table id, added when new; pEntry is set to the table's entry.
+    unsigned indexValue(DocumentVocabulary::ID id, const char* data, std::size_t length, bool& found,
+                        const std::string*& pEntry);
     void writeCharacters(const char* data, std::size_t length);
     void writeNonIdentifyingStringOrIndex(const Encoding& encoding, DocumentVocabulary::ID id);
     void writeEncodedCharacterString(const std::string& value, unsigned algorithm);
@@ -260,6 +263,12 @@ private:
     std::string _externalVocabularyURI;
     EncodingAlgorithm _encodings;
     int _maxIndexedStringLength;
+    // A table entry and its index: the value a name was last seen with.
+    struct ValueHint
+    {
+        const std::string* pValue = nullptr;
+        UInt32 index = 0;
+    };
     // The name-surrogate indexes of recently written qualified names, for
     // elements and then for attributes, in slots picked by a hash of the
     // three strings, with the tables' strings to compare; index 0 marks a
@@ -276,12 +285,20 @@ private:
         const std::string* pNamespaceURI = nullptr;
         const std::string* pPrefix = nullptr;
         NameSlot* pNext = nullptr;
-        const std::string* pValue = nullptr;
-        UInt32 valueIndex = 0;
+        ValueHint value;
+        // The first and a later piece of text written right after this name,
+        // and right after the end tag of an element of this name.
+        ValueHint texts[4];
     };
     static const std::size_t NAME_SLOTS = 256;
     std::vector<NameSlot> _nameSlots;
     NameSlot* _pPreviousName = nullptr;
+    // The slots of the open elements' names, innermost last (null where
+    // unknown), and of the element whose end tag came after the previous name.
+    std::vector<NameSlot*> _openNames;
+    NameSlot* _pEndedName = nullptr;
+    // The pieces of text written since the last tag.
+    int _textPieces = 0;
     // The string tables that are hash tables, by ID (null for the others).
     HashVocabulary<std::string>* _hashTables[DocumentVocabulary::CHARACTER_CONTENT_CHUNK + 1] = {};
     UInt64 _tablesGeneration = 0;

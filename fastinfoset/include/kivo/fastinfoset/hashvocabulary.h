@@ -112,9 +112,10 @@ public:
 
     unsigned index(const T& value, bool& found) override
     {
-        return indexOf(
+        const Slot& slot = _slots[indexOf(
             vocabularyHash(value), [&](const T& entry) { return entry == value; }, [&] { return value; },
-            found);
+            found)];
+        return slot.index;
     }
 
     unsigned exists(const T& value, bool& found) const override
@@ -126,13 +127,15 @@ public:
     }
 
     // index() of a string table for length octets at data, which are copied
-    // only when they are added.
-    unsigned indexOctets(const char* data, std::size_t length, bool& found)
+    // only when they are added; pEntry is set to the table's entry.
+    unsigned indexOctets(const char* data, std::size_t length, bool& found, const T*& pEntry)
     {
-        return indexOf(
+        const Slot& slot = _slots[indexOf(
             vocabularyHash(data, length),
             [&](const T& entry) { return entry.size() == length && sameOctets(entry.data(), data, length); },
-            [&] { return T(data, length); }, found);
+            [&] { return T(data, length); }, found)];
+        pEntry = slot.pEntry;
+        return slot.index;
     }
 
     const T& value(unsigned idx) const override
@@ -209,18 +212,19 @@ private:
         }
     }
 
-    // The index of the entry that matches, else a new one made by make().
+    // The slot of the entry that matches, else of a new one made by make().
     template <class Matches, class Make>
-    unsigned indexOf(UInt32 hash, const Matches& matches, const Make& make, bool& found)
+    UInt32 indexOf(UInt32 hash, const Matches& matches, const Make& make, bool& found)
     {
         UInt32 pos = probe(hash, matches);
         found = _slots[pos].index != Vocabulary<T>::NOT_FOUND;
-        return found ? _slots[pos].index : add(pos, hash, matches, make);
+        return found ? pos : add(pos, hash, matches, make);
     }
 
-    // Adds the entry made by make() in the free slot pos (found for hash).
+    // Adds the entry made by make() in the free slot pos (found for hash);
+    // returns its slot.
     template <class Matches, class Make>
-    unsigned add(UInt32 pos, UInt32 hash, const Matches& matches, const Make& make)
+    UInt32 add(UInt32 pos, UInt32 hash, const Matches& matches, const Make& make)
     {
         unsigned n = static_cast<unsigned>(this->_index.size());
         if (n >= _capacity)
@@ -232,7 +236,7 @@ private:
         }
         this->_index.push_back(make());
         _slots[pos] = Slot{n, hash, this->_index.find(n)};
-        return n;
+        return pos;
     }
 
     // The most entries the table holds, the placeholder included.
