@@ -846,7 +846,7 @@ void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const char* data, std::
     if (indexable)
     {
         // Values and text often repeat what they were in the same place last time.
-        if (pHint && sameText(pHint->pValue, data, length))
+        if (pHint && pHint->matches(data, length))
         {
             found = true;
             idx = pHint->index;
@@ -855,11 +855,8 @@ void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const char* data, std::
         {
             const std::string* pEntry = nullptr;
             idx = indexValue(id, data, length, found, pEntry);
-            if (pHint)
-            {
-                pHint->pValue = pEntry;
-                pHint->index = idx;
-            }
+            if (pHint && pEntry)
+                pHint->set(pEntry, idx);
         }
     }
     UInt64 bits = 0;

@@ -263,11 +263,37 @@ private:
     std::string _externalVocabularyURI;
     EncodingAlgorithm _encodings;
     int _maxIndexedStringLength;
-    // A table entry and its index: the value a name was last seen with.
+    // A table entry and its index: the value a name was last seen with. Its
+    // length and first and last eight octets are kept beside it, so that a
+    // value of up to sixteen octets is compared without reading the table.
     struct ValueHint
     {
         const std::string* pValue = nullptr;
+        UInt64 first = 0;
+        UInt64 last = 0;
+        std::size_t length = 0;
         UInt32 index = 0;
+
+        static void words(const char* data, std::size_t length, UInt64& first, UInt64& last)
+        {
+            first = length <= 8 ? vocabularyShortWord(data, length) : vocabularyWord(data);
+            last = length <= 8 ? 0 : vocabularyWord(data + length - 8);
+        }
+        bool matches(const char* data, std::size_t n) const
+        {
+            if (!pValue || length != n)
+                return false;
+            UInt64 f, l;
+            words(data, n, f, l);
+            return f == first && l == last && (n <= 16 || sameOctets(pValue->data(), data, n));
+        }
+        void set(const std::string* pEntry, UInt32 idx)
+        {
+            pValue = pEntry;
+            index = idx;
+            length = pEntry->size();
+            words(pEntry->data(), length, first, last);
+        }
     };
     // The name-surrogate indexes of recently written qualified names, for
     // elements and then for attributes, in slots picked by a hash of the

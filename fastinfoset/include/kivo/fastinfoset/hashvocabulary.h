@@ -103,11 +103,6 @@ public:
         : Vocabulary<T>(other), _capacity(other._capacity), _maxSlots(other._maxSlots), _mask(other._mask),
           _slots(other._slots)
     {
-        for (Slot& slot : _slots)
-        {
-            if (slot.index != Vocabulary<T>::NOT_FOUND)
-                slot.pEntry = this->_index.find(slot.index);
-        }
     }
 
     unsigned index(const T& value, bool& found) override
@@ -134,7 +129,7 @@ public:
             vocabularyHash(data, length),
             [&](const T& entry) { return entry.size() == length && sameOctets(entry.data(), data, length); },
             [&] { return T(data, length); }, found)];
-        pEntry = slot.pEntry;
+        pEntry = this->_index.find(slot.index);
         return slot.index;
     }
 
@@ -153,13 +148,13 @@ public:
     Vocabulary<T>* clone() const override { return new HashVocabulary(*this); }
 
 private:
-    // An entry's index (NOT_FOUND when the slot is free) beside its hash and
-    // the entry itself (entries never move), so that a probe reads one place.
+    // An entry's index (NOT_FOUND when the slot is free) beside its hash, so
+    // that a probe reads one place and compares only entries whose hash
+    // matches; eight octets, so that large tables stay compact.
     struct Slot
     {
         UInt32 index;
         UInt32 hash;
-        const T* pEntry;
     };
 
     HashVocabulary(unsigned capacity, bool) : _capacity(capacity), _maxSlots(FIRST_SLOTS)
@@ -168,7 +163,7 @@ private:
         // Room for every entry the table may hold at most half full.
         while (_maxSlots < 2 * static_cast<std::size_t>(capacity))
             _maxSlots *= 2;
-        _slots.assign(FIRST_SLOTS, Slot{Vocabulary<T>::NOT_FOUND, 0, nullptr});
+        _slots.assign(FIRST_SLOTS, Slot{Vocabulary<T>::NOT_FOUND, 0});
         _mask = FIRST_SLOTS - 1;
     }
 
@@ -182,7 +177,7 @@ private:
         std::size_t size = _slots.size() * 4;
         if (size > _maxSlots)
             size = _maxSlots;
-        std::vector<Slot> slots(size, Slot{Vocabulary<T>::NOT_FOUND, 0, nullptr});
+        std::vector<Slot> slots(size, Slot{Vocabulary<T>::NOT_FOUND, 0});
         UInt32 mask = static_cast<UInt32>(size - 1);
         for (const Slot& slot : _slots)
         {
@@ -206,7 +201,8 @@ private:
         for (;;)
         {
             const Slot& slot = _slots[pos];
-            if (slot.index == Vocabulary<T>::NOT_FOUND || (slot.hash == hash && matches(*slot.pEntry)))
+            if (slot.index == Vocabulary<T>::NOT_FOUND ||
+                (slot.hash == hash && matches(*this->_index.find(slot.index))))
                 return pos;
             pos = (pos + 1) & _mask;
         }
@@ -235,7 +231,7 @@ private:
             pos = probe(hash, matches);
         }
         this->_index.push_back(make());
-        _slots[pos] = Slot{n, hash, this->_index.find(n)};
+        _slots[pos] = Slot{n, hash};
         return pos;
     }
 
