@@ -468,25 +468,33 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
 // Namespace bindings: every change goes through these, so that the answers
 // of recent look-ups can be kept while the bindings stay as they are.
 
+// A context is opened in the namespace support only when it gets its first
+// declaration: most elements declare nothing, and an empty context changes
+// no look-up.
+
 void FastInfosetWriter::declarePrefix(const std::string& prefix, const std::string& uri)
 {
+    if (!_contextDeclares.back())
+    {
+        _namespaces.pushContext();
+        _contextDeclares.back() = true;
+    }
     _namespaces.declarePrefix(prefix, uri);
-    _contextDeclares.back() = true;
     ++_bindingsVersion;
 }
 
 void FastInfosetWriter::pushNamespaceContext()
 {
-    _namespaces.pushContext();
     _contextDeclares.push_back(false);
 }
 
 void FastInfosetWriter::popNamespaceContext()
 {
-    _namespaces.popContext();
-    // Popping a context without declarations leaves the bindings as they were.
     if (_contextDeclares.size() < 2 || _contextDeclares.back())
+    {
+        _namespaces.popContext();
         ++_bindingsVersion;
+    }
     if (_contextDeclares.size() > 1)
         _contextDeclares.pop_back();
 }

@@ -241,8 +241,7 @@ private:
     std::size_t _attributeCount = 0;
     // The answers of recent namespace look-ups, each with the version of
     // the bindings it was found in: every declaration, removal or pop of a
-    // context that declared something makes a new version. Whether each
-    // open context declares anything, innermost last.
+    // context that declared something makes a new version.
     struct PrefixLookup
     {
         UInt64 version = 0;
@@ -256,6 +255,8 @@ private:
     unsigned _nextPrefixLookup = 0;
     unsigned _nextUriLookup = 0;
     UInt64 _bindingsVersion = 1;
+    // Whether each open context declares anything (and so is open in
+    // _namespaces), innermost last.
     std::vector<bool> _contextDeclares{true};
     std::vector<Notation> _notations;
     std::vector<UnparsedEntity> _unparsedEntities;
