@@ -327,6 +327,7 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
 
     std::string& prefix = _elementPrefix;
     const std::string* pWrittenLocalName = &localName;
+    _pElementTableURI = nullptr;
     if (!localName.empty() && (qname.empty() || qname == localName))
     {
         // An element in no namespace has no prefix.
@@ -341,6 +342,7 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
                 pPrefix = &prefixOf(namespaceURI, mapped);
             }
             prefix = *pPrefix;
+            _pElementTableURI = tableURI();
         }
     }
     else if (namespaceURI.empty() && localName.empty() && !qname.empty())
@@ -458,9 +460,13 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
             const std::string& prefix = prefixOf(*ref.pNamespaceURI, mapped);
             if (ref.prefix != prefix)
                 ref.prefix = prefix;
+            ref.pTableURI = tableURI();
         }
         else
+        {
             ref.prefix.clear();
+            ref.pTableURI = nullptr;
+        }
     }
     pushNamespaceContext();
 }
@@ -513,6 +519,7 @@ const std::string& FastInfosetWriter::prefixOf(const std::string& uri, bool& map
         if (l.version == _bindingsVersion && l.uri == uri)
         {
             mapped = l.mapped;
+            _pLastPrefixLookup = &l;
             return l.prefix;
         }
     }
@@ -521,8 +528,25 @@ const std::string& FastInfosetWriter::prefixOf(const std::string& uri, bool& map
     l.uri = uri;
     l.prefix = _namespaces.getPrefix(uri);
     l.mapped = _namespaces.isMapped(uri);
+    l.pTableURI = nullptr;
     mapped = l.mapped;
+    _pLastPrefixLookup = &l;
     return l.prefix;
+}
+
+const std::string* FastInfosetWriter::tableURI()
+{
+    refreshTables();
+    PrefixLookup& l = *_pLastPrefixLookup;
+    if (!l.pTableURI || l.tableGeneration != _tablesGeneration)
+    {
+        const Vocabulary<std::string>& table = _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME);
+        bool found = false;
+        unsigned idx = table.exists(l.uri, found);
+        l.pTableURI = found ? table.entry(idx) : nullptr;
+        l.tableGeneration = _tablesGeneration;
+    }
+    return l.pTableURI;
 }
 
 const std::string& FastInfosetWriter::uriOf(const char* prefix, std::size_t length)
@@ -558,10 +582,12 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
         }
         _writer.write(static_cast<unsigned char>(0x0F), 4);
         _writer.writeBits(6, false);
-        _openNames.push_back(writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true, 0, 0));
+        _openNames.push_back(
+            writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true, 0, 0, _pElementTableURI));
     }
     else
-        _openNames.push_back(writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true, lead, 2));
+        _openNames.push_back(
+            writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true, lead, 2, _pElementTableURI));
     for (std::size_t i = 0; i < _attributeCount; ++i)
         writeAttribute(_attributeRefs[i]);
     if (_attributeCount > 0)
@@ -573,7 +599,7 @@ void FastInfosetWriter::writeAttribute(const AttributeRef& attribute)
     // An attribute (0) at an octet boundary, then its name.
     checkPosition(0, 0, "Illegal startposition for a Attribute value");
     NameSlot* pSlot = writeQualifiedNameOrIndex(attribute.prefix, *attribute.pNamespaceURI,
-                                                *attribute.pLocalName, false, 0, 1);
+                                                *attribute.pLocalName, false, 0, 1, attribute.pTableURI);
     const std::string& value = *attribute.pValue;
     writeNonIdentifyingStringOrIndex(value.data(), value.size(), DocumentVocabulary::ATTRIBUTE_VALUE, 0, 0,
                                      &pSlot->value);
@@ -687,11 +713,10 @@ Vocabulary<QualifiedNameEntry>& FastInfosetWriter::getQNameVocabulary(bool eleme
     return element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary();
 }
 
-FastInfosetWriter::NameSlot* FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix,
-                                                                          const std::string& namespaceURI,
-                                                                          const std::string& localName,
-                                                                          bool element, unsigned lead,
-                                                                          int leadCount)
+FastInfosetWriter::NameSlot*
+FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, const std::string& namespaceURI,
+                                             const std::string& localName, bool element, unsigned lead,
+                                             int leadCount, const std::string* pKnownURI)
 {
     int pos = _writer.bitPos() + leadCount;
     if (pos != 1 && pos != 2)
@@ -702,11 +727,11 @@ FastInfosetWriter::NameSlot* FastInfosetWriter::writeQualifiedNameOrIndex(const 
     // the name's hash.
     NameSlot* pSlot = _pPreviousName ? _pPreviousName->pNext : nullptr;
     UInt32 hash = 0;
-    if (!pSlot || pSlot->element != element || !sameName(*pSlot, prefix, namespaceURI, localName))
+    if (!pSlot || pSlot->element != element || !sameName(*pSlot, prefix, namespaceURI, localName, pKnownURI))
     {
         hash = nameHash(prefix, namespaceURI, localName);
         pSlot = &_nameSlots[(element ? 0 : NAME_SLOTS) + (hash & (NAME_SLOTS - 1))];
-        if (pSlot->hash != hash || !sameName(*pSlot, prefix, namespaceURI, localName))
+        if (pSlot->hash != hash || !sameName(*pSlot, prefix, namespaceURI, localName, pKnownURI))
             return writeNewQualifiedName(prefix, namespaceURI, localName, element, lead, leadCount, *pSlot,
                                          hash);
     }
@@ -724,10 +749,13 @@ FastInfosetWriter::NameSlot* FastInfosetWriter::writeQualifiedNameOrIndex(const 
 }
 
 bool FastInfosetWriter::sameName(const NameSlot& slot, const std::string& prefix,
-                                 const std::string& namespaceURI, const std::string& localName)
+                                 const std::string& namespaceURI, const std::string& localName,
+                                 const std::string* pKnownURI)
 {
+    // The table's entry of namespaceURI, when known, stands for its octets.
     return slot.index != 0 && sameString(slot.pLocalName, localName) &&
-           sameString(slot.pNamespaceURI, namespaceURI) && sameString(slot.pPrefix, prefix);
+           ((pKnownURI && slot.pNamespaceURI == pKnownURI) || sameString(slot.pNamespaceURI, namespaceURI)) &&
+           sameString(slot.pPrefix, prefix);
 }
 
 void FastInfosetWriter::followName(NameSlot* pSlot)

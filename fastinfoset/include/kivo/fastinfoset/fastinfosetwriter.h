@@ -151,7 +151,7 @@ private:
     struct NameSlot;
     void fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index, bool element);
     static bool sameName(const NameSlot& slot, const std::string& prefix, const std::string& namespaceURI,
-                         const std::string& localName);
+                         const std::string& localName, const std::string* pKnownURI);
     // Records that the name in pSlot follows the name written before it.
     void followName(NameSlot* pSlot);
     // Clears the name slots and finds the hash tables when the vocabulary's
@@ -169,14 +169,17 @@ private:
         const std::string* pLocalName = nullptr; // the given one, else localName
         std::string localName;                   // when the attributes give only a qualified name
         const std::string* pValue = nullptr;
+        // The namespace table's entry for the namespace, when known.
+        const std::string* pTableURI = nullptr;
     };
     void writeAttribute(const AttributeRef& attribute);
     void writeNamespaceAttribute(const std::string& prefix, const std::string& uri);
     // Writes leadCount bits of lead and then the name or its index; returns
     // the name's slot.
+    // pKnownURI, when not null, is the namespace table's entry for namespaceURI.
     NameSlot* writeQualifiedNameOrIndex(const std::string& prefix, const std::string& namespaceURI,
                                         const std::string& localName, bool element, unsigned lead,
-                                        int leadCount);
+                                        int leadCount, const std::string* pKnownURI);
     NameSlot* writeNewQualifiedName(const std::string& prefix, const std::string& namespaceURI,
                                     const std::string& localName, bool element, unsigned lead, int leadCount,
                                     NameSlot& slot, UInt32 hash);
@@ -213,6 +216,9 @@ private:
     // The first prefix bound to uri (empty when none) and whether any is;
     // the reference stays valid until the next look-up.
     const std::string& prefixOf(const std::string& uri, bool& mapped);
+    // The namespace table's entry for the URI of the last prefixOf, or null
+    // when the table lacks it.
+    const std::string* tableURI();
     // The URI bound to prefix, or empty; valid until the next look-up.
     const std::string& uriOf(const char* prefix, std::size_t length);
     void insertEncoding(Encoding* pEncoding);
@@ -248,11 +254,17 @@ private:
         std::string uri;
         std::string prefix;
         bool mapped = false;
+        // The namespace table's entry for uri, found in the tables' generation.
+        const std::string* pTableURI = nullptr;
+        UInt64 tableGeneration = 0;
     };
     static const unsigned LOOKUPS = 4;
     PrefixLookup _prefixLookups[LOOKUPS];
     PrefixLookup _uriLookups[LOOKUPS];
     unsigned _nextPrefixLookup = 0;
+    PrefixLookup* _pLastPrefixLookup = nullptr;
+    // The namespace table's entry for the element's namespace, when known.
+    const std::string* _pElementTableURI = nullptr;
     unsigned _nextUriLookup = 0;
     UInt64 _bindingsVersion = 1;
     // Whether each open context declares anything (and so is open in
