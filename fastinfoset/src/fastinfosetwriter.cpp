@@ -830,10 +830,8 @@ void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index
         slot.index = 0;
 }
 
-void FastInfosetWriter::refreshTables()
+void FastInfosetWriter::renewTables()
 {
-    if (_tablesGeneration == _vocabulary.generation())
-        return;
     _nameSlots.assign(2 * NAME_SLOTS, NameSlot());
     _pPreviousName = nullptr;
     _pEndedName = nullptr;

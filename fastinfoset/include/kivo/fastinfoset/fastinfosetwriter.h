@@ -156,7 +156,12 @@ private:
     void followName(NameSlot* pSlot);
     // Clears the name slots and finds the hash tables when the vocabulary's
     // tables were replaced.
-    void refreshTables();
+    void refreshTables()
+    {
+        if (_tablesGeneration != _vocabulary.generation())
+            renewTables();
+    }
+    void renewTables();
     // An attribute of the element being written: its strings are those of
     // the Attributes given to startElement, valid until it returns; records
     // are reused from element to element so that their strings keep their room.
