@@ -10,6 +10,29 @@ namespace FastInfoset
 namespace
 {
 
+// Copies n octets; the few octets of most events in fixed-size moves that
+// may overlap, without a call.
+inline void copy(char* to, const char* from, std::size_t n)
+{
+    if (n > 16)
+        std::memcpy(to, from, n);
+    else if (n >= 8)
+    {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    }
+    else if (n >= 4)
+    {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    }
+    else
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
+
 // Copies octets into the free room of a stream buffer's put area, as sputc
 // does one at a time, without the virtual call of sputn. The put area of any
 // stream buffer is reached through pointers to its protected members named
@@ -21,7 +44,7 @@ struct PutArea : std::streambuf
         char* pNext = (buffer.*&PutArea::pptr)();
         if ((buffer.*&PutArea::epptr)() - pNext < length)
             return false;
-        std::memcpy(pNext, data, static_cast<std::size_t>(length));
+        copy(pNext, data, static_cast<std::size_t>(length));
         (buffer.*&PutArea::pbump)(static_cast<int>(length));
         return true;
     }

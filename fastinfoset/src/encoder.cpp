@@ -24,16 +24,9 @@ void Encoder::documentPreHeader(BitStreamWriter& aWriter, bool writeXmlDecl)
     aWriter.write(false);
 }
 
-void Encoder::integer(BitStreamWriter& aWriter, unsigned int val)
+void Encoder::longerInteger(BitStreamWriter& aWriter, unsigned int val)
 {
     int pos = aWriter.bitPos();
-    // The shortest form at positions 1 to 3 (a 0 bit and val - 1 in the
-    // rest of the octet), which small tables always use.
-    if (pos >= 1 && pos <= 3 && val >= 1 && val <= (128u >> pos))
-    {
-        aWriter.write(static_cast<unsigned char>(val - 1), 8 - pos);
-        return;
-    }
     if (val > MAXINT20)
         throw FISEncodingException("Cannot encode integer value: too large, must be smaller than 2^20");
     if (val == 0 && pos != 1)

@@ -11,7 +11,6 @@
 #include "kivo/fastinfoset/uuidencoding.h"
 #include "kivo/numberformatter.h"
 #include "kivo/xml/attributesimpl.h"
-#include "kivo/xml/name.h"
 
 #include "fieldforms.h"
 
@@ -24,7 +23,6 @@ namespace FastInfoset
 
 using Kivo::XML::Attributes;
 using Kivo::XML::AttributesImpl;
-using Kivo::XML::Name;
 using Kivo::XML::NamespaceSupport;
 
 namespace
@@ -59,21 +57,33 @@ bool holdsMore(const DocumentVocabulary& vocabulary, const DocumentVocabulary& b
     return false;
 }
 
+// Whether the table string at p (null for none) equals the length octets at data.
+bool sameText(const std::string* p, const char* data, std::size_t length)
+{
+    return p && p->size() == length && sameOctets(p->data(), data, length);
+}
+
 // Whether the table string at p (null for none) equals value.
 bool sameString(const std::string* p, const std::string& value)
 {
-    return p && p->size() == value.size() && sameOctets(p->data(), value.data(), value.size());
+    return sameText(p, value.data(), value.size());
 }
 
-// A hash of a qualified name's three strings for the name slots.
+// A word that mostly tells strings apart: the octets of a short one, the
+// last eight and the length of a longer one (URIs differ mostly at the end).
+UInt64 fingerprint(const std::string& s)
+{
+    return s.size() <= 8 ? vocabularyShortWord(s.data(), s.size())
+                         : vocabularyWord(s.data() + s.size() - 8) ^ (static_cast<UInt64>(s.size()) << 56);
+}
+
+// A hash of a qualified name's three strings for the name slots: the local
+// name hashed, the others only by a fingerprint, as the slot's strings are
+// compared anyway.
 UInt32 nameHash(const std::string& prefix, const std::string& namespaceURI, const std::string& localName)
 {
-    UInt32 hash = vocabularyHash(localName);
-    if (!namespaceURI.empty())
-        hash ^= vocabularyHash(namespaceURI) * 0x9E3779B1u;
-    if (!prefix.empty())
-        hash ^= vocabularyHash(prefix) * 0x85EBCA77u;
-    return hash;
+    UInt64 others = (fingerprint(namespaceURI) * 0x9E3779B97F4A7C15ull) ^ fingerprint(prefix);
+    return vocabularyHash(localName) ^ static_cast<UInt32>((others * 0xFF51AFD7ED558CCDull) >> 40);
 }
 
 const AttributesImpl& emptyAttributes()
@@ -155,8 +165,10 @@ void FastInfosetWriter::startDocument()
 {
     writeHeader();
     _states.push(DOCUMENT);
-    _namespaces.reset();
-    _namespaces.pushContext();
+    resetNamespaces();
+    pushNamespaceContext();
+    _openNames.clear();
+    _pEndedName = nullptr;
     _writer.send();
 }
 
@@ -312,36 +324,51 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
 {
     handleEncodedData();
     _writer.align(false);
-    _writer.write(false);
 
-    std::string prefix;
+    std::string& prefix = _elementPrefix;
     const std::string* pWrittenLocalName = &localName;
+    _pElementTableURI = nullptr;
     if (!localName.empty() && (qname.empty() || qname == localName))
     {
         // An element in no namespace has no prefix.
-        if (!namespaceURI.empty() && !_namespaces.isMapped(namespaceURI))
-            _namespaces.declarePrefix(newPrefix(), namespaceURI);
+        prefix.clear();
         if (!namespaceURI.empty())
-            prefix = _namespaces.getPrefix(namespaceURI);
+        {
+            bool mapped = false;
+            const std::string* pPrefix = &prefixOf(namespaceURI, mapped);
+            if (!mapped)
+            {
+                declarePrefix(newPrefix(), namespaceURI);
+                pPrefix = &prefixOf(namespaceURI, mapped);
+            }
+            prefix = *pPrefix;
+            _pElementTableURI = tableURI();
+        }
     }
     else if (namespaceURI.empty() && localName.empty() && !qname.empty())
     {
+        prefix.clear();
         pWrittenLocalName = &qname;
     }
     else
     {
         if (localName.empty() || qname.empty())
+        {
+            _writer.write(false);
             throw FISException("Tag mismatch", qname.empty() ? localName : qname);
-        std::string local;
-        Name::split(qname, prefix, local);
+        }
+        std::size_t colon = qname.find(':');
+        prefix.assign(qname, 0, colon == std::string::npos ? 0 : colon);
+        bool mapped = false;
         if (prefix.empty())
-            prefix = _namespaces.getPrefix(namespaceURI);
-        const std::string& bound = _namespaces.getURI(prefix);
+            prefix = prefixOf(namespaceURI, mapped);
+        const std::string& bound = uriOf(prefix.data(), prefix.size());
         if ((bound.empty() || bound != namespaceURI) && !namespaceURI.empty())
-            _namespaces.declarePrefix(prefix, namespaceURI);
+            declarePrefix(prefix, namespaceURI);
     }
 
-    NamespaceAttributes nsAttributes;
+    NamespaceAttributes& nsAttributes = _nsAttributes;
+    nsAttributes.clear();
     handleNamespaces(attributes, nsAttributes);
     writeElement(prefix, namespaceURI, *pWrittenLocalName, nsAttributes);
     _states.push(ELEMENT);
@@ -350,61 +377,203 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
 
 void FastInfosetWriter::handleNamespaces(const Attributes& attributes, NamespaceAttributes& nsAttributes)
 {
-    int n = attributes.getLength();
-    for (int i = 0; i < n; ++i)
+    // The records first, straight from an attribute list of the usual kind.
+    int count = attributes.getLength();
+    if (_attributeRefs.size() < static_cast<std::size_t>(count))
+        _attributeRefs.resize(static_cast<std::size_t>(count));
+    std::size_t n = 0;
+    bool namespaced = false;
+    auto add = [&](const std::string& uri, const std::string& localName, const std::string& qname,
+                   const std::string& value)
     {
-        const std::string& uri = attributes.getURI(i);
-        if (attributes.getLocalName(i).empty() || uri.empty())
-            continue;
-        const std::string& qname = attributes.getQName(i);
-        std::size_t colon = qname.find(':');
-        std::string& prefix = _prefix;
-        prefix.assign(qname, 0, colon == std::string::npos ? 0 : colon);
-        if (prefix.empty())
-            prefix = _namespaces.getPrefix(uri);
-        const std::string& bound = _namespaces.getURI(prefix);
-        if (bound.empty() || bound != uri)
-            _namespaces.declarePrefix(prefix, uri);
-    }
-
-    NamespaceSupport::PrefixSet prefixes;
-    _namespaces.getDeclaredPrefixes(prefixes);
-    for (const auto& p : prefixes)
-        nsAttributes.emplace_back(p, _namespaces.getURI(p));
-
-    if (_attributeRefs.size() < static_cast<std::size_t>(n))
-        _attributeRefs.resize(static_cast<std::size_t>(n));
-    _attributeCount = static_cast<std::size_t>(n);
-    for (int i = 0; i < n; ++i)
-    {
-        AttributeRef& ref = _attributeRefs[static_cast<std::size_t>(i)];
-        ref.pNamespaceURI = &attributes.getURI(i);
-        ref.pLocalName = &attributes.getLocalName(i);
-        if (ref.pLocalName->empty())
+        AttributeRef& ref = _attributeRefs[n++];
+        ref.pNamespaceURI = &uri;
+        ref.pGivenLocalName = &localName;
+        ref.pQName = &qname;
+        ref.pValue = &value;
+        ref.pLocalName = &localName;
+        if (localName.empty())
         {
-            const std::string& qname = attributes.getQName(i);
             std::size_t colon = qname.find(':');
             ref.localName.assign(qname, colon == std::string::npos ? 0 : colon + 1, std::string::npos);
             ref.pLocalName = &ref.localName;
         }
+        namespaced |= !uri.empty();
+    };
+    if (typeid(attributes) == typeid(AttributesImpl))
+    {
+        for (const auto& a : static_cast<const AttributesImpl&>(attributes))
+            add(a.namespaceURI, a.localName, a.qname, a.value);
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            add(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i),
+                attributes.getValue(i));
+    }
+    _attributeCount = n;
+
+    if (namespaced)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const AttributeRef& ref = _attributeRefs[i];
+            const std::string& uri = *ref.pNamespaceURI;
+            if (ref.pGivenLocalName->empty() || uri.empty())
+                continue;
+            const std::string& qname = *ref.pQName;
+            std::size_t colon = qname.find(':');
+            const char* prefix = qname.data();
+            std::size_t length = colon == std::string::npos ? 0 : colon;
+            if (length == 0)
+            {
+                bool mapped = false;
+                const std::string& bound = prefixOf(uri, mapped);
+                prefix = bound.data();
+                length = bound.size();
+            }
+            const std::string& bound = uriOf(prefix, length);
+            if (bound.empty() || bound != uri)
+            {
+                _prefix.assign(prefix, length);
+                declarePrefix(_prefix, uri);
+            }
+        }
+    }
+
+    if (_contextDeclares.back())
+    {
+        NamespaceSupport::PrefixSet prefixes;
+        _namespaces.getDeclaredPrefixes(prefixes);
+        for (const auto& p : prefixes)
+            nsAttributes.emplace_back(p, _namespaces.getURI(p));
+    }
+
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        AttributeRef& ref = _attributeRefs[i];
         // A namespaced attribute keeps a prefix even when it shares the
         // element's namespace: an unprefixed attribute is in no namespace.
         if (!ref.pNamespaceURI->empty())
-            ref.prefix = _namespaces.getPrefix(*ref.pNamespaceURI);
+        {
+            bool mapped = false;
+            const std::string& prefix = prefixOf(*ref.pNamespaceURI, mapped);
+            if (ref.prefix != prefix)
+                ref.prefix = prefix;
+            ref.pTableURI = tableURI();
+        }
         else
+        {
             ref.prefix.clear();
-        ref.pValue = &attributes.getValue(i);
+            ref.pTableURI = nullptr;
+        }
     }
-    _namespaces.pushContext();
+    pushNamespaceContext();
+}
+
+// Namespace bindings: every change goes through these, so that the answers
+// of recent look-ups can be kept while the bindings stay as they are.
+
+// A context is opened in the namespace support only when it gets its first
+// declaration: most elements declare nothing, and an empty context changes
+// no look-up.
+
+void FastInfosetWriter::declarePrefix(const std::string& prefix, const std::string& uri)
+{
+    if (!_contextDeclares.back())
+    {
+        _namespaces.pushContext();
+        _contextDeclares.back() = true;
+    }
+    _namespaces.declarePrefix(prefix, uri);
+    ++_bindingsVersion;
+}
+
+void FastInfosetWriter::pushNamespaceContext()
+{
+    _contextDeclares.push_back(false);
+}
+
+void FastInfosetWriter::popNamespaceContext()
+{
+    if (_contextDeclares.size() < 2 || _contextDeclares.back())
+    {
+        _namespaces.popContext();
+        ++_bindingsVersion;
+    }
+    if (_contextDeclares.size() > 1)
+        _contextDeclares.pop_back();
+}
+
+void FastInfosetWriter::resetNamespaces()
+{
+    _namespaces.reset();
+    _contextDeclares.assign(1, true); // "xml" and "xmlns"
+    ++_bindingsVersion;
+}
+
+const std::string& FastInfosetWriter::prefixOf(const std::string& uri, bool& mapped)
+{
+    for (PrefixLookup& l : _prefixLookups)
+    {
+        if (l.version == _bindingsVersion && l.uri == uri)
+        {
+            mapped = l.mapped;
+            _pLastPrefixLookup = &l;
+            return l.prefix;
+        }
+    }
+    PrefixLookup& l = _prefixLookups[_nextPrefixLookup++ % LOOKUPS];
+    l.version = _bindingsVersion;
+    l.uri = uri;
+    l.prefix = _namespaces.getPrefix(uri);
+    l.mapped = _namespaces.isMapped(uri);
+    l.pTableURI = nullptr;
+    mapped = l.mapped;
+    _pLastPrefixLookup = &l;
+    return l.prefix;
+}
+
+const std::string* FastInfosetWriter::tableURI()
+{
+    refreshTables();
+    PrefixLookup& l = *_pLastPrefixLookup;
+    if (!l.pTableURI || l.tableGeneration != _tablesGeneration)
+    {
+        const Vocabulary<std::string>& table = _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME);
+        bool found = false;
+        unsigned idx = table.exists(l.uri, found);
+        l.pTableURI = found ? table.entry(idx) : nullptr;
+        l.tableGeneration = _tablesGeneration;
+    }
+    return l.pTableURI;
+}
+
+const std::string& FastInfosetWriter::uriOf(const char* prefix, std::size_t length)
+{
+    for (PrefixLookup& l : _uriLookups)
+    {
+        if (l.version == _bindingsVersion && l.prefix.size() == length &&
+            sameOctets(l.prefix.data(), prefix, length))
+            return l.uri;
+    }
+    PrefixLookup& l = _uriLookups[_nextUriLookup++ % LOOKUPS];
+    l.version = _bindingsVersion;
+    l.prefix.assign(prefix, length);
+    l.uri = _namespaces.getURI(l.prefix);
+    return l.uri;
 }
 
 void FastInfosetWriter::writeElement(const std::string& prefix, const std::string& namespaceURI,
                                      const std::string& localName, const NamespaceAttributes& nsAttributes)
 {
-    checkPosition(1, 1, "Illegal startposition for an Element value");
-    _writer.write(_attributeCount > 0);
+    checkPosition(0, 0, "Illegal startposition for an Element value");
+    // An element (0) and whether it has attributes go out with its name
+    // where nothing comes between.
+    unsigned lead = _attributeCount > 0 ? 1 : 0;
     if (!nsAttributes.empty())
     {
+        _writer.write(static_cast<unsigned char>(lead), 2);
         _writer.write(static_cast<unsigned char>(0x38), 6); // 111000
         for (const auto& ns : nsAttributes)
         {
@@ -413,22 +582,27 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
         }
         _writer.write(static_cast<unsigned char>(0x0F), 4);
         _writer.writeBits(6, false);
+        _openNames.push_back(
+            writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true, 0, 0, _pElementTableURI));
     }
-    writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true);
+    else
+        _openNames.push_back(
+            writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true, lead, 2, _pElementTableURI));
     for (std::size_t i = 0; i < _attributeCount; ++i)
-    {
-        _writer.write(false);
         writeAttribute(_attributeRefs[i]);
-    }
     if (_attributeCount > 0)
         _writer.write(static_cast<unsigned char>(0x0F), 4);
 }
 
 void FastInfosetWriter::writeAttribute(const AttributeRef& attribute)
 {
-    checkPosition(1, 1, "Illegal startposition for a Attribute value");
-    writeQualifiedNameOrIndex(attribute.prefix, *attribute.pNamespaceURI, *attribute.pLocalName, false);
-    writeNonIdentifyingStringOrIndex(*attribute.pValue, DocumentVocabulary::ATTRIBUTE_VALUE);
+    // An attribute (0) at an octet boundary, then its name.
+    checkPosition(0, 0, "Illegal startposition for a Attribute value");
+    NameSlot* pSlot = writeQualifiedNameOrIndex(attribute.prefix, *attribute.pNamespaceURI,
+                                                *attribute.pLocalName, false, 0, 1, attribute.pTableURI);
+    const std::string& value = *attribute.pValue;
+    writeNonIdentifyingStringOrIndex(value.data(), value.size(), DocumentVocabulary::ATTRIBUTE_VALUE, 0, 0,
+                                     &pSlot->value);
 }
 
 void FastInfosetWriter::writeNamespaceAttribute(const std::string& prefix, const std::string& uri)
@@ -447,7 +621,13 @@ void FastInfosetWriter::endElement(const std::string&, const std::string&, const
     popState();
     handleEncodedData();
     _writer.write(static_cast<unsigned char>(0x0F), 4);
-    _namespaces.popContext();
+    popNamespaceContext();
+    if (!_openNames.empty())
+    {
+        _pEndedName = _openNames.back();
+        _openNames.pop_back();
+    }
+    _textPieces = 0;
     _writer.send();
 }
 
@@ -512,13 +692,16 @@ std::string FastInfosetWriter::newPrefix()
 void FastInfosetWriter::startPrefixMapping(const std::string& prefix, const std::string& uri)
 {
     if (prefix != NamespaceSupport::XML_NAMESPACE_PREFIX)
-        _namespaces.declarePrefix(prefix, uri);
+        declarePrefix(prefix, uri);
 }
 
 void FastInfosetWriter::endPrefixMapping(const std::string& prefix)
 {
     if (prefix != NamespaceSupport::XML_NAMESPACE_PREFIX)
+    {
         _namespaces.undeclarePrefix(prefix);
+        ++_bindingsVersion;
+    }
 }
 
 void FastInfosetWriter::skippedEntity(const std::string&) {}
@@ -530,24 +713,67 @@ Vocabulary<QualifiedNameEntry>& FastInfosetWriter::getQNameVocabulary(bool eleme
     return element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary();
 }
 
-void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, const std::string& namespaceURI,
-                                                  const std::string& localName, bool element)
+FastInfosetWriter::NameSlot*
+FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, const std::string& namespaceURI,
+                                             const std::string& localName, bool element, unsigned lead,
+                                             int leadCount, const std::string* pKnownURI)
 {
-    checkPosition(1, 2, "Illegal startposition for a writeQualifiedNameOrIndex value");
+    int pos = _writer.bitPos() + leadCount;
+    if (pos != 1 && pos != 2)
+        throwPositionError("Illegal startposition for a writeQualifiedNameOrIndex value");
     KIVO_ASSERT(!localName.empty());
-    if (_nameSlotsGeneration != _vocabulary.generation())
+    refreshTables();
+    // The name written after the previous one last time, else the slot of
+    // the name's hash.
+    NameSlot* pSlot = _pPreviousName ? _pPreviousName->pNext : nullptr;
+    UInt32 hash = 0;
+    if (!pSlot || pSlot->element != element || !sameName(*pSlot, prefix, namespaceURI, localName, pKnownURI))
     {
-        _nameSlots.assign(2 * NAME_SLOTS, NameSlot());
-        _nameSlotsGeneration = _vocabulary.generation();
+        hash = nameHash(prefix, namespaceURI, localName);
+        pSlot = &_nameSlots[(element ? 0 : NAME_SLOTS) + (hash & (NAME_SLOTS - 1))];
+        if (pSlot->hash != hash || !sameName(*pSlot, prefix, namespaceURI, localName, pKnownURI))
+            return writeNewQualifiedName(prefix, namespaceURI, localName, element, lead, leadCount, *pSlot,
+                                         hash);
     }
-    UInt32 hash = nameHash(prefix, namespaceURI, localName);
-    NameSlot& slot = _nameSlots[(element ? 0 : NAME_SLOTS) + hash % NAME_SLOTS];
-    if (slot.index != 0 && slot.hash == hash && sameString(slot.pLocalName, localName) &&
-        sameString(slot.pNamespaceURI, namespaceURI) && sameString(slot.pPrefix, prefix))
+    // The lead bits and the shortest form of the index in one field.
+    if (pSlot->index <= (128u >> pos))
+        _writer.write((static_cast<UInt64>(lead) << (8 - pos)) | (pSlot->index - 1), leadCount + 8 - pos);
+    else
     {
-        Encoder::integer(_writer, slot.index);
-        return;
+        if (leadCount > 0)
+            _writer.write(static_cast<unsigned char>(lead), leadCount);
+        Encoder::integer(_writer, pSlot->index);
     }
+    followName(pSlot);
+    return pSlot;
+}
+
+bool FastInfosetWriter::sameName(const NameSlot& slot, const std::string& prefix,
+                                 const std::string& namespaceURI, const std::string& localName,
+                                 const std::string* pKnownURI)
+{
+    // The table's entry of namespaceURI, when known, stands for its octets.
+    return slot.index != 0 && sameString(slot.pLocalName, localName) &&
+           ((pKnownURI && slot.pNamespaceURI == pKnownURI) || sameString(slot.pNamespaceURI, namespaceURI)) &&
+           sameString(slot.pPrefix, prefix);
+}
+
+void FastInfosetWriter::followName(NameSlot* pSlot)
+{
+    if (_pPreviousName)
+        _pPreviousName->pNext = pSlot;
+    _pPreviousName = pSlot;
+    _pEndedName = nullptr;
+    _textPieces = 0;
+}
+
+FastInfosetWriter::NameSlot*
+FastInfosetWriter::writeNewQualifiedName(const std::string& prefix, const std::string& namespaceURI,
+                                         const std::string& localName, bool element, unsigned lead,
+                                         int leadCount, NameSlot& slot, UInt32 hash)
+{
+    if (leadCount > 0)
+        _writer.write(static_cast<unsigned char>(lead), leadCount);
     bool prefixFound = false, nsFound = false, localFound = false;
     unsigned prefixId = _vocabulary.exists(DocumentVocabulary::PREFIX, prefix, prefixFound);
     unsigned nsId = _vocabulary.exists(DocumentVocabulary::NAMESPACE_NAME, namespaceURI, nsFound);
@@ -561,7 +787,8 @@ void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, con
         {
             fillNameSlot(slot, hash, idx, element);
             Encoder::integer(_writer, idx);
-            return;
+            followName(&slot);
+            return &slot;
         }
     }
     _writer.write(static_cast<unsigned char>(0x0F), 4);
@@ -579,6 +806,8 @@ void FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, con
     unsigned idx = names.index(entry, found);
     KIVO_ASSERT(!found);
     fillNameSlot(slot, hash, idx, element);
+    followName(&slot);
+    return &slot;
 }
 
 void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index, bool element)
@@ -589,12 +818,33 @@ void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index
     KIVO_ASSERT_NOT_NULL(pEntry);
     slot.hash = hash;
     slot.index = index;
+    slot.element = element;
     slot.pLocalName = _vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME).entry(pEntry->localNameId);
     slot.pNamespaceURI =
         _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME).entry(pEntry->namespaceId);
     slot.pPrefix = _vocabulary.vocabulary(DocumentVocabulary::PREFIX).entry(pEntry->prefixId);
+    slot.value = ValueHint();
+    for (ValueHint& text : slot.texts)
+        text = ValueHint();
     if (!slot.pLocalName || !slot.pNamespaceURI || !slot.pPrefix)
         slot.index = 0;
+}
+
+void FastInfosetWriter::renewTables()
+{
+    _nameSlots.assign(2 * NAME_SLOTS, NameSlot());
+    _pPreviousName = nullptr;
+    _pEndedName = nullptr;
+    _openNames.assign(_openNames.size(), nullptr);
+    // The hash tables the writer makes look octets up in place.
+    for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CHARACTER_CONTENT_CHUNK; ++id)
+    {
+        Vocabulary<std::string>& table = _vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
+        _hashTables[id] = typeid(table) == typeid(HashVocabulary<std::string>)
+                              ? static_cast<HashVocabulary<std::string>*>(&table)
+                              : nullptr;
+    }
+    _tablesGeneration = _vocabulary.generation();
 }
 
 unsigned FastInfosetWriter::writeIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id)
@@ -617,7 +867,7 @@ void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const std::string& valu
 
 void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const char* data, std::size_t length,
                                                          DocumentVocabulary::ID id, unsigned lead,
-                                                         int leadCount)
+                                                         int leadCount, ValueHint* pHint)
 {
     // The lead bits, the index or literal bits and the length go out as
     // one field where the format allows.
@@ -626,7 +876,23 @@ void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const char* data, std::
         throwPositionError("Illegal startposition for a NonIdentifyingStringOrIndex value");
     bool indexable = length <= static_cast<unsigned>(_maxIndexedStringLength);
     bool found = false;
-    unsigned idx = indexable ? indexValue(id, data, length, found) : 0;
+    unsigned idx = 0;
+    if (indexable)
+    {
+        // Values and text often repeat what they were in the same place last time.
+        if (pHint && pHint->matches(data, length))
+        {
+            found = true;
+            idx = pHint->index;
+        }
+        else
+        {
+            const std::string* pEntry = nullptr;
+            idx = indexValue(id, data, length, found, pEntry);
+            if (pHint && pEntry)
+                pHint->set(pEntry, idx);
+        }
+    }
     UInt64 bits = 0;
     int count = 0;
     if (found && FieldForms::integerField(pos + 1, idx, bits, count))
@@ -657,14 +923,17 @@ void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const char* data, std::
 }
 
 unsigned FastInfosetWriter::indexValue(DocumentVocabulary::ID id, const char* data, std::size_t length,
-                                       bool& found)
+                                       bool& found, const std::string*& pEntry)
 {
     // The hash tables the writer makes look the octets up in place; other
     // tables are given a string.
+    refreshTables();
+    if (HashVocabulary<std::string>* pTable = _hashTables[id])
+        return pTable->indexOctets(data, length, found, pEntry);
     Vocabulary<std::string>& table = _vocabulary.vocabulary(id);
-    if (typeid(table) == typeid(HashVocabulary<std::string>))
-        return static_cast<HashVocabulary<std::string>&>(table).indexOctets(data, length, found);
-    return table.index(std::string(data, length), found);
+    unsigned idx = table.index(std::string(data, length), found);
+    pEntry = table.entry(idx);
+    return idx;
 }
 
 void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const Encoding& encoding, DocumentVocabulary::ID id)
@@ -738,7 +1007,17 @@ void FastInfosetWriter::writeCharacters(const char* data, std::size_t length)
     handleEncodedData();
     // A character chunk (10) at an octet boundary.
     _writer.align(false);
-    writeNonIdentifyingStringOrIndex(data, length, DocumentVocabulary::CHARACTER_CONTENT_CHUNK, 0x2, 2);
+    refreshTables();
+    // Text after an end tag mostly repeats what followed that element last
+    // time (the indentation of what comes next), text after a start tag what
+    // followed its last name; a parser may give a line break and the
+    // indentation after it as two pieces.
+    int piece = _textPieces++ > 0 ? 1 : 0;
+    ValueHint* pHint = _pEndedName      ? &_pEndedName->texts[2 + piece]
+                       : _pPreviousName ? &_pPreviousName->texts[piece]
+                                        : nullptr;
+    writeNonIdentifyingStringOrIndex(data, length, DocumentVocabulary::CHARACTER_CONTENT_CHUNK, 0x2, 2,
+                                     pHint);
     _writer.send();
 }
 

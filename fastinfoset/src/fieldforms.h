@@ -45,9 +45,10 @@ const unsigned MAX_INTEGER = 1048576;
 // value is not above it: count (at most 39) bits in bits. Returns true.
 template <std::size_t N> inline bool field(const Form (&forms)[N], unsigned val, UInt64& bits, int& count)
 {
-    std::size_t i = N - 1;
-    while (i > 0 && val < forms[i].first)
-        --i;
+    // From the shortest form up: small values, the most common, stop first.
+    std::size_t i = 0;
+    while (i + 1 < N && val >= forms[i + 1].first)
+        ++i;
     const Form& f = forms[i];
     bits = (static_cast<UInt64>(f.prefix) << f.valueBits) | (val - f.first);
     count = f.prefixBits + f.valueBits;

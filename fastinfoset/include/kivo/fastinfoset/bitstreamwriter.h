@@ -96,17 +96,17 @@ private:
     template <class T> void writeChecked(T value, int numOfBits, int width)
     {
         KIVO_ASSERT(numOfBits > 0 && numOfBits <= width);
-        if (numOfBits > 32)
-        {
-            putBits(static_cast<UInt64>(value) >> 32, numOfBits - 32);
-            putBits(static_cast<UInt32>(value), 32);
-        }
+        if (numOfBits > MAX_FIELD)
+            putWide(static_cast<UInt64>(value), numOfBits);
         else
             putBits(static_cast<UInt64>(value), numOfBits);
         sendUnlessHolding();
     }
 
-    // Appends the low numOfBits (1 to 32) bits of value: the held bits and
+    // The most bits putBits takes: with the held ones they fill one word.
+    static const int MAX_FIELD = 56;
+
+    // Appends the low numOfBits (1 to MAX_FIELD) bits of value: the held bits and
     // the field form one word whose whole octets are stored at once (the
     // octets past them are overwritten by the next store).
     void putBits(UInt64 value, int numOfBits)
@@ -135,6 +135,12 @@ private:
             sendBuffer();
     }
 
+    // Appends the low numOfBits (above MAX_FIELD) bits of value.
+    void putWide(UInt64 value, int numOfBits)
+    {
+        putBits(value >> 32, numOfBits - 32);
+        putBits(static_cast<UInt32>(value), 32);
+    }
     void sendBuffer();
     void writeOctetsSlow(const char* data, unsigned length);
     void writeToStream(const char* data, std::streamsize length);

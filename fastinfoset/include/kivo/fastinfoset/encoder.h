@@ -1,6 +1,7 @@
 #ifndef KIVO_FASTINFOSET_ENCODER_H
 #define KIVO_FASTINFOSET_ENCODER_H
 
+#include "kivo/fastinfoset/bitstreamwriter.h"
 #include "kivo/types.h"
 
 #include <string>
@@ -9,8 +10,6 @@ namespace Kivo
 {
 namespace FastInfoset
 {
-
-class BitStreamWriter;
 
 // Writers of the building blocks of the binary format: the document's
 // opening octets, integers that start inside an octet, sequence lengths and
@@ -27,7 +26,16 @@ public:
     // padding bit; leaves the writer at bit position 1.
     static void documentPreHeader(BitStreamWriter& aWriter, bool writeXmlDecl);
     // An integer starting at bit position 1, 2, 3, 4 or 6 (4 and 6: at most 256).
-    static void integer(BitStreamWriter& aWriter, unsigned int val);
+    // Inline for the shortest form at positions 1 to 3 (a 0 bit and val - 1
+    // in the rest of the octet), which small tables always use.
+    static void integer(BitStreamWriter& aWriter, unsigned int val)
+    {
+        int pos = aWriter.bitPos();
+        if (pos >= 1 && pos <= 3 && val >= 1 && val <= (128u >> pos))
+            aWriter.write(static_cast<unsigned char>(val - 1), 8 - pos);
+        else
+            longerInteger(aWriter, val);
+    }
     // A 0 bit followed by an integer starting on the second bit.
     static void pad0ThenInteger(BitStreamWriter& aWriter, unsigned int val);
     // The number of items of a sequence, at an octet boundary.
@@ -35,6 +43,9 @@ public:
     // The length prefix of a non-empty octet string, at bit position 1, 4 or 6.
     static void nonEmptyStringLength(BitStreamWriter& aWriter, unsigned int strLen);
     static void nonEmptyOctetString(BitStreamWriter& aWriter, const std::string& octets);
+
+private:
+    static void longerInteger(BitStreamWriter& aWriter, unsigned int val);
 };
 
 } // namespace FastInfoset

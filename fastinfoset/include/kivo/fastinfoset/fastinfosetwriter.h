@@ -7,6 +7,7 @@
 #include "kivo/fastinfoset/encodingalgorithm.h"
 #include "kivo/fastinfoset/fiscontenthandler.h"
 #include "kivo/fastinfoset/fisdocumenthandler.h"
+#include "kivo/fastinfoset/hashvocabulary.h"
 #include "kivo/fastinfoset/notation.h"
 #include "kivo/fastinfoset/unparsedentity.h"
 #include "kivo/xml/dtdhandler.h"
@@ -149,6 +150,18 @@ private:
                       const std::string& localName, const NamespaceAttributes& nsAttributes);
     struct NameSlot;
     void fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index, bool element);
+    static bool sameName(const NameSlot& slot, const std::string& prefix, const std::string& namespaceURI,
+                         const std::string& localName, const std::string* pKnownURI);
+    // Records that the name in pSlot follows the name written before it.
+    void followName(NameSlot* pSlot);
+    // Clears the name slots and finds the hash tables when the vocabulary's
+    // tables were replaced.
+    void refreshTables()
+    {
+        if (_tablesGeneration != _vocabulary.generation())
+            renewTables();
+    }
+    void renewTables();
     // An attribute of the element being written: its strings are those of
     // the Attributes given to startElement, valid until it returns; records
     // are reused from element to element so that their strings keep their room.
@@ -156,20 +169,36 @@ private:
     {
         std::string prefix;
         const std::string* pNamespaceURI = nullptr;
-        const std::string* pLocalName = nullptr;
-        std::string localName; // when the attributes give only a qualified name
+        const std::string* pGivenLocalName = nullptr;
+        const std::string* pQName = nullptr;
+        const std::string* pLocalName = nullptr; // the given one, else localName
+        std::string localName;                   // when the attributes give only a qualified name
         const std::string* pValue = nullptr;
+        // The namespace table's entry for the namespace, when known.
+        const std::string* pTableURI = nullptr;
     };
     void writeAttribute(const AttributeRef& attribute);
     void writeNamespaceAttribute(const std::string& prefix, const std::string& uri);
-    void writeQualifiedNameOrIndex(const std::string& prefix, const std::string& namespaceURI,
-                                   const std::string& localName, bool element);
+    // Writes leadCount bits of lead and then the name or its index; returns
+    // the name's slot.
+    // pKnownURI, when not null, is the namespace table's entry for namespaceURI.
+    NameSlot* writeQualifiedNameOrIndex(const std::string& prefix, const std::string& namespaceURI,
+                                        const std::string& localName, bool element, unsigned lead,
+                                        int leadCount, const std::string* pKnownURI);
+    NameSlot* writeNewQualifiedName(const std::string& prefix, const std::string& namespaceURI,
+                                    const std::string& localName, bool element, unsigned lead, int leadCount,
+                                    NameSlot& slot, UInt32 hash);
     unsigned writeIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
     void writeNonIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
-    // Writes leadCount bits of lead and then the string or its index.
+    // Writes leadCount bits of lead and then the string or its index; the
+    // string is first compared with the entry of pHint, which then keeps
+    // the string's entry.
+    struct ValueHint;
     void writeNonIdentifyingStringOrIndex(const char* data, std::size_t length, DocumentVocabulary::ID id,
-                                          unsigned lead, int leadCount);
-    unsigned indexValue(DocumentVocabulary::ID id, const char* data, std::size_t length, bool& found);
+                                          unsigned lead, int leadCount, ValueHint* pHint = nullptr);
+    // The index of the string in table id, added when new; pEntry is set to the table's entry.
+    unsigned indexValue(DocumentVocabulary::ID id, const char* data, std::size_t length, bool& found,
+                        const std::string*& pEntry);
     void writeCharacters(const char* data, std::size_t length);
     void writeNonIdentifyingStringOrIndex(const Encoding& encoding, DocumentVocabulary::ID id);
     void writeEncodedCharacterString(const std::string& value, unsigned algorithm);
@@ -185,6 +214,18 @@ private:
     // _attributeCount records of _attributeRefs.
     void handleNamespaces(const Kivo::XML::Attributes& attributes, NamespaceAttributes& nsAttributes);
     std::string newPrefix();
+    void declarePrefix(const std::string& prefix, const std::string& uri);
+    void pushNamespaceContext();
+    void popNamespaceContext();
+    void resetNamespaces();
+    // The first prefix bound to uri (empty when none) and whether any is;
+    // the reference stays valid until the next look-up.
+    const std::string& prefixOf(const std::string& uri, bool& mapped);
+    // The namespace table's entry for the URI of the last prefixOf, or null
+    // when the table lacks it.
+    const std::string* tableURI();
+    // The URI bound to prefix, or empty; valid until the next look-up.
+    const std::string& uriOf(const char* prefix, std::size_t length);
     void insertEncoding(Encoding* pEncoding);
     // Writes the typed values waiting for the next event, if any.
     void handleEncodedData()
@@ -206,28 +247,105 @@ private:
     std::vector<Encoding::Ptr> _pendingEncodings;
     std::vector<AttributeRef> _attributeRefs;
     std::string _prefix;
+    std::string _elementPrefix;
+    NamespaceAttributes _nsAttributes;
     std::size_t _attributeCount = 0;
+    // The answers of recent namespace look-ups, each with the version of
+    // the bindings it was found in: every declaration, removal or pop of a
+    // context that declared something makes a new version.
+    struct PrefixLookup
+    {
+        UInt64 version = 0;
+        std::string uri;
+        std::string prefix;
+        bool mapped = false;
+        // The namespace table's entry for uri, found in the tables' generation.
+        const std::string* pTableURI = nullptr;
+        UInt64 tableGeneration = 0;
+    };
+    static const unsigned LOOKUPS = 4;
+    PrefixLookup _prefixLookups[LOOKUPS];
+    PrefixLookup _uriLookups[LOOKUPS];
+    unsigned _nextPrefixLookup = 0;
+    PrefixLookup* _pLastPrefixLookup = nullptr;
+    // The namespace table's entry for the element's namespace, when known.
+    const std::string* _pElementTableURI = nullptr;
+    unsigned _nextUriLookup = 0;
+    UInt64 _bindingsVersion = 1;
+    // Whether each open context declares anything (and so is open in
+    // _namespaces), innermost last.
+    std::vector<bool> _contextDeclares{true};
     std::vector<Notation> _notations;
     std::vector<UnparsedEntity> _unparsedEntities;
     std::unique_ptr<DocumentVocabulary> _pExternalVocabulary; // made by setExternalVocabulary
     std::string _externalVocabularyURI;
     EncodingAlgorithm _encodings;
     int _maxIndexedStringLength;
+    // A table entry and its index: the value a name was last seen with. Its
+    // length and first and last eight octets are kept beside it, so that a
+    // value of up to sixteen octets is compared without reading the table.
+    struct ValueHint
+    {
+        const std::string* pValue = nullptr;
+        UInt64 first = 0;
+        UInt64 last = 0;
+        std::size_t length = 0;
+        UInt32 index = 0;
+
+        static void words(const char* data, std::size_t length, UInt64& first, UInt64& last)
+        {
+            first = length <= 8 ? vocabularyShortWord(data, length) : vocabularyWord(data);
+            last = length <= 8 ? 0 : vocabularyWord(data + length - 8);
+        }
+        bool matches(const char* data, std::size_t n) const
+        {
+            if (!pValue || length != n)
+                return false;
+            UInt64 f, l;
+            words(data, n, f, l);
+            return f == first && l == last && (n <= 16 || sameOctets(pValue->data(), data, n));
+        }
+        void set(const std::string* pEntry, UInt32 idx)
+        {
+            pValue = pEntry;
+            index = idx;
+            length = pEntry->size();
+            words(pEntry->data(), length, first, last);
+        }
+    };
     // The name-surrogate indexes of recently written qualified names, for
     // elements and then for attributes, in slots picked by a hash of the
     // three strings, with the tables' strings to compare; index 0 marks a
-    // free slot. They are cleared when the vocabulary's generation changes.
+    // free slot. Each slot links to the slot of the name written after it
+    // last time (documents repeat their sequences of names) and an
+    // attribute's slot keeps the table entry of its last value. They are
+    // cleared when the vocabulary's generation changes.
     struct NameSlot
     {
         UInt32 hash = 0;
         UInt32 index = 0;
+        bool element = false;
         const std::string* pLocalName = nullptr;
         const std::string* pNamespaceURI = nullptr;
         const std::string* pPrefix = nullptr;
+        NameSlot* pNext = nullptr;
+        ValueHint value;
+        // The first and a later piece of text written right after this name,
+        // and right after the end tag of an element of this name.
+        ValueHint texts[4];
     };
     static const std::size_t NAME_SLOTS = 256;
     std::vector<NameSlot> _nameSlots;
-    UInt64 _nameSlotsGeneration = 0;
+    NameSlot* _pPreviousName = nullptr;
+    // The slots of the open elements' names, innermost last (null where
+    // unknown), and of the element whose end tag came after the previous name.
+    std::vector<NameSlot*> _openNames;
+    NameSlot* _pEndedName = nullptr;
+    // The pieces of text written since the last tag.
+    int _textPieces = 0;
+    // The string tables that are hash tables, by ID (null for the others).
+    HashVocabulary<std::string>* _hashTables[DocumentVocabulary::CHARACTER_CONTENT_CHUNK + 1] = {};
+    UInt64 _tablesGeneration = 0;
 };
 
 } // namespace FastInfoset

@@ -15,51 +15,56 @@ namespace FastInfoset
 // 32-bit hashes of table entries.
 UInt32 vocabularyHash(const QualifiedNameEntry& value);
 
-// The last length (0 to 7) octets of a string as one word, in fixed-size
-// loads: a copy of a variable length would be a call.
-inline UInt64 vocabularyTail(const char* data, std::size_t length)
+// The octets at data as words, in fixed-size loads: a copy of a variable
+// length would be a call.
+inline UInt64 vocabularyWord(const char* data)
 {
-    UInt64 word = 0;
-    int shift = 0;
-    if (length & 4)
-    {
-        UInt32 v;
-        std::memcpy(&v, data, 4);
-        word = v;
-        data += 4;
-        shift = 32;
-    }
-    if (length & 2)
-    {
-        UInt16 v;
-        std::memcpy(&v, data, 2);
-        word |= static_cast<UInt64>(v) << shift;
-        data += 2;
-        shift += 16;
-    }
-    if (length & 1)
-        word |= static_cast<UInt64>(static_cast<unsigned char>(*data)) << shift;
+    UInt64 word;
+    std::memcpy(&word, data, 8);
     return word;
 }
 
+// The length (0 to 8) octets at data as one word that tells apart any two
+// runs of that length: two loads that overlap cover 4 to 8 octets, three
+// single octets cover 1 to 3.
+inline UInt64 vocabularyShortWord(const char* data, std::size_t length)
+{
+    if (length >= 4)
+    {
+        UInt32 first, last;
+        std::memcpy(&first, data, 4);
+        std::memcpy(&last, data + length - 4, 4);
+        return first | (static_cast<UInt64>(last) << 32);
+    }
+    if (length == 0)
+        return 0;
+    return static_cast<unsigned char>(data[0]) |
+           (static_cast<UInt64>(static_cast<unsigned char>(data[length >> 1])) << 8) |
+           (static_cast<UInt64>(static_cast<unsigned char>(data[length - 1])) << 16);
+}
+
 // The hash of length octets at data, as of the string holding them: eight
-// octets at a time, each word mixed in by a multiplication, the tail read
-// as a shorter word. Inline: writers hash every name and value they write.
+// octets at a time, each word mixed in by a multiplication, the last word
+// read so that it ends with the string (it may overlap the one before).
+// Inline: writers hash every name and value they write.
 inline UInt32 vocabularyHash(const char* data, std::size_t length)
 {
     UInt64 h = 0x9E3779B97F4A7C15ull ^ length;
-    for (; length >= 8; data += 8, length -= 8)
+    UInt64 last;
+    if (length <= 8)
+        last = vocabularyShortWord(data, length);
+    else
     {
-        UInt64 w;
-        std::memcpy(&w, data, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
+        const char* end = data + length;
+        for (; end - data > 8; data += 8)
+        {
+            h = (h ^ vocabularyWord(data)) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        last = vocabularyWord(end - 8);
     }
-    if (length > 0)
-    {
-        h = (h ^ vocabularyTail(data, length)) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-    }
+    h = (h ^ last) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
     h *= 0xC4CEB9FE1A85EC53ull;
     return static_cast<UInt32>(h >> 32);
 }
@@ -68,15 +73,14 @@ inline UInt32 vocabularyHash(const char* data, std::size_t length)
 // short names and values the tables mostly hold.
 inline bool sameOctets(const char* a, const char* b, std::size_t n)
 {
-    for (; n >= 8; a += 8, b += 8, n -= 8)
+    if (n <= 8)
+        return vocabularyShortWord(a, n) == vocabularyShortWord(b, n);
+    for (; n > 8; a += 8, b += 8, n -= 8)
     {
-        UInt64 x, y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y)
+        if (vocabularyWord(a) != vocabularyWord(b))
             return false;
     }
-    return vocabularyTail(a, n) == vocabularyTail(b, n);
+    return vocabularyWord(a + n - 8) == vocabularyWord(b + n - 8);
 }
 
 inline UInt32 vocabularyHash(const std::string& value)
@@ -84,8 +88,8 @@ inline UInt32 vocabularyHash(const std::string& value)
     return vocabularyHash(value.data(), value.size());
 }
 
-// A vocabulary table over a fixed number of hash slots with linear probing;
-// it holds at most capacity entries, the placeholder included, and throws
+// A vocabulary table over hash slots with linear probing; it holds at most
+// capacity entries, the placeholder included, and throws
 // PoolOverflowException "Vocabulary hash table full" beyond that.
 template <class T> class HashVocabulary : public Vocabulary<T>
 {
@@ -96,32 +100,37 @@ public:
         index(T(), found);
     }
     HashVocabulary(const HashVocabulary& other)
-        : Vocabulary<T>(other), _capacity(other._capacity), _slots(other._slots), _hashes(other._hashes)
+        : Vocabulary<T>(other), _capacity(other._capacity), _maxSlots(other._maxSlots), _mask(other._mask),
+          _slots(other._slots)
     {
     }
 
     unsigned index(const T& value, bool& found) override
     {
-        return indexOf(
+        const Slot& slot = _slots[indexOf(
             vocabularyHash(value), [&](const T& entry) { return entry == value; }, [&] { return value; },
-            found);
+            found)];
+        return slot.index;
     }
 
     unsigned exists(const T& value, bool& found) const override
     {
-        unsigned pos = probe(vocabularyHash(value), [&](const T& entry) { return entry == value; });
-        found = pos != NO_SLOT && _slots[pos] != Vocabulary<T>::NOT_FOUND;
-        return found ? _slots[pos] : Vocabulary<T>::NOT_FOUND;
+        const Slot& slot =
+            _slots[probe(vocabularyHash(value), [&](const T& entry) { return entry == value; })];
+        found = slot.index != Vocabulary<T>::NOT_FOUND;
+        return slot.index;
     }
 
     // index() of a string table for length octets at data, which are copied
-    // only when they are added.
-    unsigned indexOctets(const char* data, std::size_t length, bool& found)
+    // only when they are added; pEntry is set to the table's entry.
+    unsigned indexOctets(const char* data, std::size_t length, bool& found, const T*& pEntry)
     {
-        return indexOf(
+        const Slot& slot = _slots[indexOf(
             vocabularyHash(data, length),
             [&](const T& entry) { return entry.size() == length && sameOctets(entry.data(), data, length); },
-            [&] { return T(data, length); }, found);
+            [&] { return T(data, length); }, found)];
+        pEntry = this->_index.find(slot.index);
+        return slot.index;
     }
 
     const T& value(unsigned idx) const override
@@ -139,92 +148,98 @@ public:
     Vocabulary<T>* clone() const override { return new HashVocabulary(*this); }
 
 private:
-    HashVocabulary(unsigned capacity, bool)
-        : _capacity(capacity),
-          _slots(capacity < FIRST_SLOTS ? capacity : FIRST_SLOTS, Vocabulary<T>::NOT_FOUND),
-          _hashes(_slots.size(), 0)
+    // An entry's index (NOT_FOUND when the slot is free) beside its hash, so
+    // that a probe reads one place and compares only entries whose hash
+    // matches; eight octets, so that large tables stay compact.
+    struct Slot
+    {
+        UInt32 index;
+        UInt32 hash;
+    };
+
+    HashVocabulary(unsigned capacity, bool) : _capacity(capacity), _maxSlots(FIRST_SLOTS)
     {
         KIVO_ASSERT(capacity > 0);
+        // Room for every entry the table may hold at most half full.
+        while (_maxSlots < 2 * static_cast<std::size_t>(capacity))
+            _maxSlots *= 2;
+        _slots.assign(FIRST_SLOTS, Slot{Vocabulary<T>::NOT_FOUND, 0});
+        _mask = FIRST_SLOTS - 1;
     }
 
-    // The slot array starts small and grows, up to one slot per entry the
-    // table may hold, while it is at most half full: a document with few
-    // strings does not pay for clearing tens of thousands of slots.
+    // The slot array (a power of two long) starts small and grows while it
+    // is at most half full: a document with few strings does not pay for
+    // clearing tens of thousands of slots.
     static const unsigned FIRST_SLOTS = 64;
 
     void grow()
     {
         std::size_t size = _slots.size() * 4;
-        if (size > _capacity)
-            size = _capacity;
-        std::vector<UInt32> slots(size, Vocabulary<T>::NOT_FOUND);
-        std::vector<UInt32> hashes(size, 0);
-        for (std::size_t i = 0; i < _slots.size(); ++i)
+        if (size > _maxSlots)
+            size = _maxSlots;
+        std::vector<Slot> slots(size, Slot{Vocabulary<T>::NOT_FOUND, 0});
+        UInt32 mask = static_cast<UInt32>(size - 1);
+        for (const Slot& slot : _slots)
         {
-            if (_slots[i] == Vocabulary<T>::NOT_FOUND)
+            if (slot.index == Vocabulary<T>::NOT_FOUND)
                 continue;
-            std::size_t pos = _hashes[i] % size;
-            while (slots[pos] != Vocabulary<T>::NOT_FOUND)
-                pos = pos + 1 == size ? 0 : pos + 1;
-            slots[pos] = _slots[i];
-            hashes[pos] = _hashes[i];
+            UInt32 pos = slot.hash & mask;
+            while (slots[pos].index != Vocabulary<T>::NOT_FOUND)
+                pos = (pos + 1) & mask;
+            slots[pos] = slot;
         }
         _slots.swap(slots);
-        _hashes.swap(hashes);
+        _mask = mask;
     }
-
-    static const unsigned NO_SLOT = 0xFFFFFFFF;
 
     // The slot holding the entry that matches, else the free slot where it
-    // belongs, else NO_SLOT when the table is full. Entries are compared
-    // only when their stored hashes match.
-    template <class Matches> unsigned probe(UInt32 hash, const Matches& matches) const
+    // belongs (the table is never full). Entries are compared only when
+    // their stored hashes match.
+    template <class Matches> UInt32 probe(UInt32 hash, const Matches& matches) const
     {
-        unsigned size = static_cast<unsigned>(_slots.size());
-        unsigned pos = hash % size;
-        for (unsigned k = 0; k < size; ++k)
+        UInt32 pos = hash & _mask;
+        for (;;)
         {
-            UInt32 slot = _slots[pos];
-            if (slot == Vocabulary<T>::NOT_FOUND)
+            const Slot& slot = _slots[pos];
+            if (slot.index == Vocabulary<T>::NOT_FOUND ||
+                (slot.hash == hash && matches(*this->_index.find(slot.index))))
                 return pos;
-            if (_hashes[pos] == hash && matches(*this->_index.find(slot)))
-                return pos;
-            if (++pos == size)
-                pos = 0;
+            pos = (pos + 1) & _mask;
         }
-        return NO_SLOT;
     }
 
-    // The index of the entry that matches, else a new one made by make().
+    // The slot of the entry that matches, else of a new one made by make().
     template <class Matches, class Make>
-    unsigned indexOf(UInt32 hash, const Matches& matches, const Make& make, bool& found)
+    UInt32 indexOf(UInt32 hash, const Matches& matches, const Make& make, bool& found)
     {
-        unsigned pos = probe(hash, matches);
-        if (pos == NO_SLOT)
-            throw PoolOverflowException("Vocabulary hash table full", 0);
-        if (_slots[pos] != Vocabulary<T>::NOT_FOUND)
-        {
-            found = true;
-            return _slots[pos];
-        }
+        UInt32 pos = probe(hash, matches);
+        found = _slots[pos].index != Vocabulary<T>::NOT_FOUND;
+        return found ? pos : add(pos, hash, matches, make);
+    }
+
+    // Adds the entry made by make() in the free slot pos (found for hash);
+    // returns its slot.
+    template <class Matches, class Make>
+    UInt32 add(UInt32 pos, UInt32 hash, const Matches& matches, const Make& make)
+    {
         unsigned n = static_cast<unsigned>(this->_index.size());
-        if (_slots.size() < _capacity && 2 * (n + 1) > _slots.size())
+        if (n >= _capacity)
+            throw PoolOverflowException("Vocabulary hash table full", 0);
+        if (2 * (static_cast<std::size_t>(n) + 1) > _slots.size() && _slots.size() < _maxSlots)
         {
             grow();
             pos = probe(hash, matches);
         }
-        _slots[pos] = n;
-        _hashes[pos] = hash;
         this->_index.push_back(make());
-        found = false;
-        return n;
+        _slots[pos] = Slot{n, hash};
+        return pos;
     }
 
     // The most entries the table holds, the placeholder included.
     UInt32 _capacity;
-    // Entry index per slot (NOT_FOUND when free) and the hash of that entry.
-    std::vector<UInt32> _slots;
-    std::vector<UInt32> _hashes;
+    std::size_t _maxSlots;
+    UInt32 _mask;
+    std::vector<Slot> _slots;
 };
 
 } // namespace FastInfoset
