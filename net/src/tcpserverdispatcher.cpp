@@ -25,6 +25,12 @@ const char* const WORKER_THREAD_NAME = "TCPServerConnection";
 const std::chrono::microseconds LINGER(200);
 // How long a new connection may wait for room in a full queue.
 const std::chrono::milliseconds ACCEPT_GRACE(1000);
+// How long a worker that found nothing to do keeps looking for input before
+// it sleeps, and how many workers do so at a time. Input that comes
+// meanwhile is served by a thread that is running already: the poller's
+// thread, and a worker woken by it, would take two wake-ups.
+const std::chrono::microseconds SPIN(100);
+const int MAX_SPINNERS = 1;
 
 // A connection that waited in the poller and has input now.
 class ResumeNotification : public Notification
@@ -46,7 +52,8 @@ TCPServerDispatcher::TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactor
                                          TCPServerParams::Ptr pParams)
     : _pParams(pParams), _currentThreads(0), _totalConnections(0), _currentConnections(0),
       _maxConcurrentConnections(0), _refusedConnections(0), _queuedNew(0), _stopped(false), _queued(0),
-      _pConnectionFactory(pFactory), _threadPool(threadPool), _pIdleWorkers(std::make_shared<IdleWorkers>())
+      _awake(0), _spinners(0), _pConnectionFactory(pFactory), _threadPool(threadPool),
+      _pIdleWorkers(std::make_shared<IdleWorkers>())
 {
     KIVO_ASSERT_NOT_NULL(pFactory.get());
     if (_pParams.isNull())
@@ -54,7 +61,8 @@ TCPServerDispatcher::TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactor
     if (_pParams->getMaxThreads() == 0)
         _pParams->setMaxThreads(threadPool.capacity());
     _pPoller.reset(new TCPServerPoller([this](std::unique_ptr<TCPServerConnection> pConnection, bool ready)
-                                       { handBack(std::move(pConnection), ready); }));
+                                       { handBack(std::move(pConnection), ready); },
+                                       [this] { return _awake.load() > 0; }));
 }
 
 TCPServerDispatcher::~TCPServerDispatcher()
@@ -88,6 +96,13 @@ void TCPServerDispatcher::run()
             pIdle->changed.notify_all();
         }
     } exit{this, false, nullptr, nullptr};
+    // The worker counts as awake but while it waits for the queue.
+    struct Awake
+    {
+        TCPServerDispatcher& dispatcher;
+        explicit Awake(TCPServerDispatcher& d) : dispatcher(d) { ++dispatcher._awake; }
+        ~Awake() { dispatcher.workerSleeps(); }
+    } awake(*this);
     {
         ScopedLock<FastMutex> lock(_mutex);
         KIVO_ASSERT(!_startingWorkers.empty());
@@ -102,10 +117,16 @@ void TCPServerDispatcher::run()
         // Queued connections first, so that new ones are not passed over;
         // then those whose input has come, taken straight from the poller;
         // only then a wait.
-        AutoPtr<Notification> pNotification(_queue.dequeueNotification());
-        const bool servedReady = !pNotification && serveReady();
+        // The queue's lock is taken only when something is queued: every
+        // worker comes here after each request.
+        AutoPtr<Notification> pNotification(_queued > 0 ? _queue.dequeueNotification() : nullptr);
+        const bool servedReady = !pNotification && (serveReady() || spin());
         if (!pNotification && !servedReady)
+        {
+            workerSleeps();
             pNotification = _queue.waitDequeueNotification(idleTime);
+            ++_awake;
+        }
         const bool timedOut = !pNotification && !servedReady;
         if (pNotification)
             --_queued;
@@ -168,7 +189,27 @@ void TCPServerDispatcher::serve(std::unique_ptr<TCPServerConnection> pConnection
 
 bool TCPServerDispatcher::serveReady()
 {
-    std::vector<std::unique_ptr<TCPServerConnection>> ready = _pPoller->takeReady();
+    return serveTaken(_pPoller->takeReady());
+}
+
+bool TCPServerDispatcher::spin()
+{
+    if (_spinners.fetch_add(1) >= MAX_SPINNERS)
+    {
+        --_spinners;
+        return false;
+    }
+    std::vector<std::unique_ptr<TCPServerConnection>> ready;
+    const auto until = TCPServerPoller::Clock::now() + SPIN;
+    // A new connection queued meanwhile is taken from the queue.
+    while (ready.empty() && !_stopped && _queued == 0 && TCPServerPoller::Clock::now() < until)
+        ready = _pPoller->takeReady();
+    --_spinners;
+    return serveTaken(std::move(ready));
+}
+
+bool TCPServerDispatcher::serveTaken(std::vector<std::unique_ptr<TCPServerConnection>> ready)
+{
     if (ready.empty())
         return false;
     for (std::size_t i = 1; i < ready.size(); ++i)
@@ -193,6 +234,12 @@ void TCPServerDispatcher::handBack(std::unique_ptr<TCPServerConnection> pConnect
     ++_queued;
     _queue.enqueueNotification(new ResumeNotification(std::move(pConnection)));
     startWorkerIfNeeded();
+}
+
+void TCPServerDispatcher::workerSleeps()
+{
+    if (--_awake == 0)
+        _pPoller->workersAsleep();
 }
 
 bool TCPServerDispatcher::workerShouldEnd(bool idle)
