@@ -213,7 +213,14 @@ bool TCPServerDispatcher::serveTaken(std::vector<std::unique_ptr<TCPServerConnec
     if (ready.empty())
         return false;
     for (std::size_t i = 1; i < ready.size(); ++i)
-        handBack(std::move(ready[i]), true);
+    {
+        // With every worker awake, one of them takes the connection when
+        // it looks next, which costs less than queueing it; with one
+        // asleep, the queue wakes it, so that input that backs up spreads
+        // over the workers.
+        if (_awake < _currentThreads || !_pPoller->keep(ready[i]))
+            handBack(std::move(ready[i]), true);
+    }
     serve(std::move(ready.front()));
     return true;
 }

@@ -66,8 +66,12 @@ public:
     // For a worker with nothing queued: connections whose input has
     // arrived (at most two), taken without waiting and without the poller's
     // thread, so that a busy server passes no connection through that
-    // thread.
+    // thread. A connection kept (keep) comes first, alone.
     std::vector<std::unique_ptr<TCPServerConnection>> takeReady();
+    // Keeps a connection taken with input for the next takeReady, when
+    // none is kept yet and the poller runs; false otherwise. The thread
+    // hands it back when no worker looks for a while.
+    bool keep(std::unique_ptr<TCPServerConnection>& pConnection);
     // Told when workersLook has just turned false: the thread watches the
     // input again.
     void workersAsleep();
@@ -133,6 +137,8 @@ private:
     // Waits on the thread's wake-up only, for at most the time, while the
     // workers look for input; true when they did not look meanwhile.
     bool rest(std::chrono::milliseconds time);
+    // Takes the kept connection (null when there is none).
+    std::unique_ptr<TCPServerConnection> takeKept();
 
     Handback _handback;
     WorkersLook _workersLook;
@@ -140,6 +146,10 @@ private:
     // input (takeReady).
     std::atomic<bool> _resting;
     std::atomic<std::uint64_t> _looks;
+    // The connection kept (keep).
+    std::mutex _keptMutex;
+    std::unique_ptr<TCPServerConnection> _pKept;
+    std::atomic<bool> _hasKept;
     int _epollFd;
     int _wakeFd;
     Shard _shards[SHARDS];

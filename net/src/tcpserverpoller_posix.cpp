@@ -26,10 +26,8 @@ const int MAX_EVENTS = 256;
 // The serial of an edge-triggered socket's events: they stand for any wait
 // of its connection. A wait has another.
 const std::uint32_t ANY_SERIAL = 0;
-// Taken by a worker at a time: two. It serves one and queues the other,
-// which wakes a sleeping worker: while workers are awake the thread leaves
-// input to them, and so input that backs up spreads the work over more of
-// them. Taking more would wake a thread for each.
+// Taken by a worker at a time: two, of which it serves one (see takeReady).
+// Taking more would wake a thread for each.
 const int MAX_READY_TAKEN = 2;
 // The longest single wait, so that a clock that jumps cannot stall expiry.
 const int MAX_WAIT_MS = 1000;
@@ -48,7 +46,7 @@ int checked(int rc, const char* what)
 
 TCPServerPoller::TCPServerPoller(Handback handback, WorkersLook workersLook)
     : _handback(std::move(handback)), _workersLook(std::move(workersLook)), _resting(false), _looks(0),
-      _epollFd(checked(::epoll_create1(EPOLL_CLOEXEC), "cannot create epoll")),
+      _hasKept(false), _epollFd(checked(::epoll_create1(EPOLL_CLOEXEC), "cannot create epoll")),
       _wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), _nextSerial(0), _sleepUntil(0), _stopped(false),
       _started(false)
 {
@@ -161,6 +159,7 @@ void TCPServerPoller::stop()
         if (_started)
             _thread.join();
     }
+    takeKept();
     for (Shard& shard : _shards)
     {
         std::unordered_map<int, Waiting> waiting;
@@ -199,11 +198,36 @@ std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeReady()
 {
     std::vector<std::unique_ptr<TCPServerConnection>> ready;
     ++_looks;
+    if (auto pKept = takeKept())
+    {
+        ready.push_back(std::move(pKept));
+        return ready;
+    }
     epoll_event events[MAX_READY_TAKEN];
     // Each one-shot event goes to one caller only, this or the thread.
     const int count = ::epoll_wait(_epollFd, events, MAX_READY_TAKEN, 0);
     takeEvents(events, count, false, ready);
     return ready;
+}
+
+bool TCPServerPoller::keep(std::unique_ptr<TCPServerConnection>& pConnection)
+{
+    std::lock_guard<std::mutex> lock(_keptMutex);
+    // stop() sets the flag before it takes the kept connection.
+    if (_pKept || _stopped)
+        return false;
+    _pKept = std::move(pConnection);
+    _hasKept = true;
+    return true;
+}
+
+std::unique_ptr<TCPServerConnection> TCPServerPoller::takeKept()
+{
+    if (!_hasKept)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(_keptMutex);
+    _hasKept = false;
+    return std::move(_pKept);
 }
 
 void TCPServerPoller::takeEvents(const void* pEvents, int count, bool drainWake,
@@ -324,7 +348,11 @@ void TCPServerPoller::run()
         {
             // Input that came while no worker looked is taken here.
             if (rest(std::min(std::chrono::milliseconds(waitMs), REST)))
+            {
+                if (auto pKept = takeKept())
+                    ready.push_back(std::move(pKept));
                 count = ::epoll_wait(_epollFd, events, MAX_EVENTS, 0);
+            }
         }
         else
         {
