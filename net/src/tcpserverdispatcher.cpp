@@ -117,19 +117,17 @@ void TCPServerDispatcher::run()
         // Queued connections first, so that new ones are not passed over;
         // then those whose input has come, taken straight from the poller;
         // only then a wait.
-        // The queue's lock is taken only when something is queued: every
-        // worker comes here after each request.
-        AutoPtr<Notification> pNotification(_queued > 0 ? _queue.dequeueNotification() : nullptr);
+        AutoPtr<Notification> pNotification(takeQueued());
         const bool servedReady = !pNotification && (serveReady() || spin());
         if (!pNotification && !servedReady)
         {
             workerSleeps();
             pNotification = _queue.waitDequeueNotification(idleTime);
             ++_awake;
+            if (pNotification)
+                --_queued;
         }
         const bool timedOut = !pNotification && !servedReady;
-        if (pNotification)
-            --_queued;
         if (auto* pResumed = dynamic_cast<ResumeNotification*>(pNotification.get()))
         {
             std::unique_ptr<TCPServerConnection> pConnection = pResumed->take();
@@ -187,6 +185,25 @@ void TCPServerDispatcher::serve(std::unique_ptr<TCPServerConnection> pConnection
     idleWorkerEnters();
 }
 
+Notification* TCPServerDispatcher::takeQueued()
+{
+    // Every worker comes here after each request: the queue's lock is taken
+    // only by a worker that claimed one of the notifications queued.
+    int queued = _queued;
+    while (queued > 0)
+    {
+        if (_queued.compare_exchange_weak(queued, queued - 1))
+        {
+            Notification* pNotification = _queue.dequeueNotification();
+            // Handed to a waiting worker meanwhile, which counts it off.
+            if (!pNotification)
+                ++_queued;
+            return pNotification;
+        }
+    }
+    return nullptr;
+}
+
 bool TCPServerDispatcher::serveReady()
 {
     return serveTaken(_pPoller->takeReady());
@@ -227,20 +244,28 @@ bool TCPServerDispatcher::serveTaken(std::vector<std::unique_ptr<TCPServerConnec
 
 void TCPServerDispatcher::handBack(std::unique_ptr<TCPServerConnection> pConnection, bool ready)
 {
-    // A connection dropped here is deleted outside the lock: it counts
-    // itself off under it.
-    if (!ready)
+    // Workers hand connections on all the time: the mutex is taken only to
+    // start a worker. A connection dropped here is deleted outside the lock:
+    // it counts itself off under it.
+    if (!ready || _stopped)
         return;
-    UnlockableScopedLock<FastMutex> lock(_mutex);
-    if (_stopped)
-    {
-        lock.unlock();
-        pConnection.reset();
-        return;
-    }
     ++_queued;
     _queue.enqueueNotification(new ResumeNotification(std::move(pConnection)));
-    startWorkerIfNeeded();
+    if (_currentThreads < _pParams->getMaxThreads() && !_queue.hasIdleThreads())
+    {
+        ScopedLock<FastMutex> lock(_mutex);
+        if (!_stopped)
+            startWorkerIfNeeded();
+    }
+    // stop() sets the flag before it empties the queue: what was queued
+    // after that is dropped here, outside the queue's lock.
+    if (_stopped)
+    {
+        for (AutoPtr<Notification> pDropped(_queue.dequeueNotification()); pDropped;
+             pDropped = _queue.dequeueNotification())
+        {
+        }
+    }
 }
 
 void TCPServerDispatcher::workerSleeps()

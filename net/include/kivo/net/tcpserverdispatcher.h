@@ -90,6 +90,8 @@ private:
     // Runs the connection; afterwards hands it to the poller when it asked to
     // be resumed on input, else deletes it.
     void serve(std::unique_ptr<TCPServerConnection> pConnection);
+    // A queued notification, or null; the caller owns its reference.
+    Notification* takeQueued();
     // Serves a connection whose input has come, queueing any others found
     // with it; false when there is none.
     bool serveReady();
