@@ -1,6 +1,5 @@
 #include "kivo/net/namevaluecollection.h"
 
-#include "kivo/ascii.h"
 #include "kivo/exception.h"
 
 #include <vector>
@@ -9,23 +8,6 @@ namespace Kivo
 {
 namespace Net
 {
-
-bool NameValueCollection::ILess::operator()(const std::string& s1, const std::string& s2) const
-{
-    // The order of icompare, with equal bytes passed over unlowered: field
-    // names compared here mostly share their case and long prefixes.
-    const std::size_t length = s1.size() < s2.size() ? s1.size() : s2.size();
-    for (std::size_t i = 0; i < length; ++i)
-    {
-        if (s1[i] == s2[i])
-            continue;
-        const auto c1 = static_cast<signed char>(Ascii::toLower(s1[i]));
-        const auto c2 = static_cast<signed char>(Ascii::toLower(s2[i]));
-        if (c1 != c2)
-            return c1 < c2;
-    }
-    return s1.size() < s2.size();
-}
 
 namespace
 {
