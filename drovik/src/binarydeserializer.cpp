@@ -7,6 +7,7 @@
 #include "kivo/drovik/drovikexception.h"
 
 #include <limits>
+#include <string_view>
 
 namespace Kivo
 {
@@ -17,6 +18,8 @@ namespace
 {
 
 const UInt32 LARGEST_COUNT = static_cast<UInt32>(std::numeric_limits<int>::max());
+// The length of the message start and end tags.
+const std::size_t TAG_SIZE = 4;
 
 } // namespace
 
@@ -34,14 +37,14 @@ void BinaryDeserializer::setMaxLength(UInt32 maxLength)
 
 BinaryReader& BinaryDeserializer::reader()
 {
-    KIVO_ASSERT_NOT_NULL(_pReader);
-    return *_pReader;
+    KIVO_ASSERT_NOT_NULL(_reader);
+    return *_reader;
 }
 
 void BinaryDeserializer::setupImpl(std::istream& in)
 {
-    _pReader = std::make_unique<BinaryReader>(in, BinaryReader::NATIVE_BYTE_ORDER);
-    _pReader->readBOM();
+    _reader.emplace(in, BinaryReader::NATIVE_BYTE_ORDER);
+    _reader->readBOM();
 }
 
 void BinaryDeserializer::resetImpl()
@@ -86,14 +89,13 @@ void BinaryDeserializer::deserializeEndPoint(std::string& objectId, std::string&
 
 void BinaryDeserializer::findMessageImpl()
 {
-    BinaryReader& r = reader();
-    std::string tag;
-    r.readRaw(static_cast<std::streamsize>(BinarySerializer::MESSAGE_START_TAG.size()), tag);
-    if (tag != BinarySerializer::MESSAGE_START_TAG)
+    // The tag and the type code in one read.
+    char head[TAG_SIZE + 1] = {};
+    reader().readRaw(head, sizeof(head));
+    if (std::string_view(head, TAG_SIZE) != BinarySerializer::MESSAGE_START_TAG)
         throw DeserializerException("no valid message start tag found");
-    UInt8 code = 0;
-    r >> code;
     checkStream();
+    const UInt8 code = static_cast<UInt8>(head[TAG_SIZE]);
     if (!BinaryMessageType::fromCode(code, _messageType))
         throw DeserializerException("invalid message type code");
     readString(_messageName);
@@ -132,9 +134,9 @@ void BinaryDeserializer::deserializeMessageEnd(const std::string&, MessageType)
 {
     --_curLevel;
     KIVO_ASSERT(_curLevel == 0);
-    std::string tag;
-    reader().readRaw(static_cast<std::streamsize>(BinarySerializer::MESSAGE_END_TAG.size()), tag);
-    if (tag != BinarySerializer::MESSAGE_END_TAG)
+    char tag[TAG_SIZE] = {};
+    reader().readRaw(tag, sizeof(tag));
+    if (std::string_view(tag, TAG_SIZE) != BinarySerializer::MESSAGE_END_TAG)
         throw DeserializerException("no valid message end tag found");
 }
 

@@ -11,6 +11,8 @@
 #include "kivo/singletonholder.h"
 #include "kivo/uri.h"
 
+#include <string_view>
+
 namespace Kivo
 {
 namespace Drovik
@@ -30,34 +32,57 @@ std::string pathOf(const Kivo::URI& uri)
 // is parsed into parsed.
 const std::string& pathOf(const std::string& uri, std::string& parsed)
 {
-    if (uri[0] == '/' || uri.find_first_of(":?#%") == std::string::npos)
+    if (uri[0] == '/')
+        return uri;
+    // A plain loop: this runs for every request.
+    bool plain = true;
+    for (char c : uri)
+    {
+        if (c == ':' || c == '?' || c == '#' || c == '%')
+        {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
         return uri;
     parsed = Kivo::URI(uri).getPath();
     return parsed;
 }
 
 // The type and object names of "<protocol>/<type>/<object>" (empty pieces
-// skipped); false when the path has another number of pieces.
-bool splitObjectPath(const std::string& path, std::string& typeId, std::string& objectId)
+// skipped); false when the path has another number of pieces. The names
+// point into path.
+bool splitObjectPath(const std::string& path, std::string_view& typeId, std::string_view& objectId)
 {
-    std::string* pieces[] = {nullptr, &typeId, &objectId};
+    std::string_view* pieces[] = {nullptr, &typeId, &objectId};
+    const std::string_view text(path);
     std::size_t count = 0;
-    for (std::size_t begin = 0; begin < path.size();)
+    for (std::size_t begin = 0; begin < text.size();)
     {
-        std::size_t end = path.find('/', begin);
-        if (end == std::string::npos)
-            end = path.size();
+        std::size_t end = text.find('/', begin);
+        if (end == std::string_view::npos)
+            end = text.size();
         if (end > begin)
         {
             if (count == 3)
                 return false;
             if (pieces[count])
-                pieces[count]->assign(path, begin, end - begin);
+                *pieces[count] = text.substr(begin, end - begin);
             ++count;
         }
         begin = end + 1;
     }
     return count == 3;
+}
+
+// "<protocol>/<end point>/<type>/<object>" into path, whose storage is kept
+// from one call to the next.
+void buildObjectPath(const Listener& listener, std::string_view typeId, std::string_view objectId,
+                     std::string& path)
+{
+    path.assign(listener.protocol()).append("/").append(listener.endPoint());
+    path.append("/").append(typeId).append("/").append(objectId);
 }
 
 } // namespace
@@ -79,7 +104,9 @@ ORB::~ORB() = default;
 ORB& ORB::instance()
 {
     static SingletonHolder<ORB> holder;
-    return *holder.get();
+    // Taken once: every request asks for the broker, and the holder locks.
+    static ORB* const pORB = holder.get();
+    return *pORB;
 }
 
 void ORB::checkEnabled() const
@@ -91,9 +118,7 @@ void ORB::checkEnabled() const
 std::string ORB::objectPath(const Listener& listener, const std::string& typeId, const std::string& objectId)
 {
     std::string path;
-    path.reserve(256);
-    path.append(listener.protocol()).append("/").append(listener.endPoint());
-    path.append("/").append(typeId).append("/").append(objectId);
+    buildObjectPath(listener, typeId, objectId, path);
     return path;
 }
 
@@ -420,24 +445,35 @@ bool ORB::invoke(const Listener& listener, const std::string& uri, ServerTranspo
     KIVO_ASSERT(!uri.empty());
     std::string parsed;
     const std::string& uriPath = pathOf(uri, parsed);
-    std::string path;
+    // The first piece, the protocol named in the URI, is not compared: the
+    // listener that received the request decides. The path is built in
+    // storage the calling thread keeps, so a request allocates nothing here.
+    std::string_view typeId;
+    std::string_view objectId;
+    const bool split = splitObjectPath(uriPath, typeId, objectId);
+    thread_local std::string path;
+    if (split)
+        buildObjectPath(listener, typeId, objectId, path);
+    std::string aliasTarget;
+    const std::string* pPath = split ? &path : nullptr;
+    AutoPtr<RemoteObject> pRemoteObject;
+    AutoPtr<Skeleton> pSkeleton;
     {
         FastMutex::ScopedLock lock(_mutex);
-        auto itAlias = _pathAliases.find(uriPath);
-        if (itAlias != _pathAliases.end())
-            path = itAlias->second;
-    }
-    if (path.empty())
-    {
-        // The first piece, the protocol named in the URI, is not compared:
-        // the listener that received the request decides.
-        std::string typeId;
-        std::string objectId;
-        if (!splitObjectPath(uriPath, typeId, objectId))
+        if (!_pathAliases.empty())
+        {
+            auto itAlias = _pathAliases.find(uriPath);
+            if (itAlias != _pathAliases.end())
+            {
+                aliasTarget = itAlias->second;
+                pPath = &aliasTarget;
+            }
+        }
+        if (!pPath || !findObjectAt(*pPath, pRemoteObject, pSkeleton))
             return false;
-        path = objectPath(listener, typeId, objectId);
     }
-    return invokeObject(path, transport);
+    invokeFound(*pPath, pRemoteObject, *pSkeleton, transport);
+    return true;
 }
 
 bool ORB::invoke(const std::string& objectPath, ServerTransport& transport) const
@@ -446,23 +482,37 @@ bool ORB::invoke(const std::string& objectPath, ServerTransport& transport) cons
     return invokeObject(objectPath, transport);
 }
 
+bool ORB::findObjectAt(const std::string& objectPath, AutoPtr<RemoteObject>& pRemoteObject,
+                       AutoPtr<Skeleton>& pSkeleton) const
+{
+    auto it = _objectsByPath.find(objectPath);
+    if (it == _objectsByPath.end())
+        return false;
+    // Own references: a concurrent unregistration or shutdown must not
+    // destroy the object or its skeleton during the call.
+    pRemoteObject = it->second->pRemoteObject;
+    pSkeleton = it->second->pSkeleton;
+    return true;
+}
+
+void ORB::invokeFound(const std::string& objectPath, const AutoPtr<RemoteObject>& pRemoteObject,
+                      Skeleton& skeleton, ServerTransport& transport) const
+{
+    if (_logger.information())
+        _logger.information("Invoking method on object: " + objectPath);
+    skeleton.invoke(transport, pRemoteObject);
+}
+
 bool ORB::invokeObject(const std::string& objectPath, ServerTransport& transport) const
 {
     AutoPtr<RemoteObject> pRemoteObject;
     AutoPtr<Skeleton> pSkeleton;
     {
         FastMutex::ScopedLock lock(_mutex);
-        auto it = _objectsByPath.find(objectPath);
-        if (it == _objectsByPath.end())
+        if (!findObjectAt(objectPath, pRemoteObject, pSkeleton))
             return false;
-        // Own references: a concurrent unregistration or shutdown must not
-        // destroy the object or its skeleton during the call.
-        pRemoteObject = it->second->pRemoteObject;
-        pSkeleton = it->second->pSkeleton;
     }
-    if (_logger.information())
-        _logger.information("Invoking method on object: " + objectPath);
-    pSkeleton->invoke(transport, pRemoteObject);
+    invokeFound(objectPath, pRemoteObject, *pSkeleton, transport);
     return true;
 }
 

@@ -1,4 +1,6 @@
+#include "kivo/binarywriter.h"
 #include "kivo/drovik/binarydeserializer.h"
+#include "kivo/drovik/binarymessagetype.h"
 #include "kivo/drovik/binaryserializer.h"
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/typedeserializer.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -214,6 +217,77 @@ TEST(BinaryFormat, MessageTypeCodes)
 }
 
 #endif
+
+// The serializer puts headers and short strings together before writing;
+// the bytes are those that BinaryWriter writes value by value, and they
+// read back, for names and values of every length class.
+TEST(BinaryFormat, HeadersPutTogetherMatchTheWriterValueByValue)
+{
+    const std::string longName(300, 'n');
+    const std::string withNul("a\0b", 3);
+    const struct
+    {
+        std::string typeId;
+        std::string objectId;
+        std::string method;
+        SerializerBase::MessageType type;
+        std::string text;
+        Int32 number;
+        Int64 wide;
+    } rows[] = {
+        {"Calculator", "calc1", "add", SerializerBase::MESSAGE_REQUEST, "", 0, 0},
+        {"T", "", "m", SerializerBase::MESSAGE_EVENT, withNul, -1, std::numeric_limits<Int64>::min()},
+        {std::string(127, 't'), std::string(128, 'o'), longName, SerializerBase::MESSAGE_REPLY,
+         std::string(256, 's'), std::numeric_limits<Int32>::min(), std::numeric_limits<Int64>::max()},
+        {"", "x", "", SerializerBase::MESSAGE_EVENT_REPLY, std::string(257, 'l'), 0x01020304, -2},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.method.substr(0, 10) + "/" + std::to_string(row.text.size()));
+        std::ostringstream ours;
+        BinarySerializer ser;
+        ser.setup(ours);
+        ser.serializeEndPoint(row.objectId, row.typeId);
+        ser.serializeMessageBegin(row.method, row.type);
+        ser.serialize("text", row.text);
+        ser.serialize("number", row.number);
+        ser.serialize("wide", row.wide);
+        ser.serialize("again", row.text);
+        ser.serializeMessageEnd(row.method, row.type);
+
+        std::ostringstream reference;
+        BinaryWriter writer(reference);
+        UInt8 code = 0;
+        ASSERT_TRUE(BinaryMessageType::toCode(row.type, code));
+        writer.writeBOM();
+        writer << row.typeId << row.objectId;
+        writer.writeRaw(BinarySerializer::MESSAGE_START_TAG);
+        writer << code << row.method << row.text << row.number << row.wide << row.text;
+        writer.writeRaw(BinarySerializer::MESSAGE_END_TAG);
+        EXPECT_EQ(toBytes(reference.str()), toBytes(ours.str()));
+
+        Reading r(toBytes(ours.str()));
+        std::string oid, tid, name, text, again;
+        Int32 number = 0;
+        Int64 wide = 0;
+        r.deser.deserializeEndPoint(oid, tid);
+        EXPECT_EQ(row.type, r.deser.findMessage(name));
+        r.deser.deserializeMessageBegin(row.method, row.type);
+        r.deser.deserialize("text", true, text);
+        r.deser.deserialize("number", true, number);
+        r.deser.deserialize("wide", true, wide);
+        r.deser.deserialize("again", true, again);
+        r.deser.deserializeMessageEnd(row.method, row.type);
+        EXPECT_EQ(row.objectId, oid);
+        EXPECT_EQ(row.typeId, tid);
+        EXPECT_EQ(row.method, name);
+        EXPECT_EQ(row.text, text);
+        EXPECT_EQ(row.text, again);
+        EXPECT_EQ(row.number, number);
+        EXPECT_EQ(row.wide, wide);
+        EXPECT_EQ(r.in.peek(), EOF);
+    }
+}
 
 TEST(BinaryFormat, WritingNeedsSetupAndKnownType)
 {

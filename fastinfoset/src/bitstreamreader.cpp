@@ -253,6 +253,15 @@ void BitStreamReader::skipSlow(int numBits)
     _bitOffset = std::min(remaining, static_cast<int>(_cachedBits));
 }
 
+bool BitStreamReader::bufferSlow(unsigned n)
+{
+    KIVO_ASSERT_DEBUG(n <= static_cast<unsigned>(BUFFER_SIZE));
+    if (!_pStream)
+        return false;
+    refillBufferIfLessThanImpl(cachedBits());
+    return static_cast<unsigned>(octetsEnd() - octets()) >= n;
+}
+
 void BitStreamReader::skipToByteStart()
 {
     if (bitPos() != 0)

@@ -36,6 +36,8 @@ namespace
 
 const char* const END_OF_CHILDREN = "Unexpected end of stream while parsing element children";
 const char* const END_OF_ELEMENT = "Unexpected end of stream while parsing element";
+// The octets the whole-octet readers may look at before they check a length.
+const unsigned FAST_LOOKAHEAD = 8;
 
 template <class T> T readBits(BitStreamReader& reader, int bits, const char* message)
 {
@@ -71,6 +73,92 @@ inline void readIndex(BitStreamReader& reader, unsigned& value)
         }
     }
     Decoder::integer(reader, value);
+}
+
+// The forms of a table index starting at bit 2, 3 or 4 of an octet that
+// take up to three octets: the bits of the first octet that belong to the
+// index, then per form the end of its discriminant values, the mask of the
+// value bits in the first octet and the offset. Forms a reader leaves to the
+// general decoder end where the previous one ends.
+struct IndexForms
+{
+    unsigned mask;
+    unsigned oneEnd;
+    unsigned twoEnd;
+    unsigned twoMask;
+    unsigned twoOffset;
+    unsigned threeEnd;
+    unsigned threeMask;
+    unsigned threeOffset;
+};
+
+// At bit 2 the three-octet form would overlap a literal qualified name.
+const IndexForms INDEX_AT_BIT2 = {0x7F, 0x40, 0x60, 0x1F, 65, 0x60, 0, 0};
+const IndexForms INDEX_AT_BIT3 = {0x3F, 0x20, 0x28, 7, 33, 0x30, 7, 2081};
+const IndexForms INDEX_AT_BIT4 = {0x1F, 0x10, 0x14, 3, 17, 0x18, 3, 1041};
+
+// Reads an index from whole octets and moves p past it; zero means another
+// form (p unchanged).
+inline unsigned readIndex(const IndexForms& f, const unsigned char*& p)
+{
+    unsigned a = p[0] & f.mask;
+    unsigned value = 0;
+    if (a < f.oneEnd)
+    {
+        p += 1;
+        return a + 1;
+    }
+    if (a < f.twoEnd)
+    {
+        value = (((a & f.twoMask) << 8) | p[1]) + f.twoOffset;
+        p += 2;
+    }
+    else if (a < f.threeEnd)
+    {
+        value = (((a & f.threeMask) << 16) | (static_cast<unsigned>(p[1]) << 8) | p[2]) + f.threeOffset;
+        p += 3;
+    }
+    return value;
+}
+
+// The forms of an octet string length starting at bit 5 or 7: the bits of
+// the first octet that belong to it, the end of the one-octet values, the
+// value that announces an 8-bit length and the offsets of the 8-bit and
+// 32-bit forms.
+struct LengthForms
+{
+    unsigned mask;
+    unsigned shortEnd;
+    unsigned mediumTag;
+    unsigned mediumOffset;
+    unsigned longOffset;
+};
+
+const LengthForms LENGTH_AT_BIT5 = {0x0F, 8, 8, 9, 265};
+const LengthForms LENGTH_AT_BIT7 = {0x03, 2, 2, 3, 259};
+
+// Reads a length from whole octets (the first five at most) and moves p
+// past it; 64 bits wide, so the largest form plus its offset cannot wrap.
+inline UInt64 readLength(const LengthForms& f, const unsigned char*& p)
+{
+    unsigned a = p[0] & f.mask;
+    UInt64 length = 0;
+    if (a < f.shortEnd)
+    {
+        length = a + 1;
+        p += 1;
+    }
+    else if (a == f.mediumTag)
+    {
+        length = p[1] + UInt64(f.mediumOffset);
+        p += 2;
+    }
+    else
+    {
+        length = ((UInt64(p[1]) << 24) | (UInt64(p[2]) << 16) | (UInt64(p[3]) << 8) | p[4]) + f.longOffset;
+        p += 5;
+    }
+    return length;
 }
 
 void skipBits(BitStreamReader& reader, int bits, const char* message)
@@ -336,12 +424,67 @@ void FastInfosetParser::parseDocument(BitStreamReader& reader)
 }
 
 // Children are read in a loop over an explicit stack of open elements, so
-// a deeply nested document cannot exhaust the call stack.
+// a deeply nested document cannot exhaust the call stack. At an octet
+// boundary with a few octets buffered, the common items are read whole
+// from the buffer; everything else, and every malformed item, goes through
+// the general readers below, which report the errors.
 void FastInfosetParser::parseChildren(BitStreamReader& reader)
 {
-    std::vector<OpenElement> open;
+    // Names are resolved per document: the tables start anew with each.
+    _elementNames.clear();
+    _attributeNames.clear();
+    OpenElements open;
+    // After a terminator and its padding the next octet starts a child,
+    // never another terminator.
+    bool childNext = false;
     for (;;)
     {
+        int pos = reader.bitPos();
+        if ((pos == 0 || pos == 4) && reader.buffer(FAST_LOOKAHEAD))
+        {
+            const unsigned char* p = reader.octets();
+            if (pos == 4)
+            {
+                // A second terminator, or padding.
+                if ((*p & 0x0F) != 0x0F)
+                    childNext = true;
+                else if (open.elements.empty())
+                    return; // the document's terminator, left for the caller
+                else
+                    endElement(open);
+                reader.consume(p + 1);
+                continue;
+            }
+            unsigned char code = *p;
+            if (code < 0x80)
+            {
+                if (parseElementFast(reader, open))
+                {
+                    childNext = false;
+                    continue;
+                }
+            }
+            else if (code < 0xC0)
+            {
+                if (parseCharacterChunkFast(reader))
+                {
+                    childNext = false;
+                    continue;
+                }
+            }
+            else if (code >= 0xF0 && !childNext && !open.elements.empty())
+            {
+                endElement(open);
+                reader.skip(4);
+                continue;
+            }
+        }
+        if (childNext)
+        {
+            childNext = false;
+            parseChild(reader, open);
+            continue;
+        }
         unsigned char code = 0;
         if (!reader.peek(code, 4))
             throw FISParseException(END_OF_CHILDREN);
@@ -350,21 +493,39 @@ void FastInfosetParser::parseChildren(BitStreamReader& reader)
             parseChild(reader, open);
             continue;
         }
-        if (open.empty())
+        if (open.elements.empty())
             return; // the document's terminator, left for the caller
         reader.skip(4);
-        OpenElement& element = open.back();
-        if (_pContentHandler)
-        {
-            _pContentHandler->endElement(*element.name.pUri, *element.name.pLocalName, element.qname);
-            for (const std::string* pPrefix : element.declaredPrefixes)
-                _pContentHandler->endPrefixMapping(*pPrefix);
-        }
-        open.pop_back();
+        endElement(open);
     }
 }
 
-void FastInfosetParser::parseChild(BitStreamReader& reader, std::vector<OpenElement>& open)
+void FastInfosetParser::startElement(OpenElements& open, unsigned name, unsigned prefixes)
+{
+    const NameRecord& record = _elementNames[name];
+    if (_pContentHandler)
+        _pContentHandler->startElement(*record.name.pUri, *record.name.pLocalName,
+                                       _namespacePrefixes ? record.qname : EMPTY_STRING, *_pAttributes);
+    open.elements.push_back(OpenElement{name, prefixes, _namespacePrefixes});
+}
+
+void FastInfosetParser::endElement(OpenElements& open)
+{
+    const OpenElement& element = open.elements.back();
+    const NameRecord& record = _elementNames[element.name];
+    std::size_t first = open.prefixes.size() - element.prefixes;
+    if (_pContentHandler)
+    {
+        _pContentHandler->endElement(*record.name.pUri, *record.name.pLocalName,
+                                     element.qualified ? record.qname : EMPTY_STRING);
+        for (std::size_t i = first; i < open.prefixes.size(); ++i)
+            _pContentHandler->endPrefixMapping(*open.prefixes[i]);
+    }
+    open.prefixes.resize(first);
+    open.elements.pop_back();
+}
+
+void FastInfosetParser::parseChild(BitStreamReader& reader, OpenElements& open)
 {
     reader.skipToByteStart();
     unsigned char code = 0;
@@ -405,11 +566,11 @@ void FastInfosetParser::parseChild(BitStreamReader& reader, std::vector<OpenElem
         throw FISEncodingException("Parse error: unknown element child code");
 }
 
-void FastInfosetParser::parseElement(BitStreamReader& reader, std::vector<OpenElement>& open)
+void FastInfosetParser::parseElement(BitStreamReader& reader, OpenElements& open)
 {
     checkPosition(reader, 1, 1, "Illegal startposition for an Element value");
     bool hasAttributes = readBit(reader, END_OF_ELEMENT);
-    OpenElement element;
+    std::size_t prefixes = open.prefixes.size();
     unsigned char six = 0;
     if (!reader.peek(six, 6))
         throw FISParseException(END_OF_ELEMENT);
@@ -422,37 +583,115 @@ void FastInfosetParser::parseElement(BitStreamReader& reader, std::vector<OpenEl
             if (id == 0x0F)
                 break;
             skipBits(reader, 2, END_OF_ELEMENT);
-            parseNamespaceAttribute(reader, element);
+            parseNamespaceAttribute(reader, open);
         }
         skipBits(reader, 6, END_OF_ELEMENT);
     }
-    element.name = parseQualifiedNameOrIndex(reader, true);
+    unsigned name = parseQualifiedNameOrIndex(reader, true);
+    qualifiedName(true, name);
+    _pAttributes->clear();
+    if (hasAttributes)
+        parseAttributes(reader);
+    startElement(open, name, static_cast<unsigned>(open.prefixes.size() - prefixes));
+}
+
+void FastInfosetParser::parseAttributes(BitStreamReader& reader)
+{
+    for (;;)
+    {
+        if (reader.bitPos() == 0 && reader.buffer(FAST_LOOKAHEAD) && *reader.octets() < 0x80 &&
+            parseAttributeFast(reader))
+            continue;
+        if (readBit(reader, END_OF_ELEMENT))
+        {
+            skipBits(reader, 3, END_OF_ELEMENT);
+            return;
+        }
+        parseAttribute(reader);
+    }
+}
+
+bool FastInfosetParser::parseElementFast(BitStreamReader& reader, OpenElements& open)
+{
+    // '0', the attribute flag and a name index at bit 3 (no namespace
+    // attributes, no literal name).
+    const unsigned char* p = reader.octets();
+    bool hasAttributes = (p[0] & 0x40) != 0;
+    unsigned name = readIndex(INDEX_AT_BIT3, p);
+    if (name == 0 || !findName(true, name))
+        return false;
+    reader.consume(p);
     _pAttributes->clear();
     if (hasAttributes)
     {
         for (;;)
         {
-            if (readBit(reader, END_OF_ELEMENT))
+            if (!reader.buffer(FAST_LOOKAHEAD))
             {
-                skipBits(reader, 3, END_OF_ELEMENT);
+                parseAttributes(reader);
                 break;
             }
-            parseAttribute(reader);
+            if (*reader.octets() >= 0x80)
+            {
+                // The terminator of the attributes.
+                reader.skip(4);
+                break;
+            }
+            if (!parseAttributeFast(reader))
+            {
+                parseAttributes(reader);
+                break;
+            }
         }
     }
-    if (_namespacePrefixes && !element.name.pPrefix->empty())
-        element.qname = *element.name.pPrefix + ":" + *element.name.pLocalName;
-    if (_pContentHandler)
-        _pContentHandler->startElement(*element.name.pUri, *element.name.pLocalName, element.qname,
-                                       *_pAttributes);
-    open.push_back(std::move(element));
+    startElement(open, name, 0);
+    return true;
+}
+
+bool FastInfosetParser::parseAttributeFast(BitStreamReader& reader)
+{
+    // '0' and a name index at bit 2, then the value: '1' and a value index
+    // at bit 2, or '0', the add-to-table flag, the UTF-8 format and an octet
+    // string length at bit 5.
+    const unsigned char* p = reader.octets();
+    unsigned index = readIndex(INDEX_AT_BIT2, p);
+    const NameRecord* pName = index == 0 ? nullptr : findName(false, index);
+    if (!pName)
+        return false;
+    unsigned char code = *p;
+    if ((code & 0x80) != 0)
+    {
+        unsigned value = readIndex(INDEX_AT_BIT2, p);
+        const std::string* pValue =
+            value == 0 ? nullptr : _vocabulary.vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE).entry(value);
+        if (!pValue)
+            return false;
+        _pAttributes->add(*pName->name.pUri, *pName->name.pLocalName);
+        _pAttributes->setLastValue(*pValue);
+        reader.consume(p);
+        return true;
+    }
+    if ((code & 0x30) != 0)
+        return false;
+    UInt64 length = readLength(LENGTH_AT_BIT5, p);
+    if (static_cast<UInt64>(reader.octetsEnd() - p) < length)
+        return false;
+    std::string& value = _pAttributes->add(*pName->name.pUri, *pName->name.pLocalName);
+    value.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(length));
+    if ((code & 0x40) != 0)
+    {
+        bool found = false;
+        _vocabulary.index(DocumentVocabulary::ATTRIBUTE_VALUE, value, found);
+    }
+    reader.consume(p + length);
+    return true;
 }
 
 void FastInfosetParser::parseAttribute(BitStreamReader& reader)
 {
     checkPosition(reader, 1, 1, "Illegal startposition for a Attribute value");
-    ResolvedQualName name = parseQualifiedNameOrIndex(reader, false);
-    std::string& value = _pAttributes->add(*name.pUri, *name.pLocalName);
+    const NameRecord& name = qualifiedName(false, parseQualifiedNameOrIndex(reader, false));
+    std::string& value = _pAttributes->add(*name.name.pUri, *name.name.pLocalName);
     // A value from the table is reported in place, not copied.
     const std::string* pEntry =
         parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::ATTRIBUTE_VALUE, value, true);
@@ -460,7 +699,7 @@ void FastInfosetParser::parseAttribute(BitStreamReader& reader)
         _pAttributes->setLastValue(*pEntry);
 }
 
-void FastInfosetParser::parseNamespaceAttribute(BitStreamReader& reader, OpenElement& element)
+void FastInfosetParser::parseNamespaceAttribute(BitStreamReader& reader, OpenElements& open)
 {
     checkPosition(reader, 6, 6, "Illegal startposition for a NamespaceAttribute value");
     const char* const END = "Unexpected end of stream while parsing namespace attribute";
@@ -470,21 +709,17 @@ void FastInfosetParser::parseNamespaceAttribute(BitStreamReader& reader, OpenEle
         parseCondIdentifyingStringOrIndex(reader, hasPrefix, DocumentVocabulary::PREFIX);
     const std::string& uri =
         parseCondIdentifyingStringOrIndex(reader, hasUri, DocumentVocabulary::NAMESPACE_NAME);
-    element.declaredPrefixes.push_back(&prefix);
+    open.prefixes.push_back(&prefix);
     if (_pContentHandler)
         _pContentHandler->startPrefixMapping(prefix, uri);
 }
 
-FastInfosetParser::ResolvedQualName FastInfosetParser::parseQualifiedNameOrIndex(BitStreamReader& reader,
-                                                                                 bool element)
+unsigned FastInfosetParser::parseQualifiedNameOrIndex(BitStreamReader& reader, bool element)
 {
     checkPosition(reader, 1, 2, "Illegal startposition for a parseQualifiedNameOrIndex value");
-    Vocabulary<QualifiedNameEntry>& names =
-        element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary();
     unsigned char code = 0;
     if (!reader.peek(code, 4))
         throw FISParseException("Unexpected end of stream while parsing qualified name or index");
-    ResolvedQualName result;
     if (code == 0x0F)
     {
         reader.skip(element ? 4 : 5);
@@ -492,30 +727,61 @@ FastInfosetParser::ResolvedQualName FastInfosetParser::parseQualifiedNameOrIndex
         bool hasPrefix = readBit(reader, END);
         bool hasNamespace = readBit(reader, END);
         QualifiedNameEntry entry;
-        result.pPrefix = &EMPTY_STRING;
-        result.pUri = &EMPTY_STRING;
         if (hasPrefix)
-            result.pPrefix =
-                &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX, &entry.prefixId);
+            parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX, &entry.prefixId);
         if (hasNamespace)
-            result.pUri = &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME,
-                                                         &entry.namespaceId);
-        result.pLocalName =
-            &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::LOCAL_NAME, &entry.localNameId);
+            parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME, &entry.namespaceId);
+        parseIdentifyingStringOrIndex(reader, DocumentVocabulary::LOCAL_NAME, &entry.localNameId);
         bool found = false;
-        names.index(entry, found);
-        return result;
+        return (element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary())
+            .index(entry, found);
     }
     unsigned index = 0;
     readIndex(reader, index);
+    return index;
+}
+
+const FastInfosetParser::NameRecord* FastInfosetParser::resolveName(bool element, unsigned index)
+{
+    std::vector<NameRecord>& records = element ? _elementNames : _attributeNames;
+    const Vocabulary<QualifiedNameEntry>& names =
+        element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary();
+    const QualifiedNameEntry* pEntry = names.entry(index);
+    if (index == 0 || !pEntry)
+        return nullptr;
+    const std::string* pPrefix = _vocabulary.vocabulary(DocumentVocabulary::PREFIX).entry(pEntry->prefixId);
+    const std::string* pUri =
+        _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME).entry(pEntry->namespaceId);
+    const std::string* pLocalName =
+        _vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME).entry(pEntry->localNameId);
+    if (!pPrefix || !pUri || !pLocalName)
+        return nullptr;
+    // The table holds every index up to this one: the records stay in
+    // proportion to it.
+    if (index >= records.size())
+        records.resize(index + 1);
+    NameRecord& record = records[index];
+    record.name = ResolvedQualName{pPrefix, pUri, pLocalName};
+    record.qname.clear();
+    if (!pPrefix->empty())
+        record.qname.append(*pPrefix).append(1, ':').append(*pLocalName);
+    return &record;
+}
+
+const FastInfosetParser::NameRecord& FastInfosetParser::qualifiedName(bool element, unsigned index)
+{
+    if (const NameRecord* pRecord = findName(element, index))
+        return *pRecord;
+    const Vocabulary<QualifiedNameEntry>& names =
+        element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary();
     const QualifiedNameEntry* pEntry = names.entry(index);
     if (index == 0 || !pEntry)
         throw FISParseException("Qualified name index out of range", std::to_string(index));
-    const QualifiedNameEntry& entry = *pEntry;
-    result.pPrefix = &stringAt(DocumentVocabulary::PREFIX, entry.prefixId);
-    result.pUri = &stringAt(DocumentVocabulary::NAMESPACE_NAME, entry.namespaceId);
-    result.pLocalName = &stringAt(DocumentVocabulary::LOCAL_NAME, entry.localNameId);
-    return result;
+    // The first of the three that is missing.
+    stringAt(DocumentVocabulary::PREFIX, pEntry->prefixId);
+    stringAt(DocumentVocabulary::NAMESPACE_NAME, pEntry->namespaceId);
+    stringAt(DocumentVocabulary::LOCAL_NAME, pEntry->localNameId);
+    throw FISParseException("Qualified name not resolved", std::to_string(index));
 }
 
 // Strings
@@ -612,6 +878,44 @@ Encoding::Ptr FastInfosetParser::parseEncodedCharacterString(BitStreamReader& re
 }
 
 // Other children
+
+bool FastInfosetParser::parseCharacterChunkFast(BitStreamReader& reader)
+{
+    // '10', then either '1' and a table index at bit 4, or '0', the
+    // add-to-table flag, the UTF-8 format and an octet string length at
+    // bit 7. Literal text is reported where it lies in the input.
+    const unsigned char* p = reader.octets();
+    unsigned char code = *p;
+    if ((code & 0x20) != 0)
+    {
+        unsigned index = readIndex(INDEX_AT_BIT4, p);
+        const std::string* pText =
+            index == 0 ? nullptr
+                       : _vocabulary.vocabulary(DocumentVocabulary::CHARACTER_CONTENT_CHUNK).entry(index);
+        if (!pText)
+            return false;
+        reader.consume(p);
+        if (_pContentHandler)
+            _pContentHandler->characters(pText->data(), 0, static_cast<int>(pText->size()));
+        return true;
+    }
+    if ((code & 0x0C) != 0)
+        return false;
+    UInt64 length = readLength(LENGTH_AT_BIT7, p);
+    if (static_cast<UInt64>(reader.octetsEnd() - p) < length)
+        return false;
+    const char* pText = reinterpret_cast<const char*>(p);
+    if ((code & 0x10) != 0)
+    {
+        _text.assign(pText, static_cast<std::size_t>(length));
+        bool found = false;
+        _vocabulary.index(DocumentVocabulary::CHARACTER_CONTENT_CHUNK, _text, found);
+    }
+    reader.consume(p + length);
+    if (_pContentHandler)
+        _pContentHandler->characters(pText, 0, static_cast<int>(length));
+    return true;
+}
 
 void FastInfosetParser::parseCharacterChunk(BitStreamReader& reader)
 {

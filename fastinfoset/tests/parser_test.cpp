@@ -5,6 +5,8 @@
 #include "kivo/fastinfoset/fastinfosetparser.h"
 #include "kivo/fastinfoset/fastinfosetwriter.h"
 #include "kivo/fastinfoset/fisexception.h"
+#include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/inputsource.h"
 #include "kivo/xml/lexicalhandler.h"
 #include "kivo/xml/saxexception.h"
 #include "recordinghandler.h"
@@ -335,6 +337,130 @@ TEST(FastInfosetParserTest, MalformedInputOnlyRaisesLibraryExceptions)
             catch (const Kivo::Exception&)
             {
             }
+        }
+    }
+}
+
+// Element and attribute names with their namespace and local name.
+class NameRecorder : public RecordingHandler
+{
+public:
+    void startElement(const std::string& uri, const std::string& localName, const std::string& qname,
+                      const Kivo::XML::Attributes& attributes) override
+    {
+        std::string e = "start " + uri + " " + localName + " " + qname;
+        for (int i = 0; i < attributes.getLength(); ++i)
+            e += " [" + attributes.getURI(i) + " " + attributes.getLocalName(i) + "=" +
+                 attributes.getValue(i) + "]";
+        events.push_back(e);
+    }
+};
+
+TEST(FastInfosetParserTest, EveryIndexAndLengthFormReadsBack)
+{
+    // Enough distinct names, values and texts that their table indexes take
+    // the one-, two- and three-octet forms when they recur, strings of every
+    // length form (some longer than the stream reader's buffer), and now
+    // and then an element with a prefix and a namespace declaration.
+    std::ostringstream out;
+    std::vector<std::string> expected{"startDocument"};
+    {
+        FastInfosetWriter writer(out);
+        writer.setMaxIndexedStringLength(8);
+        writer.startDocument();
+        writer.startElement("", "r", "r");
+        expected.push_back("start  r ");
+        auto element = [&](const std::string& name, const std::string& attribute, const std::string& value,
+                           const std::string& text, bool prefixed)
+        {
+            std::string uri = prefixed ? "urn:p" : "";
+            std::string qname = prefixed ? "p:" + name : name;
+            if (prefixed)
+            {
+                writer.startPrefixMapping("p", uri);
+                expected.push_back("startPrefix p=urn:p");
+            }
+            Kivo::XML::AttributesImpl attributes;
+            attributes.addAttribute("", attribute, attribute, "CDATA", value);
+            writer.startElement(uri, name, qname, attributes);
+            expected.push_back("start " + uri + " " + name + " " + (prefixed ? qname : "") + " [ " +
+                               attribute + "=" + value + "]");
+            writer.characters(text.data(), 0, static_cast<int>(text.size()));
+            expected.push_back("chars " + text);
+            writer.endElement(uri, name, qname);
+            expected.push_back("end " + uri + " " + name + " " + (prefixed ? qname : ""));
+            if (prefixed)
+            {
+                writer.endPrefixMapping("p");
+                expected.push_back("endPrefix p");
+            }
+        };
+        for (int round = 0; round < 2; ++round)
+        {
+            for (int i = 0; i < 1100; ++i)
+                element("e" + std::to_string(i % 45), "a" + std::to_string(i % 70),
+                        "v" + std::to_string(i % 90), "t" + std::to_string(i), i % 100 == 99);
+        }
+        for (std::size_t length : {1, 2, 3, 8, 9, 10, 258, 259, 264, 265, 300, 2000})
+            element("s", "b", std::string(length, 'v'), std::string(length, 't'), false);
+        writer.endElement("", "r", "r");
+        writer.endDocument();
+    }
+    expected.push_back("end  r ");
+    expected.push_back("endDocument");
+    const std::string fis = out.str();
+
+    NameRecorder fromMemory;
+    FastInfosetParser parser;
+    parser.setContentHandler(&fromMemory);
+    parser.parseMemoryNP(fis.data(), fis.size());
+    EXPECT_EQ(fromMemory.events, expected);
+
+    NameRecorder fromStream;
+    parser.setContentHandler(&fromStream);
+    std::istringstream in(fis);
+    Kivo::XML::InputSource source(in);
+    parser.parse(&source);
+    EXPECT_EQ(fromStream.events, expected);
+}
+
+TEST(FastInfosetParserTest, RefusalsWithMoreInputBehind)
+{
+    // The same faults as the front reader refusals, but with octets after
+    // them, so that they are met where whole items are read at once.
+    const std::string elementA = hex("E000 0001 00 3C 00 61");
+    const std::string behind = hex("FFFF FFFF FFFF FFFF FFFF");
+    struct Case
+    {
+        std::string data;
+        std::string message;
+    } cases[] = {
+        {hex("E000 0001 00 05"), "Qualified name index out of range: 6"},
+        {hex("E000 0001 00 20 05"), "Qualified name index out of range: 38"},
+        {hex("E000 0001 00 28 00 05"), "Qualified name index out of range: 2086"},
+        {elementA + hex("A0"), "String index out of range: 1"},
+        {elementA + hex("B0 05"), "String index out of range: 22"},
+        // Character chunk with a 32-bit length beyond 2^32 - 1.
+        {elementA + hex("83 FFFFFFF0"), "Illegal string length"},
+        // An attribute value index beyond the table, after an attribute
+        // named by index.
+        {hex("E000 0001 00 7C 00 61 78 00 62 0061 F0 40 00 80"), "String index out of range: 1"},
+        // A terminator and its padding are followed by a child, never by
+        // another terminator.
+        {elementA + hex("3C 00 62 F0 FF"), "Parse error: unknown element child code"},
+    };
+    for (const auto& c : cases)
+    {
+        FastInfosetParser parser;
+        std::string data = c.data + behind;
+        try
+        {
+            parser.parseMemoryNP(data.data(), data.size());
+            ADD_FAILURE() << c.message;
+        }
+        catch (const FISException& e)
+        {
+            EXPECT_EQ(e.message().substr(0, c.message.size()), c.message);
         }
     }
 }

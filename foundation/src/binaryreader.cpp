@@ -24,7 +24,7 @@ BinaryReader::~BinaryReader() = default;
 
 template <class T> void BinaryReader::readNumber(T& value)
 {
-    _istr.read(reinterpret_cast<char*>(&value), sizeof(value));
+    BinaryFormat::readBytes(_istr, reinterpret_cast<char*>(&value), sizeof(value));
     if (_flipBytes)
         value = BinaryFormat::flip(value);
 }
@@ -32,26 +32,26 @@ template <class T> void BinaryReader::readNumber(T& value)
 BinaryReader& BinaryReader::operator>>(bool& value)
 {
     char c = 0;
-    _istr.read(&c, 1);
+    BinaryFormat::readBytes(_istr, &c, 1);
     value = c != 0;
     return *this;
 }
 
 BinaryReader& BinaryReader::operator>>(char& value)
 {
-    _istr.read(&value, 1);
+    BinaryFormat::readBytes(_istr, &value, 1);
     return *this;
 }
 
 BinaryReader& BinaryReader::operator>>(signed char& value)
 {
-    _istr.read(reinterpret_cast<char*>(&value), 1);
+    BinaryFormat::readBytes(_istr, reinterpret_cast<char*>(&value), 1);
     return *this;
 }
 
 BinaryReader& BinaryReader::operator>>(unsigned char& value)
 {
-    _istr.read(reinterpret_cast<char*>(&value), 1);
+    BinaryFormat::readBytes(_istr, reinterpret_cast<char*>(&value), 1);
     return *this;
 }
 
@@ -141,12 +141,22 @@ void BinaryReader::append(std::string& value, UInt64 length)
     // The length comes from the peer: memory grows with the bytes that
     // actually arrive, never with the length announced.
     const UInt64 CHUNK = 4096;
+    if (length <= CHUNK)
+    {
+        // One chunk goes straight into the string.
+        const std::size_t old = value.size();
+        const std::streamsize n = static_cast<std::streamsize>(length);
+        value.resize(old + static_cast<std::size_t>(length));
+        const std::streamsize got = BinaryFormat::readBytes(_istr, &value[old], n);
+        if (got < n)
+            value.resize(old + static_cast<std::size_t>(got));
+        return;
+    }
     char buffer[CHUNK];
     while (length > 0)
     {
         std::streamsize n = static_cast<std::streamsize>(std::min(length, CHUNK));
-        _istr.read(buffer, n);
-        std::streamsize got = _istr.gcount();
+        std::streamsize got = BinaryFormat::readBytes(_istr, buffer, n);
         value.append(buffer, static_cast<std::size_t>(got));
         if (got < n || !_istr.good())
             break;
@@ -165,7 +175,7 @@ template <class T> void BinaryReader::read7Bit(T& value)
     for (int i = 0; i < MAX_BYTES; ++i)
     {
         char ch = 0;
-        _istr.read(&ch, 1);
+        BinaryFormat::readBytes(_istr, &ch, 1);
         unsigned c = static_cast<unsigned char>(ch);
         if (i == MAX_BYTES - 1 && (c >> (BITS - shift)) != 0)
         {
@@ -193,14 +203,13 @@ void BinaryReader::read7BitEncoded(UInt64& value)
 void BinaryReader::readBOM()
 {
     UInt16 bom = 0;
-    _istr.read(reinterpret_cast<char*>(&bom), sizeof(bom));
-    if (_istr.gcount() == sizeof(bom))
+    if (BinaryFormat::readBytes(_istr, reinterpret_cast<char*>(&bom), sizeof(bom)) == sizeof(bom))
         _flipBytes = bom != 0xFEFF;
 }
 
 void BinaryReader::readRaw(char* buffer, std::streamsize length)
 {
-    _istr.read(buffer, length);
+    BinaryFormat::readBytes(_istr, buffer, length);
 }
 
 void BinaryReader::readRaw(std::streamsize length, std::string& value)

@@ -25,34 +25,45 @@ BinaryWriter::BinaryWriter(std::ostream& ostr, TextEncoding& encoding, StreamByt
 
 BinaryWriter::~BinaryWriter() = default;
 
+namespace
+{
+
+// What std::ostream::put does.
+void putByte(std::ostream& ostr, char c)
+{
+    BinaryFormat::writeBytes(ostr, &c, 1);
+}
+
+} // namespace
+
 template <class T> void BinaryWriter::writeNumber(T value)
 {
     if (_flipBytes)
         value = BinaryFormat::flip(value);
-    _ostr.write(reinterpret_cast<const char*>(&value), sizeof(value));
+    BinaryFormat::writeBytes(_ostr, reinterpret_cast<const char*>(&value), sizeof(value));
 }
 
 BinaryWriter& BinaryWriter::operator<<(bool value)
 {
-    _ostr.put(value ? 1 : 0);
+    putByte(_ostr, value ? 1 : 0);
     return *this;
 }
 
 BinaryWriter& BinaryWriter::operator<<(char value)
 {
-    _ostr.put(value);
+    putByte(_ostr, value);
     return *this;
 }
 
 BinaryWriter& BinaryWriter::operator<<(signed char value)
 {
-    _ostr.put(static_cast<char>(value));
+    putByte(_ostr, static_cast<char>(value));
     return *this;
 }
 
 BinaryWriter& BinaryWriter::operator<<(unsigned char value)
 {
-    _ostr.put(static_cast<char>(value));
+    putByte(_ostr, static_cast<char>(value));
     return *this;
 }
 
@@ -147,7 +158,7 @@ void BinaryWriter::writeString(const char* data, std::size_t length)
     if (length > std::numeric_limits<UInt32>::max())
         throw RangeException("string too long for a binary stream");
     write7BitEncoded(static_cast<UInt32>(length));
-    _ostr.write(data, static_cast<std::streamsize>(length));
+    BinaryFormat::writeBytes(_ostr, data, static_cast<std::streamsize>(length));
 }
 
 namespace
@@ -161,7 +172,7 @@ template <class T> void write7Bit(std::ostream& ostr, T value)
         value >>= 7;
         if (value)
             c |= 0x80;
-        ostr.put(static_cast<char>(c));
+        putByte(ostr, static_cast<char>(c));
     } while (value);
 }
 
@@ -184,12 +195,12 @@ void BinaryWriter::writeBOM()
 
 void BinaryWriter::writeRaw(const std::string& rawData)
 {
-    _ostr.write(rawData.data(), static_cast<std::streamsize>(rawData.size()));
+    BinaryFormat::writeBytes(_ostr, rawData.data(), static_cast<std::streamsize>(rawData.size()));
 }
 
 void BinaryWriter::writeRaw(const char* buffer, std::streamsize length)
 {
-    _ostr.write(buffer, length);
+    BinaryFormat::writeBytes(_ostr, buffer, length);
 }
 
 void BinaryWriter::flush()

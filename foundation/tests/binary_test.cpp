@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <sstream>
@@ -370,4 +371,144 @@ TEST(BinaryWriterTest, StringsAreConvertedThroughTheGivenEncoding)
     std::string value;
     reader >> value;
     EXPECT_EQ(value, "\xC3\xA9x");
+}
+
+namespace
+{
+
+// Writes a table of values: strings (empty, with a nul, longer than a
+// 7-bit length byte), big, small and negative numbers, 7-bit forms.
+void writeTable(BinaryWriter& writer)
+{
+    writer.writeBOM();
+    writer << std::string() << std::string("a\0b", 3) << std::string(200, 'x') << "tcp/Calculator/calc1";
+    writer << true << false << 'z' << static_cast<signed char>(-128) << static_cast<unsigned char>(255);
+    writer << static_cast<short>(-1) << std::numeric_limits<int>::min() << std::numeric_limits<int>::max()
+           << 0x01020304u << std::numeric_limits<Int64>::min() << std::numeric_limits<UInt64>::max() << -0.0f
+           << 1e300;
+    for (UInt32 v : {0u, 127u, 128u, 16383u, 16384u, 0xFFFFFFFFu})
+        writer.write7BitEncoded(v);
+    writer.write7BitEncoded(std::numeric_limits<UInt64>::max());
+    writer.writeRaw("!msg");
+}
+
+struct TableRead
+{
+    std::string s1, s2, s3, s4;
+    bool b1 = false, b2 = true;
+    char c = 0;
+    signed char sc = 0;
+    unsigned char uc = 0;
+    short sh = 0;
+    int i1 = 0, i2 = 0;
+    unsigned int u = 0;
+    Int64 i64 = 0;
+    UInt64 u64 = 0, v64 = 0;
+    float f = 1;
+    double d = 0;
+    UInt32 v[6] = {};
+    std::string tag;
+    std::ios::iostate state = std::ios::goodbit;
+
+    bool operator==(const TableRead& o) const
+    {
+        return s1 == o.s1 && s2 == o.s2 && s3 == o.s3 && s4 == o.s4 && b1 == o.b1 && b2 == o.b2 && c == o.c &&
+               sc == o.sc && uc == o.uc && sh == o.sh && i1 == o.i1 && i2 == o.i2 && u == o.u &&
+               i64 == o.i64 && u64 == o.u64 && v64 == o.v64 && std::memcmp(&f, &o.f, sizeof f) == 0 &&
+               d == o.d && std::equal(v, v + 6, o.v) && tag == o.tag && state == o.state;
+    }
+};
+
+TableRead readTable(std::istream& istr)
+{
+    TableRead t;
+    BinaryReader reader(istr);
+    reader.readBOM();
+    reader >> t.s1 >> t.s2 >> t.s3 >> t.s4 >> t.b1 >> t.b2 >> t.c >> t.sc >> t.uc >> t.sh >> t.i1 >> t.i2 >>
+        t.u >> t.i64 >> t.u64 >> t.f >> t.d;
+    for (UInt32& v : t.v)
+        reader.read7BitEncoded(v);
+    reader.read7BitEncoded(t.v64);
+    reader.readRaw(4, t.tag);
+    t.state = istr.rdstate();
+    return t;
+}
+
+// A buffer whose every transfer fails with an exception.
+class ThrowingBuf : public std::streambuf
+{
+protected:
+    int_type overflow(int_type) override { throw IOException("cannot write"); }
+    int_type underflow() override { throw IOException("cannot read"); }
+};
+
+} // namespace
+
+// The reader and writer move bytes through the stream buffer directly when
+// the stream is in a plain state, and through the stream's own functions
+// otherwise (a tied stream, an exception mask): both give the same bytes,
+// values and stream states, whole or cut short anywhere.
+TEST(BinaryReaderTest, DirectBufferAccessAgreesWithTheStreamFunctions)
+{
+    std::ostringstream tie;
+    std::ostringstream direct;
+    std::ostringstream throughStream;
+    throughStream.tie(&tie);
+    for (auto* pStream : {static_cast<std::ostream*>(&direct), static_cast<std::ostream*>(&throughStream)})
+    {
+        BinaryWriter writer(*pStream, BinaryWriter::NETWORK_BYTE_ORDER);
+        writeTable(writer);
+    }
+    const std::string wire = direct.str();
+    ASSERT_EQ(wire, throughStream.str());
+    ASSERT_GT(wire.size(), 250u);
+
+    for (std::size_t cut : {wire.size(), std::size_t(0), std::size_t(1), std::size_t(3), std::size_t(150),
+                            wire.size() - 60, wire.size() - 3})
+    {
+        std::istringstream plain(wire.substr(0, cut));
+        std::istringstream tied(wire.substr(0, cut));
+        tied.tie(&tie);
+        const TableRead a = readTable(plain);
+        const TableRead b = readTable(tied);
+        EXPECT_TRUE(a == b) << "input cut at " << cut;
+        EXPECT_EQ(a.state == std::ios::goodbit, cut == wire.size()) << "input cut at " << cut;
+    }
+    std::istringstream whole(wire);
+    const TableRead t = readTable(whole);
+    EXPECT_EQ(t.s3, std::string(200, 'x'));
+    EXPECT_EQ(t.s4, "tcp/Calculator/calc1");
+    EXPECT_EQ(t.i1, std::numeric_limits<int>::min());
+    EXPECT_EQ(t.u, 0x01020304u);
+    EXPECT_EQ(t.v64, std::numeric_limits<UInt64>::max());
+    EXPECT_EQ(t.tag, "!msg");
+}
+
+TEST(BinaryReaderTest, AFailingBufferLeavesTheStreamBadAsTheStreamFunctionsDo)
+{
+    ThrowingBuf buf;
+    for (bool masked : {false, true})
+    {
+        std::ostream out(&buf);
+        std::istream in(&buf);
+        BinaryWriter writer(out);
+        BinaryReader reader(in);
+        int value = 0;
+        if (masked)
+        {
+            // With badbit in the mask the buffer's own exception comes through.
+            out.exceptions(std::ios::badbit);
+            in.exceptions(std::ios::badbit);
+            EXPECT_THROW(writer << 1, IOException);
+            EXPECT_THROW(reader >> value, IOException);
+        }
+        else
+        {
+            EXPECT_NO_THROW(writer << 1);
+            EXPECT_NO_THROW(reader >> value);
+        }
+        EXPECT_TRUE(out.bad());
+        EXPECT_TRUE(in.bad());
+        EXPECT_FALSE(in.eof());
+    }
 }

@@ -85,8 +85,6 @@ Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mod
     _socket.setNoDelay(true);
 }
 
-Connection::~Connection() = default;
-
 bool Connection::secure() const
 {
     return _socket.secure();
@@ -276,7 +274,8 @@ private:
 // Watches the work served inline on reading threads and hands a
 // connection's reading over once its work has run for a few milliseconds.
 // Its thread ticks only while such work runs and for a second after, so a
-// stream of short calls wakes it at most once.
+// stream of short calls wakes it at most once. A request only stamps its
+// connection and the watch: no lock, unless the watch sleeps.
 class Connection::InlineWatch
 {
 public:
@@ -288,113 +287,153 @@ public:
         return *pWatch;
     }
 
-    void add(Connection& connection)
-    {
-        bool wake;
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            if (std::find(_serving.begin(), _serving.end(), &connection) == _serving.end())
-                _serving.push_back(&connection);
-            wake = _asleep;
-        }
-        if (wake)
-            _wake.notify_one();
-    }
-
-    void remove(Connection& connection)
+    // The connection is watched from now until withdraw.
+    void watch(Connection& connection)
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        auto it = std::find(_serving.begin(), _serving.end(), &connection);
-        if (it != _serving.end())
+        if (std::find(_watched.begin(), _watched.end(), &connection) == _watched.end())
+            _watched.push_back(&connection);
+    }
+
+    void withdraw(Connection& connection)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        auto it = std::find(_watched.begin(), _watched.end(), &connection);
+        if (it != _watched.end())
         {
-            *it = _serving.back();
-            _serving.pop_back();
+            *it = _watched.back();
+            _watched.pop_back();
         }
-        _lastServed = monotonicMicroseconds();
+    }
+
+    // Work began on a reading thread at since, stamped on its connection.
+    void serving(Kivo::Timestamp::TimeVal since)
+    {
+        _lastServed.store(since, std::memory_order_relaxed);
+        if (_asleep.load())
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _wakeUp = true;
+            _wake.notify_one();
+        }
     }
 
 private:
     InlineWatch() : _thread([this] { run(); }) { _thread.detach(); }
+
+    bool anyServing() const
+    {
+        for (Connection* pConnection : _watched)
+        {
+            if (pConnection->_inlineSince.load() != 0)
+                return true;
+        }
+        return false;
+    }
 
     void run()
     {
         std::unique_lock<std::mutex> lock(_mutex);
         for (;;)
         {
-            if (_serving.empty() && monotonicMicroseconds() - _lastServed >= WATCH_LINGER_USEC)
+            if (!anyServing() &&
+                monotonicMicroseconds() - _lastServed.load(std::memory_order_relaxed) >= WATCH_LINGER_USEC)
             {
-                _asleep = true;
-                _wake.wait(lock, [this] { return !_serving.empty(); });
-                _asleep = false;
+                _asleep.store(true);
+                // Work that began before the flag was up may not have seen
+                // it, but is seen here.
+                if (!anyServing())
+                    _wake.wait(lock, [this] { return _wakeUp; });
+                _wakeUp = false;
+                _asleep.store(false);
             }
             _wake.wait_for(lock, std::chrono::microseconds(WATCH_TICK_USEC));
             const Kivo::Timestamp::TimeVal now = monotonicMicroseconds();
-            // A connection leaves the set only under the lock, before its
-            // serving thread lets go of it.
-            for (Connection* pConnection : _serving)
+            // A connection leaves the list only under the lock, before it
+            // is destroyed; one that serves is held by its serving thread.
+            for (Connection* pConnection : _watched)
                 pConnection->handOffIfServingSince(now, WATCH_TICK_USEC);
         }
     }
 
     std::mutex _mutex;
     std::condition_variable _wake;
-    // The connections serving now: a handful at most, and a vector keeps
-    // its storage from one request to the next.
-    std::vector<Connection*> _serving;
-    Kivo::Timestamp::TimeVal _lastServed = 0;
-    bool _asleep = false;
+    // The connections that may serve inline.
+    std::vector<Connection*> _watched;
+    std::atomic<Kivo::Timestamp::TimeVal> _lastServed{0};
+    std::atomic<bool> _asleep{false};
+    bool _wakeUp = false;
     std::thread _thread;
 };
 
 void Connection::allowHandOff(Kivo::ThreadPool& pool)
 {
     _pHandOffPool = &pool;
+    InlineWatch::instance().watch(*this);
+}
+
+Connection::~Connection()
+{
+    if (_pHandOffPool)
+        InlineWatch::instance().withdraw(*this);
 }
 
 bool Connection::serveInline(const std::function<void()>& work)
 {
     if (!_pHandOffPool)
         return false;
-    InlineWatch& watch = InlineWatch::instance();
-    {
-        std::lock_guard<std::mutex> lock(_inlineMutex);
-        _inlineSince = monotonicMicroseconds();
-    }
-    watch.add(*this);
+    const Kivo::Timestamp::TimeVal since = monotonicMicroseconds();
+    _inlineSince.store(since);
+    InlineWatch::instance().serving(since);
     struct Done
     {
         Connection& connection;
-        InlineWatch& watch;
-        ~Done()
-        {
-            {
-                std::lock_guard<std::mutex> lock(connection._inlineMutex);
-                connection._inlineSince = 0;
-            }
-            watch.remove(connection);
-        }
-    } done{*this, watch};
+        const Kivo::Timestamp::TimeVal since;
+        ~Done() { connection.endInline(since); }
+    } done{*this, since};
     work();
     return true;
 }
 
+void Connection::endInline(Kivo::Timestamp::TimeVal since)
+{
+    for (;;)
+    {
+        Kivo::Timestamp::TimeVal stamp = since;
+        if (_inlineSince.compare_exchange_strong(stamp, 0) || stamp != INLINE_HANDING_OVER)
+            return;
+        // The watch hands the reading over right now: this thread must not
+        // go back to reading before the follower has its turn.
+        std::unique_lock<std::mutex> lock(_inlineMutex);
+        _inlineHandedOver.wait(lock, [this] { return _inlineSince.load() != INLINE_HANDING_OVER; });
+    }
+}
+
 void Connection::handOffIfServingSince(Kivo::Timestamp::TimeVal now, Kivo::Timestamp::TimeVal threshold)
 {
-    // Under the lock the serving thread cannot go back to reading, so the
-    // reading never has two threads.
-    std::lock_guard<std::mutex> lock(_inlineMutex);
-    if (_inlineSince == 0 || now - _inlineSince < threshold)
+    Kivo::Timestamp::TimeVal since = _inlineSince.load();
+    if (since <= 0 || now - since < threshold)
         return;
+    // Once the stamp says so, the serving thread cannot go back to reading,
+    // so the reading never has two threads.
+    if (!_inlineSince.compare_exchange_strong(since, INLINE_HANDING_OVER))
+        return;
+    Kivo::Timestamp::TimeVal after = 0;
     try
     {
         handOffReading();
-        _inlineSince = 0;
     }
     catch (const Kivo::Exception& exc)
     {
         // Tried again at the next tick.
+        after = since;
         _logger.warning("Cannot hand the reading over: " + exc.displayText());
     }
+    {
+        std::lock_guard<std::mutex> lock(_inlineMutex);
+        _inlineSince.store(after);
+    }
+    _inlineHandedOver.notify_all();
 }
 
 void Connection::handOffReading()

@@ -26,15 +26,13 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
     if (pFrame->type() != _messageType || (pFrame->flags() & FRAME_FLAG_CONT) != 0)
         return false;
 
-    UInt16 flags = pFrame->flags();
-    // The channel's queue is registered before the transport starts, so
-    // none of the message's further frames is lost.
-    RequestStreamPtr pRequestStream;
-    ReplyStreamPtr pReplyStream;
-    openStreams(*pConnection, *pFrame, pRequestStream, pReplyStream);
-    FrameQueue::Ptr pQueue = pRequestStream->rdbuf()->queue();
+    const UInt16 flags = pFrame->flags();
     const bool compressed = (flags & FRAME_FLAG_DEFLATE) != 0;
     const bool complete = (flags & FRAME_FLAG_EOM) != 0;
+    // A message complete in this frame is served by the spare transport,
+    // which kept the streams of the message it served before. The
+    // channel's queue is registered before the transport starts, so none
+    // of the message's further frames is lost.
     ServerTransport::Ptr pTransport;
     if (complete)
     {
@@ -42,24 +40,32 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
         pTransport.swap(_pSpareTransport);
     }
     if (pTransport)
-        pTransport->renew(pRequestStream, pReplyStream, compressed);
+    {
+        openStreams(*pConnection, *pFrame, pTransport->_pRequestStream, pTransport->_pReplyStream);
+        pTransport->setUpCompression(compressed);
+    }
     else
+    {
+        RequestStreamPtr pRequestStream;
+        ReplyStreamPtr pReplyStream;
+        openStreams(*pConnection, *pFrame, pRequestStream, pReplyStream);
         pTransport = new ServerTransport(*_pListener, pRequestStream, pReplyStream, compressed,
                                          pConnection->remoteAddress());
+    }
+    FrameQueue::Ptr pQueue = pTransport->_pRequestStream->rdbuf()->queue();
     // A message complete in this frame is ready to go: it is served on
     // this thread, and no other needs waking before it can (the connection
     // hands its reading on if the message takes a while). What escapes goes
     // where it goes from a pool thread.
-    auto serveHere = [&]
+    auto serve = [&]
     {
         pQueue->handleFrame(pConnection, pFrame);
         Kivo::callReportingErrors([&pTransport] { pTransport->run(); });
-        recycle(pTransport, pRequestStream, pReplyStream);
+        recycle(pTransport);
     };
-    if (complete && pConnection->serveInline(serveHere))
+    // One reference: the function object keeps it without allocating.
+    if (complete && pConnection->serveInline([&serve] { serve(); }))
         return true;
-    pRequestStream = nullptr;
-    pReplyStream = nullptr;
     // The transport holds itself from here until its run ends, so nothing
     // waits for the pool thread to begin. The first frame follows at once:
     // a thread that has just been woken is hardly ever reading yet.
@@ -72,12 +78,6 @@ void MessageFrameHandler::openStreams(Connection& connection, const Frame& frame
 {
     const UInt16 flags = frame.flags();
     const bool oneWay = (flags & FRAME_FLAG_ONEWAY) != 0;
-    {
-        std::lock_guard<std::mutex> lock(_spareMutex);
-        pRequest.swap(_pSpareRequest);
-        if (!oneWay)
-            pReply.swap(_pSpareReply);
-    }
     const Connection::Ptr pConnection(&connection, true);
     if (pRequest)
         pRequest->reopen(pConnection, _messageType, frame.channel(), _pListener->getTimeout());
@@ -85,7 +85,12 @@ void MessageFrameHandler::openStreams(Connection& connection, const Frame& frame
         pRequest =
             new ChannelInputStream(pConnection, _messageType, frame.channel(), _pListener->getTimeout());
     if (oneWay)
+    {
+        // A one-way message has no reply stream.
+        if (pReply)
+            pReply = nullptr;
         return;
+    }
     const UInt16 replyFlags = static_cast<UInt16>(flags & FRAME_FLAG_DEFLATE);
     if (pReply)
         pReply->reopen(pConnection, _replyType, frame.channel(), replyFlags);
@@ -93,37 +98,33 @@ void MessageFrameHandler::openStreams(Connection& connection, const Frame& frame
         pReply = new ChannelOutputStream(pConnection, _replyType, frame.channel(), replyFlags);
 }
 
-void MessageFrameHandler::recycle(ServerTransport::Ptr& pTransport, RequestStreamPtr& pRequest,
-                                  ReplyStreamPtr& pReply)
+void MessageFrameHandler::recycle(ServerTransport::Ptr& pTransport)
 {
     // A transport someone else still holds ends with its last owner, and
     // keeps its streams.
     ServerTransport::Ptr pDone;
     pDone.swap(pTransport);
-    if (pDone->referenceCount() == 1)
-    {
-        pDone->letGoOfStreams();
-        std::lock_guard<std::mutex> lock(_spareMutex);
-        _pSpareTransport.swap(pDone);
-    }
-    pDone = nullptr;
-    recycleStreams(pRequest, pReply);
-}
-
-void MessageFrameHandler::recycleStreams(RequestStreamPtr& pRequest, ReplyStreamPtr& pReply)
-{
-    // Streams someone else still holds end with their last owner.
-    if (pRequest.referenceCount() != 1 || (pReply && pReply.referenceCount() != 1))
+    if (pDone->referenceCount() != 1)
         return;
-    // As the streams' destructors would: a reply not yet finished still
-    // ends with its last frame.
-    if (pReply)
-        pReply->finish();
-    pRequest->release();
+    pDone->finish();
+    RequestStreamPtr& pRequest = pDone->_pRequestStream;
+    ReplyStreamPtr& pReply = pDone->_pReplyStream;
+    if (pRequest.referenceCount() == 1 && (!pReply || pReply.referenceCount() == 1))
+    {
+        // Kept for the next message, ended as the streams' destructors
+        // would end them: a reply not yet finished still ends with its
+        // last frame.
+        if (pReply)
+            pReply->finish();
+        pRequest->release();
+    }
+    else
+    {
+        // Streams someone else still holds end with their last owner.
+        pDone->letGoOfStreams();
+    }
     std::lock_guard<std::mutex> lock(_spareMutex);
-    _pSpareRequest.swap(pRequest);
-    if (pReply)
-        _pSpareReply.swap(pReply);
+    _pSpareTransport.swap(pDone);
 }
 
 RequestFrameHandler::RequestFrameHandler(Kivo::AutoPtr<Listener> pListener)

@@ -82,15 +82,6 @@ void ServerTransport::letGoOfStreams()
     _pReplyStream = nullptr;
 }
 
-void ServerTransport::renew(const Kivo::SharedPtr<ChannelInputStream>& requestStream,
-                            const Kivo::SharedPtr<ChannelOutputStream>& replyStream, bool compressed)
-{
-    letGoOfStreams();
-    _pRequestStream = requestStream;
-    _pReplyStream = replyStream;
-    setUpCompression(compressed);
-}
-
 void ServerTransport::waitReady()
 {
     _ready.wait();
@@ -115,12 +106,11 @@ void ServerTransport::run()
         _deserializer.setup(*_pInflater);
     else
         _deserializer.setup(*_pRequestStream);
-    std::string objectId;
-    std::string typeId;
+    std::string& objectId = _objectId;
+    std::string& typeId = _typeId;
     _deserializer.deserializeEndPoint(objectId, typeId);
-    std::string path;
-    path.reserve(Transport::PROTOCOL.size() + typeId.size() + objectId.size() + 2);
-    path.append(Transport::PROTOCOL).append("/").append(typeId).append("/").append(objectId);
+    std::string& path = _path;
+    path.assign(Transport::PROTOCOL).append("/").append(typeId).append("/").append(objectId);
     if (objectId.find('#') == std::string::npos)
     {
         if (_logger.debug())

@@ -170,6 +170,30 @@ private:
 
 } // namespace
 
+namespace
+{
+
+// Calls method(a, b) of the calculator "calc1" through transport.
+Int32 callCalculator(Transport& transport, const std::string& method, Int32 a, Int32 b)
+{
+    Serializer& ser =
+        transport.beginRequest("calc1", Calculator::TYPE_ID, method, SerializerBase::MESSAGE_REQUEST);
+    ser.serializeMessageBegin(method, SerializerBase::MESSAGE_REQUEST);
+    ser.serialize("a", a);
+    ser.serialize("b", b);
+    ser.serializeMessageEnd(method, SerializerBase::MESSAGE_REQUEST);
+    Deserializer& deser =
+        transport.sendRequest("calc1", Calculator::TYPE_ID, method, SerializerBase::MESSAGE_REQUEST);
+    Int32 result = 0;
+    deser.deserializeMessageBegin(method + "Reply", SerializerBase::MESSAGE_REPLY);
+    deser.deserialize(SerializerBase::RETURN_PARAM, true, result);
+    deser.deserializeMessageEnd(method + "Reply", SerializerBase::MESSAGE_REPLY);
+    transport.endRequest();
+    return result;
+}
+
+} // namespace
+
 TEST_F(TCPServiceTest, SlowCallHoldsUpNoOtherCallOnItsConnection)
 {
     // "hold" returns a once the test lets it; meanwhile other calls on the
@@ -190,18 +214,7 @@ TEST_F(TCPServiceTest, SlowCallHoldsUpNoOtherCallOnItsConnection)
         {
             AutoPtr<TCP::Transport> pTransport = new TCP::Transport(clientManager);
             pTransport->connect(uri);
-            Serializer& ser = pTransport->beginRequest("calc1", Calculator::TYPE_ID, "hold",
-                                                       SerializerBase::MESSAGE_REQUEST);
-            ser.serializeMessageBegin("hold", SerializerBase::MESSAGE_REQUEST);
-            ser.serialize("a", Int32(7));
-            ser.serialize("b", Int32(0));
-            ser.serializeMessageEnd("hold", SerializerBase::MESSAGE_REQUEST);
-            Deserializer& deser = pTransport->sendRequest("calc1", Calculator::TYPE_ID, "hold",
-                                                          SerializerBase::MESSAGE_REQUEST);
-            deser.deserializeMessageBegin("holdReply", SerializerBase::MESSAGE_REPLY);
-            deser.deserialize(SerializerBase::RETURN_PARAM, true, held);
-            deser.deserializeMessageEnd("holdReply", SerializerBase::MESSAGE_REPLY);
-            pTransport->endRequest();
+            held = callCalculator(*pTransport, "hold", 7, 0);
         });
     ASSERT_TRUE(waitUntil([&] { return serverManager.threadPool().used() > 0; }));
     const auto start = std::chrono::steady_clock::now();
@@ -210,6 +223,41 @@ TEST_F(TCPServiceTest, SlowCallHoldsUpNoOtherCallOnItsConnection)
     pRelease->set();
     slow.join();
     EXPECT_EQ(held, 7);
+}
+
+TEST_F(TCPServiceTest, CallsEndingAsTheirReadingIsHandedOverAllGetTheirReplies)
+{
+    // "nap" takes about as long as the server lets work run on a reading
+    // thread before it hands the reading over, so a hand-over and the end
+    // of the work meet; calls of several threads share one connection.
+    pServed->pSkeleton->addHandler("nap", new Kivo::Drovik::Test::CalculatorMethodHandler(
+                                              "nap",
+                                              [](Calculator&, Int32 a, Int32 b)
+                                              {
+                                                  std::this_thread::sleep_for(std::chrono::microseconds(b));
+                                                  return a;
+                                              }));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 3; ++t)
+    {
+        callers.emplace_back(
+            [&, t]
+            {
+                AutoPtr<CalculatorProxy> pProxy = proxy(uri);
+                AutoPtr<TCP::Transport> pTransport = new TCP::Transport(clientManager);
+                pTransport->connect(uri);
+                for (Int32 i = 0; i < 30; ++i)
+                {
+                    if (callCalculator(*pTransport, "nap", i, 1000 + 200 * ((i + t) % 16)) != i ||
+                        pProxy->add(i, t) != i + t)
+                        ++wrong;
+                }
+            });
+    }
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(TCPServiceTest, ServedCallSeesItsPeer)

@@ -1,18 +1,16 @@
 #ifndef KIVO_DROVIK_BINARYDESERIALIZER_H
 #define KIVO_DROVIK_BINARYDESERIALIZER_H
 
+#include "kivo/binaryreader.h"
 #include "kivo/drovik/deserializer.h"
 
-#include <memory>
+#include <optional>
 #include <stack>
 #include <string>
 #include <utility>
 
 namespace Kivo
 {
-
-class BinaryReader;
-
 namespace Drovik
 {
 
@@ -83,7 +81,8 @@ private:
     template <class T> bool readValue(T& value);
     template <class Wire, class T> bool readWidened(T& value);
 
-    std::unique_ptr<BinaryReader> _pReader;
+    // Made again in place by each setup.
+    std::optional<BinaryReader> _reader;
     Kivo::UInt32 _maxLength;
     bool _headerRead;
     std::string _messageName;

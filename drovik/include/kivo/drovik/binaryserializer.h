@@ -1,16 +1,14 @@
 #ifndef KIVO_DROVIK_BINARYSERIALIZER_H
 #define KIVO_DROVIK_BINARYSERIALIZER_H
 
+#include "kivo/binarywriter.h"
 #include "kivo/drovik/serializer.h"
 
-#include <memory>
+#include <optional>
 #include <string>
 
 namespace Kivo
 {
-
-class BinaryWriter;
-
 namespace Drovik
 {
 
@@ -68,7 +66,10 @@ protected:
 private:
     BinaryWriter& writer();
 
-    std::unique_ptr<BinaryWriter> _pWriter;
+    // Made again in place by each setup.
+    std::optional<BinaryWriter> _writer;
+    // Where the pieces of a header are put together; keeps its storage.
+    std::string _bytes;
 };
 
 } // namespace Drovik

@@ -158,6 +158,12 @@ private:
                                bool autoUnregister, const char* inUseMessage, InfoList& released);
     InfoPtr findByURI(const std::string& uri) const;
     bool invokeObject(const std::string& objectPath, ServerTransport& transport) const;
+    // The object and skeleton registered at objectPath; the caller holds
+    // the mutex.
+    bool findObjectAt(const std::string& objectPath, Kivo::AutoPtr<RemoteObject>& pRemoteObject,
+                      Kivo::AutoPtr<Skeleton>& pSkeleton) const;
+    void invokeFound(const std::string& objectPath, const Kivo::AutoPtr<RemoteObject>& pRemoteObject,
+                     Skeleton& skeleton, ServerTransport& transport) const;
     void insertSkeleton(const std::string& className, Kivo::AutoPtr<Skeleton> pSkeleton);
 
     std::atomic<bool> _enabled;

@@ -54,7 +54,7 @@ public:
         int p = bitPos();
         unsigned window = static_cast<unsigned>(curByte()) << 8;
         if (p + numBits > 8)
-            window |= _pBuffer[_bitOffset / 8 + 1];
+            window |= octets()[1];
         value = static_cast<unsigned char>((window >> (16 - p - numBits)) & ((1u << numBits) - 1));
         return true;
     }
@@ -80,7 +80,18 @@ public:
             skipSlow(numBits);
     }
     void skipToByteStart();
-    int bitPos() const { return _bitOffset % 8; }
+    // The offset is never negative: unsigned arithmetic spares the sign
+    // corrections of division and remainder on every read.
+    int bitPos() const { return static_cast<int>(static_cast<UInt32>(_bitOffset) & 7u); }
+
+    // Whole-octet access for decoders that take several fields at once:
+    // [octets(), octetsEnd()) are the buffered octets from the current one
+    // on; consume(p) moves the reader to the start of octet p among them. buffer(n) makes at least n octets
+    // (n at most 1024) available from the current one and returns false when the input has fewer.
+    const unsigned char* octets() const { return _pBuffer + (static_cast<UInt32>(_bitOffset) >> 3); }
+    const unsigned char* octetsEnd() const { return _pBuffer + (static_cast<UInt32>(_cachedBits) >> 3); }
+    void consume(const unsigned char* p) { _bitOffset = static_cast<Int32>(p - _pBuffer) * 8; }
+    bool buffer(unsigned n) { return static_cast<unsigned>(octetsEnd() - octets()) >= n || bufferSlow(n); }
     bool eof() const;
 
 private:
@@ -89,7 +100,8 @@ private:
     bool readBitSlow(bool& value);
     bool peekSlow(unsigned char& value, int numBits);
     void skipSlow(int numBits);
-    unsigned char curByte() const { return _pBuffer[_bitOffset / 8]; }
+    bool bufferSlow(unsigned n);
+    unsigned char curByte() const { return *octets(); }
     Int64 readFromStream(char* buffer, Int64 length);
     void refillBuffer();
     void refillBufferIfLessThan(int numBits);

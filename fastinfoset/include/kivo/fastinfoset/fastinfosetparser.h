@@ -87,21 +87,60 @@ public:
     };
 
 private:
+    // A resolved entry of the element or attribute name table, kept by
+    // index for the document being read: the tables only grow while it is
+    // read, so a resolved entry stays valid. qname is the prefixed name
+    // ("" without a prefix).
+    struct NameRecord
+    {
+        ResolvedQualName name{nullptr, nullptr, nullptr};
+        std::string qname;
+    };
     struct OpenElement
     {
-        ResolvedQualName name;
-        std::string qname;
-        std::vector<const std::string*> declaredPrefixes;
+        unsigned name;
+        // The prefixes it declared: the last ones on the prefix stack.
+        unsigned prefixes;
+        // Whether it is reported with its prefixed name.
+        bool qualified;
+    };
+    struct OpenElements
+    {
+        std::vector<OpenElement> elements;
+        std::vector<const std::string*> prefixes;
     };
 
     void parseDocument(BitStreamReader& reader);
     void parseHeaderParts(BitStreamReader& reader);
     void parseChildren(BitStreamReader& reader);
-    void parseChild(BitStreamReader& reader, std::vector<OpenElement>& open);
-    void parseElement(BitStreamReader& reader, std::vector<OpenElement>& open);
+    void parseChild(BitStreamReader& reader, OpenElements& open);
+    void parseElement(BitStreamReader& reader, OpenElements& open);
+    void parseAttributes(BitStreamReader& reader);
     void parseAttribute(BitStreamReader& reader);
-    void parseNamespaceAttribute(BitStreamReader& reader, OpenElement& element);
-    ResolvedQualName parseQualifiedNameOrIndex(BitStreamReader& reader, bool element);
+    void parseNamespaceAttribute(BitStreamReader& reader, OpenElements& open);
+    // Whole-octet readers of the common forms of an element start, an
+    // attribute and a character chunk. Each either reads the whole item or
+    // returns false having read and reported nothing, and the general
+    // reader then takes the item.
+    bool parseElementFast(BitStreamReader& reader, OpenElements& open);
+    bool parseAttributeFast(BitStreamReader& reader);
+    bool parseCharacterChunkFast(BitStreamReader& reader);
+    void startElement(OpenElements& open, unsigned name, unsigned prefixes);
+    void endElement(OpenElements& open);
+    // The index of a qualified name read as a literal (added to the table)
+    // or as an index.
+    unsigned parseQualifiedNameOrIndex(BitStreamReader& reader, bool element);
+    // The resolved entry at index of the element (element true) or attribute
+    // name table; findName returns null where qualifiedName throws.
+    const NameRecord* findName(bool element, unsigned index)
+    {
+        const std::vector<NameRecord>& records = element ? _elementNames : _attributeNames;
+        if (index < records.size() && records[index].name.pLocalName)
+            return &records[index];
+        return resolveName(element, index);
+    }
+    const NameRecord* resolveName(bool element, unsigned index);
+    const NameRecord& qualifiedName(bool element, unsigned index);
     const std::string& parseIdentifyingStringOrIndex(BitStreamReader& reader, DocumentVocabulary::ID id,
                                                      unsigned* pIndex = nullptr);
     const std::string& parseCondIdentifyingStringOrIndex(BitStreamReader& reader, bool present,
@@ -142,6 +181,8 @@ private:
     Kivo::AutoPtr<NullRefEncoding> _pReferenceEncoding;
     // The attributes of the element being read, reused for every element.
     std::unique_ptr<AttributeList> _pAttributes;
+    std::vector<NameRecord> _elementNames;
+    std::vector<NameRecord> _attributeNames;
 };
 
 } // namespace FastInfoset

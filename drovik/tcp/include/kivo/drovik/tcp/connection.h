@@ -178,6 +178,9 @@ private:
     // Called by the watch: hands the reading over when work served inline
     // has run for at least threshold microseconds by now.
     void handOffIfServingSince(Kivo::Timestamp::TimeVal now, Kivo::Timestamp::TimeVal threshold);
+    // The serving thread, once the work begun at since has run; waits while
+    // the watch hands the reading over.
+    void endInline(Kivo::Timestamp::TimeVal since);
 
     // A channel stream counts the message it carries, so an idle
     // connection is told from one waiting for a method to finish.
@@ -248,9 +251,13 @@ private:
     std::size_t _receivedEnd;
     Kivo::ThreadPool* _pHandOffPool;
     // When the work served inline began (monotonic), 0 when none runs or
-    // the reading has been handed over for it.
+    // the reading has been handed over for it, INLINE_HANDING_OVER while
+    // the watch hands it over; the serving thread waits for the end of a
+    // hand-over on the condition.
+    static constexpr Kivo::Timestamp::TimeVal INLINE_HANDING_OVER = -1;
+    std::atomic<Kivo::Timestamp::TimeVal> _inlineSince;
     std::mutex _inlineMutex;
-    Kivo::Timestamp::TimeVal _inlineSince;
+    std::condition_variable _inlineHandedOver;
     // Which reading thread's turn it is; a hand-off moves it on.
     std::atomic<UInt64> _readerTurn;
     Kivo::Event _readingEnded;

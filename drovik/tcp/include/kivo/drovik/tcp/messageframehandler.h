@@ -38,27 +38,24 @@ private:
     using RequestStreamPtr = Kivo::SharedPtr<ChannelInputStream>;
     using ReplyStreamPtr = Kivo::SharedPtr<ChannelOutputStream>;
 
-    // The streams of a new message on the frame's channel: those of an
-    // earlier message served here when they are free, new ones otherwise.
+    // Makes pRequest and pReply the streams of a new message on the
+    // frame's channel: reopens those given, opens new ones for those null;
+    // a one-way message gets no reply stream.
     void openStreams(Connection& connection, const Frame& frame, RequestStreamPtr& pRequest,
                      ReplyStreamPtr& pReply);
-    // After a message served here: keeps the transport and its streams
-    // for the next message, unless someone else still holds them.
-    void recycle(Kivo::AutoPtr<ServerTransport>& pTransport, RequestStreamPtr& pRequest,
-                 ReplyStreamPtr& pReply);
-    // Ends what the transport left open and keeps the streams for the next
-    // message, unless someone else still holds them.
-    void recycleStreams(RequestStreamPtr& pRequest, ReplyStreamPtr& pReply);
+    // After a message served here: ends what the transport left open and
+    // keeps the transport, with its streams, for the next message, unless
+    // someone else still holds them.
+    void recycle(Kivo::AutoPtr<ServerTransport>& pTransport);
 
     Kivo::AutoPtr<Listener> _pListener;
     const UInt32 _messageType;
     const UInt32 _replyType;
     // Each message's streams set up a stream state of the standard library,
     // and its transport two serializers, which cost more than reading a
-    // small message.
+    // small message: the transport of the last message served here waits
+    // with its streams for the next one.
     std::mutex _spareMutex;
-    RequestStreamPtr _pSpareRequest;
-    ReplyStreamPtr _pSpareReply;
     Kivo::AutoPtr<ServerTransport> _pSpareTransport;
 };
 

@@ -78,11 +78,8 @@ private:
     // serializers' state.
     void finish();
     // Once run has returned and nobody else holds the transport: finishes
-    // and lets go of the streams, so that renew can serve the next message
-    // of the same connection.
+    // and lets go of the streams, which others still hold.
     void letGoOfStreams();
-    void renew(const Kivo::SharedPtr<ChannelInputStream>& requestStream,
-               const Kivo::SharedPtr<ChannelOutputStream>& replyStream, bool compressed);
 
     // Counted: a slow request may outlive its connection and the listener's
     // other owners.
@@ -96,6 +93,11 @@ private:
     BinarySerializer _serializer;
     BinaryDeserializer _deserializer;
     Kivo::Event _ready;
+    // The end point of the message served and the path made of it, kept
+    // with their storage for the next message of a recycled transport.
+    std::string _objectId;
+    std::string _typeId;
+    std::string _path;
     const Kivo::Net::SocketAddress _clientAddress;
     Kivo::Logger& _logger;
     PooledRun<ServerTransport> _pooledRun;
