@@ -346,18 +346,12 @@ void TCPServerPoller::run()
         int count = 0;
         if (_workersLook() && waitMs > 0)
         {
+            // Input that came while no worker looked is taken here.
             if (rest(std::min(std::chrono::milliseconds(waitMs), REST)))
             {
-                // No worker looked meanwhile: they may all be busy for long.
-                // The thread takes the input itself, and waits for it until
-                // some comes or a deadline is due (when a worker looks again,
-                // it rests again after that).
                 if (auto pKept = takeKept())
                     ready.push_back(std::move(pKept));
-                const auto leftMs =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count() + 1;
-                count = ::epoll_wait(_epollFd, events, MAX_EVENTS,
-                                     ready.empty() ? int(std::max<decltype(leftMs)>(leftMs, 0)) : 0);
+                count = ::epoll_wait(_epollFd, events, MAX_EVENTS, 0);
             }
         }
         else
