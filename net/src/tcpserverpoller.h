@@ -69,8 +69,8 @@ public:
     // thread. A connection kept (keep) comes first, alone.
     std::vector<std::unique_ptr<TCPServerConnection>> takeReady();
     // Keeps a connection taken with input for the next takeReady, when
-    // none is kept yet and the poller runs; false otherwise. The thread
-    // hands it back when no worker looks for a while.
+    // none is kept yet and the thread leaves input to the workers; false
+    // otherwise. The thread hands it back when no worker looks for a while.
     bool keep(std::unique_ptr<TCPServerConnection>& pConnection);
     // Told when workersLook has just turned false: the thread watches the
     // input again.

@@ -213,8 +213,10 @@ std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeReady()
 bool TCPServerPoller::keep(std::unique_ptr<TCPServerConnection>& pConnection)
 {
     std::lock_guard<std::mutex> lock(_keptMutex);
-    // stop() sets the flag before it takes the kept connection.
-    if (_pKept || _stopped)
+    // Only while the thread rests, which it ends by taking what is kept
+    // before it waits for long; stop() sets its flag before it takes the
+    // kept connection.
+    if (_pKept || !_resting || _stopped)
         return false;
     _pKept = std::move(pConnection);
     _hasKept = true;
@@ -296,7 +298,9 @@ std::uint64_t TCPServerPoller::eventData(int fd, std::uint32_t serial)
 
 void TCPServerPoller::workersAsleep()
 {
-    if (_resting)
+    // A connection kept by a worker that left without looking again (its
+    // factory failed, say) is handed back by the thread.
+    if (_resting || _hasKept)
         wake();
 }
 
@@ -356,7 +360,11 @@ void TCPServerPoller::run()
         }
         else
         {
-            count = ::epoll_wait(_epollFd, events, MAX_EVENTS, int(std::max<decltype(waitMs)>(waitMs, 0)));
+            // No worker is awake to take what is kept.
+            if (auto pKept = takeKept())
+                ready.push_back(std::move(pKept));
+            count = ::epoll_wait(_epollFd, events, MAX_EVENTS,
+                                 ready.empty() ? int(std::max<decltype(waitMs)>(waitMs, 0)) : 0);
         }
         _sleepUntil = 0;
         if (_stopped)
