@@ -17,11 +17,19 @@ using Node = NameValueCollection::HeaderMap::node_type;
 // The nodes of entries removed on this thread, kept (up to a bound) for the
 // entries added next: a server makes and drops a few collections a request,
 // and so adds the same few names again and again. A node comes with the
-// storage of its strings, which its new name and value reuse.
+// storage of its strings, which its new name and value reuse; a node whose
+// strings hold more than a header line's worth is freed instead, so that a
+// large form field or cookie does not stay with the thread.
 class NodeCache
 {
 public:
     static constexpr std::size_t MAX_NODES = 64;
+    static constexpr std::size_t MAX_KEPT_CAPACITY = 512;
+
+    static bool worthKeeping(const Node& node)
+    {
+        return node.key().capacity() + node.mapped().capacity() <= MAX_KEPT_CAPACITY;
+    }
 
     NodeCache() { _nodes.reserve(MAX_NODES); }
     ~NodeCache() { gone() = true; }
@@ -67,7 +75,11 @@ void recycle(NameValueCollection::HeaderMap& map)
 {
     NodeCache* pCache = NodeCache::get();
     while (pCache && !map.empty() && !pCache->full())
-        pCache->put(map.extract(map.begin()));
+    {
+        Node node = map.extract(map.begin());
+        if (NodeCache::worthKeeping(node))
+            pCache->put(std::move(node));
+    }
     map.clear();
 }
 

@@ -159,6 +159,20 @@ TEST(NameValueCollection, EntriesAddedAfterOthersWereDroppedHoldOnlyTheirOwnText
     }
 }
 
+TEST(NameValueCollection, LargeDroppedEntriesLendNoStorage)
+{
+    // A large value (a form field, a cookie) is freed with its entry rather
+    // than kept for the thread's next entries.
+    const std::string largeValue(100000, 'v');
+    {
+        NameValueCollection dropped;
+        dropped.add("Upload", largeValue);
+    }
+    NameValueCollection nvc;
+    nvc.add("Next", "1");
+    EXPECT_LT(nvc.begin()->second.capacity(), largeValue.size());
+}
+
 TEST(NameValueCollection, NotFoundCarriesTheName)
 {
     NameValueCollection nvc;
