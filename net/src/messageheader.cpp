@@ -64,7 +64,14 @@ std::string& headText()
 void MessageHeader::appendFields(std::string& head) const
 {
     for (const auto& field : *this)
-        head.append(field.first).append(": ", 2).append(field.second).append("\r\n", 2);
+    {
+        head.append(field.first);
+        head.push_back(':');
+        head.push_back(' ');
+        head.append(field.second);
+        head.push_back('\r');
+        head.push_back('\n');
+    }
 }
 
 void MessageHeader::write(std::ostream& ostr) const

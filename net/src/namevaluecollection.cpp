@@ -1,35 +1,98 @@
 #include "kivo/net/namevaluecollection.h"
 
-#include "kivo/ascii.h"
 #include "kivo/exception.h"
+
+#include <vector>
 
 namespace Kivo
 {
 namespace Net
 {
 
-bool NameValueCollection::ILess::operator()(const std::string& s1, const std::string& s2) const
+namespace
 {
-    // The order of icompare, with equal bytes passed over unlowered: field
-    // names compared here mostly share their case and long prefixes.
-    const std::size_t length = s1.size() < s2.size() ? s1.size() : s2.size();
-    for (std::size_t i = 0; i < length; ++i)
+
+using Node = NameValueCollection::HeaderMap::node_type;
+
+// The nodes of entries removed on this thread, kept (up to a bound) for the
+// entries added next: a server makes and drops a few collections a request,
+// and so adds the same few names again and again. A node comes with the
+// storage of its strings, which its new name and value reuse; a node whose
+// strings hold more than a header line's worth is freed instead, so that a
+// large form field or cookie does not stay with the thread.
+class NodeCache
+{
+public:
+    static constexpr std::size_t MAX_NODES = 64;
+    static constexpr std::size_t MAX_KEPT_CAPACITY = 512;
+
+    static bool worthKeeping(const Node& node)
     {
-        if (s1[i] == s2[i])
-            continue;
-        const auto c1 = static_cast<signed char>(Ascii::toLower(s1[i]));
-        const auto c2 = static_cast<signed char>(Ascii::toLower(s2[i]));
-        if (c1 != c2)
-            return c1 < c2;
+        return node.key().capacity() + node.mapped().capacity() <= MAX_KEPT_CAPACITY;
     }
-    return s1.size() < s2.size();
+
+    NodeCache() { _nodes.reserve(MAX_NODES); }
+    ~NodeCache() { gone() = true; }
+
+    // The thread's cache; null while its thread ends, once it is gone.
+    static NodeCache* get()
+    {
+        if (gone())
+            return nullptr;
+        thread_local NodeCache cache;
+        return &cache;
+    }
+
+    bool full() const { return _nodes.size() == MAX_NODES; }
+    void put(Node&& node) { _nodes.push_back(std::move(node)); }
+
+    // A node holding name and value, taken from the cache when it has one.
+    static Node make(const std::string& name, const std::string& value)
+    {
+        NodeCache* pCache = get();
+        if (!pCache || pCache->_nodes.empty())
+            return Node();
+        Node node = std::move(pCache->_nodes.back());
+        pCache->_nodes.pop_back();
+        node.key() = name;
+        node.mapped() = value;
+        return node;
+    }
+
+private:
+    static bool& gone()
+    {
+        thread_local bool isGone = false;
+        return isGone;
+    }
+
+    std::vector<Node> _nodes;
+};
+
+// Moves the entries' nodes into the thread's cache while it has room, and
+// deletes the rest.
+void recycle(NameValueCollection::HeaderMap& map)
+{
+    NodeCache* pCache = NodeCache::get();
+    while (pCache && !map.empty() && !pCache->full())
+    {
+        Node node = map.extract(map.begin());
+        if (NodeCache::worthKeeping(node))
+            pCache->put(std::move(node));
+    }
+    map.clear();
 }
+
+} // namespace
 
 NameValueCollection::NameValueCollection() = default;
 
 NameValueCollection::NameValueCollection(const NameValueCollection& nvc) = default;
 
-NameValueCollection::~NameValueCollection() = default;
+NameValueCollection::~NameValueCollection()
+{
+    recycle(_map);
+}
 
 NameValueCollection& NameValueCollection::operator=(const NameValueCollection& nvc)
 {
@@ -68,6 +131,8 @@ void NameValueCollection::set(const std::string& name, const std::string& value)
     Iterator it = _map.lower_bound(name);
     if (it != _map.end() && !_map.key_comp()(name, it->first))
         it->second = value;
+    else if (Node node = NodeCache::make(name, value))
+        _map.insert(it, std::move(node));
     else
         _map.emplace_hint(it, name, value);
 }
@@ -75,7 +140,10 @@ void NameValueCollection::set(const std::string& name, const std::string& value)
 void NameValueCollection::add(const std::string& name, const std::string& value)
 {
     // A multimap inserts behind the equal keys already present.
-    _map.emplace(name, value);
+    if (Node node = NodeCache::make(name, value))
+        _map.insert(std::move(node));
+    else
+        _map.emplace(name, value);
 }
 
 bool NameValueCollection::has(const std::string& name) const
@@ -117,7 +185,7 @@ void NameValueCollection::erase(const std::string& name)
 
 void NameValueCollection::clear()
 {
-    _map.clear();
+    recycle(_map);
 }
 
 } // namespace Net

@@ -25,6 +25,12 @@ const char* const WORKER_THREAD_NAME = "TCPServerConnection";
 const std::chrono::microseconds LINGER(200);
 // How long a new connection may wait for room in a full queue.
 const std::chrono::milliseconds ACCEPT_GRACE(1000);
+// How long a worker that found nothing to do keeps looking for input before
+// it sleeps, and how many workers do so at a time. Input that comes
+// meanwhile is served by a thread that is running already: the poller's
+// thread, and a worker woken by it, would take two wake-ups.
+const std::chrono::microseconds SPIN(100);
+const int MAX_SPINNERS = 1;
 
 // A connection that waited in the poller and has input now.
 class ResumeNotification : public Notification
@@ -46,7 +52,8 @@ TCPServerDispatcher::TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactor
                                          TCPServerParams::Ptr pParams)
     : _pParams(pParams), _currentThreads(0), _totalConnections(0), _currentConnections(0),
       _maxConcurrentConnections(0), _refusedConnections(0), _queuedNew(0), _stopped(false), _queued(0),
-      _pConnectionFactory(pFactory), _threadPool(threadPool), _pIdleWorkers(std::make_shared<IdleWorkers>())
+      _awake(0), _spinners(0), _pConnectionFactory(pFactory), _threadPool(threadPool),
+      _pIdleWorkers(std::make_shared<IdleWorkers>())
 {
     KIVO_ASSERT_NOT_NULL(pFactory.get());
     if (_pParams.isNull())
@@ -54,7 +61,8 @@ TCPServerDispatcher::TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactor
     if (_pParams->getMaxThreads() == 0)
         _pParams->setMaxThreads(threadPool.capacity());
     _pPoller.reset(new TCPServerPoller([this](std::unique_ptr<TCPServerConnection> pConnection, bool ready)
-                                       { handBack(std::move(pConnection), ready); }));
+                                       { handBack(std::move(pConnection), ready); },
+                                       [this] { return _awake.load() > 0; }));
 }
 
 TCPServerDispatcher::~TCPServerDispatcher()
@@ -88,6 +96,13 @@ void TCPServerDispatcher::run()
             pIdle->changed.notify_all();
         }
     } exit{this, false, nullptr, nullptr};
+    // The worker counts as awake but while it waits for the queue.
+    struct Awake
+    {
+        TCPServerDispatcher& dispatcher;
+        explicit Awake(TCPServerDispatcher& d) : dispatcher(d) { ++dispatcher._awake; }
+        ~Awake() { dispatcher.workerSleeps(); }
+    } awake(*this);
     {
         ScopedLock<FastMutex> lock(_mutex);
         KIVO_ASSERT(!_startingWorkers.empty());
@@ -102,13 +117,17 @@ void TCPServerDispatcher::run()
         // Queued connections first, so that new ones are not passed over;
         // then those whose input has come, taken straight from the poller;
         // only then a wait.
-        AutoPtr<Notification> pNotification(_queue.dequeueNotification());
-        const bool servedReady = !pNotification && serveReady();
+        AutoPtr<Notification> pNotification(takeQueued());
+        const bool servedReady = !pNotification && (serveReady() || spin());
         if (!pNotification && !servedReady)
+        {
+            workerSleeps();
             pNotification = _queue.waitDequeueNotification(idleTime);
+            ++_awake;
+            if (pNotification)
+                --_queued;
+        }
         const bool timedOut = !pNotification && !servedReady;
-        if (pNotification)
-            --_queued;
         if (auto* pResumed = dynamic_cast<ResumeNotification*>(pNotification.get()))
         {
             std::unique_ptr<TCPServerConnection> pConnection = pResumed->take();
@@ -166,33 +185,93 @@ void TCPServerDispatcher::serve(std::unique_ptr<TCPServerConnection> pConnection
     idleWorkerEnters();
 }
 
+Notification* TCPServerDispatcher::takeQueued()
+{
+    // Every worker comes here after each request: the queue's lock is taken
+    // only by a worker that claimed one of the notifications queued.
+    int queued = _queued;
+    while (queued > 0)
+    {
+        if (_queued.compare_exchange_weak(queued, queued - 1))
+        {
+            Notification* pNotification = _queue.dequeueNotification();
+            // Handed to a waiting worker meanwhile, which counts it off.
+            if (!pNotification)
+                ++_queued;
+            return pNotification;
+        }
+    }
+    return nullptr;
+}
+
 bool TCPServerDispatcher::serveReady()
 {
-    std::vector<std::unique_ptr<TCPServerConnection>> ready = _pPoller->takeReady();
+    return serveTaken(_pPoller->takeReady());
+}
+
+bool TCPServerDispatcher::spin()
+{
+    if (_spinners.fetch_add(1) >= MAX_SPINNERS)
+    {
+        --_spinners;
+        return false;
+    }
+    std::vector<std::unique_ptr<TCPServerConnection>> ready;
+    const auto until = TCPServerPoller::Clock::now() + SPIN;
+    // A new connection queued meanwhile is taken from the queue.
+    while (ready.empty() && !_stopped && _queued == 0 && TCPServerPoller::Clock::now() < until)
+        ready = _pPoller->takeReady();
+    --_spinners;
+    return serveTaken(std::move(ready));
+}
+
+bool TCPServerDispatcher::serveTaken(std::vector<std::unique_ptr<TCPServerConnection>> ready)
+{
     if (ready.empty())
         return false;
     for (std::size_t i = 1; i < ready.size(); ++i)
-        handBack(std::move(ready[i]), true);
+    {
+        // With every worker awake, one of them takes the connection when
+        // it looks next, which costs less than queueing it; with one
+        // asleep, the queue wakes it, so that input that backs up spreads
+        // over the workers.
+        if (_awake < _currentThreads || !_pPoller->keep(ready[i]))
+            handBack(std::move(ready[i]), true);
+    }
     serve(std::move(ready.front()));
     return true;
 }
 
 void TCPServerDispatcher::handBack(std::unique_ptr<TCPServerConnection> pConnection, bool ready)
 {
-    // A connection dropped here is deleted outside the lock: it counts
-    // itself off under it.
-    if (!ready)
+    // Workers hand connections on all the time: the mutex is taken only to
+    // start a worker. A connection dropped here is deleted outside the lock:
+    // it counts itself off under it.
+    if (!ready || _stopped)
         return;
-    UnlockableScopedLock<FastMutex> lock(_mutex);
-    if (_stopped)
-    {
-        lock.unlock();
-        pConnection.reset();
-        return;
-    }
     ++_queued;
     _queue.enqueueNotification(new ResumeNotification(std::move(pConnection)));
-    startWorkerIfNeeded();
+    if (_currentThreads < _pParams->getMaxThreads() && !_queue.hasIdleThreads())
+    {
+        ScopedLock<FastMutex> lock(_mutex);
+        if (!_stopped)
+            startWorkerIfNeeded();
+    }
+    // stop() sets the flag before it empties the queue: what was queued
+    // after that is dropped here, outside the queue's lock.
+    if (_stopped)
+    {
+        for (AutoPtr<Notification> pDropped(_queue.dequeueNotification()); pDropped;
+             pDropped = _queue.dequeueNotification())
+        {
+        }
+    }
+}
+
+void TCPServerDispatcher::workerSleeps()
+{
+    if (--_awake == 0)
+        _pPoller->workersAsleep();
 }
 
 bool TCPServerDispatcher::workerShouldEnd(bool idle)

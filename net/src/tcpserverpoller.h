@@ -34,7 +34,16 @@ public:
     // deadline passed. Called on the poller's thread, without its lock.
     using Handback = std::function<void(std::unique_ptr<TCPServerConnection>, bool ready)>;
 
-    explicit TCPServerPoller(Handback handback);
+    // Tells whether workers are up that look for input themselves after
+    // each connection they serve (takeReady).
+    using WorkersLook = std::function<bool()>;
+
+    // While workersLook says so, the thread leaves input to the workers and
+    // only keeps the deadlines, except that it takes the input itself when
+    // no worker has looked for a while (they may all be busy for long):
+    // input it takes costs a hand-off to a worker, which a worker that
+    // takes it itself saves.
+    TCPServerPoller(Handback handback, WorkersLook workersLook);
     ~TCPServerPoller() override;
 
     // Watches the connection's socket until input arrives or the deadline
@@ -54,10 +63,18 @@ public:
     // Whether input arrives on the connection's socket within the time,
     // waiting on the calling thread.
     static bool inputWithin(TCPServerConnection& connection, std::chrono::microseconds time);
-    // For a worker with nothing queued: the connections whose input has
-    // arrived, taken without waiting and without the poller's thread, so
-    // that a busy server passes no connection through that thread.
+    // For a worker with nothing queued: connections whose input has
+    // arrived (at most two), taken without waiting and without the poller's
+    // thread, so that a busy server passes no connection through that
+    // thread. A connection kept (keep) comes first, alone.
     std::vector<std::unique_ptr<TCPServerConnection>> takeReady();
+    // Keeps a connection taken with input for the next takeReady, when
+    // none is kept yet and the thread leaves input to the workers; false
+    // otherwise. The thread hands it back when no worker looks for a while.
+    bool keep(std::unique_ptr<TCPServerConnection>& pConnection);
+    // Told when workersLook has just turned false: the thread watches the
+    // input again.
+    void workersAsleep();
 
 private:
     struct Waiting
@@ -117,7 +134,22 @@ private:
     void takeEvents(const void* events, int count, bool drainWake,
                     std::vector<std::unique_ptr<TCPServerConnection>>& ready);
 
+    // Waits on the thread's wake-up only, for at most the time, while the
+    // workers look for input; true when they did not look meanwhile.
+    bool rest(std::chrono::milliseconds time);
+    // Takes the kept connection (null when there is none).
+    std::unique_ptr<TCPServerConnection> takeKept();
+
     Handback _handback;
+    WorkersLook _workersLook;
+    // Whether the thread rests (rest), and how often workers looked for
+    // input (takeReady).
+    std::atomic<bool> _resting;
+    std::atomic<std::uint64_t> _looks;
+    // The connection kept (keep).
+    std::mutex _keptMutex;
+    std::unique_ptr<TCPServerConnection> _pKept;
+    std::atomic<bool> _hasKept;
     int _epollFd;
     int _wakeFd;
     Shard _shards[SHARDS];

@@ -26,11 +26,14 @@ const int MAX_EVENTS = 256;
 // The serial of an edge-triggered socket's events: they stand for any wait
 // of its connection. A wait has another.
 const std::uint32_t ANY_SERIAL = 0;
-// Taken by a worker at a time: one, which it serves; handing others on
-// would cost a thread wake-up each.
-const int MAX_READY_TAKEN = 1;
+// Taken by a worker at a time: two, of which it serves one (see takeReady).
+// Taking more would wake a thread for each.
+const int MAX_READY_TAKEN = 2;
 // The longest single wait, so that a clock that jumps cannot stall expiry.
 const int MAX_WAIT_MS = 1000;
+// How long the thread leaves input to awake workers before it looks
+// whether they still look for it.
+const std::chrono::milliseconds REST(1);
 
 int checked(int rc, const char* what)
 {
@@ -41,9 +44,9 @@ int checked(int rc, const char* what)
 
 } // namespace
 
-TCPServerPoller::TCPServerPoller(Handback handback)
-    : _handback(std::move(handback)),
-      _epollFd(checked(::epoll_create1(EPOLL_CLOEXEC), "cannot create epoll")),
+TCPServerPoller::TCPServerPoller(Handback handback, WorkersLook workersLook)
+    : _handback(std::move(handback)), _workersLook(std::move(workersLook)), _resting(false), _looks(0),
+      _hasKept(false), _epollFd(checked(::epoll_create1(EPOLL_CLOEXEC), "cannot create epoll")),
       _wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), _nextSerial(0), _sleepUntil(0), _stopped(false),
       _started(false)
 {
@@ -156,6 +159,7 @@ void TCPServerPoller::stop()
         if (_started)
             _thread.join();
     }
+    takeKept();
     for (Shard& shard : _shards)
     {
         std::unordered_map<int, Waiting> waiting;
@@ -193,11 +197,39 @@ bool TCPServerPoller::inputWithin(TCPServerConnection& connection, std::chrono::
 std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeReady()
 {
     std::vector<std::unique_ptr<TCPServerConnection>> ready;
+    ++_looks;
+    if (auto pKept = takeKept())
+    {
+        ready.push_back(std::move(pKept));
+        return ready;
+    }
     epoll_event events[MAX_READY_TAKEN];
     // Each one-shot event goes to one caller only, this or the thread.
     const int count = ::epoll_wait(_epollFd, events, MAX_READY_TAKEN, 0);
     takeEvents(events, count, false, ready);
     return ready;
+}
+
+bool TCPServerPoller::keep(std::unique_ptr<TCPServerConnection>& pConnection)
+{
+    std::lock_guard<std::mutex> lock(_keptMutex);
+    // Only while the thread rests, which it ends by taking what is kept
+    // before it waits for long; stop() sets its flag before it takes the
+    // kept connection.
+    if (_pKept || !_resting || _stopped)
+        return false;
+    _pKept = std::move(pConnection);
+    _hasKept = true;
+    return true;
+}
+
+std::unique_ptr<TCPServerConnection> TCPServerPoller::takeKept()
+{
+    if (!_hasKept)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(_keptMutex);
+    _hasKept = false;
+    return std::move(_pKept);
 }
 
 void TCPServerPoller::takeEvents(const void* pEvents, int count, bool drainWake,
@@ -264,6 +296,35 @@ std::uint64_t TCPServerPoller::eventData(int fd, std::uint32_t serial)
     return (std::uint64_t(serial) << 32) | std::uint32_t(fd);
 }
 
+void TCPServerPoller::workersAsleep()
+{
+    // A connection kept by a worker that left without looking again (its
+    // factory failed, say) is handed back by the thread.
+    if (_resting || _hasKept)
+        wake();
+}
+
+bool TCPServerPoller::rest(std::chrono::milliseconds time)
+{
+    // Either a worker going to sleep sees the flag, and wakes the thread,
+    // or the thread sees no worker awake after setting it.
+    _resting = true;
+    bool looked = true;
+    if (_workersLook())
+    {
+        const std::uint64_t looks = _looks;
+        struct pollfd pfd = {_wakeFd, POLLIN, 0};
+        if (::poll(&pfd, 1, int(time.count())) > 0)
+        {
+            std::uint64_t value;
+            [[maybe_unused]] ssize_t n = ::read(_wakeFd, &value, sizeof(value));
+        }
+        looked = _looks != looks;
+    }
+    _resting = false;
+    return !looked;
+}
+
 void TCPServerPoller::wake()
 {
     const std::uint64_t one = 1;
@@ -286,8 +347,25 @@ void TCPServerPoller::run()
         // Rounded up, so that a deadline is not polled for in a loop of zero
         // waits just before it.
         const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
-        const int count =
-            ::epoll_wait(_epollFd, events, MAX_EVENTS, int(std::max<decltype(waitMs)>(waitMs, 0)));
+        int count = 0;
+        if (_workersLook() && waitMs > 0)
+        {
+            // Input that came while no worker looked is taken here.
+            if (rest(std::min(std::chrono::milliseconds(waitMs), REST)))
+            {
+                if (auto pKept = takeKept())
+                    ready.push_back(std::move(pKept));
+                count = ::epoll_wait(_epollFd, events, MAX_EVENTS, 0);
+            }
+        }
+        else
+        {
+            // No worker is awake to take what is kept.
+            if (auto pKept = takeKept())
+                ready.push_back(std::move(pKept));
+            count = ::epoll_wait(_epollFd, events, MAX_EVENTS,
+                                 ready.empty() ? int(std::max<decltype(waitMs)>(waitMs, 0)) : 0);
+        }
         _sleepUntil = 0;
         if (_stopped)
             return;

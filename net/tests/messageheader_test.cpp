@@ -129,6 +129,50 @@ TEST(NameValueCollection, NamesOrderAsTheyCompareIgnoringCase)
     }
 }
 
+TEST(NameValueCollection, EntriesAddedAfterOthersWereDroppedHoldOnlyTheirOwnText)
+{
+    // Entries removed (by clear, by the end of a collection) may lend their
+    // storage to entries added later on the same thread: long text before,
+    // shorter text after, equal names, and set() on both sides of others.
+    const std::string longValue(300, 'v');
+    for (int round = 0; round < 3; ++round)
+    {
+        {
+            NameValueCollection dropped;
+            for (int i = 0; i < 80; ++i)
+                dropped.add("Long-Field-Name-" + std::to_string(i), longValue);
+        }
+        NameValueCollection nvc;
+        nvc.add("b", "1");
+        nvc.set("D", "2");
+        nvc.add("B", "3");
+        nvc.set("a", "4");
+        nvc.set("d", "5");
+        nvc.set("c", "");
+        EXPECT_EQ(pairsOf(nvc), (Pairs{{"a", "4"}, {"b", "1"}, {"B", "3"}, {"c", ""}, {"D", "5"}}));
+        nvc.clear();
+        EXPECT_TRUE(nvc.empty());
+        nvc.add("e", "6");
+        nvc.add("E", "7");
+        EXPECT_EQ(pairsOf(nvc), (Pairs{{"e", "6"}, {"E", "7"}}));
+        EXPECT_EQ(nvc.get("E"), "6");
+    }
+}
+
+TEST(NameValueCollection, LargeDroppedEntriesLendNoStorage)
+{
+    // A large value (a form field, a cookie) is freed with its entry rather
+    // than kept for the thread's next entries.
+    const std::string largeValue(100000, 'v');
+    {
+        NameValueCollection dropped;
+        dropped.add("Upload", largeValue);
+    }
+    NameValueCollection nvc;
+    nvc.add("Next", "1");
+    EXPECT_LT(nvc.begin()->second.capacity(), largeValue.size());
+}
+
 TEST(NameValueCollection, NotFoundCarriesTheName)
 {
     NameValueCollection nvc;

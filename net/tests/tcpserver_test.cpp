@@ -95,13 +95,14 @@ public:
 };
 
 // Echoes one message a run, waiting for it, then waits for the next without
-// a worker. Its second run keeps the worker, after the echo, until `hold`
-// says so.
+// a worker, for at most `wait`. Its second run keeps the worker, after the
+// echo, until `hold` says so.
 class HoldingEchoConnection : public TCPServerConnection
 {
 public:
-    HoldingEchoConnection(const StreamSocket& socket, const std::function<bool(StreamSocket&)>& hold)
-        : TCPServerConnection(socket), _hold(hold)
+    HoldingEchoConnection(const StreamSocket& socket, const std::function<bool(StreamSocket&)>& hold,
+                          const Timespan& wait)
+        : TCPServerConnection(socket), _hold(hold), _wait(wait)
     {
     }
 
@@ -114,25 +115,31 @@ public:
         socket().sendBytes(buffer, n);
         if (++_runs == 2)
             waitUntil([this] { return _hold(socket()); });
-        resumeOnInput(Timespan(10, 0));
+        resumeOnInput(_wait);
     }
 
 private:
     std::function<bool(StreamSocket&)> _hold;
+    Timespan _wait;
     int _runs = 0;
 };
 
 class HoldingEchoFactory : public TCPServerConnectionFactory
 {
 public:
-    explicit HoldingEchoFactory(const std::function<bool(StreamSocket&)>& hold) : _hold(hold) {}
+    explicit HoldingEchoFactory(const std::function<bool(StreamSocket&)>& hold,
+                                const Timespan& wait = Timespan(10, 0))
+        : _hold(hold), _wait(wait)
+    {
+    }
     TCPServerConnection* createConnection(const StreamSocket& socket) override
     {
-        return new HoldingEchoConnection(socket, _hold);
+        return new HoldingEchoConnection(socket, _hold, _wait);
     }
 
 private:
     std::function<bool(StreamSocket&)> _hold;
+    Timespan _wait;
 };
 
 // Collects what reaches the error handler while it is installed.
@@ -357,6 +364,33 @@ TEST_F(TCPServerTest, AWaitingConnectionIsWatchedAsTheServerGetsBusyAndQuietAgai
     EXPECT_TRUE(waitUntil([&] { return server.currentConnections() == 1; }));
     pausedRounds({&first});
     EXPECT_EQ(2, server.totalConnections());
+}
+
+TEST_F(TCPServerTest, InputIsServedWhileTheOnlyOtherAwakeWorkerIsHeld)
+{
+    // Awake workers take input from the poller themselves, so its thread
+    // leaves input to them; a worker held by a long run takes none, and the
+    // input of another connection must still be served before that
+    // connection's wait of 300 ms ends (which would close it).
+    std::atomic<bool> release{false};
+    TCPServer server(
+        new HoldingEchoFactory([&release](StreamSocket&) { return release.load(); }, Timespan(0, 300000)),
+        pool, listener, params(2, 4));
+    server.start();
+    StreamSocket first(listener.address());
+    EXPECT_EQ("a", roundTrip(first, "a"));
+    // The second run keeps its worker.
+    EXPECT_EQ("b", roundTrip(first, "b"));
+    // The newcomer's wait, shorter than the thread's, has the thread look
+    // again while the first worker is held.
+    StreamSocket second(listener.address());
+    EXPECT_EQ("c", roundTrip(second, "c"));
+    // Longer than a worker waits for a client that answers at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ("d", roundTrip(second, "d"));
+    EXPECT_FALSE(release.load());
+    release = true;
+    EXPECT_EQ("e", roundTrip(first, "e"));
 }
 
 TEST_F(TCPServerTest, StopDropsQueuedConnectionsAndLetsTheRunningOneFinish)

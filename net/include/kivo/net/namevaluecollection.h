@@ -1,6 +1,7 @@
 #ifndef KIVO_NET_NAMEVALUECOLLECTION_H
 #define KIVO_NET_NAMEVALUECOLLECTION_H
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -17,9 +18,37 @@ namespace Net
 class NameValueCollection
 {
 public:
+    // The order of icompare. Defined here, so that the map's look-ups,
+    // which compare a name a few times each, can take it in.
     struct ILess
     {
-        bool operator()(const std::string& s1, const std::string& s2) const;
+        bool operator()(const std::string& s1, const std::string& s2) const
+        {
+            // Equal bytes are passed over unlowered: field names compared
+            // here mostly share their case and long prefixes.
+            const std::size_t length = s1.size() < s2.size() ? s1.size() : s2.size();
+            const char* p1 = s1.data();
+            const char* p2 = s2.data();
+            for (std::size_t i = 0; i < length; ++i)
+            {
+                if (p1[i] != p2[i])
+                {
+                    const int c1 = lower(p1[i]);
+                    const int c2 = lower(p2[i]);
+                    if (c1 != c2)
+                        return c1 < c2;
+                }
+            }
+            return s1.size() < s2.size();
+        }
+
+    private:
+        // An ASCII letter in lower case, anything else as it is (bytes
+        // beyond ASCII as negative numbers, as icompare orders them).
+        static int lower(char c)
+        {
+            return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : static_cast<signed char>(c);
+        }
     };
 
     using HeaderMap = std::multimap<std::string, std::string, ILess>;

@@ -90,9 +90,22 @@ private:
     // Runs the connection; afterwards hands it to the poller when it asked to
     // be resumed on input, else deletes it.
     void serve(std::unique_ptr<TCPServerConnection> pConnection);
+    // A queued notification, or null; the caller owns its reference.
+    Notification* takeQueued();
     // Serves a connection whose input has come, queueing any others found
     // with it; false when there is none.
     bool serveReady();
+    // Serves the first connection taken from the poller and queues the
+    // others; false when none was taken.
+    bool serveTaken(std::vector<std::unique_ptr<TCPServerConnection>> ready);
+    // For a worker with nothing to do: looks for input a moment longer
+    // before it sleeps, so that input coming meanwhile is served by a
+    // running thread, and serves the first connection that has some; false
+    // when none came (or another worker spins already, or a new connection
+    // is queued).
+    bool spin();
+    // A worker goes to wait for the queue.
+    void workerSleeps();
     // From the poller: queues a connection that has input, or deletes it.
     void handBack(std::unique_ptr<TCPServerConnection> pConnection, bool ready);
     // Workers that hold a reference and serve no connection, waited for by
@@ -114,6 +127,12 @@ private:
     std::atomic<bool> _stopped;
     // Notifications in the queue, read without its lock.
     std::atomic<int> _queued;
+    // Workers not waiting for the queue: serving, or about to look for
+    // input themselves. While there are any, the poller's thread leaves
+    // input to them.
+    std::atomic<int> _awake;
+    // Workers spinning (spin).
+    std::atomic<int> _spinners;
     TCPServerConnectionFactory::Ptr _pConnectionFactory;
     ThreadPool& _threadPool;
     mutable FastMutex _mutex;
