@@ -73,9 +73,9 @@ Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mod
       _received(RECEIVE_BUFFER_SIZE), _receivedBegin(0), _receivedEnd(0), _pHandOffPool(nullptr),
       _inlineSince(0), _readerTurn(0), _readingEnded(false), _callersRead(mode == MODE_CLIENT),
       _reader(READER_NONE), _callersWaiting(0), _lastCallerRead(0), _nextChannel(1),
-      _lastActivity(Kivo::Timestamp().epochMicroseconds()), _giveWayTimeout(GIVE_WAY_USEC), _openMessages(0),
-      _used(false), _ready(false), _logger(Kivo::Logger::get("Drovik.TCP.Connection")),
-      _localAddress(_socket.address()), _remoteAddress(_socket.peerAddress()), _secure(_socket.secure())
+      _lastActivity(monotonicMicroseconds()), _giveWayTimeout(GIVE_WAY_USEC), _openMessages(0), _used(false),
+      _ready(false), _logger(Kivo::Logger::get("Drovik.TCP.Connection")), _localAddress(_socket.address()),
+      _remoteAddress(_socket.peerAddress()), _secure(_socket.secure())
 {
     _handlers.reserve(HANDLER_RESERVE);
     // A reader waits in the receive itself, a poll's time at most: one
@@ -235,7 +235,7 @@ void Connection::writeFrame(const Frame& frame, const char* what)
                      frame.payloadBegin(), frame.getPayloadSize());
     }
     _socket.sendBytes(frame.bufferBegin(), frame.frameSize());
-    _lastActivity = Kivo::Timestamp().epochMicroseconds();
+    _lastActivity = monotonicMicroseconds();
 }
 
 void Connection::returnFrame(Frame::Ptr pFrame)
@@ -482,13 +482,13 @@ void Connection::setState(ConnectionState state)
 bool Connection::idleTimeoutExpired() const
 {
     Kivo::Timespan::TimeDiff timeout = _idleTimeout;
-    return timeout > 0 && Kivo::Timestamp().epochMicroseconds() - _lastActivity >= timeout;
+    return timeout > 0 && monotonicMicroseconds() - _lastActivity >= timeout;
 }
 
 bool Connection::idleWhileOthersWait() const
 {
     return _othersWaiting && _openMessages == 0 &&
-           Kivo::Timestamp().epochMicroseconds() - _lastActivity >= _giveWayTimeout && _othersWaiting();
+           monotonicMicroseconds() - _lastActivity >= _giveWayTimeout && _othersWaiting();
 }
 
 void Connection::runImpl()
@@ -592,8 +592,8 @@ bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* p
         pFrame = receiveFrameWithin(timeout);
         if (!pFrame)
             return false;
-        Frame::Ptr pDispatched = pFrame;
-        pFrame = Frame::Ptr();
+        Frame::Ptr pDispatched;
+        pDispatched.swap(pFrame);
         _used = true;
         if (pOwnQueue && offeredFirstTo(*pOwnQueue, *pDispatched))
             pOwnFrame->swap(pDispatched);
@@ -665,22 +665,28 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
 {
     if (!_callersRead)
         return queue.dequeueFrame(timeout);
-    const Kivo::Timestamp::TimeVal deadline = monotonicMicroseconds() + timeout.totalMilliseconds() * 1000;
+    // The clock is read once per step: before the first look, after each
+    // wait and after each read.
+    Kivo::Timestamp::TimeVal now = monotonicMicroseconds();
+    const Kivo::Timestamp::TimeVal deadline = now + timeout.totalMilliseconds() * 1000;
     std::unique_lock<std::mutex> lock(_readMutex);
     ++_callersWaiting;
     Frame::Ptr pFrame;
+    bool justRead = false;
     for (;;)
     {
         pFrame = queue.dequeueFrame(Kivo::Timespan(0));
         // Once the connection has ended, nothing more arrives for it.
         if (pFrame || _state != STATE_ESTABLISHED)
             break;
-        const Kivo::Timestamp::TimeVal left = deadline - monotonicMicroseconds();
+        justRead = false;
+        const Kivo::Timestamp::TimeVal left = deadline - now;
         if (left <= 0)
             break;
         if (_reader != READER_NONE)
         {
             _callerWake.wait_for(lock, std::chrono::microseconds(left));
+            now = monotonicMicroseconds();
             continue;
         }
         _reader = READER_CALLER;
@@ -689,9 +695,11 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
         // frame its queue would take first goes straight to it, in order.
         receiveAndDispatch(Kivo::Timespan(std::min<Kivo::Timestamp::TimeVal>(left, RECEIVE_POLL_USEC)),
                            &queue, &pFrame);
+        now = monotonicMicroseconds();
+        justRead = true;
         lock.lock();
         _reader = READER_NONE;
-        _lastCallerRead = monotonicMicroseconds();
+        _lastCallerRead = now;
         // Another waiting caller may take over the reading.
         if (_callersWaiting > 1)
             _callerWake.notify_all();
@@ -699,7 +707,7 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
             break;
     }
     --_callersWaiting;
-    _lastCallerRead = monotonicMicroseconds();
+    _lastCallerRead = justRead ? now : monotonicMicroseconds();
     return pFrame;
 }
 
@@ -817,9 +825,10 @@ Frame::Ptr Connection::receiveFrameWithin(const Kivo::Timespan& timeout)
     else if (!readable(timeout))
         return Frame::Ptr();
 
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    // Without the connection's lock: the buffer is the reading thread's
+    // alone, and senders need not wait while the rest of a frame comes.
     fillBuffer(FRAME_OFFSET_PAYLOAD, true);
-    _lastActivity = Kivo::Timestamp().epochMicroseconds();
+    _lastActivity = monotonicMicroseconds();
     const char* pHeader = _received.data() + _receivedBegin;
     UInt16 payloadSize;
     std::memcpy(&payloadSize, pHeader + FRAME_OFFSET_PAYLOAD_SIZE, sizeof(payloadSize));

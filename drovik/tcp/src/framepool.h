@@ -6,6 +6,7 @@
 #include "kivo/mutex.h"
 #include "kivo/scopedlock.h"
 
+#include <atomic>
 #include <vector>
 
 namespace Kivo
@@ -15,9 +16,13 @@ namespace Drovik
 namespace TCP
 {
 
-// A connection's pool of receive frames: keeps up to capacity idle frames
-// for reuse and lets at most peakCapacity exist at once, so a peer cannot
-// make a connection allocate without bound. Guarded by its own mutex.
+// A connection's pool of receive frames: keeps idle frames for reuse (the
+// one returned last, and up to capacity more) and lets at most
+// peakCapacity exist at once, so a peer cannot make a connection allocate
+// without bound. Guarded by its own mutex, but for the frame returned
+// last: it waits in a slot of its own, taken and given back without the
+// lock, so a connection that carries a message at a time borrows and
+// returns that one frame without locking.
 // (Private stand-in until the foundation offers a general object pool.)
 class FramePool
 {
@@ -31,6 +36,8 @@ public:
 
     ~FramePool()
     {
+        if (Frame* pSpare = _pSpare.exchange(nullptr))
+            _factory.destroyObject(Frame::Ptr(pSpare));
         for (auto& pFrame : _idle)
             _factory.destroyObject(pFrame);
     }
@@ -42,6 +49,13 @@ public:
     // peak capacity exist, else null.
     Frame::Ptr borrowObject()
     {
+        // The slot's reference goes to the borrower.
+        if (Frame* pSpare = _pSpare.exchange(nullptr, std::memory_order_acquire))
+        {
+            Frame::Ptr pFrame(pSpare);
+            _factory.activateObject(pFrame);
+            return pFrame;
+        }
         Kivo::FastMutex::ScopedLock lock(_mutex);
         if (!_idle.empty())
         {
@@ -60,10 +74,20 @@ public:
 
     void returnObject(Frame::Ptr pFrame)
     {
-        Kivo::FastMutex::ScopedLock lock(_mutex);
-        if (_factory.validateObject(pFrame) && _idle.size() < _capacity)
+        const bool valid = _factory.validateObject(pFrame);
+        if (valid)
         {
             _factory.deactivateObject(pFrame);
+            // The slot holds a reference of its own, taken before the frame
+            // shows there; the frame it held before goes to the list.
+            Frame* pOlder = _pSpare.exchange(pFrame.duplicate(), std::memory_order_acq_rel);
+            if (!pOlder)
+                return;
+            pFrame.assign(pOlder);
+        }
+        Kivo::FastMutex::ScopedLock lock(_mutex);
+        if (valid && _idle.size() < _capacity)
+        {
             _idle.push_back(pFrame);
         }
         else
@@ -83,7 +107,7 @@ public:
     std::size_t available() const
     {
         Kivo::FastMutex::ScopedLock lock(_mutex);
-        return _idle.size() + (_peakCapacity - _size);
+        return _idle.size() + (_pSpare.load() ? 1 : 0) + (_peakCapacity - _size);
     }
 
 private:
@@ -92,6 +116,8 @@ private:
     const std::size_t _peakCapacity;
     std::size_t _size;
     std::vector<Frame::Ptr> _idle;
+    // An idle frame besides those in _idle, or null.
+    std::atomic<Frame*> _pSpare{nullptr};
     mutable Kivo::FastMutex _mutex;
 };
 
