@@ -394,7 +394,6 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
         ref.pQName = &qname;
         ref.pValue = &value;
         ref.pLocalName = &localName;
-        ref.pKnown = nullptr;
         if (localName.empty())
         {
             std::size_t colon = qname.find(':');
@@ -423,6 +422,7 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
         {
             AttributeRef& ref = _attributeRefs[i];
             const std::string& uri = *ref.pNamespaceURI;
+            ref.pKnown = nullptr;
             if (ref.pGivenLocalName->empty() || uri.empty())
                 continue;
             const std::string& qname = *ref.pQName;
@@ -463,7 +463,12 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
         AttributeRef& ref = _attributeRefs[i];
         // A namespaced attribute keeps a prefix even when it shares the
         // element's namespace: an unprefixed attribute is in no namespace.
-        if (ref.pKnown && unchanged)
+        if (ref.pNamespaceURI->empty())
+        {
+            ref.prefix.clear();
+            ref.pTableURI = nullptr;
+        }
+        else if (ref.pKnown && unchanged)
         {
             AttributeNamespace& known = *ref.pKnown;
             if (ref.prefix != known.prefix)
@@ -476,7 +481,7 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
             }
             ref.pTableURI = known.pTableURI;
         }
-        else if (!ref.pNamespaceURI->empty())
+        else
         {
             bool mapped = false;
             const std::string& prefix = prefixOf(*ref.pNamespaceURI, mapped);
@@ -494,11 +499,6 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
                 known.pTableURI = ref.pTableURI;
                 known.tableGeneration = _tablesGeneration;
             }
-        }
-        else
-        {
-            ref.prefix.clear();
-            ref.pTableURI = nullptr;
         }
     }
     pushNamespaceContext();
