@@ -26,17 +26,23 @@ const std::string HTTPServerRequestImpl::EXPECT = "Expect";
 
 HTTPServerRequestImpl::HTTPServerRequestImpl(HTTPServerResponseImpl& response, HTTPServerSession& session,
                                              HTTPServerParams* pParams)
-    : _response(response), _session(session), _pStream(nullptr), _pParams(pParams, true)
+    : _response(response), _session(session), _pStream(nullptr), _pParams(pParams, true),
+      _headRead(readHead()), _clientAddress(session.clientAddress()), _serverAddress(session.serverAddress())
 {
-    response.attachRequest(this);
-    if (!session.readRequestHead(*this))
+    _pStream = createBodyStream();
+}
+
+bool HTTPServerRequestImpl::readHead()
+{
+    // The head is read before the addresses are asked for: a peer that has
+    // gone is reported as the end of its requests, not as a socket error.
+    _response.attachRequest(this);
+    if (!_session.readRequestHead(*this))
     {
-        HTTPHeaderInputStream headerStream(session);
+        HTTPHeaderInputStream headerStream(_session);
         read(headerStream);
     }
-    _clientAddress = session.clientAddress();
-    _serverAddress = session.serverAddress();
-    _pStream = createBodyStream();
+    return true;
 }
 
 HTTPServerRequestImpl::~HTTPServerRequestImpl()

@@ -40,11 +40,15 @@ private:
     // The stream that delimits the body as the head says; null for an
     // empty body.
     std::istream* createBodyStream();
+    // Attaches the request to its response and reads its head; run before
+    // the addresses are taken from the session, which come after it.
+    bool readHead();
 
     HTTPServerResponseImpl& _response;
     HTTPServerSession& _session;
     std::istream* _pStream;
     HTTPServerParams::Ptr _pParams;
+    bool _headRead;
     SocketAddress _clientAddress;
     SocketAddress _serverAddress;
 };
