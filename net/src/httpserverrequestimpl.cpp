@@ -65,11 +65,11 @@ std::istream* HTTPServerRequestImpl::createBodyStream()
     if (has(CONTENT_LENGTH))
     {
         const Int64 length = bodyLength(*this);
-        return length == 0 ? nullptr : new HTTPFixedLengthInputStream(_session, length);
+        _noBody = length == 0;
+        return _noBody ? nullptr : new HTTPFixedLengthInputStream(_session, length);
     }
-    if (getMethod() == HTTP_GET || getMethod() == HTTP_HEAD)
-        return nullptr;
-    return new HTTPInputStream(_session);
+    _noBody = getMethod() == HTTP_GET || getMethod() == HTTP_HEAD;
+    return _noBody ? nullptr : new HTTPInputStream(_session);
 }
 
 std::istream& HTTPServerRequestImpl::stream()
@@ -81,7 +81,13 @@ std::istream& HTTPServerRequestImpl::stream()
 
 bool HTTPServerRequestImpl::expectContinue() const
 {
-    return has(EXPECT) && icompare(get(EXPECT), EXPECT_CONTINUE) == 0;
+    const ConstIterator it = find(EXPECT);
+    return it != end() && icompare(it->second, EXPECT_CONTINUE) == 0;
+}
+
+bool HTTPServerRequestImpl::headSaysNoBody() const
+{
+    return _noBody;
 }
 
 const SocketAddress& HTTPServerRequestImpl::clientAddress() const

@@ -33,6 +33,9 @@ public:
     const SocketAddress& serverAddress() const override;
     const HTTPServerParams& serverParams() const override;
     HTTPServerResponse& response() const override;
+    // Whether the head, as read, said the request has no body: not chunked,
+    // and a Content-Length of 0, or none on GET or HEAD.
+    bool headSaysNoBody() const;
 
     static const std::string EXPECT;
 
@@ -51,6 +54,7 @@ private:
     bool _headRead;
     SocketAddress _clientAddress;
     SocketAddress _serverAddress;
+    bool _noBody = false;
 };
 
 } // namespace Net
