@@ -201,8 +201,11 @@ private:
         if (_ended || _ranOut)
             return false;
         const char* limit = _end - _pos < _chunkSize - 1 ? _end : _pos + (_chunkSize - 1);
+        // An empty buffer may have no storage yet: memchr is not given null.
         const char* newline =
-            static_cast<const char*>(std::memchr(_pos, '\n', static_cast<std::size_t>(limit - _pos)));
+            limit == _pos
+                ? nullptr
+                : static_cast<const char*>(std::memchr(_pos, '\n', static_cast<std::size_t>(limit - _pos)));
         if (newline)
             _chunkEnd = newline + 1;
         else if (limit != _end)

@@ -48,12 +48,8 @@ const std::string& currentDate()
 // the client slip a request past whatever vetted the first one.
 bool bodyConsumed(HTTPServerRequestImpl& request, HTTPServerSession& session)
 {
-    bool noBody =
-        request.getChunkedTransferEncoding()
-            ? false
-            : (request.has(HTTPMessage::CONTENT_LENGTH) ? request.getContentLength64() == 0
-                                                        : request.getMethod() == HTTPRequest::HTTP_GET ||
-                                                              request.getMethod() == HTTPRequest::HTTP_HEAD);
+    // The framing the body was read with, decided once from the head.
+    const bool noBody = request.headSaysNoBody();
     if (noBody)
         return true;
     std::istream& body = request.stream();

@@ -26,17 +26,23 @@ const std::string HTTPServerRequestImpl::EXPECT = "Expect";
 
 HTTPServerRequestImpl::HTTPServerRequestImpl(HTTPServerResponseImpl& response, HTTPServerSession& session,
                                              HTTPServerParams* pParams)
-    : _response(response), _session(session), _pStream(nullptr), _pParams(pParams, true)
+    : _response(response), _session(session), _pStream(nullptr), _pParams(pParams, true),
+      _headRead(readHead()), _clientAddress(session.clientAddress()), _serverAddress(session.serverAddress())
 {
-    response.attachRequest(this);
-    if (!session.readRequestHead(*this))
+    _pStream = createBodyStream();
+}
+
+bool HTTPServerRequestImpl::readHead()
+{
+    // The head is read before the addresses are asked for: a peer that has
+    // gone is reported as the end of its requests, not as a socket error.
+    _response.attachRequest(this);
+    if (!_session.readRequestHead(*this))
     {
-        HTTPHeaderInputStream headerStream(session);
+        HTTPHeaderInputStream headerStream(_session);
         read(headerStream);
     }
-    _clientAddress = session.clientAddress();
-    _serverAddress = session.serverAddress();
-    _pStream = createBodyStream();
+    return true;
 }
 
 HTTPServerRequestImpl::~HTTPServerRequestImpl()
@@ -59,11 +65,11 @@ std::istream* HTTPServerRequestImpl::createBodyStream()
     if (has(CONTENT_LENGTH))
     {
         const Int64 length = bodyLength(*this);
-        return length == 0 ? nullptr : new HTTPFixedLengthInputStream(_session, length);
+        _noBody = length == 0;
+        return _noBody ? nullptr : new HTTPFixedLengthInputStream(_session, length);
     }
-    if (getMethod() == HTTP_GET || getMethod() == HTTP_HEAD)
-        return nullptr;
-    return new HTTPInputStream(_session);
+    _noBody = getMethod() == HTTP_GET || getMethod() == HTTP_HEAD;
+    return _noBody ? nullptr : new HTTPInputStream(_session);
 }
 
 std::istream& HTTPServerRequestImpl::stream()
@@ -75,7 +81,13 @@ std::istream& HTTPServerRequestImpl::stream()
 
 bool HTTPServerRequestImpl::expectContinue() const
 {
-    return has(EXPECT) && icompare(get(EXPECT), EXPECT_CONTINUE) == 0;
+    const ConstIterator it = find(EXPECT);
+    return it != end() && icompare(it->second, EXPECT_CONTINUE) == 0;
+}
+
+bool HTTPServerRequestImpl::headSaysNoBody() const
+{
+    return _noBody;
 }
 
 const SocketAddress& HTTPServerRequestImpl::clientAddress() const

@@ -17,6 +17,10 @@
 #include "kivo/net/httpstream.h"
 #include "kivo/streamcopier.h"
 
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
 namespace Kivo
 {
 namespace Net
@@ -25,14 +29,86 @@ namespace Net
 namespace
 {
 
-// The thread's head text, emptied, with the head of the response in it.
-std::string& formatHead(const HTTPResponse& response)
+// The thread's head text, emptied, with the head of the response written
+// by HTTPResponse::write.
+std::string& formatHeadThroughStream(const HTTPResponse& response)
 {
     // Each thread formats the heads of its answers in one stream, made once.
     thread_local HeadText head;
     head.restart();
     response.write(head);
     return head.text();
+}
+
+// How many octets of the text are CR or LF.
+std::size_t countLineBreaks(const std::string& text)
+{
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t LOW7 = 0x7f7f7f7f7f7f7f7fULL;
+    // Per octet 0x80 where the word's octet is zero, exactly (no carry
+    // crosses octets).
+    auto zeroOctets = [](std::uint64_t w) { return ~(((w & LOW7) + LOW7) | w | LOW7); };
+    const char* p = text.data();
+    std::size_t left = text.size();
+    std::size_t count = 0;
+    for (; left >= 8; p += 8, left -= 8)
+    {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        const std::uint64_t marks = zeroOctets(w ^ ('\r' * ONES)) | zeroOctets(w ^ ('\n' * ONES));
+        count += std::size_t(((marks >> 7) * ONES) >> 56);
+    }
+    for (; left > 0; ++p, --left)
+        count += (*p == '\r' || *p == '\n') ? 1 : 0;
+    return count;
+}
+
+// The thread's head text, emptied, with the head of the response in it: the
+// octets HTTPResponse::write gives, appended straight into the text. A head
+// whose version, reason or fields hold a line break goes through write,
+// which refuses it as it always has.
+std::string& formatHead(const HTTPResponse& response)
+{
+    thread_local std::string text;
+    char digits[16];
+    const std::to_chars_result status =
+        std::to_chars(digits, digits + sizeof(digits), static_cast<int>(response.getStatus()));
+    const std::string& version = response.getVersion();
+    const std::string& reason = response.getReason();
+    // Sized once and filled in place: appending piece by piece costs more
+    // than the copying.
+    std::size_t size = version.size() + 1 + std::size_t(status.ptr - digits) + 1 + reason.size() + 2 + 2;
+    std::size_t lines = 2;
+    for (const auto& field : response)
+    {
+        size += field.first.size() + 2 + field.second.size() + 2;
+        ++lines;
+    }
+    text.resize(size);
+    char* out = &text[0];
+    auto put = [&out](const char* p, std::size_t n)
+    {
+        std::memcpy(out, p, n);
+        out += n;
+    };
+    put(version.data(), version.size());
+    *out++ = ' ';
+    put(digits, std::size_t(status.ptr - digits));
+    *out++ = ' ';
+    put(reason.data(), reason.size());
+    put("\r\n", 2);
+    for (const auto& field : response)
+    {
+        put(field.first.data(), field.first.size());
+        put(": ", 2);
+        put(field.second.data(), field.second.size());
+        put("\r\n", 2);
+    }
+    put("\r\n", 2);
+    // Each line ends in the CR LF written here; any other is the message's.
+    if (countLineBreaks(text) != 2 * lines)
+        return formatHeadThroughStream(response);
+    return text;
 }
 
 } // namespace
@@ -89,7 +165,7 @@ std::ostream& HTTPServerResponseImpl::send()
         {
             // The head leaves before the first chunk.
             HTTPHeaderOutputStream headerStream(_session);
-            write(headerStream);
+            writeFormattedHead(headerStream);
         }
         _pStream = new HTTPChunkedOutputStream(_session);
     }
@@ -98,7 +174,7 @@ std::ostream& HTTPServerResponseImpl::send()
         // Only the end of the connection can mark the end of this body.
         _pStream = new HTTPOutputStream(_session);
         setKeepAlive(false);
-        write(*_pStream);
+        writeFormattedHead(*_pStream);
     }
     return *_pStream;
 }
@@ -106,7 +182,13 @@ std::ostream& HTTPServerResponseImpl::send()
 void HTTPServerResponseImpl::sendHead()
 {
     _pStream = new HTTPHeaderOutputStream(_session);
-    write(*_pStream);
+    writeFormattedHead(*_pStream);
+}
+
+void HTTPServerResponseImpl::writeFormattedHead(std::ostream& ostr) const
+{
+    const std::string& text = formatHead(*this);
+    ostr.write(text.data(), std::streamsize(text.size()));
 }
 
 void HTTPServerResponseImpl::sendFile(const std::string& path, const std::string& mediaType)

@@ -33,6 +33,9 @@ public:
     const SocketAddress& serverAddress() const override;
     const HTTPServerParams& serverParams() const override;
     HTTPServerResponse& response() const override;
+    // Whether the head, as read, said the request has no body: not chunked,
+    // and a Content-Length of 0, or none on GET or HEAD.
+    bool headSaysNoBody() const;
 
     static const std::string EXPECT;
 
@@ -40,13 +43,18 @@ private:
     // The stream that delimits the body as the head says; null for an
     // empty body.
     std::istream* createBodyStream();
+    // Attaches the request to its response and reads its head; run before
+    // the addresses are taken from the session, which come after it.
+    bool readHead();
 
     HTTPServerResponseImpl& _response;
     HTTPServerSession& _session;
     std::istream* _pStream;
     HTTPServerParams::Ptr _pParams;
+    bool _headRead;
     SocketAddress _clientAddress;
     SocketAddress _serverAddress;
+    bool _noBody = false;
 };
 
 } // namespace Net

@@ -43,6 +43,9 @@ private:
     bool bodyWanted() const;
     // Starts the body as a plain continuation of the head.
     void sendHead();
+    // Writes the head as write() does, formatted without going through a
+    // stream per field.
+    void writeFormattedHead(std::ostream& ostr) const;
 
     HTTPServerSession& _session;
     HTTPServerRequestImpl* _pRequest;
