@@ -331,8 +331,9 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
     if (!localName.empty() && (qname.empty() || qname == localName))
     {
         // An element in no namespace has no prefix.
-        prefix.clear();
-        if (!namespaceURI.empty())
+        if (namespaceURI.empty())
+            prefix.clear();
+        else
         {
             bool mapped = false;
             const std::string* pPrefix = &prefixOf(namespaceURI, mapped);
@@ -341,7 +342,8 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
                 declarePrefix(newPrefix(), namespaceURI);
                 pPrefix = &prefixOf(namespaceURI, mapped);
             }
-            prefix = *pPrefix;
+            if (prefix != *pPrefix)
+                prefix = *pPrefix;
             _pElementTableURI = tableURI();
         }
     }
@@ -413,15 +415,20 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
     }
     _attributeCount = n;
 
+    UInt64 versionBefore = _bindingsVersion;
     if (namespaced)
     {
         for (std::size_t i = 0; i < n; ++i)
         {
-            const AttributeRef& ref = _attributeRefs[i];
+            AttributeRef& ref = _attributeRefs[i];
             const std::string& uri = *ref.pNamespaceURI;
+            ref.pKnown = nullptr;
             if (ref.pGivenLocalName->empty() || uri.empty())
                 continue;
             const std::string& qname = *ref.pQName;
+            ref.pKnown = knownAttributeNamespace(qname, uri);
+            if (ref.pKnown)
+                continue;
             std::size_t colon = qname.find(':');
             const char* prefix = qname.data();
             std::size_t length = colon == std::string::npos ? 0 : colon;
@@ -449,23 +456,49 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
             nsAttributes.emplace_back(p, _namespaces.getURI(p));
     }
 
+    // An answer remembered holds only while nothing was declared here.
+    bool unchanged = _bindingsVersion == versionBefore;
     for (std::size_t i = 0; i < n; ++i)
     {
         AttributeRef& ref = _attributeRefs[i];
         // A namespaced attribute keeps a prefix even when it shares the
         // element's namespace: an unprefixed attribute is in no namespace.
-        if (!ref.pNamespaceURI->empty())
+        if (ref.pNamespaceURI->empty())
+        {
+            ref.prefix.clear();
+            ref.pTableURI = nullptr;
+        }
+        else if (ref.pKnown && unchanged)
+        {
+            AttributeNamespace& known = *ref.pKnown;
+            if (ref.prefix != known.prefix)
+                ref.prefix = known.prefix;
+            refreshTables();
+            if (!known.pTableURI || known.tableGeneration != _tablesGeneration)
+            {
+                known.pTableURI = namespaceTableEntry(known.uri);
+                known.tableGeneration = _tablesGeneration;
+            }
+            ref.pTableURI = known.pTableURI;
+        }
+        else
         {
             bool mapped = false;
             const std::string& prefix = prefixOf(*ref.pNamespaceURI, mapped);
             if (ref.prefix != prefix)
                 ref.prefix = prefix;
             ref.pTableURI = tableURI();
-        }
-        else
-        {
-            ref.prefix.clear();
-            ref.pTableURI = nullptr;
+            if (unchanged && !ref.pGivenLocalName->empty())
+            {
+                // Checked above without declaring anything: remembered.
+                AttributeNamespace& known = _attributeNamespaces[_nextAttributeNamespace++ % LOOKUPS];
+                known.version = _bindingsVersion;
+                known.qname = *ref.pQName;
+                known.uri = *ref.pNamespaceURI;
+                known.prefix = ref.prefix;
+                known.pTableURI = ref.pTableURI;
+                known.tableGeneration = _tablesGeneration;
+            }
         }
     }
     pushNamespaceContext();
@@ -540,13 +573,30 @@ const std::string* FastInfosetWriter::tableURI()
     PrefixLookup& l = *_pLastPrefixLookup;
     if (!l.pTableURI || l.tableGeneration != _tablesGeneration)
     {
-        const Vocabulary<std::string>& table = _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME);
-        bool found = false;
-        unsigned idx = table.exists(l.uri, found);
-        l.pTableURI = found ? table.entry(idx) : nullptr;
+        l.pTableURI = namespaceTableEntry(l.uri);
         l.tableGeneration = _tablesGeneration;
     }
     return l.pTableURI;
+}
+
+const std::string* FastInfosetWriter::namespaceTableEntry(const std::string& uri)
+{
+    const Vocabulary<std::string>& table = _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME);
+    bool found = false;
+    unsigned idx = table.exists(uri, found);
+    return found ? table.entry(idx) : nullptr;
+}
+
+FastInfosetWriter::AttributeNamespace* FastInfosetWriter::knownAttributeNamespace(const std::string& qname,
+                                                                                  const std::string& uri)
+{
+    for (AttributeNamespace& known : _attributeNamespaces)
+    {
+        if (known.version == _bindingsVersion && sameString(&known.qname, qname) &&
+            sameString(&known.uri, uri))
+            return &known;
+    }
+    return nullptr;
 }
 
 const std::string& FastInfosetWriter::uriOf(const char* prefix, std::size_t length)

@@ -1,8 +1,10 @@
 #include "encodingtesthelpers.h"
 #include "kivo/exception.h"
+#include "kivo/fastinfoset/fastinfosetparser.h"
 #include "kivo/fastinfoset/fastinfosetwriter.h"
 #include "kivo/fastinfoset/fisexception.h"
 #include "kivo/xml/attributesimpl.h"
+#include "recordinghandler.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,68 @@ TEST(FastInfosetWriterTest, NamespacesAndRefusals)
     EXPECT_THROW(writer.startCDATA(), FISException);
     EXPECT_THROW(writer.setDocumentVocabulary(DocumentVocabulary(DocumentVocabulary::VOC_VECTOR)),
                  Kivo::InvalidArgumentException);
+}
+
+TEST(FastInfosetWriterTest, RepeatedNamespacedAttributesFollowTheBindings)
+{
+    // The same qualified attribute name again and again, while its prefix
+    // stays bound, then given another namespace, under a rebound prefix,
+    // beside an attribute that declares, and after the binding ends: each
+    // must be read back in the namespace it was written in.
+    const struct
+    {
+        const char* uri;
+        const char* qname;
+        const char* otherURI; // a second attribute o:y when not null
+    } ELEMENTS[] = {
+        {"urn:a", "p:x", nullptr}, {"urn:a", "p:x", nullptr}, {"urn:a", "p:x", nullptr},
+        {"urn:b", "p:x", nullptr}, {"urn:a", "p:x", nullptr}, {"urn:a", "p:x", "urn:o"},
+        {"urn:a", "p:x", nullptr}, {"urn:a", "p:x", "urn:a"}, {"urn:c", "p:x", nullptr},
+        {"urn:a", "p:x", nullptr},
+    };
+    std::ostringstream ostr;
+    FastInfosetWriter writer(ostr);
+    writer.startDocument();
+    writer.startPrefixMapping("p", "urn:a");
+    writer.startElement("", "r", "r");
+    // The parser reports names without their qualified forms.
+    std::vector<std::string> expected{"startDocument", "start  r "};
+    auto writeAll = [&](int value)
+    {
+        for (const auto& e : ELEMENTS)
+        {
+            AttributesImpl attributes;
+            attributes.addAttribute(e.uri, "x", e.qname, "CDATA", std::to_string(value));
+            std::string recorded = "start  e  [" + std::string(e.uri) + " =" + std::to_string(value) + "]";
+            if (e.otherURI)
+            {
+                attributes.addAttribute(e.otherURI, "y", "o:y", "CDATA", "v");
+                recorded += " [" + std::string(e.otherURI) + " =v]";
+            }
+            writer.emptyElement("", "e", "e", attributes);
+            expected.push_back(recorded);
+            expected.push_back("end  e ");
+            ++value;
+        }
+    };
+    writeAll(0);
+    writer.endPrefixMapping("p");
+    writer.startPrefixMapping("p", "urn:c");
+    writeAll(100);
+    writer.endElement("", "r", "r");
+    writer.endDocument();
+    expected.insert(expected.end(), {"end  r ", "endDocument"});
+
+    FastInfosetParser parser;
+    RecordingHandler handler;
+    parser.setContentHandler(&handler);
+    const std::string fis = ostr.str();
+    parser.parseMemoryNP(fis.data(), fis.size());
+    std::vector<std::string> seen;
+    for (const auto& event : handler.events)
+        if (event.rfind("startPrefix", 0) != 0 && event.rfind("endPrefix", 0) != 0)
+            seen.push_back(event);
+    EXPECT_EQ(seen, expected);
 }
 
 TEST(FastInfosetWriterTest, UnbalancedEndEventsAreRefused)

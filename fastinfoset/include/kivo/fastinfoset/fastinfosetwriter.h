@@ -162,6 +162,20 @@ private:
             renewTables();
     }
     void renewTables();
+    // The answer of the namespace check for a namespaced attribute (its
+    // qualified name and namespace): the prefix it is written with and the
+    // namespace table's entry, found in the bindings' version when nothing
+    // had to be declared for it; a repeated attribute such as xml:lang is
+    // then written without looking its prefix and namespace up again.
+    struct AttributeNamespace
+    {
+        UInt64 version = 0;
+        std::string qname;
+        std::string uri;
+        std::string prefix;
+        const std::string* pTableURI = nullptr;
+        UInt64 tableGeneration = 0;
+    };
     // An attribute of the element being written: its strings are those of
     // the Attributes given to startElement, valid until it returns; records
     // are reused from element to element so that their strings keep their room.
@@ -176,7 +190,11 @@ private:
         const std::string* pValue = nullptr;
         // The namespace table's entry for the namespace, when known.
         const std::string* pTableURI = nullptr;
+        // The remembered answer for this attribute's names, if any.
+        AttributeNamespace* pKnown = nullptr;
     };
+    AttributeNamespace* knownAttributeNamespace(const std::string& qname, const std::string& uri);
+    const std::string* namespaceTableEntry(const std::string& uri);
     void writeAttribute(const AttributeRef& attribute);
     void writeNamespaceAttribute(const std::string& prefix, const std::string& uri);
     // Writes leadCount bits of lead and then the name or its index; returns
@@ -271,10 +289,12 @@ private:
     // The namespace table's entry for the element's namespace, when known.
     const std::string* _pElementTableURI = nullptr;
     unsigned _nextUriLookup = 0;
+    AttributeNamespace _attributeNamespaces[LOOKUPS];
+    unsigned _nextAttributeNamespace = 0;
     UInt64 _bindingsVersion = 1;
     // Whether each open context declares anything (and so is open in
     // _namespaces), innermost last.
-    std::vector<bool> _contextDeclares{true};
+    std::vector<unsigned char> _contextDeclares{true};
     std::vector<Notation> _notations;
     std::vector<UnparsedEntity> _unparsedEntities;
     std::unique_ptr<DocumentVocabulary> _pExternalVocabulary; // made by setExternalVocabulary
