@@ -324,6 +324,7 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
 {
     handleEncodedData();
     _writer.align(false);
+    const OwnPrefixMark ownMark{_ownPrefixes.size(), _prefixCounter};
 
     std::string& prefix = _elementPrefix;
     const std::string* pWrittenLocalName = &localName;
@@ -339,7 +340,7 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
             const std::string* pPrefix = &prefixOf(namespaceURI, mapped);
             if (!mapped)
             {
-                declarePrefix(newPrefix(), namespaceURI);
+                declareOwnPrefix(newPrefix(), namespaceURI);
                 pPrefix = &prefixOf(namespaceURI, mapped);
             }
             if (prefix != *pPrefix)
@@ -366,13 +367,14 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
             prefix = prefixOf(namespaceURI, mapped);
         const std::string& bound = uriOf(prefix.data(), prefix.size());
         if ((bound.empty() || bound != namespaceURI) && !namespaceURI.empty())
-            declarePrefix(prefix, namespaceURI);
+            declareOwnPrefix(prefix, namespaceURI);
     }
 
     NamespaceAttributes& nsAttributes = _nsAttributes;
     nsAttributes.clear();
     handleNamespaces(attributes, nsAttributes);
     writeElement(prefix, namespaceURI, *pWrittenLocalName, nsAttributes);
+    _ownPrefixMarks.push_back(ownMark);
     _states.push(ELEMENT);
     _writer.send();
 }
@@ -443,7 +445,7 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
             if (bound.empty() || bound != uri)
             {
                 _prefix.assign(prefix, length);
-                declarePrefix(_prefix, uri);
+                declareOwnPrefix(_prefix, uri);
             }
         }
     }
@@ -522,6 +524,43 @@ void FastInfosetWriter::declarePrefix(const std::string& prefix, const std::stri
     ++_bindingsVersion;
 }
 
+// The prefixes the writer declares itself, for an element or attribute
+// name whose namespace no prefix in scope gives, belong to that element:
+// they end with it, so that its later siblings neither repeat nor inherit
+// them (a sibling may bind the same prefix to another namespace). The
+// names it made up are made again from where they started. A prefix the
+// caller mapped for the element stays the caller's to end.
+void FastInfosetWriter::declareOwnPrefix(const std::string& prefix, const std::string& uri)
+{
+    bool mappedByCaller = false;
+    if (_contextDeclares.back())
+    {
+        NamespaceSupport::PrefixSet declared;
+        _namespaces.getDeclaredPrefixes(declared);
+        mappedByCaller = declared.count(prefix) != 0;
+    }
+    declarePrefix(prefix, uri);
+    if (!mappedByCaller)
+        _ownPrefixes.push_back(prefix);
+}
+
+void FastInfosetWriter::undeclareOwnPrefixes()
+{
+    if (_ownPrefixMarks.empty())
+        return;
+    const OwnPrefixMark mark = _ownPrefixMarks.back();
+    _ownPrefixMarks.pop_back();
+    if (_ownPrefixes.size() == mark.prefixes)
+        return;
+    while (_ownPrefixes.size() > mark.prefixes)
+    {
+        _namespaces.undeclarePrefix(_ownPrefixes.back());
+        _ownPrefixes.pop_back();
+    }
+    _prefixCounter = mark.prefixCounter;
+    ++_bindingsVersion;
+}
+
 void FastInfosetWriter::pushNamespaceContext()
 {
     _contextDeclares.push_back(false);
@@ -542,6 +581,8 @@ void FastInfosetWriter::resetNamespaces()
 {
     _namespaces.reset();
     _contextDeclares.assign(1, true); // "xml" and "xmlns"
+    _ownPrefixes.clear();
+    _ownPrefixMarks.clear();
     ++_bindingsVersion;
 }
 
@@ -672,6 +713,7 @@ void FastInfosetWriter::endElement(const std::string&, const std::string&, const
     handleEncodedData();
     _writer.write(static_cast<unsigned char>(0x0F), 4);
     popNamespaceContext();
+    undeclareOwnPrefixes();
     if (!_openNames.empty())
     {
         _pEndedName = _openNames.back();

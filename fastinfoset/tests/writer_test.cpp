@@ -243,9 +243,32 @@ TEST(FastInfosetWriterTest, RepeatedNamespacedAttributesFollowTheBindings)
     const std::string fis = ostr.str();
     parser.parseMemoryNP(fis.data(), fis.size());
     std::vector<std::string> seen;
+    // Besides what the caller maps (urn:a on r; urn:c, never ended, from
+    // the second round on), an element declares only the namespaces its own
+    // attributes need: what the writer declares for one element neither
+    // stays for its siblings nor binds their prefix to another namespace.
+    std::vector<std::string> declared;
+    bool secondRound = false;
     for (const auto& event : handler.events)
-        if (event.rfind("startPrefix", 0) != 0 && event.rfind("endPrefix", 0) != 0)
+    {
+        if (event.rfind("startPrefix ", 0) == 0)
+            declared.push_back(event.substr(event.find('=') + 1));
+        else if (event.rfind("endPrefix", 0) != 0)
+        {
+            secondRound = secondRound || event.find(" =100]") != std::string::npos;
+            for (const auto& uri : declared)
+            {
+                const bool mappedByCaller =
+                    (uri == "urn:a" && event == "start  r ") || (uri == "urn:c" && secondRound);
+                if (!mappedByCaller)
+                {
+                    EXPECT_NE(event.find("[" + uri + " "), std::string::npos) << event << " declares " << uri;
+                }
+            }
+            declared.clear();
             seen.push_back(event);
+        }
+    }
     EXPECT_EQ(seen, expected);
 }
 

@@ -273,10 +273,10 @@ TEST(FastInfosetWriterOutputTest, OctetsStayAsTheyWere)
         std::function<std::string()> write;
         Output expected;
     } cases[] = {
-        {"namespaces", [] { return writtenBy(namespaces); }, {510, 0xC75C3C163D963B56ull}},
+        {"namespaces", [] { return writtenBy(namespaces); }, {351, 0x8568CEC57439855Aull}},
         {"lengths", [] { return writtenBy(lengths); }, {42002, 0x16F57DC8DF8F1DCFull}},
         {"many entries", [] { return writtenBy(manyEntries); }, {60456, 0x93794AC835FF74D4ull}},
-        {"repeated sequences", [] { return writtenBy(repeatedSequences); }, {465, 0xEED0A2C994F87D96ull}},
+        {"repeated sequences", [] { return writtenBy(repeatedSequences); }, {309, 0x2AAFEB1428505E9Dull}},
         {"typed values", [] { return writtenBy(typedValues); }, {169, 0x67E92847D8BFE9A3ull}},
         {"other items", [] { return writtenBy(otherItems); }, {121, 0x5569FE54846F924Full}},
         {"index all",
@@ -312,7 +312,7 @@ TEST(FastInfosetWriterOutputTest, OctetsStayAsTheyWere)
              writer.endDocument();
              return out.str();
          },
-         {42505, 0x3AE1CC5B75FF2D04ull}},
+         {42346, 0x6F1E4AB06238E752ull}},
         {"header items",
          []
          {
@@ -375,7 +375,7 @@ TEST(FastInfosetWriterOutputTest, OctetsStayAsTheyWere)
              }
              return out.str();
          },
-         {3109, 0x4885900E203B122Dull}},
+         {2124, 0x484F28112D3AD4D0ull}},
         {"catalog.xml", [] { return fromFile("catalog.xml"); }, {13917, 0x8275717CF3B527ECull}},
         {"ns-mixed.xml", [] { return fromFile("ns-mixed.xml"); }, {460, 0x697BACF4C113D21Aull}},
         {"soap-envelope.xml", [] { return fromFile("soap-envelope.xml"); }, {338, 0x1B79E62C4B633761ull}},

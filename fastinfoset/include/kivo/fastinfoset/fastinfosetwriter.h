@@ -233,6 +233,8 @@ private:
     void handleNamespaces(const Kivo::XML::Attributes& attributes, NamespaceAttributes& nsAttributes);
     std::string newPrefix();
     void declarePrefix(const std::string& prefix, const std::string& uri);
+    void declareOwnPrefix(const std::string& prefix, const std::string& uri);
+    void undeclareOwnPrefixes();
     void pushNamespaceContext();
     void popNamespaceContext();
     void resetNamespaces();
@@ -295,6 +297,15 @@ private:
     // Whether each open context declares anything (and so is open in
     // _namespaces), innermost last.
     std::vector<unsigned char> _contextDeclares{true};
+    // The prefixes declared by the writer itself for the open elements,
+    // innermost last, and per open element where its own began.
+    struct OwnPrefixMark
+    {
+        std::size_t prefixes;
+        int prefixCounter;
+    };
+    std::vector<std::string> _ownPrefixes;
+    std::vector<OwnPrefixMark> _ownPrefixMarks;
     std::vector<Notation> _notations;
     std::vector<UnparsedEntity> _unparsedEntities;
     std::unique_ptr<DocumentVocabulary> _pExternalVocabulary; // made by setExternalVocabulary
