@@ -106,14 +106,6 @@ inline std::streamsize readBytes(std::istream& in, char* buffer, std::streamsize
         in.read(buffer, length);
         return in.gcount();
     }
-    std::streambuf& source = *in.rdbuf();
-    if (length <= SMALL_TRANSFER && source.in_avail() >= length)
-    {
-        // All there in the buffer: nothing can fail or block.
-        for (std::streamsize n = 0; n < length; ++n)
-            buffer[n] = std::char_traits<char>::to_char_type(source.sbumpc());
-        return length;
-    }
     const std::streamsize got = transferPlain(in,
                                               [&](std::streambuf& buf)
                                               {

@@ -161,8 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"Redirect", GET_11, 303, nullptr, true, -1, false, {}, Way::FILE_HEAD}),
     [](const ::testing::TestParamInfo<HeadCase>& info) { return std::string(info.param.name); });
 
-// A line break in any part of the head is refused before anything is sent,
-// with the error write gives, wherever in the part it stands.
+// A line break in the reason, a field name or a value is refused before
+// anything is sent, with the error write gives, wherever in the text it
+// stands.
 TEST(ResponseHeadRefusalTest, LineBreaksAreRefusedAsByWrite)
 {
     struct Broken
