@@ -512,3 +512,22 @@ TEST(BinaryReaderTest, AFailingBufferLeavesTheStreamBadAsTheStreamFunctionsDo)
         EXPECT_FALSE(in.eof());
     }
 }
+
+TEST(BinaryReaderTest, ASourceThatPromisesMoreThanItHasEndsTheRead)
+{
+    // A buffer may count what its source still holds (showmanyc) and then
+    // find nothing when it reads: the number is not made up, and the
+    // stream reports the end as its own read would.
+    struct PromisingBuf : std::streambuf
+    {
+        std::streamsize showmanyc() override { return 64; }
+        int_type underflow() override { return traits_type::eof(); }
+    } buf;
+    std::istream in(&buf);
+    BinaryReader reader(in);
+    Int32 value = 7;
+    reader >> value;
+    EXPECT_TRUE(in.fail());
+    EXPECT_TRUE(in.eof());
+    EXPECT_FALSE(reader.good());
+}
