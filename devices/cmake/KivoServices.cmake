@@ -1,10 +1,23 @@
-# kivo_generate_services(<out var> DESCRIPTIONS <file>...)
-#   Runs servicegen on each service description at build time and returns
-#   the generated sources in <out var>; the headers land below
-#   ${CMAKE_CURRENT_BINARY_DIR}/generated/include. A description's
-#   file name is its service name.
+# _kivo_service_options(<out var> <namespace> <type domain>)
+#   The generator's options for a library's namespace and service types.
+function(_kivo_service_options out namespace domain)
+  set(options --namespace ${namespace})
+  if(domain)
+    list(APPEND options --type-domain ${domain})
+  endif()
+  set(${out} ${options} PARENT_SCOPE)
+endfunction()
+
+# kivo_generate_services(<out var> DESCRIPTIONS <file>... NAMESPACE <ns> [TYPE_DOMAIN <domain>])
+#   Runs servicegen on each UPnP service description at build time and
+#   returns the generated sources in <out var>; the headers land below
+#   ${CMAKE_CURRENT_BINARY_DIR}/generated/include/<ns in lower case, "::"
+#   as "/">. A description's file name is its service name.
 function(kivo_generate_services out)
-  cmake_parse_arguments(ARG "" "" "DESCRIPTIONS;INCLUDE_DIRECTORY" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAMESPACE;TYPE_DOMAIN" "DESCRIPTIONS" ${ARGN})
+  _kivo_service_options(options ${ARG_NAMESPACE} "${ARG_TYPE_DOMAIN}")
+  string(TOLOWER ${ARG_NAMESPACE} include_directory)
+  string(REPLACE "::" "/" include_directory ${include_directory})
   set(root ${CMAKE_CURRENT_BINARY_DIR}/generated)
   set(sources "")
   foreach(description IN LISTS ARG_DESCRIPTIONS)
@@ -12,11 +25,11 @@ function(kivo_generate_services out)
     string(TOLOWER ${service} lower)
     set(outputs "")
     foreach(suffix "" server client)
-      list(APPEND outputs ${root}/include/${ARG_INCLUDE_DIRECTORY}/${lower}${suffix}.h
+      list(APPEND outputs ${root}/include/${include_directory}/${lower}${suffix}.h
                           ${root}/src/${lower}${suffix}.cpp)
     endforeach()
     add_custom_command(OUTPUT ${outputs}
-      COMMAND servicegen ${description} ${root}
+      COMMAND servicegen ${options} ${description} ${root}
       # Unchanged files keep their times; the outputs still count as fresh.
       COMMAND ${CMAKE_COMMAND} -E touch_nocreate ${outputs}
       DEPENDS servicegen ${description}
@@ -41,23 +54,26 @@ function(kivo_add_generated_library name)
   install(DIRECTORY ${generated}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endfunction()
 
-# kivo_add_regeneration_test(name description...)
+# kivo_add_regeneration_test(name DESCRIPTIONS <file>... NAMESPACE <ns> [TYPE_DOMAIN <domain>])
 #   A test that the generated files equal, byte for byte, what the
 #   generator writes from the descriptions now.
 function(kivo_add_regeneration_test name)
-  foreach(description IN LISTS ARGN)
+  cmake_parse_arguments(ARG "" "NAMESPACE;TYPE_DOMAIN" "DESCRIPTIONS" ${ARGN})
+  _kivo_service_options(options ${ARG_NAMESPACE} "${ARG_TYPE_DOMAIN}")
+  foreach(description IN LISTS ARG_DESCRIPTIONS)
     get_filename_component(service ${description} NAME_WE)
     add_test(NAME ${name}_regenerates_${service}
-      COMMAND servicegen --compare ${description} ${CMAKE_CURRENT_BINARY_DIR}/generated)
+      COMMAND servicegen --compare ${options} ${description} ${CMAKE_CURRENT_BINARY_DIR}/generated)
   endforeach()
 endfunction()
 
-# kivo_generate_service_kits(<out var> DESCRIPTIONS <file>...)
+# kivo_generate_service_kits(<out var> DESCRIPTIONS <file>... NAMESPACE <ns>)
 #   Runs servicegen --testkit on each description at build time and returns
 #   the generated test kit sources in <out var>; a test program compiles
 #   them and links kivo_drovik_testsupport (kivo/testsupport/servicekit.h).
 function(kivo_generate_service_kits out)
-  cmake_parse_arguments(ARG "" "" "DESCRIPTIONS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAMESPACE" "DESCRIPTIONS" ${ARGN})
+  _kivo_service_options(options ${ARG_NAMESPACE} "")
   set(root ${CMAKE_CURRENT_BINARY_DIR}/generated)
   set(sources "")
   foreach(description IN LISTS ARG_DESCRIPTIONS)
@@ -65,7 +81,7 @@ function(kivo_generate_service_kits out)
     string(TOLOWER ${service} lower)
     set(output ${root}/testkit/${lower}testkit.cpp)
     add_custom_command(OUTPUT ${output}
-      COMMAND servicegen --testkit ${description} ${root}
+      COMMAND servicegen --testkit ${options} ${description} ${root}
       COMMAND ${CMAKE_COMMAND} -E touch_nocreate ${output}
       DEPENDS servicegen ${description}
       COMMENT "Generating the ${service} test kit"
@@ -75,16 +91,16 @@ function(kivo_generate_service_kits out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# kivo_add_device_library(name INCLUDE_DIRECTORY <dir> [TEST_KITS] [TEST_DEFINITIONS ...]
+# kivo_add_device_library(name NAMESPACE <ns> [TEST_KITS] [TEST_DEFINITIONS ...]
 #                         [TESTS_ALONE ...])
-#   A device library made of the services described in services/*.svc,
+#   A device library made of the services described in services/*.xml,
 #   with its tests from tests/*.cpp and one regeneration test per service.
 #   With TEST_KITS the tests also compile every service's generated test kit.
 #   TESTS_ALONE: test sources compiled each on its own (see kivo_add_tests).
 function(kivo_add_device_library name)
-  cmake_parse_arguments(ARG "TEST_KITS" "INCLUDE_DIRECTORY" "TEST_DEFINITIONS;TESTS_ALONE" ${ARGN})
-  kivo_glob_sources(services ${CMAKE_CURRENT_SOURCE_DIR}/services/*.svc)
-  kivo_generate_services(sources DESCRIPTIONS ${services} INCLUDE_DIRECTORY ${ARG_INCLUDE_DIRECTORY})
+  cmake_parse_arguments(ARG "TEST_KITS" "NAMESPACE" "TEST_DEFINITIONS;TESTS_ALONE" ${ARGN})
+  kivo_glob_sources(services ${CMAKE_CURRENT_SOURCE_DIR}/services/*.xml)
+  kivo_generate_services(sources DESCRIPTIONS ${services} NAMESPACE ${ARG_NAMESPACE})
   kivo_add_generated_library(${name} SOURCES ${sources} LINKS rpccore corelib)
   if(NOT KIVO_BUILD_TESTS)
     return()
@@ -94,7 +110,7 @@ function(kivo_add_device_library name)
     set(kits "")
     set(kit_links "")
     if(ARG_TEST_KITS)
-      kivo_generate_service_kits(kits DESCRIPTIONS ${services})
+      kivo_generate_service_kits(kits DESCRIPTIONS ${services} NAMESPACE ${ARG_NAMESPACE})
       set(kit_links servicegen_objects)
     endif()
     kivo_add_tests(${name}_tests SOURCES ${tests} ${kits}
@@ -103,5 +119,5 @@ function(kivo_add_device_library name)
       ALONE ${ARG_TESTS_ALONE})
     target_compile_definitions(${name}_tests PRIVATE ${ARG_TEST_DEFINITIONS})
   endif()
-  kivo_add_regeneration_test(${name} ${services})
+  kivo_add_regeneration_test(${name} DESCRIPTIONS ${services} NAMESPACE ${ARG_NAMESPACE})
 endfunction()

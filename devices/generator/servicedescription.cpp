@@ -1,9 +1,10 @@
 #include "servicedescription.h"
 
+#include "kivo/exception.h"
+#include "kivo/upnp/devicecompiler/servicecontenthandler.h"
+
 #include <algorithm>
-#include <map>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 namespace Kivo
@@ -50,41 +51,17 @@ bool isReserved(const std::string& name)
     return words.count(name) != 0;
 }
 
-class LineReader
+[[noreturn]] void fail(const std::string& sourceName, const std::string& message)
 {
-public:
-    LineReader(const std::string& sourceName, int line) : _sourceName(sourceName), _line(line) {}
+    throw std::runtime_error(sourceName + ": " + message);
+}
 
-    [[noreturn]] void fail(const std::string& message) const
-    {
-        std::ostringstream text;
-        text << _sourceName << ":" << _line << ": " << message;
-        throw std::runtime_error(text.str());
-    }
-
-    std::string identifier(const std::string& word, const char* what) const
-    {
-        if (!isIdentifier(word))
-            fail(std::string("bad ") + what + " '" + word + "'");
-        return word;
-    }
-
-    const ValueType* type(const std::string& word) const
-    {
-        try
-        {
-            return &ValueType::forUPnP(word);
-        }
-        catch (const std::invalid_argument&)
-        {
-            fail("unknown data type '" + word + "'");
-        }
-    }
-
-private:
-    std::string _sourceName;
-    int _line;
-};
+std::string identifier(const std::string& sourceName, const std::string& word, const char* what)
+{
+    if (!isIdentifier(word))
+        fail(sourceName, std::string("bad ") + what + " '" + word + "'");
+    return word;
+}
 
 template <class T, class Key> std::vector<T> sortedBy(std::vector<T> items, Key key)
 {
@@ -125,6 +102,17 @@ std::string ValueType::localDefinition(const std::string& name) const
     return cppType + " " + name + (byReference ? ";" : "{};");
 }
 
+const ValueType& ValueType::forCppType(const std::string& cppType)
+{
+    // The first entry of a C++ type is the UPnP name it stands for.
+    for (const auto& type : valueTypes())
+    {
+        if (type.cppType == cppType)
+            return type;
+    }
+    throw std::invalid_argument(cppType);
+}
+
 const ValueType& ValueType::forUPnP(const std::string& upnpName)
 {
     for (const auto& type : valueTypes())
@@ -133,12 +121,6 @@ const ValueType& ValueType::forUPnP(const std::string& upnpName)
             return type;
     }
     throw std::invalid_argument(upnpName);
-}
-
-std::string Argument::parameterName() const
-{
-    std::string result = lowerFirst(name);
-    return isReserved(result) ? result + "_" : result;
 }
 
 std::string Action::methodName() const
@@ -163,94 +145,101 @@ std::string StateVariable::eventMember() const
     return lowerFirst(name) + "Changed";
 }
 
-ServiceDescription ServiceDescription::read(std::istream& in, const std::string& sourceName)
+ServiceDescription ServiceDescription::load(const std::string& path, const std::string& cppNamespace,
+                                            const std::string& typeDomain)
+{
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    name = name.substr(0, name.find('.'));
+    std::string::size_type digits = name.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1])))
+        --digits;
+    const std::string version = digits < name.size() ? name.substr(digits) : "1";
+    const std::string type = "urn:" + typeDomain + ":service:" + name.substr(0, digits) + ":" + version;
+    UPnP::DeviceCompiler::Service service;
+    try
+    {
+        service = UPnP::DeviceCompiler::ServiceContentHandler::parseFile(path);
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        fail(path, exc.displayText());
+    }
+    return fromService(service, path, name, cppNamespace, type);
+}
+
+ServiceDescription ServiceDescription::fromService(const UPnP::DeviceCompiler::Service& description,
+                                                   const std::string& sourceName, const std::string& name,
+                                                   const std::string& cppNamespace, const std::string& serviceType)
 {
     ServiceDescription service;
     service.sourceName = sourceName;
-    std::string text;
-    int lineNumber = 0;
-    while (std::getline(in, text))
+    service.name = identifier(sourceName, name, "service name");
+    service.cppNamespace = cppNamespace;
+    for (const auto& part : service.namespaceParts())
+        identifier(sourceName, part, "namespace");
+    service.serviceType = serviceType;
+
+    const auto typeOf = [&](const std::string& variableName) -> const ValueType*
     {
-        ++lineNumber;
-        const LineReader line(sourceName, lineNumber);
-        text = text.substr(0, text.find('#'));
-        std::istringstream words(text);
-        std::vector<std::string> word;
-        for (std::string w; words >> w;)
-            word.push_back(w);
-        if (word.empty())
+        for (const auto& variable : description.stateVariables())
+        {
+            if (variable.name() != variableName)
+                continue;
+            try
+            {
+                return &ValueType::forCppType(variable.type());
+            }
+            catch (const std::invalid_argument&)
+            {
+                fail(sourceName, "state variable '" + variableName + "' has a data type the libraries cannot carry (" +
+                                     variable.type() + ")");
+            }
+        }
+        fail(sourceName, "no state variable '" + variableName + "'");
+    };
+    for (const auto& variable : description.stateVariables())
+    {
+        if (!variable.sendEvents())
             continue;
-        const std::string& keyword = word[0];
-        const std::map<std::string, std::size_t> arity = {
-            {"service", 2}, {"namespace", 2}, {"type", 2}, {"enable-events-after", 2},
-            {"event", 3},   {"action", 2},    {"in", 3},   {"out", 3}};
-        auto expected = arity.find(keyword);
-        if (expected == arity.end())
-            line.fail("unknown keyword '" + keyword + "'");
-        if (word.size() != expected->second)
-            line.fail("'" + keyword + "' takes " + std::to_string(expected->second - 1) + " value(s)");
-
-        if (keyword == "service")
-            service.name = line.identifier(word[1], "service name");
-        else if (keyword == "namespace")
+        StateVariable evented{identifier(sourceName, variable.name(), "state variable"), typeOf(variable.name())};
+        for (const auto& known : service.variables)
         {
-            service.cppNamespace = word[1];
-            for (const auto& part : service.namespaceParts())
-                line.identifier(part, "namespace");
+            if (known.name == evented.name)
+                fail(sourceName, "state variable '" + evented.name + "' twice");
         }
-        else if (keyword == "type")
-            service.serviceType = word[1];
-        else if (keyword == "enable-events-after")
-            service.enableEventsAfter = line.identifier(word[1], "method name");
-        else if (keyword == "event")
-        {
-            StateVariable variable{line.identifier(word[1], "state variable"), line.type(word[2])};
-            for (const auto& known : service.variables)
-            {
-                if (known.name == variable.name)
-                    line.fail("state variable '" + variable.name + "' twice");
-            }
-            service.variables.push_back(variable);
-        }
-        else if (keyword == "action")
-        {
-            Action action{line.identifier(word[1], "action name"), {}, {}};
-            for (const auto& known : service.actions)
-            {
-                if (known.methodName() == action.methodName())
-                    line.fail("action '" + action.name + "' twice");
-            }
-            service.actions.push_back(action);
-        }
-        else
-        {
-            if (service.actions.empty())
-                line.fail("'" + keyword + "' outside an action");
-            Action& action = service.actions.back();
-            Argument argument{line.identifier(word[1], "argument name"), line.type(word[2])};
-            if (keyword == "in" && !action.out.empty())
-                line.fail("in-argument '" + argument.name + "' after an out-argument");
-            for (const auto& known : action.arguments())
-            {
-                if (known.parameterName() == argument.parameterName())
-                    line.fail("argument '" + argument.name + "' twice");
-            }
-            (keyword == "in" ? action.in : action.out).push_back(argument);
-        }
+        service.variables.push_back(evented);
     }
-
-    const LineReader whole(sourceName, lineNumber);
-    if (service.name.empty() || service.cppNamespace.empty() || service.serviceType.empty())
-        whole.fail("a description needs 'service', 'namespace' and 'type'");
-    if (!service.enableEventsAfter.empty())
+    for (const auto& described : description.actions())
     {
-        if (!service.hasEvents())
-            whole.fail("'enable-events-after' for a service without events");
-        const bool known =
-            std::any_of(service.actions.begin(), service.actions.end(),
-                        [&service](const Action& a) { return a.methodName() == service.enableEventsAfter; });
-        if (!known)
-            whole.fail("'enable-events-after' names no method: " + service.enableEventsAfter);
+        Action action{identifier(sourceName, described.name(), "action name"), {}, {}};
+        for (const auto& known : service.actions)
+        {
+            if (known.methodName() == action.methodName())
+                fail(sourceName, "action '" + action.name + "' twice");
+        }
+        // A return value is the first out-argument.
+        std::vector<UPnP::DeviceCompiler::Argument> arguments;
+        if (described.hasReturnValue())
+            arguments.push_back(described.returnValue());
+        arguments.insert(arguments.end(), described.arguments().begin(), described.arguments().end());
+        std::set<std::string> parameters;
+        for (const auto& argument : arguments)
+        {
+            Argument taken{identifier(sourceName, argument.name(), "argument name"),
+                           typeOf(argument.relatedStateVariable()), ""};
+            // An in- and an out-argument may share a wire name; the later
+            // parameter gets a number.
+            const std::string base = lowerFirst(taken.name);
+            taken.parameter = isReserved(base) ? base + "_" : base;
+            for (int n = 2; !parameters.insert(taken.parameter).second; ++n)
+                taken.parameter = base + "_" + std::to_string(n);
+            const bool in = argument.direction() == UPnP::DeviceCompiler::Argument::DIR_IN;
+            if (in && !action.out.empty())
+                fail(sourceName, "in-argument '" + taken.name + "' of action '" + action.name +
+                                     "' after an out-argument");
+            (in ? action.in : action.out).push_back(taken);
+        }
+        service.actions.push_back(action);
     }
     return service;
 }

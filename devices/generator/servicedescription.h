@@ -1,12 +1,19 @@
 #ifndef KIVO_DEVICES_SERVICEDESCRIPTION_H
 #define KIVO_DEVICES_SERVICEDESCRIPTION_H
 
-#include <istream>
 #include <string>
 #include <vector>
 
 namespace Kivo
 {
+namespace UPnP
+{
+namespace DeviceCompiler
+{
+class Service;
+} // namespace DeviceCompiler
+} // namespace UPnP
+
 namespace Devices
 {
 
@@ -26,6 +33,9 @@ struct ValueType
 
     // The carrier of a UPnP data type; std::invalid_argument for unknown ones.
     static const ValueType& forUPnP(const std::string& upnpName);
+    // The carrier of a C++ type as the description reader maps a data type
+    // to it; std::invalid_argument for types the libraries cannot carry.
+    static const ValueType& forCppType(const std::string& cppType);
 };
 
 // One argument of an action, under its name in messages.
@@ -33,9 +43,11 @@ struct Argument
 {
     std::string name;
     const ValueType* pType;
+    // The C++ parameter name: the wire name with a lower-case first letter;
+    // a name an earlier argument of the action already has gets "_2", "_3"...
+    std::string parameter;
 
-    // The C++ parameter name: the wire name with a lower-case first letter.
-    std::string parameterName() const;
+    std::string parameterName() const { return parameter; }
 };
 
 // One UPnP action: its request carries the in-arguments, its reply the
@@ -62,14 +74,21 @@ struct StateVariable
     std::string eventMember() const;
 };
 
-// Everything the generator needs of one service, read from its compact
-// description (see the generator's usage text for the format).
+// Everything the generator needs of one service, taken from its UPnP
+// service description document as the device compiler reads it.
 class ServiceDescription
 {
 public:
-    // Reads and checks a description; std::runtime_error naming the line
-    // for anything it cannot take.
-    static ServiceDescription read(std::istream& in, const std::string& sourceName);
+    // Reads the document at path; the file name without extension is the
+    // class name and type id, and its trailing digits the version of the
+    // service type "urn:<typeDomain>:service:<name>:<version>" (1 without
+    // digits). std::runtime_error naming the file for anything it cannot take.
+    static ServiceDescription load(const std::string& path, const std::string& cppNamespace,
+                                   const std::string& typeDomain = "schemas-upnp-org");
+    // Checks a read description and takes what the generator needs of it.
+    static ServiceDescription fromService(const UPnP::DeviceCompiler::Service& service, const std::string& sourceName,
+                                          const std::string& name, const std::string& cppNamespace,
+                                          const std::string& serviceType);
 
     std::string sourceName;
     // Class name and type id.
@@ -77,8 +96,6 @@ public:
     // C++ namespace, "::" separated.
     std::string cppNamespace;
     std::string serviceType;
-    // Method after which drovik__enableEvents is declared; empty: last.
-    std::string enableEventsAfter;
     std::vector<Action> actions;
     std::vector<StateVariable> variables;
 

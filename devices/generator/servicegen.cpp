@@ -1,27 +1,19 @@
-// Writes the C++ class family of UPnP services from their descriptions.
+// Writes the C++ class family of UPnP services from their service
+// descriptions (SCPD documents), read through the device compiler's reader.
 //
-//   servicegen <description> <output directory>
-//       writes the files that differ from what the directory holds
-//   servicegen --compare <description> <output directory>
-//       exits with 1, naming the file, when the directory holds anything
-//       else than the description gives
-//   servicegen --testkit [--compare] <description> <output directory>
-//       the same for the service's test kit (testkit/<service>testkit.cpp)
+//   servicegen [--testkit] [--compare] --namespace <ns> [--type-domain <d>]
+//              <description> <output directory>
 //
-// A description is a line-oriented text; "#" starts a comment:
-//
-//   service WANIPConnection                      class name and type id
-//   namespace RUdOV::RouterDevice                C++ namespace (and include path)
-//   type urn:schemas-upnp-org:service:WANIPConnection:1
-//   enable-events-after getWarnDisconnectDelay   optional: place of drovik__enableEvents
-//   event ConnectionStatus string                evented state variable and data type
-//   action AddPortMapping                        UPnP action, then its arguments:
-//   in NewRemoteHost string                      in-argument (before all out-arguments)
-//   out NewInternalPort ui2                      out-argument
-//
+// writes the files that differ from what the directory holds; with
+// --compare it exits with 1, naming the file, when the directory holds
+// anything else than the description gives; with --testkit it writes the
+// service's test kit (testkit/<service>testkit.cpp) instead of its classes.
+// The description's file name is the class name ("WANIPConnection.xml",
+// "ContentDirectory1.xml"), its trailing digits the version of the service
+// type urn:<d>:service:<name>:<version> (d: schemas-upnp-org unless given).
 // Names keep the case of the wire; methods and event members get a
-// lower-case first letter. Data types: string, uri, boolean, ui1, ui2,
-// ui4, i1, i2, i4, int, r4, float, r8, number, char.
+// lower-case first letter; the arguments take the data types of their
+// related state variables, and the evented ones become events.
 
 #include "servicedescription.h"
 #include "servicewriter.h"
@@ -58,7 +50,8 @@ void makeDirectories(const std::string& path)
 
 int usage()
 {
-    std::cerr << "usage: servicegen [--testkit] [--compare] <description> <output directory>\n";
+    std::cerr << "usage: servicegen [--testkit] [--compare] --namespace <ns> [--type-domain <domain>]\n"
+                 "                  <description> <output directory>\n";
     return 2;
 }
 
@@ -67,20 +60,31 @@ int usage()
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    const bool testKit = !args.empty() && args[0] == "--testkit";
-    if (testKit)
+    bool testKit = false;
+    bool compare = false;
+    std::string cppNamespace;
+    std::string typeDomain = "schemas-upnp-org";
+    while (!args.empty() && args[0].compare(0, 2, "--") == 0)
+    {
+        const std::string option = args[0];
         args.erase(args.begin());
-    const bool compare = !args.empty() && args[0] == "--compare";
-    if (compare)
-        args.erase(args.begin());
-    if (args.size() != 2)
+        if (option == "--testkit")
+            testKit = true;
+        else if (option == "--compare")
+            compare = true;
+        else if ((option == "--namespace" || option == "--type-domain") && !args.empty())
+        {
+            (option == "--namespace" ? cppNamespace : typeDomain) = args[0];
+            args.erase(args.begin());
+        }
+        else
+            return usage();
+    }
+    if (args.size() != 2 || cppNamespace.empty())
         return usage();
     try
     {
-        std::ifstream in(args[0]);
-        if (!in)
-            throw std::runtime_error("cannot open " + args[0]);
-        const auto service = Kivo::Devices::ServiceDescription::read(in, args[0]);
+        const auto service = Kivo::Devices::ServiceDescription::load(args[0], cppNamespace, typeDomain);
         int differences = 0;
         const auto files = testKit ? Kivo::Devices::TestKitWriter(service).files()
                                    : Kivo::Devices::ServiceWriter(service).files();

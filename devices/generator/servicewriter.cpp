@@ -15,6 +15,10 @@ const char* const MESSAGE_TYPES = "Kivo::Drovik::SerializerBase::";
 const char* const PROP_NAMESPACE = "Kivo::Drovik::SerializerBase::PROP_NAMESPACE";
 const char* const ENABLE_EVENTS =
     "void drovik__enableEvents(Kivo::AutoPtr<Kivo::Drovik::Listener> pListener, bool enable)";
+// The interfaces have always declared drovik__enableEvents among the
+// actions, where a method named like this would sort; compiled devices and
+// control points depend on that slot order, so every service keeps it.
+const char* const ENABLE_EVENTS_SLOT = "registerEvents";
 const char* const INVOKE_PARAMETERS = "Kivo::Drovik::ServerTransport& transport, "
                                       "Kivo::Drovik::Deserializer& deserializer,\n"
                                       "    Kivo::AutoPtr<Kivo::Drovik::RemoteObject> pRemoteObject";
@@ -194,14 +198,18 @@ std::string ServiceWriter::interfaceOperations(const std::string& indent, const 
     if (trailer == " = 0")
         enable = indent + "// With enable, subscribes to the service's events through the event\n" + indent +
                  "// listener; without, ends the subscription.\n" + enable;
+    bool enablePlaced = !enableEvents;
     for (const auto& action : _service.actionsByMethod())
     {
+        if (!enablePlaced && action.methodName() > ENABLE_EVENTS_SLOT)
+        {
+            text += enable;
+            enablePlaced = true;
+        }
         text += indent + "virtual void " + action.methodName() + "(" + parameterList(action) + ")" + trailer +
                 ";\n";
-        if (enableEvents && action.methodName() == _service.enableEventsAfter)
-            text += enable;
     }
-    if (enableEvents && _service.enableEventsAfter.empty())
+    if (!enablePlaced)
         text += enable;
     return text;
 }

@@ -1,12 +1,15 @@
 // Reading service descriptions: what the generator derives from them, and
-// the descriptions it refuses with the line at fault.
+// the descriptions it refuses with the file and the construct at fault.
 
 #include "servicedescription.h"
 #include "servicewriter.h"
 
+#include "kivo/upnp/devicecompiler/servicecontenthandler.h"
+
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <cstdio>
+#include <fstream>
 #include <stdexcept>
 
 using namespace Kivo::Devices;
@@ -14,30 +17,58 @@ using namespace Kivo::Devices;
 namespace
 {
 
-ServiceDescription read(const std::string& text)
+// One argument: name, direction, related state variable.
+std::string argument(const std::string& name, const std::string& direction, const std::string& variable)
 {
-    std::istringstream in(text);
-    return ServiceDescription::read(in, "Test.svc");
+    return "<argument><name>" + name + "</name><direction>" + direction +
+           "</direction><relatedStateVariable>" + variable + "</relatedStateVariable></argument>";
 }
 
-const std::string HEAD = "service AVTransport1\nnamespace RUdOV::ContentDevice\n"
-                         "type urn:schemas-upnp-org:service:AVTransport:1\n";
+std::string action(const std::string& name, const std::string& arguments = "")
+{
+    return "<action><name>" + name + "</name><argumentList>" + arguments + "</argumentList></action>";
+}
+
+std::string variable(const std::string& name, const std::string& dataType, bool events = false)
+{
+    return "<stateVariable sendEvents=\"" + std::string(events ? "yes" : "no") + "\"><name>" + name +
+           "</name><dataType>" + dataType + "</dataType></stateVariable>";
+}
+
+std::string scpd(const std::string& actions, const std::string& variables)
+{
+    return "<?xml version=\"1.0\"?><scpd xmlns=\"urn:schemas-upnp-org:service-1-0\">"
+           "<specVersion><major>1</major><minor>0</minor></specVersion><actionList>" +
+           actions + "</actionList><serviceStateTable>" + variables + "</serviceStateTable></scpd>";
+}
+
+ServiceDescription read(const std::string& xml)
+{
+    return ServiceDescription::fromService(Kivo::UPnP::DeviceCompiler::ServiceContentHandler::parseString(xml),
+                                           "Test.xml", "AVTransport1", "RUdOV::ContentDevice",
+                                           "urn:schemas-upnp-org:service:AVTransport:1");
+}
+
+const std::string URI_AND_COUNT = variable("A_ARG_TYPE_URI", "uri") + variable("A_ARG_TYPE_Speed", "i4") +
+                                  variable("A_ARG_TYPE_ID", "ui4") + variable("LastChange", "string", true);
 
 TEST(ServiceDescription, NamesOrderAndTypesFollowTheWire)
 {
     const ServiceDescription service =
-        read(HEAD + "enable-events-after getPPPEncryptionProtocol\n"
-                    "event LastChange string   # evented\n"
-                    "event A_ARG_TYPE_Count ui4\n"
-                    "action GetPassword\nout NewPassword string\n"
-                    "action GetPPPEncryptionProtocol\nout NewPPPEncryptionProtocol string\n"
-                    "action ImportResource\nin SourceURI uri\nin Speed i4\nout TransferID ui4\n");
+        read(scpd(action("GetPassword", argument("NewPassword", "out", "LastChange")) +
+                      action("GetPPPEncryptionProtocol", argument("NewPPPEncryptionProtocol", "out", "LastChange")) +
+                      action("ImportResource", argument("SourceURI", "in", "A_ARG_TYPE_URI") +
+                                                   argument("Speed", "in", "A_ARG_TYPE_Speed") +
+                                                   argument("TransferID", "out", "A_ARG_TYPE_ID")),
+                  URI_AND_COUNT + variable("A_ARG_TYPE_Count", "ui4", true)));
     std::vector<std::string> methods;
     for (const auto& action : service.actionsByMethod())
         methods.push_back(action.methodName());
     // Byte order: upper case before lower case.
     EXPECT_EQ((std::vector<std::string>{"getPPPEncryptionProtocol", "getPassword", "importResource"}),
               methods);
+    // Only the evented variables become events.
+    ASSERT_EQ(2u, service.variables.size());
     EXPECT_EQ("A_ARG_TYPE_Count", service.variablesByName().front().name);
     EXPECT_EQ("lastChangeChanged", service.variables.front().eventMember());
     const Action& import = service.actions.back();
@@ -49,9 +80,24 @@ TEST(ServiceDescription, NamesOrderAndTypesFollowTheWire)
     EXPECT_FALSE(service.uses("Kivo::UInt16"));
 }
 
+TEST(ServiceDescription, ArgumentsSharingANameGetNumberedParameters)
+{
+    // An in- and an out-argument of one wire name, as some gateways describe
+    // AddAnyPortMapping: the wire keeps the names, C++ needs two.
+    const ServiceDescription service =
+        read(scpd(action("AddAnyPortMapping", argument("NewExternalPort", "in", "A_ARG_TYPE_ID") +
+                                                  argument("NewExternalPort", "out", "A_ARG_TYPE_ID")),
+                  URI_AND_COUNT));
+    const Action& add = service.actions.front();
+    EXPECT_EQ("Kivo::UInt32 newExternalPort, Kivo::UInt32& newExternalPort_2", parameterList(add));
+    EXPECT_EQ("NewExternalPort", add.out.front().name);
+}
+
 TEST(ServiceDescription, ServicesWithoutEventsGetNoEventClasses)
 {
-    const auto files = ServiceWriter(read(HEAD + "action Play\nin Speed string\n")).files();
+    const auto files = ServiceWriter(read(scpd(action("Play", argument("Speed", "in", "A_ARG_TYPE_URI")),
+                                               variable("A_ARG_TYPE_URI", "string"))))
+                           .files();
     const std::string& server = files.at("include/rudov/contentdevice/avtransport1server.h");
     EXPECT_EQ(std::string::npos, server.find("EventDispatcher"));
     EXPECT_EQ(std::string::npos,
@@ -62,30 +108,29 @@ TEST(ServiceDescription, RefusesWhatItCannotGenerate)
 {
     const struct
     {
-        std::string text;
+        std::string actions;
+        std::string variables;
         std::string error;
     } cases[] = {
-        {HEAD + "actoin Play\n", "Test.svc:4: unknown keyword 'actoin'"},
-        {HEAD + "action Play\nin Speed real\n", "Test.svc:5: unknown data type 'real'"},
-        {HEAD + "in Speed string\n", "Test.svc:4: 'in' outside an action"},
-        {HEAD + "action Play\nout A string\nin B string\n",
-         "Test.svc:6: in-argument 'B' after an out-argument"},
-        {HEAD + "action Play\naction Play\n", "Test.svc:5: action 'Play' twice"},
-        {HEAD + "action Play\nin Speed string\nin speed string\n", "Test.svc:6: argument 'speed' twice"},
-        {HEAD + "event Volume\n", "Test.svc:4: 'event' takes 2 value(s)"},
-        {HEAD + "action 2Play\n", "Test.svc:4: bad action name '2Play'"},
-        {"service X\n", "Test.svc:1: a description needs 'service', 'namespace' and 'type'"},
-        {HEAD + "enable-events-after play\naction Play\n",
-         "Test.svc:5: 'enable-events-after' for a service without events"},
-        {HEAD + "enable-events-after stop\nevent A string\naction Play\n",
-         "Test.svc:6: 'enable-events-after' names no method: stop"},
+        {action("Play", argument("Speed", "in", "Missing")), URI_AND_COUNT,
+         "Test.xml: no state variable 'Missing'"},
+        {action("Play", argument("At", "in", "When")), variable("When", "dateTime"),
+         "Test.xml: state variable 'When' has a data type the libraries cannot carry (Kivo::DateTime)"},
+        {action("Play", argument("A", "out", "A_ARG_TYPE_ID") + argument("B", "in", "A_ARG_TYPE_ID")),
+         URI_AND_COUNT, "Test.xml: in-argument 'B' of action 'Play' after an out-argument"},
+        {action("Play") + action("Play"), URI_AND_COUNT, "Test.xml: action 'Play' twice"},
+        {action("2Play"), URI_AND_COUNT, "Test.xml: bad action name '2Play'"},
+        {action("Play", argument("New-Speed", "in", "A_ARG_TYPE_ID")), URI_AND_COUNT,
+         "Test.xml: bad argument name 'New-Speed'"},
+        {action("Play"), URI_AND_COUNT + variable("LastChange", "string", true),
+         "Test.xml: state variable 'LastChange' twice"},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.error);
         try
         {
-            read(c.text);
+            read(scpd(c.actions, c.variables));
             ADD_FAILURE() << "accepted";
         }
         catch (const std::runtime_error& exc)
@@ -93,6 +138,39 @@ TEST(ServiceDescription, RefusesWhatItCannotGenerate)
             EXPECT_EQ(c.error, exc.what());
         }
     }
+}
+
+TEST(ServiceDescription, FileNameGivesClassAndServiceType)
+{
+    const struct
+    {
+        std::string file;
+        std::string domain;
+        std::string name;
+        std::string type;
+    } cases[] = {
+        {"WANIPConnection.xml", "schemas-upnp-org", "WANIPConnection",
+         "urn:schemas-upnp-org:service:WANIPConnection:1"},
+        {"WANIPConnection2.xml", "schemas-upnp-org", "WANIPConnection2",
+         "urn:schemas-upnp-org:service:WANIPConnection:2"},
+        {"Quiet1.xml", "schemas-kivo-test", "Quiet1", "urn:schemas-kivo-test:service:Quiet:1"},
+    };
+    const std::string directory = ::testing::TempDir();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const std::string path = directory + "/" + c.file;
+        std::ofstream(path) << scpd(action("Play"), "");
+        const ServiceDescription service = ServiceDescription::load(path, "RUdOV::RouterDevice", c.domain);
+        std::remove(path.c_str());
+        EXPECT_EQ(c.name, service.name);
+        EXPECT_EQ(c.type, service.serviceType);
+    }
+    // What the reader refuses names the file.
+    const std::string broken = directory + "/Broken.xml";
+    std::ofstream(broken) << "<scpd><actionList>";
+    EXPECT_THROW(ServiceDescription::load(broken, "RUdOV::RouterDevice"), std::runtime_error);
+    std::remove(broken.c_str());
 }
 
 } // namespace

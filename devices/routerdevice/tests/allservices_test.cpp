@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fstream>
 #include <set>
 
 using Kivo::AutoPtr;
@@ -45,16 +44,13 @@ std::vector<ServiceDescription> descriptions()
          entry = ::readdir(directory.get()))
     {
         const std::string name = entry->d_name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".svc") == 0)
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
             paths.push_back(std::string(ROUTERDEVICE_SERVICE_DIR) + "/" + name);
     }
     std::sort(paths.begin(), paths.end());
     std::vector<ServiceDescription> services;
     for (const auto& path : paths)
-    {
-        std::ifstream in(path);
-        services.push_back(ServiceDescription::read(in, path));
-    }
+        services.push_back(ServiceDescription::load(path, "RUdOV::RouterDevice"));
     return services;
 }
 

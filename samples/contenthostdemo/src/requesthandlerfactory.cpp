@@ -9,14 +9,13 @@
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
 #include "kivo/net/socketaddress.h"
+#include "kivo/samples/servicedescriptions.h"
 #include "kivo/upnp/gena/requesthandler.h"
 #include "kivo/upnp/soap/requesthandler.h"
 #include "kivo/util/application.h"
 
 #include <algorithm>
 #include <ostream>
-#include <utility>
-#include <vector>
 
 namespace
 {
@@ -31,94 +30,6 @@ void applyContentLanguage(const Kivo::Net::HTTPServerRequest& request,
 {
     if (request.has("Accept-Language"))
         response.set("Content-Language", "en");
-}
-
-// A service description written from tables: state variables (name,
-// sendEvents, data type, allowed values) and actions (name, arguments as
-// name, direction, related variable). Lines end in CR LF; each nesting
-// level is indented by two more spaces.
-struct StateVariable
-{
-    // extraLine: a child element between name and data type;
-    // dataTypeIndent: the data type line's indentation.
-    StateVariable(std::string name_, std::string sendEvents_, std::string dataType_,
-                  std::vector<std::string> allowed_ = {}, std::string extraLine_ = "",
-                  std::string dataTypeIndent_ = "      ")
-        : name(std::move(name_)), sendEvents(std::move(sendEvents_)), dataType(std::move(dataType_)),
-          allowed(std::move(allowed_)), extraLine(std::move(extraLine_)),
-          dataTypeIndent(std::move(dataTypeIndent_))
-    {
-    }
-
-    std::string name;
-    std::string sendEvents;
-    std::string dataType;
-    std::vector<std::string> allowed;
-    std::string extraLine;
-    std::string dataTypeIndent;
-};
-
-struct ActionArgument
-{
-    std::string name;
-    std::string direction;
-    std::string variable;
-};
-
-struct Action
-{
-    std::string name;
-    std::vector<ActionArgument> arguments;
-};
-
-std::string scpd(const std::vector<StateVariable>& variables, const std::vector<Action>& actions)
-{
-    std::string text;
-    auto line = [&text](const std::string& content) { text += content + "\r\n"; };
-    line("<?xml version=\"1.0\"?>");
-    line("<scpd xmlns=\"urn:schemas-upnp-org:service-1-0\">");
-    line("  <specVersion>");
-    line("    <major>1</major>");
-    line("    <minor>0</minor>");
-    line("  </specVersion>");
-    line("  <serviceStateTable>");
-    for (const auto& variable : variables)
-    {
-        line("    <stateVariable sendEvents=\"" + variable.sendEvents + "\">");
-        line("      <name>" + variable.name + "</name>");
-        if (!variable.extraLine.empty())
-            line("      " + variable.extraLine);
-        line(variable.dataTypeIndent + "<dataType>" + variable.dataType + "</dataType>");
-        if (!variable.allowed.empty())
-        {
-            line("      <allowedValueList>");
-            for (const auto& value : variable.allowed)
-                line("        <allowedValue>" + value + "</allowedValue>");
-            line("      </allowedValueList>");
-        }
-        line("    </stateVariable>");
-    }
-    line("  </serviceStateTable>");
-    line("  <actionList>");
-    for (const auto& action : actions)
-    {
-        line("    <action>");
-        line("      <name>" + action.name + "</name>");
-        line("      <argumentList>");
-        for (const auto& argument : action.arguments)
-        {
-            line("        <argument>");
-            line("          <name>" + argument.name + "</name>");
-            line("          <direction>" + argument.direction + "</direction>");
-            line("          <relatedStateVariable>" + argument.variable + "</relatedStateVariable>");
-            line("        </argument>");
-        }
-        line("      </argumentList>");
-        line("    </action>");
-    }
-    line("  </actionList>");
-    line("</scpd>");
-    return text;
 }
 
 // The fixed modification time of both service descriptions.
@@ -172,72 +83,12 @@ std::string serviceBlock(const std::string& service, const std::string& object)
 
 const std::string& connectionManagerDescription()
 {
-    static const std::string document = scpd(
-        {{"SourceProtocolInfo", "yes", "string", {}},
-         {"SinkProtocolInfo", "yes", "string", {}},
-         {"CurrentConnectionIDs", "yes", "string", {}},
-         {"A_ARG_TYPE_ConnectionStatus",
-          "no",
-          "string",
-          {"OK", "ContentFormatMismatch", "InsufficientBandwidth", "UnreliableChannel", "Unknown"}},
-         {"A_ARG_TYPE_ConnectionManager", "no", "string", {}, "", "       "},
-         {"A_ARG_TYPE_Direction", "no", "string", {"Input", "Output"}},
-         {"A_ARG_TYPE_ProtocolInfo", "no", "string", {}},
-         {"A_ARG_TYPE_ConnectionID", "no", "i4", {}},
-         {"A_ARG_TYPE_AVTransportID", "no", "i4", {}},
-         {"A_ARG_TYPE_RcsID", "no", "i4", {}}},
-        {{"GetProtocolInfo", {{"Source", "out", "SourceProtocolInfo"}, {"Sink", "out", "SinkProtocolInfo"}}},
-         {"PrepareForConnection",
-          {{"RemoteProtocolInfo", "in", "A_ARG_TYPE_ProtocolInfo"},
-           {"PeerConnectionManager", "in", "A_ARG_TYPE_ConnectionManager"},
-           {"PeerConnectionID", "in", "A_ARG_TYPE_ConnectionID"},
-           {"Direction", "in", "A_ARG_TYPE_Direction"},
-           {"ConnectionID", "out", "A_ARG_TYPE_ConnectionID"},
-           {"AVTransportID", "out", "A_ARG_TYPE_AVTransportID"},
-           {"RcsID", "out", "A_ARG_TYPE_RcsID"}}},
-         {"ConnectionComplete", {{"ConnectionID", "in", "A_ARG_TYPE_ConnectionID"}}},
-         {"GetCurrentConnectionIDs", {{"ConnectionIDs", "out", "CurrentConnectionIDs"}}},
-         {"GetCurrentConnectionInfo",
-          {{"ConnectionID", "in", "A_ARG_TYPE_ConnectionID"},
-           {"RcsID", "out", "A_ARG_TYPE_RcsID"},
-           {"AVTransportID", "out", "A_ARG_TYPE_AVTransportID"},
-           {"ProtocolInfo", "out", "A_ARG_TYPE_ProtocolInfo"},
-           {"PeerConnectionManager", "out", "A_ARG_TYPE_ConnectionManager"},
-           {"PeerConnectionID", "out", "A_ARG_TYPE_ConnectionID"},
-           {"Direction", "out", "A_ARG_TYPE_Direction"},
-           {"Status", "out", "A_ARG_TYPE_ConnectionStatus"}}}});
-    return document;
+    return Kivo::Samples::serviceDescription("ConnectionManager1.xml");
 }
 
 const std::string& contentDirectoryDescription()
 {
-    static const std::string document =
-        scpd({{"A_ARG_TYPE_ObjectID", "no", "string", {}},
-              {"A_ARG_TYPE_Result", "no", "string", {}},
-              {"A_ARG_TYPE_BrowseFlag", "no", "string", {"BrowseMetadata", "BrowseDirectChildren"}},
-              {"A_ARG_TYPE_Filter", "no", "string", {}},
-              {"A_ARG_TYPE_SortCriteria", "no", "string", {}},
-              {"A_ARG_TYPE_Index", "no", "ui4", {}},
-              {"A_ARG_TYPE_Count", "no", "ui4", {}},
-              {"A_ARG_TYPE_UpdateID", "no", "ui4", {}},
-              {"SearchCapabilities", "no", "string", {}},
-              {"SortCapabilities", "no", "string", {}},
-              {"SystemUpdateID", "yes", "ui4", {}, "<sendEventsAttribute>yes</sendEventsAttribute>"}},
-             {{"GetSearchCapabilities", {{"SearchCaps", "out", "SearchCapabilities"}}},
-              {"GetSortCapabilities", {{"SortCaps", "out", "SortCapabilities"}}},
-              {"GetSystemUpdateID", {{"Id", "out", "SystemUpdateID"}}},
-              {"Browse",
-               {{"ObjectID", "in", "A_ARG_TYPE_ObjectID"},
-                {"BrowseFlag", "in", "A_ARG_TYPE_BrowseFlag"},
-                {"Filter", "in", "A_ARG_TYPE_Filter"},
-                {"StartingIndex", "in", "A_ARG_TYPE_Index"},
-                {"RequestedCount", "in", "A_ARG_TYPE_Count"},
-                {"SortCriteria", "in", "A_ARG_TYPE_SortCriteria"},
-                {"Result", "out", "A_ARG_TYPE_Result"},
-                {"NumberReturned", "out", "A_ARG_TYPE_Count"},
-                {"TotalMatches", "out", "A_ARG_TYPE_Count"},
-                {"UpdateID", "out", "A_ARG_TYPE_UpdateID"}}}});
-    return document;
+    return Kivo::Samples::serviceDescription("ContentDirectory1.xml");
 }
 
 void RootDeviceDescription::handleRequest(Kivo::Net::HTTPServerRequest& request,

@@ -64,7 +64,8 @@ public:
                        Kivo::Net::HTTPServerResponse& response) override;
 };
 
-// The two service description documents as served.
+// The two service description documents as served: the ones the media
+// server device library was generated from.
 const std::string& connectionManagerDescription();
 const std::string& contentDirectoryDescription();
 

@@ -266,7 +266,7 @@ TEST_F(MediaServerHttp, ServiceDescriptionsAreFixedAndValidated)
     };
     const std::vector<DescriptionCase> cases = {
         {"/upnp/ConnectionManager1.xml", 6324, connectionManagerDescription()},
-        {"/upnp/ContentDirectory1.xml", 4790, contentDirectoryDescription()},
+        {"/upnp/ContentDirectory1.xml", 13547, contentDirectoryDescription()},
     };
     const std::string modified = "Fri, 04 Jan 2013 08:27:15 GMT";
     for (const auto& c : cases)
@@ -293,6 +293,21 @@ TEST_F(MediaServerHttp, ServiceDescriptionsAreFixedAndValidated)
         EXPECT_EQ(c.document, older.body);
         EXPECT_EQ("en", fetch(c.path, "-H 'Accept-Language: de'").header("content-language"));
         EXPECT_EQ(500, fetch(c.path, "-H 'If-Modified-Since: someday'").status);
+    }
+}
+
+// The media server serves, byte for byte, the descriptions its device
+// library was generated from.
+TEST_F(MediaServerHttp, ServesTheDescriptionsItsLibraryWasGeneratedFrom)
+{
+    for (const std::string service : {"ConnectionManager1", "ContentDirectory1"})
+    {
+        SCOPED_TRACE(service);
+        std::ifstream file(std::string(CONTENTDEVICE_SERVICE_DIR) + "/" + service + ".xml", std::ios::binary);
+        std::ostringstream source;
+        source << file.rdbuf();
+        ASSERT_FALSE(source.str().empty());
+        EXPECT_EQ(source.str(), fetch("/upnp/" + service + ".xml").body);
     }
 }
 

@@ -8,12 +8,12 @@
 #include "kivo/net/httpserverresponse.h"
 #include "kivo/net/socketaddress.h"
 #include "kivo/numberformatter.h"
+#include "kivo/samples/servicedescriptions.h"
 #include "kivo/upnp/gena/requesthandler.h"
 #include "kivo/upnp/soap/requesthandler.h"
 #include "kivo/util/application.h"
 
 #include <sstream>
-#include <vector>
 
 namespace
 {
@@ -55,167 +55,6 @@ std::string escaped(const std::string& text)
 bool startsWith(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-// Writes the elements of a service description, two blanks per level,
-// each line ended with CR LF.
-class SCPDWriter
-{
-public:
-    void open(const std::string& element) { line("<" + element + ">"), ++_depth; }
-    void close(const std::string& element) { --_depth, line("</" + element + ">"); }
-    void element(const std::string& name, const std::string& text, const char* after = "")
-    {
-        line("<" + name + ">" + text + "</" + name + ">" + after);
-    }
-    void line(const std::string& text) { _out << std::string(2 * _depth, ' ') << text << "\r\n"; }
-    std::string text() const { return _out.str(); }
-
-private:
-    std::ostringstream _out;
-    int _depth = 0;
-};
-
-struct StateVariable
-{
-    bool optional;
-    std::string name;
-    std::string sendEvents; // "" leaves the element out
-    std::string dataType;
-    std::string defaultValue; // "" leaves the element out
-    std::string minimum;      // with maximum: an allowed range
-    std::string maximum;
-    std::vector<std::string> allowed; // an allowed value list
-};
-
-struct Argument
-{
-    std::string name;
-    std::string direction;
-    std::string related;
-};
-
-struct Action
-{
-    bool optional;
-    std::string name;
-    std::vector<Argument> arguments;
-};
-
-std::string scpd(const std::vector<StateVariable>& variables, const std::vector<Action>& actions)
-{
-    SCPDWriter w;
-    w.open("scpd");
-    w.open("serviceStateTable");
-    for (const StateVariable& v : variables)
-    {
-        w.open("stateVariable");
-        if (v.optional)
-            w.line("<Optional />");
-        w.element("name", v.name);
-        if (!v.sendEvents.empty())
-            w.element("sendEventsAttribute", v.sendEvents, " ");
-        w.element("dataType", v.dataType);
-        if (!v.defaultValue.empty())
-            w.element("defaultValue", v.defaultValue);
-        if (!v.minimum.empty())
-        {
-            w.open("allowedValueRange");
-            w.element("minimum", v.minimum);
-            w.element("maximum", v.maximum);
-            w.close("allowedValueRange");
-        }
-        if (!v.allowed.empty())
-        {
-            w.open("allowedValueList");
-            for (const std::string& value : v.allowed)
-                w.element("allowedValue", value);
-            w.close("allowedValueList");
-        }
-        w.close("stateVariable");
-    }
-    w.close("serviceStateTable");
-    w.open("actionList");
-    for (const Action& a : actions)
-    {
-        w.open("action");
-        if (a.optional)
-            w.line("<Optional />");
-        w.element("name", a.name);
-        if (!a.arguments.empty())
-        {
-            w.open("argumentList");
-            for (const Argument& arg : a.arguments)
-            {
-                w.open("argument");
-                w.element("name", arg.name);
-                w.element("direction", arg.direction);
-                w.element("relatedStateVariable", arg.related);
-                w.close("argument");
-            }
-            w.close("argumentList");
-        }
-        w.close("action");
-    }
-    w.close("actionList");
-    w.close("scpd");
-    return w.text();
-}
-
-std::string switchPowerSCPD()
-{
-    return scpd({{false, "Target", "no", "boolean", "0", "", "", {}},
-                 {false, "Status", "", "boolean", "0", "", "", {}}},
-                {{false, "SetTarget", {{"newTargetValue", "in", "Target"}}},
-                 {false, "GetTarget", {{"RetTargetValue", "out", "Target"}}},
-                 {false, "GetStatus", {{"ResultStatus", "out", "Status"}}}});
-}
-
-std::string dimmingSCPD()
-{
-    const auto percent =
-        [](bool optional, const std::string& name, const std::string& events, const std::string& value)
-    { return StateVariable{optional, name, events, "ui1", value, "0", "100", {}}; };
-    const auto flag = [](const std::string& name)
-    { return StateVariable{true, name, "yes", "boolean", "0", "", "", {}}; };
-    const auto action = [](const std::string& name, const std::vector<Argument>& arguments = {}) {
-        return Action{true, name, arguments};
-    };
-    return scpd(
-        {percent(false, "LoadLevelTarget", "no", "0"),
-         percent(false, "LoadLevelStatus", "yes", "0"),
-         percent(false, "MinLevel", "no", "0"),
-         percent(true, "OnEffectLevel", "no", "100"),
-         {true, "OnEffect", "no", "string", "Default", "", "", {"OnEffectLevel", "LastSetting", "Default"}},
-         {true, "ValidOutputValues", "no", "string", "", "", "", {}},
-         {true, "StepDelta", "yes", "ui1", "20", "1", "100", {}},
-         percent(true, "RampRate", "yes", "0"),
-         {true, "RampTime", "no", "ui4", "0", "0", "4294967295", {}},
-         flag("IsRamping"),
-         flag("RampPaused")},
-        {{false, "SetLoadLevelTarget", {{"newLoadlevelTarget", "in", "LoadLevelTarget"}}},
-         {false, "GetLoadLevelTarget", {{"GetLoadlevelTarget", "out", "LoadLevelTarget"}}},
-         {false, "GetLoadLevelStatus", {{"retLoadlevelStatus", "out", "LoadLevelStatus"}}},
-         action("SetOnEffectLevel", {{"newOnEffectLevel", "in", "OnEffectLevel"}}),
-         action("SetOnEffect", {{"newOnEffect", "in", "OnEffect"}}),
-         action("GetOnEffectParameters",
-                {{"retOnEffect", "out", "OnEffect"}, {"retOnEffectLevel", "out", "OnEffectLevel"}}),
-         action("StepUp"),
-         action("StepDown"),
-         action("StartRampUp"),
-         action("StartRampDown"),
-         action("StopRamp"),
-         action("StartRampToLevel",
-                {{"newLoadLevelTarget", "in", "LoadLevelTarget"}, {"newRampTime", "in", "RampTime"}}),
-         action("SetStepDelta", {{"newStepDelta", "in", "StepDelta"}}),
-         action("GetStepDelta", {{"retStepDelta", "out", "StepDelta"}}),
-         action("SetRampRate", {{"newRampRate", "in", "RampRate"}}),
-         action("GetRampRate", {{"retRampRate", "out", "RampRate"}}),
-         action("PauseRamp"),
-         action("ResumeRamp"),
-         action("GetIsRamping", {{"retIsRamping", "out", "IsRamping"}}),
-         action("GetRampPaused", {{"retRampPaused", "out", "RampPaused"}}),
-         action("GetRampTime", {{"retRampTime", "out", "RampTime"}})});
 }
 
 } // namespace
@@ -304,9 +143,7 @@ void RootDeviceDescription::handleRequest(Kivo::Net::HTTPServerRequest& request,
 
 std::string ServiceDescription::document(Service service)
 {
-    static const std::string switchPower = switchPowerSCPD();
-    static const std::string dimming = dimmingSCPD();
-    return service == SWITCH_POWER ? switchPower : dimming;
+    return Kivo::Samples::serviceDescription(service == SWITCH_POWER ? "SwitchPower.xml" : "Dimming.xml");
 }
 
 void ServiceDescription::handleRequest(Kivo::Net::HTTPServerRequest& request,

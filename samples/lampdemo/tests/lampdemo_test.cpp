@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -258,6 +259,17 @@ TEST(LampDemo, ServesItsDocumentsAndPages)
                 {
                     EXPECT_EQ("", xmllintVerdict(reply.body));
                 }
+            }
+            // The descriptions are, byte for byte, the ones the device
+            // library was generated from.
+            for (const std::string service : {"SwitchPower", "Dimming"})
+            {
+                SCOPED_TRACE(service);
+                std::ifstream file(std::string(LAMPDEVICE_SERVICE_DIR) + "/" + service + ".xml", std::ios::binary);
+                std::ostringstream source;
+                source << file.rdbuf();
+                EXPECT_FALSE(source.str().empty());
+                EXPECT_EQ(source.str(), request("GET", "/upnp/" + service + "1.xml", {}).body);
             }
             (void)light;
         });
