@@ -145,6 +145,39 @@ std::string ServiceCodeGen::eventName(const StateVariable& var, const std::strin
     return identifier(var.name() + suffix, true);
 }
 
+namespace
+{
+
+// The name, or when it is taken the first of name_2, name_3, ... that is
+// not; the result is taken from then on.
+std::string distinctName(const std::string& name, std::set<std::string>& taken)
+{
+    std::string result = name;
+    for (int n = 2; !taken.insert(result).second; ++n)
+        result = name + "_" + std::to_string(n);
+    return result;
+}
+
+} // namespace
+
+ServiceCodeGen::MemberNames ServiceCodeGen::memberNames(const Service& service, const std::string& className,
+                                                        const std::string& eventSuffix)
+{
+    MemberNames names;
+    std::set<std::string> members{className, "Ptr"};
+    for (const Action& action : service.actions())
+    {
+        names.methods.push_back(distinctName(methodName(action), members));
+        std::set<std::string> parameters;
+        names.parameters.emplace_back();
+        for (const Argument& argument : action.arguments())
+            names.parameters.back().push_back(distinctName(parameterName(argument), parameters));
+    }
+    for (const StateVariable& var : service.stateVariables())
+        names.events.push_back(var.sendEvents() ? distinctName(eventName(var, eventSuffix), members) : "");
+    return names;
+}
+
 CppParser::Struct* ServiceCodeGen::createClass(const std::string& className)
 {
     const std::string& library = _gen.libraryName();
@@ -161,9 +194,10 @@ CppParser::Struct* ServiceCodeGen::createClass(const std::string& className)
 
 void ServiceCodeGen::addMethods(CppParser::Struct* pClass, bool isVirtual, bool withAttributes)
 {
-    for (const Action& action : _pService->actions())
+    for (std::size_t i = 0; i < _pService->actions().size(); ++i)
     {
-        const std::string name = methodName(action);
+        const Action& action = _pService->actions()[i];
+        const std::string& name = _names.methods[i];
         _fctToAction.emplace(name, action);
         std::string decl = isVirtual ? "virtual " : "";
         if (action.hasReturnValue())
@@ -172,10 +206,11 @@ void ServiceCodeGen::addMethods(CppParser::Struct* pClass, bool isVirtual, bool 
         else
             decl += "void ";
         CppParser::Function* pFunction = new CppParser::Function(decl + name, pClass);
-        for (const Argument& argument : action.arguments())
+        for (std::size_t j = 0; j < action.arguments().size(); ++j)
         {
+            const Argument& argument = action.arguments()[j];
             const std::string& type = findStateVariable(*_pService, argument.relatedStateVariable()).type();
-            const std::string param = parameterName(argument);
+            const std::string& param = _names.parameters[i][j];
             std::string paramDecl;
             if (argument.direction() == Argument::DIR_OUT)
                 paramDecl = type + "& " + param;
@@ -216,6 +251,7 @@ void ServiceInterfaceCodeGen::generate(const Service& service, const std::string
 {
     _fctToAction.clear();
     _pService = &service;
+    _names = memberNames(service, className, _eventSuffix);
     CppParser::Struct* pClass = createClass(className);
     new CppParser::TypeDef("typedef Kivo::SharedPtr<" + className + "> Ptr", pClass);
     if (_plinth)
@@ -248,14 +284,15 @@ void ServiceInterfaceCodeGen::generate(const Service& service, const std::string
 
 void ServiceInterfaceCodeGen::addEvents(CppParser::Struct* pClass)
 {
-    for (const StateVariable& var : _pService->stateVariables())
+    for (std::size_t i = 0; i < _pService->stateVariables().size(); ++i)
     {
+        const StateVariable& var = _pService->stateVariables()[i];
         if (!var.sendEvents())
             continue;
         const std::string& type = var.type();
         const std::string separator = !type.empty() && type.back() == '>' ? " > " : "> ";
-        CppParser::Variable* pEvent = new CppParser::Variable(
-            "Kivo::BasicEvent<const " + type + separator + eventName(var, _eventSuffix), pClass);
+        CppParser::Variable* pEvent =
+            new CppParser::Variable("Kivo::BasicEvent<const " + type + separator + _names.events[i], pClass);
         pEvent->attributes().set("name", var.name());
         pEvent->attributes().set("oneway", "true");
         if (var.isOptional())
@@ -277,6 +314,10 @@ void ServiceImplCodeGen::generate(const Service& service, const std::string& cla
     _parent = parent;
     _fctToAction.clear();
     _pService = &service;
+    const std::vector<std::string> tokens = nameSpaceTokens(parent);
+    const std::string shortName = tokens.empty() ? parent : tokens.back();
+    // The names of the interface's members, so that every method overrides.
+    _names = memberNames(service, shortName, "");
     CppParser::Struct* pClass = createClass(className);
 
     CppParser::Variable* pLogger = new CppParser::Variable("Kivo::Logger& _logger", pClass);
@@ -284,8 +325,6 @@ void ServiceImplCodeGen::generate(const Service& service, const std::string& cla
     _gen.addInclude("kivo/mutex.h");
     (new CppParser::Variable("Kivo::FastMutex _mutex", pClass))->setAccess(CppParser::Symbol::ACCESS_PRIVATE);
 
-    const std::vector<std::string> tokens = nameSpaceTokens(parent);
-    const std::string shortName = tokens.empty() ? parent : tokens.back();
     pClass->setDocumentation(" This is an implementation of the UPnP " + shortName + " service.");
     pClass->addDocumentation("");
     pClass->addDocumentation(" Note: This header file and the accompanying source file will not be");

@@ -7,6 +7,7 @@
 #include "kivo/xml/attributes.h"
 #include "kivo/xml/saxparser.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -174,14 +175,15 @@ Service ServiceContentHandler::parseFile(const std::string& path)
         if (xml.size() > MAX_DOCUMENT_SIZE)
             throw DataFormatException("Service description too large", path);
     }
-    return parseString(xml);
+    return parseString(xml, path);
 }
 
-Service ServiceContentHandler::parseString(const std::string& xml)
+Service ServiceContentHandler::parseString(const std::string& xml, const std::string& documentName)
 {
     if (xml.size() > MAX_DOCUMENT_SIZE)
-        throw DataFormatException("Service description too large");
+        throw DataFormatException("Service description too large", documentName);
     ServiceContentHandler handler;
+    handler._documentName = documentName;
     XML::SAXParser parser;
     parser.setFeature(XML::XMLReader::FEATURE_NAMESPACES, true);
     parser.setFeature(XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
@@ -192,7 +194,31 @@ Service ServiceContentHandler::parseString(const std::string& xml)
     return handler.service();
 }
 
-void ServiceContentHandler::setDocumentLocator(const XML::Locator*) {}
+void ServiceContentHandler::setDocumentLocator(const XML::Locator* loc)
+{
+    _pLocator = loc;
+}
+
+std::string ServiceContentHandler::where() const
+{
+    std::string text = _documentName.empty() ? "" : _documentName + ":";
+    if (_pLocator)
+    {
+        const std::string line = std::to_string(_pLocator->getLineNumber());
+        const std::string column = std::to_string(_pLocator->getColumnNumber());
+        text += _documentName.empty() ? "line " + line + ", column " + column : line + ":" + column;
+    }
+    return text.empty() ? text : text + ": ";
+}
+
+// Two actions, two state variables or two arguments of one action on the
+// same side of the call with one name cannot be told apart on the wire.
+void ServiceContentHandler::checkUnique(const std::string& kind, const std::string& name,
+                                        bool duplicate) const
+{
+    if (duplicate)
+        throw DataFormatException(where() + kind + " \"" + name + "\" appears twice");
+}
 
 void ServiceContentHandler::startDocument()
 {
@@ -212,8 +238,15 @@ void ServiceContentHandler::startElement(const XML::XMLString& uri, const XML::X
     const ServiceStateMachine& machine = ServiceStateMachine::instance();
     ServiceStateMachine::State next = machine.stateInfo(_states.top()).nextState(localName);
     if (next == ServiceStateMachine::ST_UNINITIALIZED)
-        throw IllegalStateException();
+    {
+        if (_elements.empty())
+            throw IllegalStateException(where() + "document element \"" + localName + "\" is not \"" +
+                                        ServiceStateMachine::SCPD + "\": not a service description");
+        throw IllegalStateException(where() + "element \"" + localName + "\" is not allowed in \"" +
+                                    _elements.back() + "\"");
+    }
     _states.push(next);
+    _elements.push_back(localName);
     (this->*machine.stateInfo(next).start)(uri, localName, qname, attributes);
 }
 
@@ -222,6 +255,7 @@ void ServiceContentHandler::endElement(const XML::XMLString& uri, const XML::XML
 {
     (this->*ServiceStateMachine::instance().stateInfo(_states.top()).end)(uri, localName, qname);
     _states.pop();
+    _elements.pop_back();
 }
 
 void ServiceContentHandler::characters(const XML::XMLChar ch[], int start, int length)
@@ -296,7 +330,12 @@ void ServiceContentHandler::startAction(const std::string&, const std::string&, 
 
 void ServiceContentHandler::endActionName(const std::string&, const std::string&, const std::string&)
 {
-    lastAction().setName(trim(_chars));
+    const std::string name = trim(_chars);
+    const auto& actions = _service.actions();
+    checkUnique(
+        "action", name,
+        std::any_of(actions.begin(), actions.end() - 1, [&](const Action& a) { return a.name() == name; }));
+    lastAction().setName(name);
 }
 
 void ServiceContentHandler::endActionOptional(const std::string&, const std::string&, const std::string&)
@@ -312,6 +351,15 @@ void ServiceContentHandler::startArgument(const std::string&, const std::string&
 
 void ServiceContentHandler::endArgument(const std::string&, const std::string&, const std::string&)
 {
+    const bool in = _arg.direction() == Argument::DIR_IN;
+    const Action& action = lastAction();
+    checkUnique("argument", _arg.name(),
+                std::any_of(action.arguments().begin(), action.arguments().end(),
+                            [&](const Argument& a) {
+                                return a.name() == _arg.name() && (a.direction() == Argument::DIR_IN) == in;
+                            }) ||
+                    (!in && action.hasReturnValue() && action.returnValue().name() == _arg.name() &&
+                     _arg.direction() != Argument::DIR_RETURN));
     if (_arg.direction() == Argument::DIR_RETURN)
         lastAction().setReturnValue(_arg);
     else
@@ -367,7 +415,12 @@ void ServiceContentHandler::startStateVariable(const std::string&, const std::st
 
 void ServiceContentHandler::endStateVariableName(const std::string&, const std::string&, const std::string&)
 {
-    lastStateVariable().setName(trim(_chars));
+    const std::string name = trim(_chars);
+    const auto& variables = _service.stateVariables();
+    checkUnique("state variable", name,
+                std::any_of(variables.begin(), variables.end() - 1,
+                            [&](const StateVariable& v) { return v.name() == name; }));
+    lastStateVariable().setName(name);
 }
 
 void ServiceContentHandler::endDataType(const std::string&, const std::string&, const std::string&)

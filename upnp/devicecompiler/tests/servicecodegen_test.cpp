@@ -275,3 +275,57 @@ TEST(ServiceCodeGen, NamesThatGiveNoIdentifierAreRefused)
     state.setName("Level-Now");
     EXPECT_EQ("level_NowChanged", ServiceCodeGen::eventName(state, "Changed"));
 }
+
+// Description names that give one C++ name twice: the later ones get a
+// suffix, the annotations keep the names as written, and the interface and
+// its implementation compile.
+TEST(ServiceCodeGen, CollidingNamesAreMadeDistinct)
+{
+    const Service service =
+        serviceOf(act("AddAnyPortMapping",
+                      arg("NewExternalPort", "in", "Port") + arg("NewExternalPort", "out", "Port")) +
+                      act("GetInfo", "") + act("getInfo", "") + act("Get-Info", "") + act("Get_Info", "") +
+                      act("StatusChanged", arg("A-b", "in", "Port") + arg("A_b", "in", "Port")),
+                  var("Port", "ui2") + var("Status", "boolean", true) + var("status", "boolean", true));
+    const Files interface = generate(service, "Clash");
+    for (const char* text : {
+             "\tvirtual void addAnyPortMapping(Kivo::UInt16 newExternalPort, Kivo::UInt16& "
+             "newExternalPort_2) = 0;\n",
+             "\t//@ $newExternalPort={name=\"NewExternalPort\"}\n"
+             "\t//@ $newExternalPort_2={name=\"NewExternalPort\", direction=out}\n",
+             "\t//@ name=GetInfo\n\t//@ replyName=GetInfoResponse\n\tvirtual void getInfo() = 0;\n",
+             "\t//@ name=getInfo\n\t//@ replyName=getInfoResponse\n\tvirtual void getInfo_2() = 0;\n",
+             "\t//@ name=\"Get-Info\"\n\t//@ replyName=\"Get-InfoResponse\"\n\tvirtual void get_Info() = "
+             "0;\n",
+             "\t//@ name=Get_Info\n\t//@ replyName=Get_InfoResponse\n\tvirtual void get_Info_2() = 0;\n",
+             "\tvirtual void statusChanged(Kivo::UInt16 a_b, Kivo::UInt16 a_b_2) = 0;\n",
+             "\t//@ name=Status\n\t//@ oneway=true\n\tKivo::BasicEvent<const bool> statusChanged_2;\n",
+             "\t//@ name=status\n\t//@ oneway=true\n\tKivo::BasicEvent<const bool> statusChanged_3;\n",
+         })
+        EXPECT_NE(std::string::npos, interface.header.find(text)) << text << interface.header;
+
+    const Files impl = generate(service, "ClashImpl", NS + "::Clash");
+    EXPECT_NE(std::string::npos,
+              impl.source.find("void ClashImpl::getInfo_2()\n{\n\t_logger.debug(\"Entering "
+                               "RUdOV::LampDevice::ClashImpl::getInfo_2()\");"))
+        << impl.source;
+    EXPECT_NE(std::string::npos, impl.source.find("Action: getInfo\""));
+    EXPECT_NE(std::string::npos, impl.source.find("Action: Get_Info\""));
+
+    Kivo::Test::TemporaryDirectory dir("devicecompiler-clash");
+    ASSERT_EQ(0, std::system(("mkdir -p " + dir.file("RUdOV/LampDevice")).c_str()));
+    dir.writeFile("RUdOV/LampDevice/Clash.h", interface.header);
+    dir.writeFile("Clash.h", interface.header);
+    dir.writeFile("ClashImpl.h", impl.header);
+    // An instance of the implementation only compiles when every method
+    // of the interface is overridden.
+    const std::string sources[] = {
+        dir.writeFile("Clash.cpp", interface.source),
+        dir.writeFile("ClashImpl.cpp", impl.source + "\nstatic RUdOV::LampDevice::ClashImpl instance;\n")};
+    for (const std::string& source : sources)
+    {
+        const std::string command = std::string(DEVICECOMPILER_CXX) + " -std=c++17 -fsyntax-only -I " +
+                                    dir.path() + " -I " DEVICECOMPILER_INCLUDES " " + source;
+        EXPECT_EQ(0, std::system(command.c_str())) << command;
+    }
+}

@@ -77,10 +77,31 @@ TEST(ServiceContentHandler, ReadsDescriptionsStrictlyInStructureAndFreelyInOrder
          "RangeException: value must be 'in' or 'out'"},
         {scpd(action("<argumentList><argument><retVal/><direction>in</direction></argument></argumentList>")),
          "AssertionViolationException"},
-        {scpd(action("<name>A</name><vendorExtra/>")), "IllegalStateException: Illegal state"},
-        {scpd("<actionList><name>A</name></actionList>"), "IllegalStateException: Illegal state"},
-        {scpd(action("<name>A<b/></name>")), "IllegalStateException: Illegal state"},
-        {"<root/>", "IllegalStateException: Illegal state"},
+        {scpd(action("<name>A</name><vendorExtra/>")),
+         "IllegalStateException: line 2, column 81: element \"vendorExtra\" is not allowed in \"action\""},
+        {scpd("<actionList><name>A</name></actionList>"),
+         "IllegalStateException: line 2, column 59: element \"name\" is not allowed in \"actionList\""},
+        {scpd(action("<name>A<b/></name>")),
+         "IllegalStateException: line 2, column 74: element \"b\" is not allowed in \"name\""},
+        {"<?xml version=\"1.0\"?>\n<root>\n<device/></root>",
+         "IllegalStateException: line 2, column 0: document element \"root\" is not \"scpd\": not a service "
+         "description"},
+        {scpd("<actionList><action><name>A</name></action><action><name>A</name></action></actionList>"),
+         "DataFormatException: line 2, column 105: action \"A\" appears twice"},
+        {scpd(variable("<name>S</name>") + variable("<name>S</name>")),
+         "DataFormatException: line 2, column 172: state variable \"S\" appears twice"},
+        {scpd(action("<argumentList><argument><name>X</name></argument><argument><name>X</name></argument>"
+                     "</argumentList>")),
+         "DataFormatException: line 2, column 140: argument \"X\" appears twice"},
+        {scpd(action("<argumentList><argument><name>X</name><direction>out</direction></argument>"
+                     "<argument><name>X</name><retval/></argument></argumentList>")),
+         "DataFormatException: line 2, column 175: argument \"X\" appears twice"},
+        {scpd(action(
+                  "<name>Get</name><argumentList><argument><name>X</name><direction>in</direction></argument>"
+                  "<argument><name>X</name><direction>out</direction></argument></argumentList>") +
+              "<actionList><action><name>get</name></action></actionList>" + variable("<name>S</name>") +
+              variable("<name>s</name>")),
+         "1.0 A:Get X< X> A:get V:S!: V:s!:"},
         {scpd(variable("<name>S</name><dataType> ui4 </dataType><defaultValue> 5 </defaultValue>")),
          "1.0 V:S!:Kivo::UInt32= 5 "},
         {scpd(variable("<dataType>boolean</dataType><name>S</name><Optional/>", " sendEvents=\"no\"")),

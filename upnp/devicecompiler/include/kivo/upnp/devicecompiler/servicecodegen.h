@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Kivo
 {
@@ -48,6 +49,22 @@ public:
     static std::string eventName(const StateVariable& var, const std::string& suffix);
     static std::string identifier(const std::string& name, bool lowerFirst);
 
+    // The C++ names of a service's members. Description names that differ
+    // only in characters the naming rules change (case of the first letter,
+    // "-" against "_"), or an in and an out argument of one name, would give
+    // one C++ name twice; every later one gets "_2", "_3", ... appended, the
+    // first free one. Methods take their names first, in document order,
+    // then the events; parameters are distinct within their method. The
+    // annotations keep the names as written, so the wire is unchanged.
+    struct MemberNames
+    {
+        std::vector<std::string> methods;                 // one per action
+        std::vector<std::vector<std::string>> parameters; // per action, one per argument
+        std::vector<std::string> events;                  // per state variable; empty when not evented
+    };
+    static MemberNames memberNames(const Service& service, const std::string& className,
+                                   const std::string& eventSuffix);
+
 protected:
     ServiceCodeGen(CodeGeneration::CodeGenerator& gen, const std::string& includeDir);
     ~ServiceCodeGen();
@@ -61,6 +78,7 @@ protected:
     std::string _includeDir;
     FunctionToAction _fctToAction;
     const Service* _pService;
+    MemberNames _names;
 };
 
 // Writes a service's annotated interface class: one pure virtual method per

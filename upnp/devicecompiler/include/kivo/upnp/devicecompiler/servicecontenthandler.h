@@ -3,6 +3,7 @@
 
 #include "kivo/upnp/devicecompiler/service.h"
 #include "kivo/xml/contenthandler.h"
+#include "kivo/xml/locator.h"
 
 #include <map>
 #include <stack>
@@ -135,7 +136,8 @@ public:
     // Reads the file (at most MAX_DOCUMENT_SIZE bytes) and parses it with
     // namespace processing on and external entities off.
     static Service parseFile(const std::string& path);
-    static Service parseString(const std::string& xml);
+    // documentName, when given, names the document in error messages.
+    static Service parseString(const std::string& xml, const std::string& documentName = "");
 
     void setDocumentLocator(const XML::Locator* loc) override;
     void startDocument() override;
@@ -187,11 +189,19 @@ private:
     void endMaximum(const std::string&, const std::string&, const std::string&);
     void endStep(const std::string&, const std::string&, const std::string&);
 
+    // "<document>:<line>:<column>: " (or "line N, column C: " without a
+    // document name): where the parser stands, for error messages.
+    std::string where() const;
+    void checkUnique(const std::string& kind, const std::string& name, bool duplicate) const;
+
     Action& lastAction();
     StateVariable& lastStateVariable();
     int parsedChars() const;
 
     std::stack<ServiceStateMachine::State> _states;
+    std::vector<std::string> _elements;
+    const XML::Locator* _pLocator = nullptr;
+    std::string _documentName;
     std::string _chars;
     Service _service;
     Argument _arg;
