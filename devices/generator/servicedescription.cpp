@@ -204,7 +204,7 @@ ServiceDescription ServiceDescription::fromService(const UPnP::DeviceCompiler::S
         StateVariable evented{identifier(sourceName, variable.name(), "state variable"), typeOf(variable.name())};
         for (const auto& known : service.variables)
         {
-            if (known.name == evented.name)
+            if (known.eventMember() == evented.eventMember())
                 fail(sourceName, "state variable '" + evented.name + "' twice");
         }
         service.variables.push_back(evented);

@@ -1,11 +1,13 @@
 // Services of every shape the generator takes, compiled with the warnings
 // of the build: URIs travel as their text, a service without events has no
-// event classes.
+// event classes, and a real gateway's description becomes a library as it is.
 
 #include "kivo/devicesample/quiet1client.h"
 #include "kivo/devicesample/quiet1server.h"
 #include "kivo/devicesample/sample1client.h"
 #include "kivo/devicesample/sample1server.h"
+#include "kivo/devicesample/wanipconnection2client.h"
+#include "kivo/devicesample/wanipconnection2server.h"
 #include "kivo/drovik/transportfactorymanager.h"
 #include "kivo/drovik/valuedeserializer.h"
 #include "kivo/drovik/valueserializer.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <type_traits>
 
 using namespace Kivo::DeviceSample;
@@ -99,6 +102,30 @@ TEST(GeneratedSample, AServiceWithoutEventsHasNoEventOperations)
     // Without event members the service class copies nothing and may be copied.
     EXPECT_TRUE(std::is_copy_assignable<Quiet1>::value);
     EXPECT_FALSE(std::is_copy_assignable<Sample1>::value);
+}
+
+// The IGD2 connection service as a gateway daemon describes it: its
+// AddAnyPortMapping has an in- and an out-argument of one name, which the
+// wire keeps apart by direction.
+TEST(GeneratedSample, AGatewaysOwnDescriptionBecomesALibrary)
+{
+    EXPECT_EQ("WANIPConnection2", IWANIPConnection2::drovik__typeId());
+    Journal journal;
+    Kivo::Drovik::TransportFactoryManager::instance().registerFactory(
+        "recording", new Kivo::Test::RecordingTransportFactory(journal));
+    Kivo::AutoPtr<WANIPConnection2Proxy> pProxy(new WANIPConnection2Proxy("wan1"));
+    pProxy->drovik__connect("recording", "recording://h/recording/WANIPConnection2/wan1");
+    auto& transport = static_cast<Kivo::Test::RecordingTransport&>(pProxy->drovik__transport());
+    transport.reply.messageName = "AddAnyPortMappingResponse";
+    transport.reply.values = {{"NewExternalPort", "8081"}};
+    Kivo::UInt16 reserved = 0;
+    pProxy->addAnyPortMapping("", 8080, "TCP", 80, "192.168.1.2", true, "web", 0, reserved);
+    EXPECT_EQ(8081, reserved);
+    const Lines sent = journal.linesOf("recording://h/recording/WANIPConnection2/wan1: ");
+    const std::string ns = "urn:schemas-upnp-org:service:WANIPConnection:2";
+    EXPECT_NE(sent.end(), std::find(sent.begin(), sent.end(), "begin AddAnyPortMapping request " + ns));
+    EXPECT_NE(sent.end(), std::find(sent.begin(), sent.end(), "NewExternalPort ui2 8080"));
+    Kivo::Drovik::TransportFactoryManager::instance().unregisterFactory("recording");
 }
 
 } // namespace

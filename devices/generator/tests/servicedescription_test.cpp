@@ -118,12 +118,13 @@ TEST(ServiceDescription, RefusesWhatItCannotGenerate)
          "Test.xml: state variable 'When' has a data type the libraries cannot carry (Kivo::DateTime)"},
         {action("Play", argument("A", "out", "A_ARG_TYPE_ID") + argument("B", "in", "A_ARG_TYPE_ID")),
          URI_AND_COUNT, "Test.xml: in-argument 'B' of action 'Play' after an out-argument"},
-        {action("Play") + action("Play"), URI_AND_COUNT, "Test.xml: action 'Play' twice"},
+        // Names the reader tells apart that become one C++ name.
+        {action("Play") + action("play"), URI_AND_COUNT, "Test.xml: action 'play' twice"},
         {action("2Play"), URI_AND_COUNT, "Test.xml: bad action name '2Play'"},
         {action("Play", argument("New-Speed", "in", "A_ARG_TYPE_ID")), URI_AND_COUNT,
          "Test.xml: bad argument name 'New-Speed'"},
-        {action("Play"), URI_AND_COUNT + variable("LastChange", "string", true),
-         "Test.xml: state variable 'LastChange' twice"},
+        {action("Play"), URI_AND_COUNT + variable("lastChange", "string", true),
+         "Test.xml: state variable 'lastChange' twice"},
     };
     for (const auto& c : cases)
     {
