@@ -169,7 +169,8 @@ ServiceDescription ServiceDescription::load(const std::string& path, const std::
 
 ServiceDescription ServiceDescription::fromService(const UPnP::DeviceCompiler::Service& description,
                                                    const std::string& sourceName, const std::string& name,
-                                                   const std::string& cppNamespace, const std::string& serviceType)
+                                                   const std::string& cppNamespace,
+                                                   const std::string& serviceType)
 {
     ServiceDescription service;
     service.sourceName = sourceName;
@@ -191,8 +192,9 @@ ServiceDescription ServiceDescription::fromService(const UPnP::DeviceCompiler::S
             }
             catch (const std::invalid_argument&)
             {
-                fail(sourceName, "state variable '" + variableName + "' has a data type the libraries cannot carry (" +
-                                     variable.type() + ")");
+                fail(sourceName, "state variable '" + variableName +
+                                     "' has a data type the libraries cannot carry (" + variable.type() +
+                                     ")");
             }
         }
         fail(sourceName, "no state variable '" + variableName + "'");
@@ -201,7 +203,8 @@ ServiceDescription ServiceDescription::fromService(const UPnP::DeviceCompiler::S
     {
         if (!variable.sendEvents())
             continue;
-        StateVariable evented{identifier(sourceName, variable.name(), "state variable"), typeOf(variable.name())};
+        StateVariable evented{identifier(sourceName, variable.name(), "state variable"),
+                              typeOf(variable.name())};
         for (const auto& known : service.variables)
         {
             if (known.eventMember() == evented.eventMember())

@@ -86,9 +86,9 @@ public:
     static ServiceDescription load(const std::string& path, const std::string& cppNamespace,
                                    const std::string& typeDomain = "schemas-upnp-org");
     // Checks a read description and takes what the generator needs of it.
-    static ServiceDescription fromService(const UPnP::DeviceCompiler::Service& service, const std::string& sourceName,
-                                          const std::string& name, const std::string& cppNamespace,
-                                          const std::string& serviceType);
+    static ServiceDescription fromService(const UPnP::DeviceCompiler::Service& service,
+                                          const std::string& sourceName, const std::string& name,
+                                          const std::string& cppNamespace, const std::string& serviceType);
 
     std::string sourceName;
     // Class name and type id.

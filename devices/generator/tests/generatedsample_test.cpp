@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <type_traits>
 
 using namespace Kivo::DeviceSample;
@@ -26,6 +27,17 @@ namespace
 {
 
 const std::string NS = "urn:schemas-kivo-test:service:Sample:1";
+
+// Connects the proxy through a recording transport that answers its next
+// request with the reply named, carrying the values.
+void recordingReply(Kivo::Drovik::Proxy& proxy, const std::string& uri, const std::string& reply,
+                    const std::map<std::string, std::string>& values)
+{
+    proxy.drovik__connect("recording", uri);
+    auto& transport = static_cast<Kivo::Test::RecordingTransport&>(proxy.drovik__transport());
+    transport.reply.messageName = reply;
+    transport.reply.values = values;
+}
 
 class FakeSample : public Sample1
 {
@@ -63,10 +75,8 @@ TEST(GeneratedSample, URIsTravelAsText)
     Kivo::Drovik::TransportFactoryManager::instance().registerFactory(
         "recording", new Kivo::Test::RecordingTransportFactory(journal));
     Kivo::AutoPtr<Sample1Proxy> pProxy(new Sample1Proxy("s1"));
-    pProxy->drovik__connect("recording", "recording://h/recording/Sample1/s1");
-    auto& transport = static_cast<Kivo::Test::RecordingTransport&>(pProxy->drovik__transport());
-    transport.reply.messageName = "ImportResourceResponse";
-    transport.reply.values = {{"TransferID", "9"}};
+    recordingReply(*pProxy, "recording://h/recording/Sample1/s1", "ImportResourceResponse",
+                   {{"TransferID", "9"}});
     Kivo::UInt32 transferID = 0;
     pProxy->importResource(Kivo::URI("http://media.local/b.mp3"), Kivo::URI(), transferID);
     EXPECT_EQ(9u, transferID);
@@ -114,10 +124,8 @@ TEST(GeneratedSample, AGatewaysOwnDescriptionBecomesALibrary)
     Kivo::Drovik::TransportFactoryManager::instance().registerFactory(
         "recording", new Kivo::Test::RecordingTransportFactory(journal));
     Kivo::AutoPtr<WANIPConnection2Proxy> pProxy(new WANIPConnection2Proxy("wan1"));
-    pProxy->drovik__connect("recording", "recording://h/recording/WANIPConnection2/wan1");
-    auto& transport = static_cast<Kivo::Test::RecordingTransport&>(pProxy->drovik__transport());
-    transport.reply.messageName = "AddAnyPortMappingResponse";
-    transport.reply.values = {{"NewExternalPort", "8081"}};
+    recordingReply(*pProxy, "recording://h/recording/WANIPConnection2/wan1", "AddAnyPortMappingResponse",
+                   {{"NewExternalPort", "8081"}});
     Kivo::UInt16 reserved = 0;
     pProxy->addAnyPortMapping("", 8080, "TCP", 80, "192.168.1.2", true, "web", 0, reserved);
     EXPECT_EQ(8081, reserved);

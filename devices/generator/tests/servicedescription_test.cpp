@@ -44,9 +44,9 @@ std::string scpd(const std::string& actions, const std::string& variables)
 
 ServiceDescription read(const std::string& xml)
 {
-    return ServiceDescription::fromService(Kivo::UPnP::DeviceCompiler::ServiceContentHandler::parseString(xml),
-                                           "Test.xml", "AVTransport1", "RUdOV::ContentDevice",
-                                           "urn:schemas-upnp-org:service:AVTransport:1");
+    return ServiceDescription::fromService(
+        Kivo::UPnP::DeviceCompiler::ServiceContentHandler::parseString(xml), "Test.xml", "AVTransport1",
+        "RUdOV::ContentDevice", "urn:schemas-upnp-org:service:AVTransport:1");
 }
 
 const std::string URI_AND_COUNT = variable("A_ARG_TYPE_URI", "uri") + variable("A_ARG_TYPE_Speed", "i4") +
@@ -54,13 +54,13 @@ const std::string URI_AND_COUNT = variable("A_ARG_TYPE_URI", "uri") + variable("
 
 TEST(ServiceDescription, NamesOrderAndTypesFollowTheWire)
 {
-    const ServiceDescription service =
-        read(scpd(action("GetPassword", argument("NewPassword", "out", "LastChange")) +
-                      action("GetPPPEncryptionProtocol", argument("NewPPPEncryptionProtocol", "out", "LastChange")) +
-                      action("ImportResource", argument("SourceURI", "in", "A_ARG_TYPE_URI") +
-                                                   argument("Speed", "in", "A_ARG_TYPE_Speed") +
-                                                   argument("TransferID", "out", "A_ARG_TYPE_ID")),
-                  URI_AND_COUNT + variable("A_ARG_TYPE_Count", "ui4", true)));
+    const ServiceDescription service = read(scpd(
+        action("GetPassword", argument("NewPassword", "out", "LastChange")) +
+            action("GetPPPEncryptionProtocol", argument("NewPPPEncryptionProtocol", "out", "LastChange")) +
+            action("ImportResource", argument("SourceURI", "in", "A_ARG_TYPE_URI") +
+                                         argument("Speed", "in", "A_ARG_TYPE_Speed") +
+                                         argument("TransferID", "out", "A_ARG_TYPE_ID")),
+        URI_AND_COUNT + variable("A_ARG_TYPE_Count", "ui4", true)));
     std::vector<std::string> methods;
     for (const auto& action : service.actionsByMethod())
         methods.push_back(action.methodName());

@@ -265,7 +265,8 @@ TEST(LampDemo, ServesItsDocumentsAndPages)
             for (const std::string service : {"SwitchPower", "Dimming"})
             {
                 SCOPED_TRACE(service);
-                std::ifstream file(std::string(LAMPDEVICE_SERVICE_DIR) + "/" + service + ".xml", std::ios::binary);
+                std::ifstream file(std::string(LAMPDEVICE_SERVICE_DIR) + "/" + service + ".xml",
+                                   std::ios::binary);
                 std::ostringstream source;
                 source << file.rdbuf();
                 EXPECT_FALSE(source.str().empty());
