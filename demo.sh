@@ -14,6 +14,7 @@ log=build/demo-build.log
 mkdir -p build
 start=$SECONDS
 printf 'Building the demo programs (Release): %s ...' "${programs[*]}"
+[ -t 1 ] || echo
 # One line of progress on a terminal; the full output in the log.
 progress() {
     local line
@@ -31,7 +32,8 @@ if ! { cmake --preset release && cmake --build --preset release -j "$(nproc)" --
     tail -n 25 "$log"
     exit 1
 fi
-printf '\rBuilt the demo programs in %d s (log: %s; everything: cmake --build --preset release).\n\n' \
+[ -t 1 ] && printf '\r\033[K'
+printf 'Built the demo programs in %d s (log: %s; everything: cmake --build --preset release).\n\n' \
     $((SECONDS - start)) "$log"
 
 # The main demo: a dimmable light and its controller on two hosts made of
