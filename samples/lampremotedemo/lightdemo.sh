@@ -37,6 +37,7 @@ run_pair() { # <prefix for the light> <prefix for the controller>
     $1 "$LIGHT" >"$WORK/light.log" 2>&1 &
     LIGHT_PID=$!
     sleep 1
+    echo "--- the controller ---"
     commands | $2 "$CONTROLLER" 2>&1 | tee "$WORK/controller.log"
     kill -TERM "$LIGHT_PID"
     wait "$LIGHT_PID"

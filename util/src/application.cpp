@@ -294,6 +294,7 @@ int Application::loadConfiguration(int priority)
         {
             AutoPtr<AbstractConfiguration> pConfig(configurationForFile(extension, cfgPath.toString()));
             _pConfig->add(pConfig.get(), priority, false, true);
+            _configurationFiles.push_back(cfgPath.toString());
             lastFound = cfgPath;
             ++count;
         }
@@ -311,6 +312,7 @@ void Application::loadConfiguration(const std::string& path, int priority)
     if (!pConfig)
         throw Kivo::InvalidArgumentException("Unsupported configuration file type", extension);
     _pConfig->add(pConfig.get(), priority, false, true);
+    _configurationFiles.push_back(confPath.toString());
 }
 
 bool Application::findFile(Kivo::Path& path) const

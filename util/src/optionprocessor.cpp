@@ -22,14 +22,12 @@ bool OptionProcessor::process(const std::string& argument, std::string& optionNa
     if (!_deferredOption.empty())
         return processDeferred(argument, optionName, optionArg);
 
-    if (!_unixStyle)
-    {
-        if (argument.compare(0, 1, "/") == 0)
-            return processOption(argument.substr(1), false, optionName, optionArg);
-        return false;
-    }
-    if (argument.compare(0, 1, "-") != 0 || argument.size() == 1)
-        return false;
+    if (!_unixStyle && argument.compare(0, 1, "/") == 0)
+        return processOption(argument.substr(1), false, optionName, optionArg);
+    // "--name" is an option in both styles: a program in the Windows style
+    // still answers --help and refuses an unknown --name instead of taking
+    // it for a plain argument. Only the Unix style leaves "/..." to the
+    // program, as a path, and reads "-s" as a short option.
     if (argument.compare(0, 2, "--") == 0)
     {
         if (argument.size() == 2)
@@ -39,6 +37,8 @@ bool OptionProcessor::process(const std::string& argument, std::string& optionNa
         }
         return processOption(argument.substr(2), false, optionName, optionArg);
     }
+    if (!_unixStyle || argument.compare(0, 1, "-") != 0 || argument.size() == 1)
+        return false;
     return processOption(argument.substr(1), true, optionName, optionArg);
 }
 

@@ -173,10 +173,18 @@ void ServerApplication::defineOptions(OptionSet& options)
 {
     Application::defineOptions(options);
     using Callback = OptionCallback<ServerApplication>;
-    options.addOption(Option("registerService", "", "Register the application as a service.")
+    // On this platform the service options work on the library's own
+    // service registry, not on the system's service manager: the help says
+    // so, so that nobody looks for a system unit that was never made.
+    options.addOption(Option("registerService", "",
+                             "Register the application as a service in the Kivo service registry "
+                             "($KIVO_REGISTRY_ROOT, else ~/.config/kivo/registry), from which the "
+                             "service layer starts and stops it; no system (init or systemd) service "
+                             "is made.")
                           .callback(Callback(this, &ServerApplication::handleRegisterService)));
-    options.addOption(Option("unregisterService", "", "Unregister the application as a service.")
-                          .callback(Callback(this, &ServerApplication::handleUnregisterService)));
+    options.addOption(
+        Option("unregisterService", "", "Remove the application's service from the Kivo service registry.")
+            .callback(Callback(this, &ServerApplication::handleUnregisterService)));
     options.addOption(
         Option("displayName", "", "Specify a display name for the service (only with /registerService).")
             .argument("name")

@@ -82,7 +82,13 @@ TEST(OptionProcessor, WindowsAndUnixSyntax)
         {WIN, {"/"}, "Empty option specified"},
         {WIN, {"/x"}, "Unknown option specified: x"},
         {WIN, {"/x:1"}, "Unknown option specified: x:1"},
-        {WIN, {"-c", "x.xml", "--help"}, ". . . ok"},
+        // The long Unix forms are options in the Windows style too; short
+        // ones stay plain arguments there.
+        {WIN, {"-c", "x.xml", "--help"}, ". . help= ok"},
+        {WIN, {"--config-file=a.xml", "-", "x"}, "config-file=a.xml . . ok"},
+        {WIN, {"--conf", "b.xml"}, "+ config-file=b.xml ok"},
+        {WIN, {"--name"}, "Unknown option specified: name"},
+        {WIN, {"--", "--help", "/help"}, "+ . . ok"},
         {WIN, {"/level", "/level=3", "x"}, "level= Option must not be given more than once: level"},
         {UNIX,
          {"-cfile.xml", "-c", "file.xml", "--config-file=file.xml"},

@@ -40,6 +40,23 @@ void ContentHostDemoApp::initialize(Kivo::Util::Application& self)
 {
     loadConfiguration(0);
     Kivo::Util::ServerApplication::initialize(self);
+    if (!_helpRequested)
+        checkSettings();
+}
+
+void ContentHostDemoApp::checkSettings()
+{
+    std::vector<std::string> required = Kivo::Samples::deviceDescriptionSettings();
+    required.push_back("media.path");
+    Kivo::Samples::requireSettings(config(), required, configurationFiles());
+    const Kivo::UUID uuid(config().getString("upnp.device.uuid"));
+    // Resource URLs are made by cutting the folder's directories off the
+    // front of a file's absolute path: a relative folder would give wrong
+    // URLs, a missing one nothing to serve.
+    const std::string mediaPath = config().getString("media.path");
+    if (!Kivo::Path(mediaPath).isAbsolute() || !Kivo::File(mediaPath).exists() ||
+        !Kivo::File(mediaPath).isDirectory())
+        throw Kivo::InvalidArgumentException("media.path must name an existing absolute folder", mediaPath);
 }
 
 void ContentHostDemoApp::uninitialize()
@@ -99,15 +116,9 @@ int ContentHostDemoApp::main(const std::vector<std::string>&)
 {
     if (_helpRequested)
         return Application::EXIT_OK;
-    // The settings without a default first: without them nothing starts.
+    // The settings were checked when the program was initialised.
     const Kivo::UUID uuid(config().getString("upnp.device.uuid"));
     const std::string mediaPath = config().getString("media.path");
-    // Resource URLs are made by cutting the folder's directories off the
-    // front of a file's absolute path: a relative folder would give wrong
-    // URLs, a missing one nothing to serve.
-    if (!Kivo::Path(mediaPath).isAbsolute() || !Kivo::File(mediaPath).exists() ||
-        !Kivo::File(mediaPath).isDirectory())
-        throw Kivo::InvalidArgumentException("media.path must name an existing absolute folder", mediaPath);
     _pTimer.reset(new Kivo::Util::Timer);
 
     const std::string interfaceName = config().getString("upnp.interface", "");

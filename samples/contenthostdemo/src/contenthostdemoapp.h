@@ -41,6 +41,9 @@ private:
     void handleHelp(const std::string& name, const std::string& value);
     void handleConfig(const std::string& name, const std::string& value);
     void displayHelp();
+    // Stops the program with the reason when a setting it needs is missing
+    // or unusable.
+    void checkSettings();
 
     bool _helpRequested;
     std::unique_ptr<Kivo::Util::Timer> _pTimer;

@@ -143,6 +143,16 @@ protected:
                 "upnp.device.modelName = contenthostdemo"};
     }
 
+    // The lines with the one of the same key replaced by line.
+    static std::vector<std::string> withSetting(std::vector<std::string> lines, const std::string& line)
+    {
+        const std::string key = line.substr(0, line.find(' '));
+        for (std::string& existing : lines)
+            if (existing.compare(0, key.size() + 1, key + " ") == 0)
+                existing = line;
+        return lines;
+    }
+
     std::unique_ptr<Kivo::Test::ChildProcess> start(const std::vector<std::string>& args)
     {
         Kivo::Test::ChildProcess::Options options;
@@ -171,6 +181,11 @@ TEST_F(Program, HelpAndTheSettingsItCannotStartWithout)
     const std::vector<std::string> full = fullConfig();
     const std::vector<std::string> noUUID(full.begin(), full.begin() + 1);
     const std::vector<std::string> noMedia(full.begin() + 1, full.end());
+    // Without a setting of its description it would start and answer the
+    // description with an error; it stops before that, saying which key
+    // and where it looked.
+    const std::vector<std::string> noModelName(full.begin(), full.end() - 1);
+    const std::string configFile = dir.file("contenthostdemo.properties");
     const std::vector<StartCase> cases = {
         {"help",
          {},
@@ -178,20 +193,16 @@ TEST_F(Program, HelpAndTheSettingsItCannotStartWithout)
          {"/help"},
          0,
          "usage: contenthostdemo OPTIONS\nA simple UPnP MediaServer application.\n"},
-        {"no device UUID", noUUID, true, {}, 70, "upnp.device.uuid"},
-        {"no media folder", noMedia, true, {}, 70, "media.path"},
-        {"relative media folder",
-         {"media.path = media", "upnp.device.uuid = " + UUID},
+        {"no device UUID", noUUID, true, {}, 78, "upnp.device.uuid is missing"},
+        {"no model name",
+         noModelName,
          true,
          {},
-         70,
-         "media.path"},
-        {"bad UUID",
-         {"media.path = " + dir.file("media"), "upnp.device.uuid = not-a-uuid"},
-         true,
-         {},
-         70,
-         "uuid"},
+         78,
+         "upnp.device.modelName is missing from the configuration: read from " + configFile},
+        {"no media folder", noMedia, true, {}, 78, "media.path is missing"},
+        {"relative media folder", withSetting(full, "media.path = media"), true, {}, 78, "media.path"},
+        {"bad UUID", withSetting(full, "upnp.device.uuid = not-a-uuid"), true, {}, 78, "uuid"},
         {"no interface", full, false, {}, 70, "No configured Ethernet interface found"},
     };
     for (const auto& c : cases)

@@ -152,6 +152,10 @@ TEST_F(DeliveryProxyTest, OrderRequestOnTheWire)
     EXPECT_EQ(Kivo::DateTime(2024, 5, 1, 18, 45, 30), delivery);
     const Kivo::Test::RecordedRequest request = server.last();
     EXPECT_EQ("\"\"", request.get("SOAPAction"));
+    // Sent with its length, not chunked: servers that read no chunked
+    // request bodies take it too.
+    EXPECT_EQ(std::to_string(request.body.size()), request.get("Content-Length"));
+    EXPECT_FALSE(request.has("Transfer-Encoding"));
     EXPECT_EQ(DeliveryDemoSettings::OBJECT_PATH, request.uri);
     const std::vector<std::string> elements = Kivo::Test::bodyElements(request.body);
     ASSERT_GE(elements.size(), 3u);

@@ -176,6 +176,8 @@ TEST_F(DeliveryDocProxyTest, EveryCallCarriesItsSOAPAction)
         const Kivo::Test::RecordedRequest request = server.last();
         EXPECT_EQ("\"" + NS + c.operation + "\"", request.get("SOAPAction"));
         EXPECT_EQ(c.operation, bodyElements(request.body).at(0));
+        EXPECT_EQ(std::to_string(request.body.size()), request.get("Content-Length"));
+        EXPECT_FALSE(request.has("Transfer-Encoding"));
     }
     EXPECT_EQ("Any", anyPizza.getName());
     EXPECT_EQ("Ham", topping.getName());

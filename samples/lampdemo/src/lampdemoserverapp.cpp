@@ -34,6 +34,14 @@ void LampDemoServerApp::initialize(Kivo::Util::Application& self)
 {
     loadConfiguration();
     Kivo::Util::ServerApplication::initialize(self);
+    // Without these the light would start and then answer its description
+    // with an error; it stops at once with the reason instead.
+    if (!_helpRequested)
+    {
+        Kivo::Samples::requireSettings(config(), Kivo::Samples::deviceDescriptionSettings(),
+                                       configurationFiles());
+        const Kivo::UUID malformedOneThrows(config().getString("upnp.device.uuid"));
+    }
 }
 
 void LampDemoServerApp::uninitialize()

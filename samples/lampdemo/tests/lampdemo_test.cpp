@@ -156,6 +156,34 @@ TEST(LampDemo, HelpIsPrintedWithoutOpeningASocket)
     EXPECT_EQ(std::string::npos, directory.readFile("trace").find("socket(")) << directory.readFile("trace");
 }
 
+TEST(LampDemo, AMissingSettingStopsItBeforeItServes)
+{
+    TemporaryDirectory directory("kivo-lampdemo-settings");
+    const std::string program = directory.file("lampdemo");
+    std::filesystem::copy_file(LAMPDEMO, program);
+    const std::string settings =
+        directory.writeFile("lampdemo.properties", "upnp.interface = lo\n"
+                                                   "upnp.device.uuid = 9b1c1e82-6c1f-4d4e-9e1f-7a5c2b3d4e5f\n"
+                                                   "upnp.device.friendlyName = Light\n");
+    int status = -1;
+    std::string output;
+    const std::string reason = Kivo::Test::inMulticastNamespace(
+        [&]
+        {
+            PeerProcess light({program}, 20);
+            status = light.wait(15000);
+            output = light.output();
+        });
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    // The configuration error's exit code, the key and the file it read.
+    EXPECT_EQ(78, status) << output;
+    EXPECT_NE(
+        std::string::npos,
+        output.find("upnp.device.manufacturer is missing from the configuration: read from " + settings))
+        << output;
+}
+
 TEST(LampDemo, ServesItsDocumentsAndPages)
 {
     const bool xmllint = Kivo::Test::haveCommand("xmllint");

@@ -28,6 +28,8 @@
 
 #include <iostream>
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -59,9 +61,11 @@ public:
     }
     Kivo::Net::HTTPRequestHandler* createRequestHandler(const Kivo::Net::HTTPServerRequest& request) override
     {
-        if (_logger.information())
-            _logger.information(request.getMethod() + " " + request.getURI() + " (" +
-                                request.clientAddress().toString() + ")");
+        // Each event is told as the change it brings; the request itself is
+        // only worth a line when debugging.
+        if (_logger.debug())
+            _logger.debug(request.getMethod() + " " + request.getURI() + " (" +
+                          request.clientAddress().toString() + ")");
         if (request.getMethod() == "NOTIFY")
             return new Kivo::UPnP::GENA::RequestHandler(_listener);
         return nullptr;
@@ -257,13 +261,22 @@ int LampRemoteDemo::main(const std::vector<std::string>&)
     _pSwitchPower->getStatus(status);
     logger().information(std::string("The light is ") + (status ? "ON" : "OFF") + ".");
 
+    // Typed at a terminal, each command is prompted for; read from a pipe
+    // or a file, each is echoed instead, so that the events it brings follow
+    // it on lines of their own.
+    const bool interactive = ::isatty(STDIN_FILENO) != 0;
     for (;;)
     {
-        std::cout << "Enter command (0, 1, +, -, >, <, Q): " << std::flush;
+        if (interactive)
+            std::cout << "Enter command (0, 1, +, -, >, <, Q): " << std::flush;
         char key = 0;
-        // The end of the input ends the program as Q does.
-        if (!(std::cin >> key))
+        // The end of the input ends the program as Q does, and so does a
+        // termination request (Ctrl-C, SIGTERM): the subscriptions end
+        // below either way.
+        if (!_termination.readKey(key))
             break;
+        if (!interactive)
+            std::cout << "Command: " << key << std::endl;
         try
         {
             if (!command(key))

@@ -4,6 +4,7 @@
 #include "kivo/event.h"
 #include "kivo/mutex.h"
 #include "kivo/net/networkinterface.h"
+#include "kivo/samples/terminationrequest.h"
 #include "kivo/upnp/ssdp/advertisement.h"
 #include "kivo/util/application.h"
 #include "kivo/util/timer.h"
@@ -37,6 +38,8 @@ private:
     // Runs one command key; false for the key that ends the loop.
     bool command(char key);
 
+    // First, so that a termination request is taken from the start.
+    Kivo::Samples::TerminationRequest _termination;
     Kivo::Util::Timer _timer;
     Kivo::AutoPtr<RUdOV::LampDevice::ISwitchPower> _pSwitchPower;
     Kivo::AutoPtr<RUdOV::LampDevice::IDimming> _pDimming;

@@ -11,13 +11,14 @@
 #include "kivo/format.h"
 #include "kivo/numberparser.h"
 #include "kivo/samples/optiontable.h"
-#include "kivo/thread.h"
+#include "kivo/samples/terminationrequest.h"
 #include "kivo/util/application.h"
 #include "kivo/util/helpformatter.h"
 #include "kivo/util/option.h"
 #include "kivo/util/optioncallback.h"
 #include "kivo/util/optionset.h"
 
+#include <chrono>
 #include <iostream>
 
 namespace
@@ -88,7 +89,9 @@ protected:
         {
             logger().log(exc);
         }
-        Kivo::Thread::sleep(static_cast<long>(_waitEvent) * 1000);
+        // A termination request (Ctrl-C, SIGTERM) cuts the wait short; the
+        // probe then ends its subscriptions as it goes.
+        _termination.wait(std::chrono::seconds(_waitEvent));
         probe.connectionStatusChanged -= Kivo::Delegate<RouterProbeDemoApp, const std::string, false>(
             this, &RouterProbeDemoApp::onConnectionStatus);
         probe.externalIPAddressChanged -= Kivo::Delegate<RouterProbeDemoApp, const std::string, false>(
@@ -243,6 +246,7 @@ private:
     int _lease = 3600;
     int _waitEvent = 0;
     bool _helpRequested = false;
+    Kivo::Samples::TerminationRequest _termination;
 };
 
 int main(int argc, char** argv)

@@ -107,6 +107,8 @@ TEST(RouterProbeDemo, FindsTheGatewayAndManagesItsPortMappings)
         GTEST_SKIP() << skipReason;
     std::vector<ProgramRun> runs;
     ProgramRun alone{0, ""};
+    ProgramRun terminated{0, ""};
+    std::string gatewayLog;
     std::thread lab(
         [&]
         {
@@ -125,6 +127,10 @@ TEST(RouterProbeDemo, FindsTheGatewayAndManagesItsPortMappings)
                      {"addr", "map -x18080 -pTCP -i8080 -c198.18.0.2 -d'probe test' -l3600", "list",
                       "unmap -x18080 -pTCP", "list"})
                     runs.push_back(run(arguments, client.exec()));
+                // Asked to end while it waits for events, the client ends its
+                // subscription first and exits cleanly.
+                terminated = run("addr -w30", client.exec() + "timeout --preserve-status -s TERM 8 ");
+                gatewayLog = directory.readFile("miniupnpd.log");
             }
             // Nobody answers now.
             alone = run("addr", client.exec());
@@ -143,6 +149,9 @@ TEST(RouterProbeDemo, FindsTheGatewayAndManagesItsPortMappings)
     }
     EXPECT_NE(std::string::npos, runs[2].output.find("Internal Client: 198.18.0.2")) << runs[2].output;
     EXPECT_NE(std::string::npos, runs[2].output.find("description:     probe test")) << runs[2].output;
+    EXPECT_EQ(0, terminated.status) << terminated.output;
+    EXPECT_NE(std::string::npos, terminated.output.find("External IP Address: 1.2.3.4")) << terminated.output;
+    EXPECT_NE(std::string::npos, gatewayLog.find("UNSUBSCRIBE")) << gatewayLog;
     EXPECT_EQ(69, alone.status) << alone.output;
     EXPECT_NE(std::string::npos, alone.output.find("No IGD found. Exiting.")) << alone.output;
 }

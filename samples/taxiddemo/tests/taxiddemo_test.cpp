@@ -100,6 +100,10 @@ TEST_F(TaxIdDemoProxyTest, CheckRequestOnTheWire)
     EXPECT_EQ("POST", request.method);
     EXPECT_EQ("/vat/check", request.uri);
     EXPECT_EQ("\"true\"", request.get("SOAPAction"));
+    // Sent with its length, not chunked: servers that read no chunked
+    // request bodies take it too.
+    EXPECT_EQ(std::to_string(request.body.size()), request.get("Content-Length"));
+    EXPECT_FALSE(request.has("Transfer-Encoding"));
     EXPECT_EQ(0u, request.get("Content-Type").find("text/xml"));
     EXPECT_NE(std::string::npos, request.body.find(NS));
     EXPECT_TRUE(

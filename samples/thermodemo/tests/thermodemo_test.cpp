@@ -66,6 +66,10 @@ TEST_F(ThermoDemoProxyTest, RequestOnTheWire)
     EXPECT_EQ(Kivo::Drovik::SOAP::Transport::CONTENT_TYPE_SOAP12 + "; action=\"" + NS + "ConvertTemp\"",
               request.get("Content-Type"));
     EXPECT_FALSE(request.has("SOAPAction"));
+    // Sent with its length, not chunked: servers that read no chunked
+    // request bodies take it too.
+    EXPECT_EQ(std::to_string(request.body.size()), request.get("Content-Length"));
+    EXPECT_FALSE(request.has("Transfer-Encoding"));
     EXPECT_NE(std::string::npos, request.body.find("http://www.w3.org/2003/05/soap-envelope"));
     std::string::size_type at = 0;
     for (const std::string& text :

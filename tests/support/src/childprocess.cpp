@@ -55,6 +55,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const Options& 
         return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!options.inputFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 0, options.inputFile.c_str(), O_RDONLY, 0);
     if (options.captureOutput)
     {
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);

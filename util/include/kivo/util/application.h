@@ -94,6 +94,10 @@ public:
     // Adds one file, chosen by its extension (properties, ini or xml, in any
     // case); another extension throws Kivo::InvalidArgumentException.
     void loadConfiguration(const std::string& path, int priority = 0);
+    // The paths of the files the two above added, in the order they were
+    // added, so that a program can say where a missing setting was looked
+    // for.
+    const std::vector<std::string>& configurationFiles() const { return _configurationFiles; }
 
     // The process's application; fails a null-pointer check when none exists.
     static Application& instance();
@@ -144,6 +148,7 @@ private:
     Kivo::Logger* _pLogger;
     Kivo::Timestamp _startTime;
     bool _optionProcessingEnded;
+    std::vector<std::string> _configurationFiles;
 
     static Application* _pInstance;
 };

@@ -15,11 +15,14 @@ namespace Util
 // and enforces the rules of the options: groups, repetition, required
 // arguments and, at the end, required options.
 //
-// Windows syntax: "/name", "/name:value", "/name=value", where name is the
-// full name or a prefix of it (case-insensitive). Unix syntax: "--name",
-// "--name=value", "-s" and "-svalue" with the short name s (case-sensitive);
-// "--" alone ends option processing. In both, an option that requires an
-// argument and is given without one takes the next argument as its value.
+// Unix syntax: "--name", "--name=value", "-s" and "-svalue" with the short
+// name s (case-sensitive); "--" alone ends option processing. Windows
+// syntax: "/name", "/name:value", "/name=value", where name is the full name
+// or a prefix of it (case-insensitive), and the long Unix forms as well, so
+// that --help is answered and an unknown --name refused rather than taken
+// for a plain argument; "/..." is a plain argument (a path) only in the Unix
+// style. In both, an option that requires an argument and is given without
+// one takes the next argument as its value.
 class OptionProcessor
 {
 public:

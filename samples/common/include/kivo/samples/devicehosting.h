@@ -1,6 +1,7 @@
 #ifndef KIVO_SAMPLES_DEVICEHOSTING_H
 #define KIVO_SAMPLES_DEVICEHOSTING_H
 
+#include "kivo/exception.h"
 #include "kivo/net/httpserverparams.h"
 #include "kivo/net/ipaddress.h"
 #include "kivo/net/multicastsocket.h"
@@ -17,11 +18,43 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace Kivo
 {
 namespace Samples
 {
+
+// The settings a sample device cannot describe itself without.
+inline std::vector<std::string> deviceDescriptionSettings()
+{
+    return {"upnp.device.uuid",
+            "upnp.device.friendlyName",
+            "upnp.device.manufacturer",
+            "upnp.device.manufacturerURL",
+            "upnp.device.modelDescription",
+            "upnp.device.modelName"};
+}
+
+// Checked before a device program opens anything, so that it stops with the
+// reason instead of answering its description with an error later: throws
+// Kivo::NotFoundException naming the first of keys that is missing and the
+// configuration files that were read (files, in the order read).
+inline void requireSettings(const Kivo::Util::AbstractConfiguration& config,
+                            const std::vector<std::string>& keys, const std::vector<std::string>& files)
+{
+    for (const std::string& key : keys)
+    {
+        if (config.hasProperty(key))
+            continue;
+        std::string readFrom;
+        for (const std::string& file : files)
+            readFrom += (readFrom.empty() ? "" : ", ") + file;
+        throw Kivo::NotFoundException("the setting " + key + " is missing from the configuration",
+                                      readFrom.empty() ? std::string("no configuration file was found")
+                                                       : "read from " + readFrom);
+    }
+}
 
 // The HTTP server settings of a sample device from its configuration
 // ("http.*"), with the samples' defaults.

@@ -4,6 +4,7 @@
 #include "kivo/drovik/deserializer.h"
 #include "kivo/drovik/proxy.h"
 #include "kivo/drovik/serializer.h"
+#include "kivo/drovik/soap/transport.h"
 #include "kivo/drovik/transport.h"
 #include "kivo/drovik/typedeserializer.h"
 
@@ -28,6 +29,10 @@ inline void callOperation(Kivo::Drovik::Proxy& proxy, const std::string& namespa
 {
     using Kivo::Drovik::SerializerBase;
     Kivo::Drovik::Transport& transport = proxy.drovik__transport();
+    // The services these clients call may stand behind servers that read no
+    // chunked request bodies; a request of a known length is read by all.
+    if (auto* pSOAP = dynamic_cast<Kivo::Drovik::SOAP::Transport*>(&transport))
+        pSOAP->enableChunkedTransferEncoding(false);
     transport.setAttribute(SerializerBase::PROP_NAMESPACE, namespaceURI);
     if (action)
         transport.setAttribute(SerializerBase::PROP_ACTION, *action);

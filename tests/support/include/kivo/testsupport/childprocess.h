@@ -27,6 +27,8 @@ class ChildProcess
 public:
     struct Options
     {
+        // Standard input, when not empty; else the caller's.
+        std::string inputFile;
         // Standard output; standard error too when errorFile is empty.
         std::string outputFile = "/dev/null";
         std::string errorFile;

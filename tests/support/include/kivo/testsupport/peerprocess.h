@@ -20,8 +20,9 @@ namespace Test
 class PeerProcess : public ChildProcess
 {
 public:
-    PeerProcess(const std::vector<std::string>& args, int maxSeconds)
-        : ChildProcess(withTimeout(args, maxSeconds), peerOptions())
+    // Standard input is inputFile when one is given, else the caller's.
+    PeerProcess(const std::vector<std::string>& args, int maxSeconds, const std::string& inputFile = "")
+        : ChildProcess(withTimeout(args, maxSeconds), peerOptions(inputFile))
     {
     }
 
@@ -64,9 +65,10 @@ private:
         return all;
     }
 
-    static Options peerOptions()
+    static Options peerOptions(const std::string& inputFile)
     {
         Options options;
+        options.inputFile = inputFile;
         options.captureOutput = true;
         options.ownProcessGroup = true;
         options.stopGrace = std::chrono::seconds(2);
