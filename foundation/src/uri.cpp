@@ -698,8 +698,9 @@ void URI::mergePath(const std::string& path)
     else
     {
         // Below an authority every path is absolute: "g" against
-        // "http://h" is "/g".
-        addLeadingSlash = !_host.empty();
+        // "http://h" is "/g", and so against "t://u@" or "t://:1", whose
+        // authority has no host: toString writes the '/' for any authority.
+        addLeadingSlash = !getAuthority().empty();
     }
     getPathSegments(path, segments);
     addLeadingSlash = addLeadingSlash || (!path.empty() && path[0] == '/');

@@ -389,9 +389,17 @@ TEST(URI, Resolve)
         EXPECT_EQ(URI(URI(c.base), c.reference).toString(), c.expected);
     }
 
-    URI base("http://a");
-    base.resolve("g");
-    EXPECT_EQ(base.getPath(), "/g");
+    // Below any authority, with a host or without one, the merged path is
+    // absolute: the object holds what its text says.
+    for (const char* authorityOnly : {"http://a", "t://W@", "t://:1"})
+    {
+        SCOPED_TRACE(authorityOnly);
+        URI base(authorityOnly);
+        base.resolve("g");
+        EXPECT_EQ(base.getPath(), "/g");
+        EXPECT_EQ(URI(base.toString()), base);
+        EXPECT_EQ(URI(base.toString()).getPath(), base.getPath());
+    }
     URI x("http://h/a/x");
     x.resolve("b/..");
     EXPECT_EQ(x.getPath(), "/a/");

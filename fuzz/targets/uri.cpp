@@ -1,5 +1,7 @@
 // URIs: parsing, and that what toString writes parses back to an equal URI,
-// also after normalising and after resolving against a base.
+// also after normalising and after resolving against a base. The input is a
+// URI, optionally followed by a line with a reference that is resolved
+// against it ("g" without one).
 
 #include "kivo/uri.h"
 #include "fuzzsupport.h"
@@ -35,7 +37,10 @@ void checkRoundTrip(const Kivo::URI& uri, const char* what)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Kivo::Fuzz::Input input(data, size);
-    const std::string text = input.rest();
+    const std::string whole = input.rest();
+    const std::size_t newline = whole.find('\n');
+    const std::string text = whole.substr(0, newline);
+    const std::string reference = newline == std::string::npos ? "g" : whole.substr(newline + 1);
     Kivo::Fuzz::expectingFailures(
         [&]
         {
@@ -51,6 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             uri.getPathSegments(segments);
             (void)uri.getPathEtc();
             (void)uri.getQuery();
+        });
+    Kivo::Fuzz::expectingFailures(
+        [&]
+        {
+            Kivo::URI base(text);
+            base.resolve(reference);
+            checkRoundTrip(base, "resolved against it");
         });
     return 0;
 }

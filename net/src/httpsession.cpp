@@ -216,6 +216,9 @@ int HTTPSession::receiveWaiting()
 
 bool HTTPSession::headBuffered() const
 {
+    // No buffer yet (nothing received): there is no end to compare with.
+    if (!_pBuffer)
+        return false;
     if (_pCurrent == _pBuffer && _pEnd == _pBuffer + HTTPBufferAllocator::BUFFER_SIZE)
         return true;
     // The empty line ends with "\n\n" or "\n\r\n".

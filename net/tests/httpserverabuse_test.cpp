@@ -201,6 +201,28 @@ TEST_F(HTTPServerAbuseTest, RequestHeadMustArriveWithinItsDeadline)
     }
 }
 
+TEST_F(HTTPServerAbuseTest, PeerThatClosesBeforeSendingAnythingIsLetGo)
+{
+    // Closing at once, and ending only the sending direction, both reach the
+    // server as the end of input before it has buffered a byte.
+    for (const bool closeAll : {true, false})
+    {
+        SCOPED_TRACE(closeAll ? "closed" : "send side shut down");
+        {
+            StreamSocket client = connect();
+            if (closeAll)
+                client.close();
+            else
+            {
+                client.shutdownSend();
+                EXPECT_TRUE(closedByServer(client));
+            }
+        }
+        StreamSocket next = connect(REQUEST);
+        EXPECT_NE(std::string::npos, answer(next).find("200 OK"));
+    }
+}
+
 TEST_F(HTTPServerAbuseTest, BodyIsNotBoundByTheHeadDeadline)
 {
     StreamSocket client = connect("POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 4\r\n\r\n");

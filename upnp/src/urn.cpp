@@ -127,15 +127,22 @@ bool URN::matches(const std::string& urn) const
 void URN::parse(const std::string& urn)
 {
     // Empty tokens count: "uuid::x" has an empty id, and "urn:a:device::1" an
-    // empty type name, which is refused below.
+    // empty type name; both are refused below.
     StringTokenizer tokens(urn, ":");
+    // An empty version is no version, as the canonical text then says:
+    // "urn:a:service:b::" is "urn:a:service:b", version 0.0 (not the 1.0 of
+    // an empty version given to a constructor), and in the domain upnp-org
+    // a service id like its text.
+    const std::size_t count = tokens.count() > 4 && tokens[4].empty() ? 4 : tokens.count();
     if (tokens.count() < 2)
         throw InvalidArgumentException("Not a valid URN", urn);
 
     if (icompare(tokens[0], UUID_SCHEME) == 0)
     {
         // A uuid URN is the id alone; what follows another colon is not part
-        // of it.
+        // of it. An empty id would be written "uuid:", which is no URN.
+        if (tokens[1].empty())
+            throw InvalidArgumentException("Not a valid URN", urn);
         _type = URN_UUID;
         _scheme = UUID_SCHEME;
         _uuid = tokens[1];
@@ -150,7 +157,7 @@ void URN::parse(const std::string& urn)
     {
         throw InvalidArgumentException("Unsupported scheme in URN", urn);
     }
-    else if (tokens.count() == 4 && tokens[1] == UPNP_ORG)
+    else if (count == 4 && tokens[1] == UPNP_ORG)
     {
         // A four-part URN in the exact domain upnp-org is a service id,
         // whatever its third part says.
@@ -165,7 +172,7 @@ void URN::parse(const std::string& urn)
     {
         // An empty domain or type name would vanish from the canonical text,
         // which would then name a different URN; such a text is incomplete.
-        if (tokens.count() < 4 || tokens[1].empty() || tokens[3].empty())
+        if (count < 4 || tokens[1].empty() || tokens[3].empty())
             throw InvalidArgumentException("Incomplete URN", urn);
         if (icompare(tokens[2], DEVICE) == 0)
             _type = URN_DEVICE;
@@ -177,7 +184,7 @@ void URN::parse(const std::string& urn)
         _domain = toLower(tokens[1]);
         _name = tokens[3];
         // A version is optional; anything after it is dropped.
-        if (tokens.count() > 4)
+        if (count > 4)
         {
             _version = tokens[4];
             parseVersion();

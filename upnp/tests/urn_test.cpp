@@ -59,7 +59,6 @@ TEST(URN, ParsesEveryFormIntoItsCanonicalText)
          {URN::URN_UUID, "uuid", "2fac1234-31f8-11b4-a222-08002b34c003", "", "", "", 0, 0,
           "uuid:2fac1234-31f8-11b4-a222-08002b34c003"}},
         {"UUID:AbC", {URN::URN_UUID, "uuid", "AbC", "", "", "", 0, 0, "uuid:AbC"}},
-        {"uuid::x", {URN::URN_UUID, "uuid", "", "", "", "", 0, 0, "uuid:"}},
         {"uuid:a:b", {URN::URN_UUID, "uuid", "a", "", "", "", 0, 0, "uuid:a"}},
         // The root device.
         {"upnp:rootdevice",
@@ -83,6 +82,10 @@ TEST(URN, ParsesEveryFormIntoItsCanonicalText)
          {URN::URN_DEVICE, "urn", "", "schemas-upnp-org", "X", "", 0, 0, "urn:schemas-upnp-org:device:X"}},
         {"urn:schemas-upnp-org:device:X:1:extra",
          {URN::URN_DEVICE, "urn", "", "schemas-upnp-org", "X", "1", 1, 0, "urn:schemas-upnp-org:device:X:1"}},
+        // An empty version is none: the text parses back to the same URN.
+        {"urn:a:service:b::", {URN::URN_SERVICE, "urn", "", "a", "b", "", 0, 0, "urn:a:service:b"}},
+        {"urn:upnp-org:service:b::",
+         {URN::URN_SERVICEID, "urn", "", "upnp-org", "b", "", 0, 0, "urn:upnp-org:serviceId:b"}},
         {"urn:a:service:b:1.", {URN::URN_SERVICE, "urn", "", "a", "b", "1.", 1, 0, "urn:a:service:b:1."}},
         {"urn:a:service:b: 2 . 5 ",
          {URN::URN_SERVICE, "urn", "", "a", "b", " 2 . 5 ", 2, 5, "urn:a:service:b: 2 . 5 "}},
@@ -94,7 +97,11 @@ TEST(URN, ParsesEveryFormIntoItsCanonicalText)
          {URN::URN_SERVICEID, "urn", "", "upnp-org", "X", "", 0, 0, "urn:upnp-org:serviceId:X"}},
     };
     for (const auto& row : rows)
+    {
         expectFields(row.expected, URN(row.text), row.text);
+        // The canonical text names the same URN.
+        expectFields(row.expected, URN(URN(row.text).toString()), std::string("text of ") + row.text);
+    }
 }
 
 TEST(URN, RefusesMalformedTexts)
@@ -107,6 +114,8 @@ TEST(URN, RefusesMalformedTexts)
         {"", "Not a valid URN"},
         {"uuid", "Not a valid URN: uuid"},
         {"uuid:", "Not a valid URN: uuid:"},
+        // An empty id would be written "uuid:".
+        {"uuid::x", "Not a valid URN: uuid::x"},
         {"upnp:other", "Unsupported scheme in URN: upnp:other"},
         {"http:x", "Unsupported scheme in URN: http:x"},
         {":urn:a:device:b", "Unsupported scheme in URN: :urn:a:device:b"},

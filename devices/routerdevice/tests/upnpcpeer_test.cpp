@@ -176,6 +176,10 @@ TEST(UpnpcPeer, ReadsTheExternalAddressAndAddsListsAndDeletesAPortMapping)
                 outputs.push_back(upnpc(url, "-l"));
                 outputs.push_back(upnpc(url, "-d 18080 TCP"));
                 outputs.push_back(upnpc(url, "-l"));
+                // A port beyond ui2 is refused, not cut to 4464; upnpc then
+                // ends with a failure of its own.
+                outputs.push_back(runCommand("timeout 20 upnpc -u " + Kivo::Test::shellQuote(url) +
+                                             " -a 127.0.0.1 8080 70000 TCP 3600 2>&1 || true"));
             }
             catch (const std::exception& exc)
             {
@@ -186,12 +190,13 @@ TEST(UpnpcPeer, ReadsTheExternalAddressAndAddsListsAndDeletesAPortMapping)
     if (!skipped.empty())
         GTEST_SKIP() << skipped;
     ASSERT_EQ("", failure);
-    ASSERT_EQ(5u, outputs.size());
+    ASSERT_EQ(6u, outputs.size());
     EXPECT_NE(std::string::npos, outputs[0].find("ExternalIPAddress = 203.0.113.7")) << outputs[0];
     EXPECT_NE(std::string::npos, outputs[1].find("is redirected to internal 127.0.0.1:8080")) << outputs[1];
     EXPECT_NE(std::string::npos, outputs[2].find("TCP 18080->127.0.0.1:8080")) << outputs[2];
     EXPECT_NE(std::string::npos, outputs[3].find("returned : 0")) << outputs[3];
     EXPECT_EQ(std::string::npos, outputs[4].find("18080->")) << outputs[4];
+    EXPECT_NE(std::string::npos, outputs[5].find("402")) << outputs[5];
     EXPECT_EQ(0u, pGateway->size());
 }
 

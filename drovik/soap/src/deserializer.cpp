@@ -5,6 +5,7 @@
 #include "kivo/base64decoder.h"
 #include "kivo/bugcheck.h"
 #include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/textvalueparser.h"
 #include "kivo/net/messageheader.h"
 #include "kivo/net/multipartreader.h"
 #include "kivo/numberparser.h"
@@ -527,52 +528,61 @@ bool Deserializer::deserialize(const std::string& name, bool isMandatory, float&
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt64& value)
 {
-    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parseUnsigned64);
+    return deserializeNumber(name, isMandatory, value,
+                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::UInt64>);
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int64& value)
 {
-    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parse64);
+    return deserializeNumber(name, isMandatory, value,
+                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::Int64>);
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, unsigned long& value)
 {
-    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parseUnsigned);
+    return deserializeNumber(name, isMandatory, value,
+                             &Kivo::Drovik::TextValueParser::parseInteger<unsigned long>);
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, long& value)
 {
-    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parse);
+    return deserializeNumber(name, isMandatory, value, &Kivo::Drovik::TextValueParser::parseInteger<long>);
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt32& value)
 {
-    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parseUnsigned);
+    return deserializeNumber(name, isMandatory, value,
+                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::UInt32>);
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int32& value)
 {
-    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parse);
+    return deserializeNumber(name, isMandatory, value,
+                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::Int32>);
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt16& value)
 {
-    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parseUnsigned);
+    return deserializeNumber(name, isMandatory, value,
+                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::UInt16>);
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int16& value)
 {
-    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parse);
+    return deserializeNumber(name, isMandatory, value,
+                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::Int16>);
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt8& value)
 {
-    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parseUnsigned);
+    return deserializeNumber(name, isMandatory, value,
+                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::UInt8>);
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int8& value)
 {
-    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parse);
+    return deserializeNumber(name, isMandatory, value,
+                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::Int8>);
 }
 
 void Deserializer::pushAttribute(const std::string& attrNamespace, const std::string& name, bool isMandatory)

@@ -157,7 +157,7 @@ TEST_F(SOAPDeserializerTest, UnexpectedMessageName)
 
 TEST_F(SOAPDeserializerTest, ScalarsAndMissingValues)
 {
-    enterBody("<a>1</a><b> x </b><c>300</c><d>-5</d><e>true</e><f>Q</f><g>0.25</g><h>18446744073709551615</h>");
+    enterBody("<a>1</a><b> x </b><c>-128</c><d>-5</d><e>true</e><f>Q</f><g>0.25</g><h>18446744073709551615</h>");
     Int32 i = 9;
     EXPECT_FALSE(des.deserialize("b", false, i));
     EXPECT_EQ(9, i);
@@ -165,7 +165,7 @@ TEST_F(SOAPDeserializerTest, ScalarsAndMissingValues)
     EXPECT_TRUE(des.deserialize("a", true, i));
     EXPECT_EQ(1, i);
     expectRead("b", std::string(" x "));
-    expectRead("c", Int8(44));
+    expectRead("c", Int8(-128));
     expectRead("d", Int16(-5));
     expectRead("e", true);
     expectRead("f", 'Q');
@@ -181,6 +181,18 @@ TEST_F(SOAPDeserializerTest, IllegalTexts)
     EXPECT_EQ("Not a valid unsigned integer: abc", thrownMessage<Kivo::SyntaxException>([&] {
                   des.deserialize("u", true, u);
               }));
+    // A number outside its type is refused, never cut to the type's width.
+    for (const char* text : {"300", "-129"})
+    {
+        enterBody(std::string("<i>") + text + "</i>");
+        Int8 narrow = 0;
+        EXPECT_EQ(std::string("Integer value out of range: ") + text,
+                  thrownMessage<DeserializerException>([&] { des.deserialize("i", true, narrow); }));
+    }
+    enterBody("<u>-1</u>");
+    EXPECT_EQ("Integer value out of range: -1",
+              thrownMessage<DeserializerException>([&] { des.deserialize("u", true, u); }));
+    // SOAP booleans are XML Schema's: no "yes".
     enterBody("<b>yes</b>");
     bool flag;
     EXPECT_EQ("Illegal bool value : yes",

@@ -3,6 +3,7 @@
 #include "kivo/base64decoder.h"
 #include "kivo/bugcheck.h"
 #include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/textvalueparser.h"
 #include "kivo/numberparser.h"
 #include "kivo/upnp/gena/serializer.h"
 #include "kivo/xml/defaulthandler.h"
@@ -100,16 +101,6 @@ private:
     std::size_t _remaining;
     char _buffer[4096];
 };
-
-template <class T> T parseSigned(const std::string& text)
-{
-    return static_cast<T>(Kivo::NumberParser::parse(text));
-}
-
-template <class T> T parseUnsigned(const std::string& text)
-{
-    return static_cast<T>(Kivo::NumberParser::parseUnsigned(text));
-}
 
 } // namespace
 
@@ -241,10 +232,8 @@ bool Deserializer::deserialize(const std::string&, bool, char& value)
 bool Deserializer::deserialize(const std::string&, bool, bool& value)
 {
     const std::string& text = deserializeOne();
-    int number = 0;
-    if (!Kivo::NumberParser::tryParse(text, number))
+    if (!Kivo::Drovik::TextValueParser::tryParseUPnPBoolean(text, value))
         throw Kivo::Drovik::DeserializerException("Illegal bool value ", text);
-    value = number != 0;
     return true;
 }
 
@@ -262,61 +251,61 @@ bool Deserializer::deserialize(const std::string&, bool, float& value)
 
 bool Deserializer::deserialize(const std::string&, bool, Kivo::UInt64& value)
 {
-    value = Kivo::NumberParser::parseUnsigned64(deserializeOne());
+    value = Kivo::Drovik::TextValueParser::parseInteger<Kivo::UInt64>(deserializeOne());
     return true;
 }
 
 bool Deserializer::deserialize(const std::string&, bool, Kivo::Int64& value)
 {
-    value = Kivo::NumberParser::parse64(deserializeOne());
+    value = Kivo::Drovik::TextValueParser::parseInteger<Kivo::Int64>(deserializeOne());
     return true;
 }
 
 bool Deserializer::deserialize(const std::string&, bool, unsigned long& value)
 {
-    value = parseUnsigned<unsigned long>(deserializeOne());
+    value = Kivo::Drovik::TextValueParser::parseInteger<unsigned long>(deserializeOne());
     return true;
 }
 
 bool Deserializer::deserialize(const std::string&, bool, long& value)
 {
-    value = parseSigned<long>(deserializeOne());
+    value = Kivo::Drovik::TextValueParser::parseInteger<long>(deserializeOne());
     return true;
 }
 
 bool Deserializer::deserialize(const std::string&, bool, Kivo::UInt32& value)
 {
-    value = parseUnsigned<Kivo::UInt32>(deserializeOne());
+    value = Kivo::Drovik::TextValueParser::parseInteger<Kivo::UInt32>(deserializeOne());
     return true;
 }
 
 bool Deserializer::deserialize(const std::string&, bool, Kivo::Int32& value)
 {
-    value = parseSigned<Kivo::Int32>(deserializeOne());
+    value = Kivo::Drovik::TextValueParser::parseInteger<Kivo::Int32>(deserializeOne());
     return true;
 }
 
 bool Deserializer::deserialize(const std::string&, bool, Kivo::UInt16& value)
 {
-    value = parseUnsigned<Kivo::UInt16>(deserializeOne());
+    value = Kivo::Drovik::TextValueParser::parseInteger<Kivo::UInt16>(deserializeOne());
     return true;
 }
 
 bool Deserializer::deserialize(const std::string&, bool, Kivo::Int16& value)
 {
-    value = parseSigned<Kivo::Int16>(deserializeOne());
+    value = Kivo::Drovik::TextValueParser::parseInteger<Kivo::Int16>(deserializeOne());
     return true;
 }
 
 bool Deserializer::deserialize(const std::string&, bool, Kivo::UInt8& value)
 {
-    value = parseUnsigned<Kivo::UInt8>(deserializeOne());
+    value = Kivo::Drovik::TextValueParser::parseInteger<Kivo::UInt8>(deserializeOne());
     return true;
 }
 
 bool Deserializer::deserialize(const std::string&, bool, Kivo::Int8& value)
 {
-    value = parseSigned<Kivo::Int8>(deserializeOne());
+    value = Kivo::Drovik::TextValueParser::parseInteger<Kivo::Int8>(deserializeOne());
     return true;
 }
 

@@ -189,13 +189,28 @@ TEST(GENAPropertySet, ReaderErrors)
         std::string message;
     };
     const std::vector<Case> cases{
-        {"yes",
+        {"maybe",
          [](Deserializer& d)
          {
              bool b;
              d.deserialize("v", true, b);
          },
-         "Illegal bool value : yes"},
+         "Illegal bool value : maybe"},
+        // A number outside its type is refused, never cut to the type's width.
+        {"256",
+         [](Deserializer& d)
+         {
+             Kivo::UInt8 u;
+             d.deserialize("v", true, u);
+         },
+         "Integer value out of range: 256"},
+        {"-1",
+         [](Deserializer& d)
+         {
+             Kivo::UInt32 u;
+             d.deserialize("v", true, u);
+         },
+         "Integer value out of range: -1"},
         {"",
          [](Deserializer& d)
          {
@@ -235,6 +250,18 @@ TEST(GENAPropertySet, ReaderErrors)
     bool b = false;
     EXPECT_TRUE(d.deserialize("v", true, b));
     EXPECT_TRUE(b);
+    // The boolean forms a UPnP receiver accepts.
+    for (const auto& [text, value] :
+         {std::pair<const char*, bool>{"yes", true}, {"NO", false}, {"True", true}})
+    {
+        std::istringstream word(std::string("<propertyset><property><v>") + text +
+                                "</v></property></propertyset>");
+        Deserializer w;
+        w.setup(word);
+        b = !value;
+        EXPECT_TRUE(w.deserialize("v", true, b));
+        EXPECT_EQ(value, b) << text;
+    }
     EXPECT_THROW(d.deserializeMessageBegin("v", SerializerBase::MESSAGE_REQUEST), Kivo::BugcheckException);
 
     std::istringstream badBase64("<propertyset><property><v>!!!!</v></property></propertyset>");

@@ -1,9 +1,9 @@
 #include "kivo/upnp/soap/deserializer.h"
 
-#include "kivo/ascii.h"
 #include "kivo/base64decoder.h"
 #include "kivo/bugcheck.h"
 #include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/textvalueparser.h"
 #include "kivo/numberparser.h"
 #include "kivo/upnp/soap/serializer.h"
 #include "kivo/upnp/upnpexception.h"
@@ -30,16 +30,17 @@ const std::size_t Deserializer::DEFAULT_MAX_ENVELOPE_SIZE = 1024 * 1024;
 namespace
 {
 
-bool equalsIgnoreCase(const std::string& a, const std::string& b)
+// An integer argument outside its type's range is a control point's invalid
+// argument (UPnP error 402), never a number cut to the type's width.
+template <class T> auto integerArgument(const std::string& name)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
+    return [&name](const std::string& text)
     {
-        if (Kivo::Ascii::toLower(a[i]) != Kivo::Ascii::toLower(b[i]))
-            return false;
-    }
-    return true;
+        T number = 0;
+        if (!Kivo::Drovik::TextValueParser::parseIntegerInRange(text, number))
+            throw UPnPException("argument value out of range", name, 402);
+        return number;
+    };
 }
 
 // Reads at most limit bytes; false when the stream holds more.
@@ -420,17 +421,13 @@ bool Deserializer::deserialize(const std::string& name, bool isMandatory, bool& 
     return deserializeValue(name, isMandatory, value,
                             [this](const std::string& text)
                             {
-                                if (equalsIgnoreCase(text, Serializer::SOAP_FALSE))
-                                    return false;
-                                if (equalsIgnoreCase(text, Serializer::SOAP_TRUE))
-                                    return true;
-                                int number = 0;
-                                if (!Kivo::NumberParser::tryParse(text, number))
+                                bool result = false;
+                                if (!Kivo::Drovik::TextValueParser::tryParseUPnPBoolean(text, result))
                                 {
                                     reset();
                                     throw Kivo::Drovik::DeserializerException("Illegal bool value " + text);
                                 }
-                                return number != 0;
+                                return result;
                             });
 }
 
@@ -446,53 +443,52 @@ bool Deserializer::deserialize(const std::string& name, bool isMandatory, float&
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt64& value)
 {
-    return deserializeValue(name, isMandatory, value, Kivo::NumberParser::parseUnsigned64);
+    return deserializeValue(name, isMandatory, value, integerArgument<Kivo::UInt64>(name));
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int64& value)
 {
-    return deserializeValue(name, isMandatory, value, Kivo::NumberParser::parse64);
+    return deserializeValue(name, isMandatory, value, integerArgument<Kivo::Int64>(name));
 }
 
-// long is 64 bits here: read it whole rather than through the int parser.
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, unsigned long& value)
 {
-    return deserializeValue(name, isMandatory, value, Kivo::NumberParser::parseUnsigned64);
+    return deserializeValue(name, isMandatory, value, integerArgument<unsigned long>(name));
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, long& value)
 {
-    return deserializeValue(name, isMandatory, value, Kivo::NumberParser::parse64);
+    return deserializeValue(name, isMandatory, value, integerArgument<long>(name));
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt32& value)
 {
-    return deserializeValue(name, isMandatory, value, Kivo::NumberParser::parseUnsigned);
+    return deserializeValue(name, isMandatory, value, integerArgument<Kivo::UInt32>(name));
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int32& value)
 {
-    return deserializeValue(name, isMandatory, value, Kivo::NumberParser::parse);
+    return deserializeValue(name, isMandatory, value, integerArgument<Kivo::Int32>(name));
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt16& value)
 {
-    return deserializeValue(name, isMandatory, value, Kivo::NumberParser::parseUnsigned);
+    return deserializeValue(name, isMandatory, value, integerArgument<Kivo::UInt16>(name));
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int16& value)
 {
-    return deserializeValue(name, isMandatory, value, Kivo::NumberParser::parse);
+    return deserializeValue(name, isMandatory, value, integerArgument<Kivo::Int16>(name));
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt8& value)
 {
-    return deserializeValue(name, isMandatory, value, Kivo::NumberParser::parseUnsigned);
+    return deserializeValue(name, isMandatory, value, integerArgument<Kivo::UInt8>(name));
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int8& value)
 {
-    return deserializeValue(name, isMandatory, value, Kivo::NumberParser::parse);
+    return deserializeValue(name, isMandatory, value, integerArgument<Kivo::Int8>(name));
 }
 
 } // namespace SOAP

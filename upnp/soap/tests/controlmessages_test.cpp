@@ -354,7 +354,9 @@ TEST(UPnPControlReader, BoolAndCharTexts)
         std::string text;
         bool value;
     };
-    const Case cases[] = {{"TRUE", true}, {"false", false}, {"0", false}, {"7", true}, {"tRuE", true}};
+    // The forms the UPnP device architecture has a receiver accept.
+    const Case cases[] = {{"TRUE", true}, {"false", false}, {"0", false},  {"7", true},  {"tRuE", true},
+                          {"yes", true},  {"YES", true},    {"no", false}, {"No", false}};
     for (const auto& c : cases)
     {
         Reader r(envelope("<A><v>" + c.text + "</v></A>"));
@@ -363,11 +365,11 @@ TEST(UPnPControlReader, BoolAndCharTexts)
         EXPECT_TRUE(r.deser.deserialize("v", true, value));
         EXPECT_EQ(c.value, value) << c.text;
     }
-    Reader r(envelope("<A><v>yes</v><c>ab</c></A>"));
+    Reader r(envelope("<A><v>maybe</v><c>ab</c></A>"));
     r.deser.deserializeMessageBegin("A", SerializerBase::MESSAGE_REQUEST);
     bool b = false;
     expectThrows<Kivo::Drovik::DeserializerException>([&] { r.deser.deserialize("v", true, b); },
-                                                      "Illegal bool value yes");
+                                                      "Illegal bool value maybe");
     Reader rc(envelope("<A><c>ab</c></A>"));
     rc.deser.deserializeMessageBegin("A", SerializerBase::MESSAGE_REQUEST);
     char c = 0;
