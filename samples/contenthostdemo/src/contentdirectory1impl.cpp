@@ -14,6 +14,7 @@
 #include "kivo/xml/xmlwriter.h"
 
 #include <sstream>
+#include <sys/stat.h>
 
 namespace RUdOV
 {
@@ -29,6 +30,9 @@ const std::string ContentDirectory1Impl::DIDL_LITE("DIDL-Lite");
 const std::string ContentDirectory1Impl::CONTAINER("container");
 const std::string ContentDirectory1Impl::ITEM("item");
 const std::string ContentDirectory1Impl::RES("res");
+// Some hundred kilobytes of DIDL-Lite: a folder of thousands of files is
+// paged instead of being written whole for every client that asks for all.
+const Kivo::UInt32 ContentDirectory1Impl::MAX_RETURNED = 500;
 
 namespace
 {
@@ -202,17 +206,22 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
     numberReturned = 0;
     totalMatches = 0;
     updateID = 0;
+    // One answer holds at most MAX_RETURNED entries, also when all are
+    // asked for: NumberReturned below TotalMatches tells the control point
+    // to ask for the rest, as the ContentDirectory service allows.
+    const Kivo::UInt32 count =
+        requestedCount == 0 || requestedCount > MAX_RETURNED ? MAX_RETURNED : requestedCount;
     // The window's end in 64 bits: a large count after a start index must
     // not wrap around and hide every entry.
-    const Kivo::UInt64 end = static_cast<Kivo::UInt64>(startingIndex) + requestedCount;
+    const Kivo::UInt64 end = static_cast<Kivo::UInt64>(startingIndex) + count;
     result = didl(
         [&](Kivo::XML::XMLWriter& writer)
         {
             for (const auto& entry : entries)
             {
-                if (entry.isHidden())
+                if (!isListed(entry))
                     continue;
-                if (totalMatches >= startingIndex && (totalMatches < end || requestedCount == 0))
+                if (totalMatches >= startingIndex && totalMatches < end)
                 {
                     const ObjectEntry& object = addObject(entry, info);
                     writeObject(writer, object,
@@ -224,13 +233,29 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
         });
 }
 
-Kivo::UInt32 ContentDirectory1Impl::countChildren(const Kivo::File& directory)
+Kivo::UInt32 ContentDirectory1Impl::countChildren(const Kivo::File& directory) const
 {
     Kivo::UInt32 count = 0;
     for (Kivo::DirectoryIterator it(directory), end; it != end; ++it)
-        if (!it->isHidden())
+        if (isListed(*it))
             ++count;
     return count;
+}
+
+bool ContentDirectory1Impl::isListed(const Kivo::File& entry) const
+{
+    if (entry.isHidden())
+        return false;
+    struct stat status
+    {
+    };
+    if (::lstat(entry.path().c_str(), &status) != 0)
+        return false;
+    // An entry that is no link lies where its folder does, inside; a link
+    // may lead anywhere, and only what it leads to inside is served.
+    if (S_ISLNK(status.st_mode))
+        return mediaEntryKind(entry.path(), _mediaPath) != MediaEntryKind::NONE;
+    return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
 }
 
 std::string ContentDirectory1Impl::resourcePath(const std::string& path) const
