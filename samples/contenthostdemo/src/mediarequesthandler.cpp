@@ -177,22 +177,7 @@ void MediaRequestHandler::sendRange(Kivo::Net::HTTPServerResponse& response, con
     response.setContentLength64(static_cast<Kivo::Int64>(rangeLength));
     response.set("Content-Range",
                  Kivo::format("bytes %?d-%?d/%?d", rangeStart, rangeStart + rangeLength - 1, fileSize));
-    std::ostream& body = response.send();
-    Kivo::FileInputStream in(path);
-    in.seekg(static_cast<std::streamoff>(rangeStart));
-    char buffer[8192];
-    Kivo::UInt64 remaining = rangeLength;
-    while (remaining > 0)
-    {
-        const std::streamsize wanted =
-            static_cast<std::streamsize>(remaining < sizeof(buffer) ? remaining : sizeof(buffer));
-        in.read(buffer, wanted);
-        const std::streamsize got = in.gcount();
-        if (got <= 0)
-            break;
-        body.write(buffer, got);
-        remaining -= static_cast<Kivo::UInt64>(got);
-    }
+    response.sendFilePart(path, rangeStart, rangeLength);
 }
 
 } // namespace ContentDevice
