@@ -104,9 +104,19 @@ private:
     // is not hidden and, symbolic links followed, lies inside the media
     // folder, so that everything listed is also served.
     bool isListed(const Kivo::File& entry) const;
-    // Writes a directory as a container, a file as an item; features is
-    // the fourth protocol-info field of a file's resource.
-    void writeObject(Kivo::XML::XMLWriter& writer, const ObjectEntry& entry, const std::string& features);
+    // The media values of one extension, looked up once per answer: a
+    // folder holds many files of few kinds.
+    struct MediaValues
+    {
+        std::string upnpClass;
+        std::string protocolInfo;
+    };
+    using MediaValueCache = std::map<std::string, MediaValues>;
+    // Writes a directory as a container, a file as an item; the fourth
+    // protocol-info field of a file's resource is its DLNA features with
+    // dlnaFeatures, "*" otherwise.
+    void writeObject(Kivo::XML::XMLWriter& writer, const ObjectEntry& entry, bool dlnaFeatures,
+                     MediaValueCache& values);
 
     std::string _serverAddress;
     std::string _mediaPath;
