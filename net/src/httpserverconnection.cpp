@@ -149,6 +149,12 @@ void HTTPServerConnection::run()
         }
         if (!serveRequest(session))
             break;
+        if (_pPendingBody)
+        {
+            resumeAfterOutput(std::move(_pPendingBody), _pParams->getSendTimeout());
+            closeOnExit.waiting = true;
+            return;
+        }
     }
 }
 
@@ -161,6 +167,8 @@ bool HTTPServerConnection::serveRequest(HTTPServerSession& session)
             return true;
         HTTPServerResponseImpl response(session);
         HTTPServerRequestImpl request(response, session, _pParams.get());
+        if (runByServer())
+            response.deferFileBodies([this] { return claimOutputSlot(); });
         session.requestHeadReceived();
 
         response.set(HTTPResponse::DATE, currentDate());
@@ -181,6 +189,7 @@ bool HTTPServerConnection::serveRequest(HTTPServerSession& session)
                     sendAsLeft(request, response);
                 session.setKeepAlive(_pParams->getKeepAlive() && response.getKeepAlive() &&
                                      session.canKeepAlive() && bodyConsumed(request, session));
+                _pPendingBody = response.takePendingBody();
             }
             else
             {

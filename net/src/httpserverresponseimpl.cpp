@@ -1,6 +1,7 @@
 #include "kivo/net/httpserverresponseimpl.h"
 
 #include "headtext.h"
+#include "httpfilebody.h"
 
 #include "kivo/bugcheck.h"
 #include "kivo/datetimeformat.h"
@@ -18,6 +19,7 @@
 #include "kivo/streamcopier.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -196,18 +198,88 @@ void HTTPServerResponseImpl::sendFile(const std::string& path, const std::string
     KIVO_ASSERT(!sent());
     File file(path);
     Timestamp modified = file.getLastModified();
-    File::FileSize size = file.getSize();
+    std::unique_ptr<HTTPFileBody> pBody(new HTTPFileBody(path));
     set(LAST_MODIFIED, DateTimeFormatter::format(modified, DateTimeFormat::HTTP_FORMAT));
-    setContentLength64(Int64(size));
     setContentType(mediaType);
-    setChunkedTransferEncoding(false);
+    sendFileBody(std::move(pBody));
+}
 
-    FileInputStream istr(path);
-    if (!istr.good())
-        throw OpenFileException(path);
+void HTTPServerResponseImpl::sendFilePart(const std::string& path, UInt64 offset, UInt64 length)
+{
+    KIVO_ASSERT(!sent());
+    std::unique_ptr<HTTPFileBody> pBody(new HTTPFileBody(path));
+    if (offset > pBody->fileSize() || length > pBody->fileSize() - offset)
+        throw RangeException("File part beyond the end of the file", path);
+    pBody->setPart(offset, length);
+    sendFileBody(std::move(pBody));
+}
+
+void HTTPServerResponseImpl::deferFileBodies(std::function<std::shared_ptr<void>()> claimSlot)
+{
+    _claimSlot = std::move(claimSlot);
+}
+
+std::unique_ptr<TCPServerConnection::PendingOutput> HTTPServerResponseImpl::takePendingBody()
+{
+    return std::move(_pPendingBody);
+}
+
+void HTTPServerResponseImpl::sendFileBody(std::unique_ptr<HTTPFileBody> pBody)
+{
+    setContentLength64(Int64(pBody->remaining()));
+    setChunkedTransferEncoding(false);
+    const bool body = bodyWanted() && pBody->remaining() > 0;
+    if (body && _claimSlot)
+    {
+        std::shared_ptr<void> pSlot = _claimSlot();
+        if (!pSlot)
+        {
+            // The server sends for as many clients as it may: this one asks
+            // again later, and no worker waits on it meanwhile.
+            setStatusAndReason(HTTP_SERVICE_UNAVAILABLE);
+            set("Retry-After", "1");
+            setContentLength(0);
+            sendHead();
+            return;
+        }
+        pBody->holdSlot(std::move(pSlot));
+    }
     sendHead();
-    if (bodyWanted())
-        StreamCopier::copyStream(istr, *_pStream);
+    if (!body)
+        return;
+    // The head leaves before the body, which bypasses the stream.
+    _pStream->flush();
+    if (!_pStream->good())
+        throw WriteFileException("Cannot send the answer's head");
+    if (_claimSlot)
+    {
+        _pPendingBody = std::move(pBody);
+        return;
+    }
+    // Not run by a server: the body goes out on this thread, within the
+    // send timeout between any two pieces the client takes.
+    const int fd = _session.socket().impl()->sockfd();
+    auto lastProgress = std::chrono::steady_clock::now();
+    for (;;)
+    {
+        const UInt64 before = pBody->remaining();
+        const TCPServerConnection::PendingOutput::Progress progress = pBody->sendSome(fd);
+        if (progress == TCPServerConnection::PendingOutput::DONE)
+            return;
+        if (progress == TCPServerConnection::PendingOutput::FAILED)
+        {
+            setKeepAlive(false);
+            throw WriteFileException("Cannot send the file body");
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (pBody->remaining() != before)
+            lastProgress = now;
+        else if (now - lastProgress >= std::chrono::microseconds(_session._sendTimeout.totalMicroseconds()))
+        {
+            setKeepAlive(false);
+            throw TimeoutException("Answer not taken by the client in time");
+        }
+    }
 }
 
 void HTTPServerResponseImpl::sendBuffer(const void* pBuffer, std::size_t length)

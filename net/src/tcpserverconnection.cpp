@@ -31,9 +31,29 @@ bool TCPServerConnection::resumeOnInput(const Timespan& timeout)
     return true;
 }
 
+TCPServerConnection::PendingOutput::~PendingOutput() = default;
+
+bool TCPServerConnection::resumeAfterOutput(std::unique_ptr<PendingOutput> pOutput,
+                                            const Timespan& stallTimeout)
+{
+    if (!_pDispatcher)
+        return false;
+    _pOutput = std::move(pOutput);
+    _outputStallTimeout = std::max<Timespan::TimeDiff>(stallTimeout.totalMicroseconds(), 0);
+    return true;
+}
+
+std::shared_ptr<void> TCPServerConnection::claimOutputSlot()
+{
+    if (!_pDispatcher)
+        return std::make_shared<int>(0);
+    return _pDispatcher->claimOutputSlot(_socket);
+}
+
 void TCPServerConnection::start()
 {
     _resumeTimeout = -1;
+    _pOutput.reset();
     bool returned = false;
     callReportingErrors(
         [&]
@@ -43,7 +63,10 @@ void TCPServerConnection::start()
         });
     // A run that failed is not resumed, whatever it asked for.
     if (!returned)
+    {
         _resumeTimeout = -1;
+        _pOutput.reset();
+    }
 }
 
 } // namespace Net

@@ -1,6 +1,7 @@
 #include "kivo/net/tcpserverdispatcher.h"
 
 #include "tcpserverpoller.h"
+#include "tcpserversender.h"
 
 #include "kivo/autoptr.h"
 #include "kivo/bugcheck.h"
@@ -63,10 +64,13 @@ TCPServerDispatcher::TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactor
     _pPoller.reset(new TCPServerPoller([this](std::unique_ptr<TCPServerConnection> pConnection, bool ready)
                                        { handBack(std::move(pConnection), ready); },
                                        [this] { return _awake.load() > 0; }));
+    _pSender.reset(new TCPServerSender([this](std::unique_ptr<TCPServerConnection> pConnection, bool done)
+                                       { handBack(std::move(pConnection), done); }));
 }
 
 TCPServerDispatcher::~TCPServerDispatcher()
 {
+    _pSender->stop();
     _pPoller->stop();
 }
 
@@ -163,6 +167,14 @@ void TCPServerDispatcher::serve(std::unique_ptr<TCPServerConnection> pConnection
     while (pConnection)
     {
         pConnection->start();
+        if (pConnection->_pOutput)
+        {
+            // Back at once when all of the output went out on this worker;
+            // otherwise the sender finishes it as the client reads, and
+            // queues the connection again afterwards.
+            pConnection = _pSender->add(std::move(pConnection));
+            continue;
+        }
         if (pConnection->_resumeTimeout < 0)
             break;
         const auto deadline =
@@ -268,6 +280,21 @@ void TCPServerDispatcher::handBack(std::unique_ptr<TCPServerConnection> pConnect
     }
 }
 
+std::shared_ptr<void> TCPServerDispatcher::claimOutputSlot(const StreamSocket& socket)
+{
+    std::string client;
+    try
+    {
+        client = socket.peerAddress().host().toString();
+    }
+    catch (const Exception&)
+    {
+        // Gone already: its output fails soon; it counts as a client of its own.
+    }
+    return _pSender->claim(client, _pParams->getMaxSendingConnections(),
+                           _pParams->getMaxSendingConnectionsPerClient());
+}
+
 void TCPServerDispatcher::workerSleeps()
 {
     if (--_awake == 0)
@@ -337,6 +364,7 @@ void TCPServerDispatcher::stop()
         _stopped = true;
     }
     _queueRoom.notify_all();
+    _pSender->stop();
     _pPoller->stop();
     _queue.clear();
     _queued = 0;

@@ -8,7 +8,8 @@ namespace Net
 {
 
 TCPServerParams::TCPServerParams()
-    : _threadIdleTime(10, 0), _maxThreads(0), _maxQueued(64), _threadPriority(Thread::PRIO_NORMAL)
+    : _threadIdleTime(10, 0), _maxThreads(0), _maxQueued(64), _maxSending(256), _maxSendingPerClient(8),
+      _threadPriority(Thread::PRIO_NORMAL)
 {
 }
 
@@ -44,6 +45,28 @@ void TCPServerParams::setMaxQueued(int count)
 int TCPServerParams::getMaxQueued() const
 {
     return _maxQueued;
+}
+
+void TCPServerParams::setMaxSendingConnections(int count)
+{
+    KIVO_ASSERT(count > 0);
+    _maxSending = count;
+}
+
+int TCPServerParams::getMaxSendingConnections() const
+{
+    return _maxSending;
+}
+
+void TCPServerParams::setMaxSendingConnectionsPerClient(int count)
+{
+    KIVO_ASSERT(count > 0);
+    _maxSendingPerClient = count;
+}
+
+int TCPServerParams::getMaxSendingConnectionsPerClient() const
+{
+    return _maxSendingPerClient;
 }
 
 void TCPServerParams::setThreadPriority(Thread::Priority prio)

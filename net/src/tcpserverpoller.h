@@ -4,6 +4,7 @@
 #include "kivo/net/tcpserverconnection.h"
 #include "kivo/runnable.h"
 #include "kivo/thread.h"
+#include "wakeableepoll.h"
 
 #include <atomic>
 #include <chrono>
@@ -150,8 +151,7 @@ private:
     std::mutex _keptMutex;
     std::unique_ptr<TCPServerConnection> _pKept;
     std::atomic<bool> _hasKept;
-    int _epollFd;
-    int _wakeFd;
+    WakeableEpoll _epoll;
     Shard _shards[SHARDS];
     std::atomic<std::uint32_t> _nextSerial;
     // Until when the thread sleeps (steady clock ticks): an earlier

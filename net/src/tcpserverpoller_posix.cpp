@@ -5,7 +5,6 @@
 
 #include <poll.h>
 #include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,8 +19,6 @@ namespace
 {
 
 const char* const THREAD_NAME = "TCPServerPoller";
-// The wake-up descriptor's slot in the epoll data: no socket has it.
-const std::uint64_t WAKE_TAG = ~std::uint64_t(0);
 const int MAX_EVENTS = 256;
 // The serial of an edge-triggered socket's events: they stand for any wait
 // of its connection. A wait has another.
@@ -35,38 +32,18 @@ const int MAX_WAIT_MS = 1000;
 // whether they still look for it.
 const std::chrono::milliseconds REST(1);
 
-int checked(int rc, const char* what)
-{
-    if (rc < 0)
-        throw NetException(what, errno);
-    return rc;
-}
-
 } // namespace
 
 TCPServerPoller::TCPServerPoller(Handback handback, WorkersLook workersLook)
     : _handback(std::move(handback)), _workersLook(std::move(workersLook)), _resting(false), _looks(0),
-      _hasKept(false), _epollFd(checked(::epoll_create1(EPOLL_CLOEXEC), "cannot create epoll")),
-      _wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), _nextSerial(0), _sleepUntil(0), _stopped(false),
-      _started(false)
+      _hasKept(false), _nextSerial(0), _sleepUntil(0), _stopped(false), _started(false)
 {
-    if (_wakeFd < 0)
-    {
-        ::close(_epollFd);
-        throw NetException("cannot create eventfd", errno);
-    }
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.u64 = WAKE_TAG;
-    ::epoll_ctl(_epollFd, EPOLL_CTL_ADD, _wakeFd, &event);
     _thread.setName(THREAD_NAME);
 }
 
 TCPServerPoller::~TCPServerPoller()
 {
     stop();
-    ::close(_wakeFd);
-    ::close(_epollFd);
 }
 
 std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPServerConnection> pConnection,
@@ -132,7 +109,7 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
             epoll_event event{};
             event.events = EPOLLIN | EPOLLRDHUP | (oneShot ? EPOLLONESHOT : EPOLLET);
             event.data.u64 = eventData(fd, oneShot ? serial : ANY_SERIAL);
-            if (::epoll_ctl(_epollFd, registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) < 0)
+            if (::epoll_ctl(_epoll.fd(), registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) < 0)
                 return shard.take(fd, serial);
             connection._inPoller = true;
             if (oneShot)
@@ -205,7 +182,7 @@ std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeReady()
     }
     epoll_event events[MAX_READY_TAKEN];
     // Each one-shot event goes to one caller only, this or the thread.
-    const int count = ::epoll_wait(_epollFd, events, MAX_READY_TAKEN, 0);
+    const int count = ::epoll_wait(_epoll.fd(), events, MAX_READY_TAKEN, 0);
     takeEvents(events, count, false, ready);
     return ready;
 }
@@ -238,14 +215,13 @@ void TCPServerPoller::takeEvents(const void* pEvents, int count, bool drainWake,
     const epoll_event* events = static_cast<const epoll_event*>(pEvents);
     for (int i = 0; i < count; ++i)
     {
-        if (events[i].data.u64 == WAKE_TAG)
+        if (events[i].data.u64 == WakeableEpoll::WAKE_TAG)
         {
             // Level-triggered: it stays up until the thread, whose wake-up it
             // is, drains it.
             if (drainWake)
             {
-                std::uint64_t value;
-                [[maybe_unused]] ssize_t n = ::read(_wakeFd, &value, sizeof(value));
+                _epoll.drainWake();
             }
             continue;
         }
@@ -313,11 +289,10 @@ bool TCPServerPoller::rest(std::chrono::milliseconds time)
     if (_workersLook())
     {
         const std::uint64_t looks = _looks;
-        struct pollfd pfd = {_wakeFd, POLLIN, 0};
+        struct pollfd pfd = {_epoll.wakeFd(), POLLIN, 0};
         if (::poll(&pfd, 1, int(time.count())) > 0)
         {
-            std::uint64_t value;
-            [[maybe_unused]] ssize_t n = ::read(_wakeFd, &value, sizeof(value));
+            _epoll.drainWake();
         }
         looked = _looks != looks;
     }
@@ -327,9 +302,7 @@ bool TCPServerPoller::rest(std::chrono::milliseconds time)
 
 void TCPServerPoller::wake()
 {
-    const std::uint64_t one = 1;
-    // A full counter already wakes the thread.
-    [[maybe_unused]] ssize_t n = ::write(_wakeFd, &one, sizeof(one));
+    _epoll.wake();
 }
 
 void TCPServerPoller::run()
@@ -355,7 +328,7 @@ void TCPServerPoller::run()
             {
                 if (auto pKept = takeKept())
                     ready.push_back(std::move(pKept));
-                count = ::epoll_wait(_epollFd, events, MAX_EVENTS, 0);
+                count = ::epoll_wait(_epoll.fd(), events, MAX_EVENTS, 0);
             }
         }
         else
@@ -363,7 +336,7 @@ void TCPServerPoller::run()
             // No worker is awake to take what is kept.
             if (auto pKept = takeKept())
                 ready.push_back(std::move(pKept));
-            count = ::epoll_wait(_epollFd, events, MAX_EVENTS,
+            count = ::epoll_wait(_epoll.fd(), events, MAX_EVENTS,
                                  ready.empty() ? int(std::max<decltype(waitMs)>(waitMs, 0)) : 0);
         }
         _sleepUntil = 0;
@@ -382,7 +355,7 @@ void TCPServerPoller::run()
                 shard.deadlines.pop();
                 if (auto pConnection = shard.take(due.fd, due.serial))
                 {
-                    ::epoll_ctl(_epollFd, EPOLL_CTL_DEL, due.fd, nullptr);
+                    ::epoll_ctl(_epoll.fd(), EPOLL_CTL_DEL, due.fd, nullptr);
                     expired.push_back(std::move(pConnection));
                 }
             }

@@ -14,6 +14,7 @@
 #include "kivo/xml/xmlwriter.h"
 
 #include <sstream>
+#include <sys/stat.h>
 
 namespace RUdOV
 {
@@ -29,6 +30,9 @@ const std::string ContentDirectory1Impl::DIDL_LITE("DIDL-Lite");
 const std::string ContentDirectory1Impl::CONTAINER("container");
 const std::string ContentDirectory1Impl::ITEM("item");
 const std::string ContentDirectory1Impl::RES("res");
+// Some hundred kilobytes of DIDL-Lite: a folder of thousands of files is
+// paged instead of being written whole for every client that asks for all.
+const Kivo::UInt32 ContentDirectory1Impl::MAX_RETURNED = 500;
 
 namespace
 {
@@ -121,9 +125,16 @@ const ContentDirectory1Impl::ObjectEntry& ContentDirectory1Impl::addObject(const
 }
 
 void ContentDirectory1Impl::writeObject(Kivo::XML::XMLWriter& writer, const ObjectEntry& entry,
-                                        const std::string& features)
+                                        bool dlnaFeatures, MediaValueCache& values)
 {
-    if (entry.file.isDirectory())
+    // One look at the file for its kind, time and size; a file that went
+    // away meanwhile fails as the file classes report it.
+    struct stat status
+    {
+    };
+    if (::stat(entry.file.path().c_str(), &status) != 0)
+        entry.file.getSize();
+    if (S_ISDIR(status.st_mode))
     {
         writer.startElement(
             DIDL_NAMESPACE, CONTAINER, CONTAINER,
@@ -138,18 +149,25 @@ void ContentDirectory1Impl::writeObject(Kivo::XML::XMLWriter& writer, const Obje
         return;
     }
     const std::string extension = extensionOf(Kivo::Path(entry.file.path()).getFileName());
+    auto found = values.find(extension);
+    if (found == values.end())
+        found = values
+                    .emplace(extension, MediaValues{upnpClassFor(extension),
+                                                    "http-get:*:" + mimeTypeFor(extension) + ":" +
+                                                        (dlnaFeatures ? dlnaFeaturesFor(extension) : "*")})
+                    .first;
     writer.startElement(
         DIDL_NAMESPACE, ITEM, ITEM,
         attributes({{"id", entry.id}, {"parentID", entry.parentID}, {"restricted", "false"}}));
     writeElement(writer, DC_NAMESPACE, "title", entry.title);
-    writeElement(writer, DC_NAMESPACE, "date",
-                 Kivo::DateTimeFormatter::format(entry.file.getLastModified(), "%Y-%m-%d"));
-    writeElement(writer, UPNP_NAMESPACE, "class", upnpClassFor(extension));
-    const std::string protocolInfo = "http-get:*:" + mimeTypeFor(extension) + ":" + features;
-    writer.startElement(DIDL_NAMESPACE, RES, RES,
-                        attributes({{"protocolInfo", protocolInfo},
-                                    {"size", Kivo::NumberFormatter::format(
-                                                 static_cast<Kivo::UInt64>(entry.file.getSize()))}}));
+    writeElement(
+        writer, DC_NAMESPACE, "date",
+        Kivo::DateTimeFormatter::format(Kivo::Timestamp::fromEpochTime(status.st_mtime), "%Y-%m-%d"));
+    writeElement(writer, UPNP_NAMESPACE, "class", found->second.upnpClass);
+    writer.startElement(
+        DIDL_NAMESPACE, RES, RES,
+        attributes({{"protocolInfo", found->second.protocolInfo},
+                    {"size", Kivo::NumberFormatter::format(static_cast<Kivo::UInt64>(status.st_size))}}));
     writer.characters(Kivo::format("http://%s/media%s", _serverAddress, resourcePath(entry.file.path())));
     writer.endElement(DIDL_NAMESPACE, RES, RES);
     writer.endElement(DIDL_NAMESPACE, ITEM, ITEM);
@@ -188,7 +206,8 @@ void ContentDirectory1Impl::browseMetadata(const ObjectEntry& info, std::string&
     numberReturned = 1;
     totalMatches = 1;
     updateID = 0;
-    result = didl([&](Kivo::XML::XMLWriter& writer) { writeObject(writer, info, "*"); });
+    MediaValueCache values;
+    result = didl([&](Kivo::XML::XMLWriter& writer) { writeObject(writer, info, false, values); });
 }
 
 void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::UInt32 startingIndex,
@@ -202,21 +221,26 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
     numberReturned = 0;
     totalMatches = 0;
     updateID = 0;
+    // One answer holds at most MAX_RETURNED entries, also when all are
+    // asked for: NumberReturned below TotalMatches tells the control point
+    // to ask for the rest, as the ContentDirectory service allows.
+    const Kivo::UInt32 count =
+        requestedCount == 0 || requestedCount > MAX_RETURNED ? MAX_RETURNED : requestedCount;
     // The window's end in 64 bits: a large count after a start index must
     // not wrap around and hide every entry.
-    const Kivo::UInt64 end = static_cast<Kivo::UInt64>(startingIndex) + requestedCount;
+    const Kivo::UInt64 end = static_cast<Kivo::UInt64>(startingIndex) + count;
+    MediaValueCache values;
     result = didl(
         [&](Kivo::XML::XMLWriter& writer)
         {
             for (const auto& entry : entries)
             {
-                if (entry.isHidden())
+                if (!isListed(entry))
                     continue;
-                if (totalMatches >= startingIndex && (totalMatches < end || requestedCount == 0))
+                if (totalMatches >= startingIndex && totalMatches < end)
                 {
                     const ObjectEntry& object = addObject(entry, info);
-                    writeObject(writer, object,
-                                dlnaFeaturesFor(extensionOf(Kivo::Path(entry.path()).getFileName())));
+                    writeObject(writer, object, true, values);
                     ++numberReturned;
                 }
                 ++totalMatches;
@@ -224,19 +248,38 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
         });
 }
 
-Kivo::UInt32 ContentDirectory1Impl::countChildren(const Kivo::File& directory)
+Kivo::UInt32 ContentDirectory1Impl::countChildren(const Kivo::File& directory) const
 {
     Kivo::UInt32 count = 0;
     for (Kivo::DirectoryIterator it(directory), end; it != end; ++it)
-        if (!it->isHidden())
+        if (isListed(*it))
             ++count;
     return count;
+}
+
+bool ContentDirectory1Impl::isListed(const Kivo::File& entry) const
+{
+    if (entry.isHidden())
+        return false;
+    struct stat status
+    {
+    };
+    if (::lstat(entry.path().c_str(), &status) != 0)
+        return false;
+    // An entry that is no link lies where its folder does, inside; a link
+    // may lead anywhere, and only what it leads to inside is served.
+    if (S_ISLNK(status.st_mode))
+        return mediaEntryKind(entry.path(), _mediaPath) != MediaEntryKind::NONE;
+    return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
 }
 
 std::string ContentDirectory1Impl::resourcePath(const std::string& path) const
 {
     Kivo::Path file(path);
-    file.makeAbsolute();
+    // Listed paths are absolute already; making one absolute would look the
+    // working directory up for nothing.
+    if (!file.isAbsolute())
+        file.makeAbsolute();
     file.makeFile();
     Kivo::Path media;
     media.parseDirectory(_mediaPath);

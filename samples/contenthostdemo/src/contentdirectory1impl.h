@@ -49,6 +49,9 @@ public:
     static const std::string CONTAINER;
     static const std::string ITEM;
     static const std::string RES;
+    // The most entries one Browse answer holds, whatever was asked for (a
+    // requested count of 0 asks for all).
+    static const Kivo::UInt32 MAX_RETURNED;
 
     // serverAddress: host and port of the HTTP server, used in resource
     // URLs; mediaPath: the absolute media folder.
@@ -95,10 +98,25 @@ private:
     void browseDirectChildren(const ObjectEntry& info, Kivo::UInt32 startingIndex,
                               Kivo::UInt32 requestedCount, std::string& result, Kivo::UInt32& numberReturned,
                               Kivo::UInt32& totalMatches, Kivo::UInt32& updateID);
-    static Kivo::UInt32 countChildren(const Kivo::File& directory);
-    // Writes a directory as a container, a file as an item; features is
-    // the fourth protocol-info field of a file's resource.
-    void writeObject(Kivo::XML::XMLWriter& writer, const ObjectEntry& entry, const std::string& features);
+    // The entries of the directory that a listing shows.
+    Kivo::UInt32 countChildren(const Kivo::File& directory) const;
+    // Whether a listing shows the entry: a directory or a regular file that
+    // is not hidden and, symbolic links followed, lies inside the media
+    // folder, so that everything listed is also served.
+    bool isListed(const Kivo::File& entry) const;
+    // The media values of one extension, looked up once per answer: a
+    // folder holds many files of few kinds.
+    struct MediaValues
+    {
+        std::string upnpClass;
+        std::string protocolInfo;
+    };
+    using MediaValueCache = std::map<std::string, MediaValues>;
+    // Writes a directory as a container, a file as an item; the fourth
+    // protocol-info field of a file's resource is its DLNA features with
+    // dlnaFeatures, "*" otherwise.
+    void writeObject(Kivo::XML::XMLWriter& writer, const ObjectEntry& entry, bool dlnaFeatures,
+                     MediaValueCache& values);
 
     std::string _serverAddress;
     std::string _mediaPath;

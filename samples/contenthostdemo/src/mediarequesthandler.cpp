@@ -14,11 +14,7 @@
 #include "kivo/uri.h"
 
 #include <cctype>
-#include <climits>
-#include <cstdlib>
 #include <limits>
-#include <memory>
-#include <sys/stat.h>
 
 using Kivo::Net::HTTPResponse;
 
@@ -37,30 +33,6 @@ void answer(Kivo::Net::HTTPServerResponse& response, HTTPResponse::HTTPStatus st
     response.setStatusAndReason(status);
     response.setContentLength(0);
     response.send();
-}
-
-// The real path of an existing file, "" when it cannot be resolved.
-std::string realPath(const std::string& path)
-{
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
-}
-
-// Whether path names a regular file inside the folder, after every
-// symbolic link on the way has been followed.
-bool isRegularFileInside(const std::string& path, const std::string& folder)
-{
-    const std::string file = realPath(path);
-    std::string root = realPath(folder);
-    if (file.empty() || root.empty())
-        return false;
-    if (root.back() != '/')
-        root += '/';
-    struct stat status
-    {
-    };
-    return file.compare(0, root.size(), root) == 0 && ::stat(file.c_str(), &status) == 0 &&
-           S_ISREG(status.st_mode);
 }
 
 // Reads decimal digits at pos into value; false when a digit would make
@@ -112,7 +84,8 @@ void MediaRequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request,
         path.pushDirectory(uriPath.directory(i));
     path.setFileName(uriPath.getFileName());
     const std::string filePath = path.toString();
-    if (uriPath.depth() < 1 || uriPath.getFileName().empty() || !isRegularFileInside(filePath, _mediaPath))
+    if (uriPath.depth() < 1 || uriPath.getFileName().empty() ||
+        mediaEntryKind(filePath, _mediaPath) != MediaEntryKind::FILE)
     {
         answer(response, HTTPResponse::HTTP_NOT_FOUND);
         return;
@@ -204,22 +177,7 @@ void MediaRequestHandler::sendRange(Kivo::Net::HTTPServerResponse& response, con
     response.setContentLength64(static_cast<Kivo::Int64>(rangeLength));
     response.set("Content-Range",
                  Kivo::format("bytes %?d-%?d/%?d", rangeStart, rangeStart + rangeLength - 1, fileSize));
-    std::ostream& body = response.send();
-    Kivo::FileInputStream in(path);
-    in.seekg(static_cast<std::streamoff>(rangeStart));
-    char buffer[8192];
-    Kivo::UInt64 remaining = rangeLength;
-    while (remaining > 0)
-    {
-        const std::streamsize wanted =
-            static_cast<std::streamsize>(remaining < sizeof(buffer) ? remaining : sizeof(buffer));
-        in.read(buffer, wanted);
-        const std::streamsize got = in.gcount();
-        if (got <= 0)
-            break;
-        body.write(buffer, got);
-        remaining -= static_cast<Kivo::UInt64>(got);
-    }
+    response.sendFilePart(path, rangeStart, rangeLength);
 }
 
 } // namespace ContentDevice

@@ -4,6 +4,10 @@
 #include "kivo/format.h"
 #include "kivo/util/application.h"
 
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+
 namespace RUdOV
 {
 namespace ContentDevice
@@ -15,6 +19,13 @@ namespace
 std::string lookUp(const std::string& pattern, const std::string& extension, const std::string& fallback)
 {
     return Kivo::Util::Application::instance().config().getString(Kivo::format(pattern, extension), fallback);
+}
+
+// The real path of an existing file, "" when it cannot be resolved.
+std::string realPath(const std::string& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
 }
 
 } // namespace
@@ -53,6 +64,25 @@ std::string dlnaFeaturesFor(const std::string& extension)
     return Kivo::format(
         "DLNA.ORG_PN=%s;DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=%s000000000000000000000000",
         dlnaProfileFor(extension), dlnaFlagsFor(extension));
+}
+
+MediaEntryKind mediaEntryKind(const std::string& path, const std::string& mediaFolder)
+{
+    const std::string resolved = realPath(path);
+    std::string root = realPath(mediaFolder);
+    if (resolved.empty() || root.empty())
+        return MediaEntryKind::NONE;
+    if (root.back() != '/')
+        root += '/';
+    const bool inside = resolved.compare(0, root.size(), root) == 0 || resolved + '/' == root;
+    struct stat status
+    {
+    };
+    if (!inside || ::stat(resolved.c_str(), &status) != 0)
+        return MediaEntryKind::NONE;
+    if (S_ISREG(status.st_mode))
+        return MediaEntryKind::FILE;
+    return S_ISDIR(status.st_mode) ? MediaEntryKind::FOLDER : MediaEntryKind::NONE;
 }
 
 } // namespace ContentDevice

@@ -26,6 +26,17 @@ std::string dlnaFlagsFor(const std::string& extension);
 // The DLNA fourth field of a protocol info from the profile and the flags.
 std::string dlnaFeaturesFor(const std::string& extension);
 
+// What a path is once every symbolic link on the way has been followed: a
+// regular file inside the media folder (what the media handler serves), a
+// directory inside it, or anything else (neither served nor listed).
+enum class MediaEntryKind
+{
+    FILE,
+    FOLDER,
+    NONE,
+};
+MediaEntryKind mediaEntryKind(const std::string& path, const std::string& mediaFolder);
+
 } // namespace ContentDevice
 } // namespace RUdOV
 

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace RUdOV::ContentDevice;
 using RUdOV::ContentDevice::Test::MediaFolder;
@@ -171,6 +173,64 @@ TEST_F(ContentDirectory, WindowsOfAListingSkipHiddenEntries)
             titles.push_back(b.result.substr(pos + 10, b.result.find('<', pos + 10) - pos - 10) + ".bin");
         EXPECT_EQ(Lines(visible.begin() + w.first, visible.begin() + w.first + w.returned), titles);
     }
+}
+
+TEST_F(ContentDirectory, OneAnswerHoldsAtMostItsCapAndTellsTheClientToPage)
+{
+    const Kivo::UInt32 cap = ContentDirectory1Impl::MAX_RETURNED;
+    const Kivo::UInt32 files = cap + 3;
+    for (Kivo::UInt32 i = 0; i < files; ++i)
+        media.write("f" + std::to_string(i), 0);
+    struct Window
+    {
+        Kivo::UInt32 start;
+        Kivo::UInt32 count;
+        Kivo::UInt32 returned;
+    };
+    for (const auto& w : {Window{0, 0, cap}, Window{0, files, cap}, Window{cap, 0, 3}, Window{1, cap, cap}})
+    {
+        SCOPED_TRACE(std::to_string(w.start) + "+" + std::to_string(w.count));
+        const Browsed b = browse("0", "BrowseDirectChildren", w.start, w.count);
+        EXPECT_EQ(w.returned, b.returned);
+        EXPECT_EQ(files, b.total);
+        std::size_t items = 0;
+        for (auto pos = b.result.find("<item "); pos != std::string::npos;
+             pos = b.result.find("<item ", pos + 1))
+            ++items;
+        EXPECT_EQ(w.returned, items);
+    }
+}
+
+TEST_F(ContentDirectory, ListingsShowOnlyWhatIsServed)
+{
+    // Links that lead out of the media folder, or to nothing, and entries
+    // that are neither files nor folders are neither listed nor counted;
+    // links that stay inside are.
+    media.outside().writeFile("outside.mp3", "x");
+    Kivo::File(media.outside().file("outsideFolder")).createDirectories();
+    media.outside().writeFile("outsideFolder/song.mp3", "x");
+    media.write("song.mp3", 3);
+    media.mkdir("Music");
+    media.write("Music/a.mp3", 1);
+    ASSERT_EQ(0, ::symlink(media.outside().file("outside.mp3").c_str(), media.file("toOutside.mp3").c_str()));
+    ASSERT_EQ(
+        0, ::symlink(media.outside().file("outsideFolder").c_str(), media.file("toOutsideFolder").c_str()));
+    ASSERT_EQ(0, ::symlink(media.file("nothing").c_str(), media.file("dangling.mp3").c_str()));
+    ASSERT_EQ(0, ::symlink(media.file("song.mp3").c_str(), media.file("toSong.mp3").c_str()));
+    ASSERT_EQ(0, ::symlink(media.file("Music").c_str(), media.file("toMusic").c_str()));
+    ASSERT_EQ(0, ::mkfifo(media.file("pipe.mp3").c_str(), 0600));
+
+    const Browsed b = browse("0", "BrowseDirectChildren");
+    EXPECT_EQ(4u, b.returned);
+    EXPECT_EQ(4u, b.total);
+    for (const char* title : {"song", "Music", "toSong", "toMusic"})
+        EXPECT_NE(std::string::npos, b.result.find(std::string("<dc:title>") + title + "</dc:title>"))
+            << title;
+    for (const char* title : {"toOutside", "toOutsideFolder", "dangling", "pipe"})
+        EXPECT_EQ(std::string::npos, b.result.find(std::string("<dc:title>") + title + "</dc:title>"))
+            << title;
+    const Browsed root = browse("0", "BrowseMetadata");
+    EXPECT_NE(std::string::npos, root.result.find("childCount=\"4\"")) << root.result;
 }
 
 TEST_F(ContentDirectory, ReservedCharactersAreEncodedInUrlsAndEscapedInText)

@@ -24,7 +24,8 @@ class HTTPServerSession;
 // long as client, parameters and handler agree. Between requests, and while
 // a request head is still incomplete, the connection waits for input
 // without holding a worker (TCPServerConnection::resumeOnInput); run() goes
-// on where it left off.
+// on where it left off. A file body is sent by the server as the client
+// reads it, also without a worker, and the loop goes on afterwards.
 class HTTPServerConnection : public TCPServerConnection
 {
 public:
@@ -69,6 +70,9 @@ private:
     // Made by the first run; kept while the connection waits for input.
     std::unique_ptr<HTTPServerSession> _pSession;
     bool _waitingForInput;
+    // A file body the last request's handler left, sent by the server as
+    // the client reads it.
+    std::unique_ptr<PendingOutput> _pPendingBody;
 };
 
 } // namespace Net

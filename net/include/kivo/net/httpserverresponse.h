@@ -26,7 +26,12 @@ public:
     // connection (Connection "Close").
     virtual std::ostream& send() = 0;
     // Sends the file as the body, with its length, modification time and
-    // the given media type.
+    // the given media type. The body goes from the file to the socket
+    // without a copy through the process; on a server, a client that reads
+    // slowly gets it from the server's sender thread as its socket drains,
+    // holding no worker, and when the server sends for as many connections
+    // as it may (in total or for this client) the answer is 503 with
+    // Retry-After instead.
     virtual void sendFile(const std::string& path, const std::string& mediaType) = 0;
     // Sends length bytes as the body, with their length.
     virtual void sendBuffer(const void* pBuffer, std::size_t length) = 0;
@@ -35,6 +40,12 @@ public:
     // Sets status 401 and a Basic challenge for the realm; sends nothing.
     virtual void requireAuthentication(const std::string& realm) = 0;
     virtual bool sent() const = 0;
+    // Sends length bytes of the file from the offset as the body, with
+    // their length; status and the other fields are the caller's (206 and
+    // Content-Range for a byte range, say). File exceptions when the file
+    // cannot be read, RangeException when the part reaches beyond its end;
+    // nothing is sent then.
+    virtual void sendFilePart(const std::string& path, UInt64 offset, UInt64 length) = 0;
 
 protected:
     HTTPServerResponse();

@@ -2,6 +2,10 @@
 #define KIVO_NET_HTTPSERVERRESPONSEIMPL_H
 
 #include "kivo/net/httpserverresponse.h"
+#include "kivo/net/tcpserverconnection.h"
+
+#include <functional>
+#include <memory>
 
 namespace Kivo
 {
@@ -31,6 +35,15 @@ public:
     void redirect(const std::string& uri, HTTPStatus status = HTTP_FOUND) override;
     void requireAuthentication(const std::string& realm) override;
     bool sent() const override;
+    void sendFilePart(const std::string& path, UInt64 offset, UInt64 length) override;
+
+    // Called by the server connection: a file body is then left to it
+    // (takePendingBody) instead of being sent by sendFile, within a slot
+    // from claimSlot; without a slot the answer is 503.
+    void deferFileBodies(std::function<std::shared_ptr<void>()> claimSlot);
+    // The file body that sendFile left to be sent after the head; null when
+    // there is none.
+    std::unique_ptr<TCPServerConnection::PendingOutput> takePendingBody();
 
     static const std::string LOCATION;
     static const std::string LAST_MODIFIED;
@@ -47,11 +60,17 @@ private:
     // stream per field.
     void writeFormattedHead(std::ostream& ostr) const;
 
+    // Sends the opened file's part after the head, or leaves it to the
+    // server connection.
+    void sendFileBody(std::unique_ptr<class HTTPFileBody> pBody);
+
     HTTPServerSession& _session;
     HTTPServerRequestImpl* _pRequest;
     std::ostream* _pStream;
     // Set when sendBuffer() wrote a small answer whole, without a stream.
     bool _sentWhole;
+    std::function<std::shared_ptr<void>()> _claimSlot;
+    std::unique_ptr<TCPServerConnection::PendingOutput> _pPendingBody;
 
     friend class HTTPServerRequestImpl;
 };

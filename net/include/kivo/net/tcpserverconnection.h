@@ -5,6 +5,8 @@
 #include "kivo/runnable.h"
 #include "kivo/timespan.h"
 
+#include <memory>
+
 namespace Kivo
 {
 namespace Net
@@ -22,6 +24,23 @@ class TCPServerDispatcher;
 class TCPServerConnection : public Runnable
 {
 public:
+    // Output that the server sends for a connection as its socket drains,
+    // without a worker (resumeAfterOutput): a file body, say.
+    class PendingOutput
+    {
+    public:
+        enum Progress
+        {
+            DONE,   // everything went out
+            MORE,   // the socket takes no more now
+            FAILED, // the output cannot be completed
+        };
+        virtual ~PendingOutput();
+        // Sends what the socket takes without waiting; the socket is in
+        // non-blocking mode meanwhile.
+        virtual Progress sendSome(int socketFd) = 0;
+    };
+
     explicit TCPServerConnection(const StreamSocket& socket);
     ~TCPServerConnection() override;
 
@@ -41,10 +60,27 @@ protected:
     // False, with nothing done, for a connection not run by a TCP server:
     // run() then has to wait for the input itself.
     bool resumeOnInput(const Timespan& timeout);
+    // Called by run() just before it returns: the server sends the output
+    // from its sending thread whenever the socket has room, so that a slow
+    // reader holds no worker, and calls run() again once everything went
+    // out; the connection is deleted when the output fails or the client
+    // takes nothing for the stall timeout. Some output may go out on the
+    // calling thread first. False, with nothing done, for a connection not
+    // run by a TCP server.
+    bool resumeAfterOutput(std::unique_ptr<PendingOutput> pOutput, const Timespan& stallTimeout);
+    // Whether resumeAfterOutput() can be used, and a slot for the output
+    // is free: the server bounds the connections it sends for, in total and
+    // per client address (TCPServerParams). The slot is held while the
+    // returned token lives; null when no slot is free. A connection not run
+    // by a TCP server gets an empty token that holds nothing.
+    std::shared_ptr<void> claimOutputSlot();
+    // Whether the connection is run by a TCP server.
+    bool runByServer() const { return _pDispatcher != nullptr; }
 
 private:
     friend class TCPServerDispatcher;
     friend class TCPServerPoller;
+    friend class TCPServerSender;
 
     TCPServerConnection(const TCPServerConnection&) = delete;
     TCPServerConnection& operator=(const TCPServerConnection&) = delete;
@@ -56,6 +92,9 @@ private:
     Timespan::TimeDiff _resumeTimeout = -1;
     // Whether the socket is in the poller's set (it stays there once in).
     bool _inPoller = false;
+    // Set by resumeAfterOutput for the run that calls it.
+    std::unique_ptr<PendingOutput> _pOutput;
+    Timespan::TimeDiff _outputStallTimeout = 0;
 };
 
 } // namespace Net

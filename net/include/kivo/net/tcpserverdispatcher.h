@@ -21,13 +21,17 @@ namespace Net
 {
 
 class TCPServerPoller;
+class TCPServerSender;
 
 // Queues accepted connections and serves them on pool threads. Workers are
 // started only when none is waiting, up to max threads, and keep taking
 // connections until they have been idle while others run. A connection that
 // waits for its client to send more (TCPServerConnection::resumeOnInput)
 // waits in the dispatcher's poller, without a worker, and is queued again
-// once input arrives.
+// once input arrives. A connection that leaves output to be sent as its
+// socket drains (TCPServerConnection::resumeAfterOutput) waits in the
+// dispatcher's sender, also without a worker, and is queued again once the
+// output went out.
 //
 // Owned through std::shared_ptr (make it with std::make_shared): the server
 // and every worker hold a reference, so the last of them to go deletes it.
@@ -87,8 +91,9 @@ private:
     // Under the mutex: starts a worker when none waits and fewer than max
     // threads run.
     void startWorkerIfNeeded();
-    // Runs the connection; afterwards hands it to the poller when it asked to
-    // be resumed on input, else deletes it.
+    // Runs the connection; afterwards hands it to the sender when it left
+    // output, to the poller when it asked to be resumed on input, else
+    // deletes it.
     void serve(std::unique_ptr<TCPServerConnection> pConnection);
     // A queued notification, or null; the caller owns its reference.
     Notification* takeQueued();
@@ -108,6 +113,8 @@ private:
     void workerSleeps();
     // From the poller: queues a connection that has input, or deletes it.
     void handBack(std::unique_ptr<TCPServerConnection> pConnection, bool ready);
+    // A slot in the sender for the output of a connection on the socket.
+    std::shared_ptr<void> claimOutputSlot(const StreamSocket& socket);
     // Workers that hold a reference and serve no connection, waited for by
     // waitForIdleWorkers.
     void idleWorkerEnters();
@@ -154,6 +161,7 @@ private:
     // themselves off through the members above.
     NotificationQueue _queue;
     std::unique_ptr<TCPServerPoller> _pPoller;
+    std::unique_ptr<TCPServerSender> _pSender;
 };
 
 } // namespace Net

@@ -31,6 +31,14 @@ public:
     // The most connections waiting for a worker; count > 0.
     void setMaxQueued(int count);
     int getMaxQueued() const;
+    // The most connections whose answer the server sends as their sockets
+    // drain, without a worker (TCPServerConnection::resumeAfterOutput), in
+    // total (256 by default) and per client address (8 by default);
+    // count > 0. A connection beyond them is refused the slot.
+    void setMaxSendingConnections(int count);
+    int getMaxSendingConnections() const;
+    void setMaxSendingConnectionsPerClient(int count);
+    int getMaxSendingConnectionsPerClient() const;
     void setThreadPriority(Thread::Priority prio);
     Thread::Priority getThreadPriority() const;
 
@@ -41,6 +49,8 @@ private:
     Timespan _threadIdleTime;
     int _maxThreads;
     int _maxQueued;
+    int _maxSending;
+    int _maxSendingPerClient;
     Thread::Priority _threadPriority;
 };
 

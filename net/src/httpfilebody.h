@@ -1,0 +1,52 @@
+#ifndef KIVO_NET_HTTPFILEBODY_H
+#define KIVO_NET_HTTPFILEBODY_H
+
+#include "kivo/net/tcpserverconnection.h"
+#include "kivo/types.h"
+
+#include <memory>
+#include <string>
+
+namespace Kivo
+{
+namespace Net
+{
+
+// A part of a file sent as an HTTP body straight from the file to the
+// socket (sendfile), without a copy through the process; either by the
+// TCP server's sender as the socket drains, or on the calling thread.
+class HTTPFileBody : public TCPServerConnection::PendingOutput
+{
+public:
+    // Opens the file for reading; OpenFileException with the path when it
+    // cannot be opened.
+    explicit HTTPFileBody(const std::string& path);
+    ~HTTPFileBody() override;
+
+    // The size of the file as opened.
+    UInt64 fileSize() const { return _fileSize; }
+    // The part to send; it must lie within the file.
+    void setPart(UInt64 offset, UInt64 length);
+    // Holds a slot of the server's sender while the body lives.
+    void holdSlot(std::shared_ptr<void> pSlot) { _pSlot = std::move(pSlot); }
+    UInt64 remaining() const { return _remaining; }
+
+    // Sends until the socket takes no more (or, on a blocking socket, its
+    // send timeout passes without progress). A file that ended early fails.
+    Progress sendSome(int socketFd) override;
+
+private:
+    HTTPFileBody(const HTTPFileBody&) = delete;
+    HTTPFileBody& operator=(const HTTPFileBody&) = delete;
+
+    int _fd;
+    UInt64 _fileSize;
+    UInt64 _offset;
+    UInt64 _remaining;
+    std::shared_ptr<void> _pSlot;
+};
+
+} // namespace Net
+} // namespace Kivo
+
+#endif
