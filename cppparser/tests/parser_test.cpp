@@ -452,14 +452,16 @@ TEST_F(ParserTest, PreprocessedStandardHeaders)
     const std::string dir = ::testing::TempDir();
     const std::string source = dir + "cppparser-std.cpp";
     const std::string output = dir + "cppparser-std.ii";
-    std::ofstream(source) << "#include <string>\n#include <vector>\n#include <map>\n#include <memory>\n";
+    std::ofstream(source) << "#include <string>\n#include <vector>\n#include <map>\n#include <memory>\n"
+                             "#include <functional>\n#include <unordered_map>\n";
     const std::string command =
         std::string(KIVO_CPPPARSER_CXX) + " -std=c++17 -E " + source + " -o " + output;
     ASSERT_EQ(0, std::system(command.c_str())) << command;
     std::ifstream in(output);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const char* header : {"/bits/c++config.h\"", "/bits/basic_string.h\"", "/bits/stl_vector.h\"",
-                               "/bits/stl_tree.h\"", "/bits/stl_map.h\"", "/bits/shared_ptr.h\""})
+                               "/bits/stl_tree.h\"", "/bits/stl_map.h\"", "/bits/shared_ptr.h\"",
+                               "/bits/unique_ptr.h\"", "/bits/std_function.h\"", "/bits/hashtable.h\""})
     {
         const std::string::size_type end = text.find(header);
         ASSERT_NE(std::string::npos, end) << header;
