@@ -64,8 +64,13 @@ const Token* AttributesParser::parseComplexAttribute(const Token* pNext, const s
 {
     KIVO_ASSERT(isOperator(pNext, OperatorToken::OP_OPENBRACE));
     pNext = next();
+    // Each brace level is a recursion: bounded, so that a hostile annotation
+    // ends with an error instead of overflowing the stack.
+    if (_depth >= MAX_NESTING)
+        throw SyntaxException("attribute braces nested too deeply");
     const std::string outer = _id;
     _id = outer.empty() ? name : outer + "." + name;
+    ++_depth;
     try
     {
         pNext = parseAttributes(pNext);
@@ -73,9 +78,11 @@ const Token* AttributesParser::parseComplexAttribute(const Token* pNext, const s
     catch (...)
     {
         _id = outer;
+        --_depth;
         throw;
     }
     _id = outer;
+    --_depth;
     if (!isOperator(pNext, OperatorToken::OP_CLOSEBRACE))
         throw SyntaxException("bad attribute declaration");
     return next();

@@ -3,6 +3,7 @@
 #include "declfunctions.h"
 #include "kivo/bugcheck.h"
 #include "kivo/cppparser/struct.h"
+#include "kivo/exception.h"
 #include "kivo/stringfunctions.h"
 
 #include <memory>
@@ -55,7 +56,8 @@ Function::Function(const std::string& decl, NameSpace* pNameSpace)
         if (_flags & FUNC_TEMPLATE)
         {
             pos = ret.find('>');
-            KIVO_ASSERT(pos != std::string::npos);
+            if (pos == std::string::npos)
+                throw SyntaxException("No template parameter list before the function name", d);
             ret.erase(0, pos + 1);
         }
         _retParam = trim(ret);

@@ -4,6 +4,7 @@
 #include "kivo/bugcheck.h"
 #include "kivo/cppparser/namespace.h"
 #include "kivo/cppparser/typedef.h"
+#include "kivo/exception.h"
 #include "kivo/numberformatter.h"
 #include "kivo/stringfunctions.h"
 
@@ -67,7 +68,10 @@ Parameter::Parameter(const std::string& decl, Function*)
     }
     else
     {
-        KIVO_ASSERT(posStart == std::string::npos && posEnd == std::string::npos);
+        // A parenthesis of one side only: text such as a raw string literal
+        // that the tokenizer does not read as one.
+        if (posStart != std::string::npos || posEnd != std::string::npos)
+            throw SyntaxException("Unbalanced parenthesis in default argument", _defaultValue);
         _defaultContent = _defaultValue;
     }
 }

@@ -306,6 +306,16 @@ NameSpace* Parser::currentNameSpace() const
     return _nameSpaceStack.back();
 }
 
+// Each level of name spaces and classes is a recursion of the parser:
+// bounded, so that a hostile header ends with an error instead of
+// overflowing the stack. Checked before a level's symbol is made.
+void Parser::checkNesting() const
+{
+    if (_nameSpaceStack.size() > MAX_NESTING)
+        throw SyntaxException("Name spaces and classes nested deeper than " + std::to_string(MAX_NESTING) +
+                              " levels");
+}
+
 void Parser::pushNameSpace(NameSpace* pNameSpace, int line, bool addToGlobal)
 {
     addSymbol(pNameSpace, line, addToGlobal);
@@ -355,6 +365,8 @@ const Parser::Rule Parser::FILE_RULES[] = {{IdentifierToken::KW_CLASS, &Parser::
                                            {IdentifierToken::KW_TEMPLATE, &Parser::parseTemplate},
                                            {IdentifierToken::KW_TYPEDEF, &Parser::parseTypeDef},
                                            {IdentifierToken::KW_USING, &Parser::parseUsing},
+                                           {IdentifierToken::KW_INLINE, &Parser::parseInline},
+                                           {IdentifierToken::KW_UNION, &Parser::parseUnion},
                                            {0, nullptr}};
 
 const Parser::Rule Parser::MEMBER_RULES[] = {{IdentifierToken::KW_CLASS, &Parser::parseClassDeclaration},
@@ -366,6 +378,7 @@ const Parser::Rule Parser::MEMBER_RULES[] = {{IdentifierToken::KW_CLASS, &Parser
                                              {IdentifierToken::KW_PUBLIC, &Parser::parseAccess},
                                              {IdentifierToken::KW_TEMPLATE, &Parser::parseTemplate},
                                              {IdentifierToken::KW_TYPEDEF, &Parser::parseTypeDef},
+                                             {IdentifierToken::KW_UNION, &Parser::parseUnion},
                                              {0, nullptr}};
 
 const Token* Parser::parseDeclaration(const Token* pNext, const Rule* pRules)
@@ -390,30 +403,61 @@ const Token* Parser::parseFile(const Token* pNext)
 const Token* Parser::parseNameSpace(const Token* pNext)
 {
     KIVO_ASSERT(isKeyword(pNext, IdentifierToken::KW_NAMESPACE));
-    pNext = nextToken();
-    if (!isIdentifierToken(pNext))
-        syntaxError("namespace name");
+    pNext = skipAttributeSpecifiers(nextToken());
     _access = Symbol::ACCESS_PUBLIC;
-    const std::string name = tokenText(pNext);
-    pNext = nextToken();
-    expectOperator(pNext, OperatorToken::OP_OPENBRACE, "{");
-    // Only a name space of this very scope is reopened: one of the same name
-    // further out is another name space.
-    Symbol* pSymbol = currentNameSpace()->findOwn(name);
-    if (pSymbol && (pSymbol->kind() == Symbol::KIND_NAMESPACE || pSymbol->kind() == Symbol::KIND_STRUCT))
+    // An unnamed name space holds what only its own file sees; the model
+    // keeps nothing of it.
+    if (isOperator(pNext, OperatorToken::OP_OPENBRACE))
+        return skipBlock(pNext);
+    // "namespace A::B {" opens B inside A.
+    std::vector<std::string> names;
+    for (;;)
     {
-        pushNameSpace(static_cast<NameSpace*>(pSymbol), -1, false);
+        if (!isIdentifierToken(pNext))
+            syntaxError("namespace name");
+        names.push_back(tokenText(pNext));
+        pNext = nextToken();
+        if (!isOperator(pNext, OperatorToken::OP_DBL_COLON))
+            break;
+        pNext = nextToken();
     }
-    else
+    pNext = skipAttributeSpecifiers(pNext);
+    expectOperator(pNext, OperatorToken::OP_OPENBRACE, "{");
+    for (const std::string& name : names)
     {
-        pushNameSpace(new NameSpace(name, currentNameSpace()), -1, true);
+        checkNesting();
+        // Only a name space of this very scope is reopened: one of the same
+        // name further out is another name space.
+        Symbol* pSymbol = currentNameSpace()->findOwn(name);
+        if (pSymbol && (pSymbol->kind() == Symbol::KIND_NAMESPACE || pSymbol->kind() == Symbol::KIND_STRUCT))
+        {
+            pushNameSpace(static_cast<NameSpace*>(pSymbol), -1, false);
+        }
+        else
+        {
+            pushNameSpace(new NameSpace(name, currentNameSpace()), -1, true);
+        }
     }
     pNext = nextToken();
     pNext = parseFile(pNext);
     expectOperator(pNext, OperatorToken::OP_CLOSEBRACE, "}");
     pNext = nextToken();
-    popNameSpace();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        popNameSpace();
     return pNext;
+}
+
+// "inline namespace" is a name space like any other; any other inline
+// declaration a variable or function.
+const Token* Parser::parseInline(const Token* pNext)
+{
+    KIVO_ASSERT(isKeyword(pNext, IdentifierToken::KW_INLINE));
+    std::string decl;
+    append(decl, pNext);
+    pNext = nextToken();
+    if (isKeyword(pNext, IdentifierToken::KW_NAMESPACE))
+        return parseNameSpace(pNext);
+    return parseVarFunc(pNext, decl);
 }
 
 const Token* Parser::parseClassDeclaration(const Token* pNext)
@@ -466,6 +510,7 @@ const Token* Parser::parseClass(const Token* pNext, std::string& decl)
     }
     else
     {
+        checkNesting();
         Struct* pClass = new Struct(decl, isClass, currentNameSpace());
         if (isFinal)
             pClass->makeFinal();
@@ -551,12 +596,26 @@ const Token* Parser::parseEnum(const Token* pNext)
     _pCurrentSymbol = nullptr;
     const int line = lineNumber();
     pNext = nextToken();
+    // A scoped enumeration ("enum class") is modelled as a plain one.
+    if (isKeyword(pNext, IdentifierToken::KW_CLASS) || isKeyword(pNext, IdentifierToken::KW_STRUCT))
+        pNext = nextToken();
+    pNext = skipAttributeSpecifiers(pNext);
     std::string name;
     if (isIdentifierToken(pNext))
     {
         name = tokenText(pNext);
         pNext = nextToken();
     }
+    // The underlying type ("enum E : unsigned char") is not kept.
+    if (isOperator(pNext, OperatorToken::OP_COLON))
+    {
+        while (!isOperator(pNext, OperatorToken::OP_OPENBRACE) &&
+               !isOperator(pNext, OperatorToken::OP_SEMICOLON) && !isEOF(pNext))
+            pNext = nextToken();
+    }
+    // An opaque declaration ("enum class E : int;") defines nothing yet.
+    if (isOperator(pNext, OperatorToken::OP_SEMICOLON))
+        return nextToken();
     expectOperator(pNext, OperatorToken::OP_OPENBRACE, "{");
     Enum* pEnum = new Enum(name, currentNameSpace());
     addSymbol(pEnum, line, true);
@@ -595,6 +654,17 @@ const Token* Parser::parseEnumValue(const Token* pNext, Enum* pEnum)
     else if (!isOperator(pNext, OperatorToken::OP_CLOSEBRACE))
         syntaxError(", or }");
     return pNext;
+}
+
+// A union, named or not, with the variables it declares: the model keeps
+// nothing of it.
+const Token* Parser::parseUnion(const Token* pNext)
+{
+    KIVO_ASSERT(isKeyword(pNext, IdentifierToken::KW_UNION));
+    _pCurrentSymbol = nullptr;
+    while (!isOperator(pNext, OperatorToken::OP_SEMICOLON) && !isEOF(pNext))
+        pNext = isOperator(pNext, OperatorToken::OP_OPENBRACE) ? skipBlock(pNext) : nextToken();
+    return isEOF(pNext) ? pNext : nextToken();
 }
 
 const Token* Parser::parseTemplate(const Token* pNext)
@@ -676,7 +746,24 @@ const Token* Parser::parseUsing(const Token* pNext)
     {
         std::string name;
         pNext = parseIdentifier(pNext, name);
-        currentNameSpace()->importSymbol(name);
+        // An alias declaration ("using T = ...;") names a type the model
+        // does not keep; it is passed over.
+        if (isOperator(pNext, OperatorToken::OP_ASSIGN))
+        {
+            while (!isOperator(pNext, OperatorToken::OP_SEMICOLON) && !isEOF(pNext))
+            {
+                if (isOperator(pNext, OperatorToken::OP_OPENBRACE))
+                    pNext = skipBlock(pNext);
+                else if (isOperator(pNext, OperatorToken::OP_OPENPARENT))
+                    pNext = skipParentheses(pNext);
+                else
+                    pNext = nextToken();
+            }
+        }
+        else
+        {
+            currentNameSpace()->importSymbol(name);
+        }
     }
     if (!isOperator(pNext, OperatorToken::OP_SEMICOLON))
         syntaxError("semicolon");
@@ -712,8 +799,13 @@ const Token* Parser::parseExtern(const Token* pNext)
     }
     else
     {
+        // A declaration, or a function defined in place, whose body ends it.
         while (!isOperator(pNext, OperatorToken::OP_SEMICOLON) && !isEOF(pNext))
+        {
+            if (isOperator(pNext, OperatorToken::OP_OPENBRACE))
+                return skipBlock(pNext);
             pNext = nextToken();
+        }
     }
     if (isOperator(pNext, OperatorToken::OP_SEMICOLON))
         pNext = nextToken();
@@ -1054,12 +1146,13 @@ const Token* Parser::skipBrackets(const Token* pNext)
     return pNext;
 }
 
-// "[[...]]", "__attribute__((...))", "__declspec(...)" and "alignas(...)"
+// "[[...]]", "__attribute__((...))" (also spelled "__attribute"), "__declspec(...)" and "alignas(...)"
 // say nothing the model keeps.
 bool Parser::startsAttributeSpecifier(const Token* pToken) const
 {
     return isOperator(pToken, OperatorToken::OP_OPENBRACKET) || hasText(pToken, "__attribute__") ||
-           hasText(pToken, "__declspec") || isKeyword(pToken, IdentifierToken::KW_ALIGNAS);
+           hasText(pToken, "__attribute") || hasText(pToken, "__declspec") ||
+           isKeyword(pToken, IdentifierToken::KW_ALIGNAS);
 }
 
 const Token* Parser::skipAttributeSpecifiers(const Token* pNext)

@@ -147,8 +147,12 @@ std::string Symbol::nameFromDeclaration(const std::string& decl)
 {
     KIVO_ASSERT(!decl.empty());
 
-    if (decl.find("operator ()") != std::string::npos)
-        return "operator ()";
+    // The call operator's name ends its declaration; "operator ()" further
+    // in belongs to a type, as in decltype(&F::operator ()).
+    static const std::string CALL_OPERATOR = "operator ()";
+    if (decl.size() >= CALL_OPERATOR.size() &&
+        decl.compare(decl.size() - CALL_OPERATOR.size(), CALL_OPERATOR.size(), CALL_OPERATOR) == 0)
+        return CALL_OPERATOR;
     if (decl.find("operator[]") != std::string::npos)
         return "operator []";
 

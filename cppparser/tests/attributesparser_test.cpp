@@ -66,3 +66,23 @@ TEST(AttributesParser, EntriesAndErrors)
         EXPECT_EQ(c.entries, entries(attrs)) << c.text;
     }
 }
+
+// Braces nested without bound would overflow the stack.
+TEST(AttributesParser, NestingIsBounded)
+{
+    std::string deep;
+    for (int i = 0; i < 10000; ++i)
+        deep += "a = {";
+    Attributes attrs;
+    std::istringstream istr(deep);
+    AttributesParser parser(attrs, istr);
+    try
+    {
+        parser.parse();
+        FAIL() << "no exception";
+    }
+    catch (const Kivo::SyntaxException& exc)
+    {
+        EXPECT_EQ("attribute braces nested too deeply", exc.message());
+    }
+}

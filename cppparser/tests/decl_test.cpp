@@ -55,7 +55,7 @@ TEST(Parameter, FromParameterText)
     {
         if (!c.defaultContent)
         {
-            EXPECT_THROW(Parameter(c.text, nullptr), Kivo::AssertionViolationException) << c.text;
+            EXPECT_THROW(Parameter(c.text, nullptr), Kivo::SyntaxException) << c.text;
             continue;
         }
         Parameter param(c.text, nullptr);
@@ -188,7 +188,7 @@ TEST(Function, FromDeclarationText)
     EXPECT_EQ("int count()", pCount->signature());
     EXPECT_EQ(nullptr, pCount->overriddenFunction());
     EXPECT_THROW(Function("int f", nullptr), Kivo::NullPointerException);
-    EXPECT_THROW(new Function("template T broken", &scope), Kivo::AssertionViolationException);
+    EXPECT_THROW(new Function("template T broken", &scope), Kivo::SyntaxException);
 }
 
 TEST(Function, SettersSignatureAndText)

@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -334,9 +339,7 @@ TEST_F(ParserTest, SyntaxErrors)
         const char* body;
         const char* message;
     } cases[] = {
-        {"namespace { }", "Expected: namespace name"},
-        {"enum class E { A };", "Expected: {, found class"},
-        {"using T = int;", "Expected: semicolon"},
+        {"namespace 1 { }", "Expected: namespace name"},
         {"using namespace ;", "Expected: identifier"},
         {"class { };", "Expected: class/struct name"},
         {"class A : public static B { };", "Expected: public, protected, private or virtual"},
@@ -383,4 +386,99 @@ TEST_F(ParserTest, OnlyTheHeaderItselfIsParsed)
     EXPECT_EQ(12, pOurs->lineNumber());
     EXPECT_TRUE(pOurs->attributes().begin() == pOurs->attributes().end());
     EXPECT_EQ("", pOurs->documentation());
+}
+
+// Constructs of the standard library's headers: read, or passed over where
+// the model keeps nothing of them.
+TEST_F(ParserTest, StandardLibraryConstructs)
+{
+    const struct
+    {
+        const char* body;
+        const char* symbol; // must be found after parsing
+    } cases[] = {
+        {"namespace std __attribute__ ((__visibility__ (\"default\"))) { int a; }", "std::a"},
+        {"inline namespace __cxx11 __attribute__((__abi_tag__ (\"cxx11\"))) { class S {}; }", "__cxx11::S"},
+        {"namespace { int hidden; }\nint a;", "a"},
+        {"namespace A::B { int c; }", "A::B::c"},
+        {"enum class Color : unsigned char { Red, Green = 2 };", "Color"},
+        {"enum struct E;\nenum class F : int;\nint a;", "a"},
+        {"using Size = unsigned long;\nusing Fn = void (*)(int);\nusing V = std::vector<int>;\nint a;", "a"},
+        {"class U { union { char buf[16]; long cap; }; union N { void (*f)(); } n; int a; };", "U::a"},
+        {"extern \"C++\" __attribute__((__noreturn__)) inline void t() { void u(); u(); }\nint a;", "a"},
+        {"class S { __attribute ((__abi_tag__ (\"cxx11\"))) int f(); };", "S::f"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ("", parse(c.body)) << c.body;
+        EXPECT_NE(nullptr, scope().lookup(c.symbol)) << c.body;
+        removeScope("ParserTest");
+    }
+}
+
+// Each level is a recursion of the parser; without a bound a hostile header
+// overflows the stack.
+TEST_F(ParserTest, NestingIsBounded)
+{
+    for (const char* level : {"namespace n { ", "class C { ", "struct S { int a; "})
+    {
+        std::string body;
+        for (int i = 0; i < 10000; ++i)
+            body += level;
+        const std::string error = parse(body);
+        EXPECT_EQ("Name spaces and classes nested deeper than 256 levels", error.substr(0, error.find(": /")))
+            << level;
+        removeScope("ParserTest");
+    }
+}
+
+// Text the tokenizer does not read as C++ (a raw string literal) is a
+// syntax error, not a failed assertion.
+TEST_F(ParserTest, UnbalancedDefaultArgumentIsASyntaxError)
+{
+    for (const char* body :
+         {"void f(const char* s = R\"x(a\")x\");", "class A { void f(const char* s = R\"((\"); };"})
+    {
+        const std::string error = parse(body);
+        EXPECT_EQ(0u, error.find("Unbalanced parenthesis in default argument")) << body << ": " << error;
+        removeScope("ParserTest");
+    }
+}
+
+// Standard headers as the preprocessor of this machine gives them, each
+// read as the header of its own text.
+TEST_F(ParserTest, PreprocessedStandardHeaders)
+{
+    const std::string dir = ::testing::TempDir();
+    const std::string source = dir + "cppparser-std.cpp";
+    const std::string output = dir + "cppparser-std.ii";
+    std::ofstream(source) << "#include <string>\n#include <vector>\n#include <map>\n#include <memory>\n"
+                             "#include <functional>\n#include <unordered_map>\n";
+    const std::string command =
+        std::string(KIVO_CPPPARSER_CXX) + " -std=c++17 -E " + source + " -o " + output;
+    ASSERT_EQ(0, std::system(command.c_str())) << command;
+    std::ifstream in(output);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* header : {"/bits/c++config.h\"", "/bits/basic_string.h\"", "/bits/stl_vector.h\"",
+                               "/bits/stl_tree.h\"", "/bits/stl_map.h\"", "/bits/shared_ptr.h\"",
+                               "/bits/unique_ptr.h\"", "/bits/std_function.h\"", "/bits/hashtable.h\""})
+    {
+        const std::string::size_type end = text.find(header);
+        ASSERT_NE(std::string::npos, end) << header;
+        const std::string::size_type start = text.rfind('"', end) + 1;
+        const std::string path = text.substr(start, end - start + std::strlen(header) - 1);
+        std::istringstream istr(text);
+        NameSpace::SymbolTable symbols;
+        try
+        {
+            Parser(symbols, path, istr).parse();
+        }
+        catch (const Kivo::Exception& exc)
+        {
+            ADD_FAILURE() << exc.displayText();
+        }
+        EXPECT_FALSE(symbols.empty()) << path;
+    }
+    std::remove(source.c_str());
+    std::remove(output.c_str());
 }

@@ -161,7 +161,7 @@ std::string distinctName(const std::string& name, std::set<std::string>& taken)
 } // namespace
 
 ServiceCodeGen::MemberNames ServiceCodeGen::memberNames(const Service& service, const std::string& className,
-                                                        const std::string& eventSuffix)
+                                                        const std::string* pEventSuffix)
 {
     MemberNames names;
     std::set<std::string> members{className, "Ptr"};
@@ -174,7 +174,10 @@ ServiceCodeGen::MemberNames ServiceCodeGen::memberNames(const Service& service, 
             names.parameters.back().push_back(distinctName(parameterName(argument), parameters));
     }
     for (const StateVariable& var : service.stateVariables())
-        names.events.push_back(var.sendEvents() ? distinctName(eventName(var, eventSuffix), members) : "");
+    {
+        const bool named = pEventSuffix && var.sendEvents();
+        names.events.push_back(named ? distinctName(eventName(var, *pEventSuffix), members) : "");
+    }
     return names;
 }
 
@@ -251,7 +254,7 @@ void ServiceInterfaceCodeGen::generate(const Service& service, const std::string
 {
     _fctToAction.clear();
     _pService = &service;
-    _names = memberNames(service, className, _eventSuffix);
+    _names = memberNames(service, className, &_eventSuffix);
     CppParser::Struct* pClass = createClass(className);
     new CppParser::TypeDef("typedef Kivo::SharedPtr<" + className + "> Ptr", pClass);
     if (_plinth)
@@ -316,8 +319,9 @@ void ServiceImplCodeGen::generate(const Service& service, const std::string& cla
     _pService = &service;
     const std::vector<std::string> tokens = nameSpaceTokens(parent);
     const std::string shortName = tokens.empty() ? parent : tokens.back();
-    // The names of the interface's members, so that every method overrides.
-    _names = memberNames(service, shortName, "");
+    // The names of the interface's methods, so that every method overrides;
+    // events, which take their names after the methods, are not written here.
+    _names = memberNames(service, shortName, nullptr);
     CppParser::Struct* pClass = createClass(className);
 
     CppParser::Variable* pLogger = new CppParser::Variable("Kivo::Logger& _logger", pClass);

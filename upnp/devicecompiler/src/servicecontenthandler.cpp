@@ -5,11 +5,13 @@
 #include "kivo/numberparser.h"
 #include "kivo/stringfunctions.h"
 #include "kivo/xml/attributes.h"
+#include "kivo/xml/inputsource.h"
 #include "kivo/xml/saxparser.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace Kivo
 {
@@ -190,7 +192,12 @@ Service ServiceContentHandler::parseString(const std::string& xml, const std::st
     parser.setFeature(XML::XMLReader::FEATURE_EXTERNAL_GENERAL_ENTITIES, false);
     parser.setFeature(XML::XMLReader::FEATURE_EXTERNAL_PARAMETER_ENTITIES, false);
     parser.setContentHandler(&handler);
-    parser.parseString(xml);
+    // The document's name goes with the text, so that the parser's own
+    // errors name it too.
+    std::istringstream istr(xml);
+    XML::InputSource source(istr);
+    source.setSystemId(documentName);
+    parser.parse(&source);
     return handler.service();
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 using Kivo::Test::ChildProcess;
@@ -73,18 +74,24 @@ const Document DOCUMENTS[] = {
      "a device description"},
     {"corpus/rygel/RuihServer2.xml", "RuihServer2.xml:1:21: document element \"root\" is not \"scpd\"",
      "a device description"},
-    {"corpus/rygel/UIList.xml", "SAXParseException: Invalid token in line 1 column 94",
+    {"corpus/rygel/UIList.xml",
+     "Invalid token in '" DEVICECOMPILER_TESTS_DIR "/corpus/rygel/UIList.xml', line 1 column 94",
      "not well-formed: two attributes without white space between them"},
 };
+
+// The text with every character other than a letter or digit replaced by "_".
+std::string underscored(std::string text)
+{
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return text;
+}
 
 // The document's file name made a class name.
 std::string classNameOf(const std::string& path)
 {
-    std::string name = path.substr(path.rfind('/') + 1);
-    name.erase(name.rfind('.'));
-    std::replace_if(
-        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    return underscored(name.substr(0, name.rfind('.')));
 }
 
 bool compiles(const TemporaryDirectory& dir, const std::string& source)
@@ -141,10 +148,6 @@ TEST_P(Corpus, CompilesOrIsRefusedInOneLine)
 INSTANTIATE_TEST_SUITE_P(Packages, Corpus, testing::ValuesIn(DOCUMENTS),
                          [](const testing::TestParamInfo<Document>& info)
                          {
-                             std::string name = info.param.path;
-                             name = name.substr(name.find('/') + 1);
-                             std::replace_if(
-                                 name.begin(), name.end(),
-                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                             return name;
+                             const std::string path = info.param.path;
+                             return underscored(path.substr(path.find('/') + 1));
                          });

@@ -286,7 +286,8 @@ TEST(ServiceCodeGen, CollidingNamesAreMadeDistinct)
                       arg("NewExternalPort", "in", "Port") + arg("NewExternalPort", "out", "Port")) +
                       act("GetInfo", "") + act("getInfo", "") + act("Get-Info", "") + act("Get_Info", "") +
                       act("StatusChanged", arg("A-b", "in", "Port") + arg("A_b", "in", "Port")),
-                  var("Port", "ui2") + var("Status", "boolean", true) + var("status", "boolean", true));
+                  var("Port", "ui2") + var("Status", "boolean", true) + var("status", "boolean", true) +
+                      var("Delete", "boolean", true));
     const Files interface = generate(service, "Clash");
     for (const char* text : {
              "\tvirtual void addAnyPortMapping(Kivo::UInt16 newExternalPort, Kivo::UInt16& "
@@ -301,6 +302,7 @@ TEST(ServiceCodeGen, CollidingNamesAreMadeDistinct)
              "\tvirtual void statusChanged(Kivo::UInt16 a_b, Kivo::UInt16 a_b_2) = 0;\n",
              "\t//@ name=Status\n\t//@ oneway=true\n\tKivo::BasicEvent<const bool> statusChanged_2;\n",
              "\t//@ name=status\n\t//@ oneway=true\n\tKivo::BasicEvent<const bool> statusChanged_3;\n",
+             "\tKivo::BasicEvent<const bool> deleteChanged;\n",
          })
         EXPECT_NE(std::string::npos, interface.header.find(text)) << text << interface.header;
 

@@ -28,6 +28,9 @@ public:
     AttributesParser(Attributes& attrs, std::istream& istr);
     ~AttributesParser();
 
+    // Brace levels nested deeper than this are refused.
+    static constexpr int MAX_NESTING = 64;
+
     AttributesParser(const AttributesParser&) = delete;
     AttributesParser& operator=(const AttributesParser&) = delete;
 
@@ -49,6 +52,7 @@ private:
     Attributes& _attrs;
     Tokenizer _tokenizer;
     std::string _id;
+    int _depth = 0;
 };
 
 } // namespace CppParser

@@ -34,6 +34,9 @@ public:
     Parser(NameSpace::SymbolTable& globalSymbols, const std::string& file, std::istream& istr);
     ~Parser();
 
+    // Name spaces and classes nested deeper than this are refused.
+    static constexpr std::size_t MAX_NESTING = 256;
+
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
 
@@ -60,6 +63,7 @@ private:
     std::string declaredName(const std::string& decl);
 
     NameSpace* currentNameSpace() const;
+    void checkNesting() const;
     void pushNameSpace(NameSpace* pNameSpace, int line, bool addToGlobal);
     void popNameSpace();
     void addSymbol(Symbol* pSymbol, int line, bool addToGlobal);
@@ -77,6 +81,8 @@ private:
     const Token* parseDeclaration(const Token* pNext, const Rule* pRules);
     const Token* parseFile(const Token* pNext);
     const Token* parseNameSpace(const Token* pNext);
+    const Token* parseInline(const Token* pNext);
+    const Token* parseUnion(const Token* pNext);
     const Token* parseClassDeclaration(const Token* pNext);
     const Token* parseClass(const Token* pNext, std::string& decl);
     const Token* parseBaseClassList(const Token* pNext, Struct* pClass);

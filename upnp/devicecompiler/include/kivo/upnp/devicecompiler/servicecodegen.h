@@ -62,8 +62,9 @@ public:
         std::vector<std::vector<std::string>> parameters; // per action, one per argument
         std::vector<std::string> events;                  // per state variable; empty when not evented
     };
+    // Without an event suffix, only the methods and parameters are named.
     static MemberNames memberNames(const Service& service, const std::string& className,
-                                   const std::string& eventSuffix);
+                                   const std::string* pEventSuffix);
 
 protected:
     ServiceCodeGen(CodeGeneration::CodeGenerator& gen, const std::string& includeDir);
