@@ -62,9 +62,10 @@ const std::vector<std::string> DOUBLE_TEXTS = {
 // The texts of a round trip: seventeen significant digits.
 std::vector<std::string> roundTripTexts()
 {
-    const double values[] = {1.0 / 3,  2.0 / 3,   3.141592653589793, 2.718281828459045, 0.1,     -0.7,
-                             1e-300 / 3, 12345.678, -1.4142135623730951, 6.02214076e23, 1e100 / 7, -9.3e-12,
-                             0.2 + 0.1, 1.0 / 7,   -123456.789,      4.0 / 9e15};
+    const double values[] = {
+        1.0 / 3,    2.0 / 3,   3.141592653589793,   2.718281828459045, 0.1,       -0.7,
+        1e-300 / 3, 12345.678, -1.4142135623730951, 6.02214076e23,     1e100 / 7, -9.3e-12,
+        0.2 + 0.1,  1.0 / 7,   -123456.789,         4.0 / 9e15};
     std::vector<std::string> texts;
     for (double value : values)
     {
@@ -177,7 +178,8 @@ BENCHMARK_CAPTURE(
     BM_Parse, IntBareFromChars, +[](const std::string& s) { return fromChars<int>(s); }, &INT_TEXT);
 // Each iteration reads every text of the table once.
 template <typename T>
-void BM_ParseAll(benchmark::State& state, T (*parseFn)(const std::string&), const std::vector<std::string>* pTexts)
+void BM_ParseAll(benchmark::State& state, T (*parseFn)(const std::string&),
+                 const std::vector<std::string>* pTexts)
 {
     for (auto _ : state)
     {

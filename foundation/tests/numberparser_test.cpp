@@ -395,7 +395,8 @@ TEST(NumberParser, FloatMatchesTheFullConversionOnEveryPath)
         // digits lie just beside it.
         const double below = std::ldexp(double((random() >> 11) | (1ull << 52)), int(random() % 60) - 82);
         const long double halfway =
-            (static_cast<long double>(below) + static_cast<long double>(std::nextafter(below, 2 * below))) / 2;
+            (static_cast<long double>(below) + static_cast<long double>(std::nextafter(below, 2 * below))) /
+            2;
         for (int digits = 16; digits <= 18; ++digits)
         {
             char text[48];

@@ -28,7 +28,8 @@ template <class Buf> class HTTPBasicIOS : public virtual std::ios
 {
 public:
     template <class... Args>
-    HTTPBasicIOS(HTTPSession& session, std::ios::openmode mode, Args... args) : _buf(session, mode, std::move(args)...)
+    HTTPBasicIOS(HTTPSession& session, std::ios::openmode mode, Args... args)
+        : _buf(session, mode, std::move(args)...)
     {
         init(&_buf);
     }
