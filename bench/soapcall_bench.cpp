@@ -23,9 +23,11 @@ using Kivo::Drovik::Test::Calculator;
 using Kivo::Drovik::Test::CalculatorProxy;
 
 // add(a, b) from our SOAP client to our SOAP listener on loopback, over one
-// kept-alive connection with length-delimited, uncompressed bodies both
-// ways, as the peer pair talks.
-void soapCall(benchmark::State& state)
+// kept-alive connection as the peer's client keeps one. Otherwise the
+// library's defaults: chunked bodies both ways, and replies gzipped, since
+// the client accepts gzip. With chunked false, both sides send
+// length-delimited, uncompressed bodies instead, as the peer pair talks.
+void soapCall(benchmark::State& state, bool chunked)
 {
     using namespace Kivo::Drovik;
     ORB& orb = ORB::instance();
@@ -33,7 +35,8 @@ void soapCall(benchmark::State& state)
     Kivo::Net::ServerSocket socket(Kivo::Net::SocketAddress("127.0.0.1", 0));
     AutoPtr<SOAP::Listener> pListener =
         new SOAP::Listener(socket.address().toString(), "", socket, new Kivo::Net::HTTPServerParams);
-    pListener->enableChunkedTransferEncoding(false);
+    if (!chunked)
+        pListener->enableChunkedTransferEncoding(false);
     const std::string listenerId = orb.registerListener(pListener);
     orb.registerClass(Calculator::TYPE_ID, new Test::CalculatorProxyFactory, new Test::CalculatorSkeleton);
     AutoPtr<Test::CalculatorRemoteObject> pObject = new Test::CalculatorRemoteObject("calc1");
@@ -43,7 +46,8 @@ void soapCall(benchmark::State& state)
         pProxy->drovik__connect(SOAP::Transport::PROTOCOL, uri);
         auto& transport = dynamic_cast<SOAP::Transport&>(pProxy->drovik__transport());
         transport.enableKeepAlive(true);
-        transport.enableChunkedTransferEncoding(false);
+        if (!chunked)
+            transport.enableChunkedTransferEncoding(false);
         Kivo::Bench::callAdd(state, *pProxy);
     }
     orb.unregisterListener(listenerId, true);
@@ -79,7 +83,10 @@ const bool registered = []
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
 #endif
-    benchmark::RegisterBenchmark("SOAPCall/add/kivo:soap", soapCall)
+    benchmark::RegisterBenchmark("SOAPCall/add/kivo:soap", soapCall, true)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("SOAPCall/add/kivo:soap-unchunked", soapCall, false)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
     return true;

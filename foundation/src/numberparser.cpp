@@ -4,6 +4,7 @@
 #include "kivo/byteorder.h"
 #include "kivo/exception.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -196,6 +197,43 @@ constexpr UInt64 MAX_EXACT_MANTISSA = UInt64(1) << 53;
 // Decimal digits that always fit a UInt64.
 constexpr int MAX_MANTISSA_DIGITS = 19;
 
+#if LDBL_MANT_DIG == 64
+// The powers of ten that the 64-bit significand of x87 extended precision
+// holds exactly (5^27 < 2^63).
+constexpr long double EXTENDED_POWERS_OF_TEN[] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+    1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+constexpr int MAX_EXTENDED_EXACT_POWER = 27;
+// The significand bits that rounding to double drops, and their pattern at
+// a midpoint between two doubles.
+constexpr unsigned EXTENDED_DROPPED_MASK = 0x7FF;
+constexpr unsigned EXTENDED_MIDPOINT = 0x400;
+
+// An exact mantissa below 2^63 and an exact power of ten give, in one
+// correctly rounded extended step, a value within half an extended unit of
+// the true one; rounding that to double gives the correctly rounded double
+// unless it lies within one extended unit of a midpoint between doubles.
+// Those rare texts (3 in 2048) are left to the full conversion: false.
+// Every result lies far inside the range of normal doubles.
+bool readExtended(UInt64 mantissa, long decimalExponent, bool negative, double& value)
+{
+    long double result = static_cast<long double>(static_cast<Int64>(mantissa));
+    if (decimalExponent < 0)
+        result /= EXTENDED_POWERS_OF_TEN[-decimalExponent];
+    else
+        result *= EXTENDED_POWERS_OF_TEN[decimalExponent];
+    // The significand is the first eight bytes of the 80-bit format.
+    UInt64 significand;
+    std::memcpy(&significand, &result, sizeof(significand));
+    const unsigned dropped = static_cast<unsigned>(significand) & EXTENDED_DROPPED_MASK;
+    if (dropped - (EXTENDED_MIDPOINT - 1) <= 2)
+        return false;
+    const double rounded = static_cast<double>(result);
+    value = negative ? -rounded : rounded;
+    return true;
+}
+#endif
+
 // The full conversion of a text that the grammar accepted: [start, end) is
 // the number without a '+', with the digits and exponent found in it.
 [[gnu::noinline]] bool convert(const char* start, const char* end, const char* intBegin, const char* intEnd,
@@ -298,6 +336,15 @@ constexpr int MAX_MANTISSA_DIGITS = 19;
         value = negative ? -result : result;
         return true;
     }
+
+#if LDBL_MANT_DIG == 64
+    // Longer mantissas, as round trips write them (17 digits), and powers
+    // of ten up to 10^27 take one step in extended precision.
+    if (mantissaDigits <= MAX_MANTISSA_DIGITS && mantissa < (UInt64(1) << 63) &&
+        decimalExponent >= -MAX_EXTENDED_EXACT_POWER && decimalExponent <= MAX_EXTENDED_EXACT_POWER &&
+        readExtended(mantissa, decimalExponent, negative, value))
+        return true;
+#endif
 
     return convert(start, end, intBegin, intEnd, fracBegin, fracEnd, exponent, value);
 }

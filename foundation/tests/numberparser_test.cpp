@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -377,6 +378,31 @@ TEST(NumberParser, FloatMatchesTheFullConversionOnEveryPath)
         if (random() % 2)
             text += "e" + std::to_string(int(random() % 70) - 35);
         texts.push_back(text);
+    }
+    // 17 to 19 significant digits with powers of ten near 10^-27 to 10^27,
+    // as round trips write them, and texts next to midpoints between two
+    // doubles, where the one-step extended path must give way.
+    for (int i = 0; i < 4000; ++i)
+    {
+        char text[48];
+        const double value = std::ldexp(double(random() >> 11), int(random() % 160) - 133);
+        std::snprintf(text, sizeof(text), "%.*g", 17 + int(random() % 3), value);
+        texts.push_back(text);
+    }
+    for (int i = 0; i < 2000; ++i)
+    {
+        // The midpoint is exact in extended precision; its first 17 to 19
+        // digits lie just beside it.
+        const double below = std::ldexp(double((random() >> 11) | (1ull << 52)), int(random() % 60) - 82);
+        const long double halfway =
+            (static_cast<long double>(below) + static_cast<long double>(std::nextafter(below, 2 * below))) /
+            2;
+        for (int digits = 16; digits <= 18; ++digits)
+        {
+            char text[48];
+            std::snprintf(text, sizeof(text), "%.*Le", digits, halfway);
+            texts.push_back(text);
+        }
     }
     for (const std::string& text : texts)
     {

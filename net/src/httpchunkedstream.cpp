@@ -21,9 +21,9 @@ const std::string LAST_CHUNK = "0\r\n\r\n";
 
 } // namespace
 
-HTTPChunkedStreamBuf::HTTPChunkedStreamBuf(HTTPSession& session, std::ios::openmode mode)
+HTTPChunkedStreamBuf::HTTPChunkedStreamBuf(HTTPSession& session, std::ios::openmode mode, std::string head)
     : HTTPBasicStreamBuf(HTTPBufferAllocator::BUFFER_SIZE, mode), _session(session), _mode(mode), _chunk(0),
-      _state(State::DATA)
+      _state(State::DATA), _chunkBuffer(std::move(head)), _lastChunkDue(false)
 {
 }
 
@@ -33,9 +33,38 @@ void HTTPChunkedStreamBuf::close()
 {
     if (_mode & std::ios::out)
     {
-        sync();
-        _session.write(LAST_CHUNK.data(), static_cast<std::streamsize>(LAST_CHUNK.size()));
+        // The data still buffered, the last chunk and a head still waiting
+        // leave in one write: the peer wakes once for a short message.
+        _lastChunkDue = true;
+        HTTPBasicStreamBuf::sync();
+        if (_lastChunkDue)
+        {
+            _lastChunkDue = false;
+            _chunkBuffer += LAST_CHUNK;
+            sendChunkBuffer();
+        }
     }
+}
+
+int HTTPChunkedStreamBuf::sync()
+{
+    if (HTTPBasicStreamBuf::sync() < 0)
+        return -1;
+    // A flush delivers the head even before there is data for it.
+    if ((_mode & std::ios::out) && !_chunkBuffer.empty())
+        sendChunkBuffer();
+    return 0;
+}
+
+void HTTPChunkedStreamBuf::sendChunkBuffer()
+{
+    // Emptied also when the write fails, so that nothing is sent twice.
+    struct Clear
+    {
+        std::string& text;
+        ~Clear() { text.clear(); }
+    } clear{_chunkBuffer};
+    _session.write(_chunkBuffer.data(), static_cast<std::streamsize>(_chunkBuffer.size()));
 }
 
 int HTTPChunkedStreamBuf::readFromDevice(char* buffer, std::streamsize length)
@@ -129,13 +158,18 @@ int HTTPChunkedStreamBuf::writeToDevice(const char* buffer, std::streamsize leng
     // An empty chunk would be the last one: nothing to send ends nothing.
     if (length == 0)
         return 0;
-    // Size line, data and CR LF go out in one write.
-    _chunkBuffer.clear();
+    // Size line, data and CR LF go out in one write, behind a head still
+    // waiting and, when closing, before the last chunk.
     NumberFormatter::appendHex(_chunkBuffer, static_cast<Int64>(length));
     _chunkBuffer += CRLF;
     _chunkBuffer.append(buffer, static_cast<std::size_t>(length));
     _chunkBuffer += CRLF;
-    _session.write(_chunkBuffer.data(), static_cast<std::streamsize>(_chunkBuffer.size()));
+    if (_lastChunkDue)
+    {
+        _lastChunkDue = false;
+        _chunkBuffer += LAST_CHUNK;
+    }
+    sendChunkBuffer();
     return static_cast<int>(length);
 }
 

@@ -212,12 +212,9 @@ void HTTPClientSession::openRequestStream(const HTTPRequest& request)
 {
     if (request.getChunkedTransferEncoding())
     {
-        {
-            // Destroying the head stream sends the head ahead of the chunks.
-            HTTPHeaderOutputStream headerStream(*this);
-            request.write(headerStream);
-        }
-        setRequestStream(new HTTPChunkedOutputStream(*this));
+        // The head waits in the chunked stream and leaves with the first
+        // chunk, or with the last one: a short body goes in one write.
+        setRequestStream(new HTTPChunkedOutputStream(*this, formattedHead(request)));
         return;
     }
     const Int64 bodyLength = announcedLength(request);
@@ -231,13 +228,8 @@ void HTTPClientSession::openRequestStream(const HTTPRequest& request)
     else
     {
         // The head goes into the body stream's buffer and leaves with the
-        // body, so the stream's length covers both. It is written once, into
-        // a buffer the session keeps, which also gives its length.
-        if (!_pHeadBuffer)
-            _pHeadBuffer = std::make_unique<HeadBuffer>();
-        _pHeadBuffer->restart();
-        request.write(*_pHeadBuffer);
-        const std::string& head = _pHeadBuffer->text();
+        // body, so the stream's length covers both.
+        const std::string& head = formattedHead(request);
         const Int64 headerLength = static_cast<Int64>(head.size());
         const Int64 length = takesBody ? bodyLength : 0;
         if (length > std::numeric_limits<Int64>::max() - headerLength)
@@ -247,6 +239,17 @@ void HTTPClientSession::openRequestStream(const HTTPRequest& request)
         return;
     }
     request.write(*_pRequestStream);
+}
+
+const std::string& HTTPClientSession::formattedHead(const HTTPRequest& request)
+{
+    // Written once, into a buffer the session keeps, which also gives its
+    // length.
+    if (!_pHeadBuffer)
+        _pHeadBuffer = std::make_unique<HeadBuffer>();
+    _pHeadBuffer->restart();
+    request.write(*_pHeadBuffer);
+    return _pHeadBuffer->text();
 }
 
 std::istream& HTTPClientSession::receiveResponse(HTTPResponse& response)

@@ -164,12 +164,9 @@ std::ostream& HTTPServerResponseImpl::send()
     }
     else if (getChunkedTransferEncoding())
     {
-        {
-            // The head leaves before the first chunk.
-            HTTPHeaderOutputStream headerStream(_session);
-            writeFormattedHead(headerStream);
-        }
-        _pStream = new HTTPChunkedOutputStream(_session);
+        // The head leaves with the first chunk, or with the last one: a
+        // short answer goes in one write.
+        _pStream = new HTTPChunkedOutputStream(_session, formatHead(*this));
     }
     else
     {

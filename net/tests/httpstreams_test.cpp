@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace Kivo;
 using namespace Kivo::Net;
@@ -176,6 +177,59 @@ TEST_F(HTTPChunkedStreamTest, WritesEachFlushAsOneChunk)
     }
     session.socket().shutdownSend();
     EXPECT_EQ(receivedByPeer(), "0\r\n\r\n");
+}
+
+// A session that keeps each write apart instead of sending it.
+class RecordingSession : public HTTPSession
+{
+public:
+    int write(const char* buffer, std::streamsize length) override
+    {
+        writes.emplace_back(buffer, static_cast<std::size_t>(length));
+        return static_cast<int>(length);
+    }
+    std::vector<std::string> writes;
+};
+
+// The head waits for the body's first bytes and the buffered data for the
+// last chunk, so that a short message is one write; a flush still sends
+// what there is, the head included.
+TEST(HTTPChunkedStreamWritesTest, GroupsHeadDataAndLastChunk)
+{
+    const std::string head = "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string big(5000, 'b');
+    struct Case
+    {
+        const char* name;
+        std::string head;
+        std::vector<std::string> pieces; // each but the last is followed by a flush
+        std::vector<std::string> writes;
+    };
+    const Case cases[] = {
+        {"short body", head, {"abc"}, {head + "3\r\nabc\r\n0\r\n\r\n"}},
+        {"empty body", head, {""}, {head + "0\r\n\r\n"}},
+        {"flush before any data", head, {"", "abc"}, {head, "3\r\nabc\r\n0\r\n\r\n"}},
+        {"flush between data", head, {"abc", "de"}, {head + "3\r\nabc\r\n", "2\r\nde\r\n0\r\n\r\n"}},
+        {"no head", "", {"abc"}, {"3\r\nabc\r\n0\r\n\r\n"}},
+        {"full buffer",
+         head,
+         {big},
+         {head + "1000\r\n" + big.substr(0, 4096) + "\r\n", "388\r\n" + big.substr(4096) + "\r\n0\r\n\r\n"}},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingSession session;
+        {
+            HTTPChunkedOutputStream body(session, c.head);
+            for (std::size_t i = 0; i < c.pieces.size(); ++i)
+            {
+                body << c.pieces[i];
+                if (i + 1 < c.pieces.size())
+                    body << std::flush;
+            }
+        }
+        EXPECT_EQ(session.writes, c.writes) << c.name;
+    }
 }
 
 TEST_F(HTTPChunkedStreamTest, RoundTripsThroughTheCoding)

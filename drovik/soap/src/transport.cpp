@@ -44,6 +44,42 @@ struct Transport::SizedRequests
     Serializer::SOAPVersion version = Serializer::SOAP_1_1;
 };
 
+// The chunked request body as the serializer sees it: what is written goes
+// on to the body at once, but the flush at the envelope's end is left out.
+// The body ends when the response is asked for, right after; that flush
+// would send the head and the envelope ahead of the last chunk, a second
+// write and a second wake-up for the server.
+class Transport::ChunkedBody : public std::ostream
+{
+public:
+    ChunkedBody() : std::ostream(nullptr) { rdbuf(&_buf); }
+
+    void attach(std::ostream& body)
+    {
+        _buf.pBody = body.rdbuf();
+        clear();
+    }
+
+private:
+    struct Buf : std::streambuf
+    {
+        std::streamsize xsputn(const char* s, std::streamsize n) override { return pBody->sputn(s, n); }
+
+        int_type overflow(int_type c) override
+        {
+            if (traits_type::eq_int_type(c, traits_type::eof()))
+                return traits_type::not_eof(c);
+            return pBody->sputc(traits_type::to_char_type(c));
+        }
+
+        int sync() override { return 0; }
+
+        std::streambuf* pBody = nullptr;
+    };
+
+    Buf _buf;
+};
+
 Transport::Transport() : Transport(Serializer::SOAP_1_1) {}
 
 Transport::Transport(Serializer::SOAPVersion version)
@@ -220,7 +256,10 @@ Kivo::Drovik::Serializer& Transport::beginRequest(const std::string&, const std:
         }
         else
         {
-            _serializer.setup(body);
+            if (!_pChunkedBody)
+                _pChunkedBody = std::make_unique<ChunkedBody>();
+            _pChunkedBody->attach(body);
+            _serializer.setup(*_pChunkedBody);
         }
     }
     else

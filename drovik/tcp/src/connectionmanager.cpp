@@ -106,6 +106,10 @@ Connection::Ptr ConnectionManager::createConnection(const Kivo::URI& uri)
     Kivo::Net::StreamSocket socket = _pSocketFactory->createSocket(uri);
     Connection::Ptr pConnection = new Connection(socket, Connection::MODE_CLIENT);
     pConnection->setIdleTimeout(getIdleTimeout());
+    // The server's HELO is awaited as long as the handshake here: a server
+    // under load may take up a new connection only seconds after accepting
+    // it, and a shorter wait of the connection's own would fail it anyway.
+    pConnection->setHandshakeTimeout(getHandshakeTimeout());
     // The routine keeps the connection alive until it has ended, even when
     // the wait below gives up on it.
     pConnection->startOn(_threadPool);

@@ -23,14 +23,16 @@ namespace
 {
 
 // Serves each accepted socket with a protocol connection, or, when silent,
-// keeps it open without ever sending HELO. Counts accepted sockets.
+// keeps it open without ever sending HELO. A busy server serves each one
+// only after delayMs, as one whose threads are all taken. Counts accepted
+// sockets.
 class PeerServer
 {
 public:
-    explicit PeerServer(bool silent = false)
+    explicit PeerServer(bool silent = false, long delayMs = 0)
         : _pool("peers", 1, 8), _socket(Kivo::Net::SocketAddress("127.0.0.1", 0)),
           _server(Kivo::Net::TCPServerConnectionFactory::Ptr(new Factory(*this)), _pool, _socket),
-          _silent(silent)
+          _silent(silent), _delayMs(delayMs)
     {
         _server.start();
     }
@@ -65,6 +67,8 @@ private:
                     Kivo::Thread::sleep(20);
                 return;
             }
+            for (long waited = 0; waited < _owner._delayMs && !_owner._stopping; waited += 20)
+                Kivo::Thread::sleep(20);
             Connection::Ptr pConnection = new Connection(socket(), Connection::MODE_SERVER);
             int generation = _owner._closeGeneration;
             Kivo::Thread runner;
@@ -97,6 +101,7 @@ private:
     Kivo::Net::ServerSocket _socket;
     Kivo::Net::TCPServer _server;
     const bool _silent;
+    const long _delayMs;
     std::atomic<bool> _stopping{false};
     std::atomic<int> _accepted{0};
     std::atomic<int> _closeGeneration{0};
@@ -191,6 +196,16 @@ TEST_F(ConnectionManagerTest, SilentServerMakesHandshakeTimeOut)
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(waited.count(), 400);
     EXPECT_LE(waited.count(), 5000);
+}
+
+// A connection that a busy server takes up late still completes its
+// handshake: the client waits for the server's HELO as long as the manager
+// waits for the handshake, not a shorter time of its own.
+TEST_F(ConnectionManagerTest, BusyServerCompletesTheHandshakeWithinTheManagersTimeOut)
+{
+    PeerServer server(false, 2300);
+    Connection::Ptr pConnection = manager.getConnection(Kivo::URI(server.uri()));
+    EXPECT_EQ(pConnection->state(), Connection::STATE_ESTABLISHED);
 }
 
 TEST_F(ConnectionManagerTest, RefusedConnectionPassesTheNetworkErrorAndLeavesNothingPending)

@@ -7,6 +7,7 @@
 
 #include <istream>
 #include <ostream>
+#include <utility>
 
 namespace Kivo
 {
@@ -27,7 +28,8 @@ template <class Buf> class HTTPBasicIOS : public virtual std::ios
 {
 public:
     template <class... Args>
-    HTTPBasicIOS(HTTPSession& session, std::ios::openmode mode, Args... args) : _buf(session, mode, args...)
+    HTTPBasicIOS(HTTPSession& session, std::ios::openmode mode, Args... args)
+        : _buf(session, mode, std::move(args)...)
     {
         init(&_buf);
     }
@@ -59,7 +61,7 @@ class HTTPBasicInputStream : public IOS,
 public:
     template <class... Args>
     explicit HTTPBasicInputStream(HTTPSession& session, Args... args)
-        : IOS(session, std::ios::in, args...), std::istream(&this->_buf)
+        : IOS(session, std::ios::in, std::move(args)...), std::istream(&this->_buf)
     {
     }
 };
@@ -73,7 +75,7 @@ class HTTPBasicOutputStream : public IOS,
 public:
     template <class... Args>
     explicit HTTPBasicOutputStream(HTTPSession& session, Args... args)
-        : IOS(session, std::ios::out, args...), std::ostream(&this->_buf)
+        : IOS(session, std::ios::out, std::move(args)...), std::ostream(&this->_buf)
     {
     }
 };

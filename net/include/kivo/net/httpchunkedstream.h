@@ -18,7 +18,10 @@ namespace Net
 // throws MessageException (the stream goes bad), now and at every later
 // read: the body cannot be framed, and the connection must not be used for
 // another message. A peer that closes ends the body. Output sends each flush
-// of the buffer as one chunk, and close() sends the last, empty chunk.
+// of the buffer as one chunk, and close() sends the last, empty chunk. A head
+// given at construction waits for the first chunk, a flush or the last chunk
+// and leaves in the same write, and close() sends the data still buffered
+// together with the last chunk: a short message is one write, not three.
 class HTTPChunkedStreamBuf : public HTTPBasicStreamBuf
 {
 public:
@@ -29,12 +32,17 @@ public:
         MAX_CHUNK_SIZE_DIGITS = 64
     };
 
-    HTTPChunkedStreamBuf(HTTPSession& session, std::ios::openmode mode);
+    // head: the message head that precedes the body (output only).
+    HTTPChunkedStreamBuf(HTTPSession& session, std::ios::openmode mode, std::string head = std::string());
     ~HTTPChunkedStreamBuf() override;
 
-    // Output: flushes, then writes the last chunk "0" CR LF CR LF. Input:
-    // nothing.
+    // Output: writes what is buffered as a chunk and the last chunk "0" CR
+    // LF CR LF. Input: nothing.
     void close();
+
+    // Sends what is buffered as a chunk; also a head still waiting when
+    // nothing is buffered.
+    int sync() override;
 
 private:
     int readFromDevice(char* buffer, std::streamsize length) override;
@@ -53,12 +61,17 @@ private:
     void readTrailer();
     // Consumes bytes up to and including the next LF, or to the end.
     void skipLine();
+    // Writes _chunkBuffer in one write and empties it.
+    void sendChunkBuffer();
 
     HTTPSession& _session;
     std::ios::openmode _mode;
     Int64 _chunk;
     State _state;
+    // The head still waiting, then each outgoing chunk as it is assembled.
     std::string _chunkBuffer;
+    // Set by close(): the next chunk written is followed by the last one.
+    bool _lastChunkDue;
 };
 
 using HTTPChunkedIOS = HTTPBasicIOS<HTTPChunkedStreamBuf>;

@@ -136,9 +136,11 @@ protected:
 private:
     class HeadBuffer;
 
-    // Picks and records the stream for the request body and sends the head
-    // into it (or ahead of it, for a chunked body).
+    // Picks and records the stream for the request body and hands it the
+    // head, which leaves with the body's first bytes.
     void openRequestStream(const HTTPRequest& request);
+    // The request's head as text, in the session's head buffer.
+    const std::string& formattedHead(const HTTPRequest& request);
     // Reads the response head from the session's buffer, receiving once
     // into an empty one; false, with nothing read, when the head is not all
     // there.

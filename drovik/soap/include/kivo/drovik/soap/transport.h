@@ -143,6 +143,10 @@ private:
     // The request held until its length is known; kept for the next one.
     // It outlives the serializer, which may keep a writer for it.
     std::unique_ptr<MessageBuffer> _pRequestBuffer;
+    // The chunked request body as the serializer writes it; kept for the
+    // next request. It outlives the serializer, which points at it.
+    class ChunkedBody;
+    std::unique_ptr<ChunkedBody> _pChunkedBody;
     Serializer _serializer;
     Deserializer _deserializer;
     std::string _endPoint;
