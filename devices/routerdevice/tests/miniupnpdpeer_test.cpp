@@ -3,9 +3,11 @@
 
 #include "kivo/testsupport/miniupnpdlab.h"
 #include "kivo/testsupport/multicastnamespace.h"
+#include "kivo/upnp/gena/listener.h"
 #include "kivo/upnp/soap/transport.h"
 #include "kivo/upnp/soap/transportfactory.h"
 #include "kivo/upnp/upnpexception.h"
+#include "kivo/util/timer.h"
 #include "rudov/routerdevice/wanipconnectionclient.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +96,61 @@ TEST(Miniupnpd, OurProxyReadsTheExternalAddressAndManagesAPortMapping)
                     pGateway.cast<WANIPConnectionProxy>()->drovik__transport())
                     .setChunkedTransferEncoding(false);
                 exercise(*pGateway);
+            }
+            catch (const Kivo::Exception& exc)
+            {
+                ADD_FAILURE() << exc.displayText() << " (code " << exc.code() << ")\n"
+                              << directory.readFile("miniupnpd.log");
+            }
+            Kivo::UPnP::SOAP::TransportFactory::unregisterFactory();
+        });
+    inNamespace.join();
+    if (!skipReason.empty())
+        GTEST_SKIP() << skipReason;
+}
+
+TEST(Miniupnpd, ARefusedSubscriptionReachesTheCallerWithItsStatusAndReason)
+{
+    std::string skipReason = Miniupnpd::whyMiniupnpdCannotRun();
+    if (!skipReason.empty())
+        GTEST_SKIP() << skipReason;
+    std::thread inNamespace(
+        [&]
+        {
+            skipReason = Kivo::Test::enterMulticastNamespace();
+            if (!skipReason.empty())
+                return;
+            Kivo::Test::TemporaryDirectory directory("routerdevice-miniupnpd-events");
+            Miniupnpd::buildLinks(directory);
+            Miniupnpd::Gateway gateway(directory);
+            ASSERT_TRUE(gateway.started());
+            ASSERT_TRUE(Kivo::Test::waitUntil(&Miniupnpd::Gateway::listening))
+                << directory.readFile("miniupnpd.log");
+
+            Kivo::UPnP::SOAP::TransportFactory::registerFactory(false);
+            Kivo::Util::Timer timer;
+            // miniupnpd sends no events to a callback on loopback and refuses
+            // the subscription with 412.
+            AutoPtr<Kivo::UPnP::GENA::Listener> pListener =
+                new Kivo::UPnP::GENA::Listener("127.0.0.1:1", timer);
+            try
+            {
+                AutoPtr<IWANIPConnection> pGateway = WANIPConnectionClientHelper::find(
+                    Miniupnpd::CONTROL_URL, Kivo::UPnP::SOAP::Transport::PROTOCOL);
+                ASSERT_FALSE(pGateway.isNull());
+                auto& proxy = dynamic_cast<Kivo::Drovik::Proxy&>(*pGateway);
+                proxy.drovik__setEventURI(Kivo::URI("http://198.18.0.1:5000/evt/IPConn"));
+                try
+                {
+                    pGateway.cast<WANIPConnectionProxy>()->drovik__enableEvents(pListener, true);
+                    ADD_FAILURE() << "subscribed";
+                }
+                catch (const Kivo::IOException& exc)
+                {
+                    EXPECT_EQ(412, exc.code());
+                    EXPECT_NE(std::string::npos, exc.displayText().find("Precondition Failed"))
+                        << exc.displayText();
+                }
             }
             catch (const Kivo::Exception& exc)
             {
