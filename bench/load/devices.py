@@ -190,6 +190,19 @@ class WellBehaved(threading.Thread):
             max(self.latencies, default=float("nan")) * 1000)
 
 
+async def status_of(request, timeout):
+    """Sends request on a new connection; the answer's status code, or what
+    went wrong."""
+    try:
+        reader, writer = await asyncio.wait_for(asyncio.open_connection(HOST, PORT), timeout)
+        writer.write(request)
+        line = await asyncio.wait_for(reader.readline(), timeout)
+        writer.close()
+        return line.split()[1].decode() if line else "closed"
+    except (OSError, asyncio.TimeoutError, IndexError):
+        return "error"
+
+
 def report(name, load, client, sampler):
     print("[%s] %s" % (name, load))
     print("    " + client.finish())
@@ -243,16 +256,10 @@ def case_gena_dead(device, args):
     statuses = {}
 
     async def dead(stop):
+        request = ("SUBSCRIBE %s HTTP/1.1\r\nHost: d\r\nCALLBACK: %s\r\nNT: upnp:event\r\n"
+                   "TIMEOUT: Second-1800\r\nConnection: close\r\n\r\n" % (event, DEAD_CALLBACK)).encode()
         while time.monotonic() < stop:
-            try:
-                reader, writer = await asyncio.open_connection(HOST, PORT)
-                writer.write(("SUBSCRIBE %s HTTP/1.1\r\nHost: d\r\nCALLBACK: %s\r\nNT: upnp:event\r\n"
-                              "TIMEOUT: Second-1800\r\nConnection: close\r\n\r\n" % (event, DEAD_CALLBACK)).encode())
-                line = await asyncio.wait_for(reader.readline(), 10)
-                code = line.split()[1].decode() if line else "closed"
-                writer.close()
-            except (OSError, asyncio.TimeoutError, IndexError):
-                code = "error"
+            code = await status_of(request, 10)
             statuses[code] = statuses.get(code, 0) + 1
             await asyncio.sleep(0.05)
 
@@ -317,17 +324,11 @@ def case_control_2000(device, args):
     client = WellBehaved(lambda: http("POST", control, headers, body, timeout=30)[0] == 200)
     statuses = {}
 
+    request = ("POST %s HTTP/1.1\r\nHost: d\r\nConnection: close\r\nContent-Length: %d\r\n%s\r\n" % (
+        control, len(body), "".join("%s: %s\r\n" % h for h in headers))).encode() + body
+
     async def one():
-        try:
-            reader, writer = await asyncio.wait_for(asyncio.open_connection(HOST, PORT), 30)
-            head = "POST %s HTTP/1.1\r\nHost: d\r\nConnection: close\r\nContent-Length: %d\r\n%s\r\n" % (
-                control, len(body), "".join("%s: %s\r\n" % h for h in headers))
-            writer.write(head.encode() + body)
-            line = await asyncio.wait_for(reader.readline(), 60)
-            code = line.split()[1].decode() if line else "closed"
-            writer.close()
-        except (OSError, asyncio.TimeoutError, IndexError):
-            code = "error"
+        code = await status_of(request, 60)
         statuses[code] = statuses.get(code, 0) + 1
 
     async def all_at_once():
