@@ -100,7 +100,8 @@ void EventDispatcher::dropExpired(const Timestamp& now)
     for (auto it = _subscribers.begin(); it != _subscribers.end();)
     {
         const Timestamp& expireTime = it->second->expireTime;
-        if (expireTime != Timestamp(0) && expireTime < now)
+        const AutoPtr<Transport>& pTransport = it->second->pTransport;
+        if ((expireTime != Timestamp(0) && expireTime < now) || (pTransport && !pTransport->connected()))
             it = _subscribers.erase(it);
         else
             ++it;

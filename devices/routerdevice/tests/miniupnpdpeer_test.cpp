@@ -3,13 +3,16 @@
 
 #include "kivo/testsupport/miniupnpdlab.h"
 #include "kivo/testsupport/multicastnamespace.h"
+#include "kivo/upnp/gena/listener.h"
 #include "kivo/upnp/soap/transport.h"
 #include "kivo/upnp/soap/transportfactory.h"
 #include "kivo/upnp/upnpexception.h"
+#include "kivo/util/timer.h"
 #include "rudov/routerdevice/wanipconnectionclient.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace RUdOV::RouterDevice;
@@ -65,18 +68,21 @@ void exercise(IWANIPConnection& gateway)
                        }));
 }
 
-TEST(Miniupnpd, OurProxyReadsTheExternalAddressAndManagesAPortMapping)
+// Runs body with miniupnpd running in a namespace of the test's own and our
+// SOAP transport registered; a failure shows the gateway's log. Returns why
+// it could not run.
+std::string withGateway(const std::string& name, const std::function<void()>& body)
 {
     std::string skipReason = Miniupnpd::whyMiniupnpdCannotRun();
     if (!skipReason.empty())
-        GTEST_SKIP() << skipReason;
+        return skipReason;
     std::thread inNamespace(
         [&]
         {
             skipReason = Kivo::Test::enterMulticastNamespace();
             if (!skipReason.empty())
                 return;
-            Kivo::Test::TemporaryDirectory directory("routerdevice-miniupnpd");
+            Kivo::Test::TemporaryDirectory directory(name);
             Miniupnpd::buildLinks(directory);
             Miniupnpd::Gateway gateway(directory);
             ASSERT_TRUE(gateway.started());
@@ -86,14 +92,7 @@ TEST(Miniupnpd, OurProxyReadsTheExternalAddressAndManagesAPortMapping)
             Kivo::UPnP::SOAP::TransportFactory::registerFactory(false);
             try
             {
-                AutoPtr<IWANIPConnection> pGateway = WANIPConnectionClientHelper::find(
-                    Miniupnpd::CONTROL_URL, Kivo::UPnP::SOAP::Transport::PROTOCOL);
-                ASSERT_FALSE(pGateway.isNull());
-                // miniupnpd reads no arguments from a chunked request body.
-                dynamic_cast<Kivo::UPnP::SOAP::Transport&>(
-                    pGateway.cast<WANIPConnectionProxy>()->drovik__transport())
-                    .setChunkedTransferEncoding(false);
-                exercise(*pGateway);
+                body();
             }
             catch (const Kivo::Exception& exc)
             {
@@ -103,6 +102,56 @@ TEST(Miniupnpd, OurProxyReadsTheExternalAddressAndManagesAPortMapping)
             Kivo::UPnP::SOAP::TransportFactory::unregisterFactory();
         });
     inNamespace.join();
+    return skipReason;
+}
+
+TEST(Miniupnpd, OurProxyReadsTheExternalAddressAndManagesAPortMapping)
+{
+    const std::string skipReason =
+        withGateway("routerdevice-miniupnpd",
+                    []
+                    {
+                        AutoPtr<IWANIPConnection> pGateway = WANIPConnectionClientHelper::find(
+                            Miniupnpd::CONTROL_URL, Kivo::UPnP::SOAP::Transport::PROTOCOL);
+                        ASSERT_FALSE(pGateway.isNull());
+                        // miniupnpd reads no arguments from a chunked request body.
+                        dynamic_cast<Kivo::UPnP::SOAP::Transport&>(
+                            pGateway.cast<WANIPConnectionProxy>()->drovik__transport())
+                            .setChunkedTransferEncoding(false);
+                        exercise(*pGateway);
+                    });
+    if (!skipReason.empty())
+        GTEST_SKIP() << skipReason;
+}
+
+TEST(Miniupnpd, ARefusedSubscriptionReachesTheCallerWithItsStatusAndReason)
+{
+    const std::string skipReason =
+        withGateway("routerdevice-miniupnpd-events",
+                    []
+                    {
+                        Kivo::Util::Timer timer;
+                        // miniupnpd sends no events to a callback on loopback and refuses
+                        // the subscription with 412.
+                        AutoPtr<Kivo::UPnP::GENA::Listener> pListener =
+                            new Kivo::UPnP::GENA::Listener("127.0.0.1:1", timer);
+                        AutoPtr<IWANIPConnection> pGateway = WANIPConnectionClientHelper::find(
+                            Miniupnpd::CONTROL_URL, Kivo::UPnP::SOAP::Transport::PROTOCOL);
+                        ASSERT_FALSE(pGateway.isNull());
+                        dynamic_cast<Kivo::Drovik::Proxy&>(*pGateway).drovik__setEventURI(
+                            Kivo::URI("http://198.18.0.1:5000/evt/IPConn"));
+                        try
+                        {
+                            pGateway.cast<WANIPConnectionProxy>()->drovik__enableEvents(pListener, true);
+                            ADD_FAILURE() << "subscribed";
+                        }
+                        catch (const Kivo::IOException& exc)
+                        {
+                            EXPECT_EQ(412, exc.code());
+                            EXPECT_NE(std::string::npos, exc.displayText().find("Precondition Failed"))
+                                << exc.displayText();
+                        }
+                    });
     if (!skipReason.empty())
         GTEST_SKIP() << skipReason;
 }

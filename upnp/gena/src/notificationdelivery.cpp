@@ -29,7 +29,7 @@ NotificationDelivery::~NotificationDelivery()
         std::lock_guard<std::mutex> lock(_mutex);
         _stopping = true;
         _readyOutboxes.clear();
-        _releasing.clear();
+        _delayed.clear();
     }
     _ready.notify_all();
     for (std::thread& worker : _workers)
@@ -73,9 +73,14 @@ void NotificationDelivery::release(const std::shared_ptr<NotificationOutbox>& pO
         schedule(pOutbox);
         return;
     }
-    // The delay is the same for all, so the queue stays in time order.
-    _releasing.emplace_back(
-        Clock::now() + std::chrono::microseconds(_settings.releaseDelay.totalMicroseconds()), pOutbox);
+    scheduleAfter(pOutbox, _settings.releaseDelay);
+}
+
+void NotificationDelivery::scheduleAfter(const std::shared_ptr<NotificationOutbox>& pOutbox,
+                                         const Kivo::Timespan& delay)
+{
+    // The caller holds _mutex.
+    _delayed.emplace(Clock::now() + std::chrono::microseconds(delay.totalMicroseconds()), pOutbox);
     if (_workers.empty())
         startWorker();
     _ready.notify_all();
@@ -84,10 +89,10 @@ void NotificationDelivery::release(const std::shared_ptr<NotificationOutbox>& pO
 void NotificationDelivery::releaseDue(Clock::time_point now)
 {
     // The caller holds _mutex.
-    while (!_releasing.empty() && _releasing.front().first <= now)
+    while (!_delayed.empty() && _delayed.begin()->first <= now)
     {
-        std::shared_ptr<NotificationOutbox> pOutbox = std::move(_releasing.front().second);
-        _releasing.pop_front();
+        std::shared_ptr<NotificationOutbox> pOutbox = std::move(_delayed.begin()->second);
+        _delayed.erase(_delayed.begin());
         pOutbox->held = false;
         schedule(pOutbox);
     }
@@ -98,6 +103,12 @@ void NotificationDelivery::close(const std::shared_ptr<NotificationOutbox>& pOut
     std::lock_guard<std::mutex> lock(_mutex);
     pOutbox->closed = true;
     pOutbox->pending.clear();
+}
+
+bool NotificationDelivery::abandoned(const std::shared_ptr<NotificationOutbox>& pOutbox)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return pOutbox->abandoned;
 }
 
 void NotificationDelivery::schedule(const std::shared_ptr<NotificationOutbox>& pOutbox)
@@ -130,10 +141,14 @@ void NotificationDelivery::work()
             return;
         if (_readyOutboxes.empty())
         {
-            if (_releasing.empty())
+            if (_delayed.empty())
                 _ready.wait(lock);
             else
-                _ready.wait_until(lock, _releasing.front().first);
+            {
+                // A copy: the entry may go while this waits.
+                const Clock::time_point due = _delayed.begin()->first;
+                _ready.wait_until(lock, due);
+            }
             continue;
         }
         std::shared_ptr<NotificationOutbox> pOutbox = _readyOutboxes.front();
@@ -143,13 +158,37 @@ void NotificationDelivery::work()
             pOutbox->scheduled = false;
             continue;
         }
-        const NotificationOutbox::Notification notification = std::move(pOutbox->pending.front());
+        NotificationOutbox::Notification notification = std::move(pOutbox->pending.front());
         pOutbox->pending.pop_front();
         --_idleWorkers;
         lock.unlock();
-        deliver(*pOutbox, notification);
+        const bool delivered = deliver(*pOutbox, notification);
         lock.lock();
         ++_idleWorkers;
+        if (delivered)
+        {
+            pOutbox->failures = 0;
+        }
+        else if (++pOutbox->failures >= _settings.failureLimit)
+        {
+            _logger.warning(Kivo::format("Event subscriber %s given up after %u failed deliveries (SID: %s)",
+                                         pOutbox->callback.toString(),
+                                         static_cast<unsigned>(pOutbox->failures), notification.sid));
+            pOutbox->abandoned = true;
+            pOutbox->closed = true;
+            pOutbox->pending.clear();
+            pOutbox->scheduled = false;
+            continue;
+        }
+        else if (!_stopping && !pOutbox->closed)
+        {
+            // Tried again after a pause, behind whatever else is ready; a
+            // notification posted meanwhile may go first and try sooner.
+            pOutbox->pending.push_front(std::move(notification));
+            pOutbox->scheduled = false;
+            scheduleAfter(pOutbox, _settings.retryDelay);
+            continue;
+        }
         // One notification per turn, so that every outbox gets its share.
         if (!_stopping && !pOutbox->closed && !pOutbox->held && !pOutbox->pending.empty())
         {
@@ -163,7 +202,7 @@ void NotificationDelivery::work()
     }
 }
 
-void NotificationDelivery::deliver(NotificationOutbox& outbox,
+bool NotificationDelivery::deliver(NotificationOutbox& outbox,
                                    const NotificationOutbox::Notification& notification)
 {
     std::string failure;
@@ -175,7 +214,7 @@ void NotificationDelivery::deliver(NotificationOutbox& outbox,
         try
         {
             send(outbox, notification);
-            return;
+            return true;
         }
         catch (const Kivo::Exception& exc)
         {
@@ -192,6 +231,7 @@ void NotificationDelivery::deliver(NotificationOutbox& outbox,
     _logger.warning(Kivo::format("Event notification to %s failed (SID: %s, SEQ: %u): %s",
                                  outbox.callback.toString(), notification.sid,
                                  static_cast<unsigned>(notification.sequence), failure));
+    return false;
 }
 
 void NotificationDelivery::send(NotificationOutbox& outbox,

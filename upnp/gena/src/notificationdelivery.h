@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,6 +46,10 @@ public:
     bool held = false;
     bool closed = false;
     bool scheduled = false;
+    // Deliveries failed in a row; at the settings' failure limit the
+    // subscriber is given up (abandoned, and closed).
+    std::size_t failures = 0;
+    bool abandoned = false;
     std::unique_ptr<Kivo::Net::HTTPClientSession> pSession;
 };
 
@@ -57,6 +62,10 @@ public:
 // its notifications arrive in the order they were queued. A few workers,
 // started on first need, serve all outboxes in turn; they never come from
 // a shared pool, so delivery never depends on a free thread elsewhere.
+// A notification that cannot be delivered is tried again after a pause,
+// behind the others; a subscriber whose deliveries keep failing is given
+// up, as a device may cancel a subscription it cannot deliver to, so dead
+// subscribers neither keep their place nor keep the workers busy.
 class NotificationDelivery
 {
 public:
@@ -69,7 +78,16 @@ public:
         // Pending notifications per subscriber; more are dropped (and the
         // gap in SEQ tells the subscriber to subscribe again).
         std::size_t queueCapacity = 64;
-        std::size_t maxWorkers = 4;
+        // Enough that subscribers which only time out (10 s each) cannot
+        // hold up everyone else for long.
+        std::size_t maxWorkers = 32;
+        // Failed deliveries in a row after which a subscriber is given up,
+        // and the pause before a failed notification is tried again. A
+        // subscriber that refuses connections is thus dropped within about
+        // 5 s, one that lets them time out within twice the time-out plus
+        // the pause.
+        std::size_t failureLimit = 2;
+        Kivo::Timespan retryDelay{5, 0};
         // How long a released outbox still waits before its first
         // notification goes out. The answer to a SUBSCRIBE and the initial
         // event travel over different connections, and a subscriber that
@@ -100,16 +118,21 @@ public:
     void release(const std::shared_ptr<NotificationOutbox>& pOutbox);
     // Drops what is pending; nothing more is accepted.
     void close(const std::shared_ptr<NotificationOutbox>& pOutbox);
+    // The subscriber has been given up after failed deliveries.
+    bool abandoned(const std::shared_ptr<NotificationOutbox>& pOutbox);
 
 private:
     using Clock = std::chrono::steady_clock;
 
     void schedule(const std::shared_ptr<NotificationOutbox>& pOutbox);
     void startWorker();
-    // Lets go the outboxes whose release delay has passed.
+    // Lets go the outboxes whose release or retry delay has passed.
     void releaseDue(Clock::time_point now);
+    // Queues the outbox again once the delay has passed.
+    void scheduleAfter(const std::shared_ptr<NotificationOutbox>& pOutbox, const Kivo::Timespan& delay);
     void work();
-    void deliver(NotificationOutbox& outbox, const NotificationOutbox::Notification& notification);
+    // False when the notification could not be delivered.
+    bool deliver(NotificationOutbox& outbox, const NotificationOutbox::Notification& notification);
     // One attempt over the outbox's session, made when there is none.
     void send(NotificationOutbox& outbox, const NotificationOutbox::Notification& notification);
 
@@ -117,8 +140,9 @@ private:
     std::mutex _mutex;
     std::condition_variable _ready;
     std::deque<std::shared_ptr<NotificationOutbox>> _readyOutboxes;
-    // Released outboxes waiting out the release delay, earliest first.
-    std::deque<std::pair<Clock::time_point, std::shared_ptr<NotificationOutbox>>> _releasing;
+    // Outboxes waiting out the release delay or a retry delay, earliest
+    // first.
+    std::multimap<Clock::time_point, std::shared_ptr<NotificationOutbox>> _delayed;
     std::vector<std::thread> _workers;
     std::size_t _idleWorkers;
     bool _stopping;

@@ -12,6 +12,7 @@
 #include "kivo/net/httpserverresponse.h"
 #include "kivo/net/socketaddress.h"
 #include "kivo/numberformatter.h"
+#include "kivo/stringfunctions.h"
 #include "kivo/upnp/gena/listener.h"
 #include "kivo/upnp/gena/stateprovider.h"
 #include "kivo/upnp/gena/transport.h"
@@ -118,8 +119,16 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
     if (sid.empty() && nt != Transport::UPNP_EVENT)
         return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
     int timeout = _listener.getEventSubscriptionTimeout();
-    if (!timeoutHeader.empty() && !parseTimeoutHeader(timeoutHeader, timeout))
-        return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
+    if (!timeoutHeader.empty())
+    {
+        int requested = 0;
+        if (!parseTimeoutHeader(timeoutHeader, requested))
+            return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
+        // "Second-0" or a negative count asks for a subscription that has
+        // already run out; it gets the default, as one asking for nothing.
+        if (requested > 0 || Kivo::icompare(timeoutHeader, Listener::TIMEOUT_INFINITE) == 0)
+            timeout = requested;
+    }
     if (!sid.empty() && sid.compare(0, SID_PREFIX.size(), SID_PREFIX) != 0)
         return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
     timeout = grantedTimeout(timeout, _listener.getMaxEventSubscriptionTimeout());

@@ -85,6 +85,8 @@ void Transport::disconnect()
 
 bool Transport::connected() const
 {
+    if (_pOutbox && _pDelivery->abandoned(_pOutbox))
+        return false;
     return !_pSession.isNull();
 }
 

@@ -16,12 +16,14 @@ namespace
 {
 
 std::shared_ptr<NotificationDelivery> makeDelivery(const Kivo::Timespan& timeout, bool keepAlive,
-                                                   const Kivo::Timespan& keepAliveTimeout)
+                                                   const Kivo::Timespan& keepAliveTimeout,
+                                                   const Kivo::Timespan& retryDelay)
 {
     NotificationDelivery::Settings settings;
     settings.timeout = timeout;
     settings.keepAlive = keepAlive;
     settings.keepAliveTimeout = keepAliveTimeout;
+    settings.retryDelay = retryDelay;
     return std::make_shared<NotificationDelivery>(settings);
 }
 
@@ -31,8 +33,14 @@ TransportFactory::TransportFactory() : TransportFactory(Kivo::Timespan(10, 0), f
 
 TransportFactory::TransportFactory(const Kivo::Timespan& timeout, bool keepAlive,
                                    const Kivo::Timespan& keepAliveTimeout)
+    : TransportFactory(timeout, keepAlive, keepAliveTimeout, NotificationDelivery::Settings().retryDelay)
+{
+}
+
+TransportFactory::TransportFactory(const Kivo::Timespan& timeout, bool keepAlive,
+                                   const Kivo::Timespan& keepAliveTimeout, const Kivo::Timespan& retryDelay)
     : _timeout(timeout), _keepAlive(keepAlive), _keepAliveTimeout(keepAliveTimeout),
-      _pDelivery(makeDelivery(timeout, keepAlive, keepAliveTimeout))
+      _pDelivery(makeDelivery(timeout, keepAlive, keepAliveTimeout, retryDelay))
 {
 }
 
@@ -54,6 +62,14 @@ void TransportFactory::registerFactory(const Kivo::Timespan& timeout, bool keepA
 {
     Kivo::Drovik::TransportFactoryManager::instance().registerFactory(
         Transport::PROTOCOL, new TransportFactory(timeout, keepAlive, keepAliveTimeout));
+}
+
+void TransportFactory::registerFactory(const Kivo::Timespan& timeout, bool keepAlive,
+                                       const Kivo::Timespan& keepAliveTimeout,
+                                       const Kivo::Timespan& retryDelay)
+{
+    Kivo::Drovik::TransportFactoryManager::instance().registerFactory(
+        Transport::PROTOCOL, new TransportFactory(timeout, keepAlive, keepAliveTimeout, retryDelay));
 }
 
 void TransportFactory::unregisterFactory()

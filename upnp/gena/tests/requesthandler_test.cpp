@@ -176,6 +176,13 @@ TEST_F(GENADevice, SubscribeRequestsAreChecked)
          HTTPResponse::HTTP_PRECONDITION_FAILED,
          ""},
         {{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}}, HTTPResponse::HTTP_OK, "Second-1800"},
+        // A duration that has run out before it began gets the default.
+        {{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}, {"TIMEOUT", "Second--5"}},
+         HTTPResponse::HTTP_OK,
+         "Second-1800"},
+        {{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}, {"TIMEOUT", "Second-0"}},
+         HTTPResponse::HTTP_OK,
+         "Second-1800"},
         // An infinite subscription is granted the device's longest one.
         {{{"CALLBACK", CALLBACK_OK + "<http://127.0.0.1:9/second>"},
           {"NT", "upnp:event"},
@@ -198,17 +205,17 @@ TEST_F(GENADevice, SubscribeRequestsAreChecked)
         EXPECT_EQ(0u, sid.find("uuid:")) << label;
         sids.push_back(sid);
     }
-    ASSERT_EQ(2u, sids.size());
+    ASSERT_EQ(4u, sids.size());
     EXPECT_NE(sids[0], sids[1]);
-    // Both are registered by the time they are answered; the unknown
-    // renewal created nothing.
-    EXPECT_EQ(2u, pDispatcher->subscriberCount());
+    // All are registered, and live, by the time they are answered; the
+    // unknown renewal created nothing.
+    EXPECT_EQ(4u, pDispatcher->liveSubscribers());
 
     const HTTPResponse renewed = send("SUBSCRIBE", objectPath, {{"SID", sids[0]}, {"TIMEOUT", "Second-60"}});
     EXPECT_EQ(HTTPResponse::HTTP_OK, renewed.getStatus());
     EXPECT_EQ(sids[0], renewed.get("SID", ""));
     EXPECT_EQ("Second-60", renewed.get("TIMEOUT", ""));
-    EXPECT_EQ(2u, pDispatcher->subscriberCount());
+    EXPECT_EQ(4u, pDispatcher->subscriberCount());
 }
 
 TEST_F(GENADevice, SubscriptionNeedsNoThreadOfTheSharedPool)
@@ -418,11 +425,6 @@ TEST_F(GENADevice, SubscriptionsPastTheCapAreRefused)
 {
     pListener->setMaxEventSubscriptions(2);
     const Headers subscribe{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}};
-    // An expired subscription does not take a place.
-    EXPECT_EQ(HTTPResponse::HTTP_OK,
-              send("SUBSCRIBE", objectPath,
-                   {{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}, {"TIMEOUT", "Second--1"}})
-                  .getStatus());
     const HTTPResponse first = send("SUBSCRIBE", objectPath, subscribe);
     ASSERT_EQ(HTTPResponse::HTTP_OK, first.getStatus());
     ASSERT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, subscribe).getStatus());
@@ -501,4 +503,29 @@ TEST_F(GENADevice, SubscribersThatNeverAnswerDelayOthersOnlyByTheDeliveryTimeout
     pDispatcher->countChanged(1);
     pDispatcher->countChanged(2);
     EXPECT_TRUE(Kivo::Test::waitUntil([&] { return received == 2; }, std::chrono::seconds(4)));
+}
+
+TEST_F(GENADevice, SubscribersThatCannotBeReachedAreGivenUpAndFreeTheirPlace)
+{
+    // Callbacks nobody listens on fill every place; their initial events
+    // fail, are tried once more, and the subscribers are dropped.
+    TransportFactory::unregisterFactory();
+    TransportFactory::registerFactory(Kivo::Timespan(1, 0), false, Kivo::Timespan(8, 0),
+                                      Kivo::Timespan(0, 100000));
+    FixedStateProvider provider({{"Count", "0"}, {"Name", "n"}});
+    pListener->registerStateProvider(objectURI, &provider);
+    pListener->setMaxEventSubscriptions(3);
+    const Headers dead{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, dead).getStatus());
+    EXPECT_EQ(HTTPResponse::HTTP_SERVICE_UNAVAILABLE, send("SUBSCRIBE", objectPath, dead).getStatus());
+    ASSERT_TRUE(
+        Kivo::Test::waitUntil([&] { return pDispatcher->liveSubscribers() == 0; }, std::chrono::seconds(5)));
+
+    // A subscriber that answers gets a place and its events.
+    AutoPtr<RecordingSubscriber> pSubscriber = new RecordingSubscriber(objectURI);
+    pListener->subscribeToEvents(pSubscriber);
+    EXPECT_TRUE(Kivo::Test::waitUntil([&] { return pSubscriber->received().size() == 2; }));
+    pListener->unsubscribeFromEvents(pSubscriber);
+    pListener->unregisterStateProvider(objectURI);
 }

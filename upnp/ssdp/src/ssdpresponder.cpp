@@ -9,11 +9,14 @@
 #include "kivo/numberformatter.h"
 #include "kivo/numberparser.h"
 #include "kivo/util/timer.h"
+#include "searchanswerlimiter.h"
 #include "ssdpmessagehandler.h"
 #include "ssdptasks.h"
 
 #include <algorithm>
 #include <climits>
+#include <utility>
+#include <vector>
 
 namespace Kivo
 {
@@ -140,7 +143,8 @@ SSDPResponder::SSDPResponder(Util::Timer* pTimer, bool ownsTimer, const Net::Mul
       _datagramServer(HTTPMUServer::FactoryPtr(new SSDPMessageHandlerFactory(this)), _multicastSocket,
                       _unicastSocket),
       _datagramClient(_unicastSocket), _pTimer(pTimer), _ownsTimer(ownsTimer), _running(false),
-      _maxAnswerDelay(MAX_SEARCH_MX * 1000L), _random(256), _pLifeline(std::make_shared<SSDPTaskLifeline>())
+      _maxAnswerDelay(MAX_SEARCH_MX * 1000L), _random(256), _pLifeline(std::make_shared<SSDPTaskLifeline>()),
+      _pSearchLimiter(std::make_shared<SearchAnswerLimiter>(SearchLimits()))
 {
     if (!pUnicastSocket)
     {
@@ -340,7 +344,7 @@ void SSDPResponder::handleRequest(const Net::HTTPRequest& request, const Net::So
             int mxValue = NumberParser::parse(mx);
             // A searcher must allow at least one second for answers; a search
             // that does not is malformed.
-            if (mxValue < 1)
+            if (mxValue < 1 || !_pSearchLimiter->admitSearch())
                 return;
             _pTimer->schedule(new LocalSearchTask(*this, st, mxValue, sender), Timestamp());
         }
@@ -404,33 +408,48 @@ void SSDPResponder::searchLocal(const std::string& searchTarget, int mx, const N
     UInt32 window = static_cast<UInt32>(std::min(mx * 1000L, _maxAnswerDelay.load()));
 
     FastMutex::ScopedLock lock(_mutex);
+    std::vector<std::pair<Advertisement::Ptr, std::string>> answers;
     for (const auto& item : _advertisements)
     {
         const Advertisement::Ptr& pAdvertisement = item.second.pAdvertisement;
-        std::string st;
         if (searchTarget == SSDP_ALL)
-            st = pAdvertisement->notificationType().toString();
+            answers.emplace_back(pAdvertisement, pAdvertisement->notificationType().toString());
         else if (searchTarget == UPNP_ROOTDEVICE)
         {
-            if (pAdvertisement->type() != Advertisement::AD_ROOT_DEVICE)
-                continue;
-            st = searchTarget;
+            if (pAdvertisement->type() == Advertisement::AD_ROOT_DEVICE)
+                answers.emplace_back(pAdvertisement, searchTarget);
         }
-        else
-        {
-            if (!pAdvertisement->notificationType().matches(target))
-                continue;
-            st = searchTarget;
-        }
-        Timestamp due = Timestamp() + millis(window > 0 ? _random.next(window) : 0);
-        _pTimer->schedule(new SendSearchResponseTask(*this, pAdvertisement, st, sender), due);
+        else if (pAdvertisement->notificationType().matches(target))
+            answers.emplace_back(pAdvertisement, searchTarget);
     }
+    const Timestamp now;
+    answers.resize(_pSearchLimiter->grant(sender, searchTarget, answers.size(), now));
+    if (answers.empty())
+        return;
+    Timestamp lastDue = now;
+    for (const auto& answer : answers)
+    {
+        Timestamp due = now + millis(window > 0 ? _random.next(window) : 0);
+        lastDue = std::max(lastDue, due);
+        _pTimer->schedule(new SendSearchResponseTask(*this, answer.first, answer.second, sender), due);
+    }
+    _pSearchLimiter->recordSearch(sender, searchTarget, lastDue);
 }
 
 void SSDPResponder::setMaxAnswerDelay(long milliseconds)
 {
     KIVO_ASSERT(milliseconds >= 0);
     _maxAnswerDelay = milliseconds;
+}
+
+void SSDPResponder::setSearchLimits(const SearchLimits& limits)
+{
+    _pSearchLimiter->setLimits(limits);
+}
+
+SSDPResponder::SearchLimits SSDPResponder::getSearchLimits() const
+{
+    return _pSearchLimiter->limits();
 }
 
 void SSDPResponder::sendAliveMessage(Advertisement::Ptr pAdvertisement)

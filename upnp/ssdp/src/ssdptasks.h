@@ -5,6 +5,7 @@
 #include "kivo/upnp/ssdp/advertisement.h"
 #include "kivo/upnp/ssdp/ssdpresponder.h"
 #include "kivo/util/timertask.h"
+#include "searchanswerlimiter.h"
 
 #include <memory>
 #include <mutex>
@@ -87,17 +88,22 @@ public:
 class SendSearchResponseTask : public AdvertisementTask
 {
 public:
+    // Counts as a pending answer of the responder's limiter until it ends.
     SendSearchResponseTask(SSDPResponder& responder, Advertisement::Ptr pAdvertisement,
                            const std::string& searchTarget, const Net::SocketAddress& address)
-        : AdvertisementTask(responder, pAdvertisement), _searchTarget(searchTarget), _address(address)
+        : AdvertisementTask(responder, pAdvertisement), _searchTarget(searchTarget), _address(address),
+          _pLimiter(responder._pSearchLimiter)
     {
     }
+
+    ~SendSearchResponseTask() override { _pLimiter->answerDone(); }
 
     void perform() override { _responder.sendSearchResponse(_pAdvertisement, _searchTarget, _address); }
 
 private:
     std::string _searchTarget;
     Net::SocketAddress _address;
+    std::shared_ptr<SearchAnswerLimiter> _pLimiter;
 };
 
 class NotifyAdvertisementSeenTask : public AdvertisementTask
@@ -125,11 +131,16 @@ private:
 class LocalSearchTask : public SSDPTask
 {
 public:
+    // Made only for a search the responder's limiter has admitted; counts
+    // as pending there until it ends.
     LocalSearchTask(SSDPResponder& responder, const std::string& searchTarget, int mx,
                     const Net::SocketAddress& sender)
-        : SSDPTask(responder), _searchTarget(searchTarget), _mx(mx), _sender(sender)
+        : SSDPTask(responder), _searchTarget(searchTarget), _mx(mx), _sender(sender),
+          _pLimiter(responder._pSearchLimiter)
     {
     }
+
+    ~LocalSearchTask() override { _pLimiter->searchDone(); }
 
     void perform() override { _responder.searchLocal(_searchTarget, _mx, _sender); }
 
@@ -137,6 +148,7 @@ private:
     std::string _searchTarget;
     int _mx;
     Net::SocketAddress _sender;
+    std::shared_ptr<SearchAnswerLimiter> _pLimiter;
 };
 
 class NotifyAdvertisementGoneTask : public SSDPTask

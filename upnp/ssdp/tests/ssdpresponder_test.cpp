@@ -392,6 +392,60 @@ TEST_F(SSDPSearchTest, MalformedSearchesAreNotAnswered)
     EXPECT_EQ(0u, _errors.count()) << _errors.text();
 }
 
+TEST_F(SSDPSearchTest, ARepeatedSearchIsAnsweredOnceWhileItsAnswersAreDue)
+{
+    // Control points send a search two or three times against loss; a flood
+    // repeats it thousands of times. Either way one set of answers.
+    for (int i = 0; i < 20; ++i)
+        searchFor("ssdp:all");
+    EXPECT_EQ(3u, answers(ANSWER_DELAY + 700).size());
+    // Once its answers have gone, the same search is answered again.
+    searchFor("ssdp:all");
+    EXPECT_EQ(3u, answers().size());
+}
+
+TEST_F(SSDPSearchTest, AnswersAreRationedPerSenderAndInAll)
+{
+    struct Case
+    {
+        std::size_t perSender;
+        std::size_t perSecond;
+        std::size_t fromPeer;  // answers the peer gets to its 4 searches (6 wanted)
+        std::size_t fromOther; // answers another host gets to its search for ssdp:all
+    };
+    const Case cases[] = {
+        {4, 100, 4, 3}, // each sender its own share
+        {100, 5, 5, 0}, // the total is shared
+    };
+    DatagramSocket other(SocketAddress("127.0.0.2", 0));
+    for (const Case& c : cases)
+    {
+        SSDPResponder::SearchLimits limits;
+        limits.answersPerSender = c.perSender;
+        limits.answersPerSecond = c.perSecond;
+        _responder.setSearchLimits(limits);
+        for (const char* st : {"ssdp:all", "upnp:rootdevice", deviceUuid.c_str(),
+                               "urn:schemas-upnp-org:service:SwitchPower:1"})
+            searchFor(st);
+        const std::string search = "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n"
+                                   "MAN: \"ssdp:discover\"\r\nMX: 1\r\nST: ssdp:all\r\n\r\n";
+        other.sendTo(search.data(), static_cast<int>(search.size()), _receiving.address());
+        EXPECT_EQ(c.fromPeer, answers().size()) << c.perSender << " " << c.perSecond;
+        std::size_t fromOther = 0;
+        while (other.poll(Timespan(100000), Socket::SELECT_READ))
+        {
+            char buffer[4096];
+            SocketAddress from;
+            other.receiveFrom(buffer, sizeof(buffer), from);
+            ++fromOther;
+        }
+        EXPECT_EQ(c.fromOther, fromOther) << c.perSender << " " << c.perSecond;
+        // The buckets fill up again and the searches' answers are no longer due.
+        Thread::sleep(1100);
+    }
+    EXPECT_EQ(0u, _errors.count()) << _errors.text();
+}
+
 TEST_F(SSDPSearchTest, AnMXAboveFiveIsTakenAsFive)
 {
     // Searchers may ask for more, but a device answers within 5 seconds; an

@@ -67,7 +67,8 @@ public:
     bool renew(const std::string& subscriberURI, Kivo::Timestamp expireTime);
     // NotFoundException "event subscriber" when subscriberURI is unknown.
     void unsubscribe(const std::string& subscriberURI);
-    // Drops the expired subscribers and counts the live ones.
+    // Drops the expired subscribers, and those whose transport has lost its
+    // connection for good, and counts the live ones.
     std::size_t liveSubscribers();
     // The subscriber's transport as its attribute table, creating and
     // connecting the transport when it has none.
@@ -102,7 +103,9 @@ protected:
     // a held-back delivery may outlive it.
     void dispatch(Sender send);
 
-    // Erases the subscribers expired at now. The caller holds _mutex.
+    // Erases the subscribers expired at now and those whose transport is
+    // no longer connected (a transport may give up a subscriber it cannot
+    // reach). The caller holds _mutex.
     void dropExpired(const Kivo::Timestamp& now);
 
     using SubscriberMap = std::map<std::string, Kivo::AutoPtr<SubscriberInfo>>;

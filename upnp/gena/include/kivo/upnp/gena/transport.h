@@ -61,6 +61,9 @@ public:
     // InvalidArgumentException and leaves the transport unconnected.
     void connect(const std::string& endPoint) override;
     void disconnect() override;
+    // False once disconnected, and once the subscriber has been given up
+    // after its notifications kept failing: the event dispatcher then drops
+    // it.
     bool connected() const override;
     Kivo::Drovik::Serializer& beginMessage(const std::string& oid, const std::string& tid,
                                            const std::string& messageName,

@@ -25,12 +25,19 @@ public:
     // Time-out 10 s, no keep-alive, keep-alive time-out 8 s.
     TransportFactory();
     TransportFactory(const Kivo::Timespan& timeout, bool keepAlive, const Kivo::Timespan& keepAliveTimeout);
+    // As above; a notification that could not be delivered is tried again
+    // after retryDelay (5 s unless given), and a subscriber is given up
+    // after two failed deliveries in a row.
+    TransportFactory(const Kivo::Timespan& timeout, bool keepAlive, const Kivo::Timespan& keepAliveTimeout,
+                     const Kivo::Timespan& retryDelay);
 
     Kivo::Drovik::Transport* createTransport() override;
 
     static void registerFactory();
     static void registerFactory(const Kivo::Timespan& timeout, bool keepAlive,
                                 const Kivo::Timespan& keepAliveTimeout);
+    static void registerFactory(const Kivo::Timespan& timeout, bool keepAlive,
+                                const Kivo::Timespan& keepAliveTimeout, const Kivo::Timespan& retryDelay);
     static void unregisterFactory();
 
 protected:

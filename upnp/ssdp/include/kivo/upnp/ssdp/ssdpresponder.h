@@ -12,6 +12,7 @@
 #include "kivo/util/timertask.h"
 
 #include <atomic>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +37,7 @@ namespace SSDP
 {
 
 struct SSDPTaskLifeline;
+class SearchAnswerLimiter;
 
 // One SSDP end point, for devices and control points alike.
 //
@@ -71,6 +73,29 @@ public:
     // answer within 5 seconds whatever a searcher allows, and a peer cannot
     // keep answers pending for long.
     static constexpr int MAX_SEARCH_MX = 5;
+
+    // How much a responder answers searches, so that a flood of searches,
+    // or searches with a forged sender, can neither make it an amplifier
+    // nor grow its memory. A search repeated from the same address for the
+    // same target while the first one's answers are still due is answered
+    // once; beyond that, searches and answers past these bounds are dropped.
+    // The defaults let a host take in up to 40 answers at once (a search
+    // for ssdp:all of a device with many services, repeated for several
+    // targets) and ten such hosts search at the same moment, while one
+    // sender's flood draws at most 40 datagrams a second and a flood from
+    // forged senders at most 400 a second in all. Pending answers are at most
+    // what the total allows over the longest answer delay (5 s).
+    struct SearchLimits
+    {
+        // Answers to one host per second (a burst of this many at most).
+        std::size_t answersPerSender = 40;
+        // Answers to all hosts together per second.
+        std::size_t answersPerSecond = 400;
+        // Answers scheduled and not yet sent.
+        std::size_t pendingAnswers = 2000;
+        // Searches received and not yet looked at.
+        std::size_t pendingSearches = 256;
+    };
 
     // Sender is the responder; delegates run on the timer thread.
     BasicEvent<Advertisement::Ptr> advertisementSeen;
@@ -122,6 +147,8 @@ public:
     // answers sooner on a network of few devices, and keeps tests short.
     void setMaxAnswerDelay(long milliseconds);
     long getMaxAnswerDelay() const { return _maxAnswerDelay; }
+    void setSearchLimits(const SearchLimits& limits);
+    SearchLimits getSearchLimits() const;
     void setServer(const std::string& server);
     const std::string& getServer() const { return _server; }
     const Net::SocketAddress& groupAddress() const { return _groupAddress; }
@@ -206,6 +233,9 @@ private:
     mutable FastMutex _mutex;
     // Shared with every task scheduled on the timer; cut by the destructor.
     std::shared_ptr<SSDPTaskLifeline> _pLifeline;
+    // Shared with the search and answer tasks, which count themselves out
+    // when they end, run or not.
+    std::shared_ptr<SearchAnswerLimiter> _pSearchLimiter;
 
     friend class SSDPMessageHandler;
     friend class SSDPTask;
