@@ -38,7 +38,7 @@ std::string ListRestriction::toString() const
 
 RangeRestriction::RangeRestriction() : _minimum(-2147483647 - 1), _maximum(2147483647), _step(1) {}
 
-void RangeRestriction::setStep(int step)
+void RangeRestriction::setStep(Kivo::Int64 step)
 {
     KIVO_ASSERT(step > 0);
     _step = step;
@@ -51,7 +51,7 @@ bool RangeRestriction::isValid(const std::string& value) const
         return false;
     if (number < _minimum || number > _maximum)
         return false;
-    return (static_cast<Kivo::Int64>(_maximum) - number) % _step == 0;
+    return (_maximum - number) % _step == 0;
 }
 
 std::string RangeRestriction::toString() const

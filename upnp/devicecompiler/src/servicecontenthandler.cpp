@@ -480,17 +480,27 @@ void ServiceContentHandler::endAllowedValueRange(const std::string&, const std::
 
 void ServiceContentHandler::endMinimum(const std::string&, const std::string&, const std::string&)
 {
-    _pRangeRestriction->setMinimum(parsedChars());
+    _pRangeRestriction->setMinimum(parsedRangeLimit());
 }
 
 void ServiceContentHandler::endMaximum(const std::string&, const std::string&, const std::string&)
 {
-    _pRangeRestriction->setMaximum(parsedChars());
+    _pRangeRestriction->setMaximum(parsedRangeLimit());
 }
 
 void ServiceContentHandler::endStep(const std::string&, const std::string&, const std::string&)
 {
-    _pRangeRestriction->setStep(parsedChars());
+    const Kivo::Int64 step = parsedRangeLimit();
+    // A step below 1 describes no value at all: refused here, where the
+    // document says it, rather than failing a check later.
+    if (step < 1)
+        throw DataFormatException(where() + "step " + trim(_chars) + " of an allowed value range is below 1");
+    _pRangeRestriction->setStep(step);
+}
+
+Kivo::Int64 ServiceContentHandler::parsedRangeLimit() const
+{
+    return NumberParser::parse64(trim(_chars));
 }
 
 } // namespace DeviceCompiler

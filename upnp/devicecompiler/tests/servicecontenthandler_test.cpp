@@ -118,7 +118,11 @@ TEST(ServiceContentHandler, ReadsDescriptionsStrictlyInStructureAndFreelyInOrder
         {scpd(variable("<dataType>UI4</dataType>")), "DataFormatException: Illegal data type: UI4"},
         {scpd(variable("<allowedValueRange><minimum>0.5</minimum></allowedValueRange>")), "SyntaxException"},
         {scpd(variable("<allowedValueRange><step>0</step></allowedValueRange>")),
-         "AssertionViolationException"},
+         "DataFormatException: line 2, column 107: step 0 of an allowed value range is below 1"},
+        // A ui4 range reaches past 32-bit int.
+        {scpd(variable("<name>S</name><dataType>ui4</dataType><allowedValueRange><minimum>0</minimum>"
+                       "<maximum>4294967295</maximum></allowedValueRange>")),
+         "1.0 V:S!:Kivo::UInt32[0-4294967295]"},
         {scpd("<specVersion><major>0</major></specVersion>"), "AssertionViolationException"},
         {scpd("<specVersion>"), "SAXParseException"},
     };

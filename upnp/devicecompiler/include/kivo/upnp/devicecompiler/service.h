@@ -60,22 +60,23 @@ class RangeRestriction : public Restriction
 public:
     RangeRestriction();
 
-    void setMinimum(int minimum) { _minimum = minimum; }
-    void setMaximum(int maximum) { _maximum = maximum; }
+    // 64 bits wide: a ui4 range reaches 4294967295.
+    void setMinimum(Kivo::Int64 minimum) { _minimum = minimum; }
+    void setMaximum(Kivo::Int64 maximum) { _maximum = maximum; }
     // The step must be at least 1.
-    void setStep(int step);
-    int minimum() const { return _minimum; }
-    int maximum() const { return _maximum; }
-    int step() const { return _step; }
+    void setStep(Kivo::Int64 step);
+    Kivo::Int64 minimum() const { return _minimum; }
+    Kivo::Int64 maximum() const { return _maximum; }
+    Kivo::Int64 step() const { return _step; }
 
     bool isValid(const std::string& value) const override;
     // "[min-max]"
     std::string toString() const override;
 
 private:
-    int _minimum;
-    int _maximum;
-    int _step;
+    Kivo::Int64 _minimum;
+    Kivo::Int64 _maximum;
+    Kivo::Int64 _step;
 };
 
 class Argument

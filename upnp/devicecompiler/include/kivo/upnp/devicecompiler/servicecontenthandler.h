@@ -197,6 +197,9 @@ private:
     Action& lastAction();
     StateVariable& lastStateVariable();
     int parsedChars() const;
+    // A limit or step of an allowed value range: 64 bits, so that a ui4
+    // range up to 4294967295 is read.
+    Kivo::Int64 parsedRangeLimit() const;
 
     std::stack<ServiceStateMachine::State> _states;
     std::vector<std::string> _elements;
