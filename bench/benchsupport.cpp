@@ -14,6 +14,8 @@ namespace
 {
 
 const char* const SYSTEM_DOCUMENT = "/usr/share/mime/packages/freedesktop.org.xml";
+// A large code list: short elements with several short attributes each.
+const char* const ATTRIBUTE_DOCUMENT = "/usr/share/xml/iso-codes/iso_639-3.xml";
 
 std::string markupDocument()
 {
@@ -111,6 +113,7 @@ const std::vector<Input>& xmlDocuments()
         result.addGenerated("markup", markupDocument());
         result.addGenerated("prose", proseDocument());
         result.addSystem("mime", SYSTEM_DOCUMENT);
+        result.addSystem("iso639", ATTRIBUTE_DOCUMENT);
         return result;
     }();
     return inputs.inputs();

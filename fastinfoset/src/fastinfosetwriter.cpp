@@ -679,6 +679,18 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
     else
         _openNames.push_back(
             writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true, lead, 2, _pElementTableURI));
+    // The values' table slots are asked for ahead: they lie far apart in a
+    // large table, and their loads overlap while the names are written.
+    refreshTables();
+    if (const HashVocabulary<std::string>* pValues = _hashTables[DocumentVocabulary::ATTRIBUTE_VALUE])
+    {
+        for (std::size_t i = 0; i < _attributeCount; ++i)
+        {
+            const std::string& value = *_attributeRefs[i].pValue;
+            if (value.size() <= static_cast<unsigned>(_maxIndexedStringLength))
+                pValues->prefetchOctets(value.data(), value.size());
+        }
+    }
     for (std::size_t i = 0; i < _attributeCount; ++i)
         writeAttribute(_attributeRefs[i]);
     if (_attributeCount > 0)

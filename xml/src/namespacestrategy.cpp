@@ -94,17 +94,6 @@ const NamespaceStrategy::ElementName& NamespaceStrategy::fillName(ElementName& e
     return entry;
 }
 
-bool NamespaceStrategy::holdsName(const AttributesImpl::Attribute& attr, const XMLChar* name)
-{
-    if (attr.localName.empty())
-        return false;
-    if (attr.namespaceURI.empty())
-        return equalsText(attr.localName, name);
-    const std::size_t n = attr.namespaceURI.size();
-    return std::strncmp(name, attr.namespaceURI.data(), n) == 0 && name[n] == NAME_SEPARATOR &&
-           equalsText(attr.localName, name + n + 1);
-}
-
 bool NamespaceStrategy::isQualifiedName(const XMLString& qname, const XMLString& prefix,
                                         const XMLString& localName)
 {

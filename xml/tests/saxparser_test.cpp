@@ -383,6 +383,11 @@ TEST_F(SAXParserTest, ConsecutiveElementsKeepTheirOwnAttributesAndNames)
         "<e a='01'/>",
         "<e a='0123456789abcdef0123456789'/>",
         "<e a='0123'/>",
+        // A value that is the start of the previous one, then one that
+        // differs from the first character on, then the same again.
+        "<e a='012'/>",
+        "<e a='x12'/>",
+        "<e a='x12'/>",
     };
     const std::string declarations = " xmlns:p='urn:a' xmlns:q='urn:b' xmlns:pq='urn:ab' xmlns:u='u'";
     struct Mode

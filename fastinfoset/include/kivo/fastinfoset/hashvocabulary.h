@@ -133,6 +133,13 @@ public:
         return slot.index;
     }
 
+    // Starts loading the slot where the look-up of length octets at data
+    // begins, so that the cache misses of several look-ups overlap.
+    void prefetchOctets(const char* data, std::size_t length) const
+    {
+        __builtin_prefetch(&_slots[vocabularyHash(data, length) & _mask]);
+    }
+
     const T& value(unsigned idx) const override
     {
         KIVO_ASSERT(this->_index.size() > idx);

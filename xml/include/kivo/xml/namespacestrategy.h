@@ -134,7 +134,18 @@ protected:
     static void splitName(const XMLChar* name, XMLString& uri, XMLString& localName, XMLString& prefix);
     // Whether the record's URI and local name are those of the name as
     // splitName(name, uri, localName) would take it apart.
-    static bool holdsName(const AttributesImpl::Attribute& attr, const XMLChar* name);
+    // Inline: asked for every attribute.
+    static bool holdsName(const AttributesImpl::Attribute& attr, const XMLChar* name)
+    {
+        if (attr.localName.empty())
+            return false;
+        if (attr.namespaceURI.empty())
+            return equalsText(attr.localName, name);
+        // "URI<TAB>local name", TAB being the separator the engine gives expat.
+        const std::size_t n = attr.namespaceURI.size();
+        return std::strncmp(name, attr.namespaceURI.data(), n) == 0 && name[n] == '\t' &&
+               equalsText(attr.localName, name + n + 1);
+    }
     // prefix:localName, or localName alone for an empty prefix.
     static void qualifiedName(const XMLString& prefix, const XMLString& localName, XMLString& qname);
     // Whether qname is prefix:localName (localName for an empty prefix).
@@ -194,15 +205,11 @@ protected:
             if (same == n && text[n] == 0)
                 return;
         }
+        // The rest is measured by the library a vector at a time and
+        // copied in one go: codes and names differ in most characters.
         str.erase(same);
         const XMLChar* rest = text + same;
-        for (int i = 0; i < 16; ++i, ++rest)
-        {
-            if (*rest == 0)
-                return;
-            str.push_back(*rest);
-        }
-        str.append(rest, std::char_traits<XMLChar>::length(rest));
+        str.append(rest, std::strlen(rest));
     }
 
     // str = the n characters at p, keeping str's storage (cheaper than the
