@@ -137,7 +137,7 @@ void CppWriter::writeClass(const ClassInfo& cls)
     for (const auto& entry : cls.variables())
     {
         const Variable& var = entry.second;
-        if (!var.type().header().empty() && needsForwardDeclaration(var))
+        if (!var.type().header().empty() && needsForwardDeclaration(cls, var))
             instantiation.insert(var.type().header());
     }
     if (!instantiation.empty())
@@ -435,23 +435,24 @@ void CppWriter::collectIncludes(const ClassInfo& cls, Names& quoted, Names& syst
     addHeaders(cls.parent(), quoted, system);
     // A member type without headers needs no declaration either.
     for (const auto& entry : cls.variables())
-        addVariableIncludes(entry.second, !entry.second.type().header().empty(), quoted, system, forward);
+        addVariableIncludes(cls, entry.second, !entry.second.type().header().empty(), quoted, system,
+                            forward);
     for (const auto& entry : cls.methods())
     {
         const MethodInfo& method = entry.second;
         if (method.returnParameter())
-            addVariableIncludes(*method.returnParameter(), true, quoted, system, forward);
+            addVariableIncludes(cls, *method.returnParameter(), true, quoted, system, forward);
         for (const auto& param : method.parameters())
-            addVariableIncludes(param.second, true, quoted, system, forward);
+            addVariableIncludes(cls, param.second, true, quoted, system, forward);
     }
 }
 
-void CppWriter::addVariableIncludes(const Variable& var, bool withType, Names& quoted, Names& system,
-                                    Names& forward) const
+void CppWriter::addVariableIncludes(const ClassInfo& cls, const Variable& var, bool withType, Names& quoted,
+                                    Names& system, Names& forward) const
 {
     if (withType)
     {
-        if (needsForwardDeclaration(var))
+        if (needsForwardDeclaration(cls, var))
             forward.insert(var.type().qualifiedName());
         else
             addHeaders(var.type(), quoted, system);
@@ -481,11 +482,14 @@ void CppWriter::addHeaders(const TypeInfo& type, Names& quoted, Names& system)
     }
 }
 
-bool CppWriter::needsForwardDeclaration(const Variable& var)
+bool CppWriter::needsForwardDeclaration(const ClassInfo& cls, const Variable& var)
 {
     // A template instantiation cannot be declared ahead; its header is
-    // included instead.
-    return var.nillable() && !builtinTypeMap().isBuiltin(var.type()) &&
+    // included instead. A class held by shared pointer is declared ahead, so
+    // that classes that contain each other do not include each other.
+    const bool ownClass = var.type().name() == cls.name() && var.type().cppNamespace() == cls.cppNamespace();
+    const bool byPointer = var.nillable() || (var.isSharedPtr() && !ownClass);
+    return byPointer && !builtinTypeMap().isBuiltin(var.type()) &&
            var.type().name().find('<') == std::string::npos;
 }
 
