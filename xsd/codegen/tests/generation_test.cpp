@@ -188,6 +188,19 @@ class CompilingSchemas : public ::testing::TestWithParam<CompilingSchema>
 
 const char* const XS = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' ";
 
+// The namespaces urn:a and urn:b in the C++ namespaces A and B, all files in
+// the directory out.
+std::string writeConfig(TemporaryDirectory& dir)
+{
+    return dir.writeFile("run.properties", "SchemaCompiler.schema[0][@targetNamespace] = urn:a\n"
+                                           "SchemaCompiler.schema[0].namespace = A\n"
+                                           "SchemaCompiler.schema[1][@targetNamespace] = urn:b\n"
+                                           "SchemaCompiler.schema[1].namespace = B\n"
+                                           "SchemaCompiler.default.include = ${SCHEMAC_OUT}/out\n"
+                                           "SchemaCompiler.default.includeRoot = ${SCHEMAC_OUT}/out\n"
+                                           "SchemaCompiler.default.src = ${SCHEMAC_OUT}/out\n");
+}
+
 } // namespace
 
 TEST_P(CompilingSchemas, GiveClassesThatCompile)
@@ -197,14 +210,7 @@ TEST_P(CompilingSchemas, GiveClassesThatCompile)
     const std::string xsd = dir.writeFile("main.xsd", std::string(XS) + schema.main + "</xs:schema>");
     if (schema.imported)
         dir.writeFile("imported.xsd", std::string(XS) + schema.imported + "</xs:schema>");
-    const std::string config =
-        dir.writeFile("run.properties", "SchemaCompiler.schema[0][@targetNamespace] = urn:a\n"
-                                        "SchemaCompiler.schema[0].namespace = A\n"
-                                        "SchemaCompiler.schema[1][@targetNamespace] = urn:b\n"
-                                        "SchemaCompiler.schema[1].namespace = B\n"
-                                        "SchemaCompiler.default.include = ${SCHEMAC_OUT}/out\n"
-                                        "SchemaCompiler.default.includeRoot = ${SCHEMAC_OUT}/out\n"
-                                        "SchemaCompiler.default.src = ${SCHEMAC_OUT}/out\n");
+    const std::string config = writeConfig(dir);
     const Kivo::Test::CommandResult r = compile(dir, config, xsd);
     ASSERT_EQ(0, r.status) << r.output;
     EXPECT_EQ("", Kivo::Test::compileForSyntax(dir.file("out"), {dir.file("out")}));
@@ -263,12 +269,7 @@ TEST(Generation, LongExtensionChainRunsInBoundedDepth)
             "'><xs:attribute name='id' type='xs:int'/></xs:complexType></xs:schema>";
     TemporaryDirectory dir("schemac-run");
     const std::string xsd = dir.writeFile("chain.xsd", text);
-    const std::string config =
-        dir.writeFile("run.properties", "SchemaCompiler.schema[0][@targetNamespace] = urn:a\n"
-                                        "SchemaCompiler.schema[0].namespace = A\n"
-                                        "SchemaCompiler.default.include = ${SCHEMAC_OUT}/out\n"
-                                        "SchemaCompiler.default.includeRoot = ${SCHEMAC_OUT}/out\n"
-                                        "SchemaCompiler.default.src = ${SCHEMAC_OUT}/out\n");
+    const std::string config = writeConfig(dir);
     const Kivo::Test::CommandResult r = compile(dir, config, xsd);
     ASSERT_EQ(0, r.status) << r.output.substr(0, 2000);
     // The first type passes the root's member on to its base.
