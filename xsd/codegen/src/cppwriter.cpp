@@ -109,9 +109,28 @@ void CppWriter::writeClasses(const std::map<std::string, ClassInfo>& classes)
         writeClass(entry.second);
 }
 
+bool CppWriter::writesFiles(const ClassInfo& cls)
+{
+    return !builtinTypeMap().isBuiltin(cls.type()) && cls.name().find('<') == std::string::npos;
+}
+
+Kivo::Path CppWriter::headerPath(const ClassInfo& cls) const
+{
+    Kivo::Path path(_settings.include());
+    path.setFileName(cls.name() + ".h");
+    return path;
+}
+
+Kivo::Path CppWriter::implementationPath(const ClassInfo& cls) const
+{
+    Kivo::Path path(_settings.src());
+    path.setFileName(cls.name() + ".cpp");
+    return path;
+}
+
 void CppWriter::writeClass(const ClassInfo& cls)
 {
-    if (builtinTypeMap().isBuiltin(cls.type()) || cls.name().find('<') != std::string::npos)
+    if (!writesFiles(cls))
         return;
     _logger.debug("generating class " + cls.name());
     if (cls.variables().empty())
@@ -119,10 +138,8 @@ void CppWriter::writeClass(const ClassInfo& cls)
 
     Kivo::File(_settings.src()).createDirectories();
     Kivo::File(_settings.include()).createDirectories();
-    Kivo::Path implPath(_settings.src());
-    implPath.setFileName(cls.name() + ".cpp");
-    Kivo::Path headerPath(_settings.include());
-    headerPath.setFileName(cls.name() + ".h");
+    const Kivo::Path implPath = implementationPath(cls);
+    const Kivo::Path headerPath = this->headerPath(cls);
 
     std::ofstream header = openFile(headerPath);
     std::ofstream impl = openFile(implPath);

@@ -275,3 +275,25 @@ TEST(Generation, LongExtensionChainRunsInBoundedDepth)
     // The first type passes the root's member on to its base.
     EXPECT_NE(std::string::npos, Kivo::Test::readFile(dir.file("out/T0.cpp")).find("T1(id)"));
 }
+
+TEST(Generation, ClassesOfOneNameInOneDirectoryStopTheRun)
+{
+    // Two namespaces with a class Item, written into one directory: the
+    // second would overwrite the first's files.
+    TemporaryDirectory dir("schemac-run");
+    const std::string xsd = dir.writeFile(
+        "main.xsd", std::string(XS) +
+                        "xmlns:b='urn:b' targetNamespace='urn:a'>"
+                        "<xs:import namespace='urn:b' schemaLocation='imported.xsd'/>"
+                        "<xs:complexType name='Item'><xs:sequence>"
+                        "<xs:element name='b' type='b:Item'/></xs:sequence></xs:complexType></xs:schema>");
+    dir.writeFile("imported.xsd", std::string(XS) +
+                                      "targetNamespace='urn:b'><xs:complexType name='Item'>"
+                                      "<xs:attribute name='id' type='xs:int'/></xs:complexType></xs:schema>");
+    const Kivo::Test::CommandResult r = compile(dir, writeConfig(dir), xsd);
+    EXPECT_EQ(70, r.status);
+    EXPECT_NE(std::string::npos, r.output.find("The classes A::Item and B::Item would both be written to " +
+                                               dir.file("out/Item.h")))
+        << r.output;
+    EXPECT_TRUE(Kivo::Test::filesEndingIn(dir.file("out"), ".h").empty());
+}

@@ -34,6 +34,11 @@ public:
 
     void writeClasses(const std::map<std::string, ClassInfo>& classes);
     void writeClass(const ClassInfo& cls);
+    // Whether the class gets files (aliases of existing C++ types do not),
+    // and where they go.
+    static bool writesFiles(const ClassInfo& cls);
+    Kivo::Path headerPath(const ClassInfo& cls) const;
+    Kivo::Path implementationPath(const ClassInfo& cls) const;
 
 private:
     using Names = std::set<std::string>;
