@@ -5,6 +5,7 @@
 #include "kivo/xsd/codegen/method.h"
 #include "kivo/xsd/codegen/propertyholder.h"
 #include "kivo/xsd/codegen/typeinfo.h"
+#include "kivo/xsd/codegen/utility.h"
 #include "kivo/xsd/codegen/variable.h"
 
 namespace Kivo
@@ -70,6 +71,18 @@ void AbstractMethod::addCode(const std::string& line)
     _code.push_back(Kivo::trim(line));
 }
 
+void AbstractMethod::holdValuesByPointer()
+{
+    if (_returnParameter)
+    {
+        ParameterPtr pReturn(new Parameter(*_returnParameter));
+        pReturn->setFlags(pReturn->flags() | Variable::VF_SHAREDPTR);
+        _returnParameter = pReturn;
+    }
+    for (auto& entry : _parameters)
+        entry.second.setFlags(entry.second.flags() | Variable::VF_SHAREDPTR);
+}
+
 void AbstractMethod::insertParameter(const Parameter& p)
 {
     const bool ok = _parameters.insert(Parameters::value_type(p.order(), p)).second;
@@ -114,6 +127,19 @@ void ClassInfo::addVariable(const Variable& v)
 {
     const bool ok = _variables.insert(Variables::value_type(v.order(), v)).second;
     KIVO_ASSERT(ok);
+    _variableNames.insert(v.name());
+}
+
+void ClassInfo::holdMemberByPointer(unsigned order)
+{
+    Variable& var = _variables.at(order);
+    var.setFlags(var.flags() | Variable::VF_SHAREDPTR);
+    for (const std::string& name : {Utility::getterName(var.name()), Utility::setterName(var.name())})
+    {
+        const auto range = _methods.equal_range(name);
+        for (auto it = range.first; it != range.second; ++it)
+            it->second.holdValuesByPointer();
+    }
 }
 
 void ClassInfo::addMethod(const MethodInfo& m)

@@ -226,7 +226,7 @@ void CppGen::prepareSchema(const Schema& schema)
     {
         const Type* pType = entry.second.get();
         if (const ComplexType* pComplex = dynamic_cast<const ComplexType*>(pType))
-            prepareComplexType(*pComplex);
+            prepareBaseFirst(*pComplex);
         else
         {
             const SimpleType* pSimple = dynamic_cast<const SimpleType*>(pType);
@@ -273,7 +273,36 @@ void CppGen::ensureComplexClass(const Type* pVal)
     KIVO_ASSERT(pVal->getSchema());
     const ClassMap& map = classes(pVal->getSchema()->targetNamespace());
     if (!map.count(Utility::className(pVal->name())))
-        prepareComplexType(dynamic_cast<const ComplexType&>(*pVal));
+        prepareBaseFirst(dynamic_cast<const ComplexType&>(*pVal));
+}
+
+bool CppGen::isPrepared(const ComplexType& val) const
+{
+    return _typeClassNames.count(&val) != 0;
+}
+
+void CppGen::prepareBaseFirst(const ComplexType& val)
+{
+    // Preparing a class needs its base class prepared. Walking the chain of
+    // complex bases first and preparing it from the root down keeps the
+    // call depth flat however long the chain is.
+    std::vector<const ComplexType*> chain;
+    std::set<const Type*> seen;
+    for (const ComplexType* p = &val;
+         p && p->getSchema() && !hasBuiltinSchema(p) && !p->name().empty() && !isPrepared(*p);
+         p = dynamic_cast<const ComplexType*>(firstParent(*p)))
+    {
+        if (!seen.insert(p).second)
+            throw XSDException("The chain of base types of " + val.name() + " loops");
+        chain.push_back(p);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    {
+        if (!isPrepared(**it))
+            prepareComplexType(**it);
+    }
+    if (!isPrepared(val))
+        prepareComplexType(val);
 }
 
 void CppGen::ensureSimpleClass(const Type* pVal)
@@ -585,19 +614,9 @@ void CppGen::addElement(const Element& element, const std::string& ns, TypeInfo 
 void CppGen::visit(const Attribute& val)
 {
     _logger.debug("visiting attribute " + val.name());
-    KIVO_ASSERT(!_classes.empty());
-    BaseType base;
-    if (val.type())
-    {
-        NameScope scope(_elements, val.name());
-        bool isList = false;
-        bool noParent = true;
-        resolveBaseType(*val.type(), isList, noParent, base);
-    }
-    else
-        base.reset(new TypeInfo(builtinTypeMap().get("anySimpleType")));
-    KIVO_ASSERT_NOT_NULL(base.get());
-    addAttribute(val, *base);
+    // An inline simple type is named after its attribute.
+    NameScope scope(_elements, val.name());
+    addAttributeMember(val);
 }
 
 void CppGen::visit(const AttributeRef& val)
@@ -671,15 +690,8 @@ void CppGen::addMember(ClassInfo& cls, const std::string& memberName, const std:
     // An element and an attribute of one name would give two members of one
     // name: later ones are numbered.
     std::string name = memberName;
-    for (int n = 2;; ++n)
-    {
-        bool taken = false;
-        for (const auto& entry : cls.variables())
-            taken = taken || entry.second.name() == name;
-        if (!taken)
-            break;
+    for (int n = 2; cls.hasVariableNamed(name); ++n)
         name = memberName + Kivo::NumberFormatter::format(n);
-    }
 
     Variable var(name, type, Variable::ACC_PRIVATE, order, memberFlags, optional, nillable);
     var.setProperty("order", Kivo::NumberFormatter::format(order));

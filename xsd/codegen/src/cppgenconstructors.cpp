@@ -3,7 +3,11 @@
 #include "kivo/xsd/codegen/utility.h"
 #include "kivo/xsd/types/xsdexception.h"
 
-#include <algorithm>
+#include "kivo/numberformatter.h"
+
+#include <set>
+#include <string>
+#include <utility>
 
 using namespace Kivo::XSD::Types;
 
@@ -16,46 +20,51 @@ namespace CodeGen
 
 void CppGen::addConstructors()
 {
+    holdCyclicMembersByPointer();
+    HierarchyMembers known;
     for (auto& schema : _schemas)
     {
         for (auto& entry : schema.second)
-            createMemberConstructor(entry.second);
+            createMemberConstructor(entry.second, known);
     }
 }
 
-void CppGen::collectHierarchy(std::vector<ClassInfo*>& hierarchy, ClassInfo* pCls)
+ClassInfo* CppGen::memberBase(const ClassInfo& cls)
 {
-    // From the class up to its root; built-in and list bases add no members.
+    // Built-in and list bases add no members.
+    const TypeInfo& entry = cls.parent();
+    if (entry.name().empty() || builtinTypeMap().isBuiltin(entry) ||
+        entry.name().compare(0, 9, "XSDVector") == 0)
+        return nullptr;
+    return &findClass(entry.xmlNamespace(), entry.name());
+}
+
+const std::vector<const Variable*>& CppGen::collectMembers(ClassInfo& cls, HierarchyMembers& known)
+{
+    // Up to the first class whose members are known, then down again.
     std::vector<ClassInfo*> chain;
-    for (ClassInfo* p = pCls;;)
+    std::set<const ClassInfo*> seen;
+    for (ClassInfo* p = &cls; p && !known.count(p); p = memberBase(*p))
     {
-        if (std::find(chain.begin(), chain.end(), p) != chain.end())
-            throw XSDException("The base classes of " + pCls->name() + " form a loop");
+        if (!seen.insert(p).second)
+            throw XSDException("The base classes of " + cls.name() + " form a loop");
         chain.push_back(p);
-        const TypeInfo& entry = p->parent();
-        if (entry.name().empty() || builtinTypeMap().isBuiltin(entry) ||
-            entry.name().compare(0, 9, "XSDVector") == 0)
-            break;
-        p = &findClass(entry.xmlNamespace(), entry.name());
     }
-    hierarchy.insert(hierarchy.end(), chain.rbegin(), chain.rend());
-}
-
-void CppGen::collectMembers(std::vector<const Variable*>& members, const std::vector<ClassInfo*>& hierarchy)
-{
-    for (const ClassInfo* pCls : hierarchy)
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     {
-        for (const auto& entry : pCls->variables())
+        std::vector<const Variable*> members;
+        if (const ClassInfo* pBase = memberBase(**it))
+            members = known.at(pBase);
+        for (const auto& entry : (*it)->variables())
             members.push_back(&entry.second);
+        known[*it] = std::move(members);
     }
+    return known.at(&cls);
 }
 
-void CppGen::createMemberConstructor(ClassInfo& cls)
+void CppGen::createMemberConstructor(ClassInfo& cls, HierarchyMembers& known)
 {
-    std::vector<ClassInfo*> hierarchy;
-    collectHierarchy(hierarchy, &cls);
-    std::vector<const Variable*> members;
-    collectMembers(members, hierarchy);
+    const std::vector<const Variable*>& members = collectMembers(cls, known);
     if (members.empty())
         return;
     const std::size_t own = cls.variables().size();
@@ -66,17 +75,23 @@ void CppGen::createMemberConstructor(ClassInfo& cls)
     if (!parent.cppNamespace().empty() && parent.cppNamespace() != cls.cppNamespace())
         baseInit = parent.cppNamespace() + "::";
     baseInit += parent.name() + "(";
+    // A derived class may declare a member of a name its base has too; later
+    // ones are numbered. A set keeps this linear in a deep hierarchy.
+    std::set<std::string> names;
     for (std::size_t i = 0; i < members.size(); ++i)
     {
         const Variable& m = *members[i];
         int flags = m.type().valueType() ? 0 : Variable::VF_REFERENCE | Variable::VF_CONST;
         if (m.type().isVector())
             flags = Variable::VF_VECTOR | Variable::VF_REFERENCE | Variable::VF_CONST;
+        // A repeated member held by pointer is still a vector of them.
         if (m.isSharedPtr())
-            flags = Variable::VF_SHAREDPTR;
-        // A derived class may declare a member of a name its base has too.
-        std::string name = Utility::paramName(m.name());
-        uniqueParameterName(constr, name);
+            flags = m.type().isVector() ? flags | Variable::VF_SHAREDPTR : Variable::VF_SHAREDPTR;
+        const std::string plain = Utility::paramName(m.name());
+        std::string name = plain;
+        for (int n = 2; names.count(name); ++n)
+            name = plain + Kivo::NumberFormatter::format(n);
+        names.insert(name);
         constr.addParameter(
             Parameter(name, m.type(), static_cast<unsigned>(i), flags, m.optional(), false, m.nillable()));
         if (i < baseCount)

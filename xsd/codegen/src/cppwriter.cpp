@@ -109,9 +109,28 @@ void CppWriter::writeClasses(const std::map<std::string, ClassInfo>& classes)
         writeClass(entry.second);
 }
 
+bool CppWriter::writesFiles(const ClassInfo& cls)
+{
+    return !builtinTypeMap().isBuiltin(cls.type()) && cls.name().find('<') == std::string::npos;
+}
+
+Kivo::Path CppWriter::headerPath(const ClassInfo& cls) const
+{
+    Kivo::Path path(_settings.include());
+    path.setFileName(cls.name() + ".h");
+    return path;
+}
+
+Kivo::Path CppWriter::implementationPath(const ClassInfo& cls) const
+{
+    Kivo::Path path(_settings.src());
+    path.setFileName(cls.name() + ".cpp");
+    return path;
+}
+
 void CppWriter::writeClass(const ClassInfo& cls)
 {
-    if (builtinTypeMap().isBuiltin(cls.type()) || cls.name().find('<') != std::string::npos)
+    if (!writesFiles(cls))
         return;
     _logger.debug("generating class " + cls.name());
     if (cls.variables().empty())
@@ -119,10 +138,8 @@ void CppWriter::writeClass(const ClassInfo& cls)
 
     Kivo::File(_settings.src()).createDirectories();
     Kivo::File(_settings.include()).createDirectories();
-    Kivo::Path implPath(_settings.src());
-    implPath.setFileName(cls.name() + ".cpp");
-    Kivo::Path headerPath(_settings.include());
-    headerPath.setFileName(cls.name() + ".h");
+    const Kivo::Path implPath = implementationPath(cls);
+    const Kivo::Path headerPath = this->headerPath(cls);
 
     std::ofstream header = openFile(headerPath);
     std::ofstream impl = openFile(implPath);
@@ -137,7 +154,7 @@ void CppWriter::writeClass(const ClassInfo& cls)
     for (const auto& entry : cls.variables())
     {
         const Variable& var = entry.second;
-        if (!var.type().header().empty() && needsForwardDeclaration(var))
+        if (!var.type().header().empty() && needsForwardDeclaration(cls, var))
             instantiation.insert(var.type().header());
     }
     if (!instantiation.empty())
@@ -435,23 +452,24 @@ void CppWriter::collectIncludes(const ClassInfo& cls, Names& quoted, Names& syst
     addHeaders(cls.parent(), quoted, system);
     // A member type without headers needs no declaration either.
     for (const auto& entry : cls.variables())
-        addVariableIncludes(entry.second, !entry.second.type().header().empty(), quoted, system, forward);
+        addVariableIncludes(cls, entry.second, !entry.second.type().header().empty(), quoted, system,
+                            forward);
     for (const auto& entry : cls.methods())
     {
         const MethodInfo& method = entry.second;
         if (method.returnParameter())
-            addVariableIncludes(*method.returnParameter(), true, quoted, system, forward);
+            addVariableIncludes(cls, *method.returnParameter(), true, quoted, system, forward);
         for (const auto& param : method.parameters())
-            addVariableIncludes(param.second, true, quoted, system, forward);
+            addVariableIncludes(cls, param.second, true, quoted, system, forward);
     }
 }
 
-void CppWriter::addVariableIncludes(const Variable& var, bool withType, Names& quoted, Names& system,
-                                    Names& forward) const
+void CppWriter::addVariableIncludes(const ClassInfo& cls, const Variable& var, bool withType, Names& quoted,
+                                    Names& system, Names& forward) const
 {
     if (withType)
     {
-        if (needsForwardDeclaration(var))
+        if (needsForwardDeclaration(cls, var))
             forward.insert(var.type().qualifiedName());
         else
             addHeaders(var.type(), quoted, system);
@@ -481,11 +499,14 @@ void CppWriter::addHeaders(const TypeInfo& type, Names& quoted, Names& system)
     }
 }
 
-bool CppWriter::needsForwardDeclaration(const Variable& var)
+bool CppWriter::needsForwardDeclaration(const ClassInfo& cls, const Variable& var)
 {
     // A template instantiation cannot be declared ahead; its header is
-    // included instead.
-    return var.nillable() && !builtinTypeMap().isBuiltin(var.type()) &&
+    // included instead. A class held by shared pointer is declared ahead, so
+    // that classes that contain each other do not include each other.
+    const bool ownClass = var.type().name() == cls.name() && var.type().cppNamespace() == cls.cppNamespace();
+    const bool byPointer = var.nillable() || (var.isSharedPtr() && !ownClass);
+    return byPointer && !builtinTypeMap().isBuiltin(var.type()) &&
            var.type().name().find('<') == std::string::npos;
 }
 

@@ -7,6 +7,9 @@
 #include "kivo/xsd/types/typesmanager.h"
 #include "kivo/xsd/types/xsdexception.h"
 
+#include <utility>
+#include <vector>
+
 namespace Kivo
 {
 namespace XSD
@@ -36,6 +39,7 @@ void GenerationRun::execute()
         entry.second->accept(gen);
     gen.addConstructors();
 
+    std::vector<std::pair<CppWriter, const CppGen::ClassMap*>> writers;
     for (const auto& entry : gen.schemas())
     {
         std::map<std::string, SchemaInfo>::const_iterator it = _schemaInfos.find(entry.first);
@@ -44,9 +48,32 @@ void GenerationRun::execute()
         const SchemaInfo& info = it->second;
         const int options = (info.preserveOptional() ? CppWriter::OPT_PRESERVE_OPTIONAL : 0) |
                             (info.timestamps() ? CppWriter::OPT_TIMESTAMP : 0);
-        CppWriter writer(info, options);
-        writer.writeClasses(entry.second);
+        writers.emplace_back(CppWriter(info, options), &entry.second);
     }
+    // Classes of one name in two namespaces that share a directory would
+    // overwrite each other's files: the run stops before writing any.
+    std::map<std::string, std::string> files;
+    for (const auto& writer : writers)
+    {
+        for (const auto& entry : *writer.second)
+        {
+            const ClassInfo& cls = entry.second;
+            if (!CppWriter::writesFiles(cls))
+                continue;
+            const std::string qualified = cls.cppNamespace() + "::" + cls.name();
+            for (const Kivo::Path& path :
+                 {writer.first.headerPath(cls), writer.first.implementationPath(cls)})
+            {
+                const auto inserted = files.emplace(path.toString(), qualified);
+                if (!inserted.second)
+                    throw Kivo::XSD::Types::XSDException("The classes " + inserted.first->second + " and " +
+                                                         qualified + " would both be written to " +
+                                                         path.toString());
+            }
+        }
+    }
+    for (auto& writer : writers)
+        writer.first.writeClasses(*writer.second);
 }
 
 } // namespace CodeGen

@@ -164,3 +164,136 @@ TEST(Generation, HostileNamesAndValuesGiveFilesThatCompile)
     EXPECT_NE(std::string::npos, refused.output.find("Invalid default value for ::int: 1); system(\"x\""))
         << refused.output;
 }
+
+namespace
+{
+
+// A schema (and a second one it imports, when given) that must give classes
+// which compile.
+struct CompilingSchema
+{
+    const char* name;
+    const char* main;
+    const char* imported;
+};
+
+void PrintTo(const CompilingSchema& schema, std::ostream* out)
+{
+    *out << schema.name;
+}
+
+class CompilingSchemas : public ::testing::TestWithParam<CompilingSchema>
+{
+};
+
+const char* const XS = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' ";
+
+// The namespaces urn:a and urn:b in the C++ namespaces A and B, all files in
+// the directory out.
+std::string writeConfig(TemporaryDirectory& dir)
+{
+    return dir.writeFile("run.properties", "SchemaCompiler.schema[0][@targetNamespace] = urn:a\n"
+                                           "SchemaCompiler.schema[0].namespace = A\n"
+                                           "SchemaCompiler.schema[1][@targetNamespace] = urn:b\n"
+                                           "SchemaCompiler.schema[1].namespace = B\n"
+                                           "SchemaCompiler.default.include = ${SCHEMAC_OUT}/out\n"
+                                           "SchemaCompiler.default.includeRoot = ${SCHEMAC_OUT}/out\n"
+                                           "SchemaCompiler.default.src = ${SCHEMAC_OUT}/out\n");
+}
+
+} // namespace
+
+TEST_P(CompilingSchemas, GiveClassesThatCompile)
+{
+    const CompilingSchema& schema = GetParam();
+    TemporaryDirectory dir("schemac-run");
+    const std::string xsd = dir.writeFile("main.xsd", std::string(XS) + schema.main + "</xs:schema>");
+    if (schema.imported)
+        dir.writeFile("imported.xsd", std::string(XS) + schema.imported + "</xs:schema>");
+    const std::string config = writeConfig(dir);
+    const Kivo::Test::CommandResult r = compile(dir, config, xsd);
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_EQ("", Kivo::Test::compileForSyntax(dir.file("out"), {dir.file("out")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompilingSchemas,
+    ::testing::Values(
+        // An attribute without a type is of the simple ur-type: a string.
+        CompilingSchema{"UntypedAttribute",
+                        "targetNamespace='urn:a'><xs:complexType name='Doc'>"
+                        "<xs:attribute name='role'/></xs:complexType>",
+                        nullptr},
+        // Two types that contain each other, in one namespace.
+        CompilingSchema{"MutualContainment",
+                        "xmlns:a='urn:a' targetNamespace='urn:a'>"
+                        "<xs:complexType name='A'><xs:sequence>"
+                        "<xs:element name='b' type='a:B' minOccurs='0'/></xs:sequence></xs:complexType>"
+                        "<xs:complexType name='B'><xs:sequence>"
+                        "<xs:element name='a' type='a:A' minOccurs='0'/></xs:sequence></xs:complexType>",
+                        nullptr},
+        // A cycle of three through a repeated element.
+        CompilingSchema{
+            "ContainmentCycleOfThree",
+            "xmlns:a='urn:a' targetNamespace='urn:a'>"
+            "<xs:complexType name='A'><xs:sequence>"
+            "<xs:element name='b' type='a:B' minOccurs='0'/></xs:sequence></xs:complexType>"
+            "<xs:complexType name='B'><xs:sequence>"
+            "<xs:element name='c' type='a:C' maxOccurs='unbounded'/></xs:sequence></xs:complexType>"
+            "<xs:complexType name='C'><xs:sequence>"
+            "<xs:element name='a' type='a:A' minOccurs='0'/></xs:sequence></xs:complexType>",
+            nullptr},
+        // The same across two namespaces.
+        CompilingSchema{"MutualContainmentAcrossNamespaces",
+                        "xmlns:a='urn:a' xmlns:b='urn:b' targetNamespace='urn:a'>"
+                        "<xs:import namespace='urn:b' schemaLocation='imported.xsd'/>"
+                        "<xs:complexType name='A'><xs:sequence>"
+                        "<xs:element name='b' type='b:B' minOccurs='0'/></xs:sequence></xs:complexType>",
+                        "xmlns:a='urn:a' xmlns:b='urn:b' targetNamespace='urn:b'>"
+                        "<xs:import namespace='urn:a' schemaLocation='main.xsd'/>"
+                        "<xs:complexType name='B'><xs:sequence>"
+                        "<xs:element name='a' type='a:A' minOccurs='0'/></xs:sequence></xs:complexType>"}));
+
+TEST(Generation, LongExtensionChainRunsInBoundedDepth)
+{
+    // Each type extends the next; the depth of the chain must not become
+    // the depth of the compiler's calls.
+    const int depth = 5000;
+    std::string text(XS);
+    text += "xmlns:c='urn:a' targetNamespace='urn:a'>";
+    for (int i = 0; i < depth - 1; ++i)
+        text += "<xs:complexType name='T" + std::to_string(i) +
+                "'><xs:complexContent><xs:extension base='c:T" + std::to_string(i + 1) +
+                "'/></xs:complexContent></xs:complexType>";
+    text += "<xs:complexType name='T" + std::to_string(depth - 1) +
+            "'><xs:attribute name='id' type='xs:int'/></xs:complexType></xs:schema>";
+    TemporaryDirectory dir("schemac-run");
+    const std::string xsd = dir.writeFile("chain.xsd", text);
+    const std::string config = writeConfig(dir);
+    const Kivo::Test::CommandResult r = compile(dir, config, xsd);
+    ASSERT_EQ(0, r.status) << r.output.substr(0, 2000);
+    // The first type passes the root's member on to its base.
+    EXPECT_NE(std::string::npos, Kivo::Test::readFile(dir.file("out/T0.cpp")).find("T1(id)"));
+}
+
+TEST(Generation, ClassesOfOneNameInOneDirectoryStopTheRun)
+{
+    // Two namespaces with a class Item, written into one directory: the
+    // second would overwrite the first's files.
+    TemporaryDirectory dir("schemac-run");
+    const std::string xsd = dir.writeFile(
+        "main.xsd", std::string(XS) +
+                        "xmlns:b='urn:b' targetNamespace='urn:a'>"
+                        "<xs:import namespace='urn:b' schemaLocation='imported.xsd'/>"
+                        "<xs:complexType name='Item'><xs:sequence>"
+                        "<xs:element name='b' type='b:Item'/></xs:sequence></xs:complexType></xs:schema>");
+    dir.writeFile("imported.xsd", std::string(XS) +
+                                      "targetNamespace='urn:b'><xs:complexType name='Item'>"
+                                      "<xs:attribute name='id' type='xs:int'/></xs:complexType></xs:schema>");
+    const Kivo::Test::CommandResult r = compile(dir, writeConfig(dir), xsd);
+    EXPECT_EQ(70, r.status);
+    EXPECT_NE(std::string::npos, r.output.find("The classes A::Item and B::Item would both be written to " +
+                                               dir.file("out/Item.h")))
+        << r.output;
+    EXPECT_TRUE(Kivo::Test::filesEndingIn(dir.file("out"), ".h").empty());
+}

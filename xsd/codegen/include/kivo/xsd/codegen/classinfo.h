@@ -34,6 +34,7 @@ public:
     const std::string& name() const { return _type.name(); }
     const std::string& cppNamespace() const { return _type.cppNamespace(); }
     const Variables& variables() const { return _variables; }
+    bool hasVariableNamed(const std::string& name) const { return _variableNames.count(name) != 0; }
     const Methods& methods() const { return _methods; }
     const Constructors& constructors() const { return _constructors; }
     Constructors& constructors() { return _constructors; }
@@ -51,10 +52,15 @@ public:
     void addConstructor(const Constructor& constr);
     void setDestructor(int access, bool isVirtual);
     void setParent(const TypeInfo& t) { _parent = t; }
+    // Makes the member of the given order a shared pointer, with its
+    // accessors: a class it lies on a containment cycle with can then be
+    // declared ahead instead of included.
+    void holdMemberByPointer(unsigned order);
     void addInclude(const std::string& header, bool system);
 
 private:
     Variables _variables;
+    std::set<std::string> _variableNames;
     Methods _methods;
     Constructors _constructors;
     Destructor _destructor;

@@ -100,6 +100,9 @@ private:
     std::string anonymousClassName() const;
     void prepareComplexType(const Kivo::XSD::Types::ComplexType& type);
     void prepareSimpleType(const Kivo::XSD::Types::SimpleType& type);
+    // Prepares a complex type after the complex bases it derives from.
+    void prepareBaseFirst(const Kivo::XSD::Types::ComplexType& val);
+    bool isPrepared(const Kivo::XSD::Types::ComplexType& val) const;
     void ensureComplexClass(const Type* pVal);
     void ensureSimpleClass(const Type* pVal);
     bool resolveBaseType(const Type& val, bool& isList, bool& noParent, BaseType& base);
@@ -126,10 +129,20 @@ private:
     static void uniqueParameterName(const AbstractMethod& method, std::string& name);
 
     // Member-wise constructors.
-    void createMemberConstructor(ClassInfo& cls);
-    void collectHierarchy(std::vector<ClassInfo*>& hierarchy, ClassInfo* pCls);
-    static void collectMembers(std::vector<const Variable*>& members,
-                               const std::vector<ClassInfo*>& hierarchy);
+    // The members of a class and its bases, root first, by class; filled
+    // base first, so a deep hierarchy is walked once.
+    using HierarchyMembers = std::map<const ClassInfo*, std::vector<const Variable*>>;
+    void createMemberConstructor(ClassInfo& cls, HierarchyMembers& known);
+    // The class's base class in the table, or null when its base (if any)
+    // adds no members.
+    ClassInfo* memberBase(const ClassInfo& cls);
+    const std::vector<const Variable*>& collectMembers(ClassInfo& cls, HierarchyMembers& known);
+    // The generated class a type entry names, or null for built-in types,
+    // aliases and template instantiations.
+    const ClassInfo* generatedClass(const TypeInfo& type) const;
+    // Members whose class needs the member's owner complete, directly or
+    // through other classes, become shared pointers.
+    void holdCyclicMembersByPointer();
 
     std::map<std::string, SchemaInfo> _schemaInfos;
     std::stack<ClassInfo> _classes;

@@ -34,6 +34,11 @@ public:
 
     void writeClasses(const std::map<std::string, ClassInfo>& classes);
     void writeClass(const ClassInfo& cls);
+    // Whether the class gets files (aliases of existing C++ types do not),
+    // and where they go.
+    static bool writesFiles(const ClassInfo& cls);
+    Kivo::Path headerPath(const ClassInfo& cls) const;
+    Kivo::Path implementationPath(const ClassInfo& cls) const;
 
 private:
     using Names = std::set<std::string>;
@@ -43,8 +48,8 @@ private:
     void writeImplementation(std::ostream& out, std::ostream& header, const ClassInfo& cls);
     void collectIncludes(const ClassInfo& cls, Names& quoted, Names& system, Names& forward) const;
     static void addHeaders(const TypeInfo& type, Names& quoted, Names& system);
-    void addVariableIncludes(const Variable& var, bool withType, Names& quoted, Names& system,
-                             Names& forward) const;
+    void addVariableIncludes(const ClassInfo& cls, const Variable& var, bool withType, Names& quoted,
+                             Names& system, Names& forward) const;
     static void writeForwardDeclarations(std::ostream& out, const Names& names);
     static void writeNamespaceBegin(std::ostream& out, const std::string& ns);
     static void writeNamespaceEnd(std::ostream& out, const std::string& ns);
@@ -65,7 +70,7 @@ private:
                               int indent);
     static void writeLines(std::ostream& out, const AbstractMethod::Lines& lines, int indent);
     static void writeComment(std::ostream& out, const AbstractMethod::Lines& lines, int indent);
-    static bool needsForwardDeclaration(const Variable& var);
+    static bool needsForwardDeclaration(const ClassInfo& cls, const Variable& var);
 
     SchemaInfo _settings;
     int _options;

@@ -41,6 +41,8 @@ public:
     const Parameters& parameters() const { return _parameters; }
     // Null for a method returning nothing.
     const ParameterPtr& returnParameter() const { return _returnParameter; }
+    // Adds the shared-pointer flag to the result and every parameter.
+    void holdValuesByPointer();
     const Lines& code() const { return _code; }
     const Lines& comments() const { return _comments; }
 

@@ -1,0 +1,140 @@
+// Real schemas from Debian packages (tests/corpus/<package>, each with the
+// package's copyright file) through the built schema compiler: each either
+// gives classes that compile or is refused with a message that names the
+// construct. One test per document, so ctest runs them side by side.
+#include "generatedcode.h"
+#include "kivo/testsupport/temporarydirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+using Kivo::Test::TemporaryDirectory;
+
+namespace
+{
+
+struct CorpusDocument
+{
+    const char* file;
+    // Empty when the classes must compile; otherwise the refusal.
+    const char* refusal;
+};
+
+void PrintTo(const CorpusDocument& document, std::ostream* out)
+{
+    *out << document.file;
+}
+
+class Corpus : public ::testing::TestWithParam<CorpusDocument>
+{
+};
+
+const std::string CORPUS = std::string(SCHEMACOMPILER_CORPUS_DIR) + "/";
+
+std::vector<std::string> subdirectories(const std::string& directory)
+{
+    std::vector<std::string> names;
+    if (DIR* pDir = ::opendir(directory.c_str()))
+    {
+        while (const dirent* pEntry = ::readdir(pDir))
+        {
+            const std::string name(pEntry->d_name);
+            if (name != "." && name != ".." && pEntry->d_type == DT_DIR)
+                names.push_back(directory + "/" + name);
+        }
+        ::closedir(pDir);
+    }
+    return names;
+}
+
+// The redefinition of a schema is a construct the compiler leaves out.
+const char* const REDEFINE = "redefine not supported";
+
+} // namespace
+
+TEST_P(Corpus, CompilesOrIsRefusedWithAReason)
+{
+    const CorpusDocument& document = GetParam();
+    TemporaryDirectory dir("schemac-corpus");
+    const Kivo::Test::CommandResult r =
+        Kivo::Test::runSchemaCompiler(dir.path(), CORPUS + "corpus.properties", CORPUS + document.file);
+    if (document.refusal[0])
+    {
+        EXPECT_EQ(70, r.status) << r.output;
+        EXPECT_NE(std::string::npos, r.output.find(document.refusal)) << r.output;
+        return;
+    }
+    ASSERT_EQ(0, r.status) << r.output;
+    // Every namespace writes its sources into a directory of its own.
+    for (const std::string& src : subdirectories(dir.file("src")))
+        EXPECT_EQ("", Kivo::Test::compileAllForSyntax(src, {dir.path()})) << src;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DebianPackages, Corpus,
+    ::testing::Values(
+        CorpusDocument{"docbook5-xml/docbook.xsd", ""}, CorpusDocument{"docbook5-xml/xlink.xsd", ""},
+        CorpusDocument{"docbook5-xml/xml.xsd", ""}, CorpusDocument{"gdal-data/gdalvrt.xsd", ""},
+        CorpusDocument{"gdal-data/gmlasconf.xsd", ""}, CorpusDocument{"gdal-data/netcdf_config.xsd", ""},
+        CorpusDocument{"gdal-data/nitf_spec.xsd", ""}, CorpusDocument{"gdal-data/ogrvrt.xsd", ""},
+        CorpusDocument{"gdal-data/pdfcomposition.xsd", ""}, CorpusDocument{"gdal-data/vdv452.xsd", ""},
+        CorpusDocument{"opensaml-schemas/cs-sstc-schema-assertion-01.xsd", ""},
+        CorpusDocument{"opensaml-schemas/cs-sstc-schema-assertion-1.1.xsd", ""},
+        CorpusDocument{"opensaml-schemas/cs-sstc-schema-protocol-01.xsd", ""},
+        CorpusDocument{"opensaml-schemas/cs-sstc-schema-protocol-1.1.xsd", ""},
+        CorpusDocument{"opensaml-schemas/saml-async-slo-v1.0.xsd", ""},
+        CorpusDocument{"opensaml-schemas/saml-metadata-rpi-v1.0.xsd", ""},
+        CorpusDocument{"opensaml-schemas/saml-schema-assertion-2.0.xsd", ""},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-2.0.xsd", ""},
+        // The authentication context classes redefine the shared types.
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-auth-telephony-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-ip-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-ippword-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-kerberos-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-mobileonefactor-reg-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-mobileonefactor-unreg-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-mobiletwofactor-reg-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-mobiletwofactor-unreg-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-nomad-telephony-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-personal-telephony-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-pgp-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-ppt-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-pword-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-session-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-smartcard-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-smartcardpki-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-softwarepki-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-spki-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-srp-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-sslcert-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-telephony-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-timesync-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-types-2.0.xsd", ""},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-x509-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-authn-context-xmldsig-2.0.xsd", REDEFINE},
+        CorpusDocument{"opensaml-schemas/saml-schema-dce-2.0.xsd", ""},
+        CorpusDocument{"opensaml-schemas/saml-schema-ecp-2.0.xsd", ""},
+        CorpusDocument{"opensaml-schemas/saml-schema-metadata-2.0.xsd", ""},
+        CorpusDocument{"opensaml-schemas/saml-schema-protocol-2.0.xsd", ""},
+        CorpusDocument{"opensaml-schemas/saml-schema-x500-2.0.xsd", ""},
+        CorpusDocument{"opensaml-schemas/saml-schema-xacml-2.0.xsd", ""},
+        CorpusDocument{"opensaml-schemas/sstc-metadata-attr.xsd", ""},
+        CorpusDocument{"opensaml-schemas/sstc-request-initiation.xsd", ""},
+        CorpusDocument{"opensaml-schemas/sstc-saml-attribute-ext.xsd", ""},
+        CorpusDocument{"opensaml-schemas/sstc-saml-delegation.xsd", ""},
+        CorpusDocument{"opensaml-schemas/sstc-saml-idp-discovery.xsd", ""},
+        CorpusDocument{"opensaml-schemas/sstc-saml-metadata-algsupport-v1.0.xsd", ""},
+        CorpusDocument{"opensaml-schemas/sstc-saml-metadata-ext-query.xsd", ""},
+        CorpusDocument{"opensaml-schemas/sstc-saml-metadata-ui-v1.0.xsd", ""},
+        CorpusDocument{"opensaml-schemas/sstc-saml-protocol-ext-thirdparty.xsd", ""},
+        CorpusDocument{"opensaml-schemas/sstc-saml1x-metadata.xsd", ""},
+        CorpusDocument{"xmltooling-schemas/soap-envelope.xsd", ""},
+        CorpusDocument{"xmltooling-schemas/xenc-schema.xsd", ""},
+        CorpusDocument{"xmltooling-schemas/xenc11-schema.xsd", ""},
+        CorpusDocument{"xmltooling-schemas/xml.xsd", ""},
+        CorpusDocument{"xmltooling-schemas/xmldsig-core-schema.xsd", ""},
+        CorpusDocument{"xmltooling-schemas/xmldsig11-schema.xsd", ""},
+        CorpusDocument{"xmltooling-schemas/xmltooling.xsd", ""}));
