@@ -1,6 +1,5 @@
 #include "kivo/xsd/types/elementref.h"
 
-#include "kivo/bugcheck.h"
 #include "kivo/xsd/types/typesmanager.h"
 #include "kivo/xsd/types/visitor.h"
 #include "kivo/xsd/types/xsdexception.h"
@@ -21,7 +20,10 @@ ElementRef::~ElementRef() {}
 
 const Element& ElementRef::resolved() const
 {
-    KIVO_ASSERT(_pTarget);
+    // Asked before its schema set was resolved, or after resolving failed:
+    // refused with the name, as an unresolved reference is at fix-up.
+    if (!_pTarget)
+        throw NullElementException("Failed to resolve element reference " + _reference.name());
     return *_pTarget;
 }
 

@@ -80,7 +80,7 @@ TEST(ElementRef, ForwardsToItsTargetButKeepsItsRangeAndNamespace)
 
     AutoPtr<ElementRef> pRef = new ElementRef("r", 0, 5, QName("target", ns));
     EXPECT_EQ(ns, pRef->nameSpace());
-    EXPECT_THROW(pRef->name(), Kivo::AssertionViolationException);
+    EXPECT_THROW(pRef->name(), NullElementException);
     pRef->fixup();
     pRef->fixup();
     EXPECT_EQ("target", pRef->name());
@@ -105,6 +105,10 @@ TEST(ElementRef, ForwardsToItsTargetButKeepsItsRangeAndNamespace)
     EXPECT_THROW(it.next("target"), IllegalOrderException);
 
     AutoPtr<ElementRef> pMissing = new ElementRef(QName("none", ns));
+    // Asked for what it refers to before resolving: refused by name, not by
+    // a failed assertion.
+    Kivo::Test::expectThrows<NullElementException>([&] { pMissing->name(); },
+                                                   "Failed to resolve element reference none");
     Kivo::Test::expectThrows<NullElementException>([&] { pMissing->fixup(); },
                                                    "Failed to resolve element reference none");
 }
