@@ -5,13 +5,18 @@
 set -uo pipefail
 cd "$(dirname "$0")"
 
+mkdir -p build
 if ! command -v cmake >/dev/null || ! command -v ninja >/dev/null || ! dpkg-query -W libexpat1-dev >/dev/null 2>&1; then
-    ./test.sh
+    echo "Installing what is missing and running the tests once (log: build/demo-setup.log) ..."
+    if ! ./test.sh >build/demo-setup.log 2>&1; then
+        echo "Setting up failed. Its last lines follow; the whole output is in build/demo-setup.log."
+        tail -n 25 build/demo-setup.log
+        exit 1
+    fi
 fi
 
 programs=(lampdemo lampremotedemo clockservicedemo clockcallerdemo kivodemo)
 log=build/demo-build.log
-mkdir -p build
 start=$SECONDS
 printf 'Building the demo programs (Release): %s ...' "${programs[*]}"
 [ -t 1 ] || echo
