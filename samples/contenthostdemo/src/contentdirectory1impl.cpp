@@ -3,7 +3,6 @@
 #include "mediatables.h"
 
 #include "kivo/datetimeformatter.h"
-#include "kivo/directoryiterator.h"
 #include "kivo/format.h"
 #include "kivo/md5engine.h"
 #include "kivo/numberformatter.h"
@@ -73,6 +72,7 @@ std::string titleOf(const Kivo::File& file)
 
 ContentDirectory1Impl::ContentDirectory1Impl(const std::string& serverAddress, const std::string& mediaPath)
     : _serverAddress(serverAddress), _mediaPath(mediaPath),
+      _listings([this](const Kivo::File& entry) { return classify(entry); }, objectIdOf),
       _logger(Kivo::Logger::get("ContentDirectory1Impl"))
 {
     _objects["0"] = ObjectEntry{"0", "Media Library", "-1", Kivo::File(mediaPath)};
@@ -111,12 +111,18 @@ const ContentDirectory1Impl::ObjectEntry& ContentDirectory1Impl::findObject(cons
     return it->second;
 }
 
-const ContentDirectory1Impl::ObjectEntry& ContentDirectory1Impl::addObject(const Kivo::File& file,
-                                                                           const ObjectEntry& parent)
+std::string ContentDirectory1Impl::objectIdOf(const std::string& path)
 {
     Kivo::MD5Engine md5;
-    md5.update(file.path());
-    const std::string id = Kivo::DigestEngine::digestToHex(md5.digest());
+    md5.update(path);
+    return Kivo::DigestEngine::digestToHex(md5.digest());
+}
+
+const ContentDirectory1Impl::ObjectEntry& ContentDirectory1Impl::addObject(const FolderListings::Entry& entry,
+                                                                           const ObjectEntry& parent)
+{
+    const Kivo::File& file = entry.file;
+    const std::string& id = entry.id;
     Kivo::FastMutex::ScopedLock lock(_mutex);
     auto it = _objects.find(id);
     if (it == _objects.end())
@@ -215,9 +221,9 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
                                                  Kivo::UInt32& numberReturned, Kivo::UInt32& totalMatches,
                                                  Kivo::UInt32& updateID)
 {
-    std::vector<Kivo::File> entries;
-    if (info.file.isDirectory())
-        info.file.list(entries);
+    // Kept between calls while the folder is unchanged: an answer costs
+    // the entries it writes, not the entries the folder holds.
+    const std::shared_ptr<const FolderListings::Listing> listing = _listings.listing(info.file);
     numberReturned = 0;
     totalMatches = 0;
     updateID = 0;
@@ -233,14 +239,25 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
     result = didl(
         [&](Kivo::XML::XMLWriter& writer)
         {
+            const auto& entries = listing->entries;
+            if (listing->links == 0)
+            {
+                // Every entry counts: the window is found by its index.
+                totalMatches = static_cast<Kivo::UInt32>(entries.size());
+                for (Kivo::UInt64 i = startingIndex; i < end && i < entries.size(); ++i)
+                {
+                    writeObject(writer, addObject(entries[i], info), true, values);
+                    ++numberReturned;
+                }
+                return;
+            }
             for (const auto& entry : entries)
             {
                 if (!isListed(entry))
                     continue;
                 if (totalMatches >= startingIndex && totalMatches < end)
                 {
-                    const ObjectEntry& object = addObject(entry, info);
-                    writeObject(writer, object, true, values);
+                    writeObject(writer, addObject(entry, info), true, values);
                     ++numberReturned;
                 }
                 ++totalMatches;
@@ -248,29 +265,38 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
         });
 }
 
-Kivo::UInt32 ContentDirectory1Impl::countChildren(const Kivo::File& directory) const
+Kivo::UInt32 ContentDirectory1Impl::countChildren(const Kivo::File& directory)
 {
+    const std::shared_ptr<const FolderListings::Listing> listing = _listings.listing(directory);
+    if (listing->links == 0)
+        return static_cast<Kivo::UInt32>(listing->entries.size());
     Kivo::UInt32 count = 0;
-    for (Kivo::DirectoryIterator it(directory), end; it != end; ++it)
-        if (isListed(*it))
+    for (const auto& entry : listing->entries)
+        if (isListed(entry))
             ++count;
     return count;
 }
 
-bool ContentDirectory1Impl::isListed(const Kivo::File& entry) const
+FolderListings::Kind ContentDirectory1Impl::classify(const Kivo::File& entry)
 {
     if (entry.isHidden())
-        return false;
+        return FolderListings::Kind::SKIPPED;
     struct stat status
     {
     };
     if (::lstat(entry.path().c_str(), &status) != 0)
-        return false;
+        return FolderListings::Kind::SKIPPED;
+    if (S_ISLNK(status.st_mode))
+        return FolderListings::Kind::LINK;
+    return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode) ? FolderListings::Kind::PLAIN
+                                                              : FolderListings::Kind::SKIPPED;
+}
+
+bool ContentDirectory1Impl::isListed(const FolderListings::Entry& entry) const
+{
     // An entry that is no link lies where its folder does, inside; a link
     // may lead anywhere, and only what it leads to inside is served.
-    if (S_ISLNK(status.st_mode))
-        return mediaEntryKind(entry.path(), _mediaPath) != MediaEntryKind::NONE;
-    return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
+    return !entry.link || mediaEntryKind(entry.file.path(), _mediaPath) != MediaEntryKind::NONE;
 }
 
 std::string ContentDirectory1Impl::resourcePath(const std::string& path) const

@@ -6,6 +6,8 @@
 // URL points to the server's media handler. Browse and the three small
 // queries are served; every other action answers UPnP error 602.
 
+#include "folderlistings.h"
+
 #include "kivo/file.h"
 #include "kivo/logger.h"
 #include "kivo/mutex.h"
@@ -92,18 +94,22 @@ public:
 
 private:
     const ObjectEntry& findObject(const std::string& objectID);
-    const ObjectEntry& addObject(const Kivo::File& file, const ObjectEntry& parent);
+    // The object id of a path: the hexadecimal MD5 digest of its text.
+    static std::string objectIdOf(const std::string& path);
+    const ObjectEntry& addObject(const FolderListings::Entry& entry, const ObjectEntry& parent);
     void browseMetadata(const ObjectEntry& info, std::string& result, Kivo::UInt32& numberReturned,
                         Kivo::UInt32& totalMatches, Kivo::UInt32& updateID);
     void browseDirectChildren(const ObjectEntry& info, Kivo::UInt32 startingIndex,
                               Kivo::UInt32 requestedCount, std::string& result, Kivo::UInt32& numberReturned,
                               Kivo::UInt32& totalMatches, Kivo::UInt32& updateID);
     // The entries of the directory that a listing shows.
-    Kivo::UInt32 countChildren(const Kivo::File& directory) const;
-    // Whether a listing shows the entry: a directory or a regular file that
-    // is not hidden and, symbolic links followed, lies inside the media
-    // folder, so that everything listed is also served.
-    bool isListed(const Kivo::File& entry) const;
+    Kivo::UInt32 countChildren(const Kivo::File& directory);
+    // A listing shows a directory or a regular file that is not hidden and,
+    // symbolic links followed, lies inside the media folder, so that
+    // everything listed is also served. classify takes the kept part of
+    // that decision; isListed completes it for links at each answer.
+    static FolderListings::Kind classify(const Kivo::File& entry);
+    bool isListed(const FolderListings::Entry& entry) const;
     // The media values of one extension, looked up once per answer: a
     // folder holds many files of few kinds.
     struct MediaValues
@@ -120,6 +126,7 @@ private:
 
     std::string _serverAddress;
     std::string _mediaPath;
+    FolderListings _listings;
     std::map<std::string, ObjectEntry> _objects;
     Kivo::FastMutex _mutex;
     Kivo::Logger& _logger;
