@@ -12,8 +12,10 @@
 #include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/xmlwriter.h"
 
+#include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace RUdOV
 {
@@ -75,7 +77,7 @@ ContentDirectory1Impl::ContentDirectory1Impl(const std::string& serverAddress, c
       _listings([this](const Kivo::File& entry) { return classify(entry); }, objectIdOf),
       _logger(Kivo::Logger::get("ContentDirectory1Impl"))
 {
-    _objects["0"] = ObjectEntry{"0", "Media Library", "-1", Kivo::File(mediaPath)};
+    _objects["0"] = ObjectEntry{"0", "Media Library", "-1", Kivo::File(mediaPath), ""};
 }
 
 ContentDirectory1Impl::~ContentDirectory1Impl() = default;
@@ -121,25 +123,23 @@ std::string ContentDirectory1Impl::objectIdOf(const std::string& path)
 const ContentDirectory1Impl::ObjectEntry& ContentDirectory1Impl::addObject(const FolderListings::Entry& entry,
                                                                            const ObjectEntry& parent)
 {
-    const Kivo::File& file = entry.file;
-    const std::string& id = entry.id;
+    {
+        Kivo::FastMutex::ScopedLock lock(_mutex);
+        auto it = _objects.find(entry.id);
+        if (it != _objects.end())
+            return it->second;
+    }
+    // Made without the lock; a thread that entered the object meanwhile
+    // wins, with the same values.
+    ObjectEntry object{entry.id, titleOf(entry.file), parent.id, entry.file,
+                       Kivo::format("http://%s/media%s", _serverAddress, resourcePath(entry.file.path()))};
     Kivo::FastMutex::ScopedLock lock(_mutex);
-    auto it = _objects.find(id);
-    if (it == _objects.end())
-        it = _objects.emplace(id, ObjectEntry{id, titleOf(file), parent.id, file}).first;
-    return it->second;
+    return _objects.emplace(entry.id, std::move(object)).first->second;
 }
 
 void ContentDirectory1Impl::writeObject(Kivo::XML::XMLWriter& writer, const ObjectEntry& entry,
-                                        bool dlnaFeatures, MediaValueCache& values)
+                                        const struct stat& status, bool dlnaFeatures, MediaValueCache& values)
 {
-    // One look at the file for its kind, time and size; a file that went
-    // away meanwhile fails as the file classes report it.
-    struct stat status
-    {
-    };
-    if (::stat(entry.file.path().c_str(), &status) != 0)
-        entry.file.getSize();
     if (S_ISDIR(status.st_mode))
     {
         writer.startElement(
@@ -174,13 +174,53 @@ void ContentDirectory1Impl::writeObject(Kivo::XML::XMLWriter& writer, const Obje
         DIDL_NAMESPACE, RES, RES,
         attributes({{"protocolInfo", found->second.protocolInfo},
                     {"size", Kivo::NumberFormatter::format(static_cast<Kivo::UInt64>(status.st_size))}}));
-    writer.characters(Kivo::format("http://%s/media%s", _serverAddress, resourcePath(entry.file.path())));
+    writer.characters(entry.resource);
     writer.endElement(DIDL_NAMESPACE, RES, RES);
     writer.endElement(DIDL_NAMESPACE, ITEM, ITEM);
 }
 
 namespace
 {
+
+// A folder opened for looking at its entries by name: the path up to the
+// folder is walked once instead of once per entry.
+class OpenFolder
+{
+public:
+    explicit OpenFolder(const std::string& path)
+        : _path(path + "/"), _fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OpenFolder()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    // One look at a file for its kind, time and size, links followed; a
+    // file that went away meanwhile fails as the file classes report it.
+    struct stat status(const Kivo::File& file) const
+    {
+        struct stat result
+        {
+        };
+        const std::string& path = file.path();
+        const bool inside = _fd >= 0 && path.size() > _path.size() &&
+                            path.compare(0, _path.size(), _path) == 0 &&
+                            path.find('/', _path.size()) == std::string::npos;
+        const int rc =
+            inside ? ::fstatat(_fd, path.c_str() + _path.size(), &result, 0) : ::stat(path.c_str(), &result);
+        if (rc != 0)
+            file.getSize();
+        return result;
+    }
+
+private:
+    std::string _path;
+    int _fd;
+};
 
 // A DIDL-Lite document around what body writes.
 template <class Body> std::string didl(const Body& body)
@@ -213,7 +253,9 @@ void ContentDirectory1Impl::browseMetadata(const ObjectEntry& info, std::string&
     totalMatches = 1;
     updateID = 0;
     MediaValueCache values;
-    result = didl([&](Kivo::XML::XMLWriter& writer) { writeObject(writer, info, false, values); });
+    const OpenFolder nowhere("");
+    result = didl([&](Kivo::XML::XMLWriter& writer)
+                  { writeObject(writer, info, nowhere.status(info.file), false, values); });
 }
 
 void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::UInt32 startingIndex,
@@ -236,6 +278,7 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
     // not wrap around and hide every entry.
     const Kivo::UInt64 end = static_cast<Kivo::UInt64>(startingIndex) + count;
     MediaValueCache values;
+    const OpenFolder folder(info.file.path());
     result = didl(
         [&](Kivo::XML::XMLWriter& writer)
         {
@@ -246,7 +289,8 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
                 totalMatches = static_cast<Kivo::UInt32>(entries.size());
                 for (Kivo::UInt64 i = startingIndex; i < end && i < entries.size(); ++i)
                 {
-                    writeObject(writer, addObject(entries[i], info), true, values);
+                    writeObject(writer, addObject(entries[i], info), folder.status(entries[i].file), true,
+                                values);
                     ++numberReturned;
                 }
                 return;
@@ -257,7 +301,7 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
                     continue;
                 if (totalMatches >= startingIndex && totalMatches < end)
                 {
-                    writeObject(writer, addObject(entry, info), true, values);
+                    writeObject(writer, addObject(entry, info), folder.status(entry.file), true, values);
                     ++numberReturned;
                 }
                 ++totalMatches;

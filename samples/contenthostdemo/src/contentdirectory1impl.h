@@ -15,6 +15,9 @@
 #include "rudov/contentdevice/contentdirectory1.h"
 
 #include <map>
+#include <unordered_map>
+
+struct stat;
 #include <memory>
 #include <string>
 
@@ -40,6 +43,8 @@ public:
         std::string title;
         std::string parentID;
         Kivo::File file;
+        // The URL of a file's resource, made once for the object.
+        std::string resource;
     };
 
     static const std::string DIDL_NAMESPACE;
@@ -121,13 +126,15 @@ private:
     // Writes a directory as a container, a file as an item; the fourth
     // protocol-info field of a file's resource is its DLNA features with
     // dlnaFeatures, "*" otherwise.
-    void writeObject(Kivo::XML::XMLWriter& writer, const ObjectEntry& entry, bool dlnaFeatures,
-                     MediaValueCache& values);
+    // status is what stat(2) gives for the entry's file.
+    void writeObject(Kivo::XML::XMLWriter& writer, const ObjectEntry& entry, const struct stat& status,
+                     bool dlnaFeatures, MediaValueCache& values);
 
     std::string _serverAddress;
     std::string _mediaPath;
     FolderListings _listings;
-    std::map<std::string, ObjectEntry> _objects;
+    // Found by hashing: a Browse looks up every object it writes.
+    std::unordered_map<std::string, ObjectEntry> _objects;
     Kivo::FastMutex _mutex;
     Kivo::Logger& _logger;
 };
