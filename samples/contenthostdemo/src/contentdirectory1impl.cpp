@@ -12,8 +12,10 @@
 #include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/xmlwriter.h"
 
+#include <algorithm>
 #include <fcntl.h>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,10 +224,41 @@ private:
     int _fd;
 };
 
-// A DIDL-Lite document around what body writes.
-template <class Body> std::string didl(const Body& body)
+// Appends what is written to a string: reserved for the answer's expected
+// size, a page of hundreds of entries is not copied again at each growth of
+// a string stream's buffer, nor once more when taken out of it.
+class AppendingBuf : public std::streambuf
 {
-    std::ostringstream text;
+public:
+    explicit AppendingBuf(std::string& text) : _text(text) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            _text.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* data, std::streamsize length) override
+    {
+        _text.append(data, static_cast<std::size_t>(length));
+        return length;
+    }
+
+private:
+    std::string& _text;
+};
+
+// Bytes of DIDL-Lite one item takes, about: more than most do.
+const std::size_t ITEM_SIZE = 640;
+
+// A DIDL-Lite document around what body writes, of about items entries.
+template <class Body> std::string didl(std::size_t items, const Body& body)
+{
+    std::string result;
+    result.reserve(256 + items * ITEM_SIZE);
+    AppendingBuf buffer(result);
+    std::ostream text(&buffer);
     Kivo::XML::XMLWriter writer(text,
                                 Kivo::XML::XMLWriter::CANONICAL_FORM | Kivo::XML::XMLWriter::PRETTY_PRINT);
     writer.startDocument();
@@ -240,7 +273,7 @@ template <class Body> std::string didl(const Body& body)
     writer.endPrefixMapping(ContentDirectory1Impl::DC_PREFIX);
     writer.endPrefixMapping(ContentDirectory1Impl::UPNP_PREFIX);
     writer.endDocument();
-    return text.str();
+    return result;
 }
 
 } // namespace
@@ -254,7 +287,7 @@ void ContentDirectory1Impl::browseMetadata(const ObjectEntry& info, std::string&
     updateID = 0;
     MediaValueCache values;
     const OpenFolder nowhere("");
-    result = didl([&](Kivo::XML::XMLWriter& writer)
+    result = didl(1, [&](Kivo::XML::XMLWriter& writer)
                   { writeObject(writer, info, nowhere.status(info.file), false, values); });
 }
 
@@ -279,34 +312,38 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
     const Kivo::UInt64 end = static_cast<Kivo::UInt64>(startingIndex) + count;
     MediaValueCache values;
     const OpenFolder folder(info.file.path());
-    result = didl(
-        [&](Kivo::XML::XMLWriter& writer)
-        {
-            const auto& entries = listing->entries;
-            if (listing->links == 0)
-            {
-                // Every entry counts: the window is found by its index.
-                totalMatches = static_cast<Kivo::UInt32>(entries.size());
-                for (Kivo::UInt64 i = startingIndex; i < end && i < entries.size(); ++i)
-                {
-                    writeObject(writer, addObject(entries[i], info), folder.status(entries[i].file), true,
-                                values);
-                    ++numberReturned;
-                }
-                return;
-            }
-            for (const auto& entry : entries)
-            {
-                if (!isListed(entry))
-                    continue;
-                if (totalMatches >= startingIndex && totalMatches < end)
-                {
-                    writeObject(writer, addObject(entry, info), folder.status(entry.file), true, values);
-                    ++numberReturned;
-                }
-                ++totalMatches;
-            }
-        });
+    const std::size_t size = listing->entries.size();
+    const std::size_t expected =
+        startingIndex >= size ? 0 : std::min<std::size_t>(size - startingIndex, count);
+    result =
+        didl(expected,
+             [&](Kivo::XML::XMLWriter& writer)
+             {
+                 const auto& entries = listing->entries;
+                 if (listing->links == 0)
+                 {
+                     // Every entry counts: the window is found by its index.
+                     totalMatches = static_cast<Kivo::UInt32>(entries.size());
+                     for (Kivo::UInt64 i = startingIndex; i < end && i < entries.size(); ++i)
+                     {
+                         writeObject(writer, addObject(entries[i], info), folder.status(entries[i].file),
+                                     true, values);
+                         ++numberReturned;
+                     }
+                     return;
+                 }
+                 for (const auto& entry : entries)
+                 {
+                     if (!isListed(entry))
+                         continue;
+                     if (totalMatches >= startingIndex && totalMatches < end)
+                     {
+                         writeObject(writer, addObject(entry, info), folder.status(entry.file), true, values);
+                         ++numberReturned;
+                     }
+                     ++totalMatches;
+                 }
+             });
 }
 
 Kivo::UInt32 ContentDirectory1Impl::countChildren(const Kivo::File& directory)
