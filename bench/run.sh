@@ -18,6 +18,8 @@ launcher=
 command -v ccache >/dev/null && launcher=-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 cmake --preset bench $launcher >/dev/null
 cmake --build --preset bench -j8 --target kivo_bench >/dev/null
+# A filter that takes only the rows below runs no benchmark of the program.
+if [ -n "$(build/bench/bench/kivo_bench --benchmark_list_tests --benchmark_filter="$filter" 2>/dev/null)" ]; then
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT
 build/bench/bench/kivo_bench --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" \
@@ -59,6 +61,7 @@ for key in sorted(groups):
                 memory = "%.2f" % (heap[peerRun] / heap[ourRun])
             print("%-26s %-26s %-12s %8.2f %8s" % (key, ourName, peerName, speed, memory))
 PYTHON
+fi
 
 if echo HTTPServer | grep -Eq "$filter"; then
     cmake --build --preset bench -j8 --target kivo_loadserver >/dev/null

@@ -53,6 +53,7 @@ void unsupported(const std::string& action)
 Kivo::XML::AttributesImpl attributes(const std::vector<std::pair<std::string, std::string>>& values)
 {
     Kivo::XML::AttributesImpl result;
+    result.reserve(values.size());
     for (const auto& value : values)
         result.addAttribute("", value.first, value.first, "CDATA", value.second);
     return result;
