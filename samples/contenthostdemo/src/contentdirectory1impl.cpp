@@ -80,7 +80,7 @@ ContentDirectory1Impl::ContentDirectory1Impl(const std::string& serverAddress, c
       _listings([this](const Kivo::File& entry) { return classify(entry); }, objectIdOf),
       _logger(Kivo::Logger::get("ContentDirectory1Impl"))
 {
-    _objects["0"] = ObjectEntry{"0", "Media Library", "-1", Kivo::File(mediaPath), ""};
+    _objects["0"] = ObjectEntry{"0", "Media Library", "-1", Kivo::File(mediaPath), "", ""};
 }
 
 ContentDirectory1Impl::~ContentDirectory1Impl() = default;
@@ -134,8 +134,12 @@ const ContentDirectory1Impl::ObjectEntry& ContentDirectory1Impl::addObject(const
     }
     // Made without the lock; a thread that entered the object meanwhile
     // wins, with the same values.
-    ObjectEntry object{entry.id, titleOf(entry.file), parent.id, entry.file,
-                       Kivo::format("http://%s/media%s", _serverAddress, resourcePath(entry.file.path()))};
+    ObjectEntry object{entry.id,
+                       titleOf(entry.file),
+                       parent.id,
+                       entry.file,
+                       Kivo::format("http://%s/media%s", _serverAddress, resourcePath(entry.file.path())),
+                       extensionOf(Kivo::Path(entry.file.path()).getFileName())};
     Kivo::FastMutex::ScopedLock lock(_mutex);
     return _objects.emplace(entry.id, std::move(object)).first->second;
 }
@@ -157,7 +161,7 @@ void ContentDirectory1Impl::writeObject(Kivo::XML::XMLWriter& writer, const Obje
         writer.endElement(DIDL_NAMESPACE, CONTAINER, CONTAINER);
         return;
     }
-    const std::string extension = extensionOf(Kivo::Path(entry.file.path()).getFileName());
+    const std::string& extension = entry.extension;
     auto found = values.find(extension);
     if (found == values.end())
         found = values

@@ -43,8 +43,10 @@ public:
         std::string title;
         std::string parentID;
         Kivo::File file;
-        // The URL of a file's resource, made once for the object.
+        // The URL of a file's resource and the extension that its media
+        // values are looked up by, made once for the object.
         std::string resource;
+        std::string extension;
     };
 
     static const std::string DIDL_NAMESPACE;
