@@ -33,6 +33,9 @@ import time
 import urllib.parse
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "load"))
+import load  # noqa: E402
+
 NS = "mediabench"
 DLNA_NS = "mediabench-dlna"
 ADDRESS = "198.18.9.1"
@@ -124,30 +127,9 @@ def start_ours(server, workdir, media):
 
 
 def start_nginx(workdir, media):
-    conf = os.path.join(workdir, "nginx.conf")
-    with open(conf, "w") as out:
-        # Debian's packaged configuration sends files with sendfile(2).
-        out.write("""
-daemon off;
-user root;
-worker_processes auto;
-pid %(dir)s/nginx.pid;
-error_log %(dir)s/nginx-error.log;
-events { worker_connections 1024; }
-http {
-    access_log off;
-    sendfile on;
-    client_body_temp_path %(dir)s/body;
-    proxy_temp_path %(dir)s/proxy;
-    fastcgi_temp_path %(dir)s/fastcgi;
-    uwsgi_temp_path %(dir)s/uwsgi;
-    scgi_temp_path %(dir)s/scgi;
-    server {
-        listen 127.0.0.1:%(port)d;
-        location /media/ { alias %(media)s/; }
-    }
-}
-""" % {"dir": workdir, "port": NGINX_PORT, "media": media})
+    # Debian's packaged configuration sends files with sendfile(2).
+    conf = load.nginx_conf(workdir, "auto", """        listen 127.0.0.1:%d;
+        location /media/ { alias %s/; }""" % (NGINX_PORT, media), http_extra="    sendfile on;\n")
     proc = Process(in_ns(NS, ["nginx", "-c", conf, "-p", workdir]), os.path.join(workdir, "nginx.log"))
     wait_http(NS, "http://127.0.0.1:%d/media/big.bin" % NGINX_PORT)
     return proc
