@@ -265,9 +265,9 @@ class Process:
                 self.proc.wait()
 
 
-def start_nginx(port, workdir, workers=2):
-    with open(os.path.join(workdir, "large"), "wb") as large:
-        large.truncate(64 * 1024 * 1024)
+def nginx_conf(workdir, workers, server, http_extra=""):
+    """Writes an nginx configuration whose files stay in workdir, with one
+    server block (its body given) and the http lines given; returns its path."""
     conf = os.path.join(workdir, "nginx.conf")
     with open(conf, "w") as out:
         out.write("""
@@ -285,14 +285,22 @@ http {
     fastcgi_temp_path %(dir)s/fastcgi;
     uwsgi_temp_path %(dir)s/uwsgi;
     scgi_temp_path %(dir)s/scgi;
-    server {
-        listen %(host)s:%(port)d backlog=1024;
-        root %(dir)s;
-        location = / { return 200 "ok"; }
-        location = /hello.txt { default_type text/plain; return 200 "hello, world!"; }
+%(extra)s    server {
+%(server)s
     }
 }
-""" % {"dir": workdir, "host": HOST, "port": port, "workers": workers})
+""" % {"dir": workdir, "workers": workers, "server": server, "extra": http_extra})
+    return conf
+
+
+def start_nginx(port, workdir, workers=2):
+    with open(os.path.join(workdir, "large"), "wb") as large:
+        large.truncate(64 * 1024 * 1024)
+    conf = nginx_conf(workdir, workers, """        listen %(host)s:%(port)d backlog=1024;
+        root %(dir)s;
+        location = / { return 200 "ok"; }
+        location = /hello.txt { default_type text/plain; return 200 "hello, world!"; }""" % {
+        "dir": workdir, "host": HOST, "port": port})
     proc = Process(["nginx", "-c", conf, "-p", workdir])
     wait_for_port(port)
     return proc

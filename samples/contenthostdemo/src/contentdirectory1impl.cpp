@@ -3,7 +3,6 @@
 #include "mediatables.h"
 
 #include "kivo/datetimeformatter.h"
-#include "kivo/directoryiterator.h"
 #include "kivo/format.h"
 #include "kivo/md5engine.h"
 #include "kivo/numberformatter.h"
@@ -13,8 +12,12 @@
 #include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/xmlwriter.h"
 
-#include <sstream>
+#include <algorithm>
+#include <fcntl.h>
+#include <ostream>
+#include <streambuf>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace RUdOV
 {
@@ -50,6 +53,7 @@ void unsupported(const std::string& action)
 Kivo::XML::AttributesImpl attributes(const std::vector<std::pair<std::string, std::string>>& values)
 {
     Kivo::XML::AttributesImpl result;
+    result.reserve(values.size());
     for (const auto& value : values)
         result.addAttribute("", value.first, value.first, "CDATA", value.second);
     return result;
@@ -73,9 +77,10 @@ std::string titleOf(const Kivo::File& file)
 
 ContentDirectory1Impl::ContentDirectory1Impl(const std::string& serverAddress, const std::string& mediaPath)
     : _serverAddress(serverAddress), _mediaPath(mediaPath),
+      _listings([this](const Kivo::File& entry) { return classify(entry); }, objectIdOf),
       _logger(Kivo::Logger::get("ContentDirectory1Impl"))
 {
-    _objects["0"] = ObjectEntry{"0", "Media Library", "-1", Kivo::File(mediaPath)};
+    _objects["0"] = ObjectEntry{"0", "Media Library", "-1", Kivo::File(mediaPath), "", ""};
 }
 
 ContentDirectory1Impl::~ContentDirectory1Impl() = default;
@@ -111,29 +116,37 @@ const ContentDirectory1Impl::ObjectEntry& ContentDirectory1Impl::findObject(cons
     return it->second;
 }
 
-const ContentDirectory1Impl::ObjectEntry& ContentDirectory1Impl::addObject(const Kivo::File& file,
-                                                                           const ObjectEntry& parent)
+std::string ContentDirectory1Impl::objectIdOf(const std::string& path)
 {
     Kivo::MD5Engine md5;
-    md5.update(file.path());
-    const std::string id = Kivo::DigestEngine::digestToHex(md5.digest());
+    md5.update(path);
+    return Kivo::DigestEngine::digestToHex(md5.digest());
+}
+
+const ContentDirectory1Impl::ObjectEntry& ContentDirectory1Impl::addObject(const FolderListings::Entry& entry,
+                                                                           const ObjectEntry& parent)
+{
+    {
+        Kivo::FastMutex::ScopedLock lock(_mutex);
+        auto it = _objects.find(entry.id);
+        if (it != _objects.end())
+            return it->second;
+    }
+    // Made without the lock; a thread that entered the object meanwhile
+    // wins, with the same values.
+    ObjectEntry object{entry.id,
+                       titleOf(entry.file),
+                       parent.id,
+                       entry.file,
+                       Kivo::format("http://%s/media%s", _serverAddress, resourcePath(entry.file.path())),
+                       extensionOf(Kivo::Path(entry.file.path()).getFileName())};
     Kivo::FastMutex::ScopedLock lock(_mutex);
-    auto it = _objects.find(id);
-    if (it == _objects.end())
-        it = _objects.emplace(id, ObjectEntry{id, titleOf(file), parent.id, file}).first;
-    return it->second;
+    return _objects.emplace(entry.id, std::move(object)).first->second;
 }
 
 void ContentDirectory1Impl::writeObject(Kivo::XML::XMLWriter& writer, const ObjectEntry& entry,
-                                        bool dlnaFeatures, MediaValueCache& values)
+                                        const struct stat& status, bool dlnaFeatures, MediaValueCache& values)
 {
-    // One look at the file for its kind, time and size; a file that went
-    // away meanwhile fails as the file classes report it.
-    struct stat status
-    {
-    };
-    if (::stat(entry.file.path().c_str(), &status) != 0)
-        entry.file.getSize();
     if (S_ISDIR(status.st_mode))
     {
         writer.startElement(
@@ -148,7 +161,7 @@ void ContentDirectory1Impl::writeObject(Kivo::XML::XMLWriter& writer, const Obje
         writer.endElement(DIDL_NAMESPACE, CONTAINER, CONTAINER);
         return;
     }
-    const std::string extension = extensionOf(Kivo::Path(entry.file.path()).getFileName());
+    const std::string& extension = entry.extension;
     auto found = values.find(extension);
     if (found == values.end())
         found = values
@@ -168,7 +181,7 @@ void ContentDirectory1Impl::writeObject(Kivo::XML::XMLWriter& writer, const Obje
         DIDL_NAMESPACE, RES, RES,
         attributes({{"protocolInfo", found->second.protocolInfo},
                     {"size", Kivo::NumberFormatter::format(static_cast<Kivo::UInt64>(status.st_size))}}));
-    writer.characters(Kivo::format("http://%s/media%s", _serverAddress, resourcePath(entry.file.path())));
+    writer.characters(entry.resource);
     writer.endElement(DIDL_NAMESPACE, RES, RES);
     writer.endElement(DIDL_NAMESPACE, ITEM, ITEM);
 }
@@ -176,10 +189,81 @@ void ContentDirectory1Impl::writeObject(Kivo::XML::XMLWriter& writer, const Obje
 namespace
 {
 
-// A DIDL-Lite document around what body writes.
-template <class Body> std::string didl(const Body& body)
+// A folder opened for looking at its entries by name: the path up to the
+// folder is walked once instead of once per entry.
+class OpenFolder
 {
-    std::ostringstream text;
+public:
+    explicit OpenFolder(const std::string& path)
+        : _path(path + "/"), _fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OpenFolder()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    // One look at a file for its kind, time and size, links followed; a
+    // file that went away meanwhile fails as the file classes report it.
+    struct stat status(const Kivo::File& file) const
+    {
+        struct stat result
+        {
+        };
+        const std::string& path = file.path();
+        const bool inside = _fd >= 0 && path.size() > _path.size() &&
+                            path.compare(0, _path.size(), _path) == 0 &&
+                            path.find('/', _path.size()) == std::string::npos;
+        const int rc =
+            inside ? ::fstatat(_fd, path.c_str() + _path.size(), &result, 0) : ::stat(path.c_str(), &result);
+        if (rc != 0)
+            file.getSize();
+        return result;
+    }
+
+private:
+    std::string _path;
+    int _fd;
+};
+
+// Appends what is written to a string: reserved for the answer's expected
+// size, a page of hundreds of entries is not copied again at each growth of
+// a string stream's buffer, nor once more when taken out of it.
+class AppendingBuf : public std::streambuf
+{
+public:
+    explicit AppendingBuf(std::string& text) : _text(text) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            _text.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* data, std::streamsize length) override
+    {
+        _text.append(data, static_cast<std::size_t>(length));
+        return length;
+    }
+
+private:
+    std::string& _text;
+};
+
+// Bytes of DIDL-Lite one item takes, about: more than most do.
+const std::size_t ITEM_SIZE = 640;
+
+// A DIDL-Lite document around what body writes, of about items entries.
+template <class Body> std::string didl(std::size_t items, const Body& body)
+{
+    std::string result;
+    result.reserve(256 + items * ITEM_SIZE);
+    AppendingBuf buffer(result);
+    std::ostream text(&buffer);
     Kivo::XML::XMLWriter writer(text,
                                 Kivo::XML::XMLWriter::CANONICAL_FORM | Kivo::XML::XMLWriter::PRETTY_PRINT);
     writer.startDocument();
@@ -194,7 +278,7 @@ template <class Body> std::string didl(const Body& body)
     writer.endPrefixMapping(ContentDirectory1Impl::DC_PREFIX);
     writer.endPrefixMapping(ContentDirectory1Impl::UPNP_PREFIX);
     writer.endDocument();
-    return text.str();
+    return result;
 }
 
 } // namespace
@@ -207,7 +291,9 @@ void ContentDirectory1Impl::browseMetadata(const ObjectEntry& info, std::string&
     totalMatches = 1;
     updateID = 0;
     MediaValueCache values;
-    result = didl([&](Kivo::XML::XMLWriter& writer) { writeObject(writer, info, false, values); });
+    const OpenFolder nowhere("");
+    result = didl(1, [&](Kivo::XML::XMLWriter& writer)
+                  { writeObject(writer, info, nowhere.status(info.file), false, values); });
 }
 
 void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::UInt32 startingIndex,
@@ -215,9 +301,9 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
                                                  Kivo::UInt32& numberReturned, Kivo::UInt32& totalMatches,
                                                  Kivo::UInt32& updateID)
 {
-    std::vector<Kivo::File> entries;
-    if (info.file.isDirectory())
-        info.file.list(entries);
+    // Kept between calls while the folder is unchanged: an answer costs
+    // the entries it writes, not the entries the folder holds.
+    const std::shared_ptr<const FolderListings::Listing> listing = _listings.listing(info.file);
     numberReturned = 0;
     totalMatches = 0;
     updateID = 0;
@@ -230,47 +316,73 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
     // not wrap around and hide every entry.
     const Kivo::UInt64 end = static_cast<Kivo::UInt64>(startingIndex) + count;
     MediaValueCache values;
-    result = didl(
-        [&](Kivo::XML::XMLWriter& writer)
-        {
-            for (const auto& entry : entries)
-            {
-                if (!isListed(entry))
-                    continue;
-                if (totalMatches >= startingIndex && totalMatches < end)
-                {
-                    const ObjectEntry& object = addObject(entry, info);
-                    writeObject(writer, object, true, values);
-                    ++numberReturned;
-                }
-                ++totalMatches;
-            }
-        });
+    const OpenFolder folder(info.file.path());
+    const std::size_t size = listing->entries.size();
+    const std::size_t expected =
+        startingIndex >= size ? 0 : std::min<std::size_t>(size - startingIndex, count);
+    result =
+        didl(expected,
+             [&](Kivo::XML::XMLWriter& writer)
+             {
+                 const auto& entries = listing->entries;
+                 if (listing->links == 0)
+                 {
+                     // Every entry counts: the window is found by its index.
+                     totalMatches = static_cast<Kivo::UInt32>(entries.size());
+                     for (Kivo::UInt64 i = startingIndex; i < end && i < entries.size(); ++i)
+                     {
+                         writeObject(writer, addObject(entries[i], info), folder.status(entries[i].file),
+                                     true, values);
+                         ++numberReturned;
+                     }
+                     return;
+                 }
+                 for (const auto& entry : entries)
+                 {
+                     if (!isListed(entry))
+                         continue;
+                     if (totalMatches >= startingIndex && totalMatches < end)
+                     {
+                         writeObject(writer, addObject(entry, info), folder.status(entry.file), true, values);
+                         ++numberReturned;
+                     }
+                     ++totalMatches;
+                 }
+             });
 }
 
-Kivo::UInt32 ContentDirectory1Impl::countChildren(const Kivo::File& directory) const
+Kivo::UInt32 ContentDirectory1Impl::countChildren(const Kivo::File& directory)
 {
+    const std::shared_ptr<const FolderListings::Listing> listing = _listings.listing(directory);
+    if (listing->links == 0)
+        return static_cast<Kivo::UInt32>(listing->entries.size());
     Kivo::UInt32 count = 0;
-    for (Kivo::DirectoryIterator it(directory), end; it != end; ++it)
-        if (isListed(*it))
+    for (const auto& entry : listing->entries)
+        if (isListed(entry))
             ++count;
     return count;
 }
 
-bool ContentDirectory1Impl::isListed(const Kivo::File& entry) const
+FolderListings::Kind ContentDirectory1Impl::classify(const Kivo::File& entry)
 {
     if (entry.isHidden())
-        return false;
+        return FolderListings::Kind::SKIPPED;
     struct stat status
     {
     };
     if (::lstat(entry.path().c_str(), &status) != 0)
-        return false;
+        return FolderListings::Kind::SKIPPED;
+    if (S_ISLNK(status.st_mode))
+        return FolderListings::Kind::LINK;
+    return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode) ? FolderListings::Kind::PLAIN
+                                                              : FolderListings::Kind::SKIPPED;
+}
+
+bool ContentDirectory1Impl::isListed(const FolderListings::Entry& entry) const
+{
     // An entry that is no link lies where its folder does, inside; a link
     // may lead anywhere, and only what it leads to inside is served.
-    if (S_ISLNK(status.st_mode))
-        return mediaEntryKind(entry.path(), _mediaPath) != MediaEntryKind::NONE;
-    return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
+    return !entry.link || mediaEntryKind(entry.file.path(), _mediaPath) != MediaEntryKind::NONE;
 }
 
 std::string ContentDirectory1Impl::resourcePath(const std::string& path) const

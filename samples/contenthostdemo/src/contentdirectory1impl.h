@@ -6,6 +6,8 @@
 // URL points to the server's media handler. Browse and the three small
 // queries are served; every other action answers UPnP error 602.
 
+#include "folderlistings.h"
+
 #include "kivo/file.h"
 #include "kivo/logger.h"
 #include "kivo/mutex.h"
@@ -13,6 +15,9 @@
 #include "rudov/contentdevice/contentdirectory1.h"
 
 #include <map>
+#include <unordered_map>
+
+struct stat;
 #include <memory>
 #include <string>
 
@@ -38,6 +43,10 @@ public:
         std::string title;
         std::string parentID;
         Kivo::File file;
+        // The URL of a file's resource and the extension that its media
+        // values are looked up by, made once for the object.
+        std::string resource;
+        std::string extension;
     };
 
     static const std::string DIDL_NAMESPACE;
@@ -92,18 +101,22 @@ public:
 
 private:
     const ObjectEntry& findObject(const std::string& objectID);
-    const ObjectEntry& addObject(const Kivo::File& file, const ObjectEntry& parent);
+    // The object id of a path: the hexadecimal MD5 digest of its text.
+    static std::string objectIdOf(const std::string& path);
+    const ObjectEntry& addObject(const FolderListings::Entry& entry, const ObjectEntry& parent);
     void browseMetadata(const ObjectEntry& info, std::string& result, Kivo::UInt32& numberReturned,
                         Kivo::UInt32& totalMatches, Kivo::UInt32& updateID);
     void browseDirectChildren(const ObjectEntry& info, Kivo::UInt32 startingIndex,
                               Kivo::UInt32 requestedCount, std::string& result, Kivo::UInt32& numberReturned,
                               Kivo::UInt32& totalMatches, Kivo::UInt32& updateID);
     // The entries of the directory that a listing shows.
-    Kivo::UInt32 countChildren(const Kivo::File& directory) const;
-    // Whether a listing shows the entry: a directory or a regular file that
-    // is not hidden and, symbolic links followed, lies inside the media
-    // folder, so that everything listed is also served.
-    bool isListed(const Kivo::File& entry) const;
+    Kivo::UInt32 countChildren(const Kivo::File& directory);
+    // A listing shows a directory or a regular file that is not hidden and,
+    // symbolic links followed, lies inside the media folder, so that
+    // everything listed is also served. classify takes the kept part of
+    // that decision; isListed completes it for links at each answer.
+    static FolderListings::Kind classify(const Kivo::File& entry);
+    bool isListed(const FolderListings::Entry& entry) const;
     // The media values of one extension, looked up once per answer: a
     // folder holds many files of few kinds.
     struct MediaValues
@@ -115,12 +128,15 @@ private:
     // Writes a directory as a container, a file as an item; the fourth
     // protocol-info field of a file's resource is its DLNA features with
     // dlnaFeatures, "*" otherwise.
-    void writeObject(Kivo::XML::XMLWriter& writer, const ObjectEntry& entry, bool dlnaFeatures,
-                     MediaValueCache& values);
+    // status is what stat(2) gives for the entry's file.
+    void writeObject(Kivo::XML::XMLWriter& writer, const ObjectEntry& entry, const struct stat& status,
+                     bool dlnaFeatures, MediaValueCache& values);
 
     std::string _serverAddress;
     std::string _mediaPath;
-    std::map<std::string, ObjectEntry> _objects;
+    FolderListings _listings;
+    // Found by hashing: a Browse looks up every object it writes.
+    std::unordered_map<std::string, ObjectEntry> _objects;
     Kivo::FastMutex _mutex;
     Kivo::Logger& _logger;
 };

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace RUdOV::ContentDevice;
@@ -231,6 +233,35 @@ TEST_F(ContentDirectory, ListingsShowOnlyWhatIsServed)
             << title;
     const Browsed root = browse("0", "BrowseMetadata");
     EXPECT_NE(std::string::npos, root.result.find("childCount=\"4\"")) << root.result;
+}
+
+TEST_F(ContentDirectory, KeptListingsFollowTheirFolderAndTheTargetsOfLinks)
+{
+    media.write("a.mp3", 1);
+    media.mkdir("Music");
+    media.write("Music/song.mp3", 2);
+    ASSERT_EQ(0, ::symlink(media.file("Music/song.mp3").c_str(), media.file("toSong.mp3").c_str()));
+    // Listings of folders changed in the last seconds are not kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    auto titles = [this]
+    {
+        const Browsed b = browse("0", "BrowseDirectChildren");
+        std::vector<std::string> found;
+        for (const char* title : {"a", "Music", "toSong", "b"})
+            if (b.result.find(std::string("<dc:title>") + title + "</dc:title>") != std::string::npos)
+                found.push_back(title);
+        EXPECT_EQ(found.size(), b.total) << b.result;
+        const bool musicEmpty = b.result.find("childCount=\"0\"") != std::string::npos;
+        found.push_back(musicEmpty ? "Music empty" : "Music full");
+        return found;
+    };
+    EXPECT_EQ(Lines({"a", "Music", "toSong", "Music full"}), titles());
+    // The root's listing is kept; its link and the count of its sub-folder
+    // still follow what changed below.
+    Kivo::File(media.file("Music/song.mp3")).remove();
+    EXPECT_EQ(Lines({"a", "Music", "Music empty"}), titles());
+    media.write("b.mp3", 1);
+    EXPECT_EQ(Lines({"a", "Music", "b", "Music empty"}), titles());
 }
 
 TEST_F(ContentDirectory, ReservedCharactersAreEncodedInUrlsAndEscapedInText)
