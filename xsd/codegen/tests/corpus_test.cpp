@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusDocument{"docbook5-xml/docbook.xsd", ""}, CorpusDocument{"docbook5-xml/xlink.xsd", ""},
         CorpusDocument{"docbook5-xml/xml.xsd", ""}, CorpusDocument{"gdal-data/gdalvrt.xsd", ""},
         CorpusDocument{"gdal-data/gmlasconf.xsd", ""}, CorpusDocument{"gdal-data/netcdf_config.xsd", ""},
-        CorpusDocument{"gdal-data/nitf_spec.xsd", ""}, CorpusDocument{"gdal-data/ogrvrt.xsd", ""},
+        CorpusDocument{"gdal-data/nitf.xsd", ""}, CorpusDocument{"gdal-data/ogrvrt.xsd", ""},
         CorpusDocument{"gdal-data/pdfcomposition.xsd", ""}, CorpusDocument{"gdal-data/vdv452.xsd", ""},
         CorpusDocument{"opensaml-schemas/cs-sstc-schema-assertion-01.xsd", ""},
         CorpusDocument{"opensaml-schemas/cs-sstc-schema-assertion-1.1.xsd", ""},
