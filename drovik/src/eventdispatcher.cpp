@@ -95,6 +95,19 @@ std::size_t EventDispatcher::liveSubscribers()
     return _subscribers.size();
 }
 
+std::size_t EventDispatcher::liveSubscribers(const std::function<bool(const Transport&)>& counts)
+{
+    FastMutex::ScopedLock lock(_mutex);
+    dropExpired(Timestamp());
+    std::size_t count = 0;
+    for (const auto& entry : _subscribers)
+    {
+        if (entry.second->pTransport && counts(*entry.second->pTransport))
+            ++count;
+    }
+    return count;
+}
+
 void EventDispatcher::dropExpired(const Timestamp& now)
 {
     for (auto it = _subscribers.begin(); it != _subscribers.end();)

@@ -33,6 +33,9 @@ namespace
 {
 
 const std::string SID_PREFIX = "uuid:";
+// The transport attribute holding the address of the host a subscription
+// came from.
+const std::string SOURCE_HOST = "source-host";
 // How long a notification for an unknown SID waits while subscriptions are
 // being made, in milliseconds.
 const long PENDING_SUBSCRIPTION_WAIT = 5000;
@@ -188,6 +191,18 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
                       " refused: too many subscribers");
         return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
     }
+    // Nor past the host's share, so that one host cannot take every place;
+    // the same race applies.
+    const std::string sourceHost = request.clientAddress().host().toString();
+    const std::size_t hostShare = _listener.getMaxEventSubscriptionsPerHost();
+    const auto fromSourceHost = [&](const Kivo::Drovik::Transport& transport)
+    { return transport.getAttribute(SOURCE_HOST, Listener::EMPTY) == sourceHost; };
+    if (hostShare > 0 && pDispatcher->liveSubscribers(fromSourceHost) >= hostShare)
+    {
+        _logger.debug("Subscription from " + request.clientAddress().toString() + " to " + path +
+                      " refused: too many subscribers from that host");
+        return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
+    }
 
     // The subscriber is registered before it is answered, so the SID it gets
     // is one the device holds. Its transport holds back what is queued (the
@@ -196,6 +211,7 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
     Kivo::AutoPtr<Kivo::Drovik::Transport> pTransport =
         Kivo::Drovik::TransportFactoryManager::instance().createTransport(Transport::PROTOCOL, callbackURL);
     pTransport->setAttribute(Transport::HDR_SID, sid);
+    pTransport->setAttribute(SOURCE_HOST, sourceHost);
     Transport* pEventTransport = dynamic_cast<Transport*>(pTransport.get());
     NotificationHold hold(pEventTransport);
     if (StateProvider* pProvider = _listener.findStateProvider("http://" + _listener.endPoint() + path))
