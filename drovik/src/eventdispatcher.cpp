@@ -108,6 +108,21 @@ std::size_t EventDispatcher::liveSubscribers(const std::function<bool(const Tran
     return count;
 }
 
+bool EventDispatcher::dropSubscriber(const std::function<bool(const Transport&)>& pick)
+{
+    FastMutex::ScopedLock lock(_mutex);
+    dropExpired(Timestamp());
+    for (auto it = _subscribers.begin(); it != _subscribers.end(); ++it)
+    {
+        if (it->second->pTransport && pick(*it->second->pTransport))
+        {
+            _subscribers.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 void EventDispatcher::dropExpired(const Timestamp& now)
 {
     for (auto it = _subscribers.begin(); it != _subscribers.end();)

@@ -181,18 +181,10 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
         return grant();
     }
 
-    // Past the cap nothing is made for the subscriber, so a flood of
-    // subscriptions cannot grow the device without bound. Concurrent
-    // requests may pass the check together: the cap can be exceeded by at
-    // most the number of server threads.
-    if (pDispatcher->liveSubscribers() >= _listener.getMaxEventSubscriptions())
-    {
-        _logger.debug("Subscription from " + request.clientAddress().toString() + " to " + path +
-                      " refused: too many subscribers");
-        return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
-    }
-    // Nor past the host's share, so that one host cannot take every place;
-    // the same race applies.
+    // Past its host's share nothing is made for the subscriber, so that one
+    // host flooding the device with subscriptions cannot take every place.
+    // Concurrent requests may pass the checks together: the share and the
+    // cap can be exceeded by at most the number of server threads.
     const std::string sourceHost = request.clientAddress().host().toString();
     const std::size_t hostShare = _listener.getMaxEventSubscriptionsPerHost();
     const auto fromSourceHost = [&](const Kivo::Drovik::Transport& transport)
@@ -201,6 +193,22 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
     {
         _logger.debug("Subscription from " + request.clientAddress().toString() + " to " + path +
                       " refused: too many subscribers from that host");
+        return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
+    }
+    // Nor past the cap, so a flood of subscriptions cannot grow the device
+    // without bound; but a subscriber whose last notification could not be
+    // delivered gives up its place to the new one, as a device may cancel a
+    // subscription it cannot deliver to.
+    const auto failing = [](const Kivo::Drovik::Transport& transport)
+    {
+        const auto* pEventTransport = dynamic_cast<const Transport*>(&transport);
+        return pEventTransport && pEventTransport->deliveryFailing();
+    };
+    if (pDispatcher->liveSubscribers() >= _listener.getMaxEventSubscriptions() &&
+        !pDispatcher->dropSubscriber(failing))
+    {
+        _logger.debug("Subscription from " + request.clientAddress().toString() + " to " + path +
+                      " refused: too many subscribers");
         return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
     }
 

@@ -569,7 +569,6 @@ TEST_F(GENADevice, SubscribersThatCannotBeReachedAreGivenUpAndFreeTheirPlace)
     const Headers dead{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}};
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, dead).getStatus());
-    EXPECT_EQ(HTTPResponse::HTTP_SERVICE_UNAVAILABLE, send("SUBSCRIBE", objectPath, dead).getStatus());
     ASSERT_TRUE(
         Kivo::Test::waitUntil([&] { return pDispatcher->liveSubscribers() == 0; }, std::chrono::seconds(5)));
 
@@ -610,4 +609,32 @@ TEST_F(GENADevice, OneHostGetsNoMoreThanItsShareOfTheSubscriptions)
     pListener->setMaxEventSubscriptionsPerHost(0);
     pListener->setMaxEventSubscriptions(5);
     EXPECT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, subscribe).getStatus());
+}
+
+TEST_F(GENADevice, ANewSubscriberTakesThePlaceOfOneThatCannotBeReachedWhenNoneIsFree)
+{
+    // Failed notifications wait long before they are tried again, so the
+    // unreachable subscriber is not given up during the test.
+    TransportFactory::unregisterFactory();
+    TransportFactory::registerFactory(Kivo::Timespan(1, 0), false, Kivo::Timespan(8, 0),
+                                      Kivo::Timespan(60, 0));
+    pListener->setMaxEventSubscriptions(2);
+    const Headers subscribe{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}};
+    // Without a state provider nothing is sent, so nothing fails.
+    const HTTPResponse quiet = send("SUBSCRIBE", objectPath, subscribe);
+    ASSERT_EQ(HTTPResponse::HTTP_OK, quiet.getStatus());
+    FixedStateProvider provider({{"Count", "0"}, {"Name", "n"}});
+    pListener->registerStateProvider(objectURI, &provider);
+    const HTTPResponse unreachable = send("SUBSCRIBE", objectPath, subscribe);
+    ASSERT_EQ(HTTPResponse::HTTP_OK, unreachable.getStatus());
+
+    // Once its initial event has failed, a new subscriber takes its place.
+    EXPECT_TRUE(Kivo::Test::waitUntil(
+        [&] { return send("SUBSCRIBE", objectPath, subscribe).getStatus() == HTTPResponse::HTTP_OK; },
+        std::chrono::seconds(5)));
+    EXPECT_EQ(2u, pDispatcher->subscriberCount());
+    EXPECT_EQ(HTTPResponse::HTTP_PRECONDITION_FAILED,
+              send("SUBSCRIBE", objectPath, {{"SID", unreachable.get("SID")}}).getStatus());
+    EXPECT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, {{"SID", quiet.get("SID")}}).getStatus());
+    pListener->unregisterStateProvider(objectURI);
 }
