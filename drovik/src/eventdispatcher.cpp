@@ -95,6 +95,34 @@ std::size_t EventDispatcher::liveSubscribers()
     return _subscribers.size();
 }
 
+std::size_t EventDispatcher::liveSubscribers(const std::function<bool(const Transport&)>& counts)
+{
+    FastMutex::ScopedLock lock(_mutex);
+    dropExpired(Timestamp());
+    std::size_t count = 0;
+    for (const auto& entry : _subscribers)
+    {
+        if (entry.second->pTransport && counts(*entry.second->pTransport))
+            ++count;
+    }
+    return count;
+}
+
+bool EventDispatcher::dropSubscriber(const std::function<bool(const Transport&)>& pick)
+{
+    FastMutex::ScopedLock lock(_mutex);
+    dropExpired(Timestamp());
+    for (auto it = _subscribers.begin(); it != _subscribers.end(); ++it)
+    {
+        if (it->second->pTransport && pick(*it->second->pTransport))
+        {
+            _subscribers.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 void EventDispatcher::dropExpired(const Timestamp& now)
 {
     for (auto it = _subscribers.begin(); it != _subscribers.end();)

@@ -56,6 +56,7 @@ const std::size_t RENEWAL_QUEUE_CAPACITY = 256;
 Listener::Listener(const std::string& endPoint, Kivo::Util::Timer& timer)
     : Kivo::Drovik::EventListener(endPoint), _timer(timer), _eventSubscriptionTimeout(1800),
       _maxEventSubscriptions(DEFAULT_MAX_EVENT_SUBSCRIPTIONS),
+      _maxEventSubscriptionsPerHost(DEFAULT_MAX_EVENT_SUBSCRIPTIONS_PER_HOST),
       _maxEventSubscriptionTimeout(DEFAULT_MAX_EVENT_SUBSCRIPTION_TIMEOUT), _subscribing(0),
       _logger(Kivo::Logger::get("UPnP.GENA.Listener")), _pRenewals(new SerialWorker(RENEWAL_QUEUE_CAPACITY))
 {
@@ -279,6 +280,16 @@ void Listener::setMaxEventSubscriptions(std::size_t count)
 std::size_t Listener::getMaxEventSubscriptions() const
 {
     return _maxEventSubscriptions;
+}
+
+void Listener::setMaxEventSubscriptionsPerHost(std::size_t count)
+{
+    _maxEventSubscriptionsPerHost = count;
+}
+
+std::size_t Listener::getMaxEventSubscriptionsPerHost() const
+{
+    return _maxEventSubscriptionsPerHost;
 }
 
 void Listener::setMaxEventSubscriptionTimeout(int seconds)

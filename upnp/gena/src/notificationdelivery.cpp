@@ -111,6 +111,12 @@ bool NotificationDelivery::abandoned(const std::shared_ptr<NotificationOutbox>& 
     return pOutbox->abandoned;
 }
 
+bool NotificationDelivery::failing(const std::shared_ptr<NotificationOutbox>& pOutbox)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return pOutbox->failures > 0 || pOutbox->abandoned;
+}
+
 void NotificationDelivery::schedule(const std::shared_ptr<NotificationOutbox>& pOutbox)
 {
     // The caller holds _mutex.

@@ -120,6 +120,8 @@ public:
     void close(const std::shared_ptr<NotificationOutbox>& pOutbox);
     // The subscriber has been given up after failed deliveries.
     bool abandoned(const std::shared_ptr<NotificationOutbox>& pOutbox);
+    // The last delivery to the subscriber failed, or it has been given up.
+    bool failing(const std::shared_ptr<NotificationOutbox>& pOutbox);
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -33,6 +33,9 @@ namespace
 {
 
 const std::string SID_PREFIX = "uuid:";
+// The transport attribute holding the address of the host a subscription
+// came from.
+const std::string SOURCE_HOST = "source-host";
 // How long a notification for an unknown SID waits while subscriptions are
 // being made, in milliseconds.
 const long PENDING_SUBSCRIPTION_WAIT = 5000;
@@ -178,11 +181,31 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
         return grant();
     }
 
-    // Past the cap nothing is made for the subscriber, so a flood of
-    // subscriptions cannot grow the device without bound. Concurrent
-    // requests may pass the check together: the cap can be exceeded by at
-    // most the number of server threads.
-    if (pDispatcher->liveSubscribers() >= _listener.getMaxEventSubscriptions())
+    // Past its host's share nothing is made for the subscriber, so that one
+    // host flooding the device with subscriptions cannot take every place.
+    // Concurrent requests may pass the checks together: the share and the
+    // cap can be exceeded by at most the number of server threads.
+    const std::string sourceHost = request.clientAddress().host().toString();
+    const std::size_t hostShare = _listener.getMaxEventSubscriptionsPerHost();
+    const auto fromSourceHost = [&](const Kivo::Drovik::Transport& transport)
+    { return transport.getAttribute(SOURCE_HOST, Listener::EMPTY) == sourceHost; };
+    if (hostShare > 0 && pDispatcher->liveSubscribers(fromSourceHost) >= hostShare)
+    {
+        _logger.debug("Subscription from " + request.clientAddress().toString() + " to " + path +
+                      " refused: too many subscribers from that host");
+        return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
+    }
+    // Nor past the cap, so a flood of subscriptions cannot grow the device
+    // without bound; but a subscriber whose last notification could not be
+    // delivered gives up its place to the new one, as a device may cancel a
+    // subscription it cannot deliver to.
+    const auto failing = [](const Kivo::Drovik::Transport& transport)
+    {
+        const auto* pEventTransport = dynamic_cast<const Transport*>(&transport);
+        return pEventTransport && pEventTransport->deliveryFailing();
+    };
+    if (pDispatcher->liveSubscribers() >= _listener.getMaxEventSubscriptions() &&
+        !pDispatcher->dropSubscriber(failing))
     {
         _logger.debug("Subscription from " + request.clientAddress().toString() + " to " + path +
                       " refused: too many subscribers");
@@ -196,6 +219,7 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
     Kivo::AutoPtr<Kivo::Drovik::Transport> pTransport =
         Kivo::Drovik::TransportFactoryManager::instance().createTransport(Transport::PROTOCOL, callbackURL);
     pTransport->setAttribute(Transport::HDR_SID, sid);
+    pTransport->setAttribute(SOURCE_HOST, sourceHost);
     Transport* pEventTransport = dynamic_cast<Transport*>(pTransport.get());
     NotificationHold hold(pEventTransport);
     if (StateProvider* pProvider = _listener.findStateProvider("http://" + _listener.endPoint() + path))

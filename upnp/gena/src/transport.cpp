@@ -90,6 +90,11 @@ bool Transport::connected() const
     return !_pSession.isNull();
 }
 
+bool Transport::deliveryFailing() const
+{
+    return _pOutbox && _pDelivery->failing(_pOutbox);
+}
+
 Kivo::Net::HTTPClientSession& Transport::session()
 {
     if (_pSession.isNull())

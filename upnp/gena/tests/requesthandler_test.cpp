@@ -19,8 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -101,6 +108,50 @@ protected:
 };
 
 const std::string CALLBACK_OK = "<http://127.0.0.1:9/cb>";
+
+// Sends a SUBSCRIBE from the loopback address sourceHost to the server and
+// returns the answer's status code (0 when there is none): a second
+// loopback address stands for another host.
+int subscribeFrom(const std::string& sourceHost, const LoopbackServer& server, const std::string& path,
+                  const std::string& callback)
+{
+    Kivo::URI uri("http://" + server.endPoint());
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    std::unique_ptr<int, void (*)(int*)> closer(new int(fd),
+                                                [](int* pFd)
+                                                {
+                                                    ::close(*pFd);
+                                                    delete pFd;
+                                                });
+    timeval timeout{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    ::inet_pton(AF_INET, sourceHost.c_str(), &source.sin_addr);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(uri.getPort());
+    ::inet_pton(AF_INET, uri.getHost().c_str(), &target.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof(source)) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof(target)) != 0)
+        return 0;
+    const std::string request = "SUBSCRIBE " + path + " HTTP/1.1\r\nHOST: " + server.endPoint() +
+                                "\r\nCALLBACK: " + callback +
+                                "\r\nNT: upnp:event\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+        return 0;
+    std::string answer;
+    char buffer[512];
+    ssize_t received = 0;
+    while (answer.find("\r\n") == std::string::npos && (received = ::recv(fd, buffer, sizeof(buffer), 0)) > 0)
+        answer.append(buffer, static_cast<std::size_t>(received));
+    // "HTTP/1.1 200 OK"
+    const std::size_t space = answer.find(' ');
+    return space == std::string::npos ? 0 : std::atoi(answer.c_str() + space + 1);
+}
 
 } // namespace
 
@@ -518,7 +569,6 @@ TEST_F(GENADevice, SubscribersThatCannotBeReachedAreGivenUpAndFreeTheirPlace)
     const Headers dead{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}};
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, dead).getStatus());
-    EXPECT_EQ(HTTPResponse::HTTP_SERVICE_UNAVAILABLE, send("SUBSCRIBE", objectPath, dead).getStatus());
     ASSERT_TRUE(
         Kivo::Test::waitUntil([&] { return pDispatcher->liveSubscribers() == 0; }, std::chrono::seconds(5)));
 
@@ -527,5 +577,64 @@ TEST_F(GENADevice, SubscribersThatCannotBeReachedAreGivenUpAndFreeTheirPlace)
     pListener->subscribeToEvents(pSubscriber);
     EXPECT_TRUE(Kivo::Test::waitUntil([&] { return pSubscriber->received().size() == 2; }));
     pListener->unsubscribeFromEvents(pSubscriber);
+    pListener->unregisterStateProvider(objectURI);
+}
+
+TEST_F(GENADevice, OneHostGetsNoMoreThanItsShareOfTheSubscriptions)
+{
+    pListener->setMaxEventSubscriptions(4);
+    pListener->setMaxEventSubscriptionsPerHost(2);
+    const Headers subscribe{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}};
+    const HTTPResponse first = send("SUBSCRIBE", objectPath, subscribe);
+    ASSERT_EQ(HTTPResponse::HTTP_OK, first.getStatus());
+    ASSERT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, subscribe).getStatus());
+    // 127.0.0.1 has had its share; 127.0.0.2 still gets in.
+    EXPECT_EQ(HTTPResponse::HTTP_SERVICE_UNAVAILABLE, send("SUBSCRIBE", objectPath, subscribe).getStatus());
+    const std::string callback = "<http://127.0.0.2:9/cb>";
+    EXPECT_EQ(HTTPResponse::HTTP_OK, subscribeFrom("127.0.0.2", server, objectPath, callback));
+    EXPECT_EQ(HTTPResponse::HTTP_OK, subscribeFrom("127.0.0.2", server, objectPath, callback));
+    EXPECT_EQ(HTTPResponse::HTTP_SERVICE_UNAVAILABLE,
+              subscribeFrom("127.0.0.2", server, objectPath, callback));
+    EXPECT_EQ(4u, pDispatcher->subscriberCount());
+    // Renewals are not counted against the share; a cancelled subscription
+    // frees its place in it.
+    EXPECT_EQ(
+        HTTPResponse::HTTP_OK,
+        send("SUBSCRIBE", objectPath, {{"SID", first.get("SID")}, {"TIMEOUT", "Second-60"}}).getStatus());
+    EXPECT_EQ(HTTPResponse::HTTP_OK,
+              send("UNSUBSCRIBE", objectPath, {{"SID", first.get("SID")}}).getStatus());
+    EXPECT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, subscribe).getStatus());
+
+    // Without a bound one host may take every place.
+    pListener->setMaxEventSubscriptionsPerHost(0);
+    pListener->setMaxEventSubscriptions(5);
+    EXPECT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, subscribe).getStatus());
+}
+
+TEST_F(GENADevice, ANewSubscriberTakesThePlaceOfOneThatCannotBeReachedWhenNoneIsFree)
+{
+    // Failed notifications wait long before they are tried again, so the
+    // unreachable subscriber is not given up during the test.
+    TransportFactory::unregisterFactory();
+    TransportFactory::registerFactory(Kivo::Timespan(1, 0), false, Kivo::Timespan(8, 0),
+                                      Kivo::Timespan(60, 0));
+    pListener->setMaxEventSubscriptions(2);
+    const Headers subscribe{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}};
+    // Without a state provider nothing is sent, so nothing fails.
+    const HTTPResponse quiet = send("SUBSCRIBE", objectPath, subscribe);
+    ASSERT_EQ(HTTPResponse::HTTP_OK, quiet.getStatus());
+    FixedStateProvider provider({{"Count", "0"}, {"Name", "n"}});
+    pListener->registerStateProvider(objectURI, &provider);
+    const HTTPResponse unreachable = send("SUBSCRIBE", objectPath, subscribe);
+    ASSERT_EQ(HTTPResponse::HTTP_OK, unreachable.getStatus());
+
+    // Once its initial event has failed, a new subscriber takes its place.
+    EXPECT_TRUE(Kivo::Test::waitUntil(
+        [&] { return send("SUBSCRIBE", objectPath, subscribe).getStatus() == HTTPResponse::HTTP_OK; },
+        std::chrono::seconds(5)));
+    EXPECT_EQ(2u, pDispatcher->subscriberCount());
+    EXPECT_EQ(HTTPResponse::HTTP_PRECONDITION_FAILED,
+              send("SUBSCRIBE", objectPath, {{"SID", unreachable.get("SID")}}).getStatus());
+    EXPECT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, {{"SID", quiet.get("SID")}}).getStatus());
     pListener->unregisterStateProvider(objectURI);
 }

@@ -70,6 +70,12 @@ public:
     // Drops the expired subscribers, and those whose transport has lost its
     // connection for good, and counts the live ones.
     std::size_t liveSubscribers();
+    // As above, but counts only the live subscribers whose transport counts
+    // tells apart; one without a transport yet is not counted.
+    std::size_t liveSubscribers(const std::function<bool(const Transport&)>& counts);
+    // Drops the first live subscriber whose transport pick chooses; false,
+    // and nothing dropped, when pick chooses none.
+    bool dropSubscriber(const std::function<bool(const Transport&)>& pick);
     // The subscriber's transport as its attribute table, creating and
     // connecting the transport when it has none.
     AttributedObject& attributes(const std::string& subscriberURI);

@@ -104,6 +104,20 @@ public:
 
     static const std::size_t DEFAULT_MAX_EVENT_SUBSCRIPTIONS = 256;
 
+    // The most live subscribers one event source keeps for subscriptions
+    // made from one host address (DEFAULT_MAX_EVENT_SUBSCRIPTIONS_PER_HOST
+    // unless set; 0 for no bound); a new subscription from a host past it
+    // is answered 503. SUBSCRIBE comes over TCP, so the address is the
+    // sender's own, and one host flooding a device with subscriptions whose
+    // callbacks never answer cannot take the places other hosts need.
+    void setMaxEventSubscriptionsPerHost(std::size_t count);
+    std::size_t getMaxEventSubscriptionsPerHost() const;
+
+    // A quarter of the default table: far more than the control points of
+    // one host subscribe to one service, and three quarters stay free for
+    // the others.
+    static const std::size_t DEFAULT_MAX_EVENT_SUBSCRIPTIONS_PER_HOST = 64;
+
     // The longest subscription this device grants, in seconds
     // (DEFAULT_MAX_EVENT_SUBSCRIPTION_TIMEOUT unless set): a subscription or
     // renewal asking for more, or for an infinite one, is granted this, so a
@@ -133,6 +147,7 @@ private:
     // Read by renewal threads while the application may set it.
     std::atomic<int> _eventSubscriptionTimeout;
     std::atomic<std::size_t> _maxEventSubscriptions;
+    std::atomic<std::size_t> _maxEventSubscriptionsPerHost;
     std::atomic<int> _maxEventSubscriptionTimeout;
     Kivo::FastMutex _mutex;
     // Subscriptions whose answer is awaited, and a signal when one ends.

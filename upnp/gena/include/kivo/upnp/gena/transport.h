@@ -65,6 +65,10 @@ public:
     // after its notifications kept failing: the event dispatcher then drops
     // it.
     bool connected() const override;
+    // Whether the last notification queued for the subscriber could not be
+    // delivered (it is being tried again, or the subscriber given up).
+    // Always false for a transport that does not queue.
+    bool deliveryFailing() const;
     Kivo::Drovik::Serializer& beginMessage(const std::string& oid, const std::string& tid,
                                            const std::string& messageName,
                                            Kivo::Drovik::SerializerBase::MessageType messageType) override;
