@@ -127,9 +127,12 @@ class Device:
 
 # --- clients --------------------------------------------------------------------
 
-def http(method, path, headers=(), body=b"", timeout=10):
-    """One request on a new connection: (status, headers text, body)."""
-    with socket.create_connection((HOST, PORT), timeout=timeout) as s:
+def http(method, path, headers=(), body=b"", timeout=10, source=None):
+    """One request on a new connection, from the source address when given
+    (another host, as far as the device can tell): (status, headers text,
+    body)."""
+    with socket.create_connection((HOST, PORT), timeout=timeout,
+                                  source_address=(source, 0) if source else None) as s:
         head = "%s %s HTTP/1.1\r\nHost: %s:%d\r\nConnection: close\r\n" % (method, path, HOST, PORT)
         head += "".join("%s: %s\r\n" % h for h in headers)
         if body:
@@ -238,17 +241,22 @@ class CallbackServer(threading.Thread):
                     pass
 
 
+# The well-behaved control point of the subscription flood sits on another
+# host than the flooding one: another loopback address.
+OTHER_HOST = "127.0.0.2"
+
+
 def case_gena_dead(device, args):
     _, event, _ = device.service(device.kind)
     callback = CallbackServer()
 
     def subscribe_and_leave():
         status, head, _ = http("SUBSCRIBE", event, [("CALLBACK", callback.url), ("NT", "upnp:event"),
-                                                    ("TIMEOUT", "Second-300")])
+                                                    ("TIMEOUT", "Second-300")], source=OTHER_HOST)
         if status != 200:
             return False
         sid = re.search(r"(?i)\r\nSID: *(\S+)", head).group(1)
-        http("UNSUBSCRIBE", event, [("SID", sid)])
+        http("UNSUBSCRIBE", event, [("SID", sid)], source=OTHER_HOST)
         return True
 
     sampler = Sampler(device.proc.pid)
@@ -268,7 +276,7 @@ def case_gena_dead(device, args):
         await asyncio.gather(*[dead(stop) for _ in range(16)])
 
     asyncio.run(all_dead())
-    report("gena dead subscribers", "SUBSCRIBE with refused callbacks from 16 loops for %d s: %s" %
+    report("gena dead subscribers", "SUBSCRIBE with refused callbacks from 16 loops on one host for %d s: %s" %
            (max(args.seconds, 75), statuses), client, sampler)
 
 
