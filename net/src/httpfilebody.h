@@ -25,7 +25,7 @@ public:
 
     // The size of the file as opened.
     UInt64 fileSize() const { return _fileSize; }
-    // The part to send; it must lie within the file.
+    // The byte range to send; it must lie within the file.
     void setPart(UInt64 offset, UInt64 length);
     // Holds a slot of the server's sender while the body lives.
     void holdSlot(std::shared_ptr<void> pSlot) { _pSlot = std::move(pSlot); }

@@ -79,6 +79,18 @@ protected:
         TransportFactory::unregisterFactory();
     }
 
+    // At a limit: the subscription first can still be renewed, and once it is
+    // cancelled a new one made with subscribe takes its place.
+    void expectRenewedCancelledAndReplaced(const HTTPResponse& first, const Headers& subscribe)
+    {
+        EXPECT_EQ(
+            HTTPResponse::HTTP_OK,
+            send("SUBSCRIBE", objectPath, {{"SID", first.get("SID")}, {"TIMEOUT", "Second-60"}}).getStatus());
+        EXPECT_EQ(HTTPResponse::HTTP_OK,
+                  send("UNSUBSCRIBE", objectPath, {{"SID", first.get("SID")}}).getStatus());
+        EXPECT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, subscribe).getStatus());
+    }
+
     HTTPResponse send(const std::string& method, const std::string& path, const Headers& headers,
                       const std::string& body = std::string())
     {
@@ -484,12 +496,7 @@ TEST_F(GENADevice, SubscriptionsPastTheCapAreRefused)
                   send("SUBSCRIBE", objectPath, subscribe).getStatus());
     EXPECT_EQ(2u, pDispatcher->subscriberCount());
     // Renewals go on past the cap; a cancelled subscription frees its place.
-    EXPECT_EQ(
-        HTTPResponse::HTTP_OK,
-        send("SUBSCRIBE", objectPath, {{"SID", first.get("SID")}, {"TIMEOUT", "Second-60"}}).getStatus());
-    EXPECT_EQ(HTTPResponse::HTTP_OK,
-              send("UNSUBSCRIBE", objectPath, {{"SID", first.get("SID")}}).getStatus());
-    EXPECT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, subscribe).getStatus());
+    expectRenewedCancelledAndReplaced(first, subscribe);
     EXPECT_EQ(2u, pDispatcher->subscriberCount());
 }
 
@@ -598,12 +605,7 @@ TEST_F(GENADevice, OneHostGetsNoMoreThanItsShareOfTheSubscriptions)
     EXPECT_EQ(4u, pDispatcher->subscriberCount());
     // Renewals are not counted against the share; a cancelled subscription
     // frees its place in it.
-    EXPECT_EQ(
-        HTTPResponse::HTTP_OK,
-        send("SUBSCRIBE", objectPath, {{"SID", first.get("SID")}, {"TIMEOUT", "Second-60"}}).getStatus());
-    EXPECT_EQ(HTTPResponse::HTTP_OK,
-              send("UNSUBSCRIBE", objectPath, {{"SID", first.get("SID")}}).getStatus());
-    EXPECT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, subscribe).getStatus());
+    expectRenewedCancelledAndReplaced(first, subscribe);
 
     // Without a bound one host may take every place.
     pListener->setMaxEventSubscriptionsPerHost(0);

@@ -43,7 +43,7 @@ public:
     // Sends length bytes of the file from the offset as the body, with
     // their length; status and the other fields are the caller's (206 and
     // Content-Range for a byte range, say). File exceptions when the file
-    // cannot be read, RangeException when the part reaches beyond its end;
+    // cannot be read, RangeException when the range reaches beyond its end;
     // nothing is sent then.
     virtual void sendFilePart(const std::string& path, UInt64 offset, UInt64 length) = 0;
 
