@@ -124,6 +124,13 @@ TEST(XMLWriterTest, EscapesTextAndAttributeValues)
                                        w.endElement("", "", "e");
                                    });
         EXPECT_EQ(doc, "<e a=\"" + row.attribute + "\">" + row.text + "</e>");
+        // Values escaped without the events read the same, after what was there.
+        for (bool attribute : {false, true})
+        {
+            std::string out = "x";
+            XMLWriter::appendEscaped(row.input, attribute, out);
+            EXPECT_EQ(out, "x" + (attribute ? row.attribute : row.text));
+        }
     }
 
     // Long runs are scanned a word at a time: each piece at every place in
@@ -207,6 +214,17 @@ TEST(XMLWriterTest, RefusesTextThatCannotBeWrittenWellFormed)
                 EXPECT_EQ(exc.message(), row.message);
                 // What precedes the refused character stays written.
                 EXPECT_EQ(out.str(), attribute ? "<e a=\"ab" : "<e>ab");
+            }
+            std::string escaped;
+            try
+            {
+                XMLWriter::appendEscaped(row.input, attribute, escaped);
+                ADD_FAILURE() << "escaped " << row.input;
+            }
+            catch (const XMLException& exc)
+            {
+                EXPECT_EQ(exc.message(), row.message);
+                EXPECT_EQ(escaped, "ab");
             }
         }
     }

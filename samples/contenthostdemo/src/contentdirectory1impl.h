@@ -21,18 +21,12 @@ struct stat;
 #include <memory>
 #include <string>
 
-namespace Kivo
-{
-namespace XML
-{
-class XMLWriter;
-}
-} // namespace Kivo
-
 namespace RUdOV
 {
 namespace ContentDevice
 {
+
+class DIDLWriter;
 
 class ContentDirectory1Impl : public ContentDirectory1, public Kivo::UPnP::GENA::StateProvider
 {
@@ -129,7 +123,7 @@ private:
     // protocol-info field of a file's resource is its DLNA features with
     // dlnaFeatures, "*" otherwise.
     // status is what stat(2) gives for the entry's file.
-    void writeObject(Kivo::XML::XMLWriter& writer, const ObjectEntry& entry, const struct stat& status,
+    void writeObject(DIDLWriter& writer, const ObjectEntry& entry, const struct stat& status,
                      bool dlnaFeatures, MediaValueCache& values);
 
     std::string _serverAddress;
