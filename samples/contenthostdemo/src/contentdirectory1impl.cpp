@@ -123,6 +123,18 @@ const ContentDirectory1Impl::ObjectEntry& ContentDirectory1Impl::addObject(const
     return _objects.emplace(entry.id, std::move(object)).first->second;
 }
 
+const ContentDirectory1Impl::ObjectEntry&
+ContentDirectory1Impl::listedObject(const FolderListings::Listing& listing, std::size_t index,
+                                    const ObjectEntry& parent)
+{
+    std::atomic<const ObjectEntry*>& kept = listing.objects[index];
+    if (const ObjectEntry* pObject = kept.load(std::memory_order_acquire))
+        return *pObject;
+    const ObjectEntry& object = addObject(listing.entries[index], parent);
+    kept.store(&object, std::memory_order_release);
+    return object;
+}
+
 void ContentDirectory1Impl::writeObject(DIDLWriter& writer, const ObjectEntry& entry,
                                         const struct stat& status, bool dlnaFeatures, MediaValueCache& values)
 {
@@ -245,19 +257,21 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
         totalMatches = static_cast<Kivo::UInt32>(entries.size());
         for (Kivo::UInt64 i = startingIndex; i < end && i < entries.size(); ++i)
         {
-            writeObject(writer, addObject(entries[i], info), folder.status(entries[i].file), true, values);
+            writeObject(writer, listedObject(*listing, i, info), folder.status(entries[i].file), true,
+                        values);
             ++numberReturned;
         }
     }
     else
     {
-        for (const auto& entry : entries)
+        for (std::size_t i = 0; i < entries.size(); ++i)
         {
-            if (!isListed(entry))
+            if (!isListed(entries[i]))
                 continue;
             if (totalMatches >= startingIndex && totalMatches < end)
             {
-                writeObject(writer, addObject(entry, info), folder.status(entry.file), true, values);
+                writeObject(writer, listedObject(*listing, i, info), folder.status(entries[i].file), true,
+                            values);
                 ++numberReturned;
             }
             ++totalMatches;

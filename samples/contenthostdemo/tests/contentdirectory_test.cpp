@@ -177,6 +177,42 @@ TEST_F(ContentDirectory, WindowsOfAListingSkipHiddenEntries)
     }
 }
 
+TEST_F(ContentDirectory, AKeptListingAnswersEachWindowWithItsOwnEntries)
+{
+    // The objects of a kept listing's entries are kept with it by index:
+    // every window, asked for again and in any order, still shows its own
+    // entries under their own ids.
+    media.mkdir("Album");
+    for (int i = 0; i < 6; ++i)
+        media.write("Album/t" + std::to_string(i) + ".mp3", static_cast<std::size_t>(i + 1));
+    const std::string album = idOf(media.file("Album"));
+    browse("0", "BrowseDirectChildren");
+    // Listings of folders changed in the last seconds are not kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    const Lines names = media.listing("Album");
+    struct Window
+    {
+        Kivo::UInt32 start;
+        Kivo::UInt32 count;
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& w : {Window{4, 2}, Window{0, 3}, Window{1, 1}, Window{0, 0}, Window{3, 2}})
+        {
+            SCOPED_TRACE(std::to_string(round) + ": " + std::to_string(w.start) + "+" +
+                         std::to_string(w.count));
+            const Browsed b = browse(album, "BrowseDirectChildren", w.start, w.count);
+            std::string expected = HEAD;
+            for (std::size_t i = w.start; i < names.size() && (w.count == 0 || i < w.start + w.count); ++i)
+            {
+                const std::string path = media.file("Album/" + names[i]);
+                expected += item(path, album, names[i].substr(0, names[i].find('.')), NO_FEATURES,
+                                 std::to_string(Kivo::File(path).getSize()),
+                                 "http://" + ADDRESS + "/media/Album/" + names[i]);
+            }
+            EXPECT_EQ(expected + TAIL, b.result);
+        }
+}
+
 TEST_F(ContentDirectory, OneAnswerHoldsAtMostItsCapAndTellsTheClientToPage)
 {
     const Kivo::UInt32 cap = ContentDirectory1Impl::MAX_RETURNED;
