@@ -3,15 +3,14 @@
 #include "didlwriter.h"
 #include "mediatables.h"
 
-#include "kivo/datetimeformatter.h"
 #include "kivo/format.h"
 #include "kivo/md5engine.h"
-#include "kivo/numberformatter.h"
 #include "kivo/path.h"
 #include "kivo/upnp/upnpexception.h"
 #include "kivo/uri.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

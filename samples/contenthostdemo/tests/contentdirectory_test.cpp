@@ -11,6 +11,7 @@
 #include "kivo/md5engine.h"
 #include "kivo/upnp/upnpexception.h"
 #include "kivo/uri.h"
+#include "kivo/xml/xmlexception.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +323,21 @@ TEST_F(ContentDirectory, ReservedCharactersAreEncodedInUrlsAndEscapedInText)
                        "object.item.audioItem.musicTrack") +
                   TAIL,
               b.result);
+
+    // A configured value is escaped as an attribute value, a tab in a name
+    // stays as it is in text, and a name that XML cannot hold fails the
+    // answer instead of breaking its document.
+    media.application.config().setString("media.mimeType.ogg", "audio/\"ogg\"&x");
+    media.mkdir("Odd");
+    media.write("Odd/a\tb.ogg", 2);
+    media.mkdir("Bad");
+    media.write("Bad/a\x01.mp3", 1);
+    browse("0", "BrowseDirectChildren");
+    const Browsed odd = browse(idOf(media.file("Odd")), "BrowseDirectChildren");
+    EXPECT_NE(std::string::npos, odd.result.find("<dc:title>a\tb</dc:title>")) << odd.result;
+    EXPECT_NE(std::string::npos, odd.result.find("protocolInfo=\"http-get:*:audio/&quot;ogg&quot;&amp;x:"))
+        << odd.result;
+    EXPECT_THROW(browse(idOf(media.file("Bad")), "BrowseDirectChildren"), Kivo::XML::XMLException);
 }
 
 TEST_F(ContentDirectory, MediaValuesAreLookedUpByLowerCaseExtension)
