@@ -181,8 +181,8 @@ TEST_F(ContentDirectory, WindowsOfAListingSkipHiddenEntries)
 TEST_F(ContentDirectory, AKeptListingAnswersEachWindowWithItsOwnEntries)
 {
     // The objects of a kept listing's entries are kept with it by index:
-    // every window, asked for again and in any order, still shows its own
-    // entries under their own ids.
+    // every window, asked for again, in any order and by several clients
+    // at once, still shows its own entries under their own ids.
     media.mkdir("Album");
     for (int i = 0; i < 6; ++i)
         media.write("Album/t" + std::to_string(i) + ".mp3", static_cast<std::size_t>(i + 1));
@@ -196,22 +196,36 @@ TEST_F(ContentDirectory, AKeptListingAnswersEachWindowWithItsOwnEntries)
         Kivo::UInt32 start;
         Kivo::UInt32 count;
     };
-    for (int round = 0; round < 2; ++round)
-        for (const auto& w : {Window{4, 2}, Window{0, 3}, Window{1, 1}, Window{0, 0}, Window{3, 2}})
+    const std::vector<Window> windows = {{4, 2}, {0, 3}, {1, 1}, {0, 0}, {3, 2}};
+    auto expected = [&](const Window& w)
+    {
+        std::string text = HEAD;
+        for (std::size_t i = w.start; i < names.size() && (w.count == 0 || i < w.start + w.count); ++i)
         {
-            SCOPED_TRACE(std::to_string(round) + ": " + std::to_string(w.start) + "+" +
-                         std::to_string(w.count));
-            const Browsed b = browse(album, "BrowseDirectChildren", w.start, w.count);
-            std::string expected = HEAD;
-            for (std::size_t i = w.start; i < names.size() && (w.count == 0 || i < w.start + w.count); ++i)
-            {
-                const std::string path = media.file("Album/" + names[i]);
-                expected += item(path, album, names[i].substr(0, names[i].find('.')), NO_FEATURES,
-                                 std::to_string(Kivo::File(path).getSize()),
-                                 "http://" + ADDRESS + "/media/Album/" + names[i]);
-            }
-            EXPECT_EQ(expected + TAIL, b.result);
+            const std::string path = media.file("Album/" + names[i]);
+            text += item(path, album, names[i].substr(0, names[i].find('.')), NO_FEATURES,
+                         std::to_string(Kivo::File(path).getSize()),
+                         "http://" + ADDRESS + "/media/Album/" + names[i]);
         }
+        return text + TAIL;
+    };
+    std::vector<std::vector<std::string>> answers(4);
+    std::vector<std::thread> clients;
+    for (auto& answered : answers)
+        clients.emplace_back(
+            [&]
+            {
+                for (const Window& w : windows)
+                    answered.push_back(browse(album, "BrowseDirectChildren", w.start, w.count).result);
+            });
+    for (auto& client : clients)
+        client.join();
+    for (const auto& answered : answers)
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            EXPECT_EQ(expected(windows[i]), answered[i]) << windows[i].start << "+" << windows[i].count;
+    for (const Window& w : windows)
+        EXPECT_EQ(expected(w), browse(album, "BrowseDirectChildren", w.start, w.count).result)
+            << w.start << "+" << w.count;
 }
 
 TEST_F(ContentDirectory, OneAnswerHoldsAtMostItsCapAndTellsTheClientToPage)
