@@ -144,7 +144,12 @@ TEST(XMLWriterTest, EscapesTextAndAttributeValues)
                                              {"\t", "\t", "&#x9;"},
                                              {"\n", "\n", "&#xA;"},
                                              {" ~\x7F", " ~\x7F", " ~\x7F"},
-                                             {"\xC3\xBC", "\xC3\xBC", "\xC3\xBC"}})
+                                             {"\xC3\xBC", "\xC3\xBC", "\xC3\xBC"},
+                                             // Characters beyond ASCII that end at every place of a
+                                             // group of sixteen, and one to escape behind them.
+                                             {"\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xBC<",
+                                              "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xBC&lt;",
+                                              "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xBC&lt;"}})
     {
         for (std::size_t i = 0; i <= run.size(); ++i)
         {
