@@ -21,6 +21,23 @@ void HTTPFixedLengthStreamBuf::close()
     sync();
 }
 
+std::streamsize HTTPFixedLengthStreamBuf::xsputn(const char* data, std::streamsize length)
+{
+    if (length < HTTPBufferAllocator::BUFFER_SIZE || !(openMode() & std::ios::out))
+        return HTTPBasicStreamBuf::xsputn(data, length);
+    if (sync() < 0)
+        return 0;
+    std::streamsize written = 0;
+    while (written < length)
+    {
+        const int n = writeToDevice(data + written, length - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    return written;
+}
+
 int HTTPFixedLengthStreamBuf::readFromDevice(char* buffer, std::streamsize length)
 {
     length = remaining(length);

@@ -185,10 +185,14 @@ class RecordingSession : public HTTPSession
 public:
     int write(const char* buffer, std::streamsize length) override
     {
+        // A socket may take less than it is given.
+        if (limit > 0 && length > limit)
+            length = limit;
         writes.emplace_back(buffer, static_cast<std::size_t>(length));
         return static_cast<int>(length);
     }
     std::vector<std::string> writes;
+    std::streamsize limit = 0;
 };
 
 // The head waits for the body's first bytes and the buffered data for the
@@ -291,6 +295,50 @@ TEST_F(HTTPFixedLengthStreamTest, WritesNoMoreThanTheLength)
     }
     session.socket().shutdownSend();
     EXPECT_EQ(receivedByPeer(), "abcwxyz");
+}
+
+// A write of a buffer's size or more leaves as it stands once what is
+// buffered has gone, in as many writes as the session needs; smaller
+// writes are still gathered; nothing goes past the length.
+TEST(HTTPFixedLengthStreamWritesTest, LargeWritesLeaveInOnePieceAfterWhatIsBuffered)
+{
+    const std::string big(5000, 'b');
+    struct Case
+    {
+        const char* name;
+        Int64 length;
+        std::vector<std::string> pieces;
+        std::streamsize limit;
+        std::vector<std::string> writes;
+        bool good;
+    };
+    const Case cases[] = {
+        {"small pieces gathered", 4, {"ab", "cd"}, 0, {"abcd"}, true},
+        {"head then large body", 4 + 5000, {"HEAD", big}, 0, {"HEAD", big}, true},
+        {"large body first", 5000 + 2, {big, "ok"}, 0, {big, "ok"}, true},
+        {"taken in parts",
+         4 + 5000,
+         {"HEAD", big},
+         3000,
+         {"HEAD", big.substr(0, 3000), big.substr(3000)},
+         true},
+        {"past the length", 10, {"HEAD", big}, 0, {"HEAD", big.substr(0, 6)}, false},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingSession session;
+        session.limit = c.limit;
+        bool good = false;
+        {
+            HTTPFixedLengthOutputStream body(session, c.length);
+            for (const auto& piece : c.pieces)
+                body.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            body.flush();
+            good = body.good();
+        }
+        EXPECT_EQ(session.writes, c.writes) << c.name;
+        EXPECT_EQ(good, c.good) << c.name;
+    }
 }
 
 using HTTPStreamTest = HTTPSessionTest;

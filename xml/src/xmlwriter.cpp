@@ -259,6 +259,73 @@ void checkCharacters(const XMLString& str, bool charsOnly)
     checkCharacters(str.data(), str.data() + str.size(), charsOnly);
 }
 
+// Escapes [begin, end) by the table, handing plain runs and entities to
+// put(data, length) in order; refused text throws once what came before
+// it has been handed on.
+template <class Put>
+void escape(const XMLChar* begin, const XMLChar* end, const EscapeTable& table, Put&& put)
+{
+    const XMLChar* run = begin;
+    const XMLChar* p = begin;
+    while (p < end)
+    {
+        // Sixteen bytes at a time up to the first that needs a look; the
+        // last few one by one.
+        if (end - p >= 16)
+        {
+            const unsigned plain = plainPrefix(p);
+            p += plain;
+            if (plain == 16)
+                continue;
+        }
+        else
+        {
+            while (p < end && table.cls[static_cast<unsigned char>(*p)] == BYTE_PLAIN)
+                ++p;
+            if (p == end)
+                break;
+        }
+        unsigned char c = static_cast<unsigned char>(*p);
+        switch (table.cls[c])
+        {
+        case BYTE_PLAIN:
+            ++p;
+            break;
+        case BYTE_ESCAPE:
+            put(run, std::size_t(p - run));
+            put(table.entity[c], std::size_t(table.entityLength[c]));
+            run = ++p;
+            break;
+        case BYTE_INVALID:
+            // What came before the refused character stays written.
+            put(run, std::size_t(p - run));
+            throw XMLException(MSG_INVALID_CHARACTER);
+        case BYTE_MULTIBYTE:
+            // A run of characters beyond ASCII, as in most words of a
+            // language written with them, is checked in one go.
+            do
+            {
+                bool allowed = true;
+                int length;
+                const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
+                if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (q[1] & 0xC0) == 0x80)
+                    length = 2;
+                else
+                    length = sequenceLength(q, reinterpret_cast<const unsigned char*>(end), allowed);
+                if (length == 0 || !allowed)
+                {
+                    put(run, std::size_t(p - run));
+                    throw XMLException(length == 0 ? MSG_INVALID_UTF8 : MSG_INVALID_CHARACTER);
+                }
+                p += length;
+                c = p < end ? static_cast<unsigned char>(*p) : 0;
+            } while (c >= 0x80);
+            break;
+        }
+    }
+    put(run, std::size_t(end - run));
+}
+
 // The prefix a namespace declaration attribute declares: "" for "xmlns",
 // p for "xmlns:p" (or an attribute in the xmlns namespace).
 bool declaredPrefix(const Attributes& attributes, int i, XMLString& prefix)
@@ -1221,66 +1288,14 @@ void XMLWriter::writeXMLDeclaration()
 
 void XMLWriter::writeEscaped(const XMLChar* begin, const XMLChar* end, bool attributeValue)
 {
-    const EscapeTable& table = attributeValue ? attributeTable() : textTable();
-    const XMLChar* run = begin;
-    const XMLChar* p = begin;
-    while (p < end)
-    {
-        // Sixteen bytes at a time up to the first that needs a look; the
-        // last few one by one.
-        if (end - p >= 16)
-        {
-            const unsigned plain = plainPrefix(p);
-            p += plain;
-            if (plain == 16)
-                continue;
-        }
-        else
-        {
-            while (p < end && table.cls[static_cast<unsigned char>(*p)] == BYTE_PLAIN)
-                ++p;
-            if (p == end)
-                break;
-        }
-        unsigned char c = static_cast<unsigned char>(*p);
-        switch (table.cls[c])
-        {
-        case BYTE_PLAIN:
-            ++p;
-            break;
-        case BYTE_ESCAPE:
-            write(run, p);
-            write(table.entity[c], std::size_t(table.entityLength[c]));
-            run = ++p;
-            break;
-        case BYTE_INVALID:
-            // What came before the refused character stays written.
-            write(run, p);
-            throw XMLException(MSG_INVALID_CHARACTER);
-        case BYTE_MULTIBYTE:
-            // A run of characters beyond ASCII, as in most words of a
-            // language written with them, is checked in one go.
-            do
-            {
-                bool allowed = true;
-                int length;
-                const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
-                if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (q[1] & 0xC0) == 0x80)
-                    length = 2;
-                else
-                    length = sequenceLength(q, reinterpret_cast<const unsigned char*>(end), allowed);
-                if (length == 0 || !allowed)
-                {
-                    write(run, p);
-                    throw XMLException(length == 0 ? MSG_INVALID_UTF8 : MSG_INVALID_CHARACTER);
-                }
-                p += length;
-                c = p < end ? static_cast<unsigned char>(*p) : 0;
-            } while (c >= 0x80);
-            break;
-        }
-    }
-    write(run, end);
+    escape(begin, end, attributeValue ? attributeTable() : textTable(),
+           [this](const XMLChar* data, std::size_t length) { write(data, length); });
+}
+
+void XMLWriter::appendEscaped(std::string_view text, bool attributeValue, std::string& out)
+{
+    escape(text.data(), text.data() + text.size(), attributeValue ? attributeTable() : textTable(),
+           [&out](const XMLChar* data, std::size_t length) { out.append(data, length); });
 }
 
 void XMLWriter::writeExternalId(const XMLString& publicId, const XMLString& systemId)

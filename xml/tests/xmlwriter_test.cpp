@@ -124,6 +124,13 @@ TEST(XMLWriterTest, EscapesTextAndAttributeValues)
                                        w.endElement("", "", "e");
                                    });
         EXPECT_EQ(doc, "<e a=\"" + row.attribute + "\">" + row.text + "</e>");
+        // Values escaped without the events read the same, after what was there.
+        for (bool attribute : {false, true})
+        {
+            std::string out = "x";
+            XMLWriter::appendEscaped(row.input, attribute, out);
+            EXPECT_EQ(out, "x" + (attribute ? row.attribute : row.text));
+        }
     }
 
     // Long runs are scanned a word at a time: each piece at every place in
@@ -137,7 +144,12 @@ TEST(XMLWriterTest, EscapesTextAndAttributeValues)
                                              {"\t", "\t", "&#x9;"},
                                              {"\n", "\n", "&#xA;"},
                                              {" ~\x7F", " ~\x7F", " ~\x7F"},
-                                             {"\xC3\xBC", "\xC3\xBC", "\xC3\xBC"}})
+                                             {"\xC3\xBC", "\xC3\xBC", "\xC3\xBC"},
+                                             // Characters beyond ASCII that end at every place of a
+                                             // group of sixteen, and one to escape behind them.
+                                             {"\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xBC<",
+                                              "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xBC&lt;",
+                                              "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xBC&lt;"}})
     {
         for (std::size_t i = 0; i <= run.size(); ++i)
         {
@@ -207,6 +219,17 @@ TEST(XMLWriterTest, RefusesTextThatCannotBeWrittenWellFormed)
                 EXPECT_EQ(exc.message(), row.message);
                 // What precedes the refused character stays written.
                 EXPECT_EQ(out.str(), attribute ? "<e a=\"ab" : "<e>ab");
+            }
+            std::string escaped;
+            try
+            {
+                XMLWriter::appendEscaped(row.input, attribute, escaped);
+                ADD_FAILURE() << "escaped " << row.input;
+            }
+            catch (const XMLException& exc)
+            {
+                EXPECT_EQ(exc.message(), row.message);
+                EXPECT_EQ(escaped, "ab");
             }
         }
     }

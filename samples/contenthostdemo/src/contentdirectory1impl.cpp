@@ -1,21 +1,17 @@
 #include "contentdirectory1impl.h"
 
+#include "didlwriter.h"
 #include "mediatables.h"
 
-#include "kivo/datetimeformatter.h"
 #include "kivo/format.h"
 #include "kivo/md5engine.h"
-#include "kivo/numberformatter.h"
 #include "kivo/path.h"
 #include "kivo/upnp/upnpexception.h"
 #include "kivo/uri.h"
-#include "kivo/xml/attributesimpl.h"
-#include "kivo/xml/xmlwriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
-#include <ostream>
-#include <streambuf>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,24 +43,6 @@ const std::string URL_RESERVED("?#[]@!$&'()*+,;=");
 void unsupported(const std::string& action)
 {
     throw Kivo::UPnP::UPnPException(action, 602);
-}
-
-// Attributes in the order given; the writer sorts them by name.
-Kivo::XML::AttributesImpl attributes(const std::vector<std::pair<std::string, std::string>>& values)
-{
-    Kivo::XML::AttributesImpl result;
-    result.reserve(values.size());
-    for (const auto& value : values)
-        result.addAttribute("", value.first, value.first, "CDATA", value.second);
-    return result;
-}
-
-void writeElement(Kivo::XML::XMLWriter& writer, const std::string& ns, const std::string& name,
-                  const std::string& value)
-{
-    writer.startElement(ns, name, "");
-    writer.characters(value);
-    writer.endElement(ns, name, "");
 }
 
 // The text up to the last dot of a file name; a name without one is whole.
@@ -144,21 +122,27 @@ const ContentDirectory1Impl::ObjectEntry& ContentDirectory1Impl::addObject(const
     return _objects.emplace(entry.id, std::move(object)).first->second;
 }
 
-void ContentDirectory1Impl::writeObject(Kivo::XML::XMLWriter& writer, const ObjectEntry& entry,
+const ContentDirectory1Impl::ObjectEntry&
+ContentDirectory1Impl::listedObject(const FolderListings::Listing& listing, std::size_t index,
+                                    const ObjectEntry& parent)
+{
+    std::atomic<const ObjectEntry*>& kept = listing.objects[index];
+    if (const ObjectEntry* pObject = kept.load(std::memory_order_acquire))
+        return *pObject;
+    const ObjectEntry& object = addObject(listing.entries[index], parent);
+    kept.store(&object, std::memory_order_release);
+    return object;
+}
+
+void ContentDirectory1Impl::writeObject(DIDLWriter& writer, const ObjectEntry& entry,
                                         const struct stat& status, bool dlnaFeatures, MediaValueCache& values)
 {
     if (S_ISDIR(status.st_mode))
     {
-        writer.startElement(
-            DIDL_NAMESPACE, CONTAINER, CONTAINER,
-            attributes({{"id", entry.id},
-                        {"parentID", entry.parentID},
-                        {"childCount", Kivo::NumberFormatter::format(countChildren(entry.file))},
-                        {"restricted", "false"},
-                        {"searchable", "false"}}));
-        writeElement(writer, DC_NAMESPACE, "title", entry.title);
-        writeElement(writer, UPNP_NAMESPACE, "class", STORAGE_FOLDER);
-        writer.endElement(DIDL_NAMESPACE, CONTAINER, CONTAINER);
+        writer.startContainer(entry.id, entry.parentID, countChildren(entry.file));
+        writer.writeElement(DC_PREFIX, "title", entry.title);
+        writer.writeElement(UPNP_PREFIX, "class", STORAGE_FOLDER);
+        writer.endContainer();
         return;
     }
     const std::string& extension = entry.extension;
@@ -169,21 +153,13 @@ void ContentDirectory1Impl::writeObject(Kivo::XML::XMLWriter& writer, const Obje
                                                     "http-get:*:" + mimeTypeFor(extension) + ":" +
                                                         (dlnaFeatures ? dlnaFeaturesFor(extension) : "*")})
                     .first;
-    writer.startElement(
-        DIDL_NAMESPACE, ITEM, ITEM,
-        attributes({{"id", entry.id}, {"parentID", entry.parentID}, {"restricted", "false"}}));
-    writeElement(writer, DC_NAMESPACE, "title", entry.title);
-    writeElement(
-        writer, DC_NAMESPACE, "date",
-        Kivo::DateTimeFormatter::format(Kivo::Timestamp::fromEpochTime(status.st_mtime), "%Y-%m-%d"));
-    writeElement(writer, UPNP_NAMESPACE, "class", found->second.upnpClass);
-    writer.startElement(
-        DIDL_NAMESPACE, RES, RES,
-        attributes({{"protocolInfo", found->second.protocolInfo},
-                    {"size", Kivo::NumberFormatter::format(static_cast<Kivo::UInt64>(status.st_size))}}));
-    writer.characters(entry.resource);
-    writer.endElement(DIDL_NAMESPACE, RES, RES);
-    writer.endElement(DIDL_NAMESPACE, ITEM, ITEM);
+    writer.startItem(entry.id, entry.parentID);
+    writer.writeElement(DC_PREFIX, "title", entry.title);
+    writer.writeDate(status.st_mtime);
+    writer.writeElement(UPNP_PREFIX, "class", found->second.upnpClass);
+    writer.writeResource(found->second.protocolInfo, static_cast<Kivo::UInt64>(status.st_size),
+                         entry.resource);
+    writer.endItem();
 }
 
 namespace
@@ -229,57 +205,8 @@ private:
     int _fd;
 };
 
-// Appends what is written to a string: reserved for the answer's expected
-// size, a page of hundreds of entries is not copied again at each growth of
-// a string stream's buffer, nor once more when taken out of it.
-class AppendingBuf : public std::streambuf
-{
-public:
-    explicit AppendingBuf(std::string& text) : _text(text) {}
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (!traits_type::eq_int_type(c, traits_type::eof()))
-            _text.push_back(traits_type::to_char_type(c));
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* data, std::streamsize length) override
-    {
-        _text.append(data, static_cast<std::size_t>(length));
-        return length;
-    }
-
-private:
-    std::string& _text;
-};
-
 // Bytes of DIDL-Lite one item takes, about: more than most do.
 const std::size_t ITEM_SIZE = 640;
-
-// A DIDL-Lite document around what body writes, of about items entries.
-template <class Body> std::string didl(std::size_t items, const Body& body)
-{
-    std::string result;
-    result.reserve(256 + items * ITEM_SIZE);
-    AppendingBuf buffer(result);
-    std::ostream text(&buffer);
-    Kivo::XML::XMLWriter writer(text,
-                                Kivo::XML::XMLWriter::CANONICAL_FORM | Kivo::XML::XMLWriter::PRETTY_PRINT);
-    writer.startDocument();
-    writer.startPrefixMapping(ContentDirectory1Impl::DC_PREFIX, ContentDirectory1Impl::DC_NAMESPACE);
-    writer.startPrefixMapping(ContentDirectory1Impl::UPNP_PREFIX, ContentDirectory1Impl::UPNP_NAMESPACE);
-    writer.startPrefixMapping("", ContentDirectory1Impl::DIDL_NAMESPACE);
-    writer.startElement(ContentDirectory1Impl::DIDL_NAMESPACE, ContentDirectory1Impl::DIDL_LITE,
-                        ContentDirectory1Impl::DIDL_LITE);
-    body(writer);
-    writer.endElement(ContentDirectory1Impl::DIDL_NAMESPACE, ContentDirectory1Impl::DIDL_LITE,
-                      ContentDirectory1Impl::DIDL_LITE);
-    writer.endPrefixMapping(ContentDirectory1Impl::DC_PREFIX);
-    writer.endPrefixMapping(ContentDirectory1Impl::UPNP_PREFIX);
-    writer.endDocument();
-    return result;
-}
 
 } // namespace
 
@@ -292,8 +219,9 @@ void ContentDirectory1Impl::browseMetadata(const ObjectEntry& info, std::string&
     updateID = 0;
     MediaValueCache values;
     const OpenFolder nowhere("");
-    result = didl(1, [&](Kivo::XML::XMLWriter& writer)
-                  { writeObject(writer, info, nowhere.status(info.file), false, values); });
+    DIDLWriter writer(ITEM_SIZE);
+    writeObject(writer, info, nowhere.status(info.file), false, values);
+    result = writer.endDIDL();
 }
 
 void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::UInt32 startingIndex,
@@ -320,35 +248,35 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
     const std::size_t size = listing->entries.size();
     const std::size_t expected =
         startingIndex >= size ? 0 : std::min<std::size_t>(size - startingIndex, count);
-    result =
-        didl(expected,
-             [&](Kivo::XML::XMLWriter& writer)
-             {
-                 const auto& entries = listing->entries;
-                 if (listing->links == 0)
-                 {
-                     // Every entry counts: the window is found by its index.
-                     totalMatches = static_cast<Kivo::UInt32>(entries.size());
-                     for (Kivo::UInt64 i = startingIndex; i < end && i < entries.size(); ++i)
-                     {
-                         writeObject(writer, addObject(entries[i], info), folder.status(entries[i].file),
-                                     true, values);
-                         ++numberReturned;
-                     }
-                     return;
-                 }
-                 for (const auto& entry : entries)
-                 {
-                     if (!isListed(entry))
-                         continue;
-                     if (totalMatches >= startingIndex && totalMatches < end)
-                     {
-                         writeObject(writer, addObject(entry, info), folder.status(entry.file), true, values);
-                         ++numberReturned;
-                     }
-                     ++totalMatches;
-                 }
-             });
+    DIDLWriter writer(expected * ITEM_SIZE);
+    const auto& entries = listing->entries;
+    if (listing->links == 0)
+    {
+        // Every entry counts: the window is found by its index.
+        totalMatches = static_cast<Kivo::UInt32>(entries.size());
+        for (Kivo::UInt64 i = startingIndex; i < end && i < entries.size(); ++i)
+        {
+            writeObject(writer, listedObject(*listing, i, info), folder.status(entries[i].file), true,
+                        values);
+            ++numberReturned;
+        }
+    }
+    else
+    {
+        for (std::size_t i = 0; i < entries.size(); ++i)
+        {
+            if (!isListed(entries[i]))
+                continue;
+            if (totalMatches >= startingIndex && totalMatches < end)
+            {
+                writeObject(writer, listedObject(*listing, i, info), folder.status(entries[i].file), true,
+                            values);
+                ++numberReturned;
+            }
+            ++totalMatches;
+        }
+    }
+    result = writer.endDIDL();
 }
 
 Kivo::UInt32 ContentDirectory1Impl::countChildren(const Kivo::File& directory)

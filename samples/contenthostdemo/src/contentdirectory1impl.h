@@ -21,33 +21,32 @@ struct stat;
 #include <memory>
 #include <string>
 
-namespace Kivo
-{
-namespace XML
-{
-class XMLWriter;
-}
-} // namespace Kivo
-
 namespace RUdOV
 {
 namespace ContentDevice
 {
 
+class DIDLWriter;
+
+// One object the content directory knows, ContentDirectory1Impl::ObjectEntry.
+// Declared outside the class so that folder listings can point to the
+// objects of their entries.
+struct ObjectEntry
+{
+    std::string id;
+    std::string title;
+    std::string parentID;
+    Kivo::File file;
+    // The URL of a file's resource and the extension that its media
+    // values are looked up by, made once for the object.
+    std::string resource;
+    std::string extension;
+};
+
 class ContentDirectory1Impl : public ContentDirectory1, public Kivo::UPnP::GENA::StateProvider
 {
 public:
-    struct ObjectEntry
-    {
-        std::string id;
-        std::string title;
-        std::string parentID;
-        Kivo::File file;
-        // The URL of a file's resource and the extension that its media
-        // values are looked up by, made once for the object.
-        std::string resource;
-        std::string extension;
-    };
+    using ObjectEntry = ContentDevice::ObjectEntry;
 
     static const std::string DIDL_NAMESPACE;
     static const std::string DC_NAMESPACE;
@@ -104,6 +103,10 @@ private:
     // The object id of a path: the hexadecimal MD5 digest of its text.
     static std::string objectIdOf(const std::string& path);
     const ObjectEntry& addObject(const FolderListings::Entry& entry, const ObjectEntry& parent);
+    // addObject for the entry at index of a listing, once per listing: the
+    // object is kept with the listing for its later answers.
+    const ObjectEntry& listedObject(const FolderListings::Listing& listing, std::size_t index,
+                                    const ObjectEntry& parent);
     void browseMetadata(const ObjectEntry& info, std::string& result, Kivo::UInt32& numberReturned,
                         Kivo::UInt32& totalMatches, Kivo::UInt32& updateID);
     void browseDirectChildren(const ObjectEntry& info, Kivo::UInt32 startingIndex,
@@ -129,7 +132,7 @@ private:
     // protocol-info field of a file's resource is its DLNA features with
     // dlnaFeatures, "*" otherwise.
     // status is what stat(2) gives for the entry's file.
-    void writeObject(Kivo::XML::XMLWriter& writer, const ObjectEntry& entry, const struct stat& status,
+    void writeObject(DIDLWriter& writer, const ObjectEntry& entry, const struct stat& status,
                      bool dlnaFeatures, MediaValueCache& values);
 
     std::string _serverAddress;

@@ -86,6 +86,7 @@ std::shared_ptr<const FolderListings::Listing> FolderListings::make(const Kivo::
         if (kind == Kind::LINK)
             ++result->links;
     }
+    result->objects = std::make_unique<std::atomic<const ObjectEntry*>[]>(result->entries.size());
     return result;
 }
 

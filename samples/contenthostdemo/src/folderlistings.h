@@ -12,6 +12,7 @@
 #include "kivo/file.h"
 #include "kivo/mutex.h"
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -24,6 +25,9 @@ namespace RUdOV
 {
 namespace ContentDevice
 {
+
+// The content directory's object of a listed entry.
+struct ObjectEntry;
 
 class FolderListings
 {
@@ -42,6 +46,10 @@ public:
         // In the order the file system gives them.
         std::vector<Entry> entries;
         std::size_t links = 0;
+        // The object entered for each entry at its first answer, by index,
+        // null until then: later answers take it from here instead of
+        // looking its id up (objects are never removed).
+        std::unique_ptr<std::atomic<const ObjectEntry*>[]> objects;
     };
     // What a folder's entry is: left out, or listed as a link or as a
     // regular file or directory.

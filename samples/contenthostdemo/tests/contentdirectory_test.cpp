@@ -11,6 +11,7 @@
 #include "kivo/md5engine.h"
 #include "kivo/upnp/upnpexception.h"
 #include "kivo/uri.h"
+#include "kivo/xml/xmlexception.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,56 @@ TEST_F(ContentDirectory, WindowsOfAListingSkipHiddenEntries)
     }
 }
 
+TEST_F(ContentDirectory, AKeptListingAnswersEachWindowWithItsOwnEntries)
+{
+    // The objects of a kept listing's entries are kept with it by index:
+    // every window, asked for again, in any order and by several clients
+    // at once, still shows its own entries under their own ids.
+    media.mkdir("Album");
+    for (int i = 0; i < 6; ++i)
+        media.write("Album/t" + std::to_string(i) + ".mp3", static_cast<std::size_t>(i + 1));
+    const std::string album = idOf(media.file("Album"));
+    browse("0", "BrowseDirectChildren");
+    // Listings of folders changed in the last seconds are not kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    const Lines names = media.listing("Album");
+    struct Window
+    {
+        Kivo::UInt32 start;
+        Kivo::UInt32 count;
+    };
+    const std::vector<Window> windows = {{4, 2}, {0, 3}, {1, 1}, {0, 0}, {3, 2}};
+    auto expected = [&](const Window& w)
+    {
+        std::string text = HEAD;
+        for (std::size_t i = w.start; i < names.size() && (w.count == 0 || i < w.start + w.count); ++i)
+        {
+            const std::string path = media.file("Album/" + names[i]);
+            text += item(path, album, names[i].substr(0, names[i].find('.')), NO_FEATURES,
+                         std::to_string(Kivo::File(path).getSize()),
+                         "http://" + ADDRESS + "/media/Album/" + names[i]);
+        }
+        return text + TAIL;
+    };
+    std::vector<std::vector<std::string>> answers(4);
+    std::vector<std::thread> clients;
+    for (auto& answered : answers)
+        clients.emplace_back(
+            [&]
+            {
+                for (const Window& w : windows)
+                    answered.push_back(browse(album, "BrowseDirectChildren", w.start, w.count).result);
+            });
+    for (auto& client : clients)
+        client.join();
+    for (const auto& answered : answers)
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            EXPECT_EQ(expected(windows[i]), answered[i]) << windows[i].start << "+" << windows[i].count;
+    for (const Window& w : windows)
+        EXPECT_EQ(expected(w), browse(album, "BrowseDirectChildren", w.start, w.count).result)
+            << w.start << "+" << w.count;
+}
+
 TEST_F(ContentDirectory, OneAnswerHoldsAtMostItsCapAndTellsTheClientToPage)
 {
     const Kivo::UInt32 cap = ContentDirectory1Impl::MAX_RETURNED;
@@ -286,6 +337,21 @@ TEST_F(ContentDirectory, ReservedCharactersAreEncodedInUrlsAndEscapedInText)
                        "object.item.audioItem.musicTrack") +
                   TAIL,
               b.result);
+
+    // A configured value is escaped as an attribute value, a tab in a name
+    // stays as it is in text, and a name that XML cannot hold fails the
+    // answer instead of breaking its document.
+    media.application.config().setString("media.mimeType.ogg", "audio/\"ogg\"&x");
+    media.mkdir("Odd");
+    media.write("Odd/a\tb.ogg", 2);
+    media.mkdir("Bad");
+    media.write("Bad/a\x01.mp3", 1);
+    browse("0", "BrowseDirectChildren");
+    const Browsed odd = browse(idOf(media.file("Odd")), "BrowseDirectChildren");
+    EXPECT_NE(std::string::npos, odd.result.find("<dc:title>a\tb</dc:title>")) << odd.result;
+    EXPECT_NE(std::string::npos, odd.result.find("protocolInfo=\"http-get:*:audio/&quot;ogg&quot;&amp;x:"))
+        << odd.result;
+    EXPECT_THROW(browse(idOf(media.file("Bad")), "BrowseDirectChildren"), Kivo::XML::XMLException);
 }
 
 TEST_F(ContentDirectory, MediaValuesAreLookedUpByLowerCaseExtension)

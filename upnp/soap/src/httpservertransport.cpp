@@ -1,6 +1,7 @@
 #include "kivo/upnp/soap/httpservertransport.h"
 
 #include "bodydrain.h"
+#include "replybuffer.h"
 
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
@@ -32,7 +33,8 @@ HTTPServerTransport::sendReply(Kivo::Drovik::SerializerBase::MessageType message
     prepareReply(_request, _response, messageType, _deserializer.getMaxEnvelopeSize());
     if (!_chunked)
     {
-        _serializer.setup(_reply);
+        _pReply = std::make_unique<ReplyStream>();
+        _serializer.setup(*_pReply);
         return _serializer;
     }
     _response.setChunkedTransferEncoding(true);
@@ -46,11 +48,11 @@ void HTTPServerTransport::endRequest()
 {
     if (!_chunked)
     {
-        // The buffered reply (empty for a one-way request) with its length.
-        const std::string reply = _reply.str();
-        _response.setContentLength(static_cast<std::streamsize>(reply.size()));
+        // The buffered reply (none for a one-way request) with its length.
+        _response.setContentLength(_pReply ? static_cast<std::streamsize>(_pReply->size()) : 0);
         std::ostream& body = _response.send();
-        body.write(reply.data(), static_cast<std::streamsize>(reply.size()));
+        if (_pReply)
+            _pReply->writeTo(body);
     }
     else if (!_sent)
     {

@@ -22,6 +22,12 @@ public:
     // Flushes pending output.
     void close();
 
+protected:
+    // A write of at least a buffer's size leaves in one piece after what is
+    // buffered, instead of a buffer at a time: a large answer is written
+    // with far fewer system calls.
+    std::streamsize xsputn(const char* data, std::streamsize length) override;
+
 private:
     int readFromDevice(char* buffer, std::streamsize length) override;
     int writeToDevice(const char* buffer, std::streamsize length) override;

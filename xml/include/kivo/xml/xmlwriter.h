@@ -137,6 +137,13 @@ public:
     // every document and fragment.
     XMLString uniquePrefix();
 
+    // Appends text to out as a writer with UTF-8 output writes it as
+    // character data or, with attributeValue, as an attribute value between
+    // quotation marks: escaped and checked the same way, an XMLException
+    // for what the writer would refuse (out then holds the text before it).
+    // For code that writes fixed markup around values without the events.
+    static void appendEscaped(std::string_view text, bool attributeValue, std::string& out);
+
 private:
     // The document or node, its subtree and its end, written straight from
     // the tree into the buffer: the same bytes as the events a DOMSerializer

@@ -5,7 +5,7 @@
 #include "kivo/upnp/soap/deserializer.h"
 #include "kivo/upnp/soap/serializer.h"
 
-#include <sstream>
+#include <memory>
 
 namespace Kivo
 {
@@ -19,6 +19,8 @@ namespace UPnP
 {
 namespace SOAP
 {
+
+class ReplyStream;
 
 // Serves one control request. A chunked reply goes out with chunked
 // transfer encoding, written straight into the response; otherwise the
@@ -41,7 +43,8 @@ private:
     Serializer _serializer;
     Deserializer _deserializer;
     bool _chunked;
-    std::stringstream _reply;
+    // The buffered reply, made by sendReply.
+    std::unique_ptr<ReplyStream> _pReply;
     bool _sent;
 };
 
