@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 
 namespace Kivo
 {
@@ -66,16 +67,22 @@ int HTTPServerSession::write(const char* buffer, std::streamsize length)
     // flushed of it fails at once, and the connection is not kept.
     if (_sendFailed)
         throw TimeoutException("Answer not taken by the client in time");
-    const Timestamp::TimeVal start = monotonicMicroseconds();
-    for (;;)
+    length = std::min<std::streamsize>(length, INT_MAX);
+    // One send at a time, so that a step that times out after the client
+    // took part of the buffer goes on after that part; the timeouts count
+    // from the client's last progress.
+    Timestamp::TimeVal progress = monotonicMicroseconds();
+    std::streamsize sent = 0;
+    while (sent < length)
     {
         try
         {
-            return HTTPSession::write(buffer, length);
+            sent += writeSome(buffer + sent, length - sent);
+            progress = monotonicMicroseconds();
         }
         catch (const TimeoutException&)
         {
-            const Timestamp::TimeVal stalled = monotonicMicroseconds() - start;
+            const Timestamp::TimeVal stalled = monotonicMicroseconds() - progress;
             if ((_sendTimeout > Timespan(0) && stalled >= _sendTimeout.totalMicroseconds()) ||
                 (_giveWayTimeout > Timespan(0) && stalled >= _giveWayTimeout.totalMicroseconds() &&
                  _othersWaiting && _othersWaiting()))
@@ -90,6 +97,7 @@ int HTTPServerSession::write(const char* buffer, std::streamsize length)
             throw;
         }
     }
+    return static_cast<int>(sent);
 }
 
 HTTPServerSession::~HTTPServerSession() {}

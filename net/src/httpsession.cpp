@@ -1,6 +1,7 @@
 #include "kivo/net/httpsession.h"
 
 #include "kivo/net/httpbufferallocator.h"
+#include "kivo/net/socketimpl.h"
 
 #include <sys/socket.h>
 
@@ -134,18 +135,32 @@ int HTTPSession::read(char* buffer, std::streamsize length)
     return receive(buffer, limit);
 }
 
-int HTTPSession::write(const char* buffer, std::streamsize length)
+template <class Send> int HTTPSession::send(const char* buffer, std::streamsize length, Send send)
 {
     try
     {
         beforeSend();
-        return _socket.sendBytes(buffer, static_cast<int>(std::min<std::streamsize>(length, INT_MAX)));
+        return send(buffer, static_cast<int>(std::min<std::streamsize>(length, INT_MAX)));
     }
     catch (const Exception& exc)
     {
         setException(exc);
         throw;
     }
+}
+
+int HTTPSession::write(const char* buffer, std::streamsize length)
+{
+    return send(buffer, length, [this](const char* p, int n) { return _socket.sendBytes(p, n); });
+}
+
+int HTTPSession::writeSome(const char* buffer, std::streamsize length)
+{
+    // The base class's send is one platform send; the stream socket's own
+    // repeats it until everything is taken, and a timeout in a later
+    // repetition would lose the count of what the earlier ones sent.
+    return send(buffer, length,
+                [this](const char* p, int n) { return _socket.impl()->SocketImpl::sendBytes(p, n); });
 }
 
 void HTTPSession::beforeReceive() {}

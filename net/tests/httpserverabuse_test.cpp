@@ -35,6 +35,14 @@ namespace
 const std::string REQUEST = "GET / HTTP/1.1\r\nHost: test\r\n\r\n";
 const std::string SLOW_REQUEST = "GET /slow HTTP/1.1\r\nHost: test\r\n\r\n";
 
+const Int64 COUNTING_LENGTH = 8 * 1024 * 1024;
+const std::size_t COUNTING_WRITE = 64 * 1024;
+
+char countingByte(Int64 at)
+{
+    return static_cast<char>(at % 251);
+}
+
 // Reads the body and answers "ok" (a POST whose body is not "body" with
 // status 500); "/slow" after 300 ms; "/large" with a body far larger than
 // the socket buffers, noting when the sending ended (by failure).
@@ -60,6 +68,21 @@ public:
             {
             }
             _largeEnded = true;
+            return;
+        }
+        if (request.getURI() == "/counting")
+        {
+            // Bytes that tell their own position, in writes larger than the
+            // socket takes at once.
+            std::string block(COUNTING_WRITE, '\0');
+            response.setContentLength64(COUNTING_LENGTH);
+            std::ostream& body = response.send();
+            for (Int64 at = 0; at < COUNTING_LENGTH && body.good(); at += COUNTING_WRITE)
+            {
+                for (std::size_t i = 0; i < block.size(); ++i)
+                    block[i] = countingByte(at + static_cast<Int64>(i));
+                body.write(block.data(), static_cast<std::streamsize>(block.size()));
+            }
             return;
         }
         if (request.getURI() == "/slow")
@@ -237,6 +260,43 @@ TEST_F(HTTPServerAbuseTest, ClientThatReadsNothingLosesItsConnection)
     EXPECT_TRUE(waitUntil([&] { return largeEnded.load(); }, std::chrono::seconds(10)));
     StreamSocket next = connect(REQUEST);
     EXPECT_NE(std::string::npos, answer(next).find("200 OK"));
+}
+
+TEST_F(HTTPServerAbuseTest, ClientThatPausesReadingGetsTheAnswerIntact)
+{
+    // The client stops reading for several of the server's send steps in
+    // the middle of the answer, well within the send timeout: each step the
+    // socket took part of a write before it timed out, and what follows must
+    // go on from there, neither repeated nor lost.
+    pParams->setSendTimeout(Timespan(10, 0));
+    StreamSocket client(IPAddress::IPv4);
+    client.impl()->setReceiveBufferSize(4096);
+    client.connect(listener.address());
+    client.setReceiveTimeout(Timespan(10, 0));
+    const std::string request = "GET /counting HTTP/1.1\r\nHost: test\r\n\r\n";
+    client.sendBytes(request.data(), static_cast<int>(request.size()));
+
+    std::string received;
+    std::vector<char> buffer(64 * 1024);
+    std::size_t headEnd = std::string::npos;
+    bool paused = false;
+    while (headEnd == std::string::npos ||
+           received.size() < headEnd + static_cast<std::size_t>(COUNTING_LENGTH))
+    {
+        if (!paused && received.size() > 1024 * 1024)
+        {
+            paused = true;
+            Thread::sleep(1500);
+        }
+        const int n = client.receiveBytes(buffer.data(), static_cast<int>(buffer.size()));
+        ASSERT_GT(n, 0) << "after " << received.size() << " bytes";
+        received.append(buffer.data(), static_cast<std::size_t>(n));
+        if (headEnd == std::string::npos && (headEnd = received.find("\r\n\r\n")) != std::string::npos)
+            headEnd += 4;
+    }
+    ASSERT_EQ(headEnd + static_cast<std::size_t>(COUNTING_LENGTH), received.size());
+    for (Int64 at = 0; at < COUNTING_LENGTH; ++at)
+        ASSERT_EQ(countingByte(at), received[headEnd + static_cast<std::size_t>(at)]) << "at " << at;
 }
 
 TEST_F(HTTPServerAbuseTest, ClientThatReadsNothingGivesWayToAWaitingClient)

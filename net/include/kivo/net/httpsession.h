@@ -73,6 +73,11 @@ protected:
     virtual int read(char* buffer, std::streamsize length);
     // Sends through the socket and returns what it returns.
     virtual int write(const char* buffer, std::streamsize length);
+    // One send through the socket, after beforeSend: the bytes the socket
+    // took (at least one), where write() goes on until all are taken. A
+    // send timeout that passes with nothing taken throws TimeoutException,
+    // so a caller that tries again knows exactly what has gone.
+    int writeSome(const char* buffer, std::streamsize length);
     // One receive from the socket, after beforeReceive; 0 when the peer has
     // closed. A socket exception is stored (networkException()) and
     // rethrown.
@@ -127,6 +132,10 @@ protected:
     void setException(const Exception& exc);
 
 private:
+    // beforeSend, then send(buffer, length clamped to int); a socket
+    // exception is stored and rethrown.
+    template <class Send> int send(const char* buffer, std::streamsize length, Send send);
+
     enum
     {
         DEFAULT_TIMEOUT_SECONDS = 60
