@@ -49,10 +49,8 @@ HTTPServerSession::HTTPServerSession(const StreamSocket& socket, HTTPServerParam
 {
     setTimeout(pParams->getTimeout());
     this->socket().setReceiveTimeout(pParams->getTimeout());
-    // Each write of the answer streams is at most a buffer, far less than
-    // the socket's send buffer: a send that makes no progress means the
-    // client takes nothing. It fails with a timeout after a step, and write()
-    // decides whether to try again.
+    // A send that the client takes nothing of for a step fails with a
+    // timeout, and write() decides whether to try again.
     this->socket().setSendTimeout(sendStep(_sendTimeout, _giveWayTimeout));
 }
 
