@@ -301,6 +301,13 @@ TEST_F(TCPServiceTest, UnknownObjectGetsAFaultAndTheServerLogsIt)
         << ::testing::PrintToString(log.texts());
 }
 
+TEST_F(TCPServiceTest, BrokerLogsEachInvocationWhenItsLoggerHasAChannel)
+{
+    LogRecorder log("Drovik.ORB");
+    EXPECT_EQ(proxy(uri)->add(2, 3), 5);
+    EXPECT_TRUE(log.contains("Invoking method on object: tcp/")) << ::testing::PrintToString(log.texts());
+}
+
 TEST_F(TCPServiceTest, OneWayMessagesAreServedWithoutReply)
 {
     AutoPtr<CalculatorProxy> pProxy = proxy(uri);
