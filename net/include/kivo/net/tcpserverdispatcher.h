@@ -31,7 +31,9 @@ class TCPServerSender;
 // once input arrives. A connection that leaves output to be sent as its
 // socket drains (TCPServerConnection::resumeAfterOutput) waits in the
 // dispatcher's sender, also without a worker, and is queued again once the
-// output went out.
+// output went out. A factory may take an accepted socket over and queue the
+// connection object it made itself, after a first word with the client
+// (TCPServerConnectionFactory::takeAccepted).
 //
 // Owned through std::shared_ptr (make it with std::make_shared): the server
 // and every worker hold a reference, so the last of them to go deletes it.

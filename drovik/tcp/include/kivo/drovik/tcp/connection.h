@@ -35,9 +35,10 @@ class FramePool;
 class FrameQueue;
 
 // One end of a TCP connection of the framework's binary protocol. Its reader
-// routine (run) shakes hands with HELO frames, then receives frames and
-// offers them to a stack of frame handlers until the connection is closed
-// with BYE frames or aborted. Any thread may send frames, allocate channels
+// routine (run) shakes hands with HELO frames (unless greetPeer answered a
+// server-mode peer before), then receives frames and offers them to a stack
+// of frame handlers until the connection is closed with BYE frames or
+// aborted. Any thread may send frames, allocate channels
 // and push or pop handlers. Reference counted; hold it through AutoPtr.
 class Connection : public Kivo::Runnable, public Kivo::Drovik::AttributedObject
 {

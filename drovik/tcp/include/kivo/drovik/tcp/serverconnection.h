@@ -21,9 +21,10 @@ class Listener;
 
 // Serves one accepted socket on a TCP server worker: runs a server-mode
 // connection with the request and subscription handlers, filed with the
-// connection manager under the peer's address while it lives. A connection
-// unused since its handshake gives way to connections queued at the
-// server.
+// connection manager under the peer's address while it lives. The
+// connection is made with the object, so that its handshake can be answered
+// before a worker runs it (greet). A connection unused since its handshake
+// gives way to connections queued at the server.
 class ServerConnection : public Kivo::Net::TCPServerConnection
 {
 public:
