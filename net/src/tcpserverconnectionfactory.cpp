@@ -9,5 +9,11 @@ TCPServerConnectionFactory::TCPServerConnectionFactory() {}
 
 TCPServerConnectionFactory::~TCPServerConnectionFactory() {}
 
+bool TCPServerConnectionFactory::takeAccepted(const StreamSocket&,
+                                              const std::shared_ptr<TCPServerDispatcher>&)
+{
+    return false;
+}
+
 } // namespace Net
 } // namespace Kivo

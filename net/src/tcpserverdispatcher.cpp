@@ -33,18 +33,22 @@ const std::chrono::milliseconds ACCEPT_GRACE(1000);
 const std::chrono::microseconds SPIN(100);
 const int MAX_SPINNERS = 1;
 
-// A connection that waited in the poller and has input now.
-class ResumeNotification : public Notification
+// A connection object in the queue: one that waited in the poller and has
+// input now, or a new one that its factory made when it took the socket
+// over.
+class ConnectionObjectNotification : public Notification
 {
 public:
-    explicit ResumeNotification(std::unique_ptr<TCPServerConnection> pConnection)
-        : _pConnection(std::move(pConnection))
+    ConnectionObjectNotification(std::unique_ptr<TCPServerConnection> pConnection, bool isNew)
+        : _pConnection(std::move(pConnection)), _isNew(isNew)
     {
     }
     std::unique_ptr<TCPServerConnection> take() { return std::move(_pConnection); }
+    bool isNew() const { return _isNew; }
 
 private:
     std::unique_ptr<TCPServerConnection> _pConnection;
+    const bool _isNew;
 };
 
 } // namespace
@@ -132,26 +136,23 @@ void TCPServerDispatcher::run()
                 --_queued;
         }
         const bool timedOut = !pNotification && !servedReady;
-        if (auto* pResumed = dynamic_cast<ResumeNotification*>(pNotification.get()))
+        if (auto* pObject = dynamic_cast<ConnectionObjectNotification*>(pNotification.get()))
         {
-            std::unique_ptr<TCPServerConnection> pConnection = pResumed->take();
+            const bool isNew = pObject->isNew();
+            std::unique_ptr<TCPServerConnection> pConnection = pObject->take();
             pNotification = nullptr;
-            serve(std::move(pConnection));
+            if (isNew)
+                serveNew(std::move(pConnection));
+            else
+                serve(std::move(pConnection));
         }
         else if (auto* pAccepted = dynamic_cast<TCPConnectionNotification*>(pNotification.get()))
         {
-            {
-                ScopedLock<FastMutex> lock(_mutex);
-                --_queuedNew;
-            }
-            _queueRoom.notify_one();
             std::unique_ptr<TCPServerConnection> pConnection(
                 _pConnectionFactory->createConnection(pAccepted->socket()));
             KIVO_ASSERT_NOT_NULL(pConnection.get());
             pNotification = nullptr; // the connection object holds the socket now
-            beginConnection();
-            pConnection->_pDispatcher = this;
-            serve(std::move(pConnection));
+            serveNew(std::move(pConnection));
         }
         if (workerShouldEnd(timedOut))
         {
@@ -159,6 +160,18 @@ void TCPServerDispatcher::run()
             return;
         }
     }
+}
+
+void TCPServerDispatcher::serveNew(std::unique_ptr<TCPServerConnection> pConnection)
+{
+    {
+        ScopedLock<FastMutex> lock(_mutex);
+        --_queuedNew;
+    }
+    _queueRoom.notify_one();
+    beginConnection();
+    pConnection->_pDispatcher = this;
+    serve(std::move(pConnection));
 }
 
 void TCPServerDispatcher::serve(std::unique_ptr<TCPServerConnection> pConnection)
@@ -262,7 +275,7 @@ void TCPServerDispatcher::handBack(std::unique_ptr<TCPServerConnection> pConnect
     if (!ready || _stopped)
         return;
     ++_queued;
-    _queue.enqueueNotification(new ResumeNotification(std::move(pConnection)));
+    _queue.enqueueNotification(new ConnectionObjectNotification(std::move(pConnection), false));
     if (_currentThreads < _pParams->getMaxThreads() && !_queue.hasIdleThreads())
     {
         ScopedLock<FastMutex> lock(_mutex);
@@ -337,6 +350,20 @@ void TCPServerDispatcher::startWorkerIfNeeded()
 
 void TCPServerDispatcher::enqueue(const StreamSocket& socket)
 {
+    if (!_pConnectionFactory->takeAccepted(socket, shared_from_this()))
+        queueNew(new TCPConnectionNotification(socket));
+}
+
+void TCPServerDispatcher::enqueue(std::unique_ptr<TCPServerConnection> pConnection)
+{
+    queueNew(new ConnectionObjectNotification(std::move(pConnection), true));
+}
+
+void TCPServerDispatcher::queueNew(Notification* pNotification)
+{
+    // Released after the lock when refused: a connection object goes with
+    // it.
+    Notification::Ptr pHeld(pNotification);
     std::unique_lock<FastMutex> lock(_mutex);
     // A full queue holds the accept thread a moment before it refuses: the
     // workers take new connections quickly now that none keeps one while
@@ -348,7 +375,7 @@ void TCPServerDispatcher::enqueue(const StreamSocket& socket)
     {
         ++_queuedNew;
         ++_queued;
-        _queue.enqueueNotification(new TCPConnectionNotification(socket));
+        _queue.enqueueNotification(pHeld);
         startWorkerIfNeeded();
     }
     else

@@ -6,6 +6,7 @@
 #include "kivo/net/streamsocket.h"
 #include "kivo/net/tcpserver.h"
 #include "kivo/net/tcpserverconnectionfactory.h"
+#include "kivo/net/tcpserverdispatcher.h"
 #include "kivo/net/tcpserverparams.h"
 #include "kivo/scopedlock.h"
 #include "kivo/testsupport/waituntil.h"
@@ -62,6 +63,22 @@ public:
 private:
     Service _service;
     std::atomic<int> _failures;
+};
+
+// Takes every accepted socket over: greets the client on the accept thread,
+// then queues the connection object it made.
+class GreetingFactory : public ServiceFactory
+{
+public:
+    using ServiceFactory::ServiceFactory;
+
+    bool takeAccepted(const StreamSocket& socket,
+                      const std::shared_ptr<TCPServerDispatcher>& pDispatcher) override
+    {
+        StreamSocket(socket).sendBytes("hi", 2);
+        pDispatcher->enqueue(std::unique_ptr<TCPServerConnection>(createConnection(socket)));
+        return true;
+    }
 };
 
 // Echoes what has come, then waits for more without a worker, for at most
@@ -273,25 +290,36 @@ TEST_F(TCPServerTest, ServesEveryConnectionOnAWorker)
 
 TEST_F(TCPServerTest, QueuesThenRefusesWhenTheWorkerIsBusy)
 {
-    HeldService held;
-    TCPServer server(new ServiceFactory(held.service()), pool, listener, params(1, 1));
-    server.start();
+    // The same with connection objects that the factory made and queued
+    // itself after greeting their clients.
+    for (const std::string greeting : {"", "hi"})
+    {
+        SCOPED_TRACE("greeting \"" + greeting + "\"");
+        ServerSocket socket(SocketAddress("127.0.0.1", 0));
+        HeldService held;
+        TCPServerConnectionFactory* pFactory =
+            greeting.empty() ? new ServiceFactory(held.service()) : new GreetingFactory(held.service());
+        TCPServer server(pFactory, pool, socket, params(1, 1));
+        server.start();
 
-    StreamSocket busy(listener.address());
-    ASSERT_TRUE(waitUntil([&] { return held.served == 1; }));
-    StreamSocket queued(listener.address());
-    ASSERT_TRUE(waitUntil([&] { return server.queuedConnections() == 1; }));
-    StreamSocket refused(listener.address());
-    ASSERT_TRUE(waitUntil([&] { return server.refusedConnections() == 1; }));
-    EXPECT_TRUE(closedByServer(refused));
+        StreamSocket busy(socket.address());
+        ASSERT_TRUE(waitUntil([&] { return held.served == 1; }));
+        StreamSocket queued(socket.address());
+        ASSERT_TRUE(waitUntil([&] { return server.queuedConnections() == 1; }));
+        EXPECT_EQ(greeting, receive(queued, greeting.size()));
+        StreamSocket refused(socket.address());
+        ASSERT_TRUE(waitUntil([&] { return server.refusedConnections() == 1; }));
+        EXPECT_EQ(greeting, receive(refused, greeting.size()));
+        EXPECT_TRUE(closedByServer(refused));
 
-    held.release = true;
-    EXPECT_EQ("done", receive(busy, 4));
-    EXPECT_EQ("done", receive(queued, 4));
-    EXPECT_TRUE(
-        waitUntil([&] { return server.totalConnections() == 2 && server.currentConnections() == 0; }));
-    EXPECT_EQ(1, server.maxConcurrentConnections());
-    EXPECT_EQ(1, server.refusedConnections());
+        held.release = true;
+        EXPECT_EQ(greeting + "done", receive(busy, greeting.size() + 4));
+        EXPECT_EQ("done", receive(queued, 4));
+        EXPECT_TRUE(
+            waitUntil([&] { return server.totalConnections() == 2 && server.currentConnections() == 0; }));
+        EXPECT_EQ(1, server.maxConcurrentConnections());
+        EXPECT_EQ(1, server.refusedConnections());
+    }
 }
 
 TEST_F(TCPServerTest, ConnectionsWaitForInputWithoutAWorker)

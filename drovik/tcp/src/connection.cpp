@@ -52,6 +52,13 @@ Kivo::Timestamp::TimeVal monotonicMicroseconds()
         .count();
 }
 
+UInt16 readUInt16(const char* p)
+{
+    UInt16 value;
+    std::memcpy(&value, p, sizeof(value));
+    return ByteOrder::fromNetwork(value);
+}
+
 UInt32 readUInt32(const char* p)
 {
     UInt32 value;
@@ -74,7 +81,8 @@ Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mod
       _inlineSince(0), _readerTurn(0), _readingEnded(false), _callersRead(mode == MODE_CLIENT),
       _reader(READER_NONE), _callersWaiting(0), _lastCallerRead(0), _nextChannel(1),
       _lastActivity(monotonicMicroseconds()), _giveWayTimeout(GIVE_WAY_USEC), _openMessages(0), _used(false),
-      _ready(false), _logger(Kivo::Logger::get("Drovik.TCP.Connection")), _localAddress(_socket.address()),
+      _greeted(false), _greetingDeadline(0), _ready(false),
+      _logger(Kivo::Logger::get("Drovik.TCP.Connection")), _localAddress(_socket.address()),
       _remoteAddress(_socket.peerAddress()), _secure(_socket.secure())
 {
     _handlers.reserve(HANDLER_RESERVE);
@@ -495,15 +503,23 @@ void Connection::runImpl()
 {
     Ptr pSelf(this, true);
     std::string peer = remoteAddress().toString();
-    _logger.debug("Starting handshake with " + peer);
-    setState(STATE_HANDSHAKE);
-
-    if (_mode == MODE_CLIENT)
-        sendHELO();
-    receiveHELO();
-    _logger.debug("Peer HELO received from " + peer);
-    if (_mode == MODE_SERVER)
-        sendHELO();
+    if (_greeted)
+    {
+        // The time the connection waited for this thread after the
+        // handshake is not the peer's idleness.
+        _lastActivity = monotonicMicroseconds();
+    }
+    else
+    {
+        _logger.debug("Starting handshake with " + peer);
+        setState(STATE_HANDSHAKE);
+        if (_mode == MODE_CLIENT)
+            sendHELO();
+        receiveHELO();
+        _logger.debug("Peer HELO received from " + peer);
+        if (_mode == MODE_SERVER)
+            sendHELO();
+    }
 
     _logger.debug("Connection established with " + peer);
     setState(STATE_ESTABLISHED);
@@ -711,6 +727,60 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
     return pFrame;
 }
 
+Connection::Greeting Connection::greetPeer()
+{
+    KIVO_ASSERT(_mode == MODE_SERVER && !_greeted);
+    try
+    {
+        const Kivo::Timestamp::TimeVal now = monotonicMicroseconds();
+        if (_greetingDeadline == 0)
+        {
+            _logger.debug("Starting handshake with " + remoteAddress().toString());
+            setState(STATE_HANDSHAKE);
+            _greetingDeadline = now + _handshakeTimeout;
+        }
+        if (!frameArrived())
+        {
+            if (now < _greetingDeadline)
+                return GREETING_WAITING;
+            throw Kivo::TimeoutException("Timeout waiting for HELO frame");
+        }
+        // All of the frame is buffered: taking it does not wait.
+        receiveHELO();
+        sendHELO();
+        _greeted = true;
+        return GREETING_DONE;
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        _logger.log(exc);
+    }
+    return GREETING_FAILED;
+}
+
+bool Connection::frameArrived()
+{
+    const auto buffered = [this]
+    {
+        const std::size_t available = _receivedEnd - _receivedBegin;
+        if (available < FRAME_OFFSET_PAYLOAD)
+            return false;
+        const UInt16 payloadSize = readUInt16(_received.data() + _receivedBegin + FRAME_OFFSET_PAYLOAD_SIZE);
+        return payloadSize > FRAME_MAX_PAYLOAD_SIZE ||
+               available >= FRAME_OFFSET_PAYLOAD + std::size_t(payloadSize);
+    };
+    while (!buffered() && _socket.poll(Kivo::Timespan(0), Kivo::Net::Socket::SELECT_READ))
+    {
+        // A whole frame always fits behind what is buffered.
+        const int got =
+            _socket.receiveBytes(_received.data() + _receivedEnd, int(_received.size() - _receivedEnd));
+        if (got <= 0)
+            throw ProtocolException("Connection unexpectedly closed");
+        _receivedEnd += std::size_t(got);
+    }
+    return buffered();
+}
+
 void Connection::sendHELO()
 {
     Frame::Ptr pFrame = new Frame(FRAME_TYPE_HELO, 0, FRAME_FLAG_EOM, HELO_FRAME_BUFFER_SIZE);
@@ -830,9 +900,7 @@ Frame::Ptr Connection::receiveFrameWithin(const Kivo::Timespan& timeout)
     fillBuffer(FRAME_OFFSET_PAYLOAD, true);
     _lastActivity = monotonicMicroseconds();
     const char* pHeader = _received.data() + _receivedBegin;
-    UInt16 payloadSize;
-    std::memcpy(&payloadSize, pHeader + FRAME_OFFSET_PAYLOAD_SIZE, sizeof(payloadSize));
-    payloadSize = ByteOrder::fromNetwork(payloadSize);
+    const UInt16 payloadSize = readUInt16(pHeader + FRAME_OFFSET_PAYLOAD_SIZE);
 
     Frame::Ptr pFrame = _pPool->borrowObject();
     if (!pFrame)

@@ -1,5 +1,7 @@
 #include "kivo/drovik/tcp/serverconnection.h"
 
+#include "greeter.h"
+
 #include "kivo/drovik/tcp/connection.h"
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/drovik/tcp/eventsubscriptionframehandler.h"
@@ -15,48 +17,57 @@ namespace TCP
 
 ServerConnection::ServerConnection(Kivo::AutoPtr<Listener> pListener, const Kivo::Net::StreamSocket& socket)
     : TCPServerConnection(socket), _pListener(pListener),
+      _pConnection(new Connection(socket, Connection::MODE_SERVER)),
       _logger(Kivo::Logger::get("Drovik.TCP.ServerConnection"))
 {
+    _pConnection->setHandshakeTimeout(_pListener->getHandshakeTimeout());
+    _pConnection->giveWayWhen([this] { return connectionsWaiting(); });
+    _pConnection->setGiveWayTimeout(_pListener->getGiveWayTimeout());
+    // Requests complete in one frame are served on the thread that read
+    // them while a thread of the pool that serves requests reads on.
+    _pConnection->allowHandOff(_pListener->connectionManager().threadPool());
 }
 
 ServerConnection::~ServerConnection() = default;
 
+Connection::Greeting ServerConnection::greet()
+{
+    return _pConnection->greetPeer();
+}
+
 void ServerConnection::run()
 {
     _logger.debug("ServerConnection started.");
-    Connection::Ptr pConnection = new Connection(socket(), Connection::MODE_SERVER);
-    pConnection->setHandshakeTimeout(_pListener->getHandshakeTimeout());
-    pConnection->giveWayWhen([this] { return connectionsWaiting(); });
-    pConnection->setGiveWayTimeout(_pListener->getGiveWayTimeout());
-    // Requests complete in one frame are served on the thread that read
-    // them while a thread of the pool that serves requests reads on.
-    pConnection->allowHandOff(_pListener->connectionManager().threadPool());
     // Newest first: the channel queues of running requests, then requests,
     // then subscriptions.
     FrameHandler::Ptr pSubscriptionHandler = new EventSubscriptionFrameHandler(_pListener);
     FrameHandler::Ptr pRequestHandler = new RequestFrameHandler(_pListener);
-    pConnection->pushFrameHandler(pSubscriptionHandler);
-    pConnection->pushFrameHandler(pRequestHandler);
+    _pConnection->pushFrameHandler(pSubscriptionHandler);
+    _pConnection->pushFrameHandler(pRequestHandler);
     ConnectionManager& manager = _pListener->connectionManager();
     try
     {
-        manager.registerConnection(pConnection);
-        pConnection->setIdleTimeout(_pListener->getIdleTimeout());
-        pConnection->run();
+        manager.registerConnection(_pConnection);
+        _pConnection->setIdleTimeout(_pListener->getIdleTimeout());
+        _pConnection->run();
     }
     catch (const Kivo::Exception& exc)
     {
         _logger.log(exc);
     }
-    pConnection->popFrameHandler(pRequestHandler);
-    pConnection->popFrameHandler(pSubscriptionHandler);
+    _pConnection->popFrameHandler(pRequestHandler);
+    _pConnection->popFrameHandler(pSubscriptionHandler);
     _logger.debug("ServerConnection done.");
     // Last: the manager's destructor waits for this, and what it guards
     // (the manager, the program's loggers) may go as soon as it returns.
-    manager.unregisterConnection(pConnection);
+    manager.unregisterConnection(_pConnection);
 }
 
-ServerConnectionFactory::ServerConnectionFactory(Kivo::AutoPtr<Listener> pListener) : _pListener(pListener) {}
+ServerConnectionFactory::ServerConnectionFactory(Kivo::AutoPtr<Listener> pListener,
+                                                 std::shared_ptr<Greeter> pGreeter)
+    : _pListener(pListener), _pGreeter(std::move(pGreeter))
+{
+}
 
 ServerConnectionFactory::~ServerConnectionFactory() = default;
 
@@ -64,6 +75,18 @@ Kivo::Net::TCPServerConnection*
 ServerConnectionFactory::createConnection(const Kivo::Net::StreamSocket& socket)
 {
     return new ServerConnection(_pListener, socket);
+}
+
+bool ServerConnectionFactory::takeAccepted(const Kivo::Net::StreamSocket& socket,
+                                           const std::shared_ptr<Kivo::Net::TCPServerDispatcher>& pDispatcher)
+{
+    // The first bytes on a secure socket are not the peer's HELO yet: its
+    // worker shakes hands.
+    if (!_pGreeter || socket.secure())
+        return false;
+    _pGreeter->greet(std::unique_ptr<ServerConnection>(new ServerConnection(_pListener, socket)), socket,
+                     pDispatcher, _pListener->getHandshakeTimeout());
+    return true;
 }
 
 } // namespace TCP

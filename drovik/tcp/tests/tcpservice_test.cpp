@@ -301,6 +301,13 @@ TEST_F(TCPServiceTest, UnknownObjectGetsAFaultAndTheServerLogsIt)
         << ::testing::PrintToString(log.texts());
 }
 
+TEST_F(TCPServiceTest, BrokerLogsEachInvocationWhenItsLoggerHasAChannel)
+{
+    LogRecorder log("Drovik.ORB");
+    EXPECT_EQ(proxy(uri)->add(2, 3), 5);
+    EXPECT_TRUE(log.contains("Invoking method on object: tcp/")) << ::testing::PrintToString(log.texts());
+}
+
 TEST_F(TCPServiceTest, OneWayMessagesAreServedWithoutReply)
 {
     AutoPtr<CalculatorProxy> pProxy = proxy(uri);
@@ -516,17 +523,35 @@ TEST_F(TCPServiceTest, SilentPeersAreClosedAfterTheHandshakeAndIdleTimeouts)
     const std::string bye("BYE!\0\0\0\0\0\1\0\0", 12);
     struct Case
     {
-        bool sendHELO;
+        std::string sent;
         std::string expected;
     };
-    for (const Case& c : {Case{false, ""}, Case{true, PLAIN_HELO + bye}})
+    for (const Case& c :
+         {Case{"", ""}, Case{PLAIN_HELO.substr(0, 14), ""}, Case{PLAIN_HELO, PLAIN_HELO + bye}})
     {
-        SCOPED_TRACE(c.sendHELO ? "idle after HELO" : "no HELO");
+        SCOPED_TRACE("sent " + std::to_string(c.sent.size()) + " bytes");
         const auto start = std::chrono::steady_clock::now();
-        SilentPeer peer(pListener->endPoint(), c.sendHELO);
+        SilentPeer peer(pListener->endPoint(), false);
+        peer.socket.sendBytes(c.sent.data(), static_cast<int>(c.sent.size()));
         EXPECT_EQ(c.expected, peer.receive(std::max<std::size_t>(c.expected.size(), 1)));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     }
+}
+
+TEST_F(TCPServiceTest, HELOsThatComeLateAndInPiecesAreAllAnswered)
+{
+    // More peers than one wait for input watches at once.
+    std::vector<std::unique_ptr<SilentPeer>> peers;
+    for (int i = 0; i < 70; ++i)
+        peers.emplace_back(new SilentPeer(pListener->endPoint(), false));
+    for (const std::string& piece : {PLAIN_HELO.substr(0, 5), PLAIN_HELO.substr(5)})
+    {
+        Kivo::Thread::sleep(50);
+        for (auto& pPeer : peers)
+            pPeer->socket.sendBytes(piece.data(), static_cast<int>(piece.size()));
+    }
+    for (auto& pPeer : peers)
+        ASSERT_EQ(PLAIN_HELO, pPeer->receive(PLAIN_HELO.size()));
 }
 
 // One connection thread: a connection holds it while it is busy, and
@@ -571,24 +596,66 @@ TEST_F(OneConnectionThreadTest, IdleUsedConnectionSaysGoodbyeToLetAQueuedClientI
     EXPECT_EQ(pProxy->add(2, 3), 5);
 }
 
-TEST_F(OneConnectionThreadTest, ConnectionWithAMessageInProgressKeepsItsThread)
+// A request whose first frame has left and whose rest (the rest of the
+// method name) is still to come: its connection is busy until it ends.
+AutoPtr<TCP::Transport> requestInProgress(TCP::ConnectionManager& manager, const std::string& uri)
 {
-    // A request whose first frame has left and whose rest (the rest of
-    // the method name) is still to come.
-    AutoPtr<TCP::Transport> pTransport = new TCP::Transport(clientManager);
+    AutoPtr<TCP::Transport> pTransport = new TCP::Transport(manager);
     pTransport->connect(uri);
     Serializer& ser = pTransport->beginRequest("calc1", "Calculator", "add", SerializerBase::MESSAGE_REQUEST);
     ser.serializeMessageBegin(std::string(2000, 'n'), SerializerBase::MESSAGE_REQUEST);
+    return pTransport;
+}
+
+TEST_F(OneConnectionThreadTest, ConnectionWithAMessageInProgressKeepsItsThread)
+{
+    AutoPtr<TCP::Transport> pTransport = requestInProgress(clientManager, uri);
     TCP::Connection::Ptr pUsed = clientManager.getConnection(Kivo::URI(uri));
 
+    // The queued peer is answered at once, but the busy connection does not
+    // give way to it.
     SilentPeer queued(pListener->endPoint(), true);
-    queued.socket.setReceiveTimeout(Kivo::Timespan(0, 600000));
-    EXPECT_EQ("", queued.receive(PLAIN_HELO.size()));
+    EXPECT_EQ(PLAIN_HELO, queued.receive(PLAIN_HELO.size()));
+    Kivo::Thread::sleep(600);
     EXPECT_EQ(pUsed->state(), TCP::Connection::STATE_ESTABLISHED);
     // Dropping the transport ends the message; then the connection is idle.
     pTransport = nullptr;
-    queued.socket.setReceiveTimeout(Kivo::Timespan(5, 0));
-    EXPECT_EQ(PLAIN_HELO, queued.receive(PLAIN_HELO.size()));
+    EXPECT_TRUE(waitUntil([&] { return pUsed->state() == TCP::Connection::STATE_CLOSED; }));
+}
+
+TEST_F(OneConnectionThreadTest, NewClientShakesHandsWhileTheThreadIsBusyAndItsCallWaitsForIt)
+{
+    // The one connection thread is busy with another client's connection
+    // for longer than this client waits for the server's HELO.
+    Kivo::ThreadPool busyPool{"busy", 1, 4};
+    TCP::ConnectionManager busyManager{busyPool};
+    AutoPtr<TCP::Transport> pBusy = requestInProgress(busyManager, uri);
+    ASSERT_EQ(busyManager.getConnection(Kivo::URI(uri))->state(), TCP::Connection::STATE_ESTABLISHED);
+
+    clientManager.setHandshakeTimeout(Kivo::Timespan(1, 0));
+    TCP::Connection::Ptr pConnection;
+    ASSERT_NO_THROW(pConnection = clientManager.getConnection(Kivo::URI(uri)));
+    EXPECT_EQ(pConnection->state(), TCP::Connection::STATE_ESTABLISHED);
+    // The call waits for the thread, which the busy connection gives up
+    // once its message has ended.
+    std::atomic<int> sum{0};
+    std::thread caller(
+        [&]
+        {
+            try
+            {
+                sum = proxy(uri)->add(2, 3);
+            }
+            catch (const Kivo::Exception&)
+            {
+                // The sum stays 0.
+            }
+        });
+    Kivo::Thread::sleep(300);
+    pBusy = nullptr;
+    caller.join();
+    EXPECT_EQ(sum, 5);
+    busyManager.shutdown();
 }
 
 TEST(TCPListenerTest, NamesObjectsAndHandlesNoURIDirectly)

@@ -4,10 +4,14 @@
 #include "kivo/net/tcpserverconnection.h"
 #include "kivo/sharedptr.h"
 
+#include <memory>
+
 namespace Kivo
 {
 namespace Net
 {
+
+class TCPServerDispatcher;
 
 // Makes the connection object for each accepted socket. Servers hold it by
 // shared pointer, so one factory may serve several servers.
@@ -20,6 +24,18 @@ public:
 
     // A new connection object for the socket, owned by the caller.
     virtual TCPServerConnection* createConnection(const StreamSocket& socket) = 0;
+
+    // Called on the accept thread for each accepted socket, before it waits
+    // for a worker. False (the default) queues the socket, and a worker
+    // makes its connection object with createConnection. A factory whose
+    // clients wait, within a time limit of their own, for the server's
+    // first words may instead take the socket over and say them at once, so
+    // that they never wait for workers busy with other connections: it
+    // makes the connection object itself and hands it to the dispatcher's
+    // enqueue, from this thread or later from one of its own, and never
+    // holds the accept thread for long.
+    virtual bool takeAccepted(const StreamSocket& socket,
+                              const std::shared_ptr<TCPServerDispatcher>& pDispatcher);
 
 protected:
     TCPServerConnectionFactory();

@@ -31,7 +31,9 @@ class TCPServerSender;
 // once input arrives. A connection that leaves output to be sent as its
 // socket drains (TCPServerConnection::resumeAfterOutput) waits in the
 // dispatcher's sender, also without a worker, and is queued again once the
-// output went out.
+// output went out. A factory may take an accepted socket over and queue the
+// connection object it made itself, after a first word with the client
+// (TCPServerConnectionFactory::takeAccepted).
 //
 // Owned through std::shared_ptr (make it with std::make_shared): the server
 // and every worker hold a reference, so the last of them to go deletes it.
@@ -51,8 +53,12 @@ public:
     // Queues the connection, or refuses it (closing it) when max queued new
     // connections still wait after a grace of a second. Connections waiting
     // in the poller, and those queued again after it, do not count: they
-    // were accepted before.
+    // were accepted before. The factory may take the socket over first
+    // (TCPServerConnectionFactory::takeAccepted).
     void enqueue(const StreamSocket& socket);
+    // Queues a new connection whose object its factory made when it took
+    // the socket over, under the same rule; a refused one is deleted.
+    void enqueue(std::unique_ptr<TCPServerConnection> pConnection);
     // Drops the queued connections and those waiting in the poller, and
     // wakes every waiting worker; does not wait for workers that are serving
     // a connection.
@@ -91,6 +97,11 @@ private:
     // Under the mutex: starts a worker when none waits and fewer than max
     // threads run.
     void startWorkerIfNeeded();
+    // Queues the notification of a new connection when there is room within
+    // the grace, else refuses it.
+    void queueNew(Notification* pNotification);
+    // A worker begins serving a new connection taken from the queue.
+    void serveNew(std::unique_ptr<TCPServerConnection> pConnection);
     // Runs the connection; afterwards hands it to the sender when it left
     // output, to the poller when it asked to be resumed on input, else
     // deletes it.

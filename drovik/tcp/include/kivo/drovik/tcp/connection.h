@@ -35,9 +35,10 @@ class FramePool;
 class FrameQueue;
 
 // One end of a TCP connection of the framework's binary protocol. Its reader
-// routine (run) shakes hands with HELO frames, then receives frames and
-// offers them to a stack of frame handlers until the connection is closed
-// with BYE frames or aborted. Any thread may send frames, allocate channels
+// routine (run) shakes hands with HELO frames (unless greetPeer answered a
+// server-mode peer before), then receives frames and offers them to a stack
+// of frame handlers until the connection is closed with BYE frames or
+// aborted. Any thread may send frames, allocate channels
 // and push or pop handlers. Reference counted; hold it through AutoPtr.
 class Connection : public Kivo::Runnable, public Kivo::Drovik::AttributedObject
 {
@@ -111,6 +112,21 @@ public:
 
     // True once the handshake has completed, also long after the end.
     bool waitReady(const Kivo::Timespan& timeout);
+
+    enum Greeting
+    {
+        GREETING_WAITING, // the peer's HELO has not all arrived yet
+        GREETING_DONE,    // answered: run begins established
+        GREETING_FAILED   // the handshake failed, and was logged as run logs it
+    };
+    // A server-mode connection, before run and without waiting: takes the
+    // peer's HELO once the whole frame has arrived, checks it and answers
+    // with this side's HELO, so that the peer's handshake does not wait for
+    // the thread that runs the connection. The handshake time-out counts
+    // from the first call; once it has passed without a whole HELO, the
+    // handshake fails. A connection that was not answered this way shakes
+    // hands in run.
+    Greeting greetPeer();
     // Requests an orderly close; only acts when established.
     void close();
     // Ends the connection without BYE; only acts when established.
@@ -233,6 +249,10 @@ private:
     // Waits for readable bytes until the receive deadline, if one is set;
     // TimeoutException when it passes first.
     void awaitDeadline();
+    // Takes what has arrived on the socket, without waiting, until a whole
+    // frame is buffered; whether one is (or its header announces a payload
+    // too large for any frame, which reading it reports).
+    bool frameArrived();
 
     Kivo::Net::StreamSocket _socket;
     std::atomic<Kivo::Timespan::TimeDiff> _idleTimeout;
@@ -287,6 +307,10 @@ private:
     std::atomic<int> _openMessages;
     // Whether a frame arrived after the handshake; reader thread only.
     bool _used;
+    // Set once greetPeer answered the peer; before run, by the thread that
+    // then hands the connection to the one that runs it.
+    bool _greeted;
+    Kivo::Timestamp::TimeVal _greetingDeadline;
     Kivo::Event _ready;
     Kivo::Logger& _logger;
     // Taken at construction: the reader thread closes the socket at the

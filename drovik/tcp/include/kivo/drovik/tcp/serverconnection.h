@@ -2,9 +2,12 @@
 #define KIVO_DROVIK_TCP_SERVERCONNECTION_H
 
 #include "kivo/autoptr.h"
+#include "kivo/drovik/tcp/connection.h"
 #include "kivo/logger.h"
 #include "kivo/net/tcpserverconnection.h"
 #include "kivo/net/tcpserverconnectionfactory.h"
+
+#include <memory>
 
 namespace Kivo
 {
@@ -13,37 +16,49 @@ namespace Drovik
 namespace TCP
 {
 
+class Greeter;
 class Listener;
 
 // Serves one accepted socket on a TCP server worker: runs a server-mode
 // connection with the request and subscription handlers, filed with the
-// connection manager under the peer's address while it lives. A connection
-// unused since its handshake gives way to connections queued at the
-// server.
+// connection manager under the peer's address while it lives. The
+// connection is made with the object, so that its handshake can be answered
+// before a worker runs it (greet). A connection unused since its handshake
+// gives way to connections queued at the server.
 class ServerConnection : public Kivo::Net::TCPServerConnection
 {
 public:
     ServerConnection(Kivo::AutoPtr<Listener> pListener, const Kivo::Net::StreamSocket& socket);
     ~ServerConnection() override;
 
+    // Before run, without waiting: answers the peer's handshake once its
+    // HELO has come (Connection::greetPeer).
+    Connection::Greeting greet();
     void run() override;
 
 private:
     Kivo::AutoPtr<Listener> _pListener;
+    Connection::Ptr _pConnection;
     Kivo::Logger& _logger;
 };
 
 // Makes a ServerConnection for every socket the listener's server accepts.
+// With a greeter, it answers each connection's handshake as it is accepted
+// (Greeter) instead of when a worker takes the connection up.
 class ServerConnectionFactory : public Kivo::Net::TCPServerConnectionFactory
 {
 public:
-    explicit ServerConnectionFactory(Kivo::AutoPtr<Listener> pListener);
+    explicit ServerConnectionFactory(Kivo::AutoPtr<Listener> pListener,
+                                     std::shared_ptr<Greeter> pGreeter = nullptr);
     ~ServerConnectionFactory() override;
 
     Kivo::Net::TCPServerConnection* createConnection(const Kivo::Net::StreamSocket& socket) override;
+    bool takeAccepted(const Kivo::Net::StreamSocket& socket,
+                      const std::shared_ptr<Kivo::Net::TCPServerDispatcher>& pDispatcher) override;
 
 private:
     Kivo::AutoPtr<Listener> _pListener;
+    std::shared_ptr<Greeter> _pGreeter;
 };
 
 } // namespace TCP
