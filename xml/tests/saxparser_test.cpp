@@ -388,6 +388,12 @@ TEST_F(SAXParserTest, ConsecutiveElementsKeepTheirOwnAttributesAndNames)
         "<e a='012'/>",
         "<e a='x12'/>",
         "<e a='x12'/>",
+        // Short values of the same length that differ only in the middle
+        // or in the last character.
+        "<e a='x92'/>",
+        "<e a='x93'/>",
+        "<e a='ab'/>",
+        "<e a='ac'/>",
     };
     const std::string declarations = " xmlns:p='urn:a' xmlns:q='urn:b' xmlns:pq='urn:ab' xmlns:u='u'";
     struct Mode

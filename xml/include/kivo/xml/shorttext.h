@@ -35,12 +35,11 @@ inline bool sameShortText(const XMLChar* a, const XMLChar* b, std::size_t n)
         return word8(a) == word8(b) && word8(a + n - 8) == word8(b + n - 8);
     if (n >= 4)
         return word4(a) == word4(b) && word4(a + n - 4) == word4(b + n - 4);
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
+    if (n == 0)
+        return true;
+    // One to three characters: the first, the middle and the last are all
+    // of them, compared without a branch per character.
+    return (a[0] == b[0]) & (a[n / 2] == b[n / 2]) & (a[n - 1] == b[n - 1]);
 }
 
 } // namespace XML
