@@ -155,11 +155,14 @@ protected:
 
     // Refills attrs from expat's list; setName fills the name fields of a
     // record from the attribute's name and its length. Records keep their
-    // strings from the previous element, so names and values that repeat
-    // are compared, not copied. Every name and value is measured first by
-    // the library, a vector at a time: comparing with known lengths takes a
-    // few words and branches that do not depend on where two texts differ,
+    // strings from the previous element, so names that repeat are compared,
+    // not taken apart again. Every name and value is measured first by the
+    // library, a vector at a time: comparing with known lengths takes a few
+    // words and branches that do not depend on where two texts differ,
     // where comparing character by character mispredicts at every end.
+    // Values are written without comparing: half of them change from one
+    // element to the next, and a short one written over the old one costs
+    // about what the comparison would.
     template <class SetName>
     static void fillAttributes(AttributesImpl& attrs, const XMLChar** atts, int specifiedCount,
                                SetName setName)
@@ -181,7 +184,7 @@ protected:
             AttributesImpl::Attribute& attr = records[count];
             setName(attr, atts[0], std::strlen(atts[0]));
             const XMLChar* value = atts[1];
-            assignPart(attr.value, value, std::strlen(value));
+            assignText(attr.value, value, std::strlen(value));
             attr.specified = int(count) < specifiedCount;
         }
         attrs._size = count;
