@@ -382,6 +382,10 @@ TEST_F(SAXParserTest, ConsecutiveElementsKeepTheirOwnAttributesAndNames)
         "<e a='0123456789abcdefXYW'/>",
         "<e a='01'/>",
         "<e a='0123456789abcdef0123456789'/>",
+        // Values written over longer ones, of 16, 10 and 8 characters.
+        "<e a='fedcba9876543210'/>",
+        "<e a='abcdefghij'/>",
+        "<e a='ABCDEFGH'/>",
         "<e a='0123'/>",
         // A value that is the start of the previous one, then one that
         // differs from the first character on, then the same again.

@@ -204,7 +204,7 @@ protected:
     {
         if (n <= str.size())
         {
-            std::memcpy(&str[0], p, n);
+            copyShortText(&str[0], p, n);
             str.erase(n);
         }
         else

@@ -42,6 +42,38 @@ inline bool sameShortText(const XMLChar* a, const XMLChar* b, std::size_t n)
     return (a[0] == b[0]) & (a[n / 2] == b[n / 2]) & (a[n - 1] == b[n - 1]);
 }
 
+// Copies the n characters at src to dst, which do not overlap: up to 16
+// characters in a few words rather than by a library call.
+inline void copyShortText(XMLChar* dst, const XMLChar* src, std::size_t n)
+{
+    auto copy = [dst, src](std::size_t at, auto word)
+    {
+        std::memcpy(&word, src + at, sizeof(word));
+        std::memcpy(dst + at, &word, sizeof(word));
+    };
+    if (n > 16)
+    {
+        std::memcpy(dst, src, n);
+    }
+    else if (n >= 8)
+    {
+        copy(0, std::uint64_t());
+        copy(n - 8, std::uint64_t());
+    }
+    else if (n >= 4)
+    {
+        copy(0, std::uint32_t());
+        copy(n - 4, std::uint32_t());
+    }
+    else if (n > 0)
+    {
+        // One to three characters: the first, the middle and the last.
+        dst[0] = src[0];
+        dst[n / 2] = src[n / 2];
+        dst[n - 1] = src[n - 1];
+    }
+}
+
 } // namespace XML
 } // namespace Kivo
 
