@@ -28,21 +28,23 @@ void NamespaceStrategy::reset()
     _leafOpen = false;
 }
 
-// The length of the name part at p: up to the next separator or the end.
-// Namespace URIs make the parts long, so the scan is the C library's.
-static inline std::size_t partLength(const XMLChar* p)
+// The length of the name part of the n characters at p: up to the first
+// separator, or all of them. Namespace URIs make the parts long, so the scan
+// is the C library's.
+static inline std::size_t partLength(const XMLChar* p, std::size_t n)
 {
-    return std::size_t(::strchrnul(p, NAME_SEPARATOR) - p);
+    const void* separator = std::memchr(p, NAME_SEPARATOR, n);
+    return separator ? std::size_t(static_cast<const XMLChar*>(separator) - p) : n;
 }
 
-void NamespaceStrategy::splitName(const XMLChar* name, XMLString& uri, XMLString& localName)
+void NamespaceStrategy::splitName(const XMLChar* name, std::size_t length, XMLString& uri,
+                                  XMLString& localName)
 {
-    std::size_t n = partLength(name);
-    if (name[n])
+    std::size_t n = partLength(name, length);
+    if (n < length)
     {
         assignPart(uri, name, n);
-        const XMLChar* local = name + n + 1;
-        assignPart(localName, local, std::char_traits<XMLChar>::length(local));
+        assignPart(localName, name + n + 1, length - n - 1);
     }
     else
     {
@@ -51,11 +53,11 @@ void NamespaceStrategy::splitName(const XMLChar* name, XMLString& uri, XMLString
     }
 }
 
-void NamespaceStrategy::splitName(const XMLChar* name, XMLString& uri, XMLString& localName,
-                                  XMLString& prefix)
+void NamespaceStrategy::splitName(const XMLChar* name, std::size_t length, XMLString& uri,
+                                  XMLString& localName, XMLString& prefix)
 {
-    std::size_t n = partLength(name);
-    if (!name[n])
+    std::size_t n = partLength(name, length);
+    if (n == length)
     {
         uri.clear();
         assignPart(localName, name, n);
@@ -64,17 +66,13 @@ void NamespaceStrategy::splitName(const XMLChar* name, XMLString& uri, XMLString
     }
     assignPart(uri, name, n);
     const XMLChar* local = name + n + 1;
-    std::size_t m = partLength(local);
+    const std::size_t rest = length - n - 1;
+    std::size_t m = partLength(local, rest);
     assignPart(localName, local, m);
-    if (local[m])
-    {
-        const XMLChar* pfx = local + m + 1;
-        assignPart(prefix, pfx, std::char_traits<XMLChar>::length(pfx));
-    }
+    if (m < rest)
+        assignPart(prefix, local + m + 1, rest - m - 1);
     else
-    {
         prefix.clear();
-    }
 }
 
 const NamespaceStrategy::ElementName& NamespaceStrategy::fillName(ElementName& entry, const XMLChar* name,
@@ -84,12 +82,12 @@ const NamespaceStrategy::ElementName& NamespaceStrategy::fillName(ElementName& e
     ++entry.generation;
     if (withPrefix)
     {
-        splitName(name, entry.uri, entry.local, _cachePrefix);
+        splitName(name, length, entry.uri, entry.local, _cachePrefix);
         qualifiedName(_cachePrefix, entry.local, entry.qname);
     }
     else
     {
-        splitName(name, entry.uri, entry.local);
+        splitName(name, length, entry.uri, entry.local);
     }
     return entry;
 }
@@ -125,11 +123,11 @@ void NoNamespacesStrategy::startElement(const XMLChar* name, const XMLChar** att
     KIVO_ASSERT(name && atts && pContentHandler);
 
     fillAttributes(_attrs, atts, specifiedCount,
-                   [](AttributesImpl::Attribute& attr, const XMLChar* attName)
+                   [](AttributesImpl::Attribute& attr, const XMLChar* attName, std::size_t length)
                    {
                        attr.namespaceURI.clear();
                        attr.localName.clear();
-                       assignPart(attr.qname, attName, std::strlen(attName));
+                       assignPart(attr.qname, attName, length);
                    });
     _name.assign(name);
     _leafOpen = true;
@@ -159,12 +157,12 @@ void NoNamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLCha
     KIVO_ASSERT(name && atts && pContentHandler);
 
     fillAttributes(_attrs, atts, specifiedCount,
-                   [](AttributesImpl::Attribute& attr, const XMLChar* attName)
+                   [](AttributesImpl::Attribute& attr, const XMLChar* attName, std::size_t length)
                    {
                        // The record mostly holds the name already, from the
                        // previous element.
-                       if (!holdsName(attr, attName))
-                           splitName(attName, attr.namespaceURI, attr.localName);
+                       if (!holdsName(attr, attName, length))
+                           splitName(attName, length, attr.namespaceURI, attr.localName);
                        attr.qname.clear();
                    });
     const ElementName& element = startName(name, false);
@@ -193,9 +191,9 @@ void NamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar*
     KIVO_ASSERT(name && atts && pContentHandler);
 
     fillAttributes(_attrs, atts, specifiedCount,
-                   [this](AttributesImpl::Attribute& attr, const XMLChar* attName)
+                   [this](AttributesImpl::Attribute& attr, const XMLChar* attName, std::size_t length)
                    {
-                       splitName(attName, attr.namespaceURI, attr.localName, _prefix);
+                       splitName(attName, length, attr.namespaceURI, attr.localName, _prefix);
                        if (!isQualifiedName(attr.qname, _prefix, attr.localName))
                            qualifiedName(_prefix, attr.localName, attr.qname);
                    });

@@ -382,12 +382,22 @@ TEST_F(SAXParserTest, ConsecutiveElementsKeepTheirOwnAttributesAndNames)
         "<e a='0123456789abcdefXYW'/>",
         "<e a='01'/>",
         "<e a='0123456789abcdef0123456789'/>",
+        // Values written over longer ones, of 16, 10 and 8 characters.
+        "<e a='fedcba9876543210'/>",
+        "<e a='abcdefghij'/>",
+        "<e a='ABCDEFGH'/>",
         "<e a='0123'/>",
         // A value that is the start of the previous one, then one that
         // differs from the first character on, then the same again.
         "<e a='012'/>",
         "<e a='x12'/>",
         "<e a='x12'/>",
+        // Short values of the same length that differ only in the middle
+        // or in the last character.
+        "<e a='x92'/>",
+        "<e a='x93'/>",
+        "<e a='ab'/>",
+        "<e a='ac'/>",
     };
     const std::string declarations = " xmlns:p='urn:a' xmlns:q='urn:b' xmlns:pq='urn:ab' xmlns:u='u'";
     struct Mode

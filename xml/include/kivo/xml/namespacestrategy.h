@@ -69,37 +69,36 @@ protected:
     // The parts of an element name, from a small cache: a document uses few
     // element names, each many times, so most names are compared once
     // rather than taken apart and copied again.
-    const ElementName& elementName(const XMLChar* name, bool withPrefix)
+    const ElementName& elementName(const XMLChar* name, std::size_t length, bool withPrefix)
     {
-        const std::size_t length = std::strlen(name);
         const auto byte = [name](std::size_t i) { return std::size_t(static_cast<unsigned char>(name[i])); };
         const std::size_t slot =
             length == 0 ? 0 : (length * 31 + byte(length - 1) * 7 + byte(length / 2)) % NAME_CACHE_SIZE;
         ElementName& entry = _nameCache[slot];
-        if (entry.raw.size() == length && sameText(entry.raw.data(), name, length))
+        if (holdsText(entry.raw, name, length))
             return entry;
         return fillName(entry, name, length, withPrefix);
     }
     // The element name of a start tag: first the name that followed the
     // one last started at the same depth, then that one itself (siblings
-    // repeat their names and their order), compared without measuring the
-    // name; then the cache.
+    // repeat their names and their order); then the cache.
     const ElementName& startName(const XMLChar* name, bool withPrefix)
     {
+        const std::size_t length = std::strlen(name);
         const std::size_t depth = _open.size();
         if (depth >= _lastAtDepth.size())
         {
-            const ElementName& entry = elementName(name, withPrefix);
+            const ElementName& entry = elementName(name, length, withPrefix);
             _lastAtDepth.resize(depth + 1, &entry);
             return entry;
         }
         const ElementName* pPrevious = _lastAtDepth[depth];
         const ElementName* pEntry = pPrevious->pFollower;
-        if (!pEntry || !equalsText(pEntry->raw, name))
+        if (!pEntry || !holdsText(pEntry->raw, name, length))
         {
             pEntry = pPrevious;
-            if (!equalsText(pEntry->raw, name))
-                pEntry = &elementName(name, withPrefix);
+            if (!holdsText(pEntry->raw, name, length))
+                pEntry = &elementName(name, length, withPrefix);
             pPrevious->pFollower = pEntry;
         }
         _lastAtDepth[depth] = pEntry;
@@ -125,26 +124,29 @@ protected:
             if (open.pName->generation == open.generation)
                 return *open.pName;
         }
-        return elementName(name, withPrefix);
+        return elementName(name, std::strlen(name), withPrefix);
     }
 
+    // The names below are the length characters at name.
     // URI before the first TAB, local name after it; no TAB: empty URI.
-    static void splitName(const XMLChar* name, XMLString& uri, XMLString& localName);
+    static void splitName(const XMLChar* name, std::size_t length, XMLString& uri, XMLString& localName);
     // As above, with the prefix after a second TAB (empty when missing).
-    static void splitName(const XMLChar* name, XMLString& uri, XMLString& localName, XMLString& prefix);
+    static void splitName(const XMLChar* name, std::size_t length, XMLString& uri, XMLString& localName,
+                          XMLString& prefix);
     // Whether the record's URI and local name are those of the name as
-    // splitName(name, uri, localName) would take it apart.
+    // splitName(name, length, uri, localName) would take it apart.
     // Inline: asked for every attribute.
-    static bool holdsName(const AttributesImpl::Attribute& attr, const XMLChar* name)
+    static bool holdsName(const AttributesImpl::Attribute& attr, const XMLChar* name, std::size_t length)
     {
-        if (attr.localName.empty())
-            return false;
-        if (attr.namespaceURI.empty())
-            return equalsText(attr.localName, name);
-        // "URI<TAB>local name", TAB being the separator the engine gives expat.
         const std::size_t n = attr.namespaceURI.size();
-        return std::strncmp(name, attr.namespaceURI.data(), n) == 0 && name[n] == '\t' &&
-               equalsText(attr.localName, name + n + 1);
+        if (n == 0)
+            return holdsText(attr.localName, name, length);
+        // "URI<TAB>local name", TAB being the separator the engine gives expat;
+        // the local name differs more often than the URI, so it goes first.
+        const std::size_t m = attr.localName.size();
+        return length == n + 1 + m && name[n] == '\t' &&
+               sameShortText(attr.localName.data(), name + n + 1, m) &&
+               sameShortText(attr.namespaceURI.data(), name, n);
     }
     // prefix:localName, or localName alone for an empty prefix.
     static void qualifiedName(const XMLString& prefix, const XMLString& localName, XMLString& qname);
@@ -152,77 +154,69 @@ protected:
     static bool isQualifiedName(const XMLString& qname, const XMLString& prefix, const XMLString& localName);
 
     // Refills attrs from expat's list; setName fills the name fields of a
-    // record from the attribute's name. Records keep their strings from the
-    // previous element, so names that repeat are compared, not copied.
+    // record from the attribute's name and its length. Records keep their
+    // strings from the previous element, so names that repeat are compared,
+    // not taken apart again. Every name and value is measured first by the
+    // library, a vector at a time: comparing with known lengths takes a few
+    // words and branches that do not depend on where two texts differ,
+    // where comparing character by character mispredicts at every end.
+    // Values are written without comparing: half of them change from one
+    // element to the next, and a short one written over the old one costs
+    // about what the comparison would.
     template <class SetName>
     static void fillAttributes(AttributesImpl& attrs, const XMLChar** atts, int specifiedCount,
                                SetName setName)
     {
+        // The records are counted here and the list's size set at the end:
+        // the list's own bookkeeping would be read back after every string
+        // written.
         attrs._size = 0;
-        for (int i = 0; *atts; ++i, atts += 2)
+        AttributesImpl::AttributeVec& records = attrs._attributes;
+        std::size_t available = records.size();
+        std::size_t count = 0;
+        for (; *atts; atts += 2, ++count)
         {
-            AttributesImpl::Attribute& attr = attrs.reuseSlot();
-            setName(attr, atts[0]);
-            assignValue(attr.value, atts[1]);
-            attr.specified = i < specifiedCount;
+            if (count == available)
+            {
+                records.push_back(attrs._empty);
+                available = records.size();
+            }
+            AttributesImpl::Attribute& attr = records[count];
+            setName(attr, atts[0], std::strlen(atts[0]));
+            const XMLChar* value = atts[1];
+            assignText(attr.value, value, std::strlen(value));
+            attr.specified = int(count) < specifiedCount;
         }
+        attrs._size = count;
     }
 
-    // See sameShortText.
-    static bool sameText(const XMLChar* a, const XMLChar* b, std::size_t n) { return sameShortText(a, b, n); }
-
-    // Whether str holds exactly the characters of the null-terminated text;
-    // reads no further into text than its end.
-    static bool equalsText(const XMLString& str, const XMLChar* text)
+    // Whether str holds exactly the n characters at p.
+    static bool holdsText(const XMLString& str, const XMLChar* p, std::size_t n)
     {
-        const std::size_t n = str.size();
-        if (n > 16)
-            return std::strncmp(text, str.data(), n) == 0 && text[n] == 0;
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            if (text[i] != str[i])
-                return false;
-        }
-        return text[n] == 0;
-    }
-
-    // str = the null-terminated text. Values repeat from element to
-    // element, or differ in their last characters (numbers that count):
-    // what str holds already is compared, and only the rest copied.
-    static void assignValue(XMLString& str, const XMLChar* text)
-    {
-        const std::size_t n = str.size();
-        std::size_t same = 0;
-        if (n > 16)
-        {
-            if (equalsText(str, text))
-                return;
-        }
-        else
-        {
-            while (same < n && str[same] == text[same])
-                ++same;
-            if (same == n && text[n] == 0)
-                return;
-        }
-        // The rest is measured by the library a vector at a time and
-        // copied in one go: codes and names differ in most characters.
-        str.erase(same);
-        const XMLChar* rest = text + same;
-        str.append(rest, std::strlen(rest));
+        return str.size() == n && sameShortText(str.data(), p, n);
     }
 
     // str = the n characters at p, keeping str's storage (cheaper than the
-    // general assign, which allows for overlapping text).
+    // general assign, which allows for overlapping text). Text that fits in
+    // what str holds is written over it and the rest cut off, all inline;
+    // only longer text goes through the library.
     static void assignText(XMLString& str, const XMLChar* p, std::size_t n)
     {
-        str.clear();
-        str.append(p, n);
+        if (n <= str.size())
+        {
+            copyShortText(&str[0], p, n);
+            str.erase(n);
+        }
+        else
+        {
+            str.clear();
+            str.append(p, n);
+        }
     }
     // As assignText, but leaves str alone when it holds the text already.
     static void assignPart(XMLString& str, const XMLChar* p, std::size_t n)
     {
-        if (str.size() != n || !sameText(str.data(), p, n))
+        if (!holdsText(str, p, n))
             assignText(str, p, n);
     }
 

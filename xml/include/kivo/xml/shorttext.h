@@ -35,12 +35,43 @@ inline bool sameShortText(const XMLChar* a, const XMLChar* b, std::size_t n)
         return word8(a) == word8(b) && word8(a + n - 8) == word8(b + n - 8);
     if (n >= 4)
         return word4(a) == word4(b) && word4(a + n - 4) == word4(b + n - 4);
-    for (std::size_t i = 0; i < n; ++i)
+    if (n == 0)
+        return true;
+    // One to three characters: the first, the middle and the last are all
+    // of them, compared without a branch per character.
+    return (a[0] == b[0]) & (a[n / 2] == b[n / 2]) & (a[n - 1] == b[n - 1]);
+}
+
+// Copies the n characters at src to dst, which do not overlap: up to 16
+// characters in a few words rather than by a library call.
+inline void copyShortText(XMLChar* dst, const XMLChar* src, std::size_t n)
+{
+    auto copy = [dst, src](std::size_t at, auto word)
     {
-        if (a[i] != b[i])
-            return false;
+        std::memcpy(&word, src + at, sizeof(word));
+        std::memcpy(dst + at, &word, sizeof(word));
+    };
+    if (n > 16)
+    {
+        std::memcpy(dst, src, n);
     }
-    return true;
+    else if (n >= 8)
+    {
+        copy(0, std::uint64_t());
+        copy(n - 8, std::uint64_t());
+    }
+    else if (n >= 4)
+    {
+        copy(0, std::uint32_t());
+        copy(n - 4, std::uint32_t());
+    }
+    else if (n > 0)
+    {
+        // One to three characters: the first, the middle and the last.
+        dst[0] = src[0];
+        dst[n / 2] = src[n / 2];
+        dst[n - 1] = src[n - 1];
+    }
 }
 
 } // namespace XML
