@@ -330,7 +330,7 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
     std::string& prefix = _elementPrefix;
     const std::string* pWrittenLocalName = &localName;
     _pElementTableURI = nullptr;
-    if (!localName.empty() && (qname.empty() || qname == localName))
+    if (!localName.empty() && (qname.empty() || sameString(&qname, localName)))
     {
         // An element in no namespace has no prefix.
         if (namespaceURI.empty())
@@ -419,7 +419,18 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
     };
     if (typeid(attributes) == typeid(AttributesImpl))
     {
-        for (const auto& a : static_cast<const AttributesImpl&>(attributes))
+        const auto& records = static_cast<const AttributesImpl&>(attributes);
+        // The records lie in one array that has mostly left the cache: the
+        // lines of the strings read here (the names' sizes, a short value's
+        // octets) are asked for together, so that their misses overlap.
+        for (const auto& a : records)
+        {
+            const char* p = reinterpret_cast<const char*>(&a);
+            __builtin_prefetch(p);
+            __builtin_prefetch(p + 64);
+            __builtin_prefetch(reinterpret_cast<const char*>(&a.value + 1) - 1);
+        }
+        for (const auto& a : records)
             add(a.namespaceURI, a.localName, a.qname, a.value);
     }
     else

@@ -130,11 +130,19 @@ public:
     // The same with the octets' vocabularyHash worked out by the caller.
     unsigned indexOctets(const char* data, std::size_t length, UInt32 hash, bool& found, const T*& pEntry)
     {
+        // The entry that matches is kept, so that it is not looked up twice.
+        const T* pMatch = nullptr;
         const Slot& slot = _slots[indexOf(
             hash,
-            [&](const T& entry) { return entry.size() == length && sameOctets(entry.data(), data, length); },
+            [&](const T& entry)
+            {
+                if (entry.size() != length || !sameOctets(entry.data(), data, length))
+                    return false;
+                pMatch = &entry;
+                return true;
+            },
             [&] { return T(data, length); }, found)];
-        pEntry = this->_index.find(slot.index);
+        pEntry = found ? pMatch : this->_index.find(slot.index);
         return slot.index;
     }
 
