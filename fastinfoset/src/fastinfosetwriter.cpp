@@ -861,7 +861,7 @@ inline bool FastInfosetWriter::sameName(const NameSlot& slot, const std::string&
                                         const std::string* pKnownURI)
 {
     // The table's entry of namespaceURI, when known, stands for its octets.
-    return slot.index != 0 && sameString(slot.pLocalName, localName) &&
+    return slot.index != 0 && slot.localName.matches(localName.data(), localName.size()) &&
            ((pKnownURI && slot.pNamespaceURI == pKnownURI) || sameString(slot.pNamespaceURI, namespaceURI)) &&
            sameString(slot.pPrefix, prefix);
 }
@@ -962,14 +962,18 @@ void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index
     slot.hash = hash;
     slot.index = index;
     slot.element = element;
-    slot.pLocalName = _vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME).entry(pEntry->localNameId);
+    const std::string* pLocalName =
+        _vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME).entry(pEntry->localNameId);
+    slot.localName = ValueHint();
+    if (pLocalName)
+        slot.localName.set(pLocalName, pEntry->localNameId);
     slot.pNamespaceURI =
         _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME).entry(pEntry->namespaceId);
     slot.pPrefix = _vocabulary.vocabulary(DocumentVocabulary::PREFIX).entry(pEntry->prefixId);
     slot.value = ValueHint();
     for (ValueHint& text : slot.texts)
         text = ValueHint();
-    if (!slot.pLocalName || !slot.pNamespaceURI || !slot.pPrefix)
+    if (!pLocalName || !slot.pNamespaceURI || !slot.pPrefix)
         slot.index = 0;
 }
 

@@ -367,7 +367,9 @@ private:
         UInt32 hash = 0;
         UInt32 index = 0;
         bool element = false;
-        const std::string* pLocalName = nullptr;
+        // The local name's table entry, compared as a value hint is, mostly
+        // without reading the table.
+        ValueHint localName;
         const std::string* pNamespaceURI = nullptr;
         const std::string* pPrefix = nullptr;
         NameSlot* pNext = nullptr;
