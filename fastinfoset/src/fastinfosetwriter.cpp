@@ -730,21 +730,10 @@ void FastInfosetWriter::writeAttribute(const AttributeRef& attribute)
     NameSlot* pSlot = writeQualifiedNameOrIndex(attribute.prefix, *attribute.pNamespaceURI,
                                                 *attribute.pLocalName, false, 0, 1, attribute.pTableURI);
     const std::string& value = *attribute.pValue;
-    ValueHint& hint = pSlot->value;
-    if (writeHintedIndex(hint, value.data(), value.size(), 0, 0))
-        return;
-    // Else the value that followed the attribute's last value last time.
-    ValueHint* pNext = hint.pValue ? &_valueSuccessors[hint.index & (VALUE_SUCCESSORS - 1)] : nullptr;
-    if (pNext && writeHintedIndex(*pNext, value.data(), value.size(), 0, 0))
-    {
-        hint = *pNext;
-        return;
-    }
-    const std::string* pLast = hint.pValue;
-    writeNonIdentifyingStringOrIndex(value.data(), value.size(), DocumentVocabulary::ATTRIBUTE_VALUE, 0, 0,
-                                     &hint, attribute.valueHashed ? &attribute.valueHash : nullptr);
-    if (pNext && hint.pValue != pLast)
-        *pNext = hint;
+    if (!writeHintedIndex(pSlot->value, value.data(), value.size(), 0, 0))
+        writeNonIdentifyingStringOrIndex(value.data(), value.size(), DocumentVocabulary::ATTRIBUTE_VALUE, 0,
+                                         0, &pSlot->value,
+                                         attribute.valueHashed ? &attribute.valueHash : nullptr);
 }
 
 void FastInfosetWriter::writeNamespaceAttribute(const std::string& prefix, const std::string& uri)
@@ -980,7 +969,6 @@ void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index
 void FastInfosetWriter::renewTables()
 {
     _nameSlots.assign(2 * NAME_SLOTS, NameSlot());
-    _valueSuccessors.assign(VALUE_SUCCESSORS, ValueHint());
     _pPreviousName = nullptr;
     _pEndedName = nullptr;
     _openNames.assign(_openNames.size(), nullptr);

@@ -31,16 +31,6 @@ std::string document(const std::function<void(FastInfosetWriter&)>& body)
     return ostr.str();
 }
 
-// The events the parser reports for a document.
-std::vector<std::string> readBack(const std::string& fis)
-{
-    FastInfosetParser parser;
-    RecordingHandler handler;
-    parser.setContentHandler(&handler);
-    parser.parseMemoryNP(fis.data(), fis.size());
-    return handler.events;
-}
-
 TEST(FastInfosetWriterTest, ExactOctetsOfSmallDocuments)
 {
     struct Case
@@ -275,7 +265,11 @@ TEST(FastInfosetWriterTest, RepeatedNamespacedAttributesFollowTheBindings)
     writer.endDocument();
     expected.insert(expected.end(), {"end  r ", "endDocument"});
 
-    const std::vector<std::string> events = readBack(ostr.str());
+    FastInfosetParser parser;
+    RecordingHandler handler;
+    parser.setContentHandler(&handler);
+    const std::string fis = ostr.str();
+    parser.parseMemoryNP(fis.data(), fis.size());
     std::vector<std::string> seen;
     // Besides what the caller maps (urn:a on r; urn:c, never ended, from
     // the second round on), an element declares only the namespaces its own
@@ -283,7 +277,7 @@ TEST(FastInfosetWriterTest, RepeatedNamespacedAttributesFollowTheBindings)
     // stays for its siblings nor binds their prefix to another namespace.
     std::vector<std::string> declared;
     bool secondRound = false;
-    for (const auto& event : events)
+    for (const auto& event : handler.events)
     {
         if (event.rfind("startPrefix ", 0) == 0)
             declared.push_back(event.substr(event.find('=') + 1));
@@ -304,42 +298,6 @@ TEST(FastInfosetWriterTest, RepeatedNamespacedAttributesFollowTheBindings)
         }
     }
     EXPECT_EQ(seen, expected);
-}
-
-TEST(FastInfosetWriterTest, AttributeValuesInChangingOrdersReadBack)
-{
-    // Values that run through the same list again, then in other orders,
-    // with steps skipped and repeated, under two attributes: each element
-    // must be read back with the values it was written with, whatever the
-    // writer guessed from the order before.
-    const char* const SEQUENCE[] = {"ar", "be", "cs", "ar", "be", "cs", "ar", "cs", "be",
-                                    "be", "ar", "cs", "de", "ar", "be", "de", "cs", "ar"};
-    std::ostringstream ostr;
-    FastInfosetWriter writer(ostr);
-    writer.startDocument();
-    writer.startElement("", "r", "r");
-    std::vector<std::string> expected{"startDocument", "start  r "};
-    int i = 0;
-    for (const char* value : SEQUENCE)
-    {
-        AttributesImpl attributes;
-        attributes.addAttribute("", "lang", "lang", "CDATA", value);
-        std::string recorded = "start  e  [ =" + std::string(value) + "]";
-        if (++i % 3 == 0)
-        {
-            const char* other = SEQUENCE[(i * 7) % (sizeof(SEQUENCE) / sizeof(SEQUENCE[0]))];
-            attributes.addAttribute("", "alt", "alt", "CDATA", other);
-            recorded += " [ =" + std::string(other) + "]";
-        }
-        writer.emptyElement("", "e", "e", attributes);
-        expected.push_back(recorded);
-        expected.push_back("end  e ");
-    }
-    writer.endElement("", "r", "r");
-    writer.endDocument();
-    expected.insert(expected.end(), {"end  r ", "endDocument"});
-
-    EXPECT_EQ(readBack(ostr.str()), expected);
 }
 
 TEST(FastInfosetWriterTest, UnbalancedEndEventsAreRefused)

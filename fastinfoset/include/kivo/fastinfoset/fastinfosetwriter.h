@@ -380,12 +380,6 @@ private:
     };
     static const std::size_t NAME_SLOTS = 256;
     std::vector<NameSlot> _nameSlots;
-    // The attribute value written after a value last time, in a slot picked
-    // by that value's index: an attribute often runs through its values in
-    // the same order again (the languages of a list of translations).
-    // Cleared with the name slots.
-    static const std::size_t VALUE_SUCCESSORS = 256;
-    std::vector<ValueHint> _valueSuccessors;
     NameSlot* _pPreviousName = nullptr;
     // The slots of the open elements' names, innermost last (null where
     // unknown), and of the element whose end tag came after the previous name.
