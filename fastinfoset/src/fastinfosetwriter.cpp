@@ -323,6 +323,18 @@ void FastInfosetWriter::endDocument()
 void FastInfosetWriter::startElement(const std::string& namespaceURI, const std::string& localName,
                                      const std::string& qname, const Attributes& attributes)
 {
+    // The attribute records lie apart from the names given here: their
+    // first lines are asked for at once, so that the cache misses of both
+    // overlap.
+    if (typeid(attributes) == typeid(AttributesImpl))
+    {
+        const auto& records = static_cast<const AttributesImpl&>(attributes);
+        if (records.begin() != records.end())
+        {
+            __builtin_prefetch(&*records.begin());
+            __builtin_prefetch(reinterpret_cast<const char*>(&*records.begin()) + 64);
+        }
+    }
     handleEncodedData();
     _writer.align(false);
     const OwnPrefixMark ownMark{_ownPrefixes.size(), _prefixCounter};
