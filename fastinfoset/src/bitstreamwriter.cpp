@@ -52,6 +52,20 @@ struct PutArea : std::streambuf
 
 } // namespace
 
+// Inline: every event ends by passing its octets on.
+inline void BitStreamWriter::writeToStream(const char* data, std::streamsize length)
+{
+    // Straight to the stream buffer: a stream insertion would build a sentry.
+    std::streambuf* pBuffer = _ostr.good() ? _ostr.rdbuf() : nullptr;
+    if (pBuffer && PutArea::append(*pBuffer, data, length))
+        return;
+    if (!pBuffer || pBuffer->sputn(data, length) != length)
+    {
+        _ostr.setstate(std::ios::badbit);
+        throw IOException("error while writing Fast Infoset document to stream");
+    }
+}
+
 BitStreamWriter::BitStreamWriter(std::ostream& ostr, bool fillBit)
     : _ostr(ostr), _fillBit(fillBit), _holding(false), _bits(0), _partial(0), _pPos(_buffer),
       _pEnd(_buffer + BUFFER_SIZE)
@@ -102,19 +116,6 @@ void BitStreamWriter::sendBuffer()
     _pPos = _buffer;
     if (length > 0)
         writeToStream(_buffer, length);
-}
-
-void BitStreamWriter::writeToStream(const char* data, std::streamsize length)
-{
-    // Straight to the stream buffer: a stream insertion would build a sentry.
-    std::streambuf* pBuffer = _ostr.good() ? _ostr.rdbuf() : nullptr;
-    if (pBuffer && PutArea::append(*pBuffer, data, length))
-        return;
-    if (!pBuffer || pBuffer->sputn(data, length) != length)
-    {
-        _ostr.setstate(std::ios::badbit);
-        throw IOException("error while writing Fast Infoset document to stream");
-    }
 }
 
 void BitStreamWriter::flush()

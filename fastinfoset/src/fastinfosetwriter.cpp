@@ -57,14 +57,15 @@ bool holdsMore(const DocumentVocabulary& vocabulary, const DocumentVocabulary& b
     return false;
 }
 
-// Whether the table string at p (null for none) equals the length octets at data.
-bool sameText(const std::string* p, const char* data, std::size_t length)
+// Whether the table string at p (null for none) equals the length octets at
+// data; inline, as names are compared by three of these each.
+[[gnu::always_inline]] inline bool sameText(const std::string* p, const char* data, std::size_t length)
 {
-    return p && p->size() == length && sameOctets(p->data(), data, length);
+    return p && p->size() == length && (length == 0 || sameOctets(p->data(), data, length));
 }
 
 // Whether the table string at p (null for none) equals value.
-bool sameString(const std::string* p, const std::string& value)
+[[gnu::always_inline]] inline bool sameString(const std::string* p, const std::string& value)
 {
     return sameText(p, value.data(), value.size());
 }
@@ -322,6 +323,18 @@ void FastInfosetWriter::endDocument()
 void FastInfosetWriter::startElement(const std::string& namespaceURI, const std::string& localName,
                                      const std::string& qname, const Attributes& attributes)
 {
+    // The attribute records lie apart from the names given here: their
+    // first lines are asked for at once, so that the cache misses of both
+    // overlap.
+    if (typeid(attributes) == typeid(AttributesImpl))
+    {
+        const auto& records = static_cast<const AttributesImpl&>(attributes);
+        if (records.begin() != records.end())
+        {
+            __builtin_prefetch(&*records.begin());
+            __builtin_prefetch(reinterpret_cast<const char*>(&*records.begin()) + 64);
+        }
+    }
     handleEncodedData();
     _writer.align(false);
     const OwnPrefixMark ownMark{_ownPrefixes.size(), _prefixCounter};
@@ -329,7 +342,7 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
     std::string& prefix = _elementPrefix;
     const std::string* pWrittenLocalName = &localName;
     _pElementTableURI = nullptr;
-    if (!localName.empty() && (qname.empty() || qname == localName))
+    if (!localName.empty() && (qname.empty() || sameString(&qname, localName)))
     {
         // An element in no namespace has no prefix.
         if (namespaceURI.empty())
@@ -387,6 +400,12 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
         _attributeRefs.resize(static_cast<std::size_t>(count));
     std::size_t n = 0;
     bool namespaced = false;
+    // Each value's slot in a hashed value table is asked for as its record
+    // is read: the slots lie far apart in a large table, and their loads
+    // overlap with the work up to the value. The hash is kept for the
+    // look-up.
+    refreshTables();
+    const HashVocabulary<std::string>* pValues = _hashTables[DocumentVocabulary::ATTRIBUTE_VALUE];
     auto add = [&](const std::string& uri, const std::string& localName, const std::string& qname,
                    const std::string& value)
     {
@@ -396,6 +415,12 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
         ref.pQName = &qname;
         ref.pValue = &value;
         ref.pLocalName = &localName;
+        ref.valueHashed = pValues && value.size() <= static_cast<unsigned>(_maxIndexedStringLength);
+        if (ref.valueHashed)
+        {
+            ref.valueHash = vocabularyHash(value);
+            pValues->prefetch(ref.valueHash);
+        }
         if (localName.empty())
         {
             std::size_t colon = qname.find(':');
@@ -406,7 +431,18 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
     };
     if (typeid(attributes) == typeid(AttributesImpl))
     {
-        for (const auto& a : static_cast<const AttributesImpl&>(attributes))
+        const auto& records = static_cast<const AttributesImpl&>(attributes);
+        // The records lie in one array that has mostly left the cache: the
+        // lines of the strings read here (the names' sizes, a short value's
+        // octets) are asked for together, so that their misses overlap.
+        for (const auto& a : records)
+        {
+            const char* p = reinterpret_cast<const char*>(&a);
+            __builtin_prefetch(p);
+            __builtin_prefetch(p + 64);
+            __builtin_prefetch(reinterpret_cast<const char*>(&a.value + 1) - 1);
+        }
+        for (const auto& a : records)
             add(a.namespaceURI, a.localName, a.qname, a.value);
     }
     else
@@ -679,22 +715,24 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
     else
         _openNames.push_back(
             writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true, lead, 2, _pElementTableURI));
-    // The values' table slots are asked for ahead: they lie far apart in a
-    // large table, and their loads overlap while the names are written.
-    refreshTables();
-    if (const HashVocabulary<std::string>* pValues = _hashTables[DocumentVocabulary::ATTRIBUTE_VALUE])
-    {
-        for (std::size_t i = 0; i < _attributeCount; ++i)
-        {
-            const std::string& value = *_attributeRefs[i].pValue;
-            if (value.size() <= static_cast<unsigned>(_maxIndexedStringLength))
-                pValues->prefetchOctets(value.data(), value.size());
-        }
-    }
     for (std::size_t i = 0; i < _attributeCount; ++i)
         writeAttribute(_attributeRefs[i]);
     if (_attributeCount > 0)
         _writer.write(static_cast<unsigned char>(0x0F), 4);
+}
+
+inline bool FastInfosetWriter::writeHintedIndex(const ValueHint& hint, const char* data, std::size_t length,
+                                                unsigned lead, int leadCount)
+{
+    if (length > static_cast<unsigned>(_maxIndexedStringLength) || !hint.matches(data, length))
+        return false;
+    int pos = (_writer.bitPos() + leadCount) % 8;
+    UInt64 bits = 0;
+    int count = 0;
+    if ((pos != 0 && pos != 2) || !FieldForms::integerField(pos + 1, hint.index, bits, count))
+        return false;
+    _writer.write((((static_cast<UInt64>(lead) << 1) | 1) << count) | bits, leadCount + 1 + count);
+    return true;
 }
 
 void FastInfosetWriter::writeAttribute(const AttributeRef& attribute)
@@ -704,8 +742,10 @@ void FastInfosetWriter::writeAttribute(const AttributeRef& attribute)
     NameSlot* pSlot = writeQualifiedNameOrIndex(attribute.prefix, *attribute.pNamespaceURI,
                                                 *attribute.pLocalName, false, 0, 1, attribute.pTableURI);
     const std::string& value = *attribute.pValue;
-    writeNonIdentifyingStringOrIndex(value.data(), value.size(), DocumentVocabulary::ATTRIBUTE_VALUE, 0, 0,
-                                     &pSlot->value);
+    if (!writeHintedIndex(pSlot->value, value.data(), value.size(), 0, 0))
+        writeNonIdentifyingStringOrIndex(value.data(), value.size(), DocumentVocabulary::ATTRIBUTE_VALUE, 0,
+                                         0, &pSlot->value,
+                                         attribute.valueHashed ? &attribute.valueHash : nullptr);
 }
 
 void FastInfosetWriter::writeNamespaceAttribute(const std::string& prefix, const std::string& uri)
@@ -817,6 +857,16 @@ Vocabulary<QualifiedNameEntry>& FastInfosetWriter::getQNameVocabulary(bool eleme
     return element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary();
 }
 
+inline bool FastInfosetWriter::sameName(const NameSlot& slot, const std::string& prefix,
+                                        const std::string& namespaceURI, const std::string& localName,
+                                        const std::string* pKnownURI)
+{
+    // The table's entry of namespaceURI, when known, stands for its octets.
+    return slot.index != 0 && slot.localName.matches(localName.data(), localName.size()) &&
+           ((pKnownURI && slot.pNamespaceURI == pKnownURI) || sameString(slot.pNamespaceURI, namespaceURI)) &&
+           sameString(slot.pPrefix, prefix);
+}
+
 FastInfosetWriter::NameSlot*
 FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, const std::string& namespaceURI,
                                              const std::string& localName, bool element, unsigned lead,
@@ -850,16 +900,6 @@ FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, const st
     }
     followName(pSlot);
     return pSlot;
-}
-
-bool FastInfosetWriter::sameName(const NameSlot& slot, const std::string& prefix,
-                                 const std::string& namespaceURI, const std::string& localName,
-                                 const std::string* pKnownURI)
-{
-    // The table's entry of namespaceURI, when known, stands for its octets.
-    return slot.index != 0 && sameString(slot.pLocalName, localName) &&
-           ((pKnownURI && slot.pNamespaceURI == pKnownURI) || sameString(slot.pNamespaceURI, namespaceURI)) &&
-           sameString(slot.pPrefix, prefix);
 }
 
 void FastInfosetWriter::followName(NameSlot* pSlot)
@@ -923,14 +963,18 @@ void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index
     slot.hash = hash;
     slot.index = index;
     slot.element = element;
-    slot.pLocalName = _vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME).entry(pEntry->localNameId);
+    const std::string* pLocalName =
+        _vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME).entry(pEntry->localNameId);
+    slot.localName = ValueHint();
+    if (pLocalName)
+        slot.localName.set(pLocalName, pEntry->localNameId);
     slot.pNamespaceURI =
         _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME).entry(pEntry->namespaceId);
     slot.pPrefix = _vocabulary.vocabulary(DocumentVocabulary::PREFIX).entry(pEntry->prefixId);
     slot.value = ValueHint();
     for (ValueHint& text : slot.texts)
         text = ValueHint();
-    if (!slot.pLocalName || !slot.pNamespaceURI || !slot.pPrefix)
+    if (!pLocalName || !slot.pNamespaceURI || !slot.pPrefix)
         slot.index = 0;
 }
 
@@ -971,7 +1015,7 @@ void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const std::string& valu
 
 void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const char* data, std::size_t length,
                                                          DocumentVocabulary::ID id, unsigned lead,
-                                                         int leadCount, ValueHint* pHint)
+                                                         int leadCount, ValueHint* pHint, const UInt32* pHash)
 {
     // The lead bits, the index or literal bits and the length go out as
     // one field where the format allows.
@@ -983,19 +1027,10 @@ void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const char* data, std::
     unsigned idx = 0;
     if (indexable)
     {
-        // Values and text often repeat what they were in the same place last time.
-        if (pHint && pHint->matches(data, length))
-        {
-            found = true;
-            idx = pHint->index;
-        }
-        else
-        {
-            const std::string* pEntry = nullptr;
-            idx = indexValue(id, data, length, found, pEntry);
-            if (pHint && pEntry)
-                pHint->set(pEntry, idx);
-        }
+        const std::string* pEntry = nullptr;
+        idx = indexValue(id, data, length, found, pEntry, pHash);
+        if (pHint && pEntry)
+            pHint->set(pEntry, idx);
     }
     UInt64 bits = 0;
     int count = 0;
@@ -1027,13 +1062,14 @@ void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const char* data, std::
 }
 
 unsigned FastInfosetWriter::indexValue(DocumentVocabulary::ID id, const char* data, std::size_t length,
-                                       bool& found, const std::string*& pEntry)
+                                       bool& found, const std::string*& pEntry, const UInt32* pHash)
 {
     // The hash tables the writer makes look the octets up in place; other
     // tables are given a string.
     refreshTables();
     if (HashVocabulary<std::string>* pTable = _hashTables[id])
-        return pTable->indexOctets(data, length, found, pEntry);
+        return pHash ? pTable->indexOctets(data, length, *pHash, found, pEntry)
+                     : pTable->indexOctets(data, length, found, pEntry);
     Vocabulary<std::string>& table = _vocabulary.vocabulary(id);
     unsigned idx = table.index(std::string(data, length), found);
     pEntry = table.entry(idx);
@@ -1120,8 +1156,9 @@ void FastInfosetWriter::writeCharacters(const char* data, std::size_t length)
     ValueHint* pHint = _pEndedName      ? &_pEndedName->texts[2 + piece]
                        : _pPreviousName ? &_pPreviousName->texts[piece]
                                         : nullptr;
-    writeNonIdentifyingStringOrIndex(data, length, DocumentVocabulary::CHARACTER_CONTENT_CHUNK, 0x2, 2,
-                                     pHint);
+    if (!pHint || !writeHintedIndex(*pHint, data, length, 0x2, 2))
+        writeNonIdentifyingStringOrIndex(data, length, DocumentVocabulary::CHARACTER_CONTENT_CHUNK, 0x2, 2,
+                                         pHint);
     _writer.send();
 }
 

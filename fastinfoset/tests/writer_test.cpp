@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <sstream>
+#include <vector>
 
 using namespace Kivo::FastInfoset;
 using namespace Kivo::FastInfoset::Test;
@@ -155,6 +156,33 @@ TEST(FastInfosetWriterTest, IndexingLimits)
     writer.characters(seventeen);
     voc.exists(DocumentVocabulary::CHARACTER_CONTENT_CHUNK, seventeen, found);
     EXPECT_TRUE(found);
+
+    // A value or text repeated in the same place is written as its index,
+    // but only while the limit lets it be indexed: lowered, it goes out in
+    // full again.
+    for (bool attribute : {false, true})
+    {
+        std::ostringstream out;
+        FastInfosetWriter w(out);
+        w.startDocument();
+        w.startElement("", "r", "r");
+        std::vector<std::size_t> added;
+        for (int limit : {16, 16, 8})
+        {
+            w.setMaxIndexedStringLength(limit);
+            std::size_t before = out.str().size();
+            AttributesImpl attributes;
+            if (attribute)
+                attributes.addAttribute("", "", "a", "CDATA", sixteen);
+            w.startElement("", "e", "e", attributes);
+            if (!attribute)
+                w.characters(sixteen);
+            w.endElement("", "e", "e");
+            added.push_back(out.str().size() - before);
+        }
+        EXPECT_LT(added[1] + sixteen.size(), added[0]) << "attribute " << attribute;
+        EXPECT_GT(added[2], sixteen.size()) << "attribute " << attribute;
+    }
 }
 
 TEST(FastInfosetWriterTest, NamespacesAndRefusals)

@@ -192,6 +192,9 @@ private:
         const std::string* pTableURI = nullptr;
         // The remembered answer for this attribute's names, if any.
         AttributeNamespace* pKnown = nullptr;
+        // Whether the value is looked up in a hashed table, and its hash there.
+        bool valueHashed = false;
+        UInt32 valueHash = 0;
     };
     AttributeNamespace* knownAttributeNamespace(const std::string& qname, const std::string& uri);
     const std::string* namespaceTableEntry(const std::string& uri);
@@ -208,15 +211,23 @@ private:
                                     NameSlot& slot, UInt32 hash);
     unsigned writeIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
     void writeNonIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
-    // Writes leadCount bits of lead and then the string or its index; the
-    // string is first compared with the entry of pHint, which then keeps
-    // the string's entry.
+    // Writes leadCount bits of lead and then the string or its index; pHint,
+    // when not null, keeps the string's entry afterwards (the string is not
+    // compared with it here: see writeHintedIndex). pHash, when not null, is
+    // the string's hash in a hashed table.
     struct ValueHint;
     void writeNonIdentifyingStringOrIndex(const char* data, std::size_t length, DocumentVocabulary::ID id,
-                                          unsigned lead, int leadCount, ValueHint* pHint = nullptr);
+                                          unsigned lead, int leadCount, ValueHint* pHint = nullptr,
+                                          const UInt32* pHash = nullptr);
+    // Values and text often repeat what they were in the same place last
+    // time: when the string equals the entry of hint, writes leadCount bits
+    // of lead and the entry's index in one field and returns true; false
+    // when nothing was written.
+    bool writeHintedIndex(const ValueHint& hint, const char* data, std::size_t length, unsigned lead,
+                          int leadCount);
     // The index of the string in table id, added when new; pEntry is set to the table's entry.
     unsigned indexValue(DocumentVocabulary::ID id, const char* data, std::size_t length, bool& found,
-                        const std::string*& pEntry);
+                        const std::string*& pEntry, const UInt32* pHash);
     void writeCharacters(const char* data, std::size_t length);
     void writeNonIdentifyingStringOrIndex(const Encoding& encoding, DocumentVocabulary::ID id);
     void writeEncodedCharacterString(const std::string& value, unsigned algorithm);
@@ -356,7 +367,9 @@ private:
         UInt32 hash = 0;
         UInt32 index = 0;
         bool element = false;
-        const std::string* pLocalName = nullptr;
+        // The local name's table entry, compared as a value hint is, mostly
+        // without reading the table.
+        ValueHint localName;
         const std::string* pNamespaceURI = nullptr;
         const std::string* pPrefix = nullptr;
         NameSlot* pNext = nullptr;

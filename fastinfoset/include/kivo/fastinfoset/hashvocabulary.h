@@ -125,20 +125,31 @@ public:
     // only when they are added; pEntry is set to the table's entry.
     unsigned indexOctets(const char* data, std::size_t length, bool& found, const T*& pEntry)
     {
+        return indexOctets(data, length, vocabularyHash(data, length), found, pEntry);
+    }
+    // The same with the octets' vocabularyHash worked out by the caller.
+    unsigned indexOctets(const char* data, std::size_t length, UInt32 hash, bool& found, const T*& pEntry)
+    {
+        // The entry that matches is kept, so that it is not looked up twice.
+        const T* pMatch = nullptr;
         const Slot& slot = _slots[indexOf(
-            vocabularyHash(data, length),
-            [&](const T& entry) { return entry.size() == length && sameOctets(entry.data(), data, length); },
+            hash,
+            [&](const T& entry)
+            {
+                if (entry.size() != length || !sameOctets(entry.data(), data, length))
+                    return false;
+                pMatch = &entry;
+                return true;
+            },
             [&] { return T(data, length); }, found)];
-        pEntry = this->_index.find(slot.index);
+        pEntry = found ? pMatch : this->_index.find(slot.index);
         return slot.index;
     }
 
-    // Starts loading the slot where the look-up of length octets at data
-    // begins, so that the cache misses of several look-ups overlap.
-    void prefetchOctets(const char* data, std::size_t length) const
-    {
-        __builtin_prefetch(&_slots[vocabularyHash(data, length) & _mask]);
-    }
+    // Starts loading the slot where the look-up of octets with this
+    // vocabularyHash begins, so that the cache misses of several look-ups
+    // overlap.
+    void prefetch(UInt32 hash) const { __builtin_prefetch(&_slots[hash & _mask]); }
 
     const T& value(unsigned idx) const override
     {
@@ -179,9 +190,11 @@ private:
     // clearing tens of thousands of slots.
     static const unsigned FIRST_SLOTS = 64;
 
+    // Doubles the slot array, so that it stays at least a quarter full: a
+    // large table then takes half the cache room it would at an eighth.
     void grow()
     {
-        std::size_t size = _slots.size() * 4;
+        std::size_t size = _slots.size() * 2;
         if (size > _maxSlots)
             size = _maxSlots;
         std::vector<Slot> slots(size, Slot{Vocabulary<T>::NOT_FOUND, 0});
