@@ -9,6 +9,7 @@
 #include "kivo/net/tcpconnectionnotification.h"
 #include "kivo/scopedlock.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace Kivo
@@ -115,7 +116,7 @@ void TCPServerDispatcher::run()
     }
     exit.pIdle = _pIdleWorkers;
 
-    long idleTime = long(_pParams->getThreadIdleTime().totalMilliseconds());
+    const std::chrono::milliseconds idleTime(_pParams->getThreadIdleTime().totalMilliseconds());
     for (;;)
     {
         // Queued connections first, so that new ones are not passed over;
@@ -123,15 +124,13 @@ void TCPServerDispatcher::run()
         // only then a wait.
         AutoPtr<Notification> pNotification(takeQueued());
         const bool servedReady = !pNotification && (serveReady() || spin());
+        bool timedOut = false;
         if (!pNotification && !servedReady)
         {
             workerSleeps();
-            pNotification = _queue.waitDequeueNotification(idleTime);
+            pNotification = waitForWork(idleTime, timedOut);
             ++_awake;
-            if (pNotification)
-                --_queued;
         }
-        const bool timedOut = !pNotification && !servedReady;
         if (auto* pResumed = dynamic_cast<ResumeNotification*>(pNotification.get()))
         {
             std::unique_ptr<TCPServerConnection> pConnection = pResumed->take();
@@ -261,9 +260,8 @@ void TCPServerDispatcher::handBack(std::unique_ptr<TCPServerConnection> pConnect
     // it counts itself off under it.
     if (!ready || _stopped)
         return;
-    ++_queued;
-    _queue.enqueueNotification(new ResumeNotification(std::move(pConnection)));
-    if (_currentThreads < _pParams->getMaxThreads() && !_queue.hasIdleThreads())
+    if (!queueOrHand(new ResumeNotification(std::move(pConnection))) &&
+        _currentThreads < _pParams->getMaxThreads())
     {
         ScopedLock<FastMutex> lock(_mutex);
         if (!_stopped)
@@ -316,9 +314,66 @@ bool TCPServerDispatcher::workerShouldEnd(bool idle)
     return false;
 }
 
+bool TCPServerDispatcher::queueOrHand(Notification* pNotification)
+{
+    IdleWorker* pIdle = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_idleMutex);
+        if (!_idleWorkers.empty())
+        {
+            pIdle = _idleWorkers.back();
+            _idleWorkers.pop_back();
+            pIdle->pNotification = pNotification;
+        }
+        else
+        {
+            // Counted under the lock, so that a worker about to wait sees it.
+            ++_queued;
+        }
+    }
+    if (pIdle)
+    {
+        // Outside the lock: the worker woken does not wait for it, nor do
+        // other workers while a thread is woken.
+        pIdle->handed.set();
+        return true;
+    }
+    _queue.enqueueNotification(pNotification);
+    return false;
+}
+
+Notification* TCPServerDispatcher::waitForWork(std::chrono::milliseconds time, bool& timedOut)
+{
+    timedOut = false;
+    IdleWorker self;
+    {
+        std::lock_guard<std::mutex> lock(_idleMutex);
+        // What was queued before is taken from the queue.
+        if (_stopped || _queued > 0)
+            return nullptr;
+        _idleWorkers.push_back(&self);
+    }
+    if (!self.handed.tryWait(long(time.count())))
+    {
+        std::unique_lock<std::mutex> lock(_idleMutex);
+        auto it = std::find(_idleWorkers.begin(), _idleWorkers.end(), &self);
+        if (it != _idleWorkers.end())
+        {
+            _idleWorkers.erase(it);
+            timedOut = true;
+            return nullptr;
+        }
+        // Chosen meanwhile: what it was handed is on its way, and it waits
+        // for that, which also keeps it alive until the hand-over is done.
+        lock.unlock();
+        self.handed.wait();
+    }
+    return self.pNotification;
+}
+
 void TCPServerDispatcher::startWorkerIfNeeded()
 {
-    if (_queue.hasIdleThreads() || _currentThreads >= _pParams->getMaxThreads())
+    if (_currentThreads >= _pParams->getMaxThreads())
         return;
     _startingWorkers.push_back(shared_from_this());
     idleWorkerEnters();
@@ -346,10 +401,10 @@ void TCPServerDispatcher::enqueue(const StreamSocket& socket)
                         [this] { return _stopped || _queuedNew < _pParams->getMaxQueued(); });
     if (!_stopped && _queuedNew < _pParams->getMaxQueued())
     {
+        // Counted until a worker takes it, also when handed over at once.
         ++_queuedNew;
-        ++_queued;
-        _queue.enqueueNotification(new TCPConnectionNotification(socket));
-        startWorkerIfNeeded();
+        if (!queueOrHand(new TCPConnectionNotification(socket)))
+            startWorkerIfNeeded();
     }
     else
     {
@@ -368,7 +423,14 @@ void TCPServerDispatcher::stop()
     _pPoller->stop();
     _queue.clear();
     _queued = 0;
-    _queue.wakeUpAll();
+    // The waiting workers are handed nothing, and find the flag.
+    std::vector<IdleWorker*> idle;
+    {
+        std::lock_guard<std::mutex> lock(_idleMutex);
+        idle.swap(_idleWorkers);
+    }
+    for (IdleWorker* pIdle : idle)
+        pIdle->handed.set();
 }
 
 void TCPServerDispatcher::waitForIdleWorkers()

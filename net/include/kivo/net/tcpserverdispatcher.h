@@ -1,6 +1,7 @@
 #ifndef KIVO_NET_TCPSERVERDISPATCHER_H
 #define KIVO_NET_TCPSERVERDISPATCHER_H
 
+#include "kivo/event.h"
 #include "kivo/mutex.h"
 #include "kivo/net/streamsocket.h"
 #include "kivo/net/tcpserverconnectionfactory.h"
@@ -88,9 +89,16 @@ private:
     // is often one request now, so a worker does not end just because the
     // queue is empty after it.
     bool workerShouldEnd(bool idle);
-    // Under the mutex: starts a worker when none waits and fewer than max
-    // threads run.
+    // Under the mutex: starts a worker when fewer than max threads run
+    // (the caller found none waiting).
     void startWorkerIfNeeded();
+    // Hands the notification to the worker that began to wait last, or
+    // queues it when none waits (false).
+    bool queueOrHand(Notification* pNotification);
+    // A worker with nothing to do waits at most the time for a notification
+    // handed to it; null when the time passed (timedOut), when something was
+    // queued before it began to wait, or on stop().
+    Notification* waitForWork(std::chrono::milliseconds time, bool& timedOut);
     // Runs the connection; afterwards hands it to the sender when it left
     // output, to the poller when it asked to be resumed on input, else
     // deletes it.
@@ -132,6 +140,19 @@ private:
     int _queuedNew;
     // Read without the mutex on every turn of a worker.
     std::atomic<bool> _stopped;
+    // A worker waiting for work, on its own stack.
+    struct IdleWorker
+    {
+        Notification* pNotification = nullptr;
+        Event handed;
+    };
+    // The workers waiting, the last to begin at the back: it is handed the
+    // next notification, so that the others stay asleep and end after their
+    // idle time when the work does not need them. A notification goes to
+    // the queue only when none waits, and the lock is never held while a
+    // thread is woken.
+    std::mutex _idleMutex;
+    std::vector<IdleWorker*> _idleWorkers;
     // Notifications in the queue, read without its lock.
     std::atomic<int> _queued;
     // Workers not waiting for the queue: serving, or about to look for
