@@ -1,5 +1,6 @@
 #include "kivo/net/tcpserverdispatcher.h"
 
+#include "handoversignal.h"
 #include "tcpserverpoller.h"
 #include "tcpserversender.h"
 
@@ -49,6 +50,12 @@ private:
 };
 
 } // namespace
+
+struct TCPServerDispatcher::IdleWorker
+{
+    Notification* pNotification = nullptr;
+    HandOverSignal handed;
+};
 
 TCPServerDispatcher::TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactory, ThreadPool& threadPool,
                                          TCPServerParams::Ptr pParams)
@@ -353,7 +360,7 @@ Notification* TCPServerDispatcher::waitForWork(std::chrono::milliseconds time, b
             return nullptr;
         _idleWorkers.push_back(&self);
     }
-    if (!self.handed.tryWait(long(time.count())))
+    if (!self.handed.waitFor(time))
     {
         std::unique_lock<std::mutex> lock(_idleMutex);
         auto it = std::find(_idleWorkers.begin(), _idleWorkers.end(), &self);

@@ -1,7 +1,6 @@
 #ifndef KIVO_NET_TCPSERVERDISPATCHER_H
 #define KIVO_NET_TCPSERVERDISPATCHER_H
 
-#include "kivo/event.h"
 #include "kivo/mutex.h"
 #include "kivo/net/streamsocket.h"
 #include "kivo/net/tcpserverconnectionfactory.h"
@@ -141,11 +140,7 @@ private:
     // Read without the mutex on every turn of a worker.
     std::atomic<bool> _stopped;
     // A worker waiting for work, on its own stack.
-    struct IdleWorker
-    {
-        Notification* pNotification = nullptr;
-        Event handed;
-    };
+    struct IdleWorker;
     // The workers waiting, the last to begin at the back: it is handed the
     // next notification, so that the others stay asleep and end after their
     // idle time when the work does not need them. A notification goes to
