@@ -224,7 +224,16 @@ Notification* TCPServerDispatcher::takeQueued()
 
 bool TCPServerDispatcher::serveReady()
 {
-    return serveTaken(_pPoller->takeReady());
+    return serveTaken(_pPoller->takeReady(readyToTake()));
+}
+
+int TCPServerDispatcher::readyToTake() const
+{
+    // With every worker awake, one of them takes the next connection when
+    // it looks next, which costs less than queueing it; with one asleep, a
+    // second connection is handed to it, so that input that backs up
+    // spreads over the workers.
+    return _awake < _currentThreads ? 2 : 1;
 }
 
 bool TCPServerDispatcher::spin()
@@ -238,7 +247,7 @@ bool TCPServerDispatcher::spin()
     const auto until = TCPServerPoller::Clock::now() + SPIN;
     // A new connection queued meanwhile is taken from the queue.
     while (ready.empty() && !_stopped && _queued == 0 && TCPServerPoller::Clock::now() < until)
-        ready = _pPoller->takeReady();
+        ready = _pPoller->takeReady(readyToTake());
     --_spinners;
     return serveTaken(std::move(ready));
 }
@@ -248,14 +257,7 @@ bool TCPServerDispatcher::serveTaken(std::vector<std::unique_ptr<TCPServerConnec
     if (ready.empty())
         return false;
     for (std::size_t i = 1; i < ready.size(); ++i)
-    {
-        // With every worker awake, one of them takes the connection when
-        // it looks next, which costs less than queueing it; with one
-        // asleep, the queue wakes it, so that input that backs up spreads
-        // over the workers.
-        if (_awake < _currentThreads || !_pPoller->keep(ready[i]))
-            handBack(std::move(ready[i]), true);
-    }
+        handBack(std::move(ready[i]), true);
     serve(std::move(ready.front()));
     return true;
 }

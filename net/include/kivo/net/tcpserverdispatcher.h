@@ -107,8 +107,10 @@ private:
     // Serves a connection whose input has come, queueing any others found
     // with it; false when there is none.
     bool serveReady();
-    // Serves the first connection taken from the poller and queues the
-    // others; false when none was taken.
+    // How many connections with input a worker takes from the poller.
+    int readyToTake() const;
+    // Serves the first connection taken from the poller and hands the
+    // others on; false when none was taken.
     bool serveTaken(std::vector<std::unique_ptr<TCPServerConnection>> ready);
     // For a worker with nothing to do: looks for input a moment longer
     // before it sleeps, so that input coming meanwhile is served by a
