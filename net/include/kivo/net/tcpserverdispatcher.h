@@ -91,8 +91,8 @@ private:
     // Under the mutex: starts a worker when fewer than max threads run
     // (the caller found none waiting).
     void startWorkerIfNeeded();
-    // Hands the notification to the worker that began to wait last, or
-    // queues it when none waits (false).
+    // Hands the notification to the worker that began to wait last (true),
+    // or queues it when none waits (false).
     bool queueOrHand(Notification* pNotification);
     // A worker with nothing to do waits at most the time for a notification
     // handed to it; null when the time passed (timedOut), when something was
@@ -104,7 +104,7 @@ private:
     void serve(std::unique_ptr<TCPServerConnection> pConnection);
     // A queued notification, or null; the caller owns its reference.
     Notification* takeQueued();
-    // Serves a connection whose input has come, queueing any others found
+    // Serves a connection whose input has come, handing on any other found
     // with it; false when there is none.
     bool serveReady();
     // How many connections with input a worker takes from the poller.
@@ -152,7 +152,7 @@ private:
     std::vector<IdleWorker*> _idleWorkers;
     // Notifications in the queue, read without its lock.
     std::atomic<int> _queued;
-    // Workers not waiting for the queue: serving, or about to look for
+    // Workers not waiting for work: serving, or about to look for
     // input themselves. While there are any, the poller's thread leaves
     // input to them.
     std::atomic<int> _awake;
