@@ -82,6 +82,10 @@ void ChannelStreamBuf::reopen(Connection::Ptr pConnection, UInt32 frameType, UIn
 
 void ChannelStreamBuf::release()
 {
+    // A transport releases its streams at both ends of a call: a stream let
+    // go of already, with nothing buffered, is left as it is.
+    if (!_open && !_pFrame && pptr() == pbase() && gptr() == egptr())
+        return;
     resetBuffers();
     dropFrame();
     if (!_open)
