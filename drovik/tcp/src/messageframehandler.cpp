@@ -19,7 +19,11 @@ MessageFrameHandler::MessageFrameHandler(Kivo::AutoPtr<Listener> pListener, UInt
 {
 }
 
-MessageFrameHandler::~MessageFrameHandler() = default;
+MessageFrameHandler::~MessageFrameHandler()
+{
+    if (ServerTransport* pSpare = _pSpareTransport.exchange(nullptr))
+        pSpare->release();
+}
 
 bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Frame::Ptr pFrame)
 {
@@ -36,10 +40,7 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
     // further frames is lost.
     ServerTransport::Ptr pTransport;
     if (complete)
-    {
-        std::lock_guard<std::mutex> lock(_spareMutex);
-        pTransport.swap(_pSpareTransport);
-    }
+        pTransport.assign(_pSpareTransport.exchange(nullptr, std::memory_order_acquire));
     if (pTransport)
     {
         openStreams(*pConnection, pFrame, pTransport->_pRequestStream, pTransport->_pReplyStream);
@@ -137,8 +138,8 @@ void MessageFrameHandler::recycle(ServerTransport::Ptr& pTransport)
         // Streams someone else still holds end with their last owner.
         pDone->letGoOfStreams();
     }
-    std::lock_guard<std::mutex> lock(_spareMutex);
-    _pSpareTransport.swap(pDone);
+    // A transport put there meanwhile by another thread ends here.
+    pDone.assign(_pSpareTransport.exchange(pDone.duplicate(), std::memory_order_acq_rel));
 }
 
 RequestFrameHandler::RequestFrameHandler(Kivo::AutoPtr<Listener> pListener)

@@ -5,7 +5,7 @@
 #include "kivo/drovik/tcp/framehandler.h"
 #include "kivo/sharedptr.h"
 
-#include <mutex>
+#include <atomic>
 
 namespace Kivo
 {
@@ -57,8 +57,8 @@ private:
     // and its transport two serializers, which cost more than reading a
     // small message: the transport of the last message served here waits
     // with its streams for the next one.
-    std::mutex _spareMutex;
-    Kivo::AutoPtr<ServerTransport> _pSpareTransport;
+    // Holds a reference of its own; taken and given back without a lock.
+    std::atomic<ServerTransport*> _pSpareTransport{nullptr};
 };
 
 // Requests (REQU) of a server connection, answered with REPL frames.
