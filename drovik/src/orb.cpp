@@ -85,6 +85,47 @@ void buildObjectPath(const Listener& listener, std::string_view typeId, std::str
     path.append("/").append(typeId).append("/").append(objectId);
 }
 
+// What a request's URI names: its path and, when that has the three pieces
+// of "<protocol>/<type>/<object>", the object path on the listener. It
+// depends on the URI text and the listener's protocol and end point only,
+// so a thread keeps the last one: back-to-back requests for one object
+// compare three strings instead of parsing and building them again.
+struct ResolvedURI
+{
+    std::string uri;
+    std::string protocol;
+    std::string endPoint;
+    std::string uriPath;
+    std::string objectPath;
+    bool split = false;
+
+    bool matches(const Listener& listener, const std::string& text) const
+    {
+        return !uri.empty() && uri == text && endPoint == listener.endPoint() &&
+               protocol == listener.protocol();
+    }
+};
+
+const ResolvedURI& resolveURI(const Listener& listener, const std::string& uri)
+{
+    thread_local ResolvedURI last;
+    if (last.matches(listener, uri))
+        return last;
+    // Emptied first: a URI that fails to parse leaves nothing to match.
+    last.uri.clear();
+    std::string parsed;
+    last.uriPath = pathOf(uri, parsed);
+    std::string_view typeId;
+    std::string_view objectId;
+    last.split = splitObjectPath(last.uriPath, typeId, objectId);
+    if (last.split)
+        buildObjectPath(listener, typeId, objectId, last.objectPath);
+    last.protocol = listener.protocol();
+    last.endPoint = listener.endPoint();
+    last.uri = uri;
+    return last;
+}
+
 } // namespace
 
 ORB::RemoteObjectInfo::RemoteObjectInfo(AutoPtr<RemoteObject> pRemoteObject, AutoPtr<Skeleton> pSkeleton,
@@ -443,19 +484,15 @@ void ORB::unregisterEventDispatchers(const std::string& uri)
 bool ORB::invoke(const Listener& listener, const std::string& uri, ServerTransport& transport) const
 {
     KIVO_ASSERT(!uri.empty());
-    std::string parsed;
-    const std::string& uriPath = pathOf(uri, parsed);
     // The first piece, the protocol named in the URI, is not compared: the
-    // listener that received the request decides. The path is built in
+    // listener that received the request decides. The path is kept in
     // storage the calling thread keeps, so a request allocates nothing here.
-    std::string_view typeId;
-    std::string_view objectId;
-    const bool split = splitObjectPath(uriPath, typeId, objectId);
-    thread_local std::string path;
-    if (split)
-        buildObjectPath(listener, typeId, objectId, path);
+    // A skeleton may serve another request on this thread, which resolves
+    // into the same storage: the path is not used once the skeleton runs.
+    const ResolvedURI& resolved = resolveURI(listener, uri);
+    const std::string& uriPath = resolved.uriPath;
     std::string aliasTarget;
-    const std::string* pPath = split ? &path : nullptr;
+    const std::string* pPath = resolved.split ? &resolved.objectPath : nullptr;
     AutoPtr<RemoteObject> pRemoteObject;
     AutoPtr<Skeleton> pSkeleton;
     {

@@ -213,6 +213,39 @@ TEST_F(Broker, InvokeFindsTheObjectByPath)
     EXPECT_THROW(orb.invoke("", byPath), Kivo::AssertionViolationException);
 }
 
+// One URI text received by listeners of other end points or protocols, in
+// turn on one thread, names the object of each listener, never the one the
+// last request resolved to.
+TEST_F(Broker, SameURIThroughOtherListeners)
+{
+    AutoPtr<LoopListener> pServing = addListener("h:1");
+    AutoPtr<LoopListener> pOtherEndPoint = addListener("h:2");
+    AutoPtr<LoopListener> pOtherProtocol = new LoopListener("h:1", "other");
+    orb.registerObject(pObject, "loop:h:1");
+    const struct
+    {
+        const Listener* pListener;
+        const char* uri;
+        bool served;
+    } rows[] = {
+        {pServing.get(), "/loop/Calculator/c1", true},
+        {pOtherEndPoint.get(), "/loop/Calculator/c1", false},
+        {pServing.get(), "/loop/Calculator/c1", true},
+        {pOtherProtocol.get(), "/loop/Calculator/c1", false},
+        {pServing.get(), "/loop/Calculator/c1", true},
+        {pServing.get(), "/loop/Calculator/c2", false},
+        {pServing.get(), "loop://h:1/loop/Calculator/c1", true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.pListener->protocol()) + ":" + row.pListener->endPoint() + " " +
+                     row.uri);
+        MemoryServerTransport transport(request("add", 1, 2));
+        EXPECT_EQ(row.served, orb.invoke(*row.pListener, row.uri, transport));
+        EXPECT_EQ(row.served ? 1 : 0, transport.endRequests);
+    }
+}
+
 TEST_F(Broker, PresetURIBecomesAnAlias)
 {
     pObject->drovik__setURI(Kivo::URI("http://device/control/SwitchPower"));

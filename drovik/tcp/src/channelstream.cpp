@@ -80,8 +80,23 @@ void ChannelStreamBuf::reopen(Connection::Ptr pConnection, UInt32 frameType, UIn
     _open = true;
 }
 
+void ChannelStreamBuf::reopen(Connection::Ptr pConnection, Frame::Ptr pFrame)
+{
+    KIVO_ASSERT(getMode() & std::ios::in);
+    KIVO_ASSERT((pFrame->flags() & FRAME_FLAG_EOM) != 0);
+    release();
+    _pWholeFrame = pFrame;
+    _pConnection = pConnection;
+    _pConnection->messageOpened();
+    _open = true;
+}
+
 void ChannelStreamBuf::release()
 {
+    // A transport releases its streams at both ends of a call: a stream let
+    // go of already, with nothing buffered, is left as it is.
+    if (!_open && !_pFrame && !_pWholeFrame && pptr() == pbase() && gptr() == egptr())
+        return;
     resetBuffers();
     dropFrame();
     if (!_open)
@@ -89,6 +104,12 @@ void ChannelStreamBuf::release()
     _open = false;
     if (_pQueue)
         withdrawQueue();
+    if (_pWholeFrame)
+    {
+        Frame::Ptr pUnread;
+        pUnread.swap(_pWholeFrame);
+        _pConnection->returnFrame(pUnread);
+    }
     _pConnection->messageClosed();
     _pConnection = Connection::Ptr();
 }
@@ -149,9 +170,13 @@ int ChannelStreamBuf::writeToDevice(const char* buffer, std::streamsize length)
 
 int ChannelStreamBuf::readFromDevice(char* buffer, std::streamsize length)
 {
-    if (!_pQueue)
+    Frame::Ptr pFrame;
+    if (_pWholeFrame)
+        pFrame.swap(_pWholeFrame);
+    else if (!_pQueue)
         return 0;
-    Frame::Ptr pFrame = _pConnection->awaitFrame(*_pQueue, _timeout);
+    else
+        pFrame = _pConnection->awaitFrame(*_pQueue, _timeout);
     if (!pFrame)
         return -1;
     UInt16 payloadSize = pFrame->getPayloadSize();
@@ -159,10 +184,8 @@ int ChannelStreamBuf::readFromDevice(char* buffer, std::streamsize length)
     std::memcpy(buffer, pFrame->payloadBegin(), payloadSize);
     bool last = (pFrame->flags() & FRAME_FLAG_EOM) != 0;
     _pConnection->returnFrame(pFrame);
-    if (last)
-    {
+    if (last && _pQueue)
         withdrawQueue();
-    }
     return payloadSize;
 }
 
@@ -238,6 +261,12 @@ void ChannelInputStream::reopen(Connection::Ptr pConnection, UInt32 frameType, U
                                 const Kivo::Timespan& timeout)
 {
     _buf.reopen(pConnection, frameType, channel, timeout);
+    clear();
+}
+
+void ChannelInputStream::reopen(Connection::Ptr pConnection, Frame::Ptr pFrame)
+{
+    _buf.reopen(pConnection, pFrame);
     clear();
 }
 

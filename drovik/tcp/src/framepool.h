@@ -72,18 +72,26 @@ public:
         return pFrame;
     }
 
-    void returnObject(Frame::Ptr pFrame)
+    void returnObject(const Frame::Ptr& pReturned)
     {
-        const bool valid = _factory.validateObject(pFrame);
+        Frame::Ptr pFrame;
+        const bool valid = _factory.validateObject(pReturned);
         if (valid)
         {
-            _factory.deactivateObject(pFrame);
+            _factory.deactivateObject(pReturned);
             // The slot holds a reference of its own, taken before the frame
-            // shows there; the frame it held before goes to the list.
-            Frame* pOlder = _pSpare.exchange(pFrame.duplicate(), std::memory_order_acq_rel);
+            // shows there (the pool lends frames out to be written, so it
+            // keeps them writable); the frame it held before goes to the list.
+            Frame* pKept = const_cast<Frame*>(pReturned.get());
+            pKept->duplicate();
+            Frame* pOlder = _pSpare.exchange(pKept, std::memory_order_acq_rel);
             if (!pOlder)
                 return;
             pFrame.assign(pOlder);
+        }
+        else
+        {
+            pFrame = pReturned;
         }
         Kivo::FastMutex::ScopedLock lock(_mutex);
         if (valid && _idle.size() < _capacity)

@@ -25,7 +25,9 @@ FrameQueue::~FrameQueue()
 
 void FrameQueue::retarget(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
+    // Without the lock: off the handler stack and held by the caller alone,
+    // the queue is touched by no other thread, and the last frame another
+    // thread queued was seen when its reference went.
     for (auto& pFrame : _queue)
         _pConnection->returnFrame(pFrame);
     _queue.clear();

@@ -19,7 +19,11 @@ MessageFrameHandler::MessageFrameHandler(Kivo::AutoPtr<Listener> pListener, UInt
 {
 }
 
-MessageFrameHandler::~MessageFrameHandler() = default;
+MessageFrameHandler::~MessageFrameHandler()
+{
+    if (ServerTransport* pSpare = _pSpareTransport.exchange(nullptr))
+        pSpare->release();
+}
 
 bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Frame::Ptr pFrame)
 {
@@ -30,25 +34,23 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
     const bool compressed = (flags & FRAME_FLAG_DEFLATE) != 0;
     const bool complete = (flags & FRAME_FLAG_EOM) != 0;
     // A message complete in this frame is served by the spare transport,
-    // which kept the streams of the message it served before. The
-    // channel's queue is registered before the transport starts, so none
-    // of the message's further frames is lost.
+    // which kept the streams of the message it served before, and read
+    // from the frame itself. For a longer one the channel's queue is
+    // registered before the transport starts, so none of the message's
+    // further frames is lost.
     ServerTransport::Ptr pTransport;
     if (complete)
-    {
-        std::lock_guard<std::mutex> lock(_spareMutex);
-        pTransport.swap(_pSpareTransport);
-    }
+        pTransport.assign(_pSpareTransport.exchange(nullptr, std::memory_order_acquire));
     if (pTransport)
     {
-        openStreams(*pConnection, *pFrame, pTransport->_pRequestStream, pTransport->_pReplyStream);
+        openStreams(*pConnection, pFrame, pTransport->_pRequestStream, pTransport->_pReplyStream);
         pTransport->setUpCompression(compressed);
     }
     else
     {
         RequestStreamPtr pRequestStream;
         ReplyStreamPtr pReplyStream;
-        openStreams(*pConnection, *pFrame, pRequestStream, pReplyStream);
+        openStreams(*pConnection, pFrame, pRequestStream, pReplyStream);
         pTransport = new ServerTransport(*_pListener, pRequestStream, pReplyStream, compressed,
                                          pConnection->remoteAddress());
     }
@@ -59,7 +61,8 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
     // where it goes from a pool thread.
     auto serve = [&]
     {
-        pQueue->handleFrame(pConnection, pFrame);
+        if (pQueue)
+            pQueue->handleFrame(pConnection, pFrame);
         Kivo::callReportingErrors([&pTransport] { pTransport->run(); });
         recycle(pTransport);
     };
@@ -70,17 +73,29 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
     // waits for the pool thread to begin. The first frame follows at once:
     // a thread that has just been woken is hardly ever reading yet.
     pTransport->startOn(_pListener->connectionManager().threadPool());
-    return pQueue->handleFrame(pConnection, pFrame);
+    return !pQueue || pQueue->handleFrame(pConnection, pFrame);
 }
 
-void MessageFrameHandler::openStreams(Connection& connection, const Frame& frame, RequestStreamPtr& pRequest,
-                                      ReplyStreamPtr& pReply)
+void MessageFrameHandler::openStreams(Connection& connection, const Frame::Ptr& pFrame,
+                                      RequestStreamPtr& pRequest, ReplyStreamPtr& pReply)
 {
+    const Frame& frame = *pFrame;
     const UInt16 flags = frame.flags();
     const bool oneWay = (flags & FRAME_FLAG_ONEWAY) != 0;
+    const bool whole = (flags & FRAME_FLAG_EOM) != 0;
     const Connection::Ptr pConnection(&connection, true);
-    if (pRequest)
+    if (pRequest && whole)
+        pRequest->reopen(pConnection, pFrame);
+    else if (pRequest)
         pRequest->reopen(pConnection, _messageType, frame.channel(), _pListener->getTimeout());
+    else if (whole)
+    {
+        // The stream's queue, registered by its constructor, is withdrawn
+        // at once: the message is read from the frame.
+        pRequest =
+            new ChannelInputStream(pConnection, _messageType, frame.channel(), _pListener->getTimeout());
+        pRequest->reopen(pConnection, pFrame);
+    }
     else
         pRequest =
             new ChannelInputStream(pConnection, _messageType, frame.channel(), _pListener->getTimeout());
@@ -123,8 +138,8 @@ void MessageFrameHandler::recycle(ServerTransport::Ptr& pTransport)
         // Streams someone else still holds end with their last owner.
         pDone->letGoOfStreams();
     }
-    std::lock_guard<std::mutex> lock(_spareMutex);
-    _pSpareTransport.swap(pDone);
+    // A transport put there meanwhile by another thread ends here.
+    pDone.assign(_pSpareTransport.exchange(pDone.duplicate(), std::memory_order_acq_rel));
 }
 
 RequestFrameHandler::RequestFrameHandler(Kivo::AutoPtr<Listener> pListener)

@@ -37,6 +37,17 @@ private:
     const ServerTransport* _pPrevious;
 };
 
+// Whether path is "<protocol>/<type>/<object>" of the TCP transport.
+bool isPathOf(const std::string& path, const std::string& typeId, const std::string& objectId)
+{
+    const std::string& protocol = Transport::PROTOCOL;
+    const std::size_t typeAt = protocol.size() + 1;
+    const std::size_t objectAt = typeAt + typeId.size() + 1;
+    return path.size() == objectAt + objectId.size() && path.compare(0, protocol.size(), protocol) == 0 &&
+           path[protocol.size()] == '/' && path.compare(typeAt, typeId.size(), typeId) == 0 &&
+           path[objectAt - 1] == '/' && path.compare(objectAt, objectId.size(), objectId) == 0;
+}
+
 } // namespace
 
 ServerTransport::ServerTransport(Listener& listener, const Kivo::SharedPtr<ChannelInputStream>& requestStream,
@@ -110,7 +121,10 @@ void ServerTransport::run()
     std::string& typeId = _typeId;
     _deserializer.deserializeEndPoint(objectId, typeId);
     std::string& path = _path;
-    path.assign(Transport::PROTOCOL).append("/").append(typeId).append("/").append(objectId);
+    // A recycled transport usually serves the same object again: its path
+    // is then already there.
+    if (!isPathOf(path, typeId, objectId))
+        path.assign(Transport::PROTOCOL).append("/").append(typeId).append("/").append(objectId);
     if (objectId.find('#') == std::string::npos)
     {
         if (_logger.debug())

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -217,6 +218,49 @@ TEST_F(ChannelStreamTest, ReopenedInputStreamReadsOnlyTheNextMessage)
         EXPECT_FALSE(in.rdbuf()->queue());
         in.release();
     }
+}
+
+// A message whole in its frame is read from that frame: the stream ends
+// with it and registers nothing that would take the channel's later frames.
+TEST_F(ChannelStreamTest, InputStreamReadsAMessageWholeInItsFrame)
+{
+    const auto wholeFrame = [](const std::string& message)
+    {
+        Frame::Ptr pFrame = new Frame(FRAME_TYPE_REQU, 5, FRAME_FLAG_EOM, FRAME_DEFAULT_BUFFER_SIZE);
+        std::copy(message.begin(), message.end(), pFrame->payloadBegin());
+        pFrame->setPayloadSize(static_cast<Kivo::UInt16>(message.size()));
+        return pFrame;
+    };
+    ChannelInputStream in(server.ptr(), FRAME_TYPE_REQU, 5, Kivo::Timespan(5, 0));
+    for (const std::string& message : {std::string("first message"), std::string(), std::string(1012, 'w')})
+    {
+        SCOPED_TRACE(message.size());
+        in.reopen(server.ptr(), wholeFrame(message));
+        EXPECT_FALSE(in.rdbuf()->queue());
+        std::ostringstream got;
+        if (!message.empty())
+            got << in.rdbuf();
+        EXPECT_EQ(got.str(), message);
+        EXPECT_EQ(std::char_traits<char>::eof(), in.peek());
+        in.release();
+    }
+
+    // While a message is held unread, frames of the channel still reach
+    // the handlers on the stack; released unread, it leaves nothing behind
+    // for the next one.
+    in.reopen(server.ptr(), wholeFrame("never read"));
+    {
+        ChannelOutputStream out(client.ptr(), FRAME_TYPE_REQU, 5, 0);
+        out << "late";
+    }
+    const auto shapes = received(1);
+    ASSERT_EQ(1u, shapes.size());
+    EXPECT_EQ(4u, shapes[0].size);
+    in.release();
+    in.reopen(server.ptr(), wholeFrame("next"));
+    std::string next;
+    std::getline(in, next, '\0');
+    EXPECT_EQ("next", next);
 }
 
 TEST_F(ChannelStreamTest, CallerReadingTheSocketItselfLeavesFramesToNewerHandlers)

@@ -37,6 +37,10 @@ public:
     // released: a stream of messages reuses one buffer.
     void reopen(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel, UInt16 flags);
     void reopen(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel, const Kivo::Timespan& timeout);
+    // Input: takes up a message that is whole in pFrame (its last frame),
+    // without a queue: nothing more arrives for it, so nothing is
+    // registered on the connection and nothing is waited for.
+    void reopen(Connection::Ptr pConnection, Frame::Ptr pFrame);
     // Lets go of the message: withdraws a queue still registered and of the
     // connection, without sending anything; unread or unsent bytes are
     // dropped. The destructor does this.
@@ -44,7 +48,8 @@ public:
 
     // Output: sends the message's last frame, once. Input: nothing.
     void close();
-    // The input queue; null in output mode and after the last frame.
+    // The input queue; null in output mode, for a message taken up whole
+    // and after the last frame.
     FrameQueue::Ptr queue() const { return _pQueue; }
 
 protected:
@@ -65,6 +70,8 @@ private:
     // Output: the frame being filled, null once the message is closed.
     Frame::Ptr _pFrame;
     Frame::Ptr _pIdleFrame;
+    // Input: the frame of a message taken up whole, until it is read.
+    Frame::Ptr _pWholeFrame;
     bool _open;
 };
 
@@ -115,6 +122,8 @@ public:
     // Reads another message once the last one is released; the stream's
     // state is cleared.
     void reopen(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel, const Kivo::Timespan& timeout);
+    // Reads another message, whole in pFrame (see ChannelStreamBuf).
+    void reopen(Connection::Ptr pConnection, Frame::Ptr pFrame);
 };
 
 } // namespace TCP

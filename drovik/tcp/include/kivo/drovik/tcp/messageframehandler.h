@@ -5,7 +5,7 @@
 #include "kivo/drovik/tcp/framehandler.h"
 #include "kivo/sharedptr.h"
 
-#include <mutex>
+#include <atomic>
 
 namespace Kivo
 {
@@ -40,8 +40,10 @@ private:
 
     // Makes pRequest and pReply the streams of a new message on the
     // frame's channel: reopens those given, opens new ones for those null;
-    // a one-way message gets no reply stream.
-    void openStreams(Connection& connection, const Frame& frame, RequestStreamPtr& pRequest,
+    // a one-way message gets no reply stream. A message whole in the frame
+    // is read from it; the request stream of any other waits for the rest
+    // in a queue on the connection, which the frame is handed to first.
+    void openStreams(Connection& connection, const Frame::Ptr& pFrame, RequestStreamPtr& pRequest,
                      ReplyStreamPtr& pReply);
     // After a message served here: ends what the transport left open and
     // keeps the transport, with its streams, for the next message, unless
@@ -55,8 +57,8 @@ private:
     // and its transport two serializers, which cost more than reading a
     // small message: the transport of the last message served here waits
     // with its streams for the next one.
-    std::mutex _spareMutex;
-    Kivo::AutoPtr<ServerTransport> _pSpareTransport;
+    // Holds a reference of its own; taken and given back without a lock.
+    std::atomic<ServerTransport*> _pSpareTransport{nullptr};
 };
 
 // Requests (REQU) of a server connection, answered with REPL frames.
