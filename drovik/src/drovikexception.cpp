@@ -21,6 +21,7 @@ KIVO_IMPLEMENT_EXCEPTION(WrongReplyException, DeserializerException,
                          "Failed to deserialize data: reply name doesn't match request name")
 KIVO_IMPLEMENT_EXCEPTION(UnexpectedMessageException, DeserializerException, "Unexpected message found")
 KIVO_IMPLEMENT_EXCEPTION(MethodNotFoundException, DeserializerException, "Method not found")
+KIVO_IMPLEMENT_EXCEPTION(MessageTooLargeException, DeserializerException, "Message too large")
 
 } // namespace Drovik
 } // namespace Kivo

@@ -110,11 +110,11 @@ void Deserializer::setupImpl(std::istream& in)
     catch (...)
     {
         if (bounded.exceeded())
-            throw DeserializerException(TOO_LARGE);
+            throw MessageTooLargeException(TOO_LARGE);
         throw;
     }
     if (bounded.exceeded())
-        throw DeserializerException(TOO_LARGE);
+        throw MessageTooLargeException(TOO_LARGE);
     _pRootNode = &_handler.content();
     _entries.push(Entry(_pRootNode, 0));
     if (_pRootNode->_children.empty())

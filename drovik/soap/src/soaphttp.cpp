@@ -1,5 +1,6 @@
 #include "soaphttp.h"
 
+#include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/soap/deserializer.h"
 #include "kivo/drovik/soap/serializer.h"
 #include "kivo/drovik/soap/transport.h"
@@ -46,7 +47,15 @@ void SOAPHTTP::readRequest(Kivo::Net::HTTPServerRequest& request, Deserializer& 
         deserializer.enableMTOM(false);
     }
     static const std::string none;
-    if (request.get(CONTENT_ENCODING, none) == GZIP)
+    const bool inflate = request.get(CONTENT_ENCODING, none) == GZIP;
+    // A body announced larger than the size limit is refused before a byte
+    // of it is read (a chunked one when it passes the limit). The limit
+    // applies to the message itself, so a compressed body is measured
+    // while it is inflated.
+    if (!inflate && !request.getChunkedTransferEncoding() &&
+        request.getContentLength64() > deserializer.getMaxMessageSize())
+        throw MessageTooLargeException("SOAP message exceeds the size limit");
+    if (inflate)
     {
         // The deserializer's size limit applies to the inflated message.
         Kivo::InflatingInputStream inflater(request.stream(), Kivo::InflatingStreamBuf::STREAM_GZIP);

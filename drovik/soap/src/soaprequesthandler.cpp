@@ -12,6 +12,7 @@
 #include "kivo/net/httprequest.h"
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
+#include "kivo/net/requestbodyrefusal.h"
 #include "kivo/net/socketaddress.h"
 
 #include <memory>
@@ -72,12 +73,23 @@ void SOAPRequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request,
     else
         pTransport.reset(new NonChunkedServerTransport(request, response, _listener.isMTOMEnabled()));
 
-    if (!ORB::instance().invoke(_listener, request.getURI(), *pTransport))
+    try
     {
-        DrovikException exc("Unknown service");
-        Kivo::Drovik::Serializer& serializer = pTransport->sendReply(SerializerBase::MESSAGE_FAULT);
-        serializer.serializeFaultMessage(EMPTY, exc);
-        pTransport->endRequest();
+        if (!ORB::instance().invoke(_listener, request.getURI(), *pTransport))
+        {
+            DrovikException exc("Unknown service");
+            Kivo::Drovik::Serializer& serializer = pTransport->sendReply(SerializerBase::MESSAGE_FAULT);
+            serializer.serializeFaultMessage(EMPTY, exc);
+            pTransport->endRequest();
+        }
+    }
+    catch (const MessageTooLargeException&)
+    {
+        // Over the size limit, as announced or as read so far: the rest of
+        // the body is not read.
+        if (response.sent())
+            throw;
+        Kivo::Net::refuseRequestBody(response, Kivo::Net::HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE);
     }
 }
 

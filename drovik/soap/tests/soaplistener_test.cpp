@@ -1,6 +1,7 @@
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/methodhandler.h"
 #include "kivo/drovik/orb.h"
+#include "kivo/drovik/soap/deserializer.h"
 #include "kivo/drovik/soap/listener.h"
 #include "kivo/drovik/soap/serializer.h"
 #include "kivo/drovik/soap/soaprequesthandler.h"
@@ -15,6 +16,7 @@
 #include "kivo/net/serversocket.h"
 #include "kivo/net/socketaddress.h"
 #include "kivo/streamcopier.h"
+#include "kivo/testsupport/rawexchange.h"
 #include "kivo/testsupport/temporarydirectory.h"
 
 #include "../../tests/testservice.h"
@@ -293,6 +295,19 @@ TEST_F(SOAPListenerTest, FaultsAndRefusals)
     EXPECT_NE(HTTPResponse::HTTP_OK, broken.response.getStatus());
     EXPECT_NE(std::string::npos,
               exchange("POST", "/soap/Calculator/c1", REQUEST11).body.find("<return>42</return>"));
+}
+
+TEST_F(SOAPListenerTest, OversizedRequestIsRefusedAsTooLargeAndEndsItsConnection)
+{
+    // A length above the limit announced, none of the body sent: the answer
+    // cannot wait for the body, and the connection ends, read to its end here.
+    const std::string answer = Kivo::Test::exchangeRaw(
+        Kivo::Net::SocketAddress("127.0.0.1", port),
+        "POST /soap/Calculator/c1 HTTP/1.1\r\nHost: d\r\nContent-Type: text/xml\r\nContent-Length: " +
+            std::to_string(SOAP::Deserializer::DEFAULT_MAX_MESSAGE_SIZE + 1) + "\r\n\r\n");
+    EXPECT_EQ(0u, answer.rfind("HTTP/1.1 413 Request Entity Too Large\r\n", 0)) << answer;
+    EXPECT_NE(std::string::npos, answer.find("\r\nConnection: Close\r\n")) << answer;
+    EXPECT_EQ(0, pObject->calls.value());
 }
 
 TEST_F(SOAPListenerTest, ListenerServedByTheApplicationsServer)

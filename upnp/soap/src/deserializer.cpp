@@ -127,7 +127,7 @@ void Deserializer::setupImpl(std::istream& in)
 {
     std::string text;
     if (!readBounded(in, text, _maxEnvelopeSize))
-        throw Kivo::Drovik::DeserializerException("Envelope too large");
+        throw Kivo::Drovik::MessageTooLargeException("Envelope too large");
     if (!isAcceptableProlog(text))
         throw Kivo::Drovik::DeserializerException("Document type declaration or encoding not accepted");
     Kivo::XML::SAXParser parser;

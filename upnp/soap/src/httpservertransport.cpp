@@ -3,6 +3,7 @@
 #include "bodydrain.h"
 #include "replybuffer.h"
 
+#include "kivo/drovik/drovikexception.h"
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
 
@@ -23,6 +24,11 @@ HTTPServerTransport::~HTTPServerTransport() = default;
 
 Kivo::Drovik::Deserializer& HTTPServerTransport::beginRequest()
 {
+    // A body announced larger than the envelope limit is refused before a
+    // byte of it is read (a chunked one when it passes the limit).
+    if (!_request.getChunkedTransferEncoding() &&
+        _request.getContentLength64() > static_cast<Kivo::Int64>(_deserializer.getMaxEnvelopeSize()))
+        throw Kivo::Drovik::MessageTooLargeException("Envelope too large");
     _deserializer.setup(_request.stream());
     return _deserializer;
 }

@@ -1,10 +1,12 @@
 #include "kivo/upnp/soap/requesthandler.h"
 
+#include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/orb.h"
 #include "kivo/drovik/serializer.h"
 #include "kivo/logger.h"
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
+#include "kivo/net/requestbodyrefusal.h"
 #include "kivo/upnp/requestopening.h"
 #include "kivo/upnp/soap/chunkedservertransport.h"
 #include "kivo/upnp/soap/listener.h"
@@ -58,11 +60,23 @@ void RequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request,
     else
         pTransport.reset(new NonChunkedServerTransport(request, response));
 
-    if (!Kivo::Drovik::ORB::instance().invoke(_listener, requestURI, *pTransport))
+    try
     {
-        UPnPException exc(401);
-        pTransport->sendReply(Kivo::Drovik::SerializerBase::MESSAGE_FAULT).serializeFaultMessage(EMPTY, exc);
-        pTransport->endRequest();
+        if (!Kivo::Drovik::ORB::instance().invoke(_listener, requestURI, *pTransport))
+        {
+            UPnPException exc(401);
+            pTransport->sendReply(Kivo::Drovik::SerializerBase::MESSAGE_FAULT)
+                .serializeFaultMessage(EMPTY, exc);
+            pTransport->endRequest();
+        }
+    }
+    catch (const Kivo::Drovik::MessageTooLargeException&)
+    {
+        // Over the size limit, as announced or as read so far: the rest of
+        // the body is not read.
+        if (response.sent())
+            throw;
+        Kivo::Net::refuseRequestBody(response, Kivo::Net::HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE);
     }
 }
 

@@ -28,6 +28,7 @@
 #include "kivo/upnp/upnpexception.h"
 
 #include "kivo/testsupport/expectthrows.h"
+#include "kivo/testsupport/rawexchange.h"
 
 #include <gtest/gtest.h>
 
@@ -388,21 +389,35 @@ TEST_F(UPnPControl, OtherMethods)
     EXPECT_EQ(0, pObject->calls.value());
 }
 
-TEST_F(UPnPControl, OversizedRequestIsRefusedWithoutDetails)
+TEST_F(UPnPControl, OversizedRequestIsRefusedAsTooLargeAndEndsItsConnection)
 {
-    // Just over the limit, so the server has read all of it when it refuses.
-    std::string envelope =
-        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
-        "<u:SetTarget xmlns:u=\"urn:schemas-upnp-org:service:SwitchPower:1\"><newTargetValue>" +
-        std::string(Control::Deserializer::DEFAULT_MAX_ENVELOPE_SIZE, '1') +
-        "</newTargetValue></u:SetTarget></s:Body></s:Envelope>";
-    HTTPRequest request(HTTPRequest::HTTP_POST, "/upnp-control/SwitchPower/SwitchPower.1",
-                        HTTPMessage::HTTP_1_1);
-    request.setContentLength(static_cast<std::streamsize>(envelope.size()));
-    HTTPResponse response;
-    std::string body = exchange(request, envelope, response);
-    EXPECT_EQ(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, response.getStatus());
-    EXPECT_EQ(std::string::npos, body.find("too large"));
+    const std::string head = "POST /upnp-control/SwitchPower/SwitchPower.1 HTTP/1.1\r\nHost: d\r\n"
+                             "Content-Type: text/xml\r\n";
+    const std::size_t limit = Control::Deserializer::DEFAULT_MAX_ENVELOPE_SIZE;
+    std::ostringstream chunkSize;
+    chunkSize << std::hex << 2 * limit;
+    struct Case
+    {
+        const char* name;
+        std::string request;
+    };
+    const Case cases[] = {
+        // 100 MiB announced, none of it sent: the answer cannot wait for the body.
+        {"announced length", head + "Content-Length: 104857600\r\n\r\n"},
+        // A chunk twice the limit, refused once the body passes the limit.
+        {"chunked", head + "Transfer-Encoding: chunked\r\n\r\n" + chunkSize.str() + "\r\n" +
+                        std::string(2 * limit, ' ')},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Read to the end of the connection, which the server closes.
+        std::string answer;
+        EXPECT_NO_THROW(answer = Kivo::Test::exchangeRaw(socket.address(), c.request));
+        EXPECT_EQ(0u, answer.rfind("HTTP/1.1 413 Request Entity Too Large\r\n", 0)) << answer;
+        EXPECT_NE(std::string::npos, answer.find("\r\nConnection: Close\r\n")) << answer;
+        EXPECT_NE(std::string::npos, answer.find("\r\nContent-Length: 0\r\n")) << answer;
+    }
     EXPECT_EQ(0, pObject->calls.value());
 }
 

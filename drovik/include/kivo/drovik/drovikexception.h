@@ -29,6 +29,9 @@ KIVO_DECLARE_EXCEPTION(MissingParamException, DeserializerException)
 KIVO_DECLARE_EXCEPTION(WrongReplyException, DeserializerException)
 KIVO_DECLARE_EXCEPTION(UnexpectedMessageException, DeserializerException)
 KIVO_DECLARE_EXCEPTION(MethodNotFoundException, DeserializerException)
+// A message larger than the reader's size limit; a server answers it as too
+// large instead of as a fault.
+KIVO_DECLARE_EXCEPTION(MessageTooLargeException, DeserializerException)
 
 } // namespace Drovik
 } // namespace Kivo

@@ -20,7 +20,8 @@ class Listener;
 // exchange in a server transport (chunked or buffered, as the listener and
 // the client's HTTP version allow) and lets the object request broker
 // invoke the object that the request path names. A path with no object is
-// answered with the fault "Unknown service".
+// answered with the fault "Unknown service"; a message over the
+// deserializer's size limit with 413 and the end of the connection.
 class SOAPRequestHandler : public Kivo::Net::HTTPRequestHandler
 {
 public:
@@ -30,7 +31,8 @@ public:
     explicit SOAPRequestHandler(Listener& listener);
     ~SOAPRequestHandler() override;
 
-    void handleRequest(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response) override;
+    void handleRequest(Kivo::Net::HTTPServerRequest& request,
+                       Kivo::Net::HTTPServerResponse& response) override;
 
 private:
     Listener& _listener;

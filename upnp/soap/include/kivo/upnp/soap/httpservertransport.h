@@ -25,7 +25,9 @@ class ReplyStream;
 // Serves one control request. A chunked reply goes out with chunked
 // transfer encoding, written straight into the response; otherwise the
 // reply is buffered and sent with a content length. A fault reply has
-// status 500.
+// status 500. A request body over the envelope size limit fails
+// beginRequest with a MessageTooLargeException, before a byte of it is read
+// when its length is announced.
 class HTTPServerTransport : public Kivo::Drovik::ServerTransport
 {
 public:

@@ -19,8 +19,9 @@ class Listener;
 
 // Serves one UPnP control request that the application's HTTP server routes
 // here: a POST (or M-POST) goes to the object request broker under the
-// request path; a path that reaches no object gets a UPnPError 401 fault.
-// HEAD is answered with an empty 200, any other method with 405.
+// request path; a path that reaches no object gets a UPnPError 401 fault,
+// an envelope over the size limit 413 and the end of the connection. HEAD
+// is answered with an empty 200, any other method with 405.
 class RequestHandler : public Kivo::Net::HTTPRequestHandler
 {
 public:
