@@ -4,7 +4,8 @@
 # the next and adding one element, and one type of 50,000 elements. Prints
 # wall time and peak resident memory of each tool (GNU time), once per run;
 # the compiler is the Release build of the "bench" preset with its defaults.
-# Usage: bench/schemacompiler.sh
+# Usage: bench/schemacompiler.sh (SCHEMA_BENCH_LIMIT_SECONDS bounds each
+# tool's run on each input, 900 unless set)
 set -e
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
@@ -41,15 +42,25 @@ SchemaCompiler.default.src = ${SCHEMAC_OUT}
 SchemaCompiler.default.includeRoot = ${SCHEMAC_OUT}
 PROPERTIES
 
+# Each tool gets this many seconds per input (soapcpp2 takes far longer on
+# the chain), so that the other rows still come.
+limit=${SCHEMA_BENCH_LIMIT_SECONDS:-900}
+
 # measure <label> <command...>: one row of seconds and peak megabytes.
 measure() {
     label=$1
     shift
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/log" 2>&1 || {
+    status=0
+    /usr/bin/time -f "%e %M" -o "$work/time" timeout "$limit" "$@" >"$work/log" 2>&1 || status=$?
+    if [ "$status" -eq 124 ]; then
+        printf "%-10s %-22s %9s\n" "$input" "$label" "unfinished after $limit s"
+        return 0
+    fi
+    if [ "$status" -ne 0 ]; then
         echo "$label failed:" >&2
         tail -5 "$work/log" >&2
         return 0
-    }
+    fi
     read -r seconds kilobytes <"$work/time"
     printf "%-10s %-22s %9s %9d\n" "$input" "$label" "$seconds" $((kilobytes / 1024))
 }
