@@ -18,6 +18,7 @@ import json
 import os
 import resource
 import shutil
+import selectors
 import signal
 import socket
 import subprocess
@@ -324,22 +325,86 @@ def run_http(args, label, start_server):
         server.stop()
 
 
+DROVIK_HELO = bytes([0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 1, 0, 4, 1, 0, 0, 0])
+# How long a client of the library waits for the server's HELO.
+DROVIK_HANDSHAKE_SECONDS = 4
+
+
+def drovik_silent_peers(port, peers):
+    """Opens the peers, each sending its HELO and then nothing; returns the
+    sockets and how many got no HELO back within the handshake time-out of
+    their own connect (or could not connect)."""
+    sockets = []
+    deadlines = {}
+    unanswered = 0
+    for _ in range(peers):
+        try:
+            s = socket.create_connection((HOST, port), timeout=5)
+            s.sendall(DROVIK_HELO)
+        except OSError:
+            unanswered += 1
+            continue
+        s.setblocking(False)
+        sockets.append(s)
+        deadlines[s] = time.monotonic() + DROVIK_HANDSHAKE_SECONDS
+    received = {s: b"" for s in sockets}
+    waiting = set(sockets)
+    while waiting:
+        now = time.monotonic()
+        for s in [s for s in waiting if deadlines[s] <= now]:
+            waiting.discard(s)
+            unanswered += 1
+        if not waiting:
+            break
+        ready = select_readable(list(waiting), min(deadlines[s] for s in waiting) - now)
+        for s in ready:
+            try:
+                data = s.recv(len(DROVIK_HELO) - len(received[s]))
+            except OSError:
+                data = b""
+            if not data:
+                waiting.discard(s)
+                unanswered += 1
+                continue
+            received[s] += data
+            if len(received[s]) == len(DROVIK_HELO):
+                waiting.discard(s)
+    return sockets, unanswered
+
+
+def select_readable(sockets, timeout):
+    with selectors.DefaultSelector() as selector:
+        for s in sockets:
+            selector.register(s, selectors.EVENT_READ)
+        return [key.fileobj for key, _ in selector.select(max(timeout, 0))]
+
+
+def still_open(sockets):
+    count = 0
+    for s in sockets:
+        try:
+            if s.recv(1, socket.MSG_PEEK):
+                count += 1
+        except BlockingIOError:
+            count += 1
+        except OSError:
+            pass
+    return count
+
+
 def run_drovik(args):
     port = free_port()
     server = Process([args.server, "drovik", str(port)], ready="ready")
     try:
-        for peers in (16, 200):
-            sockets = []
-            helo = bytes([0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 1, 0, 4, 1, 0, 0, 0])
-            for _ in range(peers):
-                s = socket.create_connection((HOST, port), timeout=5)
-                s.sendall(helo)
-                sockets.append(s)
+        for peers in (16, 200, 1000, 2000):
+            sockets, unanswered = drovik_silent_peers(port, peers)
             time.sleep(0.5)
             probe = subprocess.run([args.server, "drovik-probe", str(port), "20"], capture_output=True, text=True,
                                    timeout=300)
-            print("[drovik] %d peers silent after HELO" % peers)
+            print("[drovik] %d peers silent after HELO: %d got no HELO within %d s, %d still open after the probe"
+                  % (peers, unanswered, DROVIK_HANDSHAKE_SECONDS, still_open(sockets)))
             print("    normal client: " + probe.stdout.strip())
+            sys.stdout.flush()
             for s in sockets:
                 s.close()
             time.sleep(0.5)
