@@ -18,7 +18,6 @@ import json
 import os
 import resource
 import shutil
-import selectors
 import signal
 import socket
 import subprocess
@@ -330,66 +329,39 @@ DROVIK_HELO = bytes([0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 1, 0, 4, 1, 0, 0, 0]
 DROVIK_HANDSHAKE_SECONDS = 4
 
 
-def drovik_silent_peers(port, peers):
-    """Opens the peers, each sending its HELO and then nothing; returns the
-    sockets and how many got no HELO back within the handshake time-out of
-    their own connect (or could not connect)."""
-    sockets = []
-    deadlines = {}
-    unanswered = 0
-    for _ in range(peers):
+async def drovik_silent_round(args, port, peers):
+    """Opens the peers all at once, each sending its HELO and then nothing,
+    runs the probe (a normal client's calls, each on a new connection) while
+    they stay, and tells how many peers got no HELO within the handshake
+    time-out of a client and how many the server still kept open after the
+    probe."""
+
+    async def peer():
         try:
-            s = socket.create_connection((HOST, port), timeout=5)
-            s.sendall(DROVIK_HELO)
-        except OSError:
-            unanswered += 1
-            continue
-        s.setblocking(False)
-        sockets.append(s)
-        deadlines[s] = time.monotonic() + DROVIK_HANDSHAKE_SECONDS
-    received = {s: b"" for s in sockets}
-    waiting = set(sockets)
-    while waiting:
-        now = time.monotonic()
-        for s in [s for s in waiting if deadlines[s] <= now]:
-            waiting.discard(s)
-            unanswered += 1
-        if not waiting:
-            break
-        ready = select_readable(list(waiting), min(deadlines[s] for s in waiting) - now)
-        for s in ready:
-            try:
-                data = s.recv(len(DROVIK_HELO) - len(received[s]))
-            except OSError:
-                data = b""
-            if not data:
-                waiting.discard(s)
-                unanswered += 1
-                continue
-            received[s] += data
-            if len(received[s]) == len(DROVIK_HELO):
-                waiting.discard(s)
-    return sockets, unanswered
-
-
-def select_readable(sockets, timeout):
-    with selectors.DefaultSelector() as selector:
-        for s in sockets:
-            selector.register(s, selectors.EVENT_READ)
-        return [key.fileobj for key, _ in selector.select(max(timeout, 0))]
-
-
-def still_open(sockets):
-    count = 0
-    for s in sockets:
+            reader, writer = await asyncio.wait_for(asyncio.open_connection(HOST, port), 10)
+        except (OSError, asyncio.TimeoutError):
+            return None, False
+        writer.write(DROVIK_HELO)
         try:
-            if s.recv(1, socket.MSG_PEEK):
-                count += 1
-        except BlockingIOError:
-            count += 1
-        except OSError:
-            pass
-    return count
+            await asyncio.wait_for(reader.readexactly(len(DROVIK_HELO)), DROVIK_HANDSHAKE_SECONDS)
+            return (reader, writer), True
+        except (OSError, asyncio.TimeoutError, asyncio.IncompleteReadError):
+            return (reader, writer), False
+
+    results = await asyncio.gather(*[peer() for _ in range(peers)])
+    await asyncio.sleep(0.5)
+    probe = await asyncio.create_subprocess_exec(args.server, "drovik-probe", str(port), "20",
+                                                 stdout=asyncio.subprocess.PIPE, stderr=asyncio.subprocess.PIPE)
+    out, _ = await asyncio.wait_for(probe.communicate(), 300)
+    streams = [stream for stream, _ in results if stream]
+    still_open = sum(1 for reader, _ in streams if not reader.at_eof())
+    for _, writer in streams:
+        writer.close()
+    print("[drovik] %d peers silent after HELO, opened at once: %d got no HELO within %d s, %d still open "
+          "after the probe" % (peers, sum(1 for _, answered in results if not answered), DROVIK_HANDSHAKE_SECONDS,
+                               still_open))
+    print("    normal client: " + out.decode().strip())
+    sys.stdout.flush()
 
 
 def run_drovik(args):
@@ -397,17 +369,8 @@ def run_drovik(args):
     server = Process([args.server, "drovik", str(port)], ready="ready")
     try:
         for peers in (16, 200, 1000, 2000):
-            sockets, unanswered = drovik_silent_peers(port, peers)
-            time.sleep(0.5)
-            probe = subprocess.run([args.server, "drovik-probe", str(port), "20"], capture_output=True, text=True,
-                                   timeout=300)
-            print("[drovik] %d peers silent after HELO: %d got no HELO within %d s, %d still open after the probe"
-                  % (peers, unanswered, DROVIK_HANDSHAKE_SECONDS, still_open(sockets)))
-            print("    normal client: " + probe.stdout.strip())
-            sys.stdout.flush()
-            for s in sockets:
-                s.close()
-            time.sleep(0.5)
+            asyncio.run(drovik_silent_round(args, port, peers))
+            time.sleep(1)
     finally:
         server.stop()
 

@@ -659,6 +659,29 @@ TEST_F(OneConnectionThreadTest, IdleUsedConnectionLetsAQueuedClientInAndCarriesI
     EXPECT_EQ(pUsed->state(), TCP::Connection::STATE_ESTABLISHED);
 }
 
+TEST_F(OneConnectionThreadTest, ConnectionWhoseReadingWasHandedOverLeavesTheThreadOnceIdle)
+{
+    // "nap" runs long enough on the reading thread for the reading to be
+    // handed to a thread of the server's pool meanwhile.
+    pServed->pSkeleton->addHandler("nap", new Kivo::Drovik::Test::CalculatorMethodHandler(
+                                              "nap",
+                                              [](Calculator&, Int32 a, Int32 b)
+                                              {
+                                                  std::this_thread::sleep_for(std::chrono::microseconds(b));
+                                                  return a;
+                                              }));
+    AutoPtr<TCP::Transport> pTransport = new TCP::Transport(clientManager);
+    pTransport->connect(uri);
+    EXPECT_EQ(callCalculator(*pTransport, "nap", 7, 50000), 7);
+    TCP::Connection::Ptr pNapped = clientManager.getConnection(Kivo::URI(uri));
+
+    OtherClient other;
+    EXPECT_EQ(proxyOf(other)->add(3, 4), 7);
+    // Not closed to let the other client in.
+    EXPECT_EQ(callCalculator(*pTransport, "nap", 8, 0), 8);
+    EXPECT_EQ(clientManager.getConnection(Kivo::URI(uri)), pNapped);
+}
+
 // A request whose first frame has left and whose rest (the rest of the
 // method name) is still to come: its connection has a message in progress.
 AutoPtr<TCP::Transport> requestInProgress(TCP::ConnectionManager& manager, const std::string& uri)
