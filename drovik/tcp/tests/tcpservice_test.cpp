@@ -192,6 +192,19 @@ Int32 callCalculator(Transport& transport, const std::string& method, Int32 a, I
     return result;
 }
 
+// Adds "nap", which returns a after sleeping b microseconds on the thread
+// that serves it.
+void addNapHandler(CalculatorSkeleton& skeleton)
+{
+    skeleton.addHandler("nap", new Kivo::Drovik::Test::CalculatorMethodHandler(
+                                   "nap",
+                                   [](Calculator&, Int32 a, Int32 b)
+                                   {
+                                       std::this_thread::sleep_for(std::chrono::microseconds(b));
+                                       return a;
+                                   }));
+}
+
 } // namespace
 
 TEST_F(TCPServiceTest, SlowCallHoldsUpNoOtherCallOnItsConnection)
@@ -230,13 +243,7 @@ TEST_F(TCPServiceTest, CallsEndingAsTheirReadingIsHandedOverAllGetTheirReplies)
     // "nap" takes about as long as the server lets work run on a reading
     // thread before it hands the reading over, so a hand-over and the end
     // of the work meet; calls of several threads share one connection.
-    pServed->pSkeleton->addHandler("nap", new Kivo::Drovik::Test::CalculatorMethodHandler(
-                                              "nap",
-                                              [](Calculator&, Int32 a, Int32 b)
-                                              {
-                                                  std::this_thread::sleep_for(std::chrono::microseconds(b));
-                                                  return a;
-                                              }));
+    addNapHandler(*pServed->pSkeleton);
     std::atomic<int> wrong{0};
     std::vector<std::thread> callers;
     for (int t = 0; t < 3; ++t)
@@ -663,13 +670,7 @@ TEST_F(OneConnectionThreadTest, ConnectionWhoseReadingWasHandedOverLeavesTheThre
 {
     // "nap" runs long enough on the reading thread for the reading to be
     // handed to a thread of the server's pool meanwhile.
-    pServed->pSkeleton->addHandler("nap", new Kivo::Drovik::Test::CalculatorMethodHandler(
-                                              "nap",
-                                              [](Calculator&, Int32 a, Int32 b)
-                                              {
-                                                  std::this_thread::sleep_for(std::chrono::microseconds(b));
-                                                  return a;
-                                              }));
+    addNapHandler(*pServed->pSkeleton);
     AutoPtr<TCP::Transport> pTransport = new TCP::Transport(clientManager);
     pTransport->connect(uri);
     EXPECT_EQ(callCalculator(*pTransport, "nap", 7, 50000), 7);
