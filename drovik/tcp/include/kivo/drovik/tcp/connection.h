@@ -104,7 +104,8 @@ public:
     // without a message in progress for the give-way time-out ends itself:
     // one that has carried no frame since its handshake at once (without
     // BYE), a used one in an orderly close. Peers that only shake hands or
-    // keep idle connections open cannot keep others out. Set before run.
+    // keep idle connections open cannot keep others out. A routine that may
+    // pause (runUntilIdle) pauses instead whenever it can. Set before run.
     void giveWayWhen(std::function<bool()> othersWaiting);
     // 1 second unless set.
     Kivo::Timespan getGiveWayTimeout() const;
