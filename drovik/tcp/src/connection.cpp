@@ -557,6 +557,11 @@ bool Connection::runImpl(bool mayPause)
         _paused = false;
     }
 
+    // Given a thread while other connections wait for one, a connection
+    // whose peer has sent nothing yet gives it up at once rather than after
+    // a receive poll, so that a crowd of silent peers passes quickly.
+    if (mayPause && _othersWaiting && !readable(Kivo::Timespan(0)) && _othersWaiting() && pause())
+        return true;
     UInt64 turn = _readerTurn;
     for (;;)
     {
