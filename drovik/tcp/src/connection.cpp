@@ -707,8 +707,11 @@ void Connection::sendBYEWithoutWaiting()
     try
     {
         Frame::Ptr pFrame = new Frame(FRAME_TYPE_BYE, 0, FRAME_FLAG_EOM, FRAME_OFFSET_PAYLOAD);
+        // Under the lock: a frame that another thread is sending goes out
+        // whole first.
+        Kivo::FastMutex::ScopedLock lock(_mutex);
         _socket.impl()->setBlocking(false);
-        sendProtocolFrame(pFrame);
+        writeFrame(*pFrame, "Sending Protocol Frame");
     }
     catch (const Kivo::Exception& exc)
     {
