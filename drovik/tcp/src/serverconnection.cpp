@@ -70,6 +70,11 @@ void ServerConnection::run()
     end();
 }
 
+Kivo::Timespan ServerConnection::inputWaitExpired()
+{
+    return _pConnection->idleTimeLeft();
+}
+
 void ServerConnection::begin()
 {
     _logger.debug("ServerConnection started.");

@@ -39,6 +39,11 @@ public:
     Connection::Greeting greet();
     void run() override;
 
+protected:
+    // Frames sent on the connection while it waited (replies, events to a
+    // subscriber behind it) count as activity, as they do while it is read.
+    Kivo::Timespan inputWaitExpired() override;
+
 private:
     // Pushes the handlers and files the connection: before the first run.
     void begin();
