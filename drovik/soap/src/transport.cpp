@@ -377,6 +377,16 @@ void Transport::endRequest()
     _deserializer.reset();
     if (_pRequestBuffer)
         _pRequestBuffer->restart();
+    // A compressed request given up before it was sent is ended now, while
+    // the session's stream is still there: later the session may be gone.
+    // The call has failed already, so a failure to end it adds nothing.
+    try
+    {
+        endCompressedRequest();
+    }
+    catch (...)
+    {
+    }
 }
 
 } // namespace SOAP
