@@ -9,8 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -41,8 +44,15 @@ std::string readFile(const char* path)
     return in ? out.str() : std::string();
 }
 
-// One content event, kept so that both writers can be fed the same events
-// without a parser in the measured loop.
+// The content events of a document, kept so that both writers can be fed
+// the same events without a parser in the measured loop. They are laid out
+// as a parser holds what it hands to its handler: each name and namespace
+// once, the text in one block, an attribute list kept once however often
+// it recurs (a parser refills one list, which stays in the cache). Events
+// of their own strings and lists would be some 300 octets each, 65 MB for
+// the MIME database: the replay would then measure how fast memory streams
+// them in, and evict the state a writer keeps between events (a parser's
+// events do neither).
 struct Event
 {
     enum Kind
@@ -54,61 +64,88 @@ struct Event
         END_PREFIX
     };
     Kind kind;
-    std::string uri;
-    std::string localName;
-    std::string qname;
-    AttributesImpl attributes;
+    int start = 0; // text: offset and length in Recording::text
+    int length = 0;
+    const std::string* pURI = nullptr;
+    const std::string* pLocalName = nullptr;
+    const std::string* pQName = nullptr;
+    const AttributesImpl* pAttributes = nullptr;
 };
 
-class Recorder : public DefaultHandler
+class Recording : public DefaultHandler
 {
 public:
     void startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname,
                       const Attributes& attributes) override
     {
-        events.push_back({Event::START, uri, localName, qname, AttributesImpl(attributes)});
+        events.push_back({Event::START, 0, 0, &intern(uri), &intern(localName), &intern(qname),
+                          &attributeList(attributes)});
     }
     void endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname) override
     {
-        events.push_back({Event::END, uri, localName, qname, AttributesImpl()});
+        events.push_back({Event::END, 0, 0, &intern(uri), &intern(localName), &intern(qname)});
     }
     void characters(const XMLChar ch[], int start, int length) override
     {
-        events.push_back({Event::TEXT, std::string(ch + start, length), "", "", AttributesImpl()});
+        events.push_back({Event::TEXT, int(text.size()), length});
+        text.append(ch + start, std::size_t(length));
     }
     void startPrefixMapping(const XMLString& prefix, const XMLString& uri) override
     {
-        events.push_back({Event::START_PREFIX, uri, prefix, "", AttributesImpl()});
+        events.push_back({Event::START_PREFIX, 0, 0, &intern(uri), &intern(prefix)});
     }
     void endPrefixMapping(const XMLString& prefix) override
     {
-        events.push_back({Event::END_PREFIX, "", prefix, "", AttributesImpl()});
+        events.push_back({Event::END_PREFIX, 0, 0, nullptr, &intern(prefix)});
     }
 
     std::vector<Event> events;
+    std::string text;
+
+private:
+    const std::string& intern(const std::string& s) { return *_strings.insert(s).first; }
+
+    const AttributesImpl& attributeList(const Attributes& attributes)
+    {
+        std::string key;
+        for (int i = 0; i < attributes.getLength(); ++i)
+        {
+            for (const std::string* p :
+                 {&attributes.getURI(i), &attributes.getLocalName(i), &attributes.getQName(i),
+                  &attributes.getValue(i), &attributes.getType(i)})
+                key.append(*p).push_back('\0');
+        }
+        auto& pList = _attributeLists[key];
+        if (!pList)
+            pList = std::make_unique<AttributesImpl>(attributes);
+        return *pList;
+    }
+
+    std::unordered_set<std::string> _strings; // nodes stay where they are
+    std::unordered_map<std::string, std::unique_ptr<AttributesImpl>> _attributeLists;
 };
 
-void replay(const std::vector<Event>& events, ContentHandler& handler)
+void replay(const Recording& recording, ContentHandler& handler)
 {
     handler.startDocument();
-    for (const Event& e : events)
+    for (const Event& e : recording.events)
     {
         switch (e.kind)
         {
         case Event::START:
-            handler.startElement(e.uri, e.localName, e.qname, e.attributes);
+            handler.startElement(*e.pURI, *e.pLocalName, *e.pQName, *e.pAttributes);
             break;
         case Event::END:
-            handler.endElement(e.uri, e.localName, e.qname);
+            handler.endElement(*e.pURI, *e.pLocalName, *e.pQName);
             break;
         case Event::TEXT:
-            handler.characters(e.uri.data(), 0, int(e.uri.size()));
+            handler.characters(recording.text.data(), e.start, e.length);
             break;
         case Event::START_PREFIX:
-            handler.startPrefixMapping(e.localName, e.uri);
+            handler.startPrefixMapping(*e.pLocalName, *e.pURI);
             break;
         case Event::END_PREFIX:
-            handler.endPrefixMapping(e.localName);
+            handler.endPrefixMapping(*e.pLocalName);
             break;
         }
     }
@@ -119,7 +156,7 @@ struct Document
 {
     std::string xml;
     std::string fis;
-    std::vector<Event> events;
+    std::unique_ptr<Recording> pEvents = std::make_unique<Recording>();
 };
 
 const Document* document(int index)
@@ -136,13 +173,11 @@ const Document* document(int index)
                 SAXParser parser;
                 parser.setFeature(XMLReader::FEATURE_NAMESPACES, true);
                 parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
-                Recorder recorder;
-                parser.setContentHandler(&recorder);
+                parser.setContentHandler(doc.pEvents.get());
                 parser.parseString(doc.xml);
-                doc.events = std::move(recorder.events);
                 std::ostringstream fis;
                 FastInfosetWriter writer(fis);
-                replay(doc.events, writer);
+                replay(*doc.pEvents, writer);
                 doc.fis = fis.str();
             }
             result.push_back(std::move(doc));
@@ -196,7 +231,7 @@ void encode(benchmark::State& state, const Document* pDoc, Args... args)
     {
         std::ostringstream out(std::move(buffer));
         Writer writer(out, args...);
-        replay(pDoc->events, writer);
+        replay(*pDoc->pEvents, writer);
         buffer = std::move(out).str();
         benchmark::DoNotOptimize(buffer.data());
         buffer.clear();
