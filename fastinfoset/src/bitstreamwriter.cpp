@@ -48,42 +48,17 @@ struct PutArea : std::streambuf
         (buffer.*&PutArea::pbump)(static_cast<int>(length));
         return true;
     }
-
-    // append() of at most room octets from a source that can be read that
-    // far: room octets are moved at once, without a branch on the length,
-    // when the put area has room for them; those past length are free room
-    // that later octets overwrite.
-    template <std::size_t room>
-    static bool appendWithin(std::streambuf& buffer, const char* data, std::streamsize length)
-    {
-        char* pNext = (buffer.*&PutArea::pptr)();
-        if ((buffer.*&PutArea::epptr)() - pNext < static_cast<std::streamsize>(room))
-            return append(buffer, data, length);
-        std::memcpy(pNext, data, room);
-        (buffer.*&PutArea::pbump)(static_cast<int>(length));
-        return true;
-    }
 };
 
 } // namespace
 
 // Inline: every event ends by passing its octets on.
-inline std::streambuf* BitStreamWriter::streamBuffer() const
+inline void BitStreamWriter::writeToStream(const char* data, std::streamsize length)
 {
     // Straight to the stream buffer: a stream insertion would build a sentry.
-    return _ios.good() ? _ios.rdbuf() : nullptr;
-}
-
-void BitStreamWriter::writeToStream(const char* data, std::streamsize length)
-{
-    std::streambuf* pBuffer = streamBuffer();
+    std::streambuf* pBuffer = _ios.good() ? _ios.rdbuf() : nullptr;
     if (pBuffer && PutArea::append(*pBuffer, data, length))
         return;
-    putSlow(pBuffer, data, length);
-}
-
-void BitStreamWriter::putSlow(std::streambuf* pBuffer, const char* data, std::streamsize length)
-{
     if (!pBuffer || pBuffer->sputn(data, length) != length)
     {
         _ios.setstate(std::ios::badbit);
@@ -139,15 +114,8 @@ void BitStreamWriter::sendBuffer()
 {
     std::streamsize length = _pPos - _buffer;
     _pPos = _buffer;
-    if (length <= 0)
-        return;
-    // Most events leave a few octets: they go in one fixed-size move.
-    std::streambuf* pBuffer = streamBuffer();
-    bool put = pBuffer && (length <= static_cast<std::streamsize>(SMALL_SEND)
-                               ? PutArea::appendWithin<SMALL_SEND>(*pBuffer, _buffer, length)
-                               : PutArea::append(*pBuffer, _buffer, length));
-    if (!put)
-        putSlow(pBuffer, _buffer, length);
+    if (length > 0)
+        writeToStream(_buffer, length);
 }
 
 void BitStreamWriter::flush()

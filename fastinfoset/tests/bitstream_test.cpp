@@ -317,6 +317,23 @@ TEST(BitStreamWriterTest, SentPiecesArriveWholeWhateverRoomTheStreamBufferHas)
     }
 }
 
+TEST(BitStreamWriterTest, OctetsPastTheWrittenOnesStayAsTheyWere)
+{
+    // A string stream opened over some content writes over it from the
+    // start; what lies past the octets written is still part of the string.
+    const std::string content(48, '.');
+    std::ostringstream ostr(content);
+    {
+        BitStreamWriter writer(ostr, false);
+        writer.setHolding(true);
+        writer.write(std::string("abc"));
+        writer.send();
+        writer.write(0x41u, 8);
+        writer.send();
+    }
+    EXPECT_EQ(ostr.str(), "abcA" + content.substr(4));
+}
+
 TEST(BitStreamTest, ReaderReadsWhatWriterWrote)
 {
     std::ostringstream ostr;

@@ -143,21 +143,11 @@ private:
     }
     void sendBuffer();
     void writeOctetsSlow(const char* data, unsigned length);
-    // The stream's buffer while the stream is good, else null.
-    std::streambuf* streamBuffer() const;
     void writeToStream(const char* data, std::streamsize length);
-    // Passes octets the put area had no room for through sputn; throws
-    // IOException when the stream is bad (pBuffer null) or takes fewer.
-    void putSlow(std::streambuf* pBuffer, const char* data, std::streamsize length);
-
-    // Sends of up to this many octets are moved into the stream buffer in
-    // one piece of this size (the buffer can always be read that far).
-    static const std::size_t SMALL_SEND = 32;
-    static_assert(SMALL_SEND <= BUFFER_SIZE, "a small send reads within the buffer");
 
     std::ostream& _ostr;
     // The stream's state and buffer, found once: reaching them through the
-    // stream takes two more loads one after the other.
+    // stream takes two more loads, one after the other, at every event.
     std::ios& _ios;
     bool _fillBit;
     bool _holding;
