@@ -26,10 +26,13 @@ inline void copy(char* to, const char* from, std::size_t n)
         std::memcpy(to, from, 4);
         std::memcpy(to + n - 4, from + n - 4, 4);
     }
-    else
+    else if (n > 0)
     {
-        for (std::size_t i = 0; i < n; ++i)
-            to[i] = from[i];
+        // One to three octets: the first, middle and last cover them all,
+        // without a loop whose end the processor would have to guess.
+        to[0] = from[0];
+        to[n >> 1] = from[n >> 1];
+        to[n - 1] = from[n - 1];
     }
 }
 
