@@ -12,7 +12,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -45,14 +44,13 @@ std::string readFile(const char* path)
 }
 
 // The content events of a document, kept so that both writers can be fed
-// the same events without a parser in the measured loop. They are laid out
-// as a parser holds what it hands to its handler: each name and namespace
-// once, the text in one block, an attribute list kept once however often
-// it recurs (a parser refills one list, which stays in the cache). Events
-// of their own strings and lists would be some 300 octets each, 65 MB for
-// the MIME database: the replay would then measure how fast memory streams
-// them in, and evict the state a writer keeps between events (a parser's
-// events do neither).
+// the same events without a parser in the measured loop. They are handed
+// over as a parser hands them: names from its tables, text from its
+// buffer, and the attributes of each start tag in one list that it fills
+// anew for every tag (as the SAX parser and the DOM serializer do), so the
+// list's records stay in the cache. A recorded event with its own strings
+// and list took some 300 octets, 65 MB for the MIME database, and replaying
+// such records measured mostly how fast memory streamed them in.
 struct Event
 {
     enum Kind
@@ -64,22 +62,40 @@ struct Event
         END_PREFIX
     };
     Kind kind;
-    int start = 0; // text: offset and length in Recording::text
+    // Text: its offset and length in Recording::text; a start tag: its
+    // first attribute and their number in Recording::attributes.
+    int start = 0;
     int length = 0;
     const std::string* pURI = nullptr;
     const std::string* pLocalName = nullptr;
     const std::string* pQName = nullptr;
-    const AttributesImpl* pAttributes = nullptr;
+};
+
+struct AttributeRecord
+{
+    const std::string* pURI;
+    const std::string* pLocalName;
+    const std::string* pQName;
+    const std::string* pType;
+    int valueStart; // in Recording::text
+    int valueLength;
 };
 
 class Recording : public DefaultHandler
 {
 public:
     void startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname,
-                      const Attributes& attributes) override
+                      const Attributes& list) override
     {
-        events.push_back({Event::START, 0, 0, &intern(uri), &intern(localName), &intern(qname),
-                          &attributeList(attributes)});
+        events.push_back({Event::START, int(attributes.size()), list.getLength(), &intern(uri),
+                          &intern(localName), &intern(qname)});
+        for (int i = 0; i < list.getLength(); ++i)
+        {
+            attributes.push_back({&intern(list.getURI(i)), &intern(list.getLocalName(i)),
+                                  &intern(list.getQName(i)), &intern(list.getType(i)), int(text.size()),
+                                  int(list.getValue(i).size())});
+            text += list.getValue(i);
+        }
     }
     void endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname) override
     {
@@ -100,32 +116,17 @@ public:
     }
 
     std::vector<Event> events;
+    std::vector<AttributeRecord> attributes;
     std::string text;
 
 private:
     const std::string& intern(const std::string& s) { return *_strings.insert(s).first; }
 
-    const AttributesImpl& attributeList(const Attributes& attributes)
-    {
-        std::string key;
-        for (int i = 0; i < attributes.getLength(); ++i)
-        {
-            for (const std::string* p :
-                 {&attributes.getURI(i), &attributes.getLocalName(i), &attributes.getQName(i),
-                  &attributes.getValue(i), &attributes.getType(i)})
-                key.append(*p).push_back('\0');
-        }
-        auto& pList = _attributeLists[key];
-        if (!pList)
-            pList = std::make_unique<AttributesImpl>(attributes);
-        return *pList;
-    }
-
     std::unordered_set<std::string> _strings; // nodes stay where they are
-    std::unordered_map<std::string, std::unique_ptr<AttributesImpl>> _attributeLists;
 };
 
-void replay(const Recording& recording, ContentHandler& handler)
+// Replays the recording into handler, filling list for each start tag.
+void replay(const Recording& recording, ContentHandler& handler, AttributesImpl& list)
 {
     handler.startDocument();
     for (const Event& e : recording.events)
@@ -133,7 +134,19 @@ void replay(const Recording& recording, ContentHandler& handler)
         switch (e.kind)
         {
         case Event::START:
-            handler.startElement(*e.pURI, *e.pLocalName, *e.pQName, *e.pAttributes);
+            list.clear();
+            for (int i = e.start; i < e.start + e.length; ++i)
+            {
+                const AttributeRecord& r = recording.attributes[std::size_t(i)];
+                AttributesImpl::Attribute& a = list.addAttribute();
+                a.namespaceURI = *r.pURI;
+                a.localName = *r.pLocalName;
+                a.qname = *r.pQName;
+                a.value.assign(recording.text, std::size_t(r.valueStart), std::size_t(r.valueLength));
+                if (a.type != *r.pType)
+                    a.type = *r.pType;
+            }
+            handler.startElement(*e.pURI, *e.pLocalName, *e.pQName, list);
             break;
         case Event::END:
             handler.endElement(*e.pURI, *e.pLocalName, *e.pQName);
@@ -177,7 +190,8 @@ const Document* document(int index)
                 parser.parseString(doc.xml);
                 std::ostringstream fis;
                 FastInfosetWriter writer(fis);
-                replay(*doc.pEvents, writer);
+                AttributesImpl list;
+                replay(*doc.pEvents, writer, list);
                 doc.fis = fis.str();
             }
             result.push_back(std::move(doc));
@@ -227,11 +241,12 @@ template <class Writer, class... Args>
 void encode(benchmark::State& state, const Document* pDoc, Args... args)
 {
     std::string buffer;
+    AttributesImpl list;
     for (auto _ : state)
     {
         std::ostringstream out(std::move(buffer));
         Writer writer(out, args...);
-        replay(*pDoc->pEvents, writer);
+        replay(*pDoc->pEvents, writer, list);
         buffer = std::move(out).str();
         benchmark::DoNotOptimize(buffer.data());
         buffer.clear();
