@@ -9,8 +9,10 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -41,8 +43,14 @@ std::string readFile(const char* path)
     return in ? out.str() : std::string();
 }
 
-// One content event, kept so that both writers can be fed the same events
-// without a parser in the measured loop.
+// The content events of a document, kept so that both writers can be fed
+// the same events without a parser in the measured loop. They are handed
+// over as a parser hands them: names from its tables, text from its
+// buffer, and the attributes of each start tag in one list that it fills
+// anew for every tag (as the SAX parser and the DOM serializer do), so the
+// list's records stay in the cache. A recorded event with its own strings
+// and list took some 300 octets, 65 MB for the MIME database, and replaying
+// such records measured mostly how fast memory streamed them in.
 struct Event
 {
     enum Kind
@@ -54,61 +62,103 @@ struct Event
         END_PREFIX
     };
     Kind kind;
-    std::string uri;
-    std::string localName;
-    std::string qname;
-    AttributesImpl attributes;
+    // Text: its offset and length in Recording::text; a start tag: its
+    // first attribute and their number in Recording::attributes.
+    int start = 0;
+    int length = 0;
+    const std::string* pURI = nullptr;
+    const std::string* pLocalName = nullptr;
+    const std::string* pQName = nullptr;
 };
 
-class Recorder : public DefaultHandler
+struct AttributeRecord
+{
+    const std::string* pURI;
+    const std::string* pLocalName;
+    const std::string* pQName;
+    const std::string* pType;
+    int valueStart; // in Recording::text
+    int valueLength;
+};
+
+class Recording : public DefaultHandler
 {
 public:
     void startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname,
-                      const Attributes& attributes) override
+                      const Attributes& list) override
     {
-        events.push_back({Event::START, uri, localName, qname, AttributesImpl(attributes)});
+        events.push_back({Event::START, int(attributes.size()), list.getLength(), &intern(uri),
+                          &intern(localName), &intern(qname)});
+        for (int i = 0; i < list.getLength(); ++i)
+        {
+            attributes.push_back({&intern(list.getURI(i)), &intern(list.getLocalName(i)),
+                                  &intern(list.getQName(i)), &intern(list.getType(i)), int(text.size()),
+                                  int(list.getValue(i).size())});
+            text += list.getValue(i);
+        }
     }
     void endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname) override
     {
-        events.push_back({Event::END, uri, localName, qname, AttributesImpl()});
+        events.push_back({Event::END, 0, 0, &intern(uri), &intern(localName), &intern(qname)});
     }
     void characters(const XMLChar ch[], int start, int length) override
     {
-        events.push_back({Event::TEXT, std::string(ch + start, length), "", "", AttributesImpl()});
+        events.push_back({Event::TEXT, int(text.size()), length});
+        text.append(ch + start, std::size_t(length));
     }
     void startPrefixMapping(const XMLString& prefix, const XMLString& uri) override
     {
-        events.push_back({Event::START_PREFIX, uri, prefix, "", AttributesImpl()});
+        events.push_back({Event::START_PREFIX, 0, 0, &intern(uri), &intern(prefix)});
     }
     void endPrefixMapping(const XMLString& prefix) override
     {
-        events.push_back({Event::END_PREFIX, "", prefix, "", AttributesImpl()});
+        events.push_back({Event::END_PREFIX, 0, 0, nullptr, &intern(prefix)});
     }
 
     std::vector<Event> events;
+    std::vector<AttributeRecord> attributes;
+    std::string text;
+
+private:
+    const std::string& intern(const std::string& s) { return *_strings.insert(s).first; }
+
+    std::unordered_set<std::string> _strings; // nodes stay where they are
 };
 
-void replay(const std::vector<Event>& events, ContentHandler& handler)
+// Replays the recording into handler, filling list for each start tag.
+void replay(const Recording& recording, ContentHandler& handler, AttributesImpl& list)
 {
     handler.startDocument();
-    for (const Event& e : events)
+    for (const Event& e : recording.events)
     {
         switch (e.kind)
         {
         case Event::START:
-            handler.startElement(e.uri, e.localName, e.qname, e.attributes);
+            list.clear();
+            for (int i = e.start; i < e.start + e.length; ++i)
+            {
+                const AttributeRecord& r = recording.attributes[std::size_t(i)];
+                AttributesImpl::Attribute& a = list.addAttribute();
+                a.namespaceURI = *r.pURI;
+                a.localName = *r.pLocalName;
+                a.qname = *r.pQName;
+                a.value.assign(recording.text, std::size_t(r.valueStart), std::size_t(r.valueLength));
+                if (a.type != *r.pType)
+                    a.type = *r.pType;
+            }
+            handler.startElement(*e.pURI, *e.pLocalName, *e.pQName, list);
             break;
         case Event::END:
-            handler.endElement(e.uri, e.localName, e.qname);
+            handler.endElement(*e.pURI, *e.pLocalName, *e.pQName);
             break;
         case Event::TEXT:
-            handler.characters(e.uri.data(), 0, int(e.uri.size()));
+            handler.characters(recording.text.data(), e.start, e.length);
             break;
         case Event::START_PREFIX:
-            handler.startPrefixMapping(e.localName, e.uri);
+            handler.startPrefixMapping(*e.pLocalName, *e.pURI);
             break;
         case Event::END_PREFIX:
-            handler.endPrefixMapping(e.localName);
+            handler.endPrefixMapping(*e.pLocalName);
             break;
         }
     }
@@ -119,7 +169,7 @@ struct Document
 {
     std::string xml;
     std::string fis;
-    std::vector<Event> events;
+    std::unique_ptr<Recording> pEvents = std::make_unique<Recording>();
 };
 
 const Document* document(int index)
@@ -136,13 +186,12 @@ const Document* document(int index)
                 SAXParser parser;
                 parser.setFeature(XMLReader::FEATURE_NAMESPACES, true);
                 parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
-                Recorder recorder;
-                parser.setContentHandler(&recorder);
+                parser.setContentHandler(doc.pEvents.get());
                 parser.parseString(doc.xml);
-                doc.events = std::move(recorder.events);
                 std::ostringstream fis;
                 FastInfosetWriter writer(fis);
-                replay(doc.events, writer);
+                AttributesImpl list;
+                replay(*doc.pEvents, writer, list);
                 doc.fis = fis.str();
             }
             result.push_back(std::move(doc));
@@ -192,11 +241,12 @@ template <class Writer, class... Args>
 void encode(benchmark::State& state, const Document* pDoc, Args... args)
 {
     std::string buffer;
+    AttributesImpl list;
     for (auto _ : state)
     {
         std::ostringstream out(std::move(buffer));
         Writer writer(out, args...);
-        replay(pDoc->events, writer);
+        replay(*pDoc->pEvents, writer, list);
         buffer = std::move(out).str();
         benchmark::DoNotOptimize(buffer.data());
         buffer.clear();

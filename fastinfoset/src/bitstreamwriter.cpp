@@ -26,10 +26,13 @@ inline void copy(char* to, const char* from, std::size_t n)
         std::memcpy(to, from, 4);
         std::memcpy(to + n - 4, from + n - 4, 4);
     }
-    else
+    else if (n > 0)
     {
-        for (std::size_t i = 0; i < n; ++i)
-            to[i] = from[i];
+        // One to three octets: the first, middle and last cover them all,
+        // without a loop whose end the processor would have to guess.
+        to[0] = from[0];
+        to[n >> 1] = from[n >> 1];
+        to[n - 1] = from[n - 1];
     }
 }
 
@@ -56,18 +59,18 @@ struct PutArea : std::streambuf
 inline void BitStreamWriter::writeToStream(const char* data, std::streamsize length)
 {
     // Straight to the stream buffer: a stream insertion would build a sentry.
-    std::streambuf* pBuffer = _ostr.good() ? _ostr.rdbuf() : nullptr;
+    std::streambuf* pBuffer = _ios.good() ? _ios.rdbuf() : nullptr;
     if (pBuffer && PutArea::append(*pBuffer, data, length))
         return;
     if (!pBuffer || pBuffer->sputn(data, length) != length)
     {
-        _ostr.setstate(std::ios::badbit);
+        _ios.setstate(std::ios::badbit);
         throw IOException("error while writing Fast Infoset document to stream");
     }
 }
 
 BitStreamWriter::BitStreamWriter(std::ostream& ostr, bool fillBit)
-    : _ostr(ostr), _fillBit(fillBit), _holding(false), _bits(0), _partial(0), _pPos(_buffer),
+    : _ostr(ostr), _ios(ostr), _fillBit(fillBit), _holding(false), _bits(0), _partial(0), _pPos(_buffer),
       _pEnd(_buffer + BUFFER_SIZE)
 {
 }

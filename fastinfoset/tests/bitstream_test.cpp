@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 
 using namespace Kivo::FastInfoset;
@@ -250,6 +251,87 @@ TEST(BitStreamWriterTest, HeldOctetsReachTheStreamWhenSent)
         unbuffered.write(false);
     }
     EXPECT_EQ(sink.octets, bytes({0x12, 0x34, 0x56, 'a', 'b', 0x7F}));
+}
+
+// A stream buffer whose put area is a heap block of a fixed size, emptied
+// into octets when full, as a file's or socket's buffer is: a write past
+// the block's end is caught by the address sanitizer.
+class BlockSink : public std::streambuf
+{
+public:
+    explicit BlockSink(std::size_t size) : _block(new char[size]), _size(size)
+    {
+        setp(_block.get(), _block.get() + size);
+    }
+
+    std::string octets()
+    {
+        drain();
+        return _octets;
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        drain();
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            sputc(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+
+private:
+    void drain()
+    {
+        _octets.append(pbase(), pptr());
+        setp(_block.get(), _block.get() + _size);
+    }
+
+    std::unique_ptr<char[]> _block;
+    std::size_t _size;
+    std::string _octets;
+};
+
+TEST(BitStreamWriterTest, SentPiecesArriveWholeWhateverRoomTheStreamBufferHas)
+{
+    // Pieces of 1 to 40 octets sent one by one into put areas smaller than,
+    // as large as and larger than a small send, and nearly full ones.
+    std::string expected;
+    for (std::size_t n = 1; n <= 40; ++n)
+        for (std::size_t i = 0; i < n; ++i)
+            expected += static_cast<char>('a' + (n + i) % 26);
+    for (std::size_t size : {1, 7, 31, 32, 33, 64, 4096})
+    {
+        BlockSink sink(size);
+        std::ostream out(&sink);
+        BitStreamWriter writer(out, false);
+        writer.setHolding(true);
+        std::size_t at = 0;
+        for (std::size_t n = 1; n <= 40; ++n)
+        {
+            writer.write(expected.data() + at, static_cast<unsigned>(n));
+            writer.send();
+            at += n;
+        }
+        writer.complete();
+        EXPECT_EQ(sink.octets(), expected) << "put area of " << size;
+    }
+}
+
+TEST(BitStreamWriterTest, OctetsPastTheWrittenOnesStayAsTheyWere)
+{
+    // A string stream opened over some content writes over it from the
+    // start; what lies past the octets written is still part of the string.
+    const std::string content(48, '.');
+    std::ostringstream ostr(content);
+    {
+        BitStreamWriter writer(ostr, false);
+        writer.setHolding(true);
+        writer.write(std::string("abc"));
+        writer.send();
+        writer.write(0x41u, 8);
+        writer.send();
+    }
+    EXPECT_EQ(ostr.str(), "abcA" + content.substr(4));
 }
 
 TEST(BitStreamTest, ReaderReadsWhatWriterWrote)

@@ -146,6 +146,9 @@ private:
     void writeToStream(const char* data, std::streamsize length);
 
     std::ostream& _ostr;
+    // The stream's state and buffer, found once: reaching them through the
+    // stream takes two more loads, one after the other, at every event.
+    std::ios& _ios;
     bool _fillBit;
     bool _holding;
     // The held bits of the partial octet, right-aligned, and their number.
