@@ -1,5 +1,6 @@
 #include "kivo/net/tcpserverdispatcher.h"
 
+#include "handoversignal.h"
 #include "tcpserverpoller.h"
 #include "tcpserversender.h"
 
@@ -9,6 +10,7 @@
 #include "kivo/net/tcpconnectionnotification.h"
 #include "kivo/scopedlock.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace Kivo
@@ -52,6 +54,12 @@ private:
 };
 
 } // namespace
+
+struct TCPServerDispatcher::IdleWorker
+{
+    Notification* pNotification = nullptr;
+    HandOverSignal handed;
+};
 
 TCPServerDispatcher::TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactory, ThreadPool& threadPool,
                                          TCPServerParams::Ptr pParams)
@@ -119,7 +127,7 @@ void TCPServerDispatcher::run()
     }
     exit.pIdle = _pIdleWorkers;
 
-    long idleTime = long(_pParams->getThreadIdleTime().totalMilliseconds());
+    const std::chrono::milliseconds idleTime(_pParams->getThreadIdleTime().totalMilliseconds());
     for (;;)
     {
         // Queued connections first, so that new ones are not passed over;
@@ -127,15 +135,13 @@ void TCPServerDispatcher::run()
         // only then a wait.
         AutoPtr<Notification> pNotification(takeQueued());
         const bool servedReady = !pNotification && (serveReady() || spin());
+        bool timedOut = false;
         if (!pNotification && !servedReady)
         {
             workerSleeps();
-            pNotification = _queue.waitDequeueNotification(idleTime);
+            pNotification = waitForWork(idleTime, timedOut);
             ++_awake;
-            if (pNotification)
-                --_queued;
         }
-        const bool timedOut = !pNotification && !servedReady;
         if (auto* pObject = dynamic_cast<ConnectionObjectNotification*>(pNotification.get()))
         {
             const bool isNew = pObject->isNew();
@@ -231,7 +237,16 @@ Notification* TCPServerDispatcher::takeQueued()
 
 bool TCPServerDispatcher::serveReady()
 {
-    return serveTaken(_pPoller->takeReady());
+    return serveTaken(_pPoller->takeReady(readyToTake()));
+}
+
+int TCPServerDispatcher::readyToTake() const
+{
+    // With every worker awake, one of them takes the next connection when
+    // it looks next, which costs less than queueing it; with one asleep, a
+    // second connection is handed to it, so that input that backs up
+    // spreads over the workers.
+    return _awake < _currentThreads ? 2 : 1;
 }
 
 bool TCPServerDispatcher::spin()
@@ -245,7 +260,7 @@ bool TCPServerDispatcher::spin()
     const auto until = TCPServerPoller::Clock::now() + SPIN;
     // A new connection queued meanwhile is taken from the queue.
     while (ready.empty() && !_stopped && _queued == 0 && TCPServerPoller::Clock::now() < until)
-        ready = _pPoller->takeReady();
+        ready = _pPoller->takeReady(readyToTake());
     --_spinners;
     return serveTaken(std::move(ready));
 }
@@ -255,14 +270,7 @@ bool TCPServerDispatcher::serveTaken(std::vector<std::unique_ptr<TCPServerConnec
     if (ready.empty())
         return false;
     for (std::size_t i = 1; i < ready.size(); ++i)
-    {
-        // With every worker awake, one of them takes the connection when
-        // it looks next, which costs less than queueing it; with one
-        // asleep, the queue wakes it, so that input that backs up spreads
-        // over the workers.
-        if (_awake < _currentThreads || !_pPoller->keep(ready[i]))
-            handBack(std::move(ready[i]), true);
-    }
+        handBack(std::move(ready[i]), true);
     serve(std::move(ready.front()));
     return true;
 }
@@ -274,9 +282,8 @@ void TCPServerDispatcher::handBack(std::unique_ptr<TCPServerConnection> pConnect
     // it counts itself off under it.
     if (!ready || _stopped)
         return;
-    ++_queued;
-    _queue.enqueueNotification(new ConnectionObjectNotification(std::move(pConnection), false));
-    if (_currentThreads < _pParams->getMaxThreads() && !_queue.hasIdleThreads())
+    if (!queueOrHand(new ConnectionObjectNotification(std::move(pConnection), false)) &&
+        _currentThreads < _pParams->getMaxThreads())
     {
         ScopedLock<FastMutex> lock(_mutex);
         if (!_stopped)
@@ -329,9 +336,66 @@ bool TCPServerDispatcher::workerShouldEnd(bool idle)
     return false;
 }
 
+bool TCPServerDispatcher::queueOrHand(Notification* pNotification)
+{
+    IdleWorker* pIdle = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_idleMutex);
+        if (!_idleWorkers.empty())
+        {
+            pIdle = _idleWorkers.back();
+            _idleWorkers.pop_back();
+            pIdle->pNotification = pNotification;
+        }
+        else
+        {
+            // Counted under the lock, so that a worker about to wait sees it.
+            ++_queued;
+        }
+    }
+    if (pIdle)
+    {
+        // Outside the lock: the worker woken does not wait for it, nor do
+        // other workers while a thread is woken.
+        pIdle->handed.set();
+        return true;
+    }
+    _queue.enqueueNotification(pNotification);
+    return false;
+}
+
+Notification* TCPServerDispatcher::waitForWork(std::chrono::milliseconds time, bool& timedOut)
+{
+    timedOut = false;
+    IdleWorker self;
+    {
+        std::lock_guard<std::mutex> lock(_idleMutex);
+        // What was queued before is taken from the queue.
+        if (_stopped || _queued > 0)
+            return nullptr;
+        _idleWorkers.push_back(&self);
+    }
+    if (!self.handed.waitFor(time))
+    {
+        std::unique_lock<std::mutex> lock(_idleMutex);
+        auto it = std::find(_idleWorkers.begin(), _idleWorkers.end(), &self);
+        if (it != _idleWorkers.end())
+        {
+            _idleWorkers.erase(it);
+            timedOut = true;
+            return nullptr;
+        }
+        // Chosen meanwhile: what it was handed is on its way, and it waits
+        // for that, which also keeps it alive until the hand-over is done.
+        lock.unlock();
+        self.handed.wait();
+    }
+    return self.pNotification;
+}
+
 void TCPServerDispatcher::startWorkerIfNeeded()
 {
-    if (_queue.hasIdleThreads() || _currentThreads >= _pParams->getMaxThreads())
+    if (_currentThreads >= _pParams->getMaxThreads())
         return;
     _startingWorkers.push_back(shared_from_this());
     idleWorkerEnters();
@@ -373,10 +437,10 @@ void TCPServerDispatcher::queueNew(Notification* pNotification)
                         [this] { return _stopped || _queuedNew < _pParams->getMaxQueued(); });
     if (!_stopped && _queuedNew < _pParams->getMaxQueued())
     {
+        // Counted until a worker takes it, also when handed over at once.
         ++_queuedNew;
-        ++_queued;
-        _queue.enqueueNotification(pHeld);
-        startWorkerIfNeeded();
+        if (!queueOrHand(pHeld.duplicate()))
+            startWorkerIfNeeded();
     }
     else
     {
@@ -395,7 +459,14 @@ void TCPServerDispatcher::stop()
     _pPoller->stop();
     _queue.clear();
     _queued = 0;
-    _queue.wakeUpAll();
+    // The waiting workers are handed nothing, and find the flag.
+    std::vector<IdleWorker*> idle;
+    {
+        std::lock_guard<std::mutex> lock(_idleMutex);
+        idle.swap(_idleWorkers);
+    }
+    for (IdleWorker* pIdle : idle)
+        pIdle->handed.set();
 }
 
 void TCPServerDispatcher::waitForIdleWorkers()
