@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 
 namespace Kivo
 {
@@ -343,8 +344,23 @@ bool TCPServerDispatcher::queueOrHand(Notification* pNotification)
         std::lock_guard<std::mutex> lock(_idleMutex);
         if (!_idleWorkers.empty())
         {
-            pIdle = _idleWorkers.back();
-            _idleWorkers.pop_back();
+            // With more connections than workers, the one that went idle
+            // last is chosen, so that the others sleep on and the work is
+            // done by as few threads as it needs. With a worker for every
+            // connection, the one that waited longest is chosen, so that
+            // the workers take turns and stay up, as they did on a queue: a
+            // lone connection whose client answers at once keeps its
+            // latency.
+            if (_currentConnections > _currentThreads)
+            {
+                pIdle = _idleWorkers.back();
+                _idleWorkers.pop_back();
+            }
+            else
+            {
+                pIdle = _idleWorkers.front();
+                _idleWorkers.pop_front();
+            }
             pIdle->pNotification = pNotification;
         }
         else
@@ -460,7 +476,7 @@ void TCPServerDispatcher::stop()
     _queue.clear();
     _queued = 0;
     // The waiting workers are handed nothing, and find the flag.
-    std::vector<IdleWorker*> idle;
+    std::deque<IdleWorker*> idle;
     {
         std::lock_guard<std::mutex> lock(_idleMutex);
         idle.swap(_idleWorkers);

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -154,13 +155,14 @@ private:
     std::atomic<bool> _stopped;
     // A worker waiting for work, on its own stack.
     struct IdleWorker;
-    // The workers waiting, the last to begin at the back: it is handed the
-    // next notification, so that the others stay asleep and end after their
-    // idle time when the work does not need them. A notification goes to
-    // the queue only when none waits, and the lock is never held while a
-    // thread is woken.
+    // The workers waiting, the last to begin at the back. With more
+    // connections than workers it is handed the next notification, so that
+    // the others stay asleep and end after their idle time when the work
+    // does not need them; otherwise the one at the front is, as a queue
+    // would. A notification goes to the queue only when none waits, and
+    // the lock is never held while a thread is woken.
     std::mutex _idleMutex;
-    std::vector<IdleWorker*> _idleWorkers;
+    std::deque<IdleWorker*> _idleWorkers;
     // Notifications in the queue, read without its lock.
     std::atomic<int> _queued;
     // Workers not waiting for work: serving, or about to look for
