@@ -59,6 +59,8 @@ private:
 struct TCPServerDispatcher::IdleWorker
 {
     Notification* pNotification = nullptr;
+    // Counted awake by the thread that handed it the notification.
+    bool countedAwake = false;
     HandOverSignal handed;
 };
 
@@ -141,7 +143,6 @@ void TCPServerDispatcher::run()
         {
             workerSleeps();
             pNotification = waitForWork(idleTime, timedOut);
-            ++_awake;
         }
         if (auto* pObject = dynamic_cast<ConnectionObjectNotification*>(pNotification.get()))
         {
@@ -362,6 +363,12 @@ bool TCPServerDispatcher::queueOrHand(Notification* pNotification)
                 _idleWorkers.pop_front();
             }
             pIdle->pNotification = pNotification;
+            // Awake from now on, not once its thread runs: the poller's
+            // thread, which may have handed it the connection, leaves the
+            // input to the workers as long as any is awake, instead of
+            // waiting on every socket until the worker looks.
+            pIdle->countedAwake = true;
+            ++_awake;
         }
         else
         {
@@ -388,7 +395,10 @@ Notification* TCPServerDispatcher::waitForWork(std::chrono::milliseconds time, b
         std::lock_guard<std::mutex> lock(_idleMutex);
         // What was queued before is taken from the queue.
         if (_stopped || _queued > 0)
+        {
+            ++_awake;
             return nullptr;
+        }
         _idleWorkers.push_back(&self);
     }
     if (!self.handed.waitFor(time))
@@ -398,6 +408,7 @@ Notification* TCPServerDispatcher::waitForWork(std::chrono::milliseconds time, b
         if (it != _idleWorkers.end())
         {
             _idleWorkers.erase(it);
+            ++_awake;
             timedOut = true;
             return nullptr;
         }
@@ -406,6 +417,9 @@ Notification* TCPServerDispatcher::waitForWork(std::chrono::milliseconds time, b
         lock.unlock();
         self.handed.wait();
     }
+    // Woken by stop() without a notification, it counts itself.
+    if (!self.countedAwake)
+        ++_awake;
     return self.pNotification;
 }
 

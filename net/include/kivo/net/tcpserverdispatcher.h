@@ -108,7 +108,8 @@ private:
     bool queueOrHand(Notification* pNotification);
     // A worker with nothing to do waits at most the time for a notification
     // handed to it; null when the time passed (timedOut), when something was
-    // queued before it began to wait, or on stop().
+    // queued before it began to wait, or on stop(). The worker counts as
+    // awake again when it returns.
     Notification* waitForWork(std::chrono::milliseconds time, bool& timedOut);
     // Runs the connection; afterwards hands it to the sender when it left
     // output, to the poller when it asked to be resumed on input, else
