@@ -284,8 +284,15 @@ void TCPServerDispatcher::handBack(std::unique_ptr<TCPServerConnection> pConnect
     // it counts itself off under it.
     if (!ready || _stopped)
         return;
-    if (!queueOrHand(new ConnectionObjectNotification(std::move(pConnection), false)) &&
-        _currentThreads < _pParams->getMaxThreads())
+    bool idleLeft = false;
+    const bool handed =
+        queueOrHand(new ConnectionObjectNotification(std::move(pConnection), false), idleLeft);
+    // With a worker for every connection, one more is started when the
+    // last idle one was handed the connection, as with a queue: it looks
+    // for input a moment before it sleeps (spin), so that a lone client
+    // that answers a little late is served by a running thread.
+    const bool spareWanted = !idleLeft && _currentConnections <= _currentThreads;
+    if ((!handed || spareWanted) && _currentThreads < _pParams->getMaxThreads())
     {
         ScopedLock<FastMutex> lock(_mutex);
         if (!_stopped)
@@ -338,11 +345,12 @@ bool TCPServerDispatcher::workerShouldEnd(bool idle)
     return false;
 }
 
-bool TCPServerDispatcher::queueOrHand(Notification* pNotification)
+bool TCPServerDispatcher::queueOrHand(Notification* pNotification, bool& idleLeft)
 {
     IdleWorker* pIdle = nullptr;
     {
         std::lock_guard<std::mutex> lock(_idleMutex);
+        idleLeft = _idleWorkers.size() > 1;
         if (!_idleWorkers.empty())
         {
             // With more connections than workers, the one that went idle
@@ -469,7 +477,8 @@ void TCPServerDispatcher::queueNew(Notification* pNotification)
     {
         // Counted until a worker takes it, also when handed over at once.
         ++_queuedNew;
-        if (!queueOrHand(pHeld.duplicate()))
+        bool idleLeft = false;
+        if (!queueOrHand(pHeld.duplicate(), idleLeft))
             startWorkerIfNeeded();
     }
     else

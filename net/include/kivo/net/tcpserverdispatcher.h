@@ -103,9 +103,9 @@ private:
     void queueNew(Notification* pNotification);
     // A worker begins serving a new connection taken from the queue.
     void serveNew(std::unique_ptr<TCPServerConnection> pConnection);
-    // Hands the notification to the worker that began to wait last (true),
-    // or queues it when none waits (false).
-    bool queueOrHand(Notification* pNotification);
+    // Hands the notification to a waiting worker (true), or queues it when
+    // none waits (false); idleLeft tells whether another worker still waits.
+    bool queueOrHand(Notification* pNotification, bool& idleLeft);
     // A worker with nothing to do waits at most the time for a notification
     // handed to it; null when the time passed (timedOut), when something was
     // queued before it began to wait, or on stop(). The worker counts as
