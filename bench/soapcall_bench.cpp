@@ -1,3 +1,4 @@
+#include "addcalls.h"
 #include "kivo/drovik/orb.h"
 #include "kivo/drovik/soap/listener.h"
 #include "kivo/drovik/soap/transport.h"
@@ -5,7 +6,6 @@
 #include "kivo/net/httpserverparams.h"
 #include "kivo/net/serversocket.h"
 #include "kivo/net/socketaddress.h"
-#include "addcalls.h"
 #include "testservice.h"
 
 #ifdef KIVO_BENCH_GSOAP
@@ -27,7 +27,9 @@ using Kivo::Drovik::Test::CalculatorProxy;
 // library's defaults: chunked bodies both ways, and replies gzipped, since
 // the client accepts gzip. With chunked false, both sides send
 // length-delimited, uncompressed bodies instead, as the peer pair talks.
-void soapCall(benchmark::State& state, bool chunked)
+// With compression false, the listener sends chunked replies as they are:
+// the row beside the default one shows what gzip costs a short call.
+void soapCall(benchmark::State& state, bool chunked, bool compression)
 {
     using namespace Kivo::Drovik;
     ORB& orb = ORB::instance();
@@ -37,6 +39,7 @@ void soapCall(benchmark::State& state, bool chunked)
         new SOAP::Listener(socket.address().toString(), "", socket, new Kivo::Net::HTTPServerParams);
     if (!chunked)
         pListener->enableChunkedTransferEncoding(false);
+    pListener->enableCompression(compression);
     const std::string listenerId = orb.registerListener(pListener);
     orb.registerClass(Calculator::TYPE_ID, new Test::CalculatorProxyFactory, new Test::CalculatorSkeleton);
     AutoPtr<Test::CalculatorRemoteObject> pObject = new Test::CalculatorRemoteObject("calc1");
@@ -83,10 +86,13 @@ const bool registered = []
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
 #endif
-    benchmark::RegisterBenchmark("SOAPCall/add/kivo:soap", soapCall, true)
+    benchmark::RegisterBenchmark("SOAPCall/add/kivo:soap", soapCall, true, true)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("SOAPCall/add/kivo:soap-unchunked", soapCall, false)
+    benchmark::RegisterBenchmark("SOAPCall/add/kivo:soap-unchunked", soapCall, false, true)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("SOAPCall/add/kivo:soap-uncompressed", soapCall, true, false)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
     return true;

@@ -324,25 +324,53 @@ def run_http(args, label, start_server):
         server.stop()
 
 
+DROVIK_HELO = bytes([0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 1, 0, 4, 1, 0, 0, 0])
+# How long a client of the library waits for the server's HELO.
+DROVIK_HANDSHAKE_SECONDS = 4
+
+
+async def drovik_silent_round(args, port, peers):
+    """Opens the peers all at once, each sending its HELO and then nothing,
+    runs the probe (a normal client's calls, each on a new connection) while
+    they stay, and tells how many peers got no HELO within the handshake
+    time-out of a client and how many the server still kept open after the
+    probe."""
+
+    async def peer():
+        try:
+            reader, writer = await asyncio.wait_for(asyncio.open_connection(HOST, port), 10)
+        except (OSError, asyncio.TimeoutError):
+            return None, False
+        writer.write(DROVIK_HELO)
+        try:
+            await asyncio.wait_for(reader.readexactly(len(DROVIK_HELO)), DROVIK_HANDSHAKE_SECONDS)
+            return (reader, writer), True
+        except (OSError, asyncio.TimeoutError, asyncio.IncompleteReadError):
+            return (reader, writer), False
+
+    results = await asyncio.gather(*[peer() for _ in range(peers)])
+    await asyncio.sleep(0.5)
+    probe = await asyncio.create_subprocess_exec(args.server, "drovik-probe", str(port), "20",
+                                                 stdout=asyncio.subprocess.PIPE, stderr=asyncio.subprocess.PIPE)
+    out, _ = await asyncio.wait_for(probe.communicate(), 300)
+    streams = [stream for stream, _ in results if stream]
+    still_open = sum(1 for reader, _ in streams if not reader.at_eof())
+    for _, writer in streams:
+        writer.close()
+    print("[drovik] %d peers silent after HELO, opened at once: %d got no HELO within %d s, %d still open "
+          "after the probe" % (peers, sum(1 for _, answered in results if not answered), DROVIK_HANDSHAKE_SECONDS,
+                               still_open))
+    print("    normal client: " + out.decode().strip())
+    sys.stdout.flush()
+
+
 def run_drovik(args):
     port = free_port()
     server = Process([args.server, "drovik", str(port)], ready="ready")
     try:
-        for peers in (16, 200):
-            sockets = []
-            helo = bytes([0x48, 0x45, 0x4C, 0x4F, 0, 0, 0, 0, 0, 1, 0, 4, 1, 0, 0, 0])
-            for _ in range(peers):
-                s = socket.create_connection((HOST, port), timeout=5)
-                s.sendall(helo)
-                sockets.append(s)
-            time.sleep(0.5)
-            probe = subprocess.run([args.server, "drovik-probe", str(port), "20"], capture_output=True, text=True,
-                                   timeout=300)
-            print("[drovik] %d peers silent after HELO" % peers)
-            print("    normal client: " + probe.stdout.strip())
-            for s in sockets:
-                s.close()
-            time.sleep(0.5)
+        for peers in (16, 200, 1000, 2000):
+            asyncio.run(drovik_silent_round(args, port, peers))
+            time.sleep(1)
     finally:
         server.stop()
 

@@ -165,6 +165,23 @@ int DeflatingStreamBuf::close()
     return 0;
 }
 
+void DeflatingStreamBuf::restart(std::ostream& ostr)
+{
+    if (!(getMode() & std::ios::out))
+        throw IllegalStateException("a deflating input buffer cannot restart on an output stream");
+    // deflateReset keeps the container, level and memory zlib was set up
+    // with, and fails only on a state that was never set up.
+    ZlibStreamIO::check(deflateReset(&_zstr), Z_OK);
+    resetBuffers();
+    _pIstr = nullptr;
+    _pOstr = &ostr;
+    _eof = false;
+    _zstr.next_in = nullptr;
+    _zstr.avail_in = 0;
+    _zstr.next_out = reinterpret_cast<Bytef*>(_buffer.get());
+    _zstr.avail_out = static_cast<uInt>(BLOCK_SIZE);
+}
+
 DeflatingIOS::DeflatingIOS(std::ostream& ostr, DeflatingStreamBuf::StreamType type, int level)
     : _buf(ostr, type, level)
 {
@@ -215,6 +232,12 @@ int DeflatingOutputStream::close()
 int DeflatingOutputStream::sync()
 {
     return _buf.pubsync();
+}
+
+void DeflatingOutputStream::restart(std::ostream& ostr)
+{
+    _buf.restart(ostr);
+    clear();
 }
 
 DeflatingInputStream::DeflatingInputStream(std::istream& istr, DeflatingStreamBuf::StreamType type, int level)

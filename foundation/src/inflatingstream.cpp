@@ -94,6 +94,18 @@ void InflatingStreamBuf::reset()
         _eof = false;
 }
 
+void InflatingStreamBuf::reset(std::istream& istr)
+{
+    if (!(getMode() & std::ios::in))
+        throw IllegalStateException("an inflating output buffer cannot read from an input stream");
+    ZlibStreamIO::check(inflateReset(&_zstr), Z_OK);
+    resetBuffers();
+    _pIstr = &istr;
+    _eof = false;
+    _zstr.next_in = nullptr;
+    _zstr.avail_in = 0;
+}
+
 bool InflatingStreamBuf::startNextMember()
 {
     if (!_gzip)
@@ -263,6 +275,12 @@ InflatingInputStream::~InflatingInputStream() = default;
 void InflatingInputStream::reset()
 {
     _buf.reset();
+    clear();
+}
+
+void InflatingInputStream::reset(std::istream& istr)
+{
+    _buf.reset(istr);
     clear();
 }
 

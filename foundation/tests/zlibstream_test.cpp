@@ -407,3 +407,63 @@ TEST(ZlibStreams, ABrokenSourceIsNotCompressedAsComplete)
     DeflatingInputStream deflater(source, DeflatingStreamBuf::STREAM_ZLIB, -1);
     EXPECT_EQ(zlibText([&deflater] { readAll(deflater); }), "cannot read the data to compress");
 }
+
+TEST(ZlibStreams, RestartedStreamsMatchFreshOnes)
+{
+    // One deflater and one inflater carried through streams of every size,
+    // including one abandoned half-way and one whose source was corrupt:
+    // each stream is what a fresh object makes or reads.
+    for (auto type : {DeflatingStreamBuf::STREAM_ZLIB, DeflatingStreamBuf::STREAM_GZIP})
+    {
+        auto inflateType = type == DeflatingStreamBuf::STREAM_GZIP ? InflatingStreamBuf::STREAM_GZIP
+                                                                   : InflatingStreamBuf::STREAM_ZLIB;
+        std::ostringstream first;
+        DeflatingOutputStream deflater(first, type, 1);
+        std::istringstream firstIn;
+        InflatingInputStream inflater(firstIn, inflateType);
+        for (std::size_t length : {0, 1, 1500, 100000, 70000})
+        {
+            for (bool random : {false, true})
+            {
+                const std::string data = sample(length, random);
+                std::ostringstream abandoned;
+                deflater.restart(abandoned);
+                deflater << "left behind";
+                deflater.flush();
+                deflater << "and pending";
+
+                std::ostringstream out;
+                deflater.restart(out);
+                EXPECT_TRUE(deflater.good());
+                deflater.write(data.data(), std::streamsize(data.size()));
+                EXPECT_EQ(deflater.close(), 0);
+                std::ostringstream fresh;
+                DeflatingOutputStream(fresh, type, 1).write(data.data(), std::streamsize(data.size()));
+                EXPECT_EQ(out.str(), fresh.str()) << length << " type " << type;
+
+                // Half of a long stream read, then a corrupt one, then this one.
+                std::istringstream half(deflate(sample(100000), type));
+                inflater.reset(half);
+                char block[1000];
+                EXPECT_TRUE(inflater.read(block, sizeof(block)));
+                std::istringstream corrupt("not compressed at all");
+                inflater.reset(corrupt);
+                EXPECT_EQ(zlibText([&inflater] { readAll(inflater); }), "data error");
+
+                std::istringstream in(out.str());
+                inflater.reset(in);
+                EXPECT_EQ(readAll(inflater), data) << length << " type " << type;
+            }
+        }
+    }
+}
+
+TEST(ZlibStreams, RestartNeedsTheBuffersDirection)
+{
+    std::istringstream source("text");
+    std::ostringstream sink;
+    DeflatingInputStream deflater(source, DeflatingStreamBuf::STREAM_GZIP, 1);
+    EXPECT_THROW(deflater.rdbuf()->restart(sink), IllegalStateException);
+    InflatingOutputStream inflater(sink, InflatingStreamBuf::STREAM_GZIP);
+    EXPECT_THROW(inflater.rdbuf()->reset(source), IllegalStateException);
+}

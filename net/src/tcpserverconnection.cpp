@@ -50,6 +50,11 @@ std::shared_ptr<void> TCPServerConnection::claimOutputSlot()
     return _pDispatcher->claimOutputSlot(_socket);
 }
 
+Timespan TCPServerConnection::inputWaitExpired()
+{
+    return Timespan(0);
+}
+
 void TCPServerConnection::start()
 {
     _resumeTimeout = -1;

@@ -131,6 +131,9 @@ private:
     // not waiting is remembered for it.
     void takeEvents(const void* events, int count, bool drainWake,
                     std::vector<std::unique_ptr<TCPServerConnection>>& ready);
+    // A connection whose wait ran out: deleted, unless it asks to wait
+    // longer (TCPServerConnection::inputWaitExpired).
+    void expire(std::unique_ptr<TCPServerConnection> pConnection);
 
     // Waits on the thread's wake-up only, for at most the time, while the
     // workers look for input; true when they did not look meanwhile.

@@ -275,6 +275,22 @@ void TCPServerPoller::wake()
     _epoll.wake();
 }
 
+void TCPServerPoller::expire(std::unique_ptr<TCPServerConnection> pConnection)
+{
+    const Timespan::TimeDiff more = pConnection->inputWaitExpired().totalMicroseconds();
+    if (more <= 0)
+    {
+        _handback(std::move(pConnection), false);
+        return;
+    }
+    // It left the epoll set with its deadline: it waits anew.
+    pConnection->_inPoller = false;
+    pConnection = add(std::move(pConnection), Clock::now() + std::chrono::microseconds(more), false);
+    // Its input came meanwhile.
+    if (pConnection)
+        _handback(std::move(pConnection), true);
+}
+
 void TCPServerPoller::run()
 {
     epoll_event events[MAX_EVENTS];
@@ -327,7 +343,7 @@ void TCPServerPoller::run()
             callReportingErrors([&] { _handback(std::move(pConnection), true); });
         ready.clear();
         for (auto& pConnection : expired)
-            callReportingErrors([&] { _handback(std::move(pConnection), false); });
+            callReportingErrors([&] { expire(std::move(pConnection)); });
         expired.clear();
     }
 }

@@ -111,6 +111,37 @@ public:
     }
 };
 
+// A waiting echo whose waits, when they run out, are made 150 ms longer
+// twice (counted in `expiries`); the third time it is closed.
+class ExtendingEchoConnection : public WaitingEchoConnection
+{
+public:
+    ExtendingEchoConnection(const StreamSocket& socket, std::atomic<int>& expiries)
+        : WaitingEchoConnection(socket), _expiries(expiries)
+    {
+    }
+
+protected:
+    Timespan inputWaitExpired() override { return ++_expiries <= 2 ? Timespan(0, 150000) : Timespan(0); }
+
+private:
+    std::atomic<int>& _expiries;
+};
+
+class ExtendingEchoFactory : public TCPServerConnectionFactory
+{
+public:
+    explicit ExtendingEchoFactory(std::atomic<int>& expiries) : _expiries(expiries) {}
+
+    TCPServerConnection* createConnection(const StreamSocket& socket) override
+    {
+        return new ExtendingEchoConnection(socket, _expiries);
+    }
+
+private:
+    std::atomic<int>& _expiries;
+};
+
 // Echoes one message a run, waiting for it, then waits for the next without
 // a worker, for at most `wait`. Its second run keeps the worker, after the
 // echo, until `hold` says so.
@@ -341,6 +372,21 @@ TEST_F(TCPServerTest, ConnectionsWaitForInputWithoutAWorker)
     EXPECT_TRUE(closedByServer(second));
     EXPECT_TRUE(waitUntil([&] { return server.currentConnections() == 0; }));
     EXPECT_EQ(2, server.totalConnections());
+}
+
+TEST_F(TCPServerTest, AConnectionWhoseWaitRunsOutMayWaitLonger)
+{
+    std::atomic<int> expiries{0};
+    TCPServer server(new ExtendingEchoFactory(expiries), pool, listener, params(1, 4));
+    server.start();
+    StreamSocket client(listener.address());
+    EXPECT_EQ("a", roundTrip(client, "a"));
+    // Open, and its input still watched, after two waits ran out.
+    ASSERT_TRUE(waitUntil([&] { return expiries == 2; }));
+    EXPECT_EQ("b", roundTrip(client, "b"));
+    // Then the wait runs out once more, and the connection asks for no more.
+    EXPECT_TRUE(closedByServer(client));
+    EXPECT_EQ(3, expiries);
 }
 
 TEST_F(TCPServerTest, InputThatComesWhileTheConnectionIsServedResumesIt)

@@ -193,6 +193,10 @@ void NamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar*
     fillAttributes(_attrs, atts, specifiedCount,
                    [this](AttributesImpl::Attribute& attr, const XMLChar* attName, std::size_t length)
                    {
+                       // As without prefixes, the record mostly holds the
+                       // name already.
+                       if (holdsPrefixedName(attr, attName, length))
+                           return;
                        splitName(attName, length, attr.namespaceURI, attr.localName, _prefix);
                        if (!isQualifiedName(attr.qname, _prefix, attr.localName))
                            qualifiedName(_prefix, attr.localName, attr.qname);

@@ -29,12 +29,30 @@ NamespaceSupport::~NamespaceSupport() {}
 
 void NamespaceSupport::reset()
 {
+    // A writer or parser resets for every document, which mostly leaves the
+    // base context with just the reserved prefixes: popping down to it then
+    // spares rebuilding their entries in every index.
+    while (_contexts.size() > 1)
+        popContext();
+    if (holdsOnlyTheReservedPrefixes())
+        return;
     _contexts.clear();
     _prefixScopes.clear();
     _uriBindings.clear();
     pushContext();
     declarePrefix(XML_NAMESPACE_PREFIX, XML_NAMESPACE);
     declarePrefix(XMLNS_NAMESPACE_PREFIX, XMLNS_NAMESPACE);
+}
+
+bool NamespaceSupport::holdsOnlyTheReservedPrefixes() const
+{
+    if (_contexts.size() != 1 || _contexts.front().size() != 2)
+        return false;
+    const Context& base = _contexts.front();
+    const auto xml = base.find(XML_NAMESPACE_PREFIX);
+    const auto xmlns = base.find(XMLNS_NAMESPACE_PREFIX);
+    return xml != base.end() && xml->second == XML_NAMESPACE && xmlns != base.end() &&
+           xmlns->second == XMLNS_NAMESPACE;
 }
 
 void NamespaceSupport::pushContext()

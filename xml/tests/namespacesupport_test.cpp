@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <vector>
@@ -98,6 +99,63 @@ TEST(NamespaceSupportTest, ScopesDeclarationsByContext)
     EXPECT_THROW(ns.declarePrefix("q", "C"), Kivo::AssertionViolationException);
     ns.reset();
     EXPECT_EQ(ns.getURI("xml"), NamespaceSupport::XML_NAMESPACE);
+}
+
+TEST(NamespaceSupportTest, ResetForgetsEveryDeclaration)
+{
+    // Whatever was declared, undeclared or left open, a reset leaves what a
+    // new object starts with.
+    const std::vector<std::function<void(NamespaceSupport&)>> histories = {
+        [](NamespaceSupport&) {},
+        [](NamespaceSupport& ns)
+        {
+            ns.pushContext();
+            ns.declarePrefix("p", "A");
+            ns.pushContext();
+            ns.declarePrefix("", "B");
+        },
+        [](NamespaceSupport& ns) { ns.declarePrefix("p", "A"); },
+        [](NamespaceSupport& ns) { ns.undeclarePrefix("xmlns"); },
+        [](NamespaceSupport& ns)
+        {
+            ns.undeclarePrefix("xml");
+            ns.declarePrefix("xml", "A");
+        },
+        [](NamespaceSupport& ns)
+        {
+            ns.undeclarePrefix("xml");
+            ns.declarePrefix("q", NamespaceSupport::XML_NAMESPACE);
+        },
+        [](NamespaceSupport& ns)
+        {
+            ns.popContext();
+            ns.pushContext();
+            ns.declarePrefix("p", "A");
+        },
+    };
+    for (std::size_t i = 0; i < histories.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        NamespaceSupport ns;
+        histories[i](ns);
+        ns.reset();
+        NamespaceSupport::PrefixSet prefixes;
+        ns.getPrefixes(prefixes);
+        EXPECT_EQ(prefixes, (NamespaceSupport::PrefixSet{"xml", "xmlns"}));
+        ns.getDeclaredPrefixes(prefixes);
+        EXPECT_EQ(prefixes, (NamespaceSupport::PrefixSet{"xml", "xmlns"}));
+        EXPECT_EQ(ns.getURI("xml"), NamespaceSupport::XML_NAMESPACE);
+        EXPECT_EQ(ns.getURI("xmlns"), NamespaceSupport::XMLNS_NAMESPACE);
+        EXPECT_EQ(ns.getPrefix(NamespaceSupport::XML_NAMESPACE), "xml");
+        EXPECT_EQ(ns.getPrefix(NamespaceSupport::XMLNS_NAMESPACE), "xmlns");
+        for (const char* prefix : {"p", "q", ""})
+            EXPECT_EQ(ns.getURI(prefix), "");
+        EXPECT_FALSE(ns.isMapped("A"));
+        EXPECT_FALSE(ns.isMapped("B"));
+        // The base context is the only one: a second pop leaves none.
+        ns.popContext();
+        EXPECT_THROW(ns.declarePrefix("r", "C"), Kivo::AssertionViolationException);
+    }
 }
 
 TEST(NamespaceSupportTest, ProcessesNames)

@@ -377,6 +377,16 @@ TEST_F(SAXParserTest, ConsecutiveElementsKeepTheirOwnAttributesAndNames)
         "<e/>",
         "<e u:b='1'/>",
         "<e uxb='1'/>",
+        // The same namespace and local name under other prefixes, of the
+        // same length, longer and shorter; a prefixed and an unprefixed
+        // attribute of the same local name trading places.
+        "<e p:b='x'/>",
+        "<e r:b='x'/>",
+        "<e rs:b='x'/>",
+        "<e r:b='x'/>",
+        "<e p:b='x' b='y'/>",
+        "<e b='x' p:b='y'/>",
+        "<e b='x' r:bc='y'/>",
         // Values sharing their start, longer and shorter than a few words.
         "<e a='0123456789abcdefXYZ'/>",
         "<e a='0123456789abcdefXYW'/>",
@@ -399,7 +409,8 @@ TEST_F(SAXParserTest, ConsecutiveElementsKeepTheirOwnAttributesAndNames)
         "<e a='ab'/>",
         "<e a='ac'/>",
     };
-    const std::string declarations = " xmlns:p='urn:a' xmlns:q='urn:b' xmlns:pq='urn:ab' xmlns:u='u'";
+    const std::string declarations = " xmlns:p='urn:a' xmlns:q='urn:b' xmlns:pq='urn:ab' xmlns:u='u'"
+                                     " xmlns:r='urn:a' xmlns:rs='urn:a'";
     struct Mode
     {
         bool namespaces, prefixes;

@@ -2,8 +2,8 @@
 
 #include "messagebuffer.h"
 #include "soaphttp.h"
+#include "unflushedbody.h"
 
-#include "kivo/deflatingstream.h"
 #include "kivo/errorhandler.h"
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
@@ -17,11 +17,15 @@ namespace SOAP
 
 struct HTTPServerTransport::Codec
 {
-    Codec() { serializer.keepWriterFor(reply); }
-
-    // The held reply of an exchange without chunks; it outlives the
-    // serializer, which keeps a writer for it.
+    // The held reply of an exchange without chunks, and a chunked reply as
+    // the serializer writes it, gzip-compressed or not. Both outlive the
+    // serializer, which keeps a writer for the one used last.
     MessageBuffer reply;
+    UnflushedBody body;
+    // The zlib state of compressed replies, set up with the first: a few
+    // hundred kilobytes a thread, where a new state for each short reply
+    // would cost more than compressing it.
+    GzipWriter gzipReply;
     Serializer serializer{false};
     Deserializer deserializer;
 };
@@ -64,19 +68,15 @@ HTTPServerTransport::HTTPServerTransport(Kivo::Net::HTTPServerRequest& request,
 
 HTTPServerTransport::~HTTPServerTransport()
 {
-    if (_pDeflater)
+    try
     {
-        try
-        {
-            _pDeflater->close();
-        }
-        catch (...)
-        {
-            Kivo::ErrorHandler::handle();
-        }
+        // Completes a compressed reply, before the server ends the body.
+        _pCodec->gzipReply.end();
     }
-    // The deflater wrote into the serializer's stream: it goes first.
-    _pDeflater.reset();
+    catch (...)
+    {
+        Kivo::ErrorHandler::handle();
+    }
     try
     {
         returnCodec(std::move(_pCodec));
@@ -100,21 +100,21 @@ Kivo::Drovik::Serializer& HTTPServerTransport::sendReply(SerializerBase::Message
     SOAPHTTP::prepareReply(_request, _response, _serializer, _deserializer, _mtom, messageType);
     if (!_chunked)
     {
+        _serializer.keepWriterFor(_pCodec->reply);
         _serializer.setup(_pCodec->reply);
         return _serializer;
     }
     if (_compression && _request.hasToken("Accept-Encoding", "gzip"))
     {
         _response.set(SOAPHTTP::CONTENT_ENCODING, SOAPHTTP::GZIP);
-        std::ostream& body = _response.send();
-        _pDeflater =
-            std::make_unique<Kivo::DeflatingOutputStream>(body, Kivo::DeflatingStreamBuf::STREAM_GZIP, 1);
-        _serializer.setup(*_pDeflater);
+        _pCodec->body.attach(_pCodec->gzipReply.begin(_response.send()));
     }
     else
     {
-        _serializer.setup(_response.send());
+        _pCodec->body.attach(_response.send());
     }
+    _serializer.keepWriterFor(_pCodec->body);
+    _serializer.setup(_pCodec->body);
     _replySent = true;
     return _serializer;
 }

@@ -1,5 +1,6 @@
 #include "soaphttp.h"
 
+#include "kivo/deflatingstream.h"
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/soap/deserializer.h"
 #include "kivo/drovik/soap/serializer.h"
@@ -16,6 +17,32 @@ namespace Drovik
 namespace SOAP
 {
 
+GzipWriter::GzipWriter() = default;
+
+GzipWriter::~GzipWriter() = default;
+
+std::ostream& GzipWriter::begin(std::ostream& body)
+{
+    // A body left open (its writer failed) is dropped unfinished.
+    _open = false;
+    if (_pStream)
+        _pStream->restart(body);
+    else
+        _pStream =
+            std::make_unique<Kivo::DeflatingOutputStream>(body, Kivo::DeflatingStreamBuf::STREAM_GZIP, 1);
+    _open = true;
+    return *_pStream;
+}
+
+void GzipWriter::end()
+{
+    if (!_open)
+        return;
+    // The trailer is written at most once, also when writing it fails.
+    _open = false;
+    _pStream->close();
+}
+
 const std::string SOAPHTTP::CONTENT_ENCODING = "Content-Encoding";
 const std::string SOAPHTTP::GZIP = "gzip";
 
@@ -31,6 +58,22 @@ void SOAPHTTP::discard(std::istream& in)
     char buffer[8192];
     while (in)
         in.read(buffer, sizeof(buffer));
+}
+
+void SOAPHTTP::readGzip(std::istream& body, Deserializer& deserializer)
+{
+    // The thread's inflater; a parse nested in another on the same thread
+    // makes its own.
+    thread_local std::unique_ptr<Kivo::InflatingInputStream> pSpare;
+    std::unique_ptr<Kivo::InflatingInputStream> pInflater = std::move(pSpare);
+    if (pInflater)
+        pInflater->reset(body);
+    else
+        pInflater = std::make_unique<Kivo::InflatingInputStream>(body, Kivo::InflatingStreamBuf::STREAM_GZIP);
+    deserializer.setup(*pInflater);
+    // Kept without the body, which belongs to this message only.
+    pInflater->rdbuf()->close();
+    pSpare = std::move(pInflater);
 }
 
 void SOAPHTTP::readRequest(Kivo::Net::HTTPServerRequest& request, Deserializer& deserializer)
@@ -58,8 +101,7 @@ void SOAPHTTP::readRequest(Kivo::Net::HTTPServerRequest& request, Deserializer& 
     if (inflate)
     {
         // The deserializer's size limit applies to the inflated message.
-        Kivo::InflatingInputStream inflater(request.stream(), Kivo::InflatingStreamBuf::STREAM_GZIP);
-        deserializer.setup(inflater);
+        readGzip(request.stream(), deserializer);
     }
     else
     {

@@ -4,10 +4,15 @@
 #include "kivo/drovik/serializerbase.h"
 
 #include <istream>
+#include <memory>
+#include <ostream>
 #include <string>
 
 namespace Kivo
 {
+
+class DeflatingOutputStream;
+
 namespace Net
 {
 class HTTPServerRequest;
@@ -22,6 +27,27 @@ namespace SOAP
 class Serializer;
 class Deserializer;
 
+// Writes gzip bodies (compression level 1) one after another on one zlib
+// state, set up with the first: a new deflate state for each short message
+// would cost more than compressing it.
+class GzipWriter
+{
+public:
+    GzipWriter();
+    ~GzipWriter();
+
+    // Begins a gzip body into body and returns the stream that takes the
+    // message.
+    std::ostream& begin(std::ostream& body);
+    // Ends the body begun last with the gzip trailer; then nothing more goes
+    // into it. Does nothing when no body is open.
+    void end();
+
+private:
+    std::unique_ptr<Kivo::DeflatingOutputStream> _pStream;
+    bool _open = false;
+};
+
 // What the client and server sides share on the HTTP level.
 struct SOAPHTTP
 {
@@ -34,6 +60,10 @@ struct SOAPHTTP
     // Reads the stream to its end and drops what it reads.
     static void discard(std::istream& in);
 
+    // Parses a gzip-encoded body with the deserializer. The zlib state
+    // and buffers for it are set up once a thread and kept: a new state for
+    // each short message would cost more than inflating it.
+    static void readGzip(std::istream& body, Deserializer& deserializer);
     // Parses the request body (inflated when gzip-encoded, as an MTOM
     // package when announced) with the deserializer.
     static void readRequest(Kivo::Net::HTTPServerRequest& request, Deserializer& deserializer);

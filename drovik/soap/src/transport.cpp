@@ -2,12 +2,11 @@
 
 #include "messagebuffer.h"
 #include "soaphttp.h"
+#include "unflushedbody.h"
 
 #include "kivo/bugcheck.h"
-#include "kivo/deflatingstream.h"
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/exception.h"
-#include "kivo/inflatingstream.h"
 #include "kivo/net/httpbasiccredentials.h"
 #include "kivo/net/httpclientsession.h"
 #include "kivo/net/httprequest.h"
@@ -44,40 +43,12 @@ struct Transport::SizedRequests
     Serializer::SOAPVersion version = Serializer::SOAP_1_1;
 };
 
-// The chunked request body as the serializer sees it: what is written goes
-// on to the body at once, but the flush at the envelope's end is left out.
-// The body ends when the response is asked for, right after; that flush
-// would send the head and the envelope ahead of the last chunk, a second
-// write and a second wake-up for the server.
-class Transport::ChunkedBody : public std::ostream
+// The chunked request body as the serializer writes it, and the zlib state
+// of compressed requests, kept from one call to the next.
+struct Transport::ChunkedBody
 {
-public:
-    ChunkedBody() : std::ostream(nullptr) { rdbuf(&_buf); }
-
-    void attach(std::ostream& body)
-    {
-        _buf.pBody = body.rdbuf();
-        clear();
-    }
-
-private:
-    struct Buf : std::streambuf
-    {
-        std::streamsize xsputn(const char* s, std::streamsize n) override { return pBody->sputn(s, n); }
-
-        int_type overflow(int_type c) override
-        {
-            if (traits_type::eq_int_type(c, traits_type::eof()))
-                return traits_type::not_eof(c);
-            return pBody->sputc(traits_type::to_char_type(c));
-        }
-
-        int sync() override { return 0; }
-
-        std::streambuf* pBody = nullptr;
-    };
-
-    Buf _buf;
+    UnflushedBody stream;
+    GzipWriter gzip;
 };
 
 Transport::Transport() : Transport(Serializer::SOAP_1_1) {}
@@ -248,41 +219,31 @@ Kivo::Drovik::Serializer& Transport::beginRequest(const std::string&, const std:
         Kivo::Net::HTTPRequest request = makeRequest();
         prepareRequest(request);
         std::ostream& body = session().sendRequest(request);
+        if (!_pChunkedBody)
+            _pChunkedBody = std::make_unique<ChunkedBody>();
         if (_compression)
-        {
-            _pDeflater =
-                std::make_shared<Kivo::DeflatingOutputStream>(body, Kivo::DeflatingStreamBuf::STREAM_GZIP, 1);
-            _serializer.setup(*_pDeflater);
-        }
+            _pChunkedBody->stream.attach(_pChunkedBody->gzip.begin(body));
         else
-        {
-            if (!_pChunkedBody)
-                _pChunkedBody = std::make_unique<ChunkedBody>();
-            _pChunkedBody->attach(body);
-            _serializer.setup(*_pChunkedBody);
-        }
+            _pChunkedBody->stream.attach(body);
+        _serializer.keepWriterFor(_pChunkedBody->stream);
+        _serializer.setup(_pChunkedBody->stream);
     }
     else
     {
         if (!_pRequestBuffer)
-        {
             _pRequestBuffer = std::make_unique<MessageBuffer>();
-            _serializer.keepWriterFor(*_pRequestBuffer);
-        }
+        _serializer.keepWriterFor(*_pRequestBuffer);
         _pRequestBuffer->restart();
         _serializer.setup(*_pRequestBuffer);
     }
     return _serializer;
 }
 
-void Transport::releaseDeflater()
+void Transport::endCompressedRequest()
 {
-    if (_pDeflater)
-    {
-        // Closing writes the gzip trailer that completes the body.
-        _pDeflater->close();
-        _pDeflater.reset();
-    }
+    // The gzip trailer completes the body.
+    if (_pChunkedBody)
+        _pChunkedBody->gzip.end();
 }
 
 std::istream& Transport::send(Kivo::Net::HTTPRequest& request, Kivo::Net::HTTPResponse& response)
@@ -337,7 +298,7 @@ std::istream& Transport::sendBuffered(Kivo::Net::HTTPResponse& response)
 Kivo::Drovik::Deserializer& Transport::sendRequest(const std::string&, const std::string&, const std::string&,
                                                    SerializerBase::MessageType)
 {
-    releaseDeflater();
+    endCompressedRequest();
     Kivo::Net::HTTPResponse response;
     std::istream* pBody = nullptr;
     if (_chunked)
@@ -385,8 +346,7 @@ Kivo::Drovik::Deserializer& Transport::sendRequest(const std::string&, const std
     static const std::string none;
     if (response.get(SOAPHTTP::CONTENT_ENCODING, none) == SOAPHTTP::GZIP)
     {
-        Kivo::InflatingInputStream inflater(*pBody, Kivo::InflatingStreamBuf::STREAM_GZIP);
-        _deserializer.setup(inflater);
+        SOAPHTTP::readGzip(*pBody, _deserializer);
     }
     else
     {
@@ -399,7 +359,7 @@ Kivo::Drovik::Deserializer& Transport::sendRequest(const std::string&, const std
 void Transport::sendMessage(const std::string&, const std::string&, const std::string&,
                             SerializerBase::MessageType)
 {
-    releaseDeflater();
+    endCompressedRequest();
     Kivo::Net::HTTPResponse response;
     if (_chunked)
     {
@@ -417,7 +377,16 @@ void Transport::endRequest()
     _deserializer.reset();
     if (_pRequestBuffer)
         _pRequestBuffer->restart();
-    _pDeflater.reset();
+    // A compressed request given up before it was sent is ended now, while
+    // the session's stream is still there: later the session may be gone.
+    // The call has failed already, so a failure to end it adds nothing.
+    try
+    {
+        endCompressedRequest();
+    }
+    catch (...)
+    {
+    }
 }
 
 } // namespace SOAP

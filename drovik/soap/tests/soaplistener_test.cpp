@@ -1,3 +1,4 @@
+#include "kivo/deflatingstream.h"
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/methodhandler.h"
 #include "kivo/drovik/orb.h"
@@ -255,6 +256,63 @@ TEST_F(SOAPListenerTest, ReplyHeads)
     EXPECT_FALSE(old.response.has("Content-Encoding"));
     EXPECT_EQ(std::streamsize(old.body.size()), old.response.getContentLength());
     EXPECT_NE(std::string::npos, old.body.find("<return>42</return>"));
+}
+
+TEST_F(SOAPListenerTest, KeptConnectionCompressesEachReplyAlone)
+{
+    // Compressed and plain requests and replies in turn on one connection,
+    // so on one server thread: each compressed reply is one complete gzip
+    // member holding that reply alone, whatever went before it.
+    HTTPClientSession session("127.0.0.1", port);
+    session.setTimeout(Timespan(10, 0));
+    session.setKeepAlive(true);
+    for (int i = 0; i < 8; ++i)
+    {
+        SCOPED_TRACE(i);
+        const bool gzipReply = i % 3 != 1;
+        const bool gzipRequest = i % 2 == 1;
+        const std::string sum = std::to_string(1000 * i + 7);
+        const std::string envelope =
+            "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><add><a>" +
+            std::to_string(1000 * i) + "</a><b>7</b></add></soap:Body></soap:Envelope>";
+        HTTPRequest request(HTTPRequest::HTTP_POST, "/soap/Calculator/c1", HTTPRequest::HTTP_1_1);
+        request.setContentType(SOAPTransport::CONTENT_TYPE_SOAP11);
+        request.setChunkedTransferEncoding(true);
+        if (gzipReply)
+            request.set("Accept-Encoding", "gzip");
+        if (gzipRequest)
+            request.set("Content-Encoding", "gzip");
+        std::ostream& body = session.sendRequest(request);
+        if (gzipRequest)
+        {
+            DeflatingOutputStream deflater(body, DeflatingStreamBuf::STREAM_GZIP, 1);
+            deflater << envelope;
+            deflater.close();
+        }
+        else
+        {
+            body << envelope;
+        }
+        HTTPResponse response;
+        std::string received;
+        StreamCopier::copyToString(session.receiveResponse(response), received);
+        ASSERT_EQ(HTTPResponse::HTTP_OK, response.getStatus());
+        EXPECT_EQ(gzipReply ? "gzip" : "", response.get("Content-Encoding", ""));
+        std::string reply = received;
+        if (gzipReply)
+        {
+            // Members that followed would be read as their concatenation.
+            std::istringstream compressed(received);
+            InflatingInputStream inflater(compressed, InflatingStreamBuf::STREAM_GZIP);
+            reply.clear();
+            StreamCopier::copyToString(inflater, reply);
+            EXPECT_FALSE(inflater.bad());
+        }
+        const std::size_t at = reply.find("<return>");
+        EXPECT_EQ(at, reply.rfind("<return>"));
+        EXPECT_EQ(reply.find("<return>" + sum + "</return>"), at);
+        EXPECT_NE(std::string::npos, at);
+    }
 }
 
 TEST_F(SOAPListenerTest, OneWayRequestsGetAnEmptyAnswer)

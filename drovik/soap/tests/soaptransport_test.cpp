@@ -231,6 +231,43 @@ TEST_F(SOAPTransportTest, BodyFraming)
     EXPECT_EQ(std::to_string(s.body.size()), s.get("Content-Length"));
 }
 
+TEST_F(SOAPTransportTest, CompressedRequestBrokenOffLeavesNothingBehind)
+{
+    // A compressed request given up before it was sent, then the session
+    // dropped or the next call made: nothing of the first request is
+    // written later into a stream that is gone or into the next request.
+    for (bool reconnect : {false, true})
+    {
+        SCOPED_TRACE(reconnect);
+        AutoPtr<SOAPTransport> pTransport = new SOAPTransport;
+        pTransport->connect(server.uri("/soap/Calculator/c1"));
+        pTransport->setTimeout(Timespan(10, 0));
+        pTransport->enableCompression(true);
+        Kivo::Drovik::Serializer& ser =
+            pTransport->beginRequest("c1", "Calculator", "add", SerializerBase::MESSAGE_REQUEST);
+        ser.serializeMessageBegin("add", SerializerBase::MESSAGE_REQUEST);
+        ser.serialize("a", Int32(1));
+        pTransport->endRequest();
+        pTransport->disconnect();
+        if (reconnect)
+        {
+            pTransport->connect(server.uri("/soap/Calculator/c1"));
+            pTransport->setTimeout(Timespan(10, 0));
+            EXPECT_EQ(3, add(*pTransport));
+            // The request made whole: one envelope, inflated without error.
+            bool found = false;
+            for (const Seen& s : allSeen())
+            {
+                if (s.body.find("<b>2</b>") == std::string::npos)
+                    continue;
+                found = true;
+                EXPECT_EQ(s.body.find("<add>"), s.body.rfind("<add>"));
+            }
+            EXPECT_TRUE(found);
+        }
+    }
+}
+
 TEST_F(SOAPTransportTest, SizedRequestsOnOneTransportAreWrittenAsByANewSerializer)
 {
     // A transport keeps its serializer's writer and its prepared request

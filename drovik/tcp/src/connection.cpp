@@ -31,6 +31,9 @@ const long RECEIVE_POLL_USEC = 200000;
 const long HANDSHAKE_WAIT_USEC = 2000000;
 const long CLOSE_WAIT_USEC = 2000000;
 const long GIVE_WAY_USEC = 1000000;
+// A paused connection without an idle time-out still needs a deadline for
+// its runner's wait.
+const Kivo::Timespan::TimeDiff NO_IDLE_TIMEOUT_WAIT = 365LL * 24 * 3600 * Kivo::Timespan::SECONDS;
 const std::size_t HANDLER_RESERVE = 64;
 // Handler stacks up to this size are copied for a frame without allocating.
 const std::size_t SHORT_HANDLER_STACK = 8;
@@ -78,7 +81,8 @@ Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mod
     : _socket(socket), _idleTimeout(0), _handshakeTimeout(HANDSHAKE_WAIT_USEC), _receiveDeadline(0),
       _mode(mode), _state(STATE_INITIAL), _pPool(new FramePool(POOL_CAPACITY, POOL_PEAK_CAPACITY)),
       _received(RECEIVE_BUFFER_SIZE), _receivedBegin(0), _receivedEnd(0), _pHandOffPool(nullptr),
-      _inlineSince(0), _readerTurn(0), _readingEnded(false), _callersRead(mode == MODE_CLIENT),
+      _inlineSince(0), _readerTurn(0), _readingEnded(false), _routineAwaitsReading(false), _turnGivenBack(0),
+      _routineMayPause(false), _established(false), _paused(false), _callersRead(mode == MODE_CLIENT),
       _reader(READER_NONE), _callersWaiting(0), _lastCallerRead(0), _nextChannel(1),
       _lastActivity(monotonicMicroseconds()), _giveWayTimeout(GIVE_WAY_USEC), _openMessages(0), _used(false),
       _greeted(false), _greetingDeadline(0), _ready(false),
@@ -150,16 +154,43 @@ bool Connection::waitReady(const Kivo::Timespan& timeout)
 
 void Connection::close()
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
-    if (_state == STATE_ESTABLISHED)
+    {
+        Kivo::FastMutex::ScopedLock lock(_mutex);
+        if (_state != STATE_ESTABLISHED)
+            return;
         _state = STATE_CLOSING_LOCAL;
+    }
+    wakePaused();
 }
 
 void Connection::abort()
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
-    if (_state == STATE_ESTABLISHED)
+    {
+        Kivo::FastMutex::ScopedLock lock(_mutex);
+        if (_state != STATE_ESTABLISHED)
+            return;
         _state = STATE_ABORTED;
+    }
+    wakePaused();
+}
+
+void Connection::wakePaused()
+{
+    // Nobody reads a paused connection: shutting its socket's receiving
+    // side makes the socket readable, so its runner calls the routine again,
+    // which finds the new state and ends. The lock keeps the routine from
+    // closing the socket meanwhile.
+    std::lock_guard<std::mutex> lock(_pauseMutex);
+    if (!_paused)
+        return;
+    try
+    {
+        _socket.shutdownReceive();
+    }
+    catch (const Kivo::Exception&)
+    {
+        // Reset by the peer already: the socket is readable anyway.
+    }
 }
 
 void Connection::addCapability(UInt32 capability)
@@ -268,7 +299,7 @@ public:
     void run() override
     {
         Kivo::AutoPtr<Follower> pSelf = _pooledRun.take(*this);
-        _pConnection->readFrames(_turn);
+        _pConnection->readFrames(_turn, false);
     }
 
 private:
@@ -467,9 +498,20 @@ void Connection::run()
     // Whoever started the routine may let go meanwhile; the logging below
     // still needs the object.
     Ptr pSelf = _pooledRun.take(*this);
+    runGuarded(false);
+}
+
+bool Connection::runUntilIdle()
+{
+    Ptr pSelf(this, true);
+    return runGuarded(true);
+}
+
+bool Connection::runGuarded(bool mayPause)
+{
     try
     {
-        runImpl();
+        return runImpl(mayPause);
     }
     catch (const Kivo::Exception& exc)
     {
@@ -479,6 +521,7 @@ void Connection::run()
     {
         _logger.fatal("Unknown exception while handling connection.");
     }
+    return false;
 }
 
 void Connection::setState(ConnectionState state)
@@ -499,9 +542,51 @@ bool Connection::idleWhileOthersWait() const
            monotonicMicroseconds() - _lastActivity >= _giveWayTimeout && _othersWaiting();
 }
 
-void Connection::runImpl()
+bool Connection::runImpl(bool mayPause)
 {
     Ptr pSelf(this, true);
+    _routineMayPause = mayPause;
+    if (!_established)
+    {
+        establish();
+        _established = true;
+    }
+    else
+    {
+        std::lock_guard<std::mutex> lock(_pauseMutex);
+        _paused = false;
+    }
+
+    // Given a thread while other connections wait for one, a connection
+    // whose peer has sent nothing yet gives it up at once rather than after
+    // a receive poll, so that a crowd of silent peers passes quickly.
+    if (mayPause && _othersWaiting && !readable(Kivo::Timespan(0)) && _othersWaiting() && pause())
+        return true;
+    UInt64 turn = _readerTurn;
+    for (;;)
+    {
+        const ReadEnd end = readFrames(turn, mayPause);
+        // Threads the reading was handed to may still be at it; one that
+        // finds nothing to read gives it back to a routine that may pause.
+        if (end == READ_ENDED || (end == READ_HANDED_OVER && !awaitReadingBack(turn)))
+            break;
+        if (pause())
+            return true;
+        // Closed or aborted meanwhile: the next round ends at once.
+    }
+    if (_callersRead)
+    {
+        // A caller may still be at it.
+        std::unique_lock<std::mutex> lock(_readMutex);
+        while (_reader != READER_NONE)
+            _callerWake.wait_for(lock, std::chrono::microseconds(RECEIVE_POLL_USEC));
+    }
+    finish(true);
+    return false;
+}
+
+void Connection::establish()
+{
     std::string peer = remoteAddress().toString();
     if (_greeted)
     {
@@ -523,30 +608,31 @@ void Connection::runImpl()
 
     _logger.debug("Connection established with " + peer);
     setState(STATE_ESTABLISHED);
+    Ptr pSelf(this, true);
     connectionEstablished.notify(nullptr, pSelf);
     _ready.set();
+}
 
-    readFrames(_readerTurn);
-    // Threads the reading was handed to, or a caller, may still be at it.
-    _readingEnded.wait();
-    if (_callersRead)
-    {
-        std::unique_lock<std::mutex> lock(_readMutex);
-        while (_reader != READER_NONE)
-            _callerWake.wait_for(lock, std::chrono::microseconds(RECEIVE_POLL_USEC));
-    }
-
+void Connection::finish(bool awaitPeer)
+{
+    Ptr pSelf(this, true);
     ConnectionState state = _state;
     if (state == STATE_CLOSING_LOCAL || state == STATE_CLOSING_PEER)
     {
-        _logger.debug("Closing connection to " + peer);
-        sendBYE();
-        connectionClosing.notify(nullptr, pSelf);
-        if (state == STATE_CLOSING_LOCAL)
-            receiveBYE();
+        _logger.debug("Closing connection to " + remoteAddress().toString());
+        if (awaitPeer)
+            sendBYE();
         else
-            readable(Kivo::Timespan(CLOSE_WAIT_USEC));
-        setState(STATE_CLOSED);
+            sendBYEWithoutWaiting();
+        if (_state != STATE_ABORTED)
+        {
+            connectionClosing.notify(nullptr, pSelf);
+            if (awaitPeer && state == STATE_CLOSING_LOCAL)
+                receiveBYE();
+            else if (awaitPeer)
+                readable(Kivo::Timespan(CLOSE_WAIT_USEC));
+            setState(STATE_CLOSED);
+        }
     }
     _socket.close();
     if (_state == STATE_CLOSED)
@@ -561,7 +647,107 @@ void Connection::runImpl()
     }
 }
 
-void Connection::readFrames(UInt64 turn)
+bool Connection::mayWaitWithoutThread() const
+{
+    // Nothing of the peer's is buffered here. A secure socket may hold
+    // decrypted bytes that a wait on the socket would not see.
+    return _receivedEnd == _receivedBegin && !_secure;
+}
+
+bool Connection::pause()
+{
+    if (!mayWaitWithoutThread())
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(_pauseMutex);
+        _paused = true;
+    }
+    // Either close or abort saw the flag and wakes the paused routine, or
+    // the new state is seen here.
+    if (_state == STATE_ESTABLISHED)
+        return true;
+    std::lock_guard<std::mutex> lock(_pauseMutex);
+    _paused = false;
+    return false;
+}
+
+Kivo::Timespan Connection::idleTimeLeft() const
+{
+    const Kivo::Timespan::TimeDiff timeout = _idleTimeout;
+    if (timeout <= 0)
+        return Kivo::Timespan(NO_IDLE_TIMEOUT_WAIT);
+    return Kivo::Timespan(
+        std::max<Kivo::Timespan::TimeDiff>(timeout - (monotonicMicroseconds() - _lastActivity), 0));
+}
+
+void Connection::endPaused()
+{
+    Ptr pSelf(this, true);
+    {
+        std::lock_guard<std::mutex> lock(_pauseMutex);
+        if (!_paused)
+            return;
+        _paused = false;
+    }
+    close();
+    try
+    {
+        finish(false);
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        _logger.log(exc);
+    }
+}
+
+void Connection::sendBYEWithoutWaiting()
+{
+    // An idle connection's socket has room for the few bytes; one that has
+    // none belongs to a peer that reads nothing, which is not waited for.
+    try
+    {
+        Frame::Ptr pFrame = new Frame(FRAME_TYPE_BYE, 0, FRAME_FLAG_EOM, FRAME_OFFSET_PAYLOAD);
+        // Under the lock: a frame that another thread is sending goes out
+        // whole first.
+        Kivo::FastMutex::ScopedLock lock(_mutex);
+        _socket.impl()->setBlocking(false);
+        writeFrame(*pFrame, "Sending Protocol Frame");
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        setState(STATE_ABORTED);
+        _logger.debug("Cannot say goodbye: " + exc.displayText());
+    }
+}
+
+bool Connection::awaitReadingBack(UInt64& turn)
+{
+    std::unique_lock<std::mutex> lock(_turnMutex);
+    _routineAwaitsReading = _routineMayPause;
+    _turnChanged.wait(lock, [this] { return _readingEnded || _turnGivenBack != 0; });
+    _routineAwaitsReading = false;
+    if (_turnGivenBack == 0)
+        return false;
+    turn = _turnGivenBack;
+    _turnGivenBack = 0;
+    return true;
+}
+
+bool Connection::giveReadingBack(UInt64 turn)
+{
+    {
+        std::lock_guard<std::mutex> lock(_turnMutex);
+        // Only the reading thread moves the turn while it serves nothing.
+        if (!_routineAwaitsReading || _readerTurn != turn || !mayWaitWithoutThread())
+            return false;
+        _turnGivenBack = ++_readerTurn;
+        _routineAwaitsReading = false;
+    }
+    _turnChanged.notify_all();
+    return true;
+}
+
+Connection::ReadEnd Connection::readFrames(UInt64 turn, bool mayPause)
 {
     while (_state == STATE_ESTABLISHED && _readerTurn == turn)
     {
@@ -575,6 +761,14 @@ void Connection::readFrames(UInt64 turn)
         {
             setState(STATE_CLOSING_LOCAL);
             _logger.debug("Closing connection due to idle timeout.");
+        }
+        else if (mayPause && mayWaitWithoutThread())
+        {
+            return READ_IDLE;
+        }
+        else if (_routineMayPause && giveReadingBack(turn))
+        {
+            return READ_HANDED_OVER;
         }
         else if (idleWhileOthersWait())
         {
@@ -595,8 +789,14 @@ void Connection::readFrames(UInt64 turn)
         }
     }
 
-    if (_readerTurn == turn)
-        _readingEnded.set();
+    if (_readerTurn != turn)
+        return READ_HANDED_OVER;
+    {
+        std::lock_guard<std::mutex> lock(_turnMutex);
+        _readingEnded = true;
+    }
+    _turnChanged.notify_all();
+    return READ_ENDED;
 }
 
 bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* pOwnQueue,

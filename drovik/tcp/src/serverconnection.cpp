@@ -28,7 +28,17 @@ ServerConnection::ServerConnection(Kivo::AutoPtr<Listener> pListener, const Kivo
     _pConnection->allowHandOff(_pListener->connectionManager().threadPool());
 }
 
-ServerConnection::~ServerConnection() = default;
+ServerConnection::~ServerConnection()
+{
+    // Deleted while the connection waited for input: its idle time-out
+    // passed, or the server stops. This may be the poller's thread, which
+    // must not wait for the peer.
+    if (_begun && !_ended)
+    {
+        _pConnection->endPaused();
+        end();
+    }
+}
 
 Connection::Greeting ServerConnection::greet()
 {
@@ -37,30 +47,57 @@ Connection::Greeting ServerConnection::greet()
 
 void ServerConnection::run()
 {
-    _logger.debug("ServerConnection started.");
-    // Newest first: the channel queues of running requests, then requests,
-    // then subscriptions.
-    FrameHandler::Ptr pSubscriptionHandler = new EventSubscriptionFrameHandler(_pListener);
-    FrameHandler::Ptr pRequestHandler = new RequestFrameHandler(_pListener);
-    _pConnection->pushFrameHandler(pSubscriptionHandler);
-    _pConnection->pushFrameHandler(pRequestHandler);
-    ConnectionManager& manager = _pListener->connectionManager();
     try
     {
-        manager.registerConnection(_pConnection);
-        _pConnection->setIdleTimeout(_pListener->getIdleTimeout());
-        _pConnection->run();
+        if (!_begun)
+            begin();
+        if (!runByServer())
+        {
+            _pConnection->run();
+        }
+        else if (_pConnection->runUntilIdle())
+        {
+            // The server calls run again when the peer's next bytes come, or
+            // deletes this once the idle time-out has passed.
+            resumeOnInput(_pConnection->idleTimeLeft());
+            return;
+        }
     }
     catch (const Kivo::Exception& exc)
     {
         _logger.log(exc);
     }
-    _pConnection->popFrameHandler(pRequestHandler);
-    _pConnection->popFrameHandler(pSubscriptionHandler);
+    end();
+}
+
+Kivo::Timespan ServerConnection::inputWaitExpired()
+{
+    return _pConnection->idleTimeLeft();
+}
+
+void ServerConnection::begin()
+{
+    _logger.debug("ServerConnection started.");
+    _begun = true;
+    // Newest first: the channel queues of running requests, then requests,
+    // then subscriptions.
+    _pSubscriptionHandler = new EventSubscriptionFrameHandler(_pListener);
+    _pRequestHandler = new RequestFrameHandler(_pListener);
+    _pConnection->pushFrameHandler(_pSubscriptionHandler);
+    _pConnection->pushFrameHandler(_pRequestHandler);
+    _pListener->connectionManager().registerConnection(_pConnection);
+    _pConnection->setIdleTimeout(_pListener->getIdleTimeout());
+}
+
+void ServerConnection::end()
+{
+    _ended = true;
+    _pConnection->popFrameHandler(_pRequestHandler);
+    _pConnection->popFrameHandler(_pSubscriptionHandler);
     _logger.debug("ServerConnection done.");
     // Last: the manager's destructor waits for this, and what it guards
     // (the manager, the program's loggers) may go as soon as it returns.
-    manager.unregisterConnection(_pConnection);
+    _pListener->connectionManager().unregisterConnection(_pConnection);
 }
 
 ServerConnectionFactory::ServerConnectionFactory(Kivo::AutoPtr<Listener> pListener,

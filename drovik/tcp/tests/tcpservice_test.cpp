@@ -192,6 +192,19 @@ Int32 callCalculator(Transport& transport, const std::string& method, Int32 a, I
     return result;
 }
 
+// Adds "nap", which returns a after sleeping b microseconds on the thread
+// that serves it.
+void addNapHandler(CalculatorSkeleton& skeleton)
+{
+    skeleton.addHandler("nap", new Kivo::Drovik::Test::CalculatorMethodHandler(
+                                   "nap",
+                                   [](Calculator&, Int32 a, Int32 b)
+                                   {
+                                       std::this_thread::sleep_for(std::chrono::microseconds(b));
+                                       return a;
+                                   }));
+}
+
 } // namespace
 
 TEST_F(TCPServiceTest, SlowCallHoldsUpNoOtherCallOnItsConnection)
@@ -230,13 +243,7 @@ TEST_F(TCPServiceTest, CallsEndingAsTheirReadingIsHandedOverAllGetTheirReplies)
     // "nap" takes about as long as the server lets work run on a reading
     // thread before it hands the reading over, so a hand-over and the end
     // of the work meet; calls of several threads share one connection.
-    pServed->pSkeleton->addHandler("nap", new Kivo::Drovik::Test::CalculatorMethodHandler(
-                                              "nap",
-                                              [](Calculator&, Int32 a, Int32 b)
-                                              {
-                                                  std::this_thread::sleep_for(std::chrono::microseconds(b));
-                                                  return a;
-                                              }));
+    addNapHandler(*pServed->pSkeleton);
     std::atomic<int> wrong{0};
     std::vector<std::thread> callers;
     for (int t = 0; t < 3; ++t)
@@ -538,6 +545,45 @@ TEST_F(TCPServiceTest, SilentPeersAreClosedAfterTheHandshakeAndIdleTimeouts)
     }
 }
 
+TEST_F(TCPServiceTest, IdleConnectionWaitingWithoutAThreadEndsAsOneReadingWould)
+{
+    using State = TCP::Connection::ConnectionState;
+    struct Case
+    {
+        const char* name;
+        Kivo::Timespan idleTimeout;
+        std::function<void(TCP::Connection&)> end;
+        // What the client sees: a goodbye, or the end of the stream.
+        State clientSees;
+    };
+    const Kivo::Timespan noTimeout(60, 0);
+    const auto nothing = [](TCP::Connection&) {};
+    const Case cases[] = {
+        {"idle time-out", Kivo::Timespan(0, 600000), nothing, TCP::Connection::STATE_CLOSED},
+        {"close", noTimeout, [](TCP::Connection& c) { c.close(); }, TCP::Connection::STATE_CLOSED},
+        {"abort", noTimeout, [](TCP::Connection& c) { c.abort(); }, TCP::Connection::STATE_ABORTED},
+        {"manager shutdown", noTimeout, [&](TCP::Connection&) { serverManager.shutdown(); },
+         TCP::Connection::STATE_CLOSED},
+        // Last: the listener serves no more.
+        {"listener stop", noTimeout, [&](TCP::Connection&) { pListener->stop(); },
+         TCP::Connection::STATE_CLOSED},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        pListener->setIdleTimeout(c.idleTimeout);
+        EXPECT_EQ(proxy(uri)->add(1, 2), 3);
+        TCP::Connection::Ptr pClient = clientManager.getConnection(Kivo::URI(uri));
+        TCP::Connection::Ptr pServer = serverManager.findConnection(pClient->localAddress());
+        ASSERT_TRUE(pServer);
+        // Idle for longer than a receive poll: nobody reads it.
+        Kivo::Thread::sleep(400);
+        c.end(*pServer);
+        EXPECT_TRUE(waitUntil([&] { return pClient->state() == c.clientSees; }));
+        EXPECT_TRUE(waitUntil([&] { return pServer->state() == c.clientSees; }));
+    }
+}
+
 TEST_F(TCPServiceTest, HELOsThatComeLateAndInPiecesAreAllAnswered)
 {
     // More peers than one wait for input watches at once.
@@ -554,50 +600,91 @@ TEST_F(TCPServiceTest, HELOsThatComeLateAndInPiecesAreAllAnswered)
         ASSERT_EQ(PLAIN_HELO, pPeer->receive(PLAIN_HELO.size()));
 }
 
-// One connection thread: a connection holds it while it is busy, and
-// gives way to a queued client once it has been idle for a while.
+// One connection thread: a connection holds it while it reads frames, and
+// waits for its peer's next bytes without it once idle.
 class OneConnectionThreadTest : public TCPServiceTest
 {
 public:
-    void SetUp() override
+    void SetUp() override { serve(0); }
+
+    // With maxQueued 0, the server's default queue bound.
+    void serve(int maxQueued)
     {
         Kivo::Net::TCPServerParams::Ptr pParams(new Kivo::Net::TCPServerParams);
         pParams->setMaxThreads(1);
+        if (maxQueued > 0)
+            pParams->setMaxQueued(maxQueued);
         pServed.reset(new ServedCalculator(clientManager, serverManager, pParams));
         pListener = pServed->pListener;
         pObject = pServed->pObject;
         uri = pServed->uri;
         pListener->setGiveWayTimeout(Kivo::Timespan(0, 200000));
     }
+
+    // A client of its own, with a connection manager and pool of its own.
+    struct OtherClient
+    {
+        Kivo::ThreadPool pool{"other", 1, 4};
+        TCP::ConnectionManager manager{pool};
+        ~OtherClient() { manager.shutdown(); }
+    };
+
+    // A proxy whose calls go over the other client's connection.
+    AutoPtr<CalculatorProxy> proxyOf(OtherClient& client)
+    {
+        TCP::TransportFactory::unregisterFactory();
+        TCP::TransportFactory::registerFactory(client.manager);
+        AutoPtr<CalculatorProxy> pProxy = proxy(uri);
+        TCP::TransportFactory::unregisterFactory();
+        TCP::TransportFactory::registerFactory(clientManager);
+        return pProxy;
+    }
 };
 
-TEST_F(OneConnectionThreadTest, PeerThatOnlyShakesHandsGivesWayToAQueuedClient)
+TEST_F(OneConnectionThreadTest, PeerThatOnlyShakesHandsLeavesTheThreadToAQueuedClientAndStaysOpen)
 {
     SilentPeer peer(pListener->endPoint(), true);
     ASSERT_EQ(PLAIN_HELO, peer.receive(PLAIN_HELO.size()));
     EXPECT_EQ(proxy(uri)->add(2, 3), 5);
-    // Closed without a goodbye.
-    EXPECT_EQ("", peer.receive(1));
+    // Neither goodbye nor end of stream: the silent peer is still served.
+    EXPECT_FALSE(peer.socket.poll(Kivo::Timespan(0, 300000), Kivo::Net::Socket::SELECT_READ));
 }
 
-TEST_F(OneConnectionThreadTest, IdleUsedConnectionSaysGoodbyeToLetAQueuedClientIn)
+TEST_F(OneConnectionThreadTest, IdleUsedConnectionLetsAQueuedClientInAndCarriesItsNextCall)
 {
     AutoPtr<CalculatorProxy> pProxy = proxy(uri);
     EXPECT_EQ(pProxy->add(1, 1), 2);
     TCP::Connection::Ptr pUsed = clientManager.getConnection(Kivo::URI(uri));
-    // Not while nobody waits.
-    Kivo::Thread::sleep(400);
-    EXPECT_EQ(pUsed->state(), TCP::Connection::STATE_ESTABLISHED);
 
     SilentPeer queued(pListener->endPoint(), true);
     EXPECT_EQ(PLAIN_HELO, queued.receive(PLAIN_HELO.size()));
-    EXPECT_TRUE(waitUntil([&] { return pUsed->state() == TCP::Connection::STATE_CLOSED; }));
-    // The next call opens a new connection once the silent peer gives way.
+    OtherClient other;
+    EXPECT_EQ(proxyOf(other)->add(3, 4), 7);
+    // The idle connection was not closed to let the others in.
     EXPECT_EQ(pProxy->add(2, 3), 5);
+    EXPECT_EQ(clientManager.getConnection(Kivo::URI(uri)), pUsed);
+    EXPECT_EQ(pUsed->state(), TCP::Connection::STATE_ESTABLISHED);
+}
+
+TEST_F(OneConnectionThreadTest, ConnectionWhoseReadingWasHandedOverLeavesTheThreadOnceIdle)
+{
+    // "nap" runs long enough on the reading thread for the reading to be
+    // handed to a thread of the server's pool meanwhile.
+    addNapHandler(*pServed->pSkeleton);
+    AutoPtr<TCP::Transport> pTransport = new TCP::Transport(clientManager);
+    pTransport->connect(uri);
+    EXPECT_EQ(callCalculator(*pTransport, "nap", 7, 50000), 7);
+    TCP::Connection::Ptr pNapped = clientManager.getConnection(Kivo::URI(uri));
+
+    OtherClient other;
+    EXPECT_EQ(proxyOf(other)->add(3, 4), 7);
+    // Not closed to let the other client in.
+    EXPECT_EQ(callCalculator(*pTransport, "nap", 8, 0), 8);
+    EXPECT_EQ(clientManager.getConnection(Kivo::URI(uri)), pNapped);
 }
 
 // A request whose first frame has left and whose rest (the rest of the
-// method name) is still to come: its connection is busy until it ends.
+// method name) is still to come: its connection has a message in progress.
 AutoPtr<TCP::Transport> requestInProgress(TCP::ConnectionManager& manager, const std::string& uri)
 {
     AutoPtr<TCP::Transport> pTransport = new TCP::Transport(manager);
@@ -607,20 +694,54 @@ AutoPtr<TCP::Transport> requestInProgress(TCP::ConnectionManager& manager, const
     return pTransport;
 }
 
-TEST_F(OneConnectionThreadTest, ConnectionWithAMessageInProgressKeepsItsThread)
+TEST_F(OneConnectionThreadTest, ConnectionWithAMessageInProgressIsNotClosedAndReadsItsRestLater)
 {
-    AutoPtr<TCP::Transport> pTransport = requestInProgress(clientManager, uri);
-    TCP::Connection::Ptr pUsed = clientManager.getConnection(Kivo::URI(uri));
+    OtherClient busy;
+    AutoPtr<TCP::Transport> pTransport = requestInProgress(busy.manager, uri);
+    TCP::Connection::Ptr pBusy = busy.manager.getConnection(Kivo::URI(uri));
 
-    // The queued peer is answered at once, but the busy connection does not
-    // give way to it.
-    SilentPeer queued(pListener->endPoint(), true);
-    EXPECT_EQ(PLAIN_HELO, queued.receive(PLAIN_HELO.size()));
-    Kivo::Thread::sleep(600);
-    EXPECT_EQ(pUsed->state(), TCP::Connection::STATE_ESTABLISHED);
-    // Dropping the transport ends the message; then the connection is idle.
+    // Another client is served meanwhile.
+    EXPECT_EQ(proxy(uri)->add(2, 3), 5);
+    EXPECT_EQ(pBusy->state(), TCP::Connection::STATE_ESTABLISHED);
+    // Dropping the transport ends the message (its unknown method gets a
+    // fault nobody reads); the connection carries the next call.
     pTransport = nullptr;
-    EXPECT_TRUE(waitUntil([&] { return pUsed->state() == TCP::Connection::STATE_CLOSED; }));
+    EXPECT_EQ(proxyOf(busy)->add(4, 5), 9);
+    EXPECT_EQ(busy.manager.getConnection(Kivo::URI(uri)), pBusy);
+}
+
+// Fewer workers and queue places than idle connections.
+class OneQueuePlaceTest : public OneConnectionThreadTest
+{
+public:
+    void SetUp() override { serve(1); }
+};
+
+TEST_F(OneQueuePlaceTest, IdleConnectionsBeyondWorkersAndQueueStayOpenAndNewClientsAreServed)
+{
+    std::vector<std::unique_ptr<OtherClient>> idle;
+    std::vector<TCP::Connection::Ptr> connections;
+    for (int i = 0; i < 6; ++i)
+    {
+        idle.emplace_back(new OtherClient);
+        // Half of them have carried a call, half have only shaken hands.
+        if (i % 2 == 0)
+        {
+            ASSERT_EQ(proxyOf(*idle.back())->add(i, 1), i + 1);
+        }
+        connections.push_back(idle.back()->manager.getConnection(Kivo::URI(uri)));
+    }
+    // Longer than the give-way time-out: idle connections that held the
+    // worker would have been closed for the new client.
+    Kivo::Thread::sleep(600);
+    EXPECT_EQ(proxy(uri)->add(2, 3), 5);
+    for (std::size_t i = 0; i < idle.size(); ++i)
+    {
+        SCOPED_TRACE("idle client " + std::to_string(i));
+        EXPECT_EQ(connections[i]->state(), TCP::Connection::STATE_ESTABLISHED);
+        EXPECT_EQ(proxyOf(*idle[i])->add(int(i), 2), int(i) + 2);
+        EXPECT_EQ(idle[i]->manager.getConnection(Kivo::URI(uri)), connections[i]);
+    }
 }
 
 TEST_F(OneConnectionThreadTest, NewClientShakesHandsWhileTheThreadIsBusyAndItsCallWaitsForIt)

@@ -40,6 +40,13 @@ public:
     // reads deliver the end of the data. Returns 0.
     int close();
 
+    // Begins a further compressed stream into ostr, of the same container
+    // and level, on the zlib state and buffers of this one, which spares
+    // setting them up anew for each of many short streams. Whatever was
+    // pending of the stream before is dropped: close it first. Only for an
+    // output buffer; an input buffer throws IllegalStateException.
+    void restart(std::ostream& ostr);
+
     // Passes pending output on and makes everything written so far
     // decodable by the receiver without ending the compressed stream.
     int sync() override;
@@ -94,6 +101,9 @@ public:
 
     int close();
     int sync();
+    // Begins a further compressed stream into ostr (see
+    // DeflatingStreamBuf::restart) and clears the stream's state.
+    void restart(std::ostream& ostr);
 };
 
 // An input stream that delivers the compressed form of another stream.

@@ -43,6 +43,11 @@ public:
     // Readies an input buffer for a further compressed stream from the same
     // source, after the end of the previous one.
     void reset();
+    // Readies an input buffer for a compressed stream from istr, on the
+    // zlib state and buffers of this one, which spares setting them up anew
+    // for each of many short streams. Unread input of the stream before is
+    // dropped. An output buffer throws IllegalStateException.
+    void reset(std::istream& istr);
 
 private:
     enum
@@ -105,6 +110,9 @@ public:
     // Continues with the next compressed stream of the source and clears
     // the stream's state.
     void reset();
+    // Reads a compressed stream from istr next (see
+    // InflatingStreamBuf::reset(istr)) and clears the stream's state.
+    void reset(std::istream& istr);
 };
 
 // An output stream that writes the decompressed form of what it is given to

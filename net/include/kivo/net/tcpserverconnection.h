@@ -76,6 +76,12 @@ protected:
     std::shared_ptr<void> claimOutputSlot();
     // Whether the connection is run by a TCP server.
     bool runByServer() const { return _pDispatcher != nullptr; }
+    // Called on the server's poller thread when a wait that resumeOnInput
+    // began has run out: a connection whose timeout counts from something
+    // that happened meanwhile (output another thread sent on it, say)
+    // returns how much longer it waits for input. Zero, the default, has it
+    // deleted. Must not block.
+    virtual Timespan inputWaitExpired();
 
 private:
     friend class TCPServerDispatcher;

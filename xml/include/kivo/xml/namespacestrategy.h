@@ -148,6 +148,28 @@ protected:
                sameShortText(attr.localName.data(), name + n + 1, m) &&
                sameShortText(attr.namespaceURI.data(), name, n);
     }
+    // Whether the record's URI, local name and qualified name are those of
+    // the name as splitName(name, length, uri, localName, prefix) and
+    // qualifiedName would make them. Relies on the record having been
+    // filled that way, so its qualified name is the local name or
+    // prefix:local name: a longer one tells the prefix's length.
+    static bool holdsPrefixedName(const AttributesImpl::Attribute& attr, const XMLChar* name,
+                                  std::size_t length)
+    {
+        const std::size_t m = attr.localName.size();
+        const std::size_t q = attr.qname.size();
+        if (q == m)
+            return holdsName(attr, name, length);
+        if (q < m + 2)
+            return false;
+        // "URI<TAB>local name<TAB>prefix".
+        const std::size_t n = attr.namespaceURI.size();
+        const std::size_t p = q - m - 1;
+        return length == n + m + p + 2 && name[n] == '\t' && name[n + 1 + m] == '\t' &&
+               sameShortText(attr.localName.data(), name + n + 1, m) &&
+               sameShortText(attr.qname.data(), name + n + m + 2, p) &&
+               sameShortText(attr.namespaceURI.data(), name, n);
+    }
     // prefix:localName, or localName alone for an empty prefix.
     static void qualifiedName(const XMLString& prefix, const XMLString& localName, XMLString& qname);
     // Whether qname is prefix:localName (localName for an empty prefix).

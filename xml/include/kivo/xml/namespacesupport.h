@@ -72,6 +72,9 @@ private:
     using URIBindings = std::map<XMLString, std::map<std::size_t, PrefixSet>>;
 
     void unindex(std::size_t context, const XMLString& prefix, const XMLString& namespaceURI);
+    // Whether the only context left binds the reserved prefixes and nothing
+    // else, as reset() leaves it.
+    bool holdsOnlyTheReservedPrefixes() const;
 
     ContextVec _contexts;
     PrefixScopes _prefixScopes;

@@ -9,9 +9,6 @@
 
 namespace Kivo
 {
-
-class DeflatingOutputStream;
-
 namespace Net
 {
 class HTTPServerRequest;
@@ -43,9 +40,10 @@ public:
     void endRequest() override;
 
 private:
-    // The serializer, deserializer and reply buffer of an exchange. A thread
-    // keeps those of its last exchange for the next one, with its XML parser and
-    // buffers, instead of building them per request.
+    // The serializer, deserializer, reply buffer and gzip streams of an
+    // exchange. A thread keeps those of its last exchange for the next one,
+    // with its XML parser, zlib states and buffers, instead of building them
+    // per request.
     struct Codec;
     static std::unique_ptr<Codec>& spareCodec();
     static std::unique_ptr<Codec> takeCodec();
@@ -59,7 +57,6 @@ private:
     bool _chunked;
     bool _compression;
     bool _mtom;
-    std::unique_ptr<Kivo::DeflatingOutputStream> _pDeflater;
     bool _replySent;
 };
 

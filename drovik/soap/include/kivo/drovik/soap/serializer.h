@@ -124,9 +124,11 @@ private:
     friend class Transport;
     friend class HTTPServerTransport;
 
-    // The transports write every message held for its length into one
-    // buffer of theirs that outlives the serializer's use of it: the writer
-    // of a message that ended cleanly there serves the next one.
+    // The transports write every message into a stream of theirs (the
+    // buffer of messages held for their length, or the stream in front of
+    // chunked bodies) that outlives the serializer's use of it: the writer
+    // of a message that ended cleanly there serves the next one. One stream
+    // at a time; naming another lets the writer kept for the last one go.
     void keepWriterFor(std::ostream& out);
 
     using AttributeNames = std::map<std::string, std::string>;

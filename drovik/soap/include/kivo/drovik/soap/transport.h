@@ -14,7 +14,6 @@
 
 namespace Kivo
 {
-class DeflatingOutputStream;
 namespace Net
 {
 class HTTPClientSession;
@@ -136,16 +135,18 @@ private:
     // returns the reply body.
     std::istream& sendBuffered(Kivo::Net::HTTPResponse& response);
     std::istream& send(Kivo::Net::HTTPRequest& request, Kivo::Net::HTTPResponse& response);
-    void releaseDeflater();
+    // Ends a compressed request body with its trailer.
+    void endCompressedRequest();
 
     Kivo::Net::HTTPCredentials _credentials;
     Kivo::SharedPtr<Kivo::Net::HTTPClientSession> _pSession;
     // The request held until its length is known; kept for the next one.
     // It outlives the serializer, which may keep a writer for it.
     std::unique_ptr<MessageBuffer> _pRequestBuffer;
-    // The chunked request body as the serializer writes it; kept for the
-    // next request. It outlives the serializer, which points at it.
-    class ChunkedBody;
+    // The chunked request body as the serializer writes it, with its gzip
+    // stream; kept for the next request. It outlives the serializer, which
+    // points at it.
+    struct ChunkedBody;
     std::unique_ptr<ChunkedBody> _pChunkedBody;
     Serializer _serializer;
     Deserializer _deserializer;
@@ -159,7 +160,6 @@ private:
     bool _mtom;
     AuthMode _authMode;
     std::string _userAgent;
-    std::shared_ptr<Kivo::DeflatingOutputStream> _pDeflater;
     std::string _contentType;
     std::unique_ptr<SizedRequests> _pSizedRequests;
 };

@@ -104,7 +104,8 @@ public:
     // without a message in progress for the give-way time-out ends itself:
     // one that has carried no frame since its handshake at once (without
     // BYE), a used one in an orderly close. Peers that only shake hands or
-    // keep idle connections open cannot keep others out. Set before run.
+    // keep idle connections open cannot keep others out. A routine that may
+    // pause (runUntilIdle) pauses instead whenever it can. Set before run.
     void giveWayWhen(std::function<bool()> othersWaiting);
     // 1 second unless set.
     Kivo::Timespan getGiveWayTimeout() const;
@@ -153,6 +154,24 @@ public:
 
     // The reader routine: handshake, frame loop, close. Never throws.
     void run() override;
+    // The reader routine for a runner that can wait for the peer's next
+    // bytes without a thread (a TCP server's poller): as run, but it pauses,
+    // returning true with the connection kept as it is, once nothing has
+    // come within the receive poll and no thread needs the reading (a
+    // thread the reading was handed to gives it back when it finds nothing
+    // to read). Called again once bytes have arrived, or after close or
+    // abort (which make a paused connection's socket readable), it goes on
+    // where it stopped. False once the routine has ended. Never throws.
+    bool runUntilIdle();
+    // For a paused routine: how long the runner may wait for bytes before
+    // the idle time-out has passed (a year without an idle time-out).
+    Kivo::Timespan idleTimeLeft() const;
+    // Ends a paused routine on a thread that must not wait for the peer (the
+    // runner's wait for bytes ran into the idle time-out, or the runner
+    // stops): an established connection is closed with a BYE sent without
+    // waiting for room or for the peer's answer, then the socket is closed
+    // and the events fire as run fires them. Does nothing unless paused.
+    void endPaused();
     // Runs the reader routine on a thread of the pool. The connection stays
     // alive until the routine has ended, whoever else lets go of it.
     void startOn(Kivo::ThreadPool& pool);
@@ -172,7 +191,10 @@ public:
 protected:
     ~Connection() override;
 
-    void runImpl();
+    // The routine; true when it paused (mayPause, see runUntilIdle).
+    bool runImpl(bool mayPause);
+    // runImpl with its exceptions logged; false after one.
+    bool runGuarded(bool mayPause);
     void sendHELO();
     void receiveHELO();
     void sendBYE();
@@ -225,10 +247,39 @@ private:
     // is the newest handler and takes the frame.
     bool offeredFirstTo(const FrameQueue& queue, const Frame& frame) const;
 
+    enum ReadEnd
+    {
+        READ_ENDED,       // the connection left the established state
+        READ_HANDED_OVER, // another thread's turn (or the routine's again)
+        READ_IDLE         // mayPause: nothing came, nothing is buffered
+    };
     // The frame loop of the thread whose turn to read it is; returns when
-    // the connection leaves the established state or the reading was handed
-    // over. The last reader sets _readingEnded.
-    void readFrames(UInt64 turn);
+    // the connection leaves the established state, the reading was handed
+    // over, or (mayPause, the routine only) nothing came within a receive
+    // poll. A follower finding nothing gives the reading back to a pausing
+    // routine that waits for it. The last reader sets _readingEnded.
+    ReadEnd readFrames(UInt64 turn, bool mayPause);
+    // Handshake (unless greetPeer answered it), then established.
+    void establish();
+    // After the reading has ended: BYE exchange when closing, socket closed,
+    // events. Without awaitPeer the BYE goes only when the socket takes it at
+    // once, and the peer's answer is not awaited.
+    void finish(bool awaitPeer);
+    // The routine's thread once its reading was handed over: waits until the
+    // reading has ended (false) or come back to it (true, turn set).
+    bool awaitReadingBack(UInt64& turn);
+    // A follower that found nothing to read: hands the reading back when
+    // the pausing routine waits for it.
+    bool giveReadingBack(UInt64 turn);
+    // Whether the reading can stop until the socket is readable: on the
+    // reading thread.
+    bool mayWaitWithoutThread() const;
+    // Marks the routine paused unless the connection has left the
+    // established state meanwhile (or it may not wait without a thread).
+    bool pause();
+    // A paused routine learns of close or abort through its socket.
+    void wakePaused();
+    void sendBYEWithoutWaiting();
     // Whether received bytes wait, or the socket becomes readable in time.
     bool readable(const Kivo::Timespan& timeout);
     // Whether a wait for the next frame can be the receive itself: nothing
@@ -280,7 +331,22 @@ private:
     std::condition_variable _inlineHandedOver;
     // Which reading thread's turn it is; a hand-off moves it on.
     std::atomic<UInt64> _readerTurn;
-    Kivo::Event _readingEnded;
+    // Guarded by _turnMutex: whether the reading has ended; whether the
+    // routine's thread waits for the reading to end or come back (only a
+    // routine that may pause takes it back), and the turn given back.
+    std::mutex _turnMutex;
+    std::condition_variable _turnChanged;
+    bool _readingEnded;
+    bool _routineAwaitsReading;
+    UInt64 _turnGivenBack;
+    // Set by the routine: whether it pauses; read by followers.
+    std::atomic<bool> _routineMayPause;
+    // Whether the handshake is behind the routine; routine only.
+    bool _established;
+    // Whether the routine has paused and waits for a runner to call it
+    // again; guarded by _pauseMutex, which close and abort take to wake it.
+    std::mutex _pauseMutex;
+    bool _paused;
     // Who reads frames from the socket; guarded by _readMutex.
     enum Reader
     {

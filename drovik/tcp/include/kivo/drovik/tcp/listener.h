@@ -35,9 +35,10 @@ class Greeter;
 // frame) or on a thread of the connection manager's pool, without holding
 // up the connection's other requests; without one it only receives events
 // for the subscriptions it makes. Accepted connections run on a thread pool
-// that only the listeners of this protocol use (connectionThreadPool), so
-// idle or silent peers never take threads from unrelated servers, and each
-// is closed after the listener's handshake and idle time-outs. Objects are named "drovik.tcp://" (or
+// that only the listeners of this protocol use (connectionThreadPool) while
+// frames come; idle, they wait for their peer's next bytes without a thread,
+// so idle or silent peers take no threads, and each is closed after the
+// listener's handshake and idle time-outs, or when the listener stops. Objects are named "drovik.tcp://" (or
 // "drovik.tcps://" on a secure socket) + end point + "/tcp/" + type + "/" +
 // object. The listener and its server hold each other until stop.
 class Listener : public Kivo::Drovik::EventListener
@@ -108,9 +109,10 @@ public:
     Kivo::Timespan getIdleTimeout() const;
     void setIdleTimeout(const Kivo::Timespan& timeout);
     // While other connections wait for a connection thread, an accepted
-    // connection without traffic and without a message in progress for this
-    // long makes room: 1 second unless set. Applies to connections accepted
-    // afterwards.
+    // connection that still holds one (one that cannot wait without it: on a
+    // secure socket, or while its reading is with another thread) without
+    // traffic and without a message in progress for this long makes room: 1
+    // second unless set. Applies to connections accepted afterwards.
     Kivo::Timespan getGiveWayTimeout() const;
     void setGiveWayTimeout(const Kivo::Timespan& timeout);
     // The pool on which the listeners' servers run their connections:

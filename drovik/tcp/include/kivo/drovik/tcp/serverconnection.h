@@ -19,12 +19,15 @@ namespace TCP
 class Greeter;
 class Listener;
 
-// Serves one accepted socket on a TCP server worker: runs a server-mode
+// Serves one accepted socket on TCP server workers: runs a server-mode
 // connection with the request and subscription handlers, filed with the
 // connection manager under the peer's address while it lives. The
 // connection is made with the object, so that its handshake can be answered
-// before a worker runs it (greet). A connection unused since its handshake
-// gives way to connections queued at the server.
+// before a worker runs it (greet). Idle, the connection waits for the
+// peer's next bytes in the server's poller without a worker
+// (Connection::runUntilIdle), and run is called again when they come; the
+// server deletes a connection that waited there past its idle time-out, or
+// when it stops, which closes it with BYE (Connection::endPaused).
 class ServerConnection : public Kivo::Net::TCPServerConnection
 {
 public:
@@ -36,9 +39,23 @@ public:
     Connection::Greeting greet();
     void run() override;
 
+protected:
+    // Frames sent on the connection while it waited (replies, events to a
+    // subscriber behind it) count as activity, as they do while it is read.
+    Kivo::Timespan inputWaitExpired() override;
+
 private:
+    // Pushes the handlers and files the connection: before the first run.
+    void begin();
+    // Undoes begin once the connection has ended.
+    void end();
+
     Kivo::AutoPtr<Listener> _pListener;
     Connection::Ptr _pConnection;
+    FrameHandler::Ptr _pSubscriptionHandler;
+    FrameHandler::Ptr _pRequestHandler;
+    bool _begun = false;
+    bool _ended = false;
     Kivo::Logger& _logger;
 };
 
