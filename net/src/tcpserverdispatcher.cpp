@@ -1,5 +1,6 @@
 #include "kivo/net/tcpserverdispatcher.h"
 
+#include "handoversignal.h"
 #include "tcpserverpoller.h"
 #include "tcpserversender.h"
 
@@ -9,7 +10,9 @@
 #include "kivo/net/tcpconnectionnotification.h"
 #include "kivo/scopedlock.h"
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 
 namespace Kivo
 {
@@ -52,6 +55,14 @@ private:
 };
 
 } // namespace
+
+struct TCPServerDispatcher::IdleWorker
+{
+    Notification* pNotification = nullptr;
+    // Counted awake by the thread that handed it the notification.
+    bool countedAwake = false;
+    HandOverSignal handed;
+};
 
 TCPServerDispatcher::TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactory, ThreadPool& threadPool,
                                          TCPServerParams::Ptr pParams)
@@ -119,7 +130,7 @@ void TCPServerDispatcher::run()
     }
     exit.pIdle = _pIdleWorkers;
 
-    long idleTime = long(_pParams->getThreadIdleTime().totalMilliseconds());
+    const std::chrono::milliseconds idleTime(_pParams->getThreadIdleTime().totalMilliseconds());
     for (;;)
     {
         // Queued connections first, so that new ones are not passed over;
@@ -127,15 +138,12 @@ void TCPServerDispatcher::run()
         // only then a wait.
         AutoPtr<Notification> pNotification(takeQueued());
         const bool servedReady = !pNotification && (serveReady() || spin());
+        bool timedOut = false;
         if (!pNotification && !servedReady)
         {
             workerSleeps();
-            pNotification = _queue.waitDequeueNotification(idleTime);
-            ++_awake;
-            if (pNotification)
-                --_queued;
+            pNotification = waitForWork(idleTime, timedOut);
         }
-        const bool timedOut = !pNotification && !servedReady;
         if (auto* pObject = dynamic_cast<ConnectionObjectNotification*>(pNotification.get()))
         {
             const bool isNew = pObject->isNew();
@@ -231,7 +239,16 @@ Notification* TCPServerDispatcher::takeQueued()
 
 bool TCPServerDispatcher::serveReady()
 {
-    return serveTaken(_pPoller->takeReady());
+    return serveTaken(_pPoller->takeReady(readyToTake()));
+}
+
+int TCPServerDispatcher::readyToTake() const
+{
+    // With every worker awake, one of them takes the next connection when
+    // it looks next, which costs less than queueing it; with one asleep, a
+    // second connection is handed to it, so that input that backs up
+    // spreads over the workers.
+    return _awake < _currentThreads ? 2 : 1;
 }
 
 bool TCPServerDispatcher::spin()
@@ -245,7 +262,7 @@ bool TCPServerDispatcher::spin()
     const auto until = TCPServerPoller::Clock::now() + SPIN;
     // A new connection queued meanwhile is taken from the queue.
     while (ready.empty() && !_stopped && _queued == 0 && TCPServerPoller::Clock::now() < until)
-        ready = _pPoller->takeReady();
+        ready = _pPoller->takeReady(readyToTake());
     --_spinners;
     return serveTaken(std::move(ready));
 }
@@ -255,14 +272,7 @@ bool TCPServerDispatcher::serveTaken(std::vector<std::unique_ptr<TCPServerConnec
     if (ready.empty())
         return false;
     for (std::size_t i = 1; i < ready.size(); ++i)
-    {
-        // With every worker awake, one of them takes the connection when
-        // it looks next, which costs less than queueing it; with one
-        // asleep, the queue wakes it, so that input that backs up spreads
-        // over the workers.
-        if (_awake < _currentThreads || !_pPoller->keep(ready[i]))
-            handBack(std::move(ready[i]), true);
-    }
+        handBack(std::move(ready[i]), true);
     serve(std::move(ready.front()));
     return true;
 }
@@ -274,9 +284,15 @@ void TCPServerDispatcher::handBack(std::unique_ptr<TCPServerConnection> pConnect
     // it counts itself off under it.
     if (!ready || _stopped)
         return;
-    ++_queued;
-    _queue.enqueueNotification(new ConnectionObjectNotification(std::move(pConnection), false));
-    if (_currentThreads < _pParams->getMaxThreads() && !_queue.hasIdleThreads())
+    bool idleLeft = false;
+    const bool handed =
+        queueOrHand(new ConnectionObjectNotification(std::move(pConnection), false), idleLeft);
+    // With a worker for every connection, one more is started when the
+    // last idle one was handed the connection, as with a queue: it looks
+    // for input a moment before it sleeps (spin), so that a lone client
+    // that answers a little late is served by a running thread.
+    const bool spareWanted = !idleLeft && _currentConnections <= _currentThreads;
+    if ((!handed || spareWanted) && _currentThreads < _pParams->getMaxThreads())
     {
         ScopedLock<FastMutex> lock(_mutex);
         if (!_stopped)
@@ -329,9 +345,95 @@ bool TCPServerDispatcher::workerShouldEnd(bool idle)
     return false;
 }
 
+bool TCPServerDispatcher::queueOrHand(Notification* pNotification, bool& idleLeft)
+{
+    IdleWorker* pIdle = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_idleMutex);
+        idleLeft = _idleWorkers.size() > 1;
+        if (!_idleWorkers.empty())
+        {
+            // With more connections than workers, the one that went idle
+            // last is chosen, so that the others sleep on and the work is
+            // done by as few threads as it needs. With a worker for every
+            // connection, the one that waited longest is chosen, so that
+            // the workers take turns and stay up, as they did on a queue: a
+            // lone connection whose client answers at once keeps its
+            // latency.
+            if (_currentConnections > _currentThreads)
+            {
+                pIdle = _idleWorkers.back();
+                _idleWorkers.pop_back();
+            }
+            else
+            {
+                pIdle = _idleWorkers.front();
+                _idleWorkers.pop_front();
+            }
+            pIdle->pNotification = pNotification;
+            // Awake from now on, not once its thread runs: the poller's
+            // thread, which may have handed it the connection, leaves the
+            // input to the workers as long as any is awake, instead of
+            // waiting on every socket until the worker looks.
+            pIdle->countedAwake = true;
+            ++_awake;
+        }
+        else
+        {
+            // Counted under the lock, so that a worker about to wait sees it.
+            ++_queued;
+        }
+    }
+    if (pIdle)
+    {
+        // Outside the lock: the worker woken does not wait for it, nor do
+        // other workers while a thread is woken.
+        pIdle->handed.set();
+        return true;
+    }
+    _queue.enqueueNotification(pNotification);
+    return false;
+}
+
+Notification* TCPServerDispatcher::waitForWork(std::chrono::milliseconds time, bool& timedOut)
+{
+    timedOut = false;
+    IdleWorker self;
+    {
+        std::lock_guard<std::mutex> lock(_idleMutex);
+        // What was queued before is taken from the queue.
+        if (_stopped || _queued > 0)
+        {
+            ++_awake;
+            return nullptr;
+        }
+        _idleWorkers.push_back(&self);
+    }
+    if (!self.handed.waitFor(time))
+    {
+        std::unique_lock<std::mutex> lock(_idleMutex);
+        auto it = std::find(_idleWorkers.begin(), _idleWorkers.end(), &self);
+        if (it != _idleWorkers.end())
+        {
+            _idleWorkers.erase(it);
+            ++_awake;
+            timedOut = true;
+            return nullptr;
+        }
+        // Chosen meanwhile: what it was handed is on its way, and it waits
+        // for that, which also keeps it alive until the hand-over is done.
+        lock.unlock();
+        self.handed.wait();
+    }
+    // Woken by stop() without a notification, it counts itself.
+    if (!self.countedAwake)
+        ++_awake;
+    return self.pNotification;
+}
+
 void TCPServerDispatcher::startWorkerIfNeeded()
 {
-    if (_queue.hasIdleThreads() || _currentThreads >= _pParams->getMaxThreads())
+    if (_currentThreads >= _pParams->getMaxThreads())
         return;
     _startingWorkers.push_back(shared_from_this());
     idleWorkerEnters();
@@ -373,10 +475,11 @@ void TCPServerDispatcher::queueNew(Notification* pNotification)
                         [this] { return _stopped || _queuedNew < _pParams->getMaxQueued(); });
     if (!_stopped && _queuedNew < _pParams->getMaxQueued())
     {
+        // Counted until a worker takes it, also when handed over at once.
         ++_queuedNew;
-        ++_queued;
-        _queue.enqueueNotification(pHeld);
-        startWorkerIfNeeded();
+        bool idleLeft = false;
+        if (!queueOrHand(pHeld.duplicate(), idleLeft))
+            startWorkerIfNeeded();
     }
     else
     {
@@ -395,7 +498,14 @@ void TCPServerDispatcher::stop()
     _pPoller->stop();
     _queue.clear();
     _queued = 0;
-    _queue.wakeUpAll();
+    // The waiting workers are handed nothing, and find the flag.
+    std::deque<IdleWorker*> idle;
+    {
+        std::lock_guard<std::mutex> lock(_idleMutex);
+        idle.swap(_idleWorkers);
+    }
+    for (IdleWorker* pIdle : idle)
+        pIdle->handed.set();
 }
 
 void TCPServerDispatcher::waitForIdleWorkers()

@@ -65,14 +65,11 @@ public:
     // waiting on the calling thread.
     static bool inputWithin(TCPServerConnection& connection, std::chrono::microseconds time);
     // For a worker with nothing queued: connections whose input has
-    // arrived (at most two), taken without waiting and without the poller's
-    // thread, so that a busy server passes no connection through that
-    // thread. A connection kept (keep) comes first, alone.
-    std::vector<std::unique_ptr<TCPServerConnection>> takeReady();
-    // Keeps a connection taken with input for the next takeReady, when
-    // none is kept yet and the thread leaves input to the workers; false
-    // otherwise. The thread hands it back when no worker looks for a while.
-    bool keep(std::unique_ptr<TCPServerConnection>& pConnection);
+    // arrived (at most the number given, and at most two), taken without
+    // waiting and without the poller's thread, so that a busy server passes
+    // no connection through that thread. What is not taken stays for the
+    // next worker that looks.
+    std::vector<std::unique_ptr<TCPServerConnection>> takeReady(int most);
     // Told when workersLook has just turned false: the thread watches the
     // input again.
     void workersAsleep();
@@ -141,8 +138,6 @@ private:
     // Waits on the thread's wake-up only, for at most the time, while the
     // workers look for input; true when they did not look meanwhile.
     bool rest(std::chrono::milliseconds time);
-    // Takes the kept connection (null when there is none).
-    std::unique_ptr<TCPServerConnection> takeKept();
 
     Handback _handback;
     WorkersLook _workersLook;
@@ -150,10 +145,6 @@ private:
     // input (takeReady).
     std::atomic<bool> _resting;
     std::atomic<std::uint64_t> _looks;
-    // The connection kept (keep).
-    std::mutex _keptMutex;
-    std::unique_ptr<TCPServerConnection> _pKept;
-    std::atomic<bool> _hasKept;
     WakeableEpoll _epoll;
     Shard _shards[SHARDS];
     std::atomic<std::uint32_t> _nextSerial;

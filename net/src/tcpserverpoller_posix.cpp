@@ -36,7 +36,7 @@ const std::chrono::milliseconds REST(1);
 
 TCPServerPoller::TCPServerPoller(Handback handback, WorkersLook workersLook)
     : _handback(std::move(handback)), _workersLook(std::move(workersLook)), _resting(false), _looks(0),
-      _hasKept(false), _nextSerial(0), _sleepUntil(0), _stopped(false), _started(false)
+      _nextSerial(0), _sleepUntil(0), _stopped(false), _started(false)
 {
     _thread.setName(THREAD_NAME);
 }
@@ -136,7 +136,6 @@ void TCPServerPoller::stop()
         if (_started)
             _thread.join();
     }
-    takeKept();
     for (Shard& shard : _shards)
     {
         std::unordered_map<int, Waiting> waiting;
@@ -171,42 +170,15 @@ bool TCPServerPoller::inputWithin(TCPServerConnection& connection, std::chrono::
     return ::ppoll(&pfd, 1, &timeout, nullptr) > 0;
 }
 
-std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeReady()
+std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeReady(int most)
 {
     std::vector<std::unique_ptr<TCPServerConnection>> ready;
     ++_looks;
-    if (auto pKept = takeKept())
-    {
-        ready.push_back(std::move(pKept));
-        return ready;
-    }
     epoll_event events[MAX_READY_TAKEN];
     // Each one-shot event goes to one caller only, this or the thread.
-    const int count = ::epoll_wait(_epoll.fd(), events, MAX_READY_TAKEN, 0);
+    const int count = ::epoll_wait(_epoll.fd(), events, std::max(1, std::min(most, int(MAX_READY_TAKEN))), 0);
     takeEvents(events, count, false, ready);
     return ready;
-}
-
-bool TCPServerPoller::keep(std::unique_ptr<TCPServerConnection>& pConnection)
-{
-    std::lock_guard<std::mutex> lock(_keptMutex);
-    // Only while the thread rests, which it ends by taking what is kept
-    // before it waits for long; stop() sets its flag before it takes the
-    // kept connection.
-    if (_pKept || !_resting || _stopped)
-        return false;
-    _pKept = std::move(pConnection);
-    _hasKept = true;
-    return true;
-}
-
-std::unique_ptr<TCPServerConnection> TCPServerPoller::takeKept()
-{
-    if (!_hasKept)
-        return nullptr;
-    std::lock_guard<std::mutex> lock(_keptMutex);
-    _hasKept = false;
-    return std::move(_pKept);
 }
 
 void TCPServerPoller::takeEvents(const void* pEvents, int count, bool drainWake,
@@ -274,9 +246,7 @@ std::uint64_t TCPServerPoller::eventData(int fd, std::uint32_t serial)
 
 void TCPServerPoller::workersAsleep()
 {
-    // A connection kept by a worker that left without looking again (its
-    // factory failed, say) is handed back by the thread.
-    if (_resting || _hasKept)
+    if (_resting)
         wake();
 }
 
@@ -341,19 +311,11 @@ void TCPServerPoller::run()
         {
             // Input that came while no worker looked is taken here.
             if (rest(std::min(std::chrono::milliseconds(waitMs), REST)))
-            {
-                if (auto pKept = takeKept())
-                    ready.push_back(std::move(pKept));
                 count = ::epoll_wait(_epoll.fd(), events, MAX_EVENTS, 0);
-            }
         }
         else
         {
-            // No worker is awake to take what is kept.
-            if (auto pKept = takeKept())
-                ready.push_back(std::move(pKept));
-            count = ::epoll_wait(_epoll.fd(), events, MAX_EVENTS,
-                                 ready.empty() ? int(std::max<decltype(waitMs)>(waitMs, 0)) : 0);
+            count = ::epoll_wait(_epoll.fd(), events, MAX_EVENTS, int(std::max<decltype(waitMs)>(waitMs, 0)));
         }
         _sleepUntil = 0;
         if (_stopped)

@@ -467,6 +467,63 @@ TEST_F(TCPServerTest, InputIsServedWhileTheOnlyOtherAwakeWorkerIsHeld)
     EXPECT_EQ("e", roundTrip(first, "e"));
 }
 
+TEST_F(TCPServerTest, WorkersThatComeAndGoLoseNoConnection)
+{
+    // Workers end after an idle millisecond while connections whose input
+    // came are handed to waiting workers: one handed to a worker whose wait
+    // ends at that moment must still be served, and every client answered
+    // every time. With more clients than workers the worker that went idle
+    // last is handed the next connection, with fewer the one that waited
+    // longest; as workers end and start, both choices are made.
+    const int MAX_THREADS = 4;
+    for (const int clientCount : {2 * MAX_THREADS, MAX_THREADS - 1})
+    {
+        SCOPED_TRACE(clientCount);
+        ServerSocket socket(SocketAddress("127.0.0.1", 0));
+        TCPServerParams::Ptr pParams = params(MAX_THREADS, 16);
+        pParams->setThreadIdleTime(Timespan(0, 1000));
+        TCPServer server(new WaitingEchoFactory, pool, socket, pParams);
+        server.start();
+        const int ROUNDS = 150;
+        std::atomic<int> answered{0};
+        {
+            std::vector<std::thread> clients;
+            for (int c = 0; c < clientCount; ++c)
+            {
+                clients.emplace_back(
+                    [&, c]
+                    {
+                        try
+                        {
+                            StreamSocket client(socket.address());
+                            for (int round = 0; round < ROUNDS; ++round)
+                            {
+                                // Pauses about as long as a worker waits for
+                                // work (the idle time and a millisecond), so
+                                // that waits end as connections are handed on.
+                                std::this_thread::sleep_for(
+                                    std::chrono::microseconds(1500 + 100 * ((round * 7 + c * 3) % 11)));
+                                const std::string text = std::to_string(c) + ":" + std::to_string(round);
+                                if (roundTrip(client, text) == text)
+                                    ++answered;
+                            }
+                        }
+                        catch (const Exception&)
+                        {
+                            // Not answered in time: counted as missing below.
+                        }
+                    });
+            }
+            for (std::thread& client : clients)
+                client.join();
+        }
+        EXPECT_EQ(clientCount * ROUNDS, answered.load());
+        EXPECT_TRUE(waitUntil([&] { return server.currentConnections() == 0; }));
+        EXPECT_EQ(clientCount, server.totalConnections());
+        EXPECT_LE(server.currentThreads(), MAX_THREADS);
+    }
+}
+
 TEST_F(TCPServerTest, StopDropsQueuedConnectionsAndLetsTheRunningOneFinish)
 {
     HeldService held;

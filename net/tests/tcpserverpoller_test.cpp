@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -59,47 +60,55 @@ struct PollerWithIdleWorkers
 
 } // namespace
 
-TEST(TCPServerPoller, AConnectionKeptForTheWorkersIsNeverLost)
+TEST(TCPServerPoller, InputIsTakenOnceByAWorkerThatLooksOrElseByTheThread)
 {
     // The thread starts with its first waiting connection, which gets no
     // input; it then leaves input to the awake workers.
     Kivo::Test::LoopbackConnection<> quiet;
-    Kivo::Test::LoopbackConnection<> first;
-    Kivo::Test::LoopbackConnection<> second;
-    Kivo::Test::LoopbackConnection<> third;
+    Kivo::Test::LoopbackConnection<> clients[3];
     {
         PollerWithIdleWorkers fixture;
         EXPECT_EQ(nullptr,
                   fixture.poller.add(std::make_unique<CountedConnection>(quiet.accepted),
                                      TCPServerPoller::Clock::now() + std::chrono::seconds(10), false));
+        std::vector<const TCPServerConnection*> parked;
+        for (int i = 0; i < 3; ++i)
+        {
+            std::unique_ptr<TCPServerConnection> pConnection =
+                std::make_unique<CountedConnection>(clients[i].accepted);
+            parked.push_back(pConnection.get());
+            // Watched both ways: until input comes, and for good.
+            EXPECT_EQ(nullptr,
+                      fixture.poller.add(std::move(pConnection),
+                                         TCPServerPoller::Clock::now() + std::chrono::seconds(10), i == 0));
+        }
+        for (auto& client : clients)
+            client.client.sendBytes("x", 1);
 
-        // No worker looks: the thread hands the kept connection back.
-        std::unique_ptr<TCPServerConnection> pFirst = std::make_unique<CountedConnection>(first.accepted);
-        TCPServerConnection* const pFirstSeen = pFirst.get();
-        ASSERT_TRUE(waitUntil([&] { return fixture.poller.keep(pFirst); }));
-        EXPECT_TRUE(waitUntil([&] { return fixture.handedBackHas(pFirstSeen); }));
+        // A worker takes no more than it asks for; what it leaves is taken
+        // by the next look, or, when no worker looks for a while, handed back
+        // by the thread. Each connection once.
+        std::vector<std::unique_ptr<TCPServerConnection>> taken = fixture.poller.takeReady(1);
+        EXPECT_LE(taken.size(), 1u);
+        for (auto& pNext : fixture.poller.takeReady(2))
+            taken.push_back(std::move(pNext));
+        EXPECT_LE(taken.size(), 3u);
+        const auto delivered = [&](const TCPServerConnection* pConnection)
+        {
+            const bool byWorker = std::any_of(
+                taken.begin(), taken.end(), [&](const auto& pTaken) { return pTaken.get() == pConnection; });
+            return int(byWorker) + int(fixture.handedBackHas(pConnection));
+        };
+        for (const TCPServerConnection* pConnection : parked)
+        {
+            EXPECT_TRUE(waitUntil([&] { return delivered(pConnection) != 0; }));
+            EXPECT_EQ(1, delivered(pConnection));
+        }
 
-        // Taken by a worker that looks, or handed back: one of the two, once.
-        std::unique_ptr<TCPServerConnection> pSecond = std::make_unique<CountedConnection>(second.accepted);
-        TCPServerConnection* const pSecondSeen = pSecond.get();
-        ASSERT_TRUE(waitUntil([&] { return fixture.poller.keep(pSecond); }));
-        std::vector<std::unique_ptr<TCPServerConnection>> taken = fixture.poller.takeReady();
-        ASSERT_LE(taken.size(), 1u);
-        if (taken.empty())
-            EXPECT_TRUE(waitUntil([&] { return fixture.handedBackHas(pSecondSeen); }));
-        else
-            EXPECT_EQ(pSecondSeen, taken.front().get());
-
-        // Kept when the poller stops: deleted with the waiting ones.
-        std::unique_ptr<TCPServerConnection> pThird = std::make_unique<CountedConnection>(third.accepted);
-        ASSERT_TRUE(waitUntil([&] { return fixture.poller.keep(pThird); }));
+        // The quiet one is deleted when the poller stops.
         fixture.poller.stop();
-        std::unique_ptr<TCPServerConnection> pLate = std::make_unique<CountedConnection>(third.accepted);
-        EXPECT_FALSE(fixture.poller.keep(pLate));
-        EXPECT_NE(nullptr, pLate);
-        const int held = int(taken.size()) + 1;
         std::lock_guard<std::mutex> lock(fixture.mutex);
-        EXPECT_EQ(held + int(fixture.handedBack.size()), liveConnections.load());
+        EXPECT_EQ(int(taken.size() + fixture.handedBack.size()), liveConnections.load());
     }
     EXPECT_EQ(0, liveConnections.load());
 }

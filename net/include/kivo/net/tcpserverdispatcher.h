@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -94,25 +95,35 @@ private:
     // is often one request now, so a worker does not end just because the
     // queue is empty after it.
     bool workerShouldEnd(bool idle);
-    // Under the mutex: starts a worker when none waits and fewer than max
-    // threads run.
+    // Under the mutex: starts a worker when fewer than max threads run
+    // (the caller found none waiting).
     void startWorkerIfNeeded();
     // Queues the notification of a new connection when there is room within
     // the grace, else refuses it.
     void queueNew(Notification* pNotification);
     // A worker begins serving a new connection taken from the queue.
     void serveNew(std::unique_ptr<TCPServerConnection> pConnection);
+    // Hands the notification to a waiting worker (true), or queues it when
+    // none waits (false); idleLeft tells whether another worker still waits.
+    bool queueOrHand(Notification* pNotification, bool& idleLeft);
+    // A worker with nothing to do waits at most the time for a notification
+    // handed to it; null when the time passed (timedOut), when something was
+    // queued before it began to wait, or on stop(). The worker counts as
+    // awake again when it returns.
+    Notification* waitForWork(std::chrono::milliseconds time, bool& timedOut);
     // Runs the connection; afterwards hands it to the sender when it left
     // output, to the poller when it asked to be resumed on input, else
     // deletes it.
     void serve(std::unique_ptr<TCPServerConnection> pConnection);
     // A queued notification, or null; the caller owns its reference.
     Notification* takeQueued();
-    // Serves a connection whose input has come, queueing any others found
+    // Serves a connection whose input has come, handing on any other found
     // with it; false when there is none.
     bool serveReady();
-    // Serves the first connection taken from the poller and queues the
-    // others; false when none was taken.
+    // How many connections with input a worker takes from the poller.
+    int readyToTake() const;
+    // Serves the first connection taken from the poller and hands the
+    // others on; false when none was taken.
     bool serveTaken(std::vector<std::unique_ptr<TCPServerConnection>> ready);
     // For a worker with nothing to do: looks for input a moment longer
     // before it sleeps, so that input coming meanwhile is served by a
@@ -143,9 +154,19 @@ private:
     int _queuedNew;
     // Read without the mutex on every turn of a worker.
     std::atomic<bool> _stopped;
+    // A worker waiting for work, on its own stack.
+    struct IdleWorker;
+    // The workers waiting, the last to begin at the back. With more
+    // connections than workers it is handed the next notification, so that
+    // the others stay asleep and end after their idle time when the work
+    // does not need them; otherwise the one at the front is, as a queue
+    // would. A notification goes to the queue only when none waits, and
+    // the lock is never held while a thread is woken.
+    std::mutex _idleMutex;
+    std::deque<IdleWorker*> _idleWorkers;
     // Notifications in the queue, read without its lock.
     std::atomic<int> _queued;
-    // Workers not waiting for the queue: serving, or about to look for
+    // Workers not waiting for work: serving, or about to look for
     // input themselves. While there are any, the poller's thread leaves
     // input to them.
     std::atomic<int> _awake;

@@ -1,0 +1,75 @@
+#include "handoversignal.h"
+
+#include <cerrno>
+#include <ctime>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace Kivo
+{
+namespace Net
+{
+
+namespace
+{
+
+// Sleeps while the word holds the value, at most the relative time (none
+// when null); returns early on a wake-up, a signal, or when the value
+// differs already.
+void futexWait(std::atomic<int>& word, int value, const struct timespec* pTimeout)
+{
+    ::syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, value, pTimeout, nullptr, 0);
+}
+
+void futexWakeOne(std::atomic<int>& word)
+{
+    ::syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+} // namespace
+
+void HandOverSignal::set()
+{
+    // The waiter may return, and end the signal's life, as soon as it sees
+    // the state: the wake-up after that only names the address, and a
+    // thread that sleeps on the same address later takes it as spurious.
+    if (_state.exchange(SET, std::memory_order_acq_rel) == SLEEPING)
+        futexWakeOne(_state);
+}
+
+bool HandOverSignal::waitFor(std::chrono::milliseconds time)
+{
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + time;
+    return waitUntil(&deadline);
+}
+
+void HandOverSignal::wait()
+{
+    waitUntil(nullptr);
+}
+
+bool HandOverSignal::waitUntil(const std::chrono::steady_clock::time_point* pDeadline)
+{
+    for (;;)
+    {
+        int state = UNSET;
+        if (!_state.compare_exchange_strong(state, SLEEPING, std::memory_order_acquire) && state == SET)
+            return true;
+        struct timespec timeout = {0, 0};
+        if (pDeadline)
+        {
+            const auto left = *pDeadline - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero())
+                return _state.load(std::memory_order_acquire) == SET;
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+            timeout.tv_sec = seconds.count();
+            timeout.tv_nsec =
+                long(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+        }
+        futexWait(_state, SLEEPING, pDeadline ? &timeout : nullptr);
+    }
+}
+
+} // namespace Net
+} // namespace Kivo
