@@ -559,8 +559,9 @@ bool Connection::runImpl(bool mayPause)
 
     // Given a thread while other connections wait for one, a connection
     // whose peer has sent nothing yet gives it up at once rather than after
-    // a receive poll, so that a crowd of silent peers passes quickly.
-    if (mayPause && _othersWaiting && !readable(Kivo::Timespan(0)) && _othersWaiting() && pause())
+    // a receive poll, so that a crowd of silent peers passes quickly. The
+    // look at the socket, a system call, is made only when others wait.
+    if (mayPause && _othersWaiting && _othersWaiting() && !readable(Kivo::Timespan(0)) && pause())
         return true;
     UInt64 turn = _readerTurn;
     for (;;)
