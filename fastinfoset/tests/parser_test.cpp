@@ -477,3 +477,19 @@ TEST(FastInfosetParserTest, DeepNestingDoesNotExhaustTheStack)
 }
 
 } // namespace
+
+TEST(FastInfosetParserTest, ShortDocumentsRaiseTheParseException)
+{
+    // A header and a first octet that announces more than the document holds.
+    const std::string documents[] = {
+        std::string("\xE0\x00\x00\x01\x08\x00", 6),
+        std::string("\xE0\x00\x00\x01\x10\x00", 6),
+    };
+    for (const auto& doc : documents)
+    {
+        RecordingHandler rec;
+        FastInfosetParser parser;
+        parser.setContentHandler(&rec);
+        EXPECT_THROW(parser.parseMemoryNP(doc.data(), doc.size()), FISParseException);
+    }
+}
