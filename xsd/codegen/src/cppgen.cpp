@@ -577,7 +577,7 @@ void CppGen::visit(const ElementImpl& val)
         NameScope scope(_elements, val.name());
         t = findClass(ns, className(inlineType.name())).type();
     }
-    addElement(val, ns, t);
+    addElement(val, localNamespace(val.getQualified(), val.nameSpace()), t, &inlineType);
 }
 
 void CppGen::visit(const ElementRef& val)
@@ -589,16 +589,36 @@ void CppGen::visit(const ElementRef& val)
         NameScope scope(_elements, val.name());
         type.accept(*this);
     }
-    addElement(val, val.nameSpace(), typeInfoNamed(&type, val.name()));
+    // A reference names a global element, which is always qualified.
+    addElement(val, val.nameSpace(), typeInfoNamed(&type, val.name()), &type);
 }
 
 void CppGen::visit(const ElementTypeRef& val)
 {
     _logger.debug("visiting element type ref " + val.name());
-    addElement(val, val.nameSpace(), typeInfoNamed(&val.type(), val.name()));
+    addElement(val, localNamespace(val.getQualified(), val.nameSpace()),
+               typeInfoNamed(&val.type(), val.name()), &val.type());
 }
 
-void CppGen::addElement(const Element& element, const std::string& ns, TypeInfo t)
+std::string CppGen::localNamespace(bool qualified, const std::string& ns)
+{
+    // A local declaration the schema leaves unqualified travels in no
+    // namespace at all, whatever its schema's target namespace.
+    return qualified ? ns : std::string();
+}
+
+std::string CppGen::lostSchemaType(const Type* pType)
+{
+    std::set<const Type*> walked;
+    while (pType && !hasBuiltinSchema(pType) && walked.insert(pType).second)
+        pType = firstParent(*pType);
+    if (!pType || !hasBuiltinSchema(pType) || isListType(pType))
+        return std::string();
+    const std::string& name = pType->name();
+    return name == "date" || name == "time" ? name : std::string();
+}
+
+void CppGen::addElement(const Element& element, const std::string& ns, TypeInfo t, const Type* pType)
 {
     KIVO_ASSERT(!_classes.empty());
     const unsigned minOccurs = element.getMinOccurs();
@@ -608,7 +628,8 @@ void CppGen::addElement(const Element& element, const std::string& ns, TypeInfo 
     const bool optional = _inChoice || minOccurs == 0;
     const std::string value = element.hasFixed() ? element.getFixed() : element.getDefault();
     addMember(_classes.top(), Utility::memberName(element.name()), element.name(), ns, t, optional,
-              element.getNillable(), "elem", element.hasFixed(), element.hasDefault(), value, false);
+              element.getNillable(), "elem", element.hasFixed(), element.hasDefault(), value, false,
+              lostSchemaType(pType));
 }
 
 void CppGen::visit(const Attribute& val)
@@ -654,9 +675,14 @@ void CppGen::addAttributeMember(const AbstractAttribute& val)
 void CppGen::addAttribute(const AbstractAttribute& val, const TypeInfo& base)
 {
     const bool fixed = !val.fixedValue().empty();
-    addMember(_classes.top(), Utility::memberName(val.name()), val.name(), val.nameSpace(), base,
+    // A reference names a global attribute, which is always qualified.
+    const std::string ns = dynamic_cast<const AttributeRef*>(&val)
+                               ? val.nameSpace()
+                               : localNamespace(val.qualifiedForm(), val.nameSpace());
+    addMember(_classes.top(), Utility::memberName(val.name()), val.name(), ns, base,
               val.usage() == AbstractAttribute::USAGE_OPTIONAL, false, "attr", fixed,
-              !val.defaultValue().empty(), fixed ? val.fixedValue() : val.defaultValue(), false);
+              !val.defaultValue().empty(), fixed ? val.fixedValue() : val.defaultValue(), false,
+              lostSchemaType(val.type()));
 }
 
 void CppGen::visit(const AttributeGroup& val)
@@ -680,7 +706,7 @@ void CppGen::visitAttributeGroup(const AbstractAttributeGroup& group)
 void CppGen::addMember(ClassInfo& cls, const std::string& memberName, const std::string& xmlName,
                        const std::string& ns, const TypeInfo& type, bool optional, bool nillable,
                        const std::string& kind, bool fixed, bool hasDefault, const std::string& value,
-                       bool isInline)
+                       bool isInline, const std::string& schemaType)
 {
     const bool selfRef = type.name() == cls.name() && type.cppNamespace() == cls.cppNamespace();
     const bool repeated = type.isVector();
@@ -704,6 +730,8 @@ void CppGen::addMember(ClassInfo& cls, const std::string& memberName, const std:
         var.setProperty("namespace", ns);
     if (isInline)
         var.setProperty("inline", "true");
+    if (!schemaType.empty())
+        var.setProperty("schemaType", schemaType);
     cls.addVariable(var);
 
     int flags = type.valueType() ? 0 : Variable::VF_REFERENCE | Variable::VF_CONST;

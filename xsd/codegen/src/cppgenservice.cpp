@@ -214,6 +214,11 @@ std::string CppGen::createMethod(MethodInfo& method, const Kivo::XML::Name& mess
         param.setDirection(output ? Parameter::DIR_OUT : Parameter::DIR_IN);
         param.setProperty("direction", output ? "out" : "in");
         param.setProperty("name", member.getProperty("name"));
+        for (const char* key : {"namespace", "schemaType"})
+        {
+            if (member.properties().count(key))
+                param.setProperty(key, member.getProperty(key));
+        }
         method.addParameter(param);
     }
     return result;

@@ -110,11 +110,19 @@ private:
     // of a generated class is an error naming both.
     void insertClass(const std::string& ns, const std::string& name, const ClassInfo& cls,
                      const Type* pOwner);
-    void addElement(const Kivo::XSD::Types::Element& element, const std::string& ns, TypeInfo t);
+    // The namespace a local declaration travels in: its own when it is
+    // qualified, none otherwise.
+    static std::string localNamespace(bool qualified, const std::string& ns);
+    // "date" or "time" when the type is, or restricts, xs:date or xs:time:
+    // the built-in types whose C++ type (a date and time) does not tell the
+    // form of their text. Empty for every other type.
+    static std::string lostSchemaType(const Type* pType);
+    void addElement(const Kivo::XSD::Types::Element& element, const std::string& ns, TypeInfo t,
+                    const Type* pType);
     void addMember(ClassInfo& cls, const std::string& memberName, const std::string& xmlName,
                    const std::string& ns, const TypeInfo& type, bool optional, bool nillable,
                    const std::string& kind, bool fixed, bool hasDefault, const std::string& value,
-                   bool isInline);
+                   bool isInline, const std::string& schemaType = std::string());
     void addAttribute(const Kivo::XSD::Types::AbstractAttribute& attribute, const TypeInfo& base);
     void addAttributeMember(const Kivo::XSD::Types::AbstractAttribute& attribute);
     void visitAttributeGroup(const Kivo::XSD::Types::AbstractAttributeGroup& group);
