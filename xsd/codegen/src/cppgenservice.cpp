@@ -80,7 +80,9 @@ void CppGen::visit(const Service& val)
             continue;
 
         const SchemaInfo& settings = schemaInfo(_targetNamespace);
-        const std::string cls = className(val.name());
+        // The interface class of a service shares its namespace's class
+        // names with the types; a clash numbers it like a type.
+        const std::string cls = reserveClassName(_targetNamespace, className(val.name()), &val);
         ClassInfo service(cls, settings.cppNamespace(), _targetNamespace, settings.headerFor(cls),
                           settings.exportMacro());
         service.setDestructor(Variable::ACC_PUBLIC, true);
@@ -125,7 +127,7 @@ void CppGen::visit(const Service& val)
                 method.setProperty("replyName", createMethod(method, operation.getOutputMessage(), true));
             service.addMethod(method);
         }
-        insertClass(_targetNamespace, cls, service, nullptr);
+        insertClass(_targetNamespace, cls, service);
     }
 }
 

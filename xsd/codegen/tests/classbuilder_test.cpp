@@ -322,12 +322,15 @@ TEST(ClassBuilder, MemberwiseConstructorsFollowTheHierarchy)
     EXPECT_EQ(2u, model.cls("Person", true).constructors().size());
 }
 
-TEST(ClassBuilder, ClashingClassNamesAndLoopingBasesStopTheBuild)
+TEST(ClassBuilder, ClashingClassNamesAreNumberedAndLoopingBasesStopTheBuild)
 {
     BuiltModel clash({{"a.xsd", schema("<xs:complexType name='Order'/><xs:element name='OrderType'>"
                                        "<xs:complexType/></xs:element><xs:complexType name='OrderType'/>")}});
-    Kivo::Test::expectThrows<Kivo::ExistsException>(
-        [&] { clash.build(); }, "The schema types #OrderType and Order both map to the C++ class Order");
+    clash.build();
+    // In the order of the schema's type names: "#OrderType", "Order", "OrderType".
+    EXPECT_EQ("#OrderType", clash.cls("Order").getProperty("name"));
+    EXPECT_EQ("Order", clash.cls("Order_2").getProperty("name"));
+    EXPECT_EQ("OrderType", clash.cls("Order_3").getProperty("name"));
 
     BuiltModel loop(
         {{"a.xsd", schema("<xs:complexType name='A'><xs:complexContent><xs:extension base='tns:B'/>"

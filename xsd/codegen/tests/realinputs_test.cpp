@@ -56,8 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RealInput{"enum.xsd", 0, ""}, RealInput{"simpledc20021212.xsd", 0, ""},
                       RealInput{"soap-encoding.xsd", 0, ""}, RealInput{"soap-envelope.xsd", 0, ""},
                       RealInput{"xlink.xsd", 0, ""},
-                      // Two type names that give one class name stop the run.
-                      RealInput{"wsdl.xsd", 70,
-                                "The schema types tPort and tPortType both map to the C++ class TPort"},
+                      // Type names that give one class name give numbered classes.
+                      RealInput{"wsdl.xsd", 0, ""},
                       // An extension outside complex content is no valid schema.
                       RealInput{"11_helloworld.wsdl", 70, "Illegal Element: s:extension"}));

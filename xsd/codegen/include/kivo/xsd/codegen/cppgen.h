@@ -106,10 +106,16 @@ private:
     void ensureComplexClass(const Type* pVal);
     void ensureSimpleClass(const Type* pVal);
     bool resolveBaseType(const Type& val, bool& isList, bool& noParent, BaseType& base);
-    // Inserts an alias or class entry; a different type claiming the name
-    // of a generated class is an error naming both.
-    void insertClass(const std::string& ns, const std::string& name, const ClassInfo& cls,
-                     const Type* pOwner);
+    // Inserts an alias or class entry; an entry of that name stays.
+    void insertClass(const std::string& ns, const std::string& name, const ClassInfo& cls);
+    // The class name of a type: for a named type of a schema its XML name
+    // as a class name, numbered "_2", "_3", ... when an earlier type or
+    // service of its namespace has that class name; the same for every
+    // call. Unnamed types are named after their element.
+    std::string classNameOf(const Type& type);
+    // The name, or the first numbered form of it that no other owner of
+    // the namespace holds, now held by pOwner.
+    std::string reserveClassName(const std::string& ns, const std::string& name, const void* pOwner);
     // The namespace a local declaration travels in: its own when it is
     // qualified, none otherwise.
     static std::string localNamespace(bool qualified, const std::string& ns);
@@ -162,8 +168,10 @@ private:
     bool _inChoice;
     std::map<const Type*, std::string> _typeClassNames;
     std::map<const Type*, std::string> _typeNamespaces;
-    // Which schema type each generated class and alias name stands for.
-    std::map<std::string, std::map<std::string, const Type*>> _classOwners;
+    // Which schema type or service holds each class name of a namespace.
+    std::map<std::string, std::map<std::string, const void*>> _classOwners;
+    // The class name given to each named type.
+    std::map<const Type*, std::string> _assignedNames;
     // Types whose base chain is being resolved, to stop on a loop.
     std::set<const Type*> _resolving;
 };
