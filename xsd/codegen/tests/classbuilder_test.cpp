@@ -166,6 +166,23 @@ TEST(ClassBuilder, MembersNameTheNamespaceTheirSchemaGivesThem)
     }
 }
 
+TEST(ClassBuilder, ElementReferencesInsideAllAreMembersAsInSequence)
+{
+    for (const char* group : {"all", "sequence"})
+    {
+        SCOPED_TRACE(group);
+        const std::string g(group);
+        BuiltModel model({{"a.xsd", schema("<xs:element name='item' type='xs:string'/>"
+                                           "<xs:complexType name='Box'><xs:" + g +
+                                           "><xs:element ref='tns:item'/><xs:element name='size' type='xs:int'/>"
+                                           "</xs:" + g + "></xs:complexType>")}});
+        model.build();
+        const ClassInfo& cls = model.cls("Box");
+        EXPECT_EQ("item", BuiltModel::member(cls, "_item").getProperty("name"));
+        EXPECT_EQ("int", BuiltModel::member(cls, "_size").type().name());
+    }
+}
+
 TEST(ClassBuilder, DateAndTimeMembersRecordTheirSchemaType)
 {
     BuiltModel model(
