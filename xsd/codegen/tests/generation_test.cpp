@@ -51,8 +51,9 @@ TEST(Generation, DocumentLiteralServiceGivesAnInterfaceClass)
           "\t//@ $value2={direction=out, name=value}\n", "\t\tint& value2) = 0;\n",
           "\t//@ action=\"\"\n\t//@ name=Lookup\n\t//@ oneway=true\n"})
         EXPECT_NE(std::string::npos, header.find(expected)) << expected;
-    // The RPC binding's service gives nothing.
-    EXPECT_EQ("", Kivo::Test::readFile(dir.file("RpcOnly.h")));
+    // An rpc-style binding beside a document-style one of the same port
+    // type is an alternative the interface does not need.
+    EXPECT_EQ("", Kivo::Test::readFile(dir.file("RpcBinding.h")));
     EXPECT_EQ("", Kivo::Test::compileForSyntax(dir.path(), {dir.path()}));
 }
 
@@ -122,13 +123,13 @@ TEST(Generation, NamespacesTakeTheirSettingsOrStopTheRun)
 
     // A WSDL document whose namespace has no settings, though it needs no
     // class of its own.
-    const std::string rpc = dir.writeFile(
-        "rpc.wsdl", "<definitions xmlns='http://schemas.xmlsoap.org/wsdl/' "
+    const std::string unmapped = dir.writeFile(
+        "unmapped.wsdl", "<definitions xmlns='http://schemas.xmlsoap.org/wsdl/' "
                     "xmlns:soap='http://schemas.xmlsoap.org/wsdl/soap/' xmlns:tns='urn:kivo:unmapped' "
                     "targetNamespace='urn:kivo:unmapped'>"
-                    "<portType name='P'/><binding name='B' type='tns:P'><soap:binding style='rpc' "
+                    "<portType name='P'/><binding name='B' type='tns:P'><soap:binding style='document' "
                     "transport='http://schemas.xmlsoap.org/soap/http'/></binding></definitions>");
-    r = compile(dir, defaults, rpc);
+    r = compile(dir, defaults, unmapped);
     EXPECT_EQ(70, r.status);
     EXPECT_NE(std::string::npos, r.output.find("XSD exception: no schema info for urn:kivo:unmapped"))
         << r.output;
@@ -324,4 +325,18 @@ TEST(Generation, ClassesOfOneNameInOneDirectoryStopTheRun)
                                                dir.file("out/Item.h")))
         << r.output;
     EXPECT_TRUE(Kivo::Test::filesEndingIn(dir.file("out"), ".h").empty());
+}
+
+TEST(Generation, AMalformedSchemaLocationIsAFormatErrorOfItsDocument)
+{
+    TemporaryDirectory dir("schemac-run");
+    const std::string xsd =
+        dir.writeFile("hint.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:hint'>"
+                                  "<xs:import schemaLocation='a b c'/></xs:schema>");
+    const std::string config = dir.writeFile("hint.properties", "SchemaCompiler.default.namespace = Hint\n");
+    const Kivo::Test::CommandResult r = compile(dir, config, xsd);
+    EXPECT_EQ(65, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("Bad data format: schemaLocation \"a b c\"")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("hint.xsd>, line 1")) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("Assertion")) << r.output;
 }
