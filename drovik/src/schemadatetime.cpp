@@ -79,7 +79,8 @@ Kivo::DateTime SchemaDateTime::parse(const std::string& text, Form form)
                           static_cast<int>(seconds % 60), read.millisecond(), read.microsecond());
 }
 
-void SchemaDateTime::serialize(const std::string& name, const Kivo::DateTime& value, Form form, Serializer& ser)
+void SchemaDateTime::serialize(const std::string& name, const Kivo::DateTime& value, Form form,
+                               Serializer& ser)
 {
     ser.serialize(name, format(value, form));
 }

@@ -40,11 +40,16 @@ TEST(SchemaDateTime, ReadsWhatPeersWriteAndRefusesTheRest)
         EXPECT_EQ(c.expected, SchemaDateTime::parse(c.text, c.form));
     }
     const std::pair<SchemaDateTime::Form, const char*> bad[] = {
-        {SchemaDateTime::DATE, "1990-01-02T00:00:00.000000Z"}, {SchemaDateTime::DATE, "1990-1-2"},
-        {SchemaDateTime::DATE, "1990-02-30"},                  {SchemaDateTime::DATE, "x1990-01-02"},
-        {SchemaDateTime::TIME, "1990-01-02T13:14:15Z"},        {SchemaDateTime::TIME, "13:14"},
-        {SchemaDateTime::TIME, "25:00:00"},                    {SchemaDateTime::TIME, "13:14:15."},
-        {SchemaDateTime::TIME, "13:14:15+0200"},               {SchemaDateTime::TIME, "13:14:15+99:99"},
+        {SchemaDateTime::DATE, "1990-01-02T00:00:00.000000Z"},
+        {SchemaDateTime::DATE, "1990-1-2"},
+        {SchemaDateTime::DATE, "1990-02-30"},
+        {SchemaDateTime::DATE, "x1990-01-02"},
+        {SchemaDateTime::TIME, "1990-01-02T13:14:15Z"},
+        {SchemaDateTime::TIME, "13:14"},
+        {SchemaDateTime::TIME, "25:00:00"},
+        {SchemaDateTime::TIME, "13:14:15."},
+        {SchemaDateTime::TIME, "13:14:15+0200"},
+        {SchemaDateTime::TIME, "13:14:15+99:99"},
         {SchemaDateTime::TIME, ""},
     };
     for (const auto& b : bad)

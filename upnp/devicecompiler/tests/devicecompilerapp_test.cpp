@@ -200,13 +200,13 @@ TEST(DeviceCompilerApp, ReadmeLayoutCompiles)
     // A C++ namespace that names no directory: MyDevice in include/mydevice.
     TemporaryDirectory dir("devicecompiler-readme");
     const std::string cfg = dir.writeFile(
-        "readme.properties", "DeviceCompiler.output.namespace = MyDevice\n"
-                             "DeviceCompiler.output.include = " +
-                                 dir.file("include/mydevice") + "\nDeviceCompiler.output.src = " +
-                                 dir.file("src") + "\nDeviceCompiler.input.services.service[0].class = SwitchPower\n"
-                                                   "DeviceCompiler.input.services.service[0].type = " +
-                                 SWITCH_URN + "\nDeviceCompiler.input.services.service[0].description = " + SWITCH +
-                                 "\n");
+        "readme.properties",
+        "DeviceCompiler.output.namespace = MyDevice\n"
+        "DeviceCompiler.output.include = " +
+            dir.file("include/mydevice") + "\nDeviceCompiler.output.src = " + dir.file("src") +
+            "\nDeviceCompiler.input.services.service[0].class = SwitchPower\n"
+            "DeviceCompiler.input.services.service[0].type = " +
+            SWITCH_URN + "\nDeviceCompiler.input.services.service[0].description = " + SWITCH + "\n");
     ASSERT_EQ(0, run(dir, {"-i", "-m", cfg}).exitCode);
     for (const char* source : {"src/SwitchPower.cpp", "src/SwitchPowerImpl.cpp"})
     {

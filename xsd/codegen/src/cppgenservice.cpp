@@ -47,7 +47,8 @@ bool isRpcBinding(const Binding& binding)
 bool isDocumentBinding(const Binding& binding)
 {
     return binding.bindingProperties().get("soap.style", "") == "document" &&
-           binding.bindingProperties().get("soap.transport", "") == SOAP_HTTP_TRANSPORT && binding.getPortType();
+           binding.bindingProperties().get("soap.transport", "") == SOAP_HTTP_TRANSPORT &&
+           binding.getPortType();
 }
 
 bool servedByDocumentBinding(const Definitions& defs, const Service& service)
@@ -117,8 +118,8 @@ void CppGen::visit(const Service& val)
             // A service that only an rpc-style binding serves would get no
             // interface at all.
             if (isRpcBinding(binding) && !servedByDocumentBinding(defs, val))
-                throw Kivo::NotImplementedException("rpc-style SOAP binding " + binding.name() + " of service " +
-                                                    val.name() + " is not supported");
+                throw Kivo::NotImplementedException("rpc-style SOAP binding " + binding.name() +
+                                                    " of service " + val.name() + " is not supported");
             continue;
         }
 

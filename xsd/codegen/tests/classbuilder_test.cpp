@@ -152,17 +152,23 @@ TEST(ClassBuilder, MembersNameTheNamespaceTheirSchemaGivesThem)
         const char* ns; // "{ns2}" for the other namespace
     };
     const Row rows[] = {
-        {false, "Tight", "_own", "<none>"},       {false, "Tight", "_loose", ""},
-        {false, "Tight", "_global", "{ns2}"},     {false, "Tight", "_attr", ""},
-        {false, "Tight", "_shared", "{ns2}"},     {true, "Loose", "_plain", ""},
-        {true, "Loose", "_forced", "<none>"},     {true, "Loose", "_inline", ""},
-        {true, "Loose", "_qualifiedByDefault", "<none>"}, {true, "Loose", "_local", ""},
+        {false, "Tight", "_own", "<none>"},
+        {false, "Tight", "_loose", ""},
+        {false, "Tight", "_global", "{ns2}"},
+        {false, "Tight", "_attr", ""},
+        {false, "Tight", "_shared", "{ns2}"},
+        {true, "Loose", "_plain", ""},
+        {true, "Loose", "_forced", "<none>"},
+        {true, "Loose", "_inline", ""},
+        {true, "Loose", "_qualifiedByDefault", "<none>"},
+        {true, "Loose", "_local", ""},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.member);
         const std::string expected = std::string(row.ns) == "{ns2}" ? model.ns2 : row.ns;
-        EXPECT_EQ(expected, property(BuiltModel::member(model.cls(row.cls, row.inOther), row.member), "namespace"));
+        EXPECT_EQ(expected,
+                  property(BuiltModel::member(model.cls(row.cls, row.inOther), row.member), "namespace"));
     }
 }
 
@@ -172,10 +178,13 @@ TEST(ClassBuilder, ElementReferencesInsideAllAreMembersAsInSequence)
     {
         SCOPED_TRACE(group);
         const std::string g(group);
-        BuiltModel model({{"a.xsd", schema("<xs:element name='item' type='xs:string'/>"
-                                           "<xs:complexType name='Box'><xs:" + g +
-                                           "><xs:element ref='tns:item'/><xs:element name='size' type='xs:int'/>"
-                                           "</xs:" + g + "></xs:complexType>")}});
+        BuiltModel model(
+            {{"a.xsd", schema("<xs:element name='item' type='xs:string'/>"
+                              "<xs:complexType name='Box'><xs:" +
+                              g +
+                              "><xs:element ref='tns:item'/><xs:element name='size' type='xs:int'/>"
+                              "</xs:" +
+                              g + "></xs:complexType>")}});
         model.build();
         const ClassInfo& cls = model.cls("Box");
         EXPECT_EQ("item", BuiltModel::member(cls, "_item").getProperty("name"));

@@ -144,8 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusDocument{"opensaml-schemas/sstc-saml-protocol-ext-thirdparty.xsd", ""},
         CorpusDocument{"opensaml-schemas/sstc-saml1x-metadata.xsd", ""},
         // Unqualified local elements (no elementFormDefault).
-        CorpusDocument{"ruby-soap4r/fault.wsdl", ""},
-        CorpusDocument{"ruby-soap4r/hash.wsdl", RPC_BINDING},
+        CorpusDocument{"ruby-soap4r/fault.wsdl", ""}, CorpusDocument{"ruby-soap4r/hash.wsdl", RPC_BINDING},
         CorpusDocument{"ruby-soap4r/hws.wsdl", RPC_BINDING},
         CorpusDocument{"ruby-soap4r/rnn.wsdl", SOAP_ENCODED_ARRAY},
         CorpusDocument{"ruby-soap4r/SoapBoxWebService.wsdl", WSDL_IMPORT},

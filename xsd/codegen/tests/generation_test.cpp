@@ -64,7 +64,8 @@ TEST(Generation, SchemaNamesOfOneClassNameGetNumberedClasses)
     TemporaryDirectory dir("schemac-run");
     const std::string wsdl = dir.writeFile(
         "clash.wsdl",
-        "<definitions xmlns='http://schemas.xmlsoap.org/wsdl/' xmlns:soap='http://schemas.xmlsoap.org/wsdl/soap/' "
+        "<definitions xmlns='http://schemas.xmlsoap.org/wsdl/' "
+        "xmlns:soap='http://schemas.xmlsoap.org/wsdl/soap/' "
         "xmlns:tns='urn:clash' targetNamespace='urn:clash'><types>"
         "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:tns='urn:clash' "
         "targetNamespace='urn:clash' elementFormDefault='qualified'>"
@@ -89,10 +90,11 @@ TEST(Generation, SchemaNamesOfOneClassNameGetNumberedClasses)
                                           "SchemaCompiler.default.src = ${SCHEMAC_OUT}/out\n");
     const Kivo::Test::CommandResult r = compile(dir, config, wsdl);
     ASSERT_EQ(0, r.status) << r.output;
-    const std::pair<const char*, const char*> classes[] = {
-        {"Order", "//@ name=\"#order\""}, {"Order_2", "//@ name=Order\n"},
-        {"Order_3", "//@ name=OrderType"},  {"Order_4", "//@ name=order\n"},
-        {"Order_5", "//@ remote\nclass Order_5"}};
+    const std::pair<const char*, const char*> classes[] = {{"Order", "//@ name=\"#order\""},
+                                                           {"Order_2", "//@ name=Order\n"},
+                                                           {"Order_3", "//@ name=OrderType"},
+                                                           {"Order_4", "//@ name=order\n"},
+                                                           {"Order_5", "//@ remote\nclass Order_5"}};
     for (const auto& c : classes)
     {
         const std::string header = Kivo::Test::readFile(dir.file(std::string("out/") + c.first + ".h"));
@@ -125,10 +127,10 @@ TEST(Generation, NamespacesTakeTheirSettingsOrStopTheRun)
     // class of its own.
     const std::string unmapped = dir.writeFile(
         "unmapped.wsdl", "<definitions xmlns='http://schemas.xmlsoap.org/wsdl/' "
-                    "xmlns:soap='http://schemas.xmlsoap.org/wsdl/soap/' xmlns:tns='urn:kivo:unmapped' "
-                    "targetNamespace='urn:kivo:unmapped'>"
-                    "<portType name='P'/><binding name='B' type='tns:P'><soap:binding style='document' "
-                    "transport='http://schemas.xmlsoap.org/soap/http'/></binding></definitions>");
+                         "xmlns:soap='http://schemas.xmlsoap.org/wsdl/soap/' xmlns:tns='urn:kivo:unmapped' "
+                         "targetNamespace='urn:kivo:unmapped'>"
+                         "<portType name='P'/><binding name='B' type='tns:P'><soap:binding style='document' "
+                         "transport='http://schemas.xmlsoap.org/soap/http'/></binding></definitions>");
     r = compile(dir, defaults, unmapped);
     EXPECT_EQ(70, r.status);
     EXPECT_NE(std::string::npos, r.output.find("XSD exception: no schema info for urn:kivo:unmapped"))
@@ -330,9 +332,9 @@ TEST(Generation, ClassesOfOneNameInOneDirectoryStopTheRun)
 TEST(Generation, AMalformedSchemaLocationIsAFormatErrorOfItsDocument)
 {
     TemporaryDirectory dir("schemac-run");
-    const std::string xsd =
-        dir.writeFile("hint.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:hint'>"
-                                  "<xs:import schemaLocation='a b c'/></xs:schema>");
+    const std::string xsd = dir.writeFile(
+        "hint.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:hint'>"
+                    "<xs:import schemaLocation='a b c'/></xs:schema>");
     const std::string config = dir.writeFile("hint.properties", "SchemaCompiler.default.namespace = Hint\n");
     const Kivo::Test::CommandResult r = compile(dir, config, xsd);
     EXPECT_EQ(65, r.status) << r.output;

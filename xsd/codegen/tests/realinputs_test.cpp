@@ -55,13 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // the generated classes do not describe.
                       RealInput{"raa.wsdl", 70, "SOAP-encoded array (soapenc:Array) not supported: <file://"},
                       RealInput{"say_hello_doclit.wsdl", 0, ""},
-                      RealInput{"say_hello_rpcenc.wsdl", 70, "rpc-style SOAP binding Service1Soap is not supported"},
+                      RealInput{"say_hello_rpcenc.wsdl", 70,
+                                "rpc-style SOAP binding Service1Soap is not supported"},
                       RealInput{"stockQuoteService.wsdl", 70,
                                 "rpc-style SOAP binding stockQuoteServiceSoapBinding is not supported"},
-                      RealInput{"av.xsd", 0, ""},
-                      RealInput{"enum.xsd", 0, ""}, RealInput{"simpledc20021212.xsd", 0, ""},
-                      RealInput{"soap-encoding.xsd", 0, ""}, RealInput{"soap-envelope.xsd", 0, ""},
-                      RealInput{"xlink.xsd", 0, ""},
+                      RealInput{"av.xsd", 0, ""}, RealInput{"enum.xsd", 0, ""},
+                      RealInput{"simpledc20021212.xsd", 0, ""}, RealInput{"soap-encoding.xsd", 0, ""},
+                      RealInput{"soap-envelope.xsd", 0, ""}, RealInput{"xlink.xsd", 0, ""},
                       // Type names that give one class name give numbered classes.
                       RealInput{"wsdl.xsd", 0, ""},
                       // An extension outside complex content is no valid schema.

@@ -15,8 +15,8 @@
 #include "kivo/xsd/types/typesmanager.h"
 #include "kivo/xsd/types/xsdexception.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <istream>
 #include <memory>
 
@@ -258,9 +258,10 @@ QName XSDContentHandler::createQName(const std::string& name) const
     // attribute naming the item type and the count) that no generated class
     // speaks; it is refused where the schema uses it, not where the SOAP
     // encoding schema defines it.
-    const bool definingSchema = _pSchema && _pSchema->targetNamespace() == Constants::SOAP_ENCODING_NAMESPACE_URI;
-    if (refuseSOAPEncodedArrays.load() && result.getNamespace() == Constants::SOAP_ENCODING_NAMESPACE_URI && !definingSchema &&
-        (result.name() == "Array" || result.name() == "arrayType"))
+    const bool definingSchema =
+        _pSchema && _pSchema->targetNamespace() == Constants::SOAP_ENCODING_NAMESPACE_URI;
+    if (refuseSOAPEncodedArrays.load() && result.getNamespace() == Constants::SOAP_ENCODING_NAMESPACE_URI &&
+        !definingSchema && (result.name() == "Array" || result.name() == "arrayType"))
         throw XSDException("SOAP-encoded array (soapenc:" + result.name() + ") not supported", location());
     return result;
 }

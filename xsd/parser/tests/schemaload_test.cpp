@@ -221,8 +221,9 @@ TEST(SchemaLoadTest, SOAPEncodedArraysAreRefusedWhereUsedWhenCodeIsGenerated)
         Refusing() { XSDContentHandler::setRefuseSOAPEncodedArrays(true); }
         ~Refusing() { XSDContentHandler::setRefuseSOAPEncodedArrays(false); }
     };
-    const std::string head = "<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-                             "xmlns:enc=\"http://schemas.xmlsoap.org/soap/encoding/\">\n";
+    const std::string head =
+        "<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+        "xmlns:enc=\"http://schemas.xmlsoap.org/soap/encoding/\">\n";
     const std::string uses[] = {
         "<xs:complexType name=\"A\"><xs:complexContent><xs:restriction base=\"enc:Array\"/>"
         "</xs:complexContent></xs:complexType>",

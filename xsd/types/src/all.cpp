@@ -6,9 +6,12 @@
 #include "kivo/xsd/types/visitor.h"
 #include "kivo/xsd/types/xsdexception.h"
 
-namespace Kivo {
-namespace XSD {
-namespace Types {
+namespace Kivo
+{
+namespace XSD
+{
+namespace Types
+{
 
 All::All(const std::string& id, unsigned minOccurs) : Order(id, minOccurs, 1) {}
 
