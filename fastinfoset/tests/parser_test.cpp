@@ -478,6 +478,33 @@ TEST(FastInfosetParserTest, DeepNestingDoesNotExhaustTheStack)
 
 } // namespace
 
+TEST(FastInfosetParserTest, EveryShortDocumentRaisesALibraryException)
+{
+    // The header and any two octets: a document or a refusal of the
+    // library, never an internal assertion.
+    for (int first = 0; first < 256; ++first)
+    {
+        for (int second = 0; second < 256; ++second)
+        {
+            const char doc[] = {'\xE0', 0, 0, 1, static_cast<char>(first), static_cast<char>(second)};
+            RecordingHandler rec;
+            FastInfosetParser parser;
+            parser.setContentHandler(&rec);
+            try
+            {
+                parser.parseMemoryNP(doc, sizeof(doc));
+            }
+            catch (const FISException&)
+            {
+            }
+            catch (const Kivo::Exception& exc)
+            {
+                ADD_FAILURE() << first << " " << second << ": " << exc.displayText();
+            }
+        }
+    }
+}
+
 TEST(FastInfosetParserTest, ShortDocumentsRaiseTheParseException)
 {
     // A header and a first octet that announces more than the document holds.
