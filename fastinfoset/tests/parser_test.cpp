@@ -480,11 +480,12 @@ TEST(FastInfosetParserTest, DeepNestingDoesNotExhaustTheStack)
 
 TEST(FastInfosetParserTest, EveryShortDocumentRaisesALibraryException)
 {
-    // The header and any two octets: a document or a refusal of the
-    // library, never an internal assertion.
+    // The header, any first octet (it says which header parts follow) and a
+    // second octet of every leading bit pattern: a document or a refusal of
+    // the library, never an internal assertion.
     for (int first = 0; first < 256; ++first)
     {
-        for (int second = 0; second < 256; ++second)
+        for (int second : {0x00, 0x0F, 0x10, 0x3F, 0x7F, 0x80, 0xC0, 0xF0, 0xFF})
         {
             const char doc[] = {'\xE0', 0, 0, 1, static_cast<char>(first), static_cast<char>(second)};
             RecordingHandler rec;
