@@ -381,7 +381,9 @@ void FastInfosetParser::parseDocument(BitStreamReader& reader)
             unsigned char id = readBits<unsigned char>(reader, 6, END_OF_HEADER);
             if (id != 0x30)
             {
-                KIVO_ASSERT(id == 60);
+                // Only the terminator (1111 00) ends the list of notations.
+                if (id != 60)
+                    throw FISParseException("Invalid notation in document header");
                 skipBits(reader, 2, END_OF_HEADER);
                 break;
             }
@@ -395,7 +397,9 @@ void FastInfosetParser::parseDocument(BitStreamReader& reader)
             unsigned char id = readBits<unsigned char>(reader, 7, END_OF_HEADER);
             if (id != 0x68)
             {
-                KIVO_ASSERT(id == 120);
+                // Only the terminator (1111 000) ends the list of entities.
+                if (id != 120)
+                    throw FISParseException("Invalid unparsed entity in document header");
                 skipBits(reader, 1, END_OF_HEADER);
                 break;
             }

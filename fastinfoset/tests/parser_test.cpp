@@ -477,3 +477,47 @@ TEST(FastInfosetParserTest, DeepNestingDoesNotExhaustTheStack)
 }
 
 } // namespace
+
+TEST(FastInfosetParserTest, EveryShortDocumentRaisesALibraryException)
+{
+    // The header, any first octet (it says which header parts follow) and a
+    // second octet of every leading bit pattern: a document or a refusal of
+    // the library, never an internal assertion.
+    for (int first = 0; first < 256; ++first)
+    {
+        for (int second : {0x00, 0x0F, 0x10, 0x3F, 0x7F, 0x80, 0xC0, 0xF0, 0xFF})
+        {
+            const char doc[] = {'\xE0', 0, 0, 1, static_cast<char>(first), static_cast<char>(second)};
+            RecordingHandler rec;
+            FastInfosetParser parser;
+            parser.setContentHandler(&rec);
+            try
+            {
+                parser.parseMemoryNP(doc, sizeof(doc));
+            }
+            catch (const FISException&)
+            {
+            }
+            catch (const Kivo::Exception& exc)
+            {
+                ADD_FAILURE() << first << " " << second << ": " << exc.displayText();
+            }
+        }
+    }
+}
+
+TEST(FastInfosetParserTest, ShortDocumentsRaiseTheParseException)
+{
+    // A header and a first octet that announces more than the document holds.
+    const std::string documents[] = {
+        std::string("\xE0\x00\x00\x01\x08\x00", 6),
+        std::string("\xE0\x00\x00\x01\x10\x00", 6),
+    };
+    for (const auto& doc : documents)
+    {
+        RecordingHandler rec;
+        FastInfosetParser parser;
+        parser.setContentHandler(&rec);
+        EXPECT_THROW(parser.parseMemoryNP(doc.data(), doc.size()), FISParseException);
+    }
+}

@@ -15,6 +15,8 @@ using Iterator = std::string::const_iterator;
 // A run of digits longer than any field saturates here instead of
 // overflowing; the value is then out of range for every field.
 const int SATURATED = 100000000;
+// The largest time-zone differential, in minutes: a full day.
+const int MAX_TZD_MINUTES = 24 * 60;
 
 void skipToDigit(Iterator& it, const Iterator& end)
 {
@@ -326,6 +328,10 @@ int DateTimeParser::parseTZD(std::string::const_iterator& it, const std::string:
         if (it != end && *it == ':')
             ++it;
         readDigits(it, end, 2, minutes);
+        // No zone lies more than a day from UTC, and an hour has 60
+        // minutes: "-9999" is no differential, not one four days off.
+        if (minutes > 59 || hours * 60 + minutes > MAX_TZD_MINUTES)
+            throw SyntaxException("date/time component out of range");
         tzd += sign * (hours * 3600 + minutes * 60);
     }
     return tzd;

@@ -156,6 +156,16 @@ TEST(DateTimeParser, Failures)
     // So do fields that a repeated specifier fills again before scaling.
     expectFailure("%i%i%i%c", "9999999999", "date/time component out of range");
     expectFailure("%i%i%i%F", "9999999999", "date/time component out of range");
+    // Zone differentials that no zone has: minutes above 59, more than a day.
+    for (const char* zone : {"03:04:05 -9999", "03:04:05 +0160", "03:04:05 +2401", "03:04:05 GMT+25"})
+        expectFailure("%H:%M:%S %z", zone, "date/time component out of range");
+    {
+        int tzd = 0;
+        EXPECT_EQ(DateTimeParser::parse("%H:%M %z", "00:00 -2400", tzd), DateTime(0, 1, 1));
+        EXPECT_EQ(tzd, -86400);
+        DateTime recognised;
+        EXPECT_FALSE(DateTimeParser::tryParse("2005-01-02T03:04:05-99:99", recognised, tzd));
+    }
 
     std::string text = "Mo, x";
     std::string::const_iterator it = text.begin();

@@ -190,26 +190,25 @@ bool Option::matchesFull(const std::string& option) const
 
 void Option::process(const std::string& option, std::string& arg) const
 {
-    // Both forms come down to: the name the messages use, whether an
-    // argument is attached, and where it starts.
-    std::string name;
-    bool attached;
-    std::string::size_type argPos;
-    if (namePartStartsFullName(option, _fullName))
+    if (!namePartStartsFullName(option, _fullName))
     {
-        const std::string::size_type sep = option.find_first_of(":=");
-        name = _fullName;
-        attached = sep != std::string::npos;
-        argPos = sep + 1;
+        processShort(option, arg);
+        return;
     }
-    else
-    {
-        if (_shortName.empty() || option.compare(0, _shortName.size(), _shortName) != 0)
-            throw UnknownOptionException(option);
-        name = _shortName;
-        attached = option.size() > _shortName.size();
-        argPos = _shortName.size();
-    }
+    const std::string::size_type sep = option.find_first_of(":=");
+    takeArgument(option, _fullName, sep != std::string::npos, sep + 1, arg);
+}
+
+void Option::processShort(const std::string& option, std::string& arg) const
+{
+    if (_shortName.empty() || option.compare(0, _shortName.size(), _shortName) != 0)
+        throw UnknownOptionException(option);
+    takeArgument(option, _shortName, option.size() > _shortName.size(), _shortName.size(), arg);
+}
+
+void Option::takeArgument(const std::string& option, const std::string& name, bool attached,
+                          std::string::size_type argPos, std::string& arg) const
+{
     if (takesArgument())
     {
         if (_argRequired && !attached)

@@ -69,7 +69,10 @@ bool OptionProcessor::processOption(const std::string& text, bool isShort, std::
         _deferredOption = option.fullName();
         return true;
     }
-    option.process(text, optionArg);
+    if (isShort)
+        option.processShort(text, optionArg);
+    else
+        option.process(text, optionArg);
     optionName = option.fullName();
     return true;
 }

@@ -100,6 +100,12 @@ TEST(OptionProcessor, WindowsAndUnixSyntax)
         {UNIX, {"-c"}, "+ Missing option argument: config-file requires file"},
         {UNIX, {"--"}, "+ ok"},
         {UNIX, {"--conf", "-h"}, "+ config-file=-h ok"},
+        // A short name followed by text is that option with the text as its
+        // argument, even where the text also begins the full name.
+        {UNIX, {"-le"}, "level=e ok"},
+        {UNIX, {"-lev"}, "level=ev ok"},
+        {UNIX, {"-co"}, "config-file=o ok"},
+        {UNIX, {"-hx"}, "Unexpected option argument: hx"},
     };
     for (const Case& c : cases)
     {

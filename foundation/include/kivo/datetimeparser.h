@@ -37,7 +37,8 @@ public:
     static int parseMonth(std::string::const_iterator& it, const std::string::const_iterator& end);
     // A weekday name or a prefix of at least three letters; returns 0..6.
     static int parseDayOfWeek(std::string::const_iterator& it, const std::string::const_iterator& end);
-    // A zone designator and/or a signed hh[:]mm offset; never fails.
+    // A zone designator and/or a signed hh[:]mm offset. Throws
+    // SyntaxException for minutes above 59 or an offset beyond 24 hours.
     static int parseTZD(std::string::const_iterator& it, const std::string::const_iterator& end);
     // AM or PM; returns hour on the 24-hour clock.
     static int parseAMPM(std::string::const_iterator& it, const std::string::const_iterator& end, int hour);

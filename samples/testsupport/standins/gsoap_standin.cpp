@@ -9,13 +9,10 @@
 #include "soapH.h"
 #include "standin.nsmap"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "kivo/testsupport/gsoappeer.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -39,19 +36,12 @@ int main(int argc, char** argv)
     const int lifetime = argc > 1 ? std::atoi(argv[1]) : 60;
     const std::time_t deadline = std::time(nullptr) + lifetime;
     struct soap* soap = soap_new1(SOAP_IO_KEEPALIVE);
-    soap->bind_flags = SO_REUSEADDR;
     soap->accept_timeout = 1;
     soap->send_timeout = soap->recv_timeout = 10;
-    if (!soap_valid_socket(soap_bind(soap, "127.0.0.1", 0, 16)))
-    {
-        soap_print_fault(soap, stderr);
+    const int port = Kivo::Test::GSOAPPeer::bindLoopback(soap);
+    if (port == 0)
         return 1;
-    }
-    sockaddr_in address;
-    socklen_t length = sizeof(address);
-    std::memset(&address, 0, sizeof(address));
-    getsockname(soap->master, reinterpret_cast<sockaddr*>(&address), &length);
-    std::printf("listening on 127.0.0.1:%d\n", ntohs(address.sin_port));
+    std::printf("listening on 127.0.0.1:%d\n", port);
     std::fflush(stdout);
     while (std::time(nullptr) < deadline)
     {
@@ -64,10 +54,7 @@ int main(int argc, char** argv)
             }
             continue; // accept time-out: look at the deadline again
         }
-        if (soap_serve(soap) != SOAP_OK && soap->error != SOAP_EOF)
-            soap_print_fault(soap, stderr);
-        soap_destroy(soap);
-        soap_end(soap);
+        Kivo::Test::GSOAPPeer::serveAccepted(soap);
     }
     soap_free(soap);
     return 0;

@@ -159,7 +159,11 @@ void DeviceCompilerApp::handleImplementation(const std::string&, const std::stri
 
 void DeviceCompilerApp::handlePlinth(const std::string&, const std::string&)
 {
-    _plinthService = true;
+    // Its interface classes would derive from Kivo::Plinth::Service, which
+    // no library of this project provides: output that cannot compile is
+    // refused before anything is written.
+    throw Kivo::NotImplementedException(
+        "option plinth: Kivo::Plinth::Service, the base class it names, is not provided");
 }
 
 void DeviceCompilerApp::handleDefine(const std::string&, const std::string& value)

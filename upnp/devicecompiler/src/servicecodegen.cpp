@@ -4,6 +4,7 @@
 #include "kivo/codegeneration/cppgenerator.h"
 #include "kivo/codegeneration/generatorengine.h"
 #include "kivo/cppparser/function.h"
+#include "kivo/cppparser/namespace.h"
 #include "kivo/cppparser/struct.h"
 #include "kivo/cppparser/typedef.h"
 #include "kivo/cppparser/variable.h"
@@ -181,15 +182,38 @@ ServiceCodeGen::MemberNames ServiceCodeGen::memberNames(const Service& service, 
     return names;
 }
 
+void ServiceImplCodeGen::declareInterface(const std::vector<std::string>& tokens, const std::string& header)
+{
+    KIVO_ASSERT(!tokens.empty());
+    CppParser::NameSpace* pNameSpace = &CppParser::NameSpace::root();
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
+    {
+        CppParser::Symbol* pSymbol = pNameSpace->findOwn(tokens[i]);
+        pNameSpace = pSymbol && pSymbol->kind() == CppParser::Symbol::KIND_NAMESPACE
+                         ? static_cast<CppParser::NameSpace*>(pSymbol)
+                         : new CppParser::NameSpace(tokens[i], pNameSpace);
+    }
+    CppParser::Symbol* pSymbol = pNameSpace->findOwn(tokens.back());
+    CppParser::Struct* pInterface = pSymbol && pSymbol->kind() == CppParser::Symbol::KIND_STRUCT
+                                        ? static_cast<CppParser::Struct*>(pSymbol)
+                                        : new CppParser::Struct("class " + tokens.back(), true, pNameSpace);
+    pInterface->setFileName(header);
+}
+
+std::string ServiceCodeGen::headerPath(const std::string& className) const
+{
+    Path header(_includeDir);
+    header.makeDirectory();
+    header.setFileName(className + ".h");
+    return header.toString();
+}
+
 CppParser::Struct* ServiceCodeGen::createClass(const std::string& className)
 {
     const std::string& library = _gen.libraryName();
     CppParser::Struct* pClass = new CppParser::Struct(
         "class " + (library.empty() ? std::string(" ") : library + "_API ") + className, true, _pNameSpace);
-    Path header(_includeDir);
-    header.makeDirectory();
-    header.setFileName(className + ".h");
-    pClass->setFileName(header.toString());
+    pClass->setFileName(headerPath(className));
     pClass->setPackage(library);
     pClass->setLibrary(library);
     return pClass;
@@ -333,8 +357,12 @@ void ServiceImplCodeGen::generate(const Service& service, const std::string& cla
     pClass->addDocumentation("");
     pClass->addDocumentation(" Note: This header file and the accompanying source file will not be");
     pClass->addDocumentation(" overwritten or modified by the code generator.");
-    _gen.addInclude(joined(tokens, "/") + ".h");
+    // The interface is known by the header it is written to, in the same
+    // include directory: the base class's include then follows the
+    // configured folders, not the C++ namespace, which need not name one.
+    declareInterface(tokens, headerPath(shortName));
     pClass->addBase(parent, CppParser::Symbol::ACCESS_PUBLIC, false);
+    pClass->resolveBases();
     if (auto* pCpp = dynamic_cast<CodeGeneration::CppGenerator*>(&_gen))
         pCpp->addSimpleConstrMapping(pLogger, "Kivo::Logger::get(\"" + joined(tokens, ".") + "Impl\")");
     _gen.addInclude("kivo/logger.h");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -90,6 +91,8 @@ TEST(DeviceCompilerApp, UsageAndExitCodes)
         {{"-h", "--no-such-option", cfg}, 0, "Generate service implementation class.", false},
         {{"--no-such-option", cfg}, 78, "", false},
         {{"--define"}, 78, "", false},
+        // Its classes would derive from a base class nothing provides.
+        {{"-p", cfg}, 78, "plinth", false},
         {{cfg}, 0, "", true},
     };
     for (const auto& c : cases)
@@ -190,6 +193,28 @@ TEST(DeviceCompilerApp, ImplementationFilesAreNeverOverwritten)
         config(none, switchPower(0) + std::vector<std::string>{"service[0].implClass ="});
     ASSERT_EQ(0, run(none, {"-m", noImpl}).exitCode);
     EXPECT_FALSE(exists(none.file("include/SwitchPowerImpl.h")));
+}
+
+TEST(DeviceCompilerApp, ReadmeLayoutCompiles)
+{
+    // A C++ namespace that names no directory: MyDevice in include/mydevice.
+    TemporaryDirectory dir("devicecompiler-readme");
+    const std::string cfg = dir.writeFile(
+        "readme.properties",
+        "DeviceCompiler.output.namespace = MyDevice\n"
+        "DeviceCompiler.output.include = " +
+            dir.file("include/mydevice") + "\nDeviceCompiler.output.src = " + dir.file("src") +
+            "\nDeviceCompiler.input.services.service[0].class = SwitchPower\n"
+            "DeviceCompiler.input.services.service[0].type = " +
+            SWITCH_URN + "\nDeviceCompiler.input.services.service[0].description = " + SWITCH + "\n");
+    ASSERT_EQ(0, run(dir, {"-i", "-m", cfg}).exitCode);
+    for (const char* source : {"src/SwitchPower.cpp", "src/SwitchPowerImpl.cpp"})
+    {
+        const std::string command = std::string(DEVICECOMPILER_CXX) + " -std=c++17 -fsyntax-only -I " +
+                                    dir.file("include/mydevice") + " -I " DEVICECOMPILER_INCLUDES " " +
+                                    dir.file(source) + " > " + dir.file("cxx.txt") + " 2>&1";
+        EXPECT_EQ(0, std::system(command.c_str())) << source << "\n" << dir.readFile("cxx.txt");
+    }
 }
 
 TEST(DeviceCompilerApp, OpenFilesLeavesNoHalfPair)

@@ -175,7 +175,7 @@ TypeInfo CppGen::typeInfo(const Type* pType)
     const std::string& ns = pType->getSchema()->targetNamespace();
     if (Utility::isBuiltinNamespace(ns))
         return builtinTypeMap().get(pType->name());
-    return findClass(ns, Utility::className(pType->name())).type();
+    return findClass(ns, classNameOf(*pType)).type();
 }
 
 TypeInfo CppGen::typeInfoNamed(const Type* pType, const std::string& elementName)
@@ -189,6 +189,33 @@ std::string CppGen::className(const std::string& name) const
     return name.empty() ? anonymousClassName() : Utility::className(name);
 }
 
+std::string CppGen::classNameOf(const Type& type)
+{
+    if (type.name().empty() || !type.getSchema())
+        return className(type.name());
+    const auto it = _assignedNames.find(&type);
+    if (it != _assignedNames.end())
+        return it->second;
+    const std::string name =
+        reserveClassName(type.getSchema()->targetNamespace(), Utility::className(type.name()), &type);
+    _assignedNames[&type] = name;
+    return name;
+}
+
+std::string CppGen::reserveClassName(const std::string& ns, const std::string& name, const void* pOwner)
+{
+    // Schema names that differ in case, in a "Type" ending or in their kind
+    // (an element's anonymous type beside a type of the element's name)
+    // come to one class name; the classes differ only in C++, so the later
+    // one is numbered. The XML name stays in its "name" annotation.
+    std::map<std::string, const void*>& owners = _classOwners[ns];
+    std::string candidate = name;
+    for (int n = 2; owners.count(candidate) && owners[candidate] != pOwner; ++n)
+        candidate = name + "_" + Kivo::NumberFormatter::format(n);
+    owners[candidate] = pOwner;
+    return candidate;
+}
+
 std::string CppGen::anonymousClassName() const
 {
     KIVO_ASSERT(!_classes.empty());
@@ -196,23 +223,9 @@ std::string CppGen::anonymousClassName() const
     return _classes.top().name() + "_" + Utility::className(_elements.top());
 }
 
-void CppGen::insertClass(const std::string& ns, const std::string& name, const ClassInfo& cls,
-                         const Type* pOwner)
+void CppGen::insertClass(const std::string& ns, const std::string& name, const ClassInfo& cls)
 {
-    ClassMap& map = classes(ns);
-    // Only types of the namespace itself compete for its class names; an
-    // alias named after a type of another namespace stands aside.
-    if (pOwner && !pOwner->name().empty() && pOwner->getSchema() &&
-        pOwner->getSchema()->targetNamespace() == ns)
-    {
-        const Type*& pKnown = _classOwners[ns][name];
-        if (pKnown && pKnown != pOwner && map.count(name))
-            throw Kivo::ExistsException("The schema types " + pKnown->name() + " and " + pOwner->name() +
-                                        " both map to the C++ class " + name);
-        if (!pKnown)
-            pKnown = pOwner;
-    }
-    map.insert(ClassMap::value_type(name, cls));
+    classes(ns).insert(ClassMap::value_type(name, cls));
 }
 
 void CppGen::prepareSchema(const Schema& schema)
@@ -242,7 +255,7 @@ void CppGen::prepareComplexType(const ComplexType& val)
     KIVO_ASSERT(val.getSchema());
     const std::string& ns = val.getSchema()->targetNamespace();
     const SchemaInfo& settings = schemaInfo(ns);
-    const std::string cls = className(val.name());
+    const std::string cls = classNameOf(val);
     _typeClassNames[&val] = cls;
     _typeNamespaces[&val] = ns;
     ClassInfo info(cls, settings.cppNamespace(), ns, settings.headerFor(cls), settings.exportMacro());
@@ -256,7 +269,7 @@ void CppGen::prepareComplexType(const ComplexType& val)
     const bool simpleParent = resolveBaseType(val, isList, noParent, base);
     if (!noParent && (isList || !simpleParent))
         info.setParent(*base);
-    insertClass(ns, cls, info, &val);
+    insertClass(ns, cls, info);
 }
 
 void CppGen::prepareSimpleType(const SimpleType& val)
@@ -272,7 +285,7 @@ void CppGen::ensureComplexClass(const Type* pVal)
 {
     KIVO_ASSERT(pVal->getSchema());
     const ClassMap& map = classes(pVal->getSchema()->targetNamespace());
-    if (!map.count(Utility::className(pVal->name())))
+    if (!map.count(classNameOf(*pVal)))
         prepareBaseFirst(dynamic_cast<const ComplexType&>(*pVal));
 }
 
@@ -310,7 +323,7 @@ void CppGen::ensureSimpleClass(const Type* pVal)
     if (!pVal || !pVal->getSchema() || hasBuiltinSchema(pVal))
         return;
     const ClassMap& map = classes(pVal->getSchema()->targetNamespace());
-    if (!map.count(Utility::className(pVal->name())))
+    if (!map.count(classNameOf(*pVal)))
     {
         const SimpleType* pSimple = dynamic_cast<const SimpleType*>(pVal);
         KIVO_ASSERT_NOT_NULL(pSimple);
@@ -368,16 +381,16 @@ bool CppGen::resolveBaseType(const Type& val, bool& isList, bool& noParent, Base
             // name of a class of this one.
             if (!pFirst->name().empty() && pFirst->getSchema() &&
                 pFirst->getSchema()->targetNamespace() == ns)
-                insertClass(ns, Utility::className(pFirst->name()), aliasOf(*base, ns), pFirst);
+                insertClass(ns, classNameOf(*pFirst), aliasOf(*base, ns));
             if (isSimple)
-                insertClass(ns, className(val.name()), aliasOf(*base, ns), &val);
+                insertClass(ns, classNameOf(val), aliasOf(*base, ns));
         }
     }
     else if (isSimple)
     {
         base.reset(new TypeInfo(isListType(&val) ? vectorOf(s, ns) : s));
         if (!Utility::isBuiltinNamespace(ns))
-            insertClass(ns, className(val.name()), aliasOf(*base, ns), &val);
+            insertClass(ns, classNameOf(val), aliasOf(*base, ns));
     }
     else
         base.reset(new TypeInfo(s));
@@ -398,7 +411,7 @@ void CppGen::visit(const Schema& schema)
 void CppGen::visit(const ComplexType& val)
 {
     _logger.debug("visiting complex type " + val.name());
-    const std::string cls = className(val.name());
+    const std::string cls = classNameOf(val);
     std::string ns;
     if (val.getSchema())
     {
@@ -462,7 +475,7 @@ void CppGen::visit(const SimpleType& val)
     const std::string ns = val.getSchema() ? val.getSchema()->targetNamespace() : _targetNamespace;
     if (ns == Utility::XSD_NAMESPACE)
         return;
-    const std::string cls = className(val.name());
+    const std::string cls = classNameOf(val);
     _typeClassNames[&val] = cls;
     _typeNamespaces[&val] = ns;
     KIVO_ASSERT(!val.parents().empty());
@@ -478,7 +491,7 @@ void CppGen::visit(const SimpleType& val)
         KIVO_ASSERT_NOT_NULL(pParent);
     }
     const TypeInfo t = typeInfo(pParent);
-    insertClass(ns, cls, ClassInfo(t.name(), t.cppNamespace(), t.xmlNamespace(), t.header(), ""), &val);
+    insertClass(ns, cls, ClassInfo(t.name(), t.cppNamespace(), t.xmlNamespace(), t.header(), ""));
 }
 
 void CppGen::visit(const Sequence& val)
@@ -575,9 +588,9 @@ void CppGen::visit(const ElementImpl& val)
     else
     {
         NameScope scope(_elements, val.name());
-        t = findClass(ns, className(inlineType.name())).type();
+        t = findClass(ns, classNameOf(inlineType)).type();
     }
-    addElement(val, ns, t);
+    addElement(val, localNamespace(val.getQualified(), val.nameSpace()), t, &inlineType);
 }
 
 void CppGen::visit(const ElementRef& val)
@@ -589,16 +602,36 @@ void CppGen::visit(const ElementRef& val)
         NameScope scope(_elements, val.name());
         type.accept(*this);
     }
-    addElement(val, val.nameSpace(), typeInfoNamed(&type, val.name()));
+    // A reference names a global element, which is always qualified.
+    addElement(val, val.nameSpace(), typeInfoNamed(&type, val.name()), &type);
 }
 
 void CppGen::visit(const ElementTypeRef& val)
 {
     _logger.debug("visiting element type ref " + val.name());
-    addElement(val, val.nameSpace(), typeInfoNamed(&val.type(), val.name()));
+    addElement(val, localNamespace(val.getQualified(), val.nameSpace()),
+               typeInfoNamed(&val.type(), val.name()), &val.type());
 }
 
-void CppGen::addElement(const Element& element, const std::string& ns, TypeInfo t)
+std::string CppGen::localNamespace(bool qualified, const std::string& ns)
+{
+    // A local declaration the schema leaves unqualified travels in no
+    // namespace at all, whatever its schema's target namespace.
+    return qualified ? ns : std::string();
+}
+
+std::string CppGen::lostSchemaType(const Type* pType)
+{
+    std::set<const Type*> walked;
+    while (pType && !hasBuiltinSchema(pType) && walked.insert(pType).second)
+        pType = firstParent(*pType);
+    if (!pType || !hasBuiltinSchema(pType) || isListType(pType))
+        return std::string();
+    const std::string& name = pType->name();
+    return name == "date" || name == "time" ? name : std::string();
+}
+
+void CppGen::addElement(const Element& element, const std::string& ns, TypeInfo t, const Type* pType)
 {
     KIVO_ASSERT(!_classes.empty());
     const unsigned minOccurs = element.getMinOccurs();
@@ -608,7 +641,8 @@ void CppGen::addElement(const Element& element, const std::string& ns, TypeInfo 
     const bool optional = _inChoice || minOccurs == 0;
     const std::string value = element.hasFixed() ? element.getFixed() : element.getDefault();
     addMember(_classes.top(), Utility::memberName(element.name()), element.name(), ns, t, optional,
-              element.getNillable(), "elem", element.hasFixed(), element.hasDefault(), value, false);
+              element.getNillable(), "elem", element.hasFixed(), element.hasDefault(), value, false,
+              lostSchemaType(pType));
 }
 
 void CppGen::visit(const Attribute& val)
@@ -654,9 +688,14 @@ void CppGen::addAttributeMember(const AbstractAttribute& val)
 void CppGen::addAttribute(const AbstractAttribute& val, const TypeInfo& base)
 {
     const bool fixed = !val.fixedValue().empty();
-    addMember(_classes.top(), Utility::memberName(val.name()), val.name(), val.nameSpace(), base,
+    // A reference names a global attribute, which is always qualified.
+    const std::string ns = dynamic_cast<const AttributeRef*>(&val)
+                               ? val.nameSpace()
+                               : localNamespace(val.qualifiedForm(), val.nameSpace());
+    addMember(_classes.top(), Utility::memberName(val.name()), val.name(), ns, base,
               val.usage() == AbstractAttribute::USAGE_OPTIONAL, false, "attr", fixed,
-              !val.defaultValue().empty(), fixed ? val.fixedValue() : val.defaultValue(), false);
+              !val.defaultValue().empty(), fixed ? val.fixedValue() : val.defaultValue(), false,
+              lostSchemaType(val.type()));
 }
 
 void CppGen::visit(const AttributeGroup& val)
@@ -680,7 +719,7 @@ void CppGen::visitAttributeGroup(const AbstractAttributeGroup& group)
 void CppGen::addMember(ClassInfo& cls, const std::string& memberName, const std::string& xmlName,
                        const std::string& ns, const TypeInfo& type, bool optional, bool nillable,
                        const std::string& kind, bool fixed, bool hasDefault, const std::string& value,
-                       bool isInline)
+                       bool isInline, const std::string& schemaType)
 {
     const bool selfRef = type.name() == cls.name() && type.cppNamespace() == cls.cppNamespace();
     const bool repeated = type.isVector();
@@ -704,6 +743,8 @@ void CppGen::addMember(ClassInfo& cls, const std::string& memberName, const std:
         var.setProperty("namespace", ns);
     if (isInline)
         var.setProperty("inline", "true");
+    if (!schemaType.empty())
+        var.setProperty("schemaType", schemaType);
     cls.addVariable(var);
 
     int flags = type.valueType() ? 0 : Variable::VF_REFERENCE | Variable::VF_CONST;

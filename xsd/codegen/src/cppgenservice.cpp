@@ -39,10 +39,49 @@ const Kivo::XSD::Types::Message& findMessage(const Definitions& defs, const std:
     return *it->second;
 }
 
+bool isRpcBinding(const Binding& binding)
+{
+    return binding.bindingProperties().get("soap.style", "") == "rpc";
+}
+
+bool isDocumentBinding(const Binding& binding)
+{
+    return binding.bindingProperties().get("soap.style", "") == "document" &&
+           binding.bindingProperties().get("soap.transport", "") == SOAP_HTTP_TRANSPORT &&
+           binding.getPortType();
+}
+
+bool servedByDocumentBinding(const Definitions& defs, const Service& service)
+{
+    for (const Service::Port& port : service.ports())
+    {
+        Definitions::Bindings::const_iterator it = defs.bindings().find(port.binding.localName());
+        if (it != defs.bindings().end() && isDocumentBinding(*it->second))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void CppGen::visit(const Definitions& val)
 {
+    // An rpc-style binding wraps parameters in elements named after the
+    // operation and its parts, which the generated classes do not describe;
+    // it is refused unless a document-style binding serves its port type.
+    for (const auto& entry : val.bindings())
+    {
+        const Binding& binding = *entry.second;
+        if (!isRpcBinding(binding))
+            continue;
+        bool alternative = false;
+        for (const auto& other : val.bindings())
+            alternative = alternative || (isDocumentBinding(*other.second) &&
+                                          other.second->getPortType() == binding.getPortType());
+        if (!alternative)
+            throw Kivo::NotImplementedException("rpc-style SOAP binding " + binding.name() +
+                                                " is not supported");
+    }
     _targetNamespace = val.targetNamespace();
     _schemas.insert(Schemas::value_type(_targetNamespace, ClassMap()));
     for (const auto& entry : val.messages())
@@ -74,13 +113,20 @@ void CppGen::visit(const Service& val)
         if (itBinding == defs.bindings().end())
             continue;
         const Binding& binding = *itBinding->second;
-        const std::string transport = binding.bindingProperties().get("soap.transport", "");
-        const std::string style = binding.bindingProperties().get("soap.style", "");
-        if (style != "document" || transport != SOAP_HTTP_TRANSPORT || !binding.getPortType())
+        if (!isDocumentBinding(binding))
+        {
+            // A service that only an rpc-style binding serves would get no
+            // interface at all.
+            if (isRpcBinding(binding) && !servedByDocumentBinding(defs, val))
+                throw Kivo::NotImplementedException("rpc-style SOAP binding " + binding.name() +
+                                                    " of service " + val.name() + " is not supported");
             continue;
+        }
 
         const SchemaInfo& settings = schemaInfo(_targetNamespace);
-        const std::string cls = className(val.name());
+        // The interface class of a service shares its namespace's class
+        // names with the types; a clash numbers it like a type.
+        const std::string cls = reserveClassName(_targetNamespace, className(val.name()), &val);
         ClassInfo service(cls, settings.cppNamespace(), _targetNamespace, settings.headerFor(cls),
                           settings.exportMacro());
         service.setDestructor(Variable::ACC_PUBLIC, true);
@@ -125,7 +171,7 @@ void CppGen::visit(const Service& val)
                 method.setProperty("replyName", createMethod(method, operation.getOutputMessage(), true));
             service.addMethod(method);
         }
-        insertClass(_targetNamespace, cls, service, nullptr);
+        insertClass(_targetNamespace, cls, service);
     }
 }
 
@@ -214,6 +260,11 @@ std::string CppGen::createMethod(MethodInfo& method, const Kivo::XML::Name& mess
         param.setDirection(output ? Parameter::DIR_OUT : Parameter::DIR_IN);
         param.setProperty("direction", output ? "out" : "in");
         param.setProperty("name", member.getProperty("name"));
+        for (const char* key : {"namespace", "schemaType"})
+        {
+            if (member.properties().count(key))
+                param.setProperty(key, member.getProperty(key));
+        }
         method.addParameter(param);
     }
     return result;

@@ -138,8 +138,18 @@ int GenApp::main(const std::vector<std::string>& args)
         return 1;
     }
     loadSchemaInfos();
-    for (const std::string& argument : args)
-        parseDocument(argument);
+    try
+    {
+        for (const std::string& argument : args)
+            parseDocument(argument);
+    }
+    catch (const Kivo::DataFormatException& exc)
+    {
+        // A document that is not what it claims to be is the input's fault,
+        // not the program's.
+        logger().log(exc);
+        return EXIT_DATAERR;
+    }
     Kivo::XSD::Types::TypesManager::instance().fixupSchemas();
     generate();
     return EXIT_OK;
@@ -162,6 +172,9 @@ void GenApp::parseDocument(const std::string& argument)
 {
     // The parser's loader opens the document with external entities off and
     // registers it, with what it imports and includes, in the registry.
+    // What it reads becomes code, so it refuses SOAP-encoded arrays where a
+    // document uses them.
+    Kivo::XSD::Parser::XSDContentHandler::setRefuseSOAPEncodedArrays(true);
     Kivo::XSD::Parser::XSDContentHandler::loadXSD(Kivo::URI(documentURI(argument)), _schemaLocations);
 }
 

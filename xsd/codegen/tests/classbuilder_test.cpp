@@ -121,6 +121,98 @@ TEST(ClassBuilder, ElementsAndAttributesBecomeMembers)
     EXPECT_EQ(13u, cls.constructors()[1].parameters().size());
 }
 
+TEST(ClassBuilder, MembersNameTheNamespaceTheirSchemaGivesThem)
+{
+    // {ns2} leaves its locals unqualified; {ns} qualifies its elements.
+    const std::string other =
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:o='{ns2}' targetNamespace='{ns2}' "
+        "attributeFormDefault='qualified'>"
+        "<xs:element name='global' type='xs:string'/><xs:attribute name='shared' type='xs:string'/>"
+        "<xs:complexType name='Loose'><xs:sequence>"
+        "<xs:element name='plain' type='xs:string'/>"
+        "<xs:element name='forced' type='xs:string' form='qualified'/>"
+        "<xs:element name='inline'><xs:simpleType><xs:restriction base='xs:int'/></xs:simpleType>"
+        "</xs:element></xs:sequence>"
+        "<xs:attribute name='qualifiedByDefault' type='xs:string'/>"
+        "<xs:attribute name='local' type='xs:string' form='unqualified'/></xs:complexType></xs:schema>";
+    BuiltModel model({{"a.xsd", schema("<xs:import namespace='{ns2}' schemaLocation='b.xsd'/>"
+                                       "<xs:complexType name='Tight'><xs:sequence>"
+                                       "<xs:element name='own' type='xs:string'/>"
+                                       "<xs:element name='loose' type='xs:string' form='unqualified'/>"
+                                       "<xs:element ref='o:global'/></xs:sequence>"
+                                       "<xs:attribute name='attr' type='xs:string'/>"
+                                       "<xs:attribute ref='o:shared'/></xs:complexType>")},
+                      {"b.xsd", other}});
+    model.build();
+    struct Row
+    {
+        bool inOther;
+        const char* cls;
+        const char* member;
+        const char* ns; // "{ns2}" for the other namespace
+    };
+    const Row rows[] = {
+        {false, "Tight", "_own", "<none>"},
+        {false, "Tight", "_loose", ""},
+        {false, "Tight", "_global", "{ns2}"},
+        {false, "Tight", "_attr", ""},
+        {false, "Tight", "_shared", "{ns2}"},
+        {true, "Loose", "_plain", ""},
+        {true, "Loose", "_forced", "<none>"},
+        {true, "Loose", "_inline", ""},
+        {true, "Loose", "_qualifiedByDefault", "<none>"},
+        {true, "Loose", "_local", ""},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.member);
+        const std::string expected = std::string(row.ns) == "{ns2}" ? model.ns2 : row.ns;
+        EXPECT_EQ(expected,
+                  property(BuiltModel::member(model.cls(row.cls, row.inOther), row.member), "namespace"));
+    }
+}
+
+TEST(ClassBuilder, ElementReferencesInsideAllAreMembersAsInSequence)
+{
+    for (const char* group : {"all", "sequence"})
+    {
+        SCOPED_TRACE(group);
+        const std::string g(group);
+        BuiltModel model(
+            {{"a.xsd", schema("<xs:element name='item' type='xs:string'/>"
+                              "<xs:complexType name='Box'><xs:" +
+                              g +
+                              "><xs:element ref='tns:item'/><xs:element name='size' type='xs:int'/>"
+                              "</xs:" +
+                              g + "></xs:complexType>")}});
+        model.build();
+        const ClassInfo& cls = model.cls("Box");
+        EXPECT_EQ("item", BuiltModel::member(cls, "_item").getProperty("name"));
+        EXPECT_EQ("int", BuiltModel::member(cls, "_size").type().name());
+    }
+}
+
+TEST(ClassBuilder, DateAndTimeMembersRecordTheirSchemaType)
+{
+    BuiltModel model(
+        {{"a.xsd", schema("<xs:simpleType name='Day'><xs:restriction base='xs:date'/></xs:simpleType>"
+                          "<xs:complexType name='Call'><xs:sequence>"
+                          "<xs:element name='day' type='xs:date'/><xs:element name='at' type='xs:time'/>"
+                          "<xs:element name='stamp' type='xs:dateTime'/>"
+                          "<xs:element name='holiday' type='tns:Day'/></xs:sequence>"
+                          "<xs:attribute name='since' type='xs:date'/></xs:complexType>")}});
+    model.build();
+    const ClassInfo& cls = model.cls("Call");
+    const std::pair<const char*, const char*> rows[] = {
+        {"_day", "date"}, {"_at", "time"}, {"_stamp", "<none>"}, {"_holiday", "date"}, {"_since", "date"}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.first);
+        EXPECT_EQ(row.second, property(BuiltModel::member(cls, row.first), "schemaType"));
+        EXPECT_EQ("DateTime", BuiltModel::member(cls, row.first).type().name());
+    }
+}
+
 TEST(ClassBuilder, SimpleTypesBecomeAliasesOfTheirCppTypes)
 {
     BuiltModel model(
@@ -256,12 +348,15 @@ TEST(ClassBuilder, MemberwiseConstructorsFollowTheHierarchy)
     EXPECT_EQ(2u, model.cls("Person", true).constructors().size());
 }
 
-TEST(ClassBuilder, ClashingClassNamesAndLoopingBasesStopTheBuild)
+TEST(ClassBuilder, ClashingClassNamesAreNumberedAndLoopingBasesStopTheBuild)
 {
     BuiltModel clash({{"a.xsd", schema("<xs:complexType name='Order'/><xs:element name='OrderType'>"
                                        "<xs:complexType/></xs:element><xs:complexType name='OrderType'/>")}});
-    Kivo::Test::expectThrows<Kivo::ExistsException>(
-        [&] { clash.build(); }, "The schema types #OrderType and Order both map to the C++ class Order");
+    clash.build();
+    // In the order of the schema's type names: "#OrderType", "Order", "OrderType".
+    EXPECT_EQ("#OrderType", clash.cls("Order").getProperty("name"));
+    EXPECT_EQ("Order", clash.cls("Order_2").getProperty("name"));
+    EXPECT_EQ("OrderType", clash.cls("Order_3").getProperty("name"));
 
     BuiltModel loop(
         {{"a.xsd", schema("<xs:complexType name='A'><xs:complexContent><xs:extension base='tns:B'/>"

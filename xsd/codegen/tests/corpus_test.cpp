@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dirent.h>
 #include <string>
 #include <vector>
@@ -50,8 +51,13 @@ std::vector<std::string> subdirectories(const std::string& directory)
     return names;
 }
 
-// The redefinition of a schema is a construct the compiler leaves out.
+// Constructs the compiler leaves out, each refused by name: the
+// redefinition of a schema; rpc-style bindings; SOAP-encoded arrays and WSDL
+// imports, with their document and line.
 const char* const REDEFINE = "redefine not supported";
+const char* const RPC_BINDING = "rpc-style SOAP binding ";
+const char* const SOAP_ENCODED_ARRAY = "SOAP-encoded array (soapenc:Array) not supported: <file://";
+const char* const WSDL_IMPORT = "wsdl:import not supported: <file://";
 
 } // namespace
 
@@ -65,6 +71,7 @@ TEST_P(Corpus, CompilesOrIsRefusedWithAReason)
     {
         EXPECT_EQ(70, r.status) << r.output;
         EXPECT_NE(std::string::npos, r.output.find(document.refusal)) << r.output;
+        EXPECT_EQ(1, std::count(r.output.begin(), r.output.end(), '\n')) << r.output;
         return;
     }
     ASSERT_EQ(0, r.status) << r.output;
@@ -81,6 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusDocument{"gdal-data/gmlasconf.xsd", ""}, CorpusDocument{"gdal-data/netcdf_config.xsd", ""},
         CorpusDocument{"gdal-data/nitf.xsd", ""}, CorpusDocument{"gdal-data/ogrvrt.xsd", ""},
         CorpusDocument{"gdal-data/pdfcomposition.xsd", ""}, CorpusDocument{"gdal-data/vdv452.xsd", ""},
+        // A date, unqualified attributes, an element "product" with an
+        // anonymous type beside a type "productType", and elements
+        // "Benchmark" and "benchmark" with anonymous types.
+        CorpusDocument{"openscap-common/xccdf/1.1/xccdf-schema.xsd", ""},
+        CorpusDocument{"openscap-common/common/xml.xsd", ""},
         CorpusDocument{"opensaml-schemas/cs-sstc-schema-assertion-01.xsd", ""},
         CorpusDocument{"opensaml-schemas/cs-sstc-schema-assertion-1.1.xsd", ""},
         CorpusDocument{"opensaml-schemas/cs-sstc-schema-protocol-01.xsd", ""},
@@ -131,6 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusDocument{"opensaml-schemas/sstc-saml-metadata-ui-v1.0.xsd", ""},
         CorpusDocument{"opensaml-schemas/sstc-saml-protocol-ext-thirdparty.xsd", ""},
         CorpusDocument{"opensaml-schemas/sstc-saml1x-metadata.xsd", ""},
+        // Unqualified local elements (no elementFormDefault).
+        CorpusDocument{"ruby-soap4r/fault.wsdl", ""}, CorpusDocument{"ruby-soap4r/hash.wsdl", RPC_BINDING},
+        CorpusDocument{"ruby-soap4r/hws.wsdl", RPC_BINDING},
+        CorpusDocument{"ruby-soap4r/rnn.wsdl", SOAP_ENCODED_ARRAY},
+        CorpusDocument{"ruby-soap4r/SoapBoxWebService.wsdl", WSDL_IMPORT},
         CorpusDocument{"xmltooling-schemas/soap-envelope.xsd", ""},
         CorpusDocument{"xmltooling-schemas/xenc-schema.xsd", ""},
         CorpusDocument{"xmltooling-schemas/xenc11-schema.xsd", ""},

@@ -51,28 +51,59 @@ TEST(Generation, DocumentLiteralServiceGivesAnInterfaceClass)
           "\t//@ $value2={direction=out, name=value}\n", "\t\tint& value2) = 0;\n",
           "\t//@ action=\"\"\n\t//@ name=Lookup\n\t//@ oneway=true\n"})
         EXPECT_NE(std::string::npos, header.find(expected)) << expected;
-    // The RPC binding's service gives nothing.
-    EXPECT_EQ("", Kivo::Test::readFile(dir.file("RpcOnly.h")));
+    // An rpc-style binding beside a document-style one of the same port
+    // type is an alternative the interface does not need.
+    EXPECT_EQ("", Kivo::Test::readFile(dir.file("RpcBinding.h")));
     EXPECT_EQ("", Kivo::Test::compileForSyntax(dir.path(), {dir.path()}));
 }
 
-TEST(Generation, TwoTypesOfOneClassNameStopTheRun)
+TEST(Generation, SchemaNamesOfOneClassNameGetNumberedClasses)
 {
+    // Names that differ in case, in a "Type" ending or in their kind all
+    // come to the class name Order; the service's does too.
     TemporaryDirectory dir("schemac-run");
-    const std::string xsd = dir.writeFile(
-        "clash.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:clash'>"
-                     "<xs:complexType name='Order'/><xs:complexType name='OrderType'/></xs:schema>");
+    const std::string wsdl = dir.writeFile(
+        "clash.wsdl",
+        "<definitions xmlns='http://schemas.xmlsoap.org/wsdl/' "
+        "xmlns:soap='http://schemas.xmlsoap.org/wsdl/soap/' "
+        "xmlns:tns='urn:clash' targetNamespace='urn:clash'><types>"
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:tns='urn:clash' "
+        "targetNamespace='urn:clash' elementFormDefault='qualified'>"
+        "<xs:complexType name='Order'><xs:sequence><xs:element name='next' type='tns:OrderType' "
+        "minOccurs='0'/></xs:sequence></xs:complexType>"
+        "<xs:complexType name='OrderType'><xs:sequence><xs:element name='id' type='xs:int'/></xs:sequence>"
+        "</xs:complexType><xs:complexType name='order'/>"
+        "<xs:element name='order'><xs:complexType><xs:sequence><xs:element name='first' type='tns:Order'/>"
+        "</xs:sequence></xs:complexType></xs:element></xs:schema></types>"
+        "<message name='In'><part name='p' element='tns:order'/></message>"
+        "<portType name='P'><operation name='place'><input message='tns:In'/></operation></portType>"
+        "<binding name='B' type='tns:P'><soap:binding style='document' "
+        "transport='http://schemas.xmlsoap.org/soap/http'/><operation name='place'>"
+        "<soap:operation soapAction='urn:place'/><input><soap:body use='literal'/></input></operation>"
+        "</binding><service name='Order'><port name='X' binding='tns:B'>"
+        "<soap:address location='http://127.0.0.1/'/></port></service></definitions>");
     const std::string config =
         dir.writeFile("clash.properties", "SchemaCompiler.schema[0][@targetNamespace] = urn:clash\n"
                                           "SchemaCompiler.schema[0].namespace = Clash\n"
                                           "SchemaCompiler.default.include = ${SCHEMAC_OUT}/out\n"
                                           "SchemaCompiler.default.includeRoot = ${SCHEMAC_OUT}/out\n"
                                           "SchemaCompiler.default.src = ${SCHEMAC_OUT}/out\n");
-    const Kivo::Test::CommandResult r = compile(dir, config, xsd);
-    EXPECT_EQ(70, r.status);
+    const Kivo::Test::CommandResult r = compile(dir, config, wsdl);
+    ASSERT_EQ(0, r.status) << r.output;
+    const std::pair<const char*, const char*> classes[] = {{"Order", "//@ name=\"#order\""},
+                                                           {"Order_2", "//@ name=Order\n"},
+                                                           {"Order_3", "//@ name=OrderType"},
+                                                           {"Order_4", "//@ name=order\n"},
+                                                           {"Order_5", "//@ remote\nclass Order_5"}};
+    for (const auto& c : classes)
+    {
+        const std::string header = Kivo::Test::readFile(dir.file(std::string("out/") + c.first + ".h"));
+        EXPECT_NE(std::string::npos, header.find(c.second)) << c.first << "\n" << header;
+    }
+    // References follow the numbered names.
     EXPECT_NE(std::string::npos,
-              r.output.find("The schema types Order and OrderType both map to the C++ class Order"))
-        << r.output;
+              Kivo::Test::readFile(dir.file("out/Order_2.h")).find("Kivo::Optional<Order_3 > _next;"));
+    EXPECT_EQ("", Kivo::Test::compileForSyntax(dir.file("out"), {dir.file("out")}));
 }
 
 TEST(Generation, NamespacesTakeTheirSettingsOrStopTheRun)
@@ -94,13 +125,13 @@ TEST(Generation, NamespacesTakeTheirSettingsOrStopTheRun)
 
     // A WSDL document whose namespace has no settings, though it needs no
     // class of its own.
-    const std::string rpc = dir.writeFile(
-        "rpc.wsdl", "<definitions xmlns='http://schemas.xmlsoap.org/wsdl/' "
-                    "xmlns:soap='http://schemas.xmlsoap.org/wsdl/soap/' xmlns:tns='urn:kivo:unmapped' "
-                    "targetNamespace='urn:kivo:unmapped'>"
-                    "<portType name='P'/><binding name='B' type='tns:P'><soap:binding style='rpc' "
-                    "transport='http://schemas.xmlsoap.org/soap/http'/></binding></definitions>");
-    r = compile(dir, defaults, rpc);
+    const std::string unmapped = dir.writeFile(
+        "unmapped.wsdl", "<definitions xmlns='http://schemas.xmlsoap.org/wsdl/' "
+                         "xmlns:soap='http://schemas.xmlsoap.org/wsdl/soap/' xmlns:tns='urn:kivo:unmapped' "
+                         "targetNamespace='urn:kivo:unmapped'>"
+                         "<portType name='P'/><binding name='B' type='tns:P'><soap:binding style='document' "
+                         "transport='http://schemas.xmlsoap.org/soap/http'/></binding></definitions>");
+    r = compile(dir, defaults, unmapped);
     EXPECT_EQ(70, r.status);
     EXPECT_NE(std::string::npos, r.output.find("XSD exception: no schema info for urn:kivo:unmapped"))
         << r.output;
@@ -296,4 +327,18 @@ TEST(Generation, ClassesOfOneNameInOneDirectoryStopTheRun)
                                                dir.file("out/Item.h")))
         << r.output;
     EXPECT_TRUE(Kivo::Test::filesEndingIn(dir.file("out"), ".h").empty());
+}
+
+TEST(Generation, AMalformedSchemaLocationIsAFormatErrorOfItsDocument)
+{
+    TemporaryDirectory dir("schemac-run");
+    const std::string xsd = dir.writeFile(
+        "hint.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:hint'>"
+                    "<xs:import schemaLocation='a b c'/></xs:schema>");
+    const std::string config = dir.writeFile("hint.properties", "SchemaCompiler.default.namespace = Hint\n");
+    const Kivo::Test::CommandResult r = compile(dir, config, xsd);
+    EXPECT_EQ(65, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("Bad data format: schemaLocation \"a b c\"")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("hint.xsd>, line 1")) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("Assertion")) << r.output;
 }

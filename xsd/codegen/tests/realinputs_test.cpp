@@ -50,14 +50,19 @@ TEST_P(RealInputs, RunThroughAndCompile)
 INSTANTIATE_TEST_SUITE_P(
     DebianPackages, RealInputs,
     ::testing::Values(RealInput{"Person.wsdl", 0, ""}, RealInput{"echo.wsdl", 0, ""},
-                      RealInput{"fault.wsdl", 0, ""}, RealInput{"raa.wsdl", 0, ""},
-                      RealInput{"say_hello_doclit.wsdl", 0, ""}, RealInput{"say_hello_rpcenc.wsdl", 0, ""},
-                      RealInput{"stockQuoteService.wsdl", 0, ""}, RealInput{"av.xsd", 0, ""},
-                      RealInput{"enum.xsd", 0, ""}, RealInput{"simpledc20021212.xsd", 0, ""},
-                      RealInput{"soap-encoding.xsd", 0, ""}, RealInput{"soap-envelope.xsd", 0, ""},
-                      RealInput{"xlink.xsd", 0, ""},
-                      // Two type names that give one class name stop the run.
-                      RealInput{"wsdl.xsd", 70,
-                                "The schema types tPort and tPortType both map to the C++ class TPort"},
+                      RealInput{"fault.wsdl", 0, ""},
+                      // SOAP-encoded arrays and rpc-style bindings speak a wire
+                      // the generated classes do not describe.
+                      RealInput{"raa.wsdl", 70, "SOAP-encoded array (soapenc:Array) not supported: <file://"},
+                      RealInput{"say_hello_doclit.wsdl", 0, ""},
+                      RealInput{"say_hello_rpcenc.wsdl", 70,
+                                "rpc-style SOAP binding Service1Soap is not supported"},
+                      RealInput{"stockQuoteService.wsdl", 70,
+                                "rpc-style SOAP binding stockQuoteServiceSoapBinding is not supported"},
+                      RealInput{"av.xsd", 0, ""}, RealInput{"enum.xsd", 0, ""},
+                      RealInput{"simpledc20021212.xsd", 0, ""}, RealInput{"soap-encoding.xsd", 0, ""},
+                      RealInput{"soap-envelope.xsd", 0, ""}, RealInput{"xlink.xsd", 0, ""},
+                      // Type names that give one class name give numbered classes.
+                      RealInput{"wsdl.xsd", 0, ""},
                       // An extension outside complex content is no valid schema.
                       RealInput{"11_helloworld.wsdl", 70, "Illegal Element: s:extension"}));

@@ -80,6 +80,34 @@ std::vector<std::string> parameterNames(const MethodInfo& method)
 
 } // namespace
 
+TEST(ServiceBuilder, RpcStyleBindingsAreRefusedByName)
+{
+    const std::string portType = "<portType name='P'><operation name='Lookup'><input message='tns:ReqMsg'/>"
+                                 "<output message='tns:RespMsg'/></operation></portType>";
+    const std::string operations = "<operation name='Lookup'><input><soap:body use='literal'/></input>"
+                                   "<output><soap:body use='literal'/></output></operation>";
+    const struct
+    {
+        std::string rest;
+        std::string message;
+    } cases[] = {
+        // The only binding of its port type, with or without a service.
+        {portType + binding("Rpc", "rpc", HTTP_TRANSPORT, operations),
+         "rpc-style SOAP binding Rpc is not supported"},
+        {portType + binding("Rpc", "rpc", HTTP_TRANSPORT, operations) + service("RpcSvc", "Rpc"),
+         "rpc-style SOAP binding Rpc is not supported"},
+        // A service that only the rpc-style one serves.
+        {portType + binding("Doc", "document", HTTP_TRANSPORT, operations) +
+             binding("Rpc", "rpc", HTTP_TRANSPORT, "") + service("RpcSvc", "Rpc"),
+         "rpc-style SOAP binding Rpc of service RpcSvc is not supported"},
+    };
+    for (const auto& c : cases)
+    {
+        BuiltModel model({{"s.wsdl", wsdl(c.rest)}, OTHER_SCHEMA});
+        Kivo::Test::expectThrows<Kivo::NotImplementedException>([&] { model.build(); }, c.message);
+    }
+}
+
 TEST(ServiceBuilder, DocumentLiteralServiceGivesAnInterfaceClass)
 {
     const std::string operations =
@@ -107,10 +135,12 @@ TEST(ServiceBuilder, DocumentLiteralServiceGivesAnInterfaceClass)
               // operations, so the other bindings describe none.
               binding("Rpc", "rpc", HTTP_TRANSPORT, "") +
               binding("Mail", "document", "http://example.invalid/smtp", "") + service("Svc", "Doc") +
-              service("RpcSvc", "Rpc") + service("MailSvc", "Mail") + service("Ghost", "Missing"))},
+              service("MailSvc", "Mail") + service("Ghost", "Missing"))},
          OTHER_SCHEMA});
     model.build();
-    for (const char* absent : {"RpcSvc", "MailSvc", "Ghost"})
+    // The rpc-style binding of a port type with a document-style one is an
+    // alternative the interface does not need.
+    for (const char* absent : {"Rpc", "MailSvc", "Ghost"})
         EXPECT_FALSE(model.has(absent)) << absent;
 
     const ClassInfo& svc = model.cls("Svc");

@@ -34,6 +34,7 @@ const std::string Constants::WSDL_FAULT("fault");
 const std::string Constants::WSDL_INPUT("input");
 const std::string Constants::WSDL_MESSAGE("message");
 const std::string Constants::WSDL_NAMESPACE_URI("http://schemas.xmlsoap.org/wsdl/");
+const std::string Constants::SOAP_ENCODING_NAMESPACE_URI("http://schemas.xmlsoap.org/soap/encoding/");
 const std::string Constants::WSDL_OPERATION("operation");
 const std::string Constants::WSDL_OUTPUT("output");
 const std::string Constants::WSDL_PART("part");

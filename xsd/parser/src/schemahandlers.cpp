@@ -110,7 +110,13 @@ void XSDContentHandler::stateImportStart(const std::string&, const std::string&,
             locations.push_back(tok[0]);
         else if (tok.count() > 1)
         {
-            KIVO_ASSERT(tok.count() % 2 == 0);
+            // Several tokens are pairs of namespace and location, as in an
+            // instance's schema location hint; an odd count is no such list.
+            if (tok.count() % 2 != 0)
+                throw Kivo::DataFormatException("schemaLocation \"" + schemaLocation +
+                                                    "\" is neither one location nor pairs of namespace and "
+                                                    "location",
+                                                location());
             for (unsigned i = 1; i < tok.count(); i += 2)
                 locations.push_back(tok[i]);
         }

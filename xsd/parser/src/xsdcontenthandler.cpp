@@ -16,6 +16,7 @@
 #include "kivo/xsd/types/xsdexception.h"
 
 #include <algorithm>
+#include <atomic>
 #include <istream>
 #include <memory>
 
@@ -58,7 +59,14 @@ bool holdsForeignContent(StateMachine::State state)
            state == StateMachine::ST_INDOCUMENTATION || state == StateMachine::ST_INWSDLDOCUMENTATION;
 }
 
+std::atomic<bool> refuseSOAPEncodedArrays(false);
+
 } // namespace
+
+void XSDContentHandler::setRefuseSOAPEncodedArrays(bool refuse)
+{
+    refuseSOAPEncodedArrays = refuse;
+}
 
 XSDContentHandler::XSDContentHandler(const Kivo::URI& uri,
                                      const std::map<std::string, std::string>& schemaLocations)
@@ -167,6 +175,10 @@ void XSDContentHandler::startElement(const std::string& uri, const std::string& 
     const StateMachine& machine = stateMachine();
     const StateMachine::State current = _states.back();
     const StateMachine::StateInfo& info = machine.stateInfo(current);
+    // Known constructs that are not supported are named as such, not as
+    // illegal elements.
+    if (uri == Constants::WSDL_NAMESPACE_URI && localName == "import")
+        throw XSDException("wsdl:import not supported", location());
     if (!info.isAllowed(uri, localName))
         throw XSDException("Illegal Element: " + qname, location());
     if (_states.size() > MAX_ELEMENT_DEPTH)
@@ -239,9 +251,19 @@ void XSDContentHandler::convertAttributes(const Kivo::XML::Attributes& attribute
 QName XSDContentHandler::createQName(const std::string& name) const
 {
     const std::string::size_type pos = name.find(Constants::XSD_COLONCHAR);
-    if (pos == std::string::npos)
-        return QName(name, _namespaces.getURI(Constants::XSD_EMPTY_STRING));
-    return QName(name.substr(pos + 1), _namespaces.getURI(name.substr(0, pos)));
+    const QName result = pos == std::string::npos
+                             ? QName(name, _namespaces.getURI(Constants::XSD_EMPTY_STRING))
+                             : QName(name.substr(pos + 1), _namespaces.getURI(name.substr(0, pos)));
+    // A SOAP-encoded array has a wire form of its own (an arrayType
+    // attribute naming the item type and the count) that no generated class
+    // speaks; it is refused where the schema uses it, not where the SOAP
+    // encoding schema defines it.
+    const bool definingSchema =
+        _pSchema && _pSchema->targetNamespace() == Constants::SOAP_ENCODING_NAMESPACE_URI;
+    if (refuseSOAPEncodedArrays.load() && result.getNamespace() == Constants::SOAP_ENCODING_NAMESPACE_URI &&
+        !definingSchema && (result.name() == "Array" || result.name() == "arrayType"))
+        throw XSDException("SOAP-encoded array (soapenc:" + result.name() + ") not supported", location());
+    return result;
 }
 
 Kivo::XML::Name XSDContentHandler::createName(const std::string& value) const

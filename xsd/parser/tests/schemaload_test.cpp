@@ -200,10 +200,45 @@ TEST(SchemaLoadTest, RejectedDocuments)
         {xs + "<xs:element name=\"e\" maxOccurs=\"many\"/></xs:schema>", "Not a valid unsigned integer"},
         {xs + "<xs:element name=\"e\" type=\"xs:int\"><xs:simpleType/></xs:element></xs:schema>",
          "Inline type in an element declaration that has a type or ref attribute"},
+        // Constructs that are not supported are named, with the document
+        // and the line.
+        {xs + "<xs:import schemaLocation=\"a b c\"/></xs:schema>",
+         "schemaLocation \"a b c\" is neither one location nor pairs of namespace and location: <file://"},
+        {"<?xml version=\"1.0\"?>\n<definitions xmlns=\"http://schemas.xmlsoap.org/wsdl/\" "
+         "targetNamespace=\"urn:kivo:parser:wsdlimport\">\n<import namespace=\"urn:x\" location=\"x.wsdl\"/>"
+         "</definitions>",
+         "wsdl:import not supported: <file://"},
     };
     Kivo::Test::SnippetLoader loader;
     for (const Case& c : cases)
         Kivo::Test::expectLoadFails(loader, c.body, c.message);
+}
+
+TEST(SchemaLoadTest, SOAPEncodedArraysAreRefusedWhereUsedWhenCodeIsGenerated)
+{
+    struct Refusing
+    {
+        Refusing() { XSDContentHandler::setRefuseSOAPEncodedArrays(true); }
+        ~Refusing() { XSDContentHandler::setRefuseSOAPEncodedArrays(false); }
+    };
+    const std::string head =
+        "<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+        "xmlns:enc=\"http://schemas.xmlsoap.org/soap/encoding/\">\n";
+    const std::string uses[] = {
+        "<xs:complexType name=\"A\"><xs:complexContent><xs:restriction base=\"enc:Array\"/>"
+        "</xs:complexContent></xs:complexType>",
+        "<xs:complexType name=\"B\"><xs:attribute ref=\"enc:arrayType\"/></xs:complexType>",
+    };
+    Kivo::Test::SnippetLoader loader;
+    {
+        Refusing refusing;
+        Kivo::Test::expectLoadFails(loader, head + uses[0] + "</xs:schema>",
+                                    "SOAP-encoded array (soapenc:Array) not supported: <file://");
+        Kivo::Test::expectLoadFails(loader, head + uses[1] + "</xs:schema>",
+                                    "SOAP-encoded array (soapenc:arrayType) not supported: <file://");
+    }
+    // The model itself holds them.
+    EXPECT_NO_THROW(loader.load(head + uses[0] + "</xs:schema>"));
 }
 
 TEST(SchemaLoadTest, IllegalElementReportsItsPosition)

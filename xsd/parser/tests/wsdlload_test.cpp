@@ -106,7 +106,7 @@ TEST(WSDLLoadTest, RejectedDocuments)
         {head + "<wsdl:service/>" + tail, "No name attribute in service element"},
         {head + "<wsdl:service name=\"S\"><wsdl:port name=\"p\"/></wsdl:service>" + tail,
          "No binding attribute in port element"},
-        {head + "<wsdl:import/>" + tail, "Illegal Element: wsdl:import"},
+        {head + "<wsdl:import/>" + tail, "wsdl:import not supported: <file://"},
         {head + "<wsdl:binding type=\"tns:P\"/>" + tail, "No name attribute in binding element"},
         {head + "<wsdl:binding name=\"B\"/>" + tail, "No type attribute in binding element"},
         {head + "<wsdl:binding name=\"B\" type=\"tns:P\"/>" + portType + tail, "Port type: P in namespace: "},

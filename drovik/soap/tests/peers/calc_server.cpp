@@ -5,15 +5,14 @@
 #include "calc.nsmap"
 #include "soapH.h"
 
-#include <arpa/inet.h>
+#include "kivo/testsupport/gsoappeer.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <sys/socket.h>
 
 int main()
 {
     struct soap* soap = soap_new1(SOAP_IO_KEEPALIVE);
-    soap->bind_flags = SO_REUSEADDR;
     soap->accept_timeout = 60;
     soap->send_timeout = soap->recv_timeout = 10;
     if (getenv("PEER_CHUNK"))
@@ -22,27 +21,7 @@ int main()
         soap_set_omode(soap, SOAP_ENC_ZLIB);
     if (getenv("PEER_NIL"))
         soap_set_mode(soap, SOAP_XML_NIL);
-    if (!soap_valid_socket(soap_bind(soap, "127.0.0.1", 0, 16)))
-    {
-        soap_print_fault(soap, stderr);
-        return 1;
-    }
-    struct sockaddr_in address;
-    socklen_t length = sizeof(address);
-    getsockname(soap->master, reinterpret_cast<struct sockaddr*>(&address), &length);
-    printf("listening on %d\n", ntohs(address.sin_port));
-    fflush(stdout);
-    for (;;)
-    {
-        if (!soap_valid_socket(soap_accept(soap)))
-            break;
-        if (soap_serve(soap) != SOAP_OK && soap->error != SOAP_EOF)
-            soap_print_fault(soap, stderr);
-        soap_destroy(soap);
-        soap_end(soap);
-    }
-    soap_free(soap);
-    return 0;
+    return Kivo::Test::GSOAPPeer::serveOnLoopback(soap);
 }
 
 int ns__add(struct soap*, int a, int b, int* result)

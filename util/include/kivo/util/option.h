@@ -93,7 +93,16 @@ public:
     // UnexpectedArgumentException when the text does not fit.
     void process(const std::string& option, std::string& arg) const;
 
+    // Reads the text in short-name form only: the short name followed by
+    // the argument, if any ("-ou" is the short name o with the argument u,
+    // even though "ou" also begins the full name "output").
+    void processShort(const std::string& option, std::string& arg) const;
+
 private:
+    // Checks and takes the argument of the form that has been recognised.
+    void takeArgument(const std::string& option, const std::string& name, bool attached,
+                      std::string::size_type argPos, std::string& arg) const;
+
     std::string _shortName;
     std::string _fullName;
     std::string _description;

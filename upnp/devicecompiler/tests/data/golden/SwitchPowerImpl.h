@@ -12,7 +12,7 @@
 #define SwitchPowerImpl_INCLUDED
 
 
-#include "RUdOV/LampDevice/SwitchPower.h"
+#include "SwitchPower.h"
 #include "kivo/logger.h"
 #include "kivo/mutex.h"
 

@@ -71,6 +71,9 @@ protected:
     ~ServiceCodeGen();
 
     CppParser::Struct* createClass(const std::string& className);
+    // Where the header of a class goes: the include directory and the class
+    // name with the header extension.
+    std::string headerPath(const std::string& className) const;
     // Adds one method per action, recording it in _fctToAction.
     void addMethods(CppParser::Struct* pClass, bool isVirtual, bool withAttributes);
 
@@ -117,6 +120,10 @@ public:
                                 CodeGeneration::CodeGenerator& gen, void* userArg);
 
 private:
+    // Declares the interface class in its C++ namespace of the code model,
+    // as written to header (an earlier declaration gets that header).
+    static void declareInterface(const std::vector<std::string>& tokens, const std::string& header);
+
     std::string _parent;
 };
 

@@ -106,15 +106,29 @@ private:
     void ensureComplexClass(const Type* pVal);
     void ensureSimpleClass(const Type* pVal);
     bool resolveBaseType(const Type& val, bool& isList, bool& noParent, BaseType& base);
-    // Inserts an alias or class entry; a different type claiming the name
-    // of a generated class is an error naming both.
-    void insertClass(const std::string& ns, const std::string& name, const ClassInfo& cls,
-                     const Type* pOwner);
-    void addElement(const Kivo::XSD::Types::Element& element, const std::string& ns, TypeInfo t);
+    // Inserts an alias or class entry; an entry of that name stays.
+    void insertClass(const std::string& ns, const std::string& name, const ClassInfo& cls);
+    // The class name of a type: for a named type of a schema its XML name
+    // as a class name, numbered "_2", "_3", ... when an earlier type or
+    // service of its namespace has that class name; the same for every
+    // call. Unnamed types are named after their element.
+    std::string classNameOf(const Type& type);
+    // The name, or the first numbered form of it that no other owner of
+    // the namespace holds, now held by pOwner.
+    std::string reserveClassName(const std::string& ns, const std::string& name, const void* pOwner);
+    // The namespace a local declaration travels in: its own when it is
+    // qualified, none otherwise.
+    static std::string localNamespace(bool qualified, const std::string& ns);
+    // "date" or "time" when the type is, or restricts, xs:date or xs:time:
+    // the built-in types whose C++ type (a date and time) does not tell the
+    // form of their text. Empty for every other type.
+    static std::string lostSchemaType(const Type* pType);
+    void addElement(const Kivo::XSD::Types::Element& element, const std::string& ns, TypeInfo t,
+                    const Type* pType);
     void addMember(ClassInfo& cls, const std::string& memberName, const std::string& xmlName,
                    const std::string& ns, const TypeInfo& type, bool optional, bool nillable,
                    const std::string& kind, bool fixed, bool hasDefault, const std::string& value,
-                   bool isInline);
+                   bool isInline, const std::string& schemaType = std::string());
     void addAttribute(const Kivo::XSD::Types::AbstractAttribute& attribute, const TypeInfo& base);
     void addAttributeMember(const Kivo::XSD::Types::AbstractAttribute& attribute);
     void visitAttributeGroup(const Kivo::XSD::Types::AbstractAttributeGroup& group);
@@ -154,8 +168,10 @@ private:
     bool _inChoice;
     std::map<const Type*, std::string> _typeClassNames;
     std::map<const Type*, std::string> _typeNamespaces;
-    // Which schema type each generated class and alias name stands for.
-    std::map<std::string, std::map<std::string, const Type*>> _classOwners;
+    // Which schema type or service holds each class name of a namespace.
+    std::map<std::string, std::map<std::string, const void*>> _classOwners;
+    // The class name given to each named type.
+    std::map<const Type*, std::string> _assignedNames;
     // Types whose base chain is being resolved, to stop on a loop.
     std::set<const Type*> _resolving;
 };

@@ -47,6 +47,7 @@ public:
     static const std::string WSDL_INPUT;
     static const std::string WSDL_MESSAGE;
     static const std::string WSDL_NAMESPACE_URI;
+    static const std::string SOAP_ENCODING_NAMESPACE_URI;
     static const std::string WSDL_OPERATION;
     static const std::string WSDL_OUTPUT;
     static const std::string WSDL_PART;

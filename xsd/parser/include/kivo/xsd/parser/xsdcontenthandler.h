@@ -76,6 +76,13 @@ public:
     // Makes a schema location found in a document absolute against base.
     static void resolveSchemaLocation(Kivo::URI& location, const Kivo::URI& base);
 
+    // A program that generates code from the model turns this on for the
+    // whole process: documents that use SOAP-encoded arrays (soapenc:Array,
+    // soapenc:arrayType), whose wire form no generated class speaks, are
+    // then refused where they use them, with the document and the line.
+    // Off by default: the model itself holds such types.
+    static void setRefuseSOAPEncodedArrays(bool refuse);
+
     void setDocumentLocator(const Kivo::XML::Locator* pLocator) override;
     void startDocument() override;
     void endDocument() override;

@@ -48,6 +48,7 @@ public:
 private:
 	//@ mandatory=false
 	//@ name=revision
+	//@ namespace
 	//@ order=0
 	//@ type=attr
 	Kivo::Optional<Kivo::UInt64 > _revision;

@@ -58,6 +58,7 @@ public:
 private:
 	//@ mandatory=false
 	//@ name=vip
+	//@ namespace
 	//@ order=0
 	//@ type=attr
 	Kivo::Optional<bool > _vip;

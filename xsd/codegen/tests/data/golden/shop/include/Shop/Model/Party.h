@@ -56,6 +56,7 @@ public:
 
 private:
 	//@ name=id
+	//@ namespace
 	//@ order=0
 	//@ type=attr
 	Kivo::Int64 _id;

@@ -53,6 +53,7 @@ private:
 
 	//@ mandatory=false
 	//@ name=currency
+	//@ namespace
 	//@ order=1
 	//@ type=attr
 	Kivo::Optional<std::string > _currency;

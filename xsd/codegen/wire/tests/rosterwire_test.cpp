@@ -1,0 +1,81 @@
+// A client built from the classes the schema compiler generates from
+// roster.wsdl, with its proxy written from their annotations, against a
+// server that gSOAP's wsdl2h and soapcpp2 generate from the same WSDL: the
+// unqualified parameters, a date, a time, an optional value and a repeated
+// one all arrive, and come back.
+#include "rosterproxy.h"
+
+#include "kivo/autoptr.h"
+#include "kivo/drovik/soap/transportfactory.h"
+#include "kivo/testsupport/peerprocess.h"
+#include "roster/Member.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using Kivo::DateTime;
+
+namespace
+{
+
+#ifdef KIVO_ROSTER_PEER_SERVER
+const std::string PEER_SERVER = KIVO_ROSTER_PEER_SERVER;
+#else
+const std::string PEER_SERVER;
+#endif
+
+struct Call
+{
+    Roster::Member member;
+    // The line the server prints with the values it read.
+    std::string serverRead;
+};
+
+} // namespace
+
+TEST(RosterWire, GeneratedClientAndGSOAPServerOfOneWSDLAgreeOnEveryValue)
+{
+    if (PEER_SERVER.empty())
+        GTEST_SKIP() << "the gSOAP roster server was not built (gsoap and libgsoap-dev are not installed)";
+    Kivo::Drovik::SOAP::TransportFactory::registerFactory();
+    Kivo::Test::PeerProcess server({PEER_SERVER}, 60);
+    const std::string listening = server.waitForLine("listening on ", 10000);
+    ASSERT_FALSE(listening.empty()) << "the gSOAP server did not start";
+    const std::string port = listening.substr(listening.rfind(' ') + 1);
+
+    Kivo::AutoPtr<RosterClient::RosterProxy> pProxy(new RosterClient::RosterProxy("roster"));
+    pProxy->drovik__connect("soap", "http://127.0.0.1:" + port + "/roster");
+    Roster::Roster& roster = *pProxy;
+
+    const Call calls[] = {
+        {Roster::Member("Ann <Smith> & Co", DateTime(1990, 1, 2), DateTime(1970, 1, 1, 13, 14, 15, 250),
+                        std::string("Annie"), {3, -1, 2147483647}),
+         "read name=Ann <Smith> & Co born=1990-01-02 arrives=13:14:15.250000Z nickname=Annie "
+         "score=3,-1,2147483647"},
+        // No nickname, no score.
+        {Roster::Member("Bo", DateTime(2024, 2, 29), DateTime(1970, 1, 1, 0, 0, 0),
+                        Kivo::Optional<std::string>(), {}),
+         "read name=Bo born=2024-02-29 arrives=00:00:00Z nickname=(absent) score="},
+    };
+    for (const Call& call : calls)
+    {
+        SCOPED_TRACE(call.member.getName());
+        const Roster::Member& sent = call.member;
+        std::string name;
+        DateTime born, arrives;
+        Kivo::Optional<std::string> nickname("stale");
+        std::vector<int> score{42};
+        roster.register_(sent.getName(), sent.getBorn(), sent.getArrives(), sent.getNickname(),
+                         sent.getScore(), name, born, arrives, nickname, score);
+        // Each call's line names its member: the first line of this call.
+        EXPECT_EQ(call.serverRead, server.waitForLine("read name=" + sent.getName() + " ", 5000));
+        EXPECT_EQ(sent.getName(), name);
+        EXPECT_EQ(sent.getBorn(), born);
+        EXPECT_EQ(sent.getArrives(), arrives);
+        EXPECT_EQ(sent.getNickname(), nickname);
+        EXPECT_EQ(sent.getScore(), score);
+    }
+    server.stop();
+}
