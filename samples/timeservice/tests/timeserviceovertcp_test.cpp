@@ -1,5 +1,6 @@
 #include "kivo/delegate.h"
 #include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/eventdispatcher.h"
 #include "kivo/drovik/orb.h"
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/drovik/tcp/listener.h"
@@ -8,6 +9,7 @@
 #include "kivo/net/socketaddress.h"
 #include "kivo/net/tcpserverparams.h"
 #include "kivo/sharedptr.h"
+#include "kivo/testsupport/logrecorder.h"
 #include "kivo/testsupport/waituntil.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
@@ -124,6 +126,20 @@ TEST_F(TimeServiceOverTCP, ClientGetsTimeAndWakeUpCall)
     ASSERT_TRUE(waitUntil([&] { return client.messages().size() == 2; }));
     EXPECT_EQ((std::vector<std::string>{"Good morning!", "Good morning!"}), client.messages());
     pProxy->drovik__enableEvents(pEventListener, false);
+}
+
+// A server that serves events without the transport that carries them
+// refuses a subscription when it comes, and says why, instead of keeping
+// it and losing every event.
+TEST_F(TimeServiceOverTCP, WithoutTheTCPTransportFactoryASubscriptionIsRefused)
+{
+    TCP::TransportFactory::unregisterFactory();
+    Kivo::Test::LogRecorder log("Drovik.TCP.Connection");
+    pProxy->drovik__enableEvents(pEventListener, true);
+    EXPECT_TRUE(log.waitFor("Frame handler exception: Unknown transport identifier: tcp: no transport factory "
+                            "is registered to deliver events to drovik.tcp://"))
+        << ::testing::PrintToString(log.texts());
+    EXPECT_EQ(0u, Kivo::Drovik::ORB::instance().findEventDispatcher(uri, "tcp")->liveSubscribers());
 }
 
 TEST_F(TimeServiceOverTCP, EachPeerHasItsOwnBoundOfPendingCalls)
