@@ -8,6 +8,7 @@
 #include "kivo/devicesample/sample1server.h"
 #include "kivo/devicesample/wanipconnection2client.h"
 #include "kivo/devicesample/wanipconnection2server.h"
+#include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/transportfactorymanager.h"
 #include "kivo/drovik/valuedeserializer.h"
 #include "kivo/drovik/valueserializer.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 #include <type_traits>
 
 using namespace Kivo::DeviceSample;
@@ -112,6 +114,48 @@ TEST(GeneratedSample, AServiceWithoutEventsHasNoEventOperations)
     // Without event members the service class copies nothing and may be copied.
     EXPECT_TRUE(std::is_copy_assignable<Quiet1>::value);
     EXPECT_FALSE(std::is_copy_assignable<Sample1>::value);
+}
+
+// A proxy serves one thread at a time: a thread that enters a call while
+// another thread's is under way is refused with the reason, and the call
+// under way completes as if alone.
+TEST(GeneratedSample, ACallWhileAnotherThreadsIsInProgressIsRefused)
+{
+    Journal journal;
+    Kivo::Drovik::TransportFactoryManager::instance().registerFactory(
+        "recording", new Kivo::Test::RecordingTransportFactory(journal));
+    Kivo::AutoPtr<Sample1Proxy> pProxy(new Sample1Proxy("s1"));
+    recordingReply(*pProxy, "recording://h/recording/Sample1/s1", "GetVolumeDBResponse",
+                   {{"CurrentVolume", "-3"}});
+    std::string refusal;
+    static_cast<Kivo::Test::RecordingTransport&>(pProxy->drovik__transport()).whileSending = [&]
+    {
+        std::thread other(
+            [&]
+            {
+                try
+                {
+                    Kivo::Int16 ignored = 0;
+                    pProxy->getVolumeDB(1, "Master", ignored);
+                }
+                catch (const Kivo::Drovik::DrovikException& exc)
+                {
+                    refusal = exc.message();
+                }
+            });
+        other.join();
+    };
+    Kivo::Int16 volume = 0;
+    pProxy->getVolumeDB(0, "Master", volume);
+    EXPECT_EQ(-3, volume);
+    EXPECT_EQ("Another thread's call is in progress on this proxy (a proxy serves one thread at a time): "
+              "Sample1/s1",
+              refusal);
+    const Lines sent = journal.linesOf("recording://h/recording/Sample1/s1: ");
+    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "endRequest"));
+    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "InstanceID ui4 0"));
+    EXPECT_EQ(0, std::count(sent.begin(), sent.end(), "InstanceID ui4 1"));
+    Kivo::Drovik::TransportFactoryManager::instance().unregisterFactory("recording");
 }
 
 // The IGD2 connection service as a gateway daemon describes it: its
