@@ -109,9 +109,8 @@ protected:
     // deliveries of one dispatcher still go out one after the other. A
     // subscriber whose transport cannot be made or whose send fails with a
     // Kivo::Exception misses this event, logged as above, and stays
-    // subscribed; any other
-    // exception ends the delivery. send must not refer to the dispatcher:
-    // a held-back delivery may outlive it.
+    // subscribed; any other exception ends the delivery. send must not
+    // refer to the dispatcher: a held-back delivery may outlive it.
     void dispatch(Sender send);
 
     // Erases the subscribers expired at now and those whose transport is
