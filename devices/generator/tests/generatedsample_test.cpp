@@ -41,6 +41,20 @@ void recordingReply(Kivo::Drovik::Proxy& proxy, const std::string& uri, const st
     transport.reply.values = values;
 }
 
+// The "recording" protocol, registered while the object lives; its
+// transports note into journal.
+struct RecordingProtocol
+{
+    RecordingProtocol()
+    {
+        Kivo::Drovik::TransportFactoryManager::instance().registerFactory(
+            "recording", new Kivo::Test::RecordingTransportFactory(journal));
+    }
+    ~RecordingProtocol() { Kivo::Drovik::TransportFactoryManager::instance().unregisterFactory("recording"); }
+
+    Journal journal;
+};
+
 class FakeSample : public Sample1
 {
 public:
@@ -121,9 +135,7 @@ TEST(GeneratedSample, AServiceWithoutEventsHasNoEventOperations)
 // under way completes as if alone.
 TEST(GeneratedSample, ACallWhileAnotherThreadsIsInProgressIsRefused)
 {
-    Journal journal;
-    Kivo::Drovik::TransportFactoryManager::instance().registerFactory(
-        "recording", new Kivo::Test::RecordingTransportFactory(journal));
+    RecordingProtocol recording;
     Kivo::AutoPtr<Sample1Proxy> pProxy(new Sample1Proxy("s1"));
     recordingReply(*pProxy, "recording://h/recording/Sample1/s1", "GetVolumeDBResponse",
                    {{"CurrentVolume", "-3"}});
@@ -151,11 +163,10 @@ TEST(GeneratedSample, ACallWhileAnotherThreadsIsInProgressIsRefused)
     EXPECT_EQ("Another thread's call is in progress on this proxy (a proxy serves one thread at a time): "
               "Sample1/s1",
               refusal);
-    const Lines sent = journal.linesOf("recording://h/recording/Sample1/s1: ");
+    const Lines sent = recording.journal.linesOf("recording://h/recording/Sample1/s1: ");
     EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "endRequest"));
     EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "InstanceID ui4 0"));
     EXPECT_EQ(0, std::count(sent.begin(), sent.end(), "InstanceID ui4 1"));
-    Kivo::Drovik::TransportFactoryManager::instance().unregisterFactory("recording");
 }
 
 // The IGD2 connection service as a gateway daemon describes it: its
@@ -164,20 +175,17 @@ TEST(GeneratedSample, ACallWhileAnotherThreadsIsInProgressIsRefused)
 TEST(GeneratedSample, AGatewaysOwnDescriptionBecomesALibrary)
 {
     EXPECT_EQ("WANIPConnection2", IWANIPConnection2::drovik__typeId());
-    Journal journal;
-    Kivo::Drovik::TransportFactoryManager::instance().registerFactory(
-        "recording", new Kivo::Test::RecordingTransportFactory(journal));
+    RecordingProtocol recording;
     Kivo::AutoPtr<WANIPConnection2Proxy> pProxy(new WANIPConnection2Proxy("wan1"));
     recordingReply(*pProxy, "recording://h/recording/WANIPConnection2/wan1", "AddAnyPortMappingResponse",
                    {{"NewExternalPort", "8081"}});
     Kivo::UInt16 reserved = 0;
     pProxy->addAnyPortMapping("", 8080, "TCP", 80, "192.168.1.2", true, "web", 0, reserved);
     EXPECT_EQ(8081, reserved);
-    const Lines sent = journal.linesOf("recording://h/recording/WANIPConnection2/wan1: ");
+    const Lines sent = recording.journal.linesOf("recording://h/recording/WANIPConnection2/wan1: ");
     const std::string ns = "urn:schemas-upnp-org:service:WANIPConnection:2";
     EXPECT_NE(sent.end(), std::find(sent.begin(), sent.end(), "begin AddAnyPortMapping request " + ns));
     EXPECT_NE(sent.end(), std::find(sent.begin(), sent.end(), "NewExternalPort ui2 8080"));
-    Kivo::Drovik::TransportFactoryManager::instance().unregisterFactory("recording");
 }
 
 } // namespace
