@@ -20,7 +20,7 @@ namespace
 // A subscriber that misses an event stays subscribed, so the failure is
 // said where someone can see it: the subscriber, where its events go when
 // that is another name, and the reason.
-void logFailedDelivery(const std::string& subscriber, const std::string& endPoint, const Kivo::Exception& exc)
+void logMissedEvent(const std::string& subscriber, const std::string& endPoint, const Kivo::Exception& exc)
 {
     Logger& logger = Logger::get("Drovik.EventDispatcher");
     if (!logger.warning())
@@ -54,8 +54,8 @@ void EventDispatcher::subscribe(const std::string& subscriberURI, const std::str
     // need: without a factory for it, every one of them would be lost, so
     // the subscription is refused now, with the reason.
     if (!TransportFactoryManager::instance().hasFactory(_protocol))
-        throw UnknownTransportException(_protocol, "no transport factory is registered to deliver events to " +
-                                                       subscriberURI);
+        throw UnknownTransportException(
+            _protocol, "no transport factory is registered to deliver events to " + subscriberURI);
     FastMutex::ScopedLock lock(_mutex);
     auto it = _subscribers.find(subscriberURI);
     if (it == _subscribers.end())
@@ -113,6 +113,12 @@ Transport& EventDispatcher::transportForSubscriber(const std::string& subscriber
     if (!info.pTransport)
         info.pTransport = TransportFactoryManager::instance().createTransport(_protocol, info.endPoint);
     return *info.pTransport;
+}
+
+void EventDispatcher::logFailedDelivery(const std::string& subscriberURI, const Kivo::Exception& exc) const
+{
+    auto it = _subscribers.find(subscriberURI);
+    logMissedEvent(subscriberURI, it == _subscribers.end() ? std::string() : it->second->endPoint, exc);
 }
 
 std::size_t EventDispatcher::liveSubscribers()
@@ -177,7 +183,7 @@ void EventDispatcher::forEachLiveSubscriber(
         {
             // One unreachable subscriber must not keep the others from
             // their events; it stays until it expires or unsubscribes.
-            logFailedDelivery(it->first, it->second->endPoint, exc);
+            logMissedEvent(it->first, it->second->endPoint, exc);
         }
     }
 }
@@ -212,8 +218,9 @@ void EventDispatcher::dispatch(Sender send)
     {
         FastMutex::ScopedLock lock(_mutex);
         forEachLiveSubscriber(
-            [&targets](const std::string& subscriber, const SubscriberInfo& info, Transport& transport)
-            { targets.push_back(Target{subscriber, info.endPoint, AutoPtr<Transport>(&transport, true)}); });
+            [&targets](const std::string& subscriber, const SubscriberInfo& info, Transport& transport) {
+                targets.push_back(Target{subscriber, info.endPoint, AutoPtr<Transport>(&transport, true)});
+            });
     }
     if (targets.empty())
         return;
@@ -231,7 +238,7 @@ void EventDispatcher::dispatch(Sender send)
                 catch (Kivo::Exception& exc)
                 {
                     // As above: the others still get the event.
-                    logFailedDelivery(target.subscriber, target.endPoint, exc);
+                    logMissedEvent(target.subscriber, target.endPoint, exc);
                 }
             }
         });

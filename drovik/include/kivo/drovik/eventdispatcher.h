@@ -3,6 +3,7 @@
 
 #include "kivo/autoptr.h"
 #include "kivo/drovik/transport.h"
+#include "kivo/exception.h"
 #include "kivo/mutex.h"
 #include "kivo/refcountedobject.h"
 #include "kivo/timestamp.h"
@@ -112,6 +113,12 @@ protected:
     // subscribed; any other exception ends the delivery. send must not
     // refer to the dispatcher: a held-back delivery may outlive it.
     void dispatch(Sender send);
+
+    // Logs that the subscriber missed an event, with where its events go
+    // and the reason ("Drovik.EventDispatcher", warning), as the deliveries
+    // above do: a dispatcher that sends by itself calls it for a subscriber
+    // it skips. The caller holds _mutex.
+    void logFailedDelivery(const std::string& subscriberURI, const Kivo::Exception& exc) const;
 
     // Erases the subscribers expired at now and those whose transport is
     // no longer connected (a transport may give up a subscriber it cannot
