@@ -22,8 +22,10 @@
 #   tests: ctest starts the costly ones first even on a first run, which
 #   has no timings of its own, so they do not stretch the end of the run.
 #
-# kivo_add_program(name SOURCES ... [LINKS ...])
-#   A program linked against the static variants of its deliverables.
+# kivo_add_program(name [TOOL] SOURCES ... [LINKS ...])
+#   A program linked against the static variants of its deliverables. A
+#   TOOL, a generator a user's own build runs, is also a target of the
+#   installed package, Kivo::<name>, and has that name in this build too.
 #
 # kivo_glob_sources(var pattern ...)
 #   The files matching the patterns, looked at again whenever the build runs.
@@ -183,18 +185,33 @@ function(kivo_add_tests name)
 endfunction()
 
 function(kivo_add_program name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "TOOL" "" "SOURCES;LINKS" ${ARGN})
   _kivo_require_sources(${name} ${ARG_SOURCES})
   _kivo_static_links(links ${ARG_LINKS})
   add_executable(${name} ${ARG_SOURCES})
   kivo_use_pch(${name})
   target_link_libraries(${name} PRIVATE ${links})
-  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(ARG_TOOL)
+    kivo_install_tool(${name})
+  else()
+    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
   set_property(GLOBAL APPEND PROPERTY KIVO_DELIVERABLES ${name})
 endfunction()
 
+# kivo_install_tool(name)
+#   Installs the executable name as the package's imported target
+#   Kivo::<name>, the name it also has in this build, so that the rules that
+#   run it read the same here and in a user's project.
+function(kivo_install_tool name)
+  install(TARGETS ${name} EXPORT ${KIVO_EXPORT_SET} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  add_executable(Kivo::${name} ALIAS ${name})
+endfunction()
+
 # Installs the export set and a package configuration, so that an installed
-# tree is used with find_package(Kivo) and Kivo::<deliverable>.
+# tree is used with find_package(Kivo) and Kivo::<deliverable>; the package
+# brings the generators as Kivo::servicegen, Kivo::devicecompiler and
+# Kivo::schemacompiler, and kivo_generate_services.
 function(kivo_install_package)
   include(CMakePackageConfigHelpers)
   set(dest ${CMAKE_INSTALL_LIBDIR}/cmake/Kivo)
@@ -204,5 +221,6 @@ function(kivo_install_package)
   write_basic_package_version_file(${PROJECT_BINARY_DIR}/KivoConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
   install(FILES ${PROJECT_BINARY_DIR}/KivoConfig.cmake ${PROJECT_BINARY_DIR}/KivoConfigVersion.cmake
+    ${PROJECT_SOURCE_DIR}/cmake/KivoServiceGeneration.cmake
     DESTINATION ${dest})
 endfunction()

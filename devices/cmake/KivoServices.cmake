@@ -1,45 +1,6 @@
-# _kivo_service_options(<out var> <namespace> <type domain>)
-#   The generator's options for a library's namespace and service types.
-function(_kivo_service_options out namespace domain)
-  set(options --namespace ${namespace})
-  if(domain)
-    list(APPEND options --type-domain ${domain})
-  endif()
-  set(${out} ${options} PARENT_SCOPE)
-endfunction()
-
-# kivo_generate_services(<out var> DESCRIPTIONS <file>... NAMESPACE <ns> [TYPE_DOMAIN <domain>])
-#   Runs servicegen on each UPnP service description at build time and
-#   returns the generated sources in <out var>; the headers land below
-#   ${CMAKE_CURRENT_BINARY_DIR}/generated/include/<ns in lower case, "::"
-#   as "/">. A description's file name is its service name.
-function(kivo_generate_services out)
-  cmake_parse_arguments(ARG "" "NAMESPACE;TYPE_DOMAIN" "DESCRIPTIONS" ${ARGN})
-  _kivo_service_options(options ${ARG_NAMESPACE} "${ARG_TYPE_DOMAIN}")
-  string(TOLOWER ${ARG_NAMESPACE} include_directory)
-  string(REPLACE "::" "/" include_directory ${include_directory})
-  set(root ${CMAKE_CURRENT_BINARY_DIR}/generated)
-  set(sources "")
-  foreach(description IN LISTS ARG_DESCRIPTIONS)
-    get_filename_component(service ${description} NAME_WE)
-    string(TOLOWER ${service} lower)
-    set(outputs "")
-    foreach(suffix "" server client)
-      list(APPEND outputs ${root}/include/${include_directory}/${lower}${suffix}.h
-                          ${root}/src/${lower}${suffix}.cpp)
-    endforeach()
-    add_custom_command(OUTPUT ${outputs}
-      COMMAND servicegen ${options} ${description} ${root}
-      # Unchanged files keep their times; the outputs still count as fresh.
-      COMMAND ${CMAKE_COMMAND} -E touch_nocreate ${outputs}
-      DEPENDS servicegen ${description}
-      COMMENT "Generating the ${service} service classes"
-      VERBATIM)
-    list(FILTER outputs INCLUDE REGEX "\\.cpp$")
-    list(APPEND sources ${outputs})
-  endforeach()
-  set(${out} ${sources} PARENT_SCOPE)
-endfunction()
+# How the device libraries are made: the service classes come from
+# kivo_generate_services, the rule a user's project has from the package.
+include(${PROJECT_SOURCE_DIR}/cmake/KivoServiceGeneration.cmake)
 
 # kivo_add_generated_library(name SOURCES ... LINKS ...)
 #   kivo_add_library for generated sources: the generated headers are part
@@ -63,7 +24,7 @@ function(kivo_add_regeneration_test name)
   foreach(description IN LISTS ARG_DESCRIPTIONS)
     get_filename_component(service ${description} NAME_WE)
     add_test(NAME ${name}_regenerates_${service}
-      COMMAND servicegen --compare ${options} ${description} ${CMAKE_CURRENT_BINARY_DIR}/generated)
+      COMMAND Kivo::servicegen --compare ${options} ${description} ${CMAKE_CURRENT_BINARY_DIR}/generated)
   endforeach()
 endfunction()
 
@@ -81,9 +42,9 @@ function(kivo_generate_service_kits out)
     string(TOLOWER ${service} lower)
     set(output ${root}/testkit/${lower}testkit.cpp)
     add_custom_command(OUTPUT ${output}
-      COMMAND servicegen --testkit ${options} ${description} ${root}
+      COMMAND Kivo::servicegen --testkit ${options} ${description} ${root}
       COMMAND ${CMAKE_COMMAND} -E touch_nocreate ${output}
-      DEPENDS servicegen ${description}
+      DEPENDS Kivo::servicegen ${description}
       COMMENT "Generating the ${service} test kit"
       VERBATIM)
     list(APPEND sources ${output})

@@ -675,7 +675,8 @@ std::string ServiceWriter::clientHeader() const
     text += "// Calls the " + _name +
             " actions of a remote object: each action is one\n"
             "// request and its reply on the proxy's transport. Calls on one proxy come\n"
-            "// from one thread at a time.\n";
+            "// from one thread at a time: a call entered while another thread's is in\n"
+            "// progress throws DrovikException.\n";
     text += "class " + p + " : public I" + _name + ", public Kivo::Drovik::Proxy\n{\npublic:\n";
     text += "    explicit " + p + "(const std::string& oid);\n";
     text += "    ~" + p + "() override;\n\n";
@@ -840,6 +841,7 @@ std::string ServiceWriter::proxyMethodSource(const Action& action) const
     const std::string p = _name + "Proxy";
     std::string text = "void " + p + "::" + action.methodName() + "(" + parameterList(action) + ")\n{\n";
     text += nameTable("    ", "names", action.name, argumentNames(action));
+    text += "    const Kivo::Drovik::Proxy::CallScope call(*this);\n";
     text += "    Kivo::Drovik::Transport& transport = drovik__transport();\n";
     text += "    transport.setAttribute(" + std::string(PROP_NAMESPACE) + ", DEFAULT_NS);\n";
     text += "    try\n    {\n";

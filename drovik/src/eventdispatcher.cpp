@@ -1,9 +1,11 @@
 #include "kivo/drovik/eventdispatcher.h"
 
 #include "kivo/drovik/deferreddelivery.h"
+#include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/serializer.h"
 #include "kivo/drovik/transportfactorymanager.h"
 #include "kivo/exception.h"
+#include "kivo/logger.h"
 
 #include <vector>
 
@@ -11,6 +13,25 @@ namespace Kivo
 {
 namespace Drovik
 {
+
+namespace
+{
+
+// A subscriber that misses an event stays subscribed, so the failure is
+// said where someone can see it: the subscriber, where its events go when
+// that is another name, and the reason.
+void logMissedEvent(const std::string& subscriber, const std::string& endPoint, const Kivo::Exception& exc)
+{
+    Logger& logger = Logger::get("Drovik.EventDispatcher");
+    if (!logger.warning())
+        return;
+    std::string text = "Cannot deliver an event to subscriber " + subscriber;
+    if (!endPoint.empty() && endPoint != subscriber)
+        text += " at " + endPoint;
+    logger.warning(text + ": " + exc.displayText());
+}
+
+} // namespace
 
 EventDispatcher::SubscriberInfo::SubscriberInfo(const std::string& endPoint, const Timestamp& expireTime)
     : endPoint(endPoint), expireTime(expireTime)
@@ -29,6 +50,12 @@ EventDispatcher::~EventDispatcher() = default;
 void EventDispatcher::subscribe(const std::string& subscriberURI, const std::string& endPoint,
                                 Timestamp expireTime)
 {
+    // Events are sent through a transport of the protocol made on first
+    // need: without a factory for it, every one of them would be lost, so
+    // the subscription is refused now, with the reason.
+    if (!TransportFactoryManager::instance().hasFactory(_protocol))
+        throw UnknownTransportException(
+            _protocol, "no transport factory is registered to deliver events to " + subscriberURI);
     FastMutex::ScopedLock lock(_mutex);
     auto it = _subscribers.find(subscriberURI);
     if (it == _subscribers.end())
@@ -88,6 +115,12 @@ Transport& EventDispatcher::transportForSubscriber(const std::string& subscriber
     return *info.pTransport;
 }
 
+void EventDispatcher::logFailedDelivery(const std::string& subscriberURI, const Kivo::Exception& exc) const
+{
+    auto it = _subscribers.find(subscriberURI);
+    logMissedEvent(subscriberURI, it == _subscribers.end() ? std::string() : it->second->endPoint, exc);
+}
+
 std::size_t EventDispatcher::liveSubscribers()
 {
     FastMutex::ScopedLock lock(_mutex);
@@ -136,19 +169,21 @@ void EventDispatcher::dropExpired(const Timestamp& now)
     }
 }
 
-void EventDispatcher::forEachLiveSubscriber(const std::function<void(Transport&)>& visit)
+void EventDispatcher::forEachLiveSubscriber(
+    const std::function<void(const std::string&, const SubscriberInfo&, Transport&)>& visit)
 {
     dropExpired(Timestamp());
     for (auto it = _subscribers.begin(); it != _subscribers.end(); ++it)
     {
         try
         {
-            visit(transportForSubscriber(it->first));
+            visit(it->first, *it->second, transportForSubscriber(it->first));
         }
-        catch (Kivo::Exception&)
+        catch (Kivo::Exception& exc)
         {
             // One unreachable subscriber must not keep the others from
             // their events; it stays until it expires or unsubscribes.
+            logMissedEvent(it->first, it->second->endPoint, exc);
         }
     }
 }
@@ -159,7 +194,7 @@ void EventDispatcher::deliverEvent(const std::string& objectId, const std::strin
 {
     FastMutex::ScopedLock lock(_mutex);
     forEachLiveSubscriber(
-        [&](Transport& transport)
+        [&](const std::string&, const SubscriberInfo&, Transport& transport)
         {
             Serializer& ser =
                 transport.beginMessage(objectId, typeId, eventName, SerializerBase::MESSAGE_EVENT);
@@ -172,11 +207,20 @@ void EventDispatcher::deliverEvent(const std::string& objectId, const std::strin
 
 void EventDispatcher::dispatch(Sender send)
 {
-    std::vector<AutoPtr<Transport>> targets;
+    // Each live subscriber's name, end point and transport.
+    struct Target
+    {
+        std::string subscriber;
+        std::string endPoint;
+        AutoPtr<Transport> pTransport;
+    };
+    std::vector<Target> targets;
     {
         FastMutex::ScopedLock lock(_mutex);
-        forEachLiveSubscriber([&targets](Transport& transport)
-                              { targets.push_back(AutoPtr<Transport>(&transport, true)); });
+        forEachLiveSubscriber(
+            [&targets](const std::string& subscriber, const SubscriberInfo& info, Transport& transport) {
+                targets.push_back(Target{subscriber, info.endPoint, AutoPtr<Transport>(&transport, true)});
+            });
     }
     if (targets.empty())
         return;
@@ -185,15 +229,16 @@ void EventDispatcher::dispatch(Sender send)
         [pSending, targets, send]() mutable
         {
             FastMutex::ScopedLock lock(*pSending);
-            for (auto& pTransport : targets)
+            for (auto& target : targets)
             {
                 try
                 {
-                    send(*pTransport.get());
+                    send(*target.pTransport.get());
                 }
-                catch (Kivo::Exception&)
+                catch (Kivo::Exception& exc)
                 {
                     // As above: the others still get the event.
+                    logMissedEvent(target.subscriber, target.endPoint, exc);
                 }
             }
         });

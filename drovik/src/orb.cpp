@@ -535,11 +535,12 @@ bool ORB::findObjectAt(const std::string& objectPath, AutoPtr<RemoteObject>& pRe
 void ORB::invokeFound(const std::string& objectPath, const AutoPtr<RemoteObject>& pRemoteObject,
                       Skeleton& skeleton, ServerTransport& transport) const
 {
-    // On the path of every request: the message is built only when the
-    // logger would write it, which a logger without a channel (the
-    // default) never does.
-    if (_logger.information() && _logger.getChannel())
-        _logger.information("Invoking method on object: " + objectPath);
+    // On the path of every request: a debug message, so that a program's
+    // console does not print a line per call, built only when the logger
+    // would write it, which a logger without a channel (the default) never
+    // does.
+    if (_logger.debug() && _logger.getChannel())
+        _logger.debug("Invoking method on object: " + objectPath);
     skeleton.invoke(transport, pRemoteObject);
 }
 

@@ -1,12 +1,28 @@
 #include "kivo/drovik/proxy.h"
 
 #include "kivo/bugcheck.h"
+#include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/transportfactorymanager.h"
 
 namespace Kivo
 {
 namespace Drovik
 {
+
+Proxy::CallScope::CallScope(const Proxy& proxy) : _proxy(proxy)
+{
+    // Acquire: what the previous call left in the proxy and its transport
+    // is seen by this one, whichever thread made it.
+    if (_proxy._callInProgress.exchange(true, std::memory_order_acquire))
+        throw DrovikException("Another thread's call is in progress on this proxy (a proxy serves one thread "
+                              "at a time)",
+                              proxy.drovik__typeId() + "/" + proxy.drovik__objectId());
+}
+
+Proxy::CallScope::~CallScope()
+{
+    _proxy._callInProgress.store(false, std::memory_order_release);
+}
 
 Proxy::Proxy(const std::string& oid) : Identifiable(oid) {}
 

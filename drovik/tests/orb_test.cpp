@@ -3,6 +3,7 @@
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/orb.h"
 #include "kivo/drovik/transportfactorymanager.h"
+#include "kivo/testsupport/logrecorder.h"
 
 #include "thrownmessage.h"
 
@@ -211,6 +212,23 @@ TEST_F(Broker, InvokeFindsTheObjectByPath)
     EXPECT_FALSE(orb.invoke("loop/h:2/Calculator/c1", byPath));
     EXPECT_THROW(orb.invoke(*pListener, "", byPath), Kivo::AssertionViolationException);
     EXPECT_THROW(orb.invoke("", byPath), Kivo::AssertionViolationException);
+}
+
+// Every call is logged, at debug level: a program whose console shows
+// information does not print a line per call.
+TEST_F(Broker, CallsAreLoggedAtDebugLevel)
+{
+    AutoPtr<LoopListener> pListener = addListener("h:1");
+    orb.registerObject(pObject, "loop:h:1");
+    const std::string message = "Invoking method on object: ";
+    for (int level : {Message::PRIORITY_INFORMATION, Message::PRIORITY_DEBUG})
+    {
+        SCOPED_TRACE(level);
+        Kivo::Test::LogRecorder log("Drovik.ORB", level);
+        MemoryServerTransport transport(request("add", 1, 2));
+        EXPECT_TRUE(orb.invoke(*pListener, "/loop/Calculator/c1", transport));
+        EXPECT_EQ(level == Message::PRIORITY_DEBUG, log.contains(message));
+    }
 }
 
 // One URI text received by listeners of other end points or protocols, in

@@ -4,6 +4,7 @@
 #include "kivo/drovik/eventdispatcher.h"
 #include "kivo/drovik/eventsubscriber.h"
 #include "kivo/drovik/transportfactorymanager.h"
+#include "kivo/testsupport/logrecorder.h"
 
 #include "thrownmessage.h"
 
@@ -31,6 +32,21 @@ public:
     {
         deliverEvent("c1", Calculator::TYPE_ID, EVENT_NAME,
                      [value](Serializer& ser) { ser.serialize("value", value); });
+    }
+
+    // The same event the way that sends outside the mutex.
+    void resultReadyDispatched(Int32 value)
+    {
+        dispatch(
+            [value](Transport& transport)
+            {
+                Serializer& ser =
+                    transport.beginMessage("c1", Calculator::TYPE_ID, EVENT_NAME, SerializerBase::MESSAGE_EVENT);
+                ser.serializeMessageBegin(EVENT_NAME, SerializerBase::MESSAGE_EVENT);
+                ser.serialize("value", value);
+                ser.serializeMessageEnd(EVENT_NAME, SerializerBase::MESSAGE_EVENT);
+                transport.sendMessage("c1", Calculator::TYPE_ID, EVENT_NAME, SerializerBase::MESSAGE_EVENT);
+            });
     }
 
     // Test access to the subscriber table.
@@ -189,11 +205,48 @@ TEST_F(RemoteEvents, FailingSubscriberDoesNotStopTheOthers)
     EXPECT_EQ(3u, pDispatcher->subscribers().size());
 }
 
-TEST_F(RemoteEvents, UnknownProtocolIsReported)
+// A subscriber that misses an event stays subscribed: the loss is logged
+// with the subscriber, where its events go, and the reason, whichever way
+// the event is sent.
+TEST_F(RemoteEvents, AFailedDeliveryIsLoggedWithSubscriberAndReason)
 {
-    AutoPtr<EventDispatcher> pOther = new EventDispatcher("nosuch");
-    pOther->subscribe("s", "s", Timestamp(0));
-    EXPECT_THROW(pOther->attributes("s"), Kivo::Drovik::UnknownTransportException);
+    const struct
+    {
+        const char* way;
+        std::function<void(CalculatorEventDispatcher&)> send;
+    } rows[] = {
+        {"under the mutex", [](CalculatorEventDispatcher& d) { d.resultReady(1); }},
+        {"dispatched", [](CalculatorEventDispatcher& d) { d.resultReadyDispatched(1); }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.way);
+        AutoPtr<CalculatorEventDispatcher> pEvents = new CalculatorEventDispatcher;
+        CalculatorEventSubscriber& good = addSubscriber("s2");
+        pEvents->subscribe("s1", "unreachable", Timestamp(0));
+        pEvents->subscribe("s2", "s2", Timestamp(0));
+        pEvents->subscribe("s3", "nobody", Timestamp(0));
+        Kivo::Test::LogRecorder log("Drovik.EventDispatcher");
+        row.send(*pEvents);
+        EXPECT_EQ(std::vector<Int32>{1}, good.received);
+        const std::vector<std::string> expected{
+            "Cannot deliver an event to subscriber s1 at unreachable: I/O error: cannot connect: unreachable",
+            "Cannot deliver an event to subscriber s3 at nobody: Drovik Exception: Unknown service: nobody"};
+        EXPECT_EQ(expected, log.texts());
+    }
+}
+
+// Without a transport factory of its protocol no event could reach a
+// subscriber: the subscription is refused when it is made, with the
+// reason, instead of being kept and every event lost.
+TEST_F(RemoteEvents, ASubscriptionNoEventCouldReachIsRefused)
+{
+    AutoPtr<CalculatorEventDispatcher> pOther = new CalculatorEventDispatcher;
+    TransportFactoryManager::instance().unregisterFactory("loopevents");
+    EXPECT_EQ("loopevents: no transport factory is registered to deliver events to s",
+              thrownMessage<UnknownTransportException>([&] { pOther->subscribe("s", "s", Timestamp(0)); }));
+    EXPECT_EQ(0u, pOther->liveSubscribers());
+    EXPECT_THROW(pOther->attributes("s"), Kivo::NotFoundException);
 }
 
 TEST(EventSubscriber, IsASkeletonWithAURI)

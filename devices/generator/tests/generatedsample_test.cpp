@@ -8,6 +8,7 @@
 #include "kivo/devicesample/sample1server.h"
 #include "kivo/devicesample/wanipconnection2client.h"
 #include "kivo/devicesample/wanipconnection2server.h"
+#include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/transportfactorymanager.h"
 #include "kivo/drovik/valuedeserializer.h"
 #include "kivo/drovik/valueserializer.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 #include <type_traits>
 
 using namespace Kivo::DeviceSample;
@@ -38,6 +40,20 @@ void recordingReply(Kivo::Drovik::Proxy& proxy, const std::string& uri, const st
     transport.reply.messageName = reply;
     transport.reply.values = values;
 }
+
+// The "recording" protocol, registered while the object lives; its
+// transports note into journal.
+struct RecordingProtocol
+{
+    RecordingProtocol()
+    {
+        Kivo::Drovik::TransportFactoryManager::instance().registerFactory(
+            "recording", new Kivo::Test::RecordingTransportFactory(journal));
+    }
+    ~RecordingProtocol() { Kivo::Drovik::TransportFactoryManager::instance().unregisterFactory("recording"); }
+
+    Journal journal;
+};
 
 class FakeSample : public Sample1
 {
@@ -114,26 +130,62 @@ TEST(GeneratedSample, AServiceWithoutEventsHasNoEventOperations)
     EXPECT_FALSE(std::is_copy_assignable<Sample1>::value);
 }
 
+// A proxy serves one thread at a time: a thread that enters a call while
+// another thread's is under way is refused with the reason, and the call
+// under way completes as if alone.
+TEST(GeneratedSample, ACallWhileAnotherThreadsIsInProgressIsRefused)
+{
+    RecordingProtocol recording;
+    Kivo::AutoPtr<Sample1Proxy> pProxy(new Sample1Proxy("s1"));
+    recordingReply(*pProxy, "recording://h/recording/Sample1/s1", "GetVolumeDBResponse",
+                   {{"CurrentVolume", "-3"}});
+    std::string refusal;
+    static_cast<Kivo::Test::RecordingTransport&>(pProxy->drovik__transport()).whileSending = [&]
+    {
+        std::thread other(
+            [&]
+            {
+                try
+                {
+                    Kivo::Int16 ignored = 0;
+                    pProxy->getVolumeDB(1, "Master", ignored);
+                }
+                catch (const Kivo::Drovik::DrovikException& exc)
+                {
+                    refusal = exc.message();
+                }
+            });
+        other.join();
+    };
+    Kivo::Int16 volume = 0;
+    pProxy->getVolumeDB(0, "Master", volume);
+    EXPECT_EQ(-3, volume);
+    EXPECT_EQ("Another thread's call is in progress on this proxy (a proxy serves one thread at a time): "
+              "Sample1/s1",
+              refusal);
+    const Lines sent = recording.journal.linesOf("recording://h/recording/Sample1/s1: ");
+    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "endRequest"));
+    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "InstanceID ui4 0"));
+    EXPECT_EQ(0, std::count(sent.begin(), sent.end(), "InstanceID ui4 1"));
+}
+
 // The IGD2 connection service as a gateway daemon describes it: its
 // AddAnyPortMapping has an in- and an out-argument of one name, which the
 // wire keeps apart by direction.
 TEST(GeneratedSample, AGatewaysOwnDescriptionBecomesALibrary)
 {
     EXPECT_EQ("WANIPConnection2", IWANIPConnection2::drovik__typeId());
-    Journal journal;
-    Kivo::Drovik::TransportFactoryManager::instance().registerFactory(
-        "recording", new Kivo::Test::RecordingTransportFactory(journal));
+    RecordingProtocol recording;
     Kivo::AutoPtr<WANIPConnection2Proxy> pProxy(new WANIPConnection2Proxy("wan1"));
     recordingReply(*pProxy, "recording://h/recording/WANIPConnection2/wan1", "AddAnyPortMappingResponse",
                    {{"NewExternalPort", "8081"}});
     Kivo::UInt16 reserved = 0;
     pProxy->addAnyPortMapping("", 8080, "TCP", 80, "192.168.1.2", true, "web", 0, reserved);
     EXPECT_EQ(8081, reserved);
-    const Lines sent = journal.linesOf("recording://h/recording/WANIPConnection2/wan1: ");
+    const Lines sent = recording.journal.linesOf("recording://h/recording/WANIPConnection2/wan1: ");
     const std::string ns = "urn:schemas-upnp-org:service:WANIPConnection:2";
     EXPECT_NE(sent.end(), std::find(sent.begin(), sent.end(), "begin AddAnyPortMapping request " + ns));
     EXPECT_NE(sent.end(), std::find(sent.begin(), sent.end(), "NewExternalPort ui2 8080"));
-    Kivo::Drovik::TransportFactoryManager::instance().unregisterFactory("recording");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "kivo/net/serversocket.h"
 #include "kivo/net/socketaddress.h"
 #include "kivo/net/streamsocket.h"
+#include "kivo/testsupport/logrecorder.h"
 #include "kivo/testsupport/waituntil.h"
 #include "kivo/thread.h"
 
@@ -43,69 +44,7 @@ struct SocketPair
     Kivo::Net::StreamSocket accepted;
 };
 
-// Keeps the texts a logger receives (its level raised to debug while the
-// recorder lives) so tests can look for a message.
-class LogRecorder
-{
-public:
-    explicit LogRecorder(const std::string& loggerName) : _logger(Kivo::Logger::get(loggerName))
-    {
-        _oldLevel = _logger.getLevel();
-        _pOldChannel = Kivo::AutoPtr<Kivo::Channel>(_logger.getChannel(), true);
-        _pChannel = new RecordingChannel;
-        _logger.setChannel(_pChannel.get());
-        _logger.setLevel(Kivo::Message::PRIORITY_DEBUG);
-    }
-
-    ~LogRecorder()
-    {
-        _logger.setChannel(_pOldChannel.get());
-        _logger.setLevel(_oldLevel);
-    }
-
-    bool contains(const std::string& text) const { return _pChannel->contains(text); }
-
-    bool waitFor(const std::string& text,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(10)) const
-    {
-        return Kivo::Test::waitUntil([&] { return contains(text); }, timeout);
-    }
-
-    std::vector<std::string> texts() const { return _pChannel->texts(); }
-
-private:
-    class RecordingChannel : public Kivo::Channel
-    {
-    public:
-        void log(const Kivo::Message& msg) override
-        {
-            Kivo::FastMutex::ScopedLock lock(_mutex);
-            _texts.push_back(msg.getText());
-        }
-
-        bool contains(const std::string& text) const
-        {
-            Kivo::FastMutex::ScopedLock lock(_mutex);
-            return std::any_of(_texts.begin(), _texts.end(),
-                               [&](const std::string& t) { return t.find(text) != std::string::npos; });
-        }
-
-        std::vector<std::string> texts() const
-        {
-            Kivo::FastMutex::ScopedLock lock(_mutex);
-            return _texts;
-        }
-
-    private:
-        mutable Kivo::FastMutex _mutex;
-        std::vector<std::string> _texts;
-    };
-
-    Kivo::Logger& _logger;
-    int _oldLevel;
-    Kivo::AutoPtr<Kivo::Channel> _pOldChannel;
-    Kivo::AutoPtr<RecordingChannel> _pChannel;
-};
+using Kivo::Test::LogRecorder;
 
 // A connection whose reader routine runs on a thread of its own. The
 // destructor closes it and joins the thread; every path of the routine

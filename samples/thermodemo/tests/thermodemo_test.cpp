@@ -6,9 +6,11 @@
 #include "kivo/drovik/soap/transportfactory.h"
 #include "kivo/samplestest/recordingserver.h"
 #include "kivo/samplestest/standinservice.h"
+#include "kivo/testsupport/threadedcalls.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,25 @@ TEST_F(ThermoDemoProxyTest, RequestOnTheWire)
         at = request.body.find(text, at);
         ASSERT_NE(std::string::npos, at) << text << " in " << request.body;
     }
+}
+
+// Threads that share the proxy: each call gets its own answer or is
+// refused with the reason, never another call's request or reply.
+TEST_F(ThermoDemoProxyTest, ThreadsSharingTheProxyAreRefusedNotMixed)
+{
+    server.reply(200, "application/soap+xml; charset=utf-8",
+                 resultReply("<t:ConvertTempResult>75.2</t:ConvertTempResult>"));
+    const auto convert = [&]
+    {
+        double result = 0;
+        pService->convertTemp(24.0, "degreeCelsius", "degreeFahrenheit", result);
+        if (result != 75.2)
+            throw std::runtime_error("another result");
+    };
+    const Kivo::Test::ThreadedCallOutcomes outcomes = Kivo::Test::callFromThreads(8, 25, convert);
+    EXPECT_EQ(std::vector<std::string>(), outcomes.others);
+    EXPECT_GT(outcomes.completed, 0);
+    EXPECT_GT(outcomes.refused, 0);
 }
 
 TEST_F(ThermoDemoProxyTest, BadRepliesThrow)

@@ -60,10 +60,11 @@ void TimeServiceEventDispatcher::event__wakeUp(const void* pSender, const std::s
         {
             throw;
         }
-        catch (Kivo::Exception&)
+        catch (Kivo::Exception& exc)
         {
             // An unreachable subscriber must not keep the others from their
             // calls; it stays until it expires or unsubscribes.
+            logFailedDelivery(it->first, exc);
         }
         ++it;
     }

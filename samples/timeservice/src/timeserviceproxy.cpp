@@ -81,14 +81,17 @@ Kivo::DateTime TimeServiceProxy::currentTime() const
     static const std::string DROVIK__NAMES[] = {"currentTime"};
     static const std::string DROVIK__REPLY_NAME("currentTimeReply");
     DROVIK__NAMES__GUARD.release();
+    // The result is the caller's own: once the call has ended, another
+    // thread's call may run on the proxy.
+    Kivo::DateTime result;
     drovik__call(
         DROVIK__NAMES[0], DROVIK__REPLY_NAME, [](Kivo::Drovik::Serializer&) {},
-        [this](Kivo::Drovik::Deserializer& reply)
+        [&result](Kivo::Drovik::Deserializer& reply)
         {
             Kivo::Drovik::TypeDeserializer<Kivo::DateTime>::deserialize(SerializerBase::RETURN_PARAM, true,
-                                                                        reply, _currentTimeResult);
+                                                                        reply, result);
         });
-    return _currentTimeResult;
+    return result;
 }
 
 void TimeServiceProxy::wakeMeUp(const Kivo::DateTime& time, const std::string& message)
@@ -111,6 +114,7 @@ void TimeServiceProxy::drovik__call(const std::string& name, const std::string& 
                                     const std::function<void(Kivo::Drovik::Serializer&)>& writeArguments,
                                     const std::function<void(Kivo::Drovik::Deserializer&)>& readResults) const
 {
+    const Kivo::Drovik::Proxy::CallScope call(*this);
     Kivo::Drovik::Transport& transport = drovik__transport();
     RequestScope request(transport);
     Kivo::Drovik::Serializer& serializer =

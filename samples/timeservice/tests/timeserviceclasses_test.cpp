@@ -4,6 +4,7 @@
 #include "kivo/exception.h"
 #include "kivo/functiondelegate.h"
 #include "kivo/sharedptr.h"
+#include "kivo/testsupport/logrecorder.h"
 #include "kivo/testsupport/waituntil.h"
 #include "recordingtransport.h"
 #include "services/timeservice.h"
@@ -277,7 +278,13 @@ TEST_F(TimeServiceClasses, WakeUpReachesEachLiveSubscriberOnce)
     pObject->wakeUp(nullptr, "ignored");
     EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d"}), pDispatcher->subscriberURIs());
 
-    pService->wakeUp(this, "Good morning!");
+    {
+        Kivo::Test::LogRecorder log("Drovik.EventDispatcher");
+        pService->wakeUp(this, "Good morning!");
+        // The unreachable one misses it, and the log says so.
+        ASSERT_EQ(1u, log.texts().size());
+        EXPECT_EQ(0u, log.texts()[0].find("Cannot deliver an event to subscriber b: ")) << log.texts()[0];
+    }
     EXPECT_EQ((std::vector<std::string>{"Good morning!", "Good morning!"}), received);
     for (const char* endPoint : {"c", "d"})
     {

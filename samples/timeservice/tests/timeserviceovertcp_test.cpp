@@ -1,5 +1,6 @@
 #include "kivo/delegate.h"
 #include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/eventdispatcher.h"
 #include "kivo/drovik/orb.h"
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/drovik/tcp/listener.h"
@@ -8,6 +9,8 @@
 #include "kivo/net/socketaddress.h"
 #include "kivo/net/tcpserverparams.h"
 #include "kivo/sharedptr.h"
+#include "kivo/testsupport/logrecorder.h"
+#include "kivo/testsupport/threadedcalls.h"
 #include "kivo/testsupport/waituntil.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -124,6 +128,42 @@ TEST_F(TimeServiceOverTCP, ClientGetsTimeAndWakeUpCall)
     ASSERT_TRUE(waitUntil([&] { return client.messages().size() == 2; }));
     EXPECT_EQ((std::vector<std::string>{"Good morning!", "Good morning!"}), client.messages());
     pProxy->drovik__enableEvents(pEventListener, false);
+}
+
+// A server that serves events without the transport that carries them
+// refuses a subscription when it comes, and says why, instead of keeping
+// it and losing every event.
+TEST_F(TimeServiceOverTCP, WithoutTheTCPTransportFactoryASubscriptionIsRefused)
+{
+    TCP::TransportFactory::unregisterFactory();
+    Kivo::Test::LogRecorder log("Drovik.TCP.Connection");
+    pProxy->drovik__enableEvents(pEventListener, true);
+    EXPECT_TRUE(
+        log.waitFor("Frame handler exception: Unknown transport identifier: tcp: no transport factory "
+                    "is registered to deliver events to drovik.tcp://"))
+        << ::testing::PrintToString(log.texts());
+    EXPECT_EQ(0u, Kivo::Drovik::ORB::instance().findEventDispatcher(uri, "tcp")->liveSubscribers());
+}
+
+// Threads that share a proxy: each call completes with the server's time
+// or is refused with the reason; none corrupts the request of another.
+TEST_F(TimeServiceOverTCP, ThreadsSharingAProxyAreRefusedNotMixed)
+{
+    const DateTime start;
+    const auto inRange = [&](const DateTime& time)
+    { return time - start > Kivo::Timespan(-1, 0) && time - start < Kivo::Timespan(60, 0); };
+    const Kivo::Test::ThreadedCallOutcomes outcomes =
+        Kivo::Test::callFromThreads(8, 100,
+                                    [&]
+                                    {
+                                        if (!inRange(pProxy->currentTime()))
+                                            throw std::runtime_error("a time far from now");
+                                    });
+    EXPECT_EQ(std::vector<std::string>(), outcomes.others);
+    EXPECT_GT(outcomes.completed, 0);
+    EXPECT_GT(outcomes.refused, 0);
+    // The proxy is whole: the next call works.
+    EXPECT_TRUE(inRange(pProxy->currentTime()));
 }
 
 TEST_F(TimeServiceOverTCP, EachPeerHasItsOwnBoundOfPendingCalls)

@@ -98,6 +98,12 @@ Kivo::Drovik::Deserializer& RecordingTransport::sendRequest(const std::string& o
 {
     note("sendRequest",
          "sendRequest " + oid + " " + tid + " " + messageName + " " + messageTypeName(messageType));
+    if (whileSending)
+    {
+        const std::function<void()> hook = std::move(whileSending);
+        whileSending = nullptr;
+        hook();
+    }
     return reply;
 }
 

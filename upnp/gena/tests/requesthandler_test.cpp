@@ -9,6 +9,7 @@
 #include "kivo/net/socketaddress.h"
 #include "kivo/net/streamsocket.h"
 #include "kivo/nullstream.h"
+#include "kivo/testsupport/httpexchange.h"
 #include "kivo/testsupport/waituntil.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
@@ -94,20 +95,9 @@ protected:
     HTTPResponse send(const std::string& method, const std::string& path, const Headers& headers,
                       const std::string& body = std::string())
     {
-        Kivo::URI uri("http://" + server.endPoint());
-        Kivo::Net::HTTPClientSession session(uri.getHost(), uri.getPort());
-        session.setTimeout(Kivo::Timespan(10, 0));
-        Kivo::Net::HTTPRequest request(method, path, Kivo::Net::HTTPMessage::HTTP_1_1);
-        for (const auto& header : headers)
-            request.set(header.first, header.second);
-        if (!body.empty())
-            request.setContentLength(static_cast<std::streamsize>(body.size()));
-        session.sendRequest(request) << body;
-        HTTPResponse response;
-        std::istream& answer = session.receiveResponse(response);
-        Kivo::NullOutputStream discard;
-        Kivo::StreamCopier::copyStream(answer, discard);
-        return response;
+        std::string answer;
+        return Kivo::Test::exchangeHTTP(Kivo::Net::SocketAddress(server.endPoint()), method, path, headers,
+                                        body, answer);
     }
 
     Kivo::Util::Timer timer;

@@ -3,6 +3,7 @@
 
 #include "kivo/autoptr.h"
 #include "kivo/drovik/transport.h"
+#include "kivo/exception.h"
 #include "kivo/mutex.h"
 #include "kivo/refcountedobject.h"
 #include "kivo/timestamp.h"
@@ -54,7 +55,9 @@ public:
     const std::string& protocol() const { return _protocol; }
 
     // Adds the subscriber, or renews it: a known subscriber only gets the
-    // new expiry time and keeps its end point and transport.
+    // new expiry time and keeps its end point and transport. Refused with
+    // UnknownTransportException when no transport factory of the protocol
+    // is registered: no event could reach the subscriber.
     void subscribe(const std::string& subscriberURI, const std::string& endPoint, Kivo::Timestamp expireTime);
     // Adds the subscriber with a transport the caller has already connected
     // and set up (for example with a first message queued); a known
@@ -91,7 +94,9 @@ protected:
     // Sends one event message to every live subscriber: drops the expired
     // ones, writes the message begin, calls writeArguments, writes the
     // message end and sends it. A subscriber whose delivery fails with a
-    // Kivo::Exception is skipped and stays subscribed.
+    // Kivo::Exception is skipped and stays subscribed; the failure is
+    // logged ("Drovik.EventDispatcher", warning) with the subscriber and
+    // the reason.
     void deliverEvent(const std::string& objectId, const std::string& typeId, const std::string& eventName,
                       const std::function<void(Serializer&)>& writeArguments);
 
@@ -104,10 +109,16 @@ protected:
     // outside _mutex, so subscriptions need not wait for the network;
     // deliveries of one dispatcher still go out one after the other. A
     // subscriber whose transport cannot be made or whose send fails with a
-    // Kivo::Exception misses this event and stays subscribed; any other
-    // exception ends the delivery. send must not refer to the dispatcher:
-    // a held-back delivery may outlive it.
+    // Kivo::Exception misses this event, logged as above, and stays
+    // subscribed; any other exception ends the delivery. send must not
+    // refer to the dispatcher: a held-back delivery may outlive it.
     void dispatch(Sender send);
+
+    // Logs that the subscriber missed an event, with where its events go
+    // and the reason ("Drovik.EventDispatcher", warning), as the deliveries
+    // above do: a dispatcher that sends by itself calls it for a subscriber
+    // it skips. The caller holds _mutex.
+    void logFailedDelivery(const std::string& subscriberURI, const Kivo::Exception& exc) const;
 
     // Erases the subscribers expired at now and those whose transport is
     // no longer connected (a transport may give up a subscriber it cannot
@@ -120,10 +131,12 @@ protected:
     Kivo::FastMutex _mutex;
 
 private:
-    // Drops the expired subscribers and visits the transports of the
-    // others; a subscriber whose transport cannot be made, or whose visit
-    // fails with a Kivo::Exception, is skipped. The caller holds _mutex.
-    void forEachLiveSubscriber(const std::function<void(Transport&)>& visit);
+    // Drops the expired subscribers and visits the others with their name,
+    // entry and transport; a subscriber whose transport cannot be made, or
+    // whose visit fails with a Kivo::Exception, is logged and skipped. The
+    // caller holds _mutex.
+    void forEachLiveSubscriber(
+        const std::function<void(const std::string&, const SubscriberInfo&, Transport&)>& visit);
 
     const std::string _protocol;
     // Serialises the deliveries of dispatch(); shared with held-back ones.

@@ -6,6 +6,7 @@
 #include "kivo/drovik/transport.h"
 #include "kivo/mutex.h"
 
+#include <atomic>
 #include <string>
 
 namespace Kivo
@@ -15,10 +16,29 @@ namespace Drovik
 
 // The client-side stand-in for a remote object: generated proxies derive
 // from it and turn each service call into a message on their transport.
-// Connecting and disconnecting must not race with calls in progress.
+// A proxy serves one thread at a time: its transport holds one request
+// and one reply. Connecting and disconnecting must not race with calls in
+// progress.
 class Proxy : public Identifiable
 {
 public:
+    // Marks a call on the proxy as in progress for its lifetime; generated
+    // proxies open one around each call. A thread that enters while
+    // another thread's call is in progress gets a DrovikException that
+    // says so, instead of sharing the request under way.
+    class CallScope
+    {
+    public:
+        explicit CallScope(const Proxy& proxy);
+        ~CallScope();
+
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+    private:
+        const Proxy& _proxy;
+    };
+
     explicit Proxy(const std::string& oid);
 
     // Replaces the transport by a new one of protocol connected to uri and
@@ -46,6 +66,7 @@ private:
     Kivo::AutoPtr<Transport> _pTransport;
     Kivo::URI _eventURI;
     mutable Kivo::FastMutex _mutex;
+    mutable std::atomic<bool> _callInProgress{false};
 };
 
 } // namespace Drovik

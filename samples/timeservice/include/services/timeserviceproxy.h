@@ -14,7 +14,9 @@ class TimeServiceEventSubscriber;
 
 // The client side of the time service: each call is one request on the
 // proxy's transport, answered by the server's reply (a fault is thrown as
-// the exception it carries). Calls on one proxy must not overlap.
+// the exception it carries). Calls on one proxy come from one thread at a
+// time: a call entered while another thread's is in progress throws
+// DrovikException.
 // drovik__enableEvents subscribes an event subscriber that fires the
 // proxy's wakeUp, on the listener's thread, for every wake-up call the
 // server sends.
@@ -51,8 +53,6 @@ private:
 
     Kivo::AutoPtr<Kivo::Drovik::EventListener> _pEventListener;
     Kivo::AutoPtr<TimeServiceEventSubscriber> _pEventSubscriber;
-    // Where currentTime reads its reply; the last value read.
-    mutable Kivo::DateTime _currentTimeResult;
 };
 
 } // namespace Services

@@ -20,7 +20,8 @@ namespace Samples
 // namespaceURI: sets the transport's namespace attribute and, when action
 // is not null, its SOAP action; writes the request requestName with the
 // values write writes; reads the reply replyName with read; ends the
-// request only after a complete reply. Every failure reaches the caller.
+// request only after a complete reply. Every failure reaches the caller;
+// a call while another thread's is in progress on the proxy is one.
 inline void callOperation(Kivo::Drovik::Proxy& proxy, const std::string& namespaceURI,
                           const std::string* action, const std::string& requestName,
                           const std::string& replyName,
@@ -28,6 +29,7 @@ inline void callOperation(Kivo::Drovik::Proxy& proxy, const std::string& namespa
                           const std::function<void(Kivo::Drovik::Deserializer&)>& read)
 {
     using Kivo::Drovik::SerializerBase;
+    const Kivo::Drovik::Proxy::CallScope call(proxy);
     Kivo::Drovik::Transport& transport = proxy.drovik__transport();
     // The services these clients call may stand behind servers that read no
     // chunked request bodies; a request of a known length is read by all.

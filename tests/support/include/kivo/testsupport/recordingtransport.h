@@ -9,6 +9,7 @@
 #include "kivo/drovik/transportfactory.h"
 #include "kivo/testsupport/recordingserializer.h"
 
+#include <functional>
 #include <string>
 
 namespace Kivo
@@ -65,6 +66,8 @@ public:
     std::string failOn;
     // Prefix every line noted with the end point and ": ".
     bool prefixEndPoint = false;
+    // Run once, by the next sendRequest, while its request is under way.
+    std::function<void()> whileSending;
     RecordingSerializer request;
     ScriptedDeserializer reply;
 
