@@ -170,6 +170,13 @@ bool HTTPServerConnection::serveRequest(HTTPServerSession& session)
         if (runByServer())
             response.deferFileBodies([this] { return claimOutputSlot(); });
         session.requestHeadReceived();
+        if (request.headStatus() != HTTPResponse::HTTP_OK)
+        {
+            // Nothing behind a head that may be framed two ways can be
+            // trusted to be the next request.
+            sendErrorResponse(session, request.headStatus());
+            return true;
+        }
 
         response.set(HTTPResponse::DATE, currentDate());
         response.setVersion(request.getVersion());

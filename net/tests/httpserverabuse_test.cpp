@@ -49,10 +49,14 @@ char countingByte(Int64 at)
 class AbuseHandler : public HTTPRequestHandler
 {
 public:
-    explicit AbuseHandler(std::atomic<bool>& largeEnded) : _largeEnded(largeEnded) {}
+    AbuseHandler(std::atomic<bool>& largeEnded, std::atomic<int>& handled)
+        : _largeEnded(largeEnded), _handled(handled)
+    {
+    }
 
     void handleRequest(HTTPServerRequest& request, HTTPServerResponse& response) override
     {
+        ++_handled;
         if (request.getURI() == "/large")
         {
             const std::string block(64 * 1024, 'x');
@@ -97,19 +101,24 @@ public:
 
 private:
     std::atomic<bool>& _largeEnded;
+    std::atomic<int>& _handled;
 };
 
 class AbuseFactory : public HTTPRequestHandlerFactory
 {
 public:
-    explicit AbuseFactory(std::atomic<bool>& largeEnded) : _largeEnded(largeEnded) {}
+    AbuseFactory(std::atomic<bool>& largeEnded, std::atomic<int>& handled)
+        : _largeEnded(largeEnded), _handled(handled)
+    {
+    }
     HTTPRequestHandler* createRequestHandler(const HTTPServerRequest&) override
     {
-        return new AbuseHandler(_largeEnded);
+        return new AbuseHandler(_largeEnded, _handled);
     }
 
 private:
     std::atomic<bool>& _largeEnded;
+    std::atomic<int>& _handled;
 };
 
 // A server with one worker and short time-outs on 127.0.0.1.
@@ -122,7 +131,7 @@ protected:
         pParams->setKeepAliveTimeout(Timespan(10, 0));
         pParams->setRequestHeadTimeout(Timespan(0, 300000));
         pParams->setSendTimeout(Timespan(0, 300000));
-        server.reset(new HTTPServer(new AbuseFactory(largeEnded), pool, listener, pParams));
+        server.reset(new HTTPServer(new AbuseFactory(largeEnded, handled), pool, listener, pParams));
         server->start();
     }
 
@@ -172,6 +181,8 @@ protected:
     }
 
     std::atomic<bool> largeEnded{false};
+    // Requests that reached the handler.
+    std::atomic<int> handled{0};
     ServerSocket listener;
     ThreadPool pool;
     HTTPServerParams::Ptr pParams;
@@ -221,6 +232,67 @@ TEST_F(HTTPServerAbuseTest, RequestHeadMustArriveWithinItsDeadline)
         // The worker is free again.
         StreamSocket next = connect(REQUEST);
         EXPECT_NE(std::string::npos, answer(next).find("200 OK"));
+    }
+}
+
+TEST_F(HTTPServerAbuseTest, HeadThatCanBeFramedTwoWaysIsRefusedAndItsConnectionClosed)
+{
+    // Each head is followed on the kept-alive connection by what another
+    // reader could take for its body, or for a second request: neither may
+    // reach a handler.
+    struct Case
+    {
+        const char* name;
+        std::string head;
+        const char* status;
+    };
+    const std::string host = "Host: test\r\n";
+    const std::string chunkedBody = "4\r\nbody\r\n0\r\n\r\n";
+    const std::vector<Case> cases = {
+        {"two lengths", "POST / HTTP/1.1\r\n" + host + "Content-Length: 4\r\nContent-Length: 0\r\n\r\nbody", "400"},
+        {"identity, then chunked",
+         "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n\r\n" +
+             chunkedBody,
+         "400"},
+        {"chunked, identity", "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked, identity\r\n\r\n" + chunkedBody,
+         "400"},
+        {"folded coding", "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding:\r\n chunked\r\n\r\n" + chunkedBody,
+         "400"},
+        {"blank before the colon of a length", "POST / HTTP/1.1\r\n" + host + "Content-Length : 4\r\n\r\nbody", "400"},
+        {"blank before the colon of a coding",
+         "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding : chunked\r\n\r\n" + chunkedBody, "400"},
+        {"signed length", "POST / HTTP/1.1\r\n" + host + "Content-Length: +0\r\n\r\n", "400"},
+        {"coding and length",
+         "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\nContent-Length: 4\r\n\r\n" + chunkedBody,
+         "400"},
+        {"no Host", "GET / HTTP/1.1\r\n\r\n", "400"},
+        {"two Hosts", "GET / HTTP/1.1\r\n" + host + "Host: other\r\n\r\n", "400"},
+        {"NUL in a value", "GET / HTTP/1.1\r\n" + host + std::string("X-A: a\0b\r\n\r\n", 12), "400"},
+        {"unknown major version", "GET / HTTP/9.9\r\n" + host + "\r\n", "505"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        handled = 0;
+        StreamSocket client = connect(c.head + REQUEST);
+        std::string received;
+        char buffer[1024];
+        try
+        {
+            int n;
+            while ((n = client.receiveBytes(buffer, sizeof(buffer))) > 0)
+                received.append(buffer, static_cast<std::size_t>(n));
+        }
+        catch (const ConnectionResetException&)
+        {
+        }
+        catch (const TimeoutException&)
+        {
+            ADD_FAILURE() << "connection left open";
+        }
+        EXPECT_EQ(0u, received.find(std::string("HTTP/1.1 ") + c.status)) << received;
+        EXPECT_EQ(received.find("HTTP/1.1", 1), std::string::npos) << received;
+        EXPECT_EQ(0, handled.load());
     }
 }
 
@@ -418,7 +490,7 @@ TEST_F(HTTPServerAbuseTest, StopClosesTheConnectionsWaitingForInput)
             EXPECT_TRUE(closedByServer(client));
         EXPECT_TRUE(waitUntil([&] { return server->currentConnections() == 0; }));
         // A stopped server stays stopped: the next case has a new one.
-        server.reset(new HTTPServer(new AbuseFactory(largeEnded), pool, listener, pParams));
+        server.reset(new HTTPServer(new AbuseFactory(largeEnded, handled), pool, listener, pParams));
         server->start();
     }
 }
