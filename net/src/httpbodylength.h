@@ -1,9 +1,9 @@
 #ifndef KIVO_NET_HTTPBODYLENGTH_H
 #define KIVO_NET_HTTPBODYLENGTH_H
 
+#include "kivo/ascii.h"
 #include "kivo/net/httpmessage.h"
 #include "kivo/net/netexception.h"
-#include "kivo/ascii.h"
 #include "kivo/numberparser.h"
 
 #include <algorithm>

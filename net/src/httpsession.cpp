@@ -1,5 +1,7 @@
 #include "kivo/net/httpsession.h"
 
+#include "plainstreamsocket.h"
+
 #include "kivo/net/httpbufferallocator.h"
 #include "kivo/net/socketimpl.h"
 
@@ -156,11 +158,18 @@ int HTTPSession::write(const char* buffer, std::streamsize length)
 
 int HTTPSession::writeSome(const char* buffer, std::streamsize length)
 {
-    // The base class's send is one platform send; the stream socket's own
-    // repeats it until everything is taken, and a timeout in a later
-    // repetition would lose the count of what the earlier ones sent.
+    // A plain stream socket's send repeats the platform's until everything
+    // is taken, and a timeout in a later repetition would lose the count of
+    // what the earlier ones sent: one platform send does for it. Any other
+    // socket sends through its own send, which alone may put the bytes on
+    // the wire.
     return send(buffer, length,
-                [this](const char* p, int n) { return _socket.impl()->SocketImpl::sendBytes(p, n); });
+                [this](const char* p, int n)
+                {
+                    SocketImpl* pImpl = _socket.impl();
+                    return isPlainStreamSocket(*pImpl) ? pImpl->SocketImpl::sendBytes(p, n)
+                                                       : pImpl->sendBytes(p, n);
+                });
 }
 
 void HTTPSession::beforeReceive() {}

@@ -13,6 +13,7 @@
 #include "kivo/testsupport/temporarydirectory.h"
 #include "kivo/testsupport/waituntil.h"
 #include "kivo/threadpool.h"
+#include "receiveall.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 
 using namespace Kivo;
 using namespace Kivo::Net;
+using Kivo::Test::receiveAll;
 using Kivo::Test::waitUntil;
 
 namespace
@@ -89,17 +91,6 @@ std::string withoutDate(std::string answer)
 {
     for (std::string::size_type pos; (pos = answer.find("Date: ")) != std::string::npos;)
         answer.erase(pos, answer.find("\r\n", pos) + 2 - pos);
-    return answer;
-}
-
-// Everything the server sends until it closes the connection.
-std::string receiveAll(StreamSocket& client)
-{
-    std::string answer;
-    char buffer[1024];
-    int n;
-    while ((n = client.receiveBytes(buffer, sizeof(buffer))) > 0)
-        answer.append(buffer, n);
     return answer;
 }
 
@@ -314,11 +305,14 @@ TEST_F(HTTPServerTest, AnswersOneExchangeAsItsHeadAndHandlerSay)
         {"no handler", nullptr, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
          "HTTP/1.1 501 Not Implemented\r\nConnection: Close\r\n\r\n"},
         {"request line of one word", echoClosing, "FOO\r\n\r\n", BAD_REQUEST},
-        {"negative length", echoClosing, "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: -3\r\n\r\n", BAD_REQUEST},
-        {"overflowing length", echoClosing, "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 99999999999999999999\r\n\r\n",
+        {"negative length", echoClosing, "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: -3\r\n\r\n",
          BAD_REQUEST},
-        {"length not a number", echoClosing, "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 3x\r\n\r\n", BAD_REQUEST},
-        {"handler throws before sending", throwBeforeSending, "GET / HTTP/1.1\r\nHost: test\r\n\r\n", INTERNAL_ERROR},
+        {"overflowing length", echoClosing,
+         "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 99999999999999999999\r\n\r\n", BAD_REQUEST},
+        {"length not a number", echoClosing, "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 3x\r\n\r\n",
+         BAD_REQUEST},
+        {"handler throws before sending", throwBeforeSending, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
+         INTERNAL_ERROR},
         {"handler throws after sending", throwAfterSending, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
          "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 2\r\n\r\nok"},
         {"assertion on a second send", sendTwice, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
@@ -344,25 +338,30 @@ TEST_F(HTTPServerTest, AnswersOneExchangeAsItsHeadAndHandlerSay)
          "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 3\r\n\r\n"
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 5000\r\n\r\n" +
              std::string(5000, 'b')},
-        {"body of a given length", echoClosing, "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 5\r\n\r\nhello",
+        {"body of a given length", echoClosing,
+         "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 5\r\n\r\nhello",
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 5\r\n\r\nhello"},
         {"chunked body", echoClosing,
-         "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2;x=y\r\nde\r\n0\r\n\r\n",
+         "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n3\r\nabc\r\n2;x=y\r\nde\r\n0\r\n\r\n",
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 5\r\n\r\nabcde"},
         {"GET without length has an empty body", echoClosing, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 0\r\n\r\n"},
-        {"handler finds the message malformed", findTheMessageMalformed, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
-         BAD_REQUEST},
+        {"handler finds the message malformed", findTheMessageMalformed,
+         "GET / HTTP/1.1\r\nHost: test\r\n\r\n", BAD_REQUEST},
         {"version that is no HTTP version", echoBody, "GET / FOO\r\n\r\n", BAD_REQUEST},
         // What follows a chunk size that is not a number is no request.
         {"chunk size not a number", echoBody,
-         "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nGET /smuggled HTTP/1.1\r\nHost: test\r\n\r\n",
+         "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nGET /smuggled "
+         "HTTP/1.1\r\nHost: test\r\n\r\n",
          BAD_REQUEST},
         {"chunk not followed by a size", echoBody,
-         "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcGET /smuggled HTTP/1.1\r\nHost: test\r\n\r\n",
+         "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcGET /smuggled "
+         "HTTP/1.1\r\nHost: test\r\n\r\n",
          BAD_REQUEST},
         {"trailer fields are all consumed", echoBody,
-         "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\nA: 1\r\nB: 2\r\n\r\n"
+         "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\nA: 1\r\nB: "
+         "2\r\n\r\n"
          "GET / HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n",
          "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 1\r\n\r\nx"
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 0\r\n\r\n"},
@@ -387,8 +386,8 @@ TEST_F(HTTPServerTest, KeepsTheConnectionWithinItsLimits)
     start(echoBody);
     StreamSocket client = connect();
     // The second request comes in the same packet as the first.
-    std::string two =
-        "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 1\r\n\r\naPOST / HTTP/1.1\r\nHost: test\r\nContent-Length: 1\r\n\r\nb";
+    std::string two = "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 1\r\n\r\naPOST / HTTP/1.1\r\nHost: "
+                      "test\r\nContent-Length: 1\r\n\r\nb";
     client.sendBytes(two.data(), int(two.size()));
     EXPECT_EQ("HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 1\r\nServer: Test/1.0\r\n\r\na",
               withoutDate(receiveResponse(client)));
@@ -558,8 +557,8 @@ TEST_F(HTTPServerTest, ABodyTheHandlerLeftUnreadEndsTheConnection)
     EXPECT_EQ(ok, withoutDate(receiveResponse(client)));
 
     std::string hidden = "GET /hidden HTTP/1.1\r\nHost: test\r\n\r\n";
-    std::string unread =
-        "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: " + std::to_string(hidden.size()) + "\r\n\r\n" + hidden;
+    std::string unread = "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: " + std::to_string(hidden.size()) +
+                         "\r\n\r\n" + hidden;
     client.sendBytes(unread.data(), int(unread.size()));
     EXPECT_EQ(ok, withoutDate(receiveResponse(client)));
     EXPECT_TRUE(closedByServer(client));

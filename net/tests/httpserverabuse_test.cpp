@@ -16,6 +16,7 @@
 #include "kivo/testsupport/waituntil.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
+#include "receiveall.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 
 using namespace Kivo;
 using namespace Kivo::Net;
+using Kivo::Test::receiveAll;
 using Kivo::Test::waitUntil;
 
 namespace
@@ -249,21 +251,24 @@ TEST_F(HTTPServerAbuseTest, HeadThatCanBeFramedTwoWaysIsRefusedAndItsConnectionC
     const std::string host = "Host: test\r\n";
     const std::string chunkedBody = "4\r\nbody\r\n0\r\n\r\n";
     const std::vector<Case> cases = {
-        {"two lengths", "POST / HTTP/1.1\r\n" + host + "Content-Length: 4\r\nContent-Length: 0\r\n\r\nbody", "400"},
+        {"two lengths", "POST / HTTP/1.1\r\n" + host + "Content-Length: 4\r\nContent-Length: 0\r\n\r\nbody",
+         "400"},
         {"identity, then chunked",
          "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n\r\n" +
              chunkedBody,
          "400"},
-        {"chunked, identity", "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked, identity\r\n\r\n" + chunkedBody,
-         "400"},
-        {"folded coding", "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding:\r\n chunked\r\n\r\n" + chunkedBody,
-         "400"},
-        {"blank before the colon of a length", "POST / HTTP/1.1\r\n" + host + "Content-Length : 4\r\n\r\nbody", "400"},
+        {"chunked, identity",
+         "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked, identity\r\n\r\n" + chunkedBody, "400"},
+        {"folded coding",
+         "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding:\r\n chunked\r\n\r\n" + chunkedBody, "400"},
+        {"blank before the colon of a length",
+         "POST / HTTP/1.1\r\n" + host + "Content-Length : 4\r\n\r\nbody", "400"},
         {"blank before the colon of a coding",
          "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding : chunked\r\n\r\n" + chunkedBody, "400"},
         {"signed length", "POST / HTTP/1.1\r\n" + host + "Content-Length: +0\r\n\r\n", "400"},
         {"coding and length",
-         "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\nContent-Length: 4\r\n\r\n" + chunkedBody,
+         "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\nContent-Length: 4\r\n\r\n" +
+             chunkedBody,
          "400"},
         {"no Host", "GET / HTTP/1.1\r\n\r\n", "400"},
         {"two Hosts", "GET / HTTP/1.1\r\n" + host + "Host: other\r\n\r\n", "400"},
@@ -275,21 +280,7 @@ TEST_F(HTTPServerAbuseTest, HeadThatCanBeFramedTwoWaysIsRefusedAndItsConnectionC
         SCOPED_TRACE(c.name);
         handled = 0;
         StreamSocket client = connect(c.head + REQUEST);
-        std::string received;
-        char buffer[1024];
-        try
-        {
-            int n;
-            while ((n = client.receiveBytes(buffer, sizeof(buffer))) > 0)
-                received.append(buffer, static_cast<std::size_t>(n));
-        }
-        catch (const ConnectionResetException&)
-        {
-        }
-        catch (const TimeoutException&)
-        {
-            ADD_FAILURE() << "connection left open";
-        }
+        const std::string received = receiveAll(client);
         EXPECT_EQ(0u, received.find(std::string("HTTP/1.1 ") + c.status)) << received;
         EXPECT_EQ(received.find("HTTP/1.1", 1), std::string::npos) << received;
         EXPECT_EQ(0, handled.load());
