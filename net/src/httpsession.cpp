@@ -181,7 +181,9 @@ int HTTPSession::receive(char* buffer, int length)
     try
     {
         beforeReceive();
-        return _socket.receiveBytes(buffer, length);
+        const int n = _socket.receiveBytes(buffer, length);
+        _received += UInt64(std::max(n, 0));
+        return n;
     }
     catch (const Exception& exc)
     {
@@ -218,13 +220,20 @@ int HTTPSession::receiveWaiting()
     const int space = static_cast<int>(_pBuffer + HTTPBufferAllocator::BUFFER_SIZE - _pEnd);
     if (space == 0)
         return -1;
+    const int n = receiveNow(_pEnd, space);
+    _pEnd += std::max(n, 0);
+    return n;
+}
+
+int HTTPSession::receiveNow(char* buffer, int length)
+{
     // One receive that does not wait tells as much as a look whether input
     // is there, and takes it. A report that input has come may be stale (it
     // was read since), so none is trusted to make a receive that waits.
     try
     {
-        const int n = _socket.receiveBytes(_pEnd, space, MSG_DONTWAIT);
-        _pEnd += std::max(n, 0);
+        const int n = _socket.receiveBytes(buffer, length, MSG_DONTWAIT);
+        _received += UInt64(std::max(n, 0));
         return n;
     }
     catch (const TimeoutException&)

@@ -522,7 +522,9 @@ TEST_F(HTTPServerTest, StopAllWithAbortWakesAHandlerWaitingForItsBody)
             bodyEnded = true;
         });
     StreamSocket client = connect();
-    std::string request = "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 10\r\n\r\nabc";
+    // A chunked body reaches the handler as it comes (a sized one is
+    // awaited whole before the handler runs).
+    std::string request = "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n";
     client.sendBytes(request.data(), int(request.size()));
     ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
 

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Kivo;
@@ -153,7 +154,7 @@ protected:
     }
 
     // One answer's head and its two-byte body; empty when the server closed
-    // the connection first.
+    // the connection first, or sent nothing within the receive timeout.
     static std::string answer(StreamSocket& client)
     {
         std::string received;
@@ -163,7 +164,7 @@ protected:
             while (received.find("\r\n\r\nok") == std::string::npos && client.receiveBytes(&ch, 1) == 1)
                 received += ch;
         }
-        catch (const NetException&)
+        catch (const Exception&)
         {
         }
         return received;
@@ -315,6 +316,81 @@ TEST_F(HTTPServerAbuseTest, BodyIsNotBoundByTheHeadDeadline)
     Thread::sleep(500);
     client.sendBytes("body", 4);
     EXPECT_NE(std::string::npos, answer(client).find("200 OK"));
+}
+
+TEST_F(HTTPServerAbuseTest, SlowBodiesEndAtTheirDeadlineAndSizedOnesHoldNoWorker)
+{
+    // Clients send the head of a large body and then a byte now and then.
+    // They lose their connections once their bodies
+    // have taken the session timeout and a second for each MIN_BODY_RATE
+    // bytes; while sized bodies are awaited, more than there are workers, a
+    // client on another address is answered.
+    pParams->setTimeout(Timespan(1, 0));
+    struct Case
+    {
+        const char* name;
+        std::string start; // the head and the first byte of the body
+        int clients;
+        bool holdsNoWorker;
+    };
+    const std::vector<Case> cases = {
+        {"sized", "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 100000\r\n\r\nb", 6, true},
+        {"chunked", "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n100000\r\nb", 1,
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto start = Clock::now();
+        std::vector<StreamSocket> slow;
+        for (int i = 0; i < c.clients; ++i)
+            slow.push_back(connect(c.start));
+        std::atomic<bool> stop{false};
+        std::thread trickler(
+            [&]
+            {
+                for (int i = 0; i < 50 && !stop; ++i)
+                {
+                    Thread::sleep(100);
+                    for (StreamSocket& client : slow)
+                    {
+                        try
+                        {
+                            client.sendBytes("b", 1);
+                        }
+                        catch (const NetException&)
+                        {
+                        }
+                    }
+                }
+            });
+        struct Joined
+        {
+            std::atomic<bool>& stop;
+            std::thread& thread;
+            ~Joined()
+            {
+                stop = true;
+                thread.join();
+            }
+        } joined{stop, trickler};
+        if (c.holdsNoWorker)
+        {
+            Thread::sleep(300);
+            StreamSocket other(IPAddress::IPv4);
+            other.impl()->bind(SocketAddress("127.0.0.2", 0));
+            other.connect(listener.address());
+            other.setReceiveTimeout(Timespan(5, 0));
+            other.sendBytes(REQUEST.data(), static_cast<int>(REQUEST.size()));
+            EXPECT_NE(std::string::npos, answer(other).find("200 OK"));
+            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+        }
+        for (StreamSocket& client : slow)
+        {
+            EXPECT_EQ(std::string::npos, answer(client).find("200 OK"));
+            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3500));
+        }
+    }
 }
 
 TEST_F(HTTPServerAbuseTest, ClientThatReadsNothingLosesItsConnection)

@@ -360,6 +360,16 @@ TEST_F(HTTPServerFileSendingTest, SlowDownloadsHoldNoWorkerAndAreBoundedPerClien
     const Answer refused = readAnswer(fourth, received);
     EXPECT_NE(std::string::npos, refused.head.find("503 Service Unavailable")) << refused.head;
     EXPECT_NE(std::string::npos, refused.head.find("Retry-After: "));
+    // Another host is still sent its download.
+    StreamSocket other(IPAddress::IPv4);
+    other.impl()->bind(SocketAddress("127.0.0.2", 0));
+    other.connect(listener.address());
+    other.setReceiveTimeout(Timespan(3, 0));
+    other.sendBytes(GET_FILE.data(), int(GET_FILE.size()));
+    std::string otherReceived;
+    const Answer served = readAnswer(other, otherReceived);
+    EXPECT_NE(std::string::npos, served.head.find("200 OK"));
+    EXPECT_EQ(content.size(), served.body.size());
     stop = true;
     for (auto& reader : readers)
         reader.join();
