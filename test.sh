@@ -25,6 +25,8 @@ packages+=(strace)
 packages+=(lld)
 # HTTP throughput pair against nginx (bench/load/wrkpair.py, run by bench/run.sh).
 packages+=(wrk)
+# The Perl SOAP client that calls the Drovik SOAP listener.
+packages+=(libsoap-lite-perl)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -145,21 +145,28 @@ async def keepalive_client(port, stop, tally, idle):
         writer.close()
 
 
-async def trickling_client(port, stop, tally, gap):
-    """Sends a request head a byte every gap seconds (nothing if gap is None);
-    reconnects when the server closes."""
+# The head of a request whose body a slow client then trickles in.
+SLOW_BODY_HEAD = b"POST / HTTP/1.1\r\nHost: load\r\nContent-Length: 100000\r\n\r\n"
+
+
+async def trickling_client(port, stop, tally, gap, prefix=b"", data=REQUEST):
+    """Sends prefix at once, then data a byte every gap seconds (nothing if
+    gap is None); reconnects when the server closes."""
     while not stop.is_set():
         reader, writer = await reconnect(port, tally)
         if writer is None:
             continue
         try:
-            for i in range(len(REQUEST)):
+            if prefix:
+                writer.write(prefix)
+                await writer.drain()
+            for i in range(len(data)):
                 if stop.is_set():
                     break
                 if gap is None:
                     await asyncio.wait_for(reader.read(1), 60)
                     break
-                writer.write(REQUEST[i:i + 1])
+                writer.write(data[i:i + 1])
                 await writer.drain()
                 try:
                     data = await asyncio.wait_for(reader.read(1), gap)
@@ -235,6 +242,8 @@ HTTP_ATTACKS = {
     "keepalive-idle-1000": (1000, lambda port, stop, t, n: [keepalive_client(port, stop, t, True) for _ in range(n)]),
     "slow-headers-500": (500, lambda port, stop, t, n: [trickling_client(port, stop, t, 1.0) for _ in range(n)]),
     "silent-500": (500, lambda port, stop, t, n: [trickling_client(port, stop, t, None) for _ in range(n)]),
+    "slow-bodies-500": (500, lambda port, stop, t, n: [
+        trickling_client(port, stop, t, 1.0, SLOW_BODY_HEAD, b"b" * 100000) for _ in range(n)]),
     "stalled-readers-32": (32, lambda port, stop, t, n: [stalled_reader(port, stop, t) for _ in range(n)]),
 }
 

@@ -2,59 +2,14 @@
 
 #include "kivo/bugcheck.h"
 #include "kivo/exception.h"
+#include "kivo/sigpipesuppressor_posix.h"
 
 #include <cerrno>
-#include <csignal>
-#include <ctime>
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
-namespace Kivo {
-
-namespace {
-
-// Blocks SIGPIPE for the calling thread while it writes, and takes back the
-// signal a write to a reader-less pipe raised, so that such a write ends in
-// EPIPE and never ends the process, whatever the process's disposition.
-class SigPipeSuppressor
+namespace Kivo
 {
-public:
-    SigPipeSuppressor()
-    {
-        sigemptyset(&_set);
-        sigaddset(&_set, SIGPIPE);
-        sigset_t pending;
-        sigemptyset(&pending);
-        sigpending(&pending);
-        // A SIGPIPE that was pending before belongs to someone else.
-        _wasPending = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &_set, &_saved);
-    }
-
-    ~SigPipeSuppressor() { pthread_sigmask(SIG_SETMASK, &_saved, nullptr); }
-
-    SigPipeSuppressor(const SigPipeSuppressor&) = delete;
-    SigPipeSuppressor& operator=(const SigPipeSuppressor&) = delete;
-
-    // Called after EPIPE: removes the signal that write raised for us.
-    void discardRaisedSignal()
-    {
-        if (_wasPending)
-            return;
-        const struct timespec noWait = {0, 0};
-        while (sigtimedwait(&_set, nullptr, &noWait) == -1 && errno == EINTR)
-        {
-        }
-    }
-
-private:
-    sigset_t _set;
-    sigset_t _saved;
-    bool _wasPending;
-};
-
-} // namespace
 
 PipeImpl::PipeImpl() : _readHandle(INVALID_HANDLE_VALUE), _writeHandle(INVALID_HANDLE_VALUE)
 {

@@ -37,6 +37,14 @@ Int64 announcedLength(const HTTPMessage& message)
     return bodyLength(message);
 }
 
+// An informational answer (100 Continue, 103 Early Hints, ...) that the
+// final answer to the same request follows; 101 is final, as the
+// connection speaks another protocol after it.
+bool isInterimStatus(int status)
+{
+    return status >= 100 && status < 200 && status != HTTPResponse::HTTP_SWITCHING_PROTOCOLS;
+}
+
 } // namespace
 
 // The text of one request head after another, kept with its storage.
@@ -283,7 +291,7 @@ std::istream& HTTPClientSession::receiveResponse(HTTPResponse& response)
             close();
             throw;
         }
-    } while (response.getStatus() == HTTPResponse::HTTP_CONTINUE);
+    } while (isInterimStatus(response.getStatus()));
 
     _mustReconnect = getKeepAlive() && !response.getKeepAlive();
     try

@@ -4,6 +4,7 @@
 #include "kivo/net/tcpserverconnection.h"
 #include "kivo/types.h"
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -12,9 +13,10 @@ namespace Kivo
 namespace Net
 {
 
-// A part of a file sent as an HTTP body straight from the file to the
-// socket (sendfile), without a copy through the process; either by the
-// TCP server's sender as the socket drains, or on the calling thread.
+// A part of a file sent as an HTTP body: to a plain socket straight from
+// the file (sendfile), without a copy through the process, either by the
+// TCP server's sender as the socket drains or on the calling thread; to
+// any other socket through the stream of the answer.
 class HTTPFileBody : public TCPServerConnection::PendingOutput
 {
 public:
@@ -32,8 +34,13 @@ public:
     UInt64 remaining() const { return _remaining; }
 
     // Sends until the socket takes no more (or, on a blocking socket, its
-    // send timeout passes without progress). A file that ended early fails.
+    // send timeout passes without progress). A file that ended early fails,
+    // as does a client that has gone, without SIGPIPE.
     Progress sendSome(int socketFd) override;
+    // Writes the rest of the part to the stream and flushes it;
+    // ReadFileException when the file ended early, WriteFileException when
+    // the stream failed.
+    void copyTo(std::ostream& ostr);
 
 private:
     HTTPFileBody(const HTTPFileBody&) = delete;

@@ -2,13 +2,16 @@
 
 #include "kivo/bugcheck.h"
 #include "kivo/exception.h"
+#include "kivo/sigpipesuppressor_posix.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <ostream>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Kivo
 {
@@ -20,6 +23,8 @@ namespace
 
 // The most one sendfile call moves: well below its limit of about 2 GB.
 const UInt64 MAX_SENDFILE_STEP = UInt64(1) << 30;
+// The piece of the file read at a time where it goes through a stream.
+const std::size_t COPY_STEP = 64 * 1024;
 
 } // namespace
 
@@ -53,6 +58,9 @@ void HTTPFileBody::setPart(UInt64 offset, UInt64 length)
 
 HTTPFileBody::Progress HTTPFileBody::sendSome(int socketFd)
 {
+    // sendfile has no flag against SIGPIPE, as send has: a client that has
+    // gone must not end a program that keeps the signal's default.
+    SigPipeSuppressor suppressor;
     while (_remaining > 0)
     {
         off_t offset = off_t(_offset);
@@ -73,12 +81,39 @@ HTTPFileBody::Progress HTTPFileBody::sendSome(int socketFd)
         {
             return MORE;
         }
+        else if (errno == EPIPE)
+        {
+            suppressor.discardRaisedSignal();
+            return FAILED;
+        }
         else if (errno != EINTR)
         {
             return FAILED;
         }
     }
     return DONE;
+}
+
+void HTTPFileBody::copyTo(std::ostream& ostr)
+{
+    std::vector<char> buffer(std::size_t(std::min<UInt64>(_remaining, COPY_STEP)));
+    while (_remaining > 0 && ostr.good())
+    {
+        const ssize_t n = ::pread(_fd, buffer.data(),
+                                  std::size_t(std::min<UInt64>(_remaining, buffer.size())), off_t(_offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A file shorter than when its length was announced cannot
+        // complete the answer.
+        if (n <= 0)
+            throw ReadFileException("File ended before its announced length");
+        ostr.write(buffer.data(), std::streamsize(n));
+        _offset += UInt64(n);
+        _remaining -= UInt64(n);
+    }
+    ostr.flush();
+    if (!ostr.good())
+        throw WriteFileException("Cannot send the file body");
 }
 
 } // namespace Net

@@ -81,8 +81,11 @@ int readWord(Source& in, int ch, std::string& word, std::size_t maxLength, const
 
 // Header fields up to the empty line, which is left unread, or the end of
 // input. A line without a colon is skipped, but counts against the limit, so
-// endless such lines cannot keep the reader busy.
-template <class Source> void readFields(Source& in, MessageHeader& header)
+// endless such lines cannot keep the reader busy. Without allowFolding, a
+// value continued on the next line is refused: readers differ on what it
+// means, and a request that two readers frame differently can smuggle a
+// second one.
+template <class Source> void readFields(Source& in, MessageHeader& header, bool allowFolding = true)
 {
     const int fieldLimit = header.getFieldLimit();
     // Most names and values fit in a string without an allocation of its
@@ -131,6 +134,8 @@ template <class Source> void readFields(Source& in, MessageHeader& header)
         };
         readValueLine("Field value too long/no CRLF found");
         // Continuation lines keep their leading blank; the line ends go.
+        if (!allowFolding && (ch == ' ' || ch == '\t'))
+            throw MessageException("Folded field value");
         while (ch == ' ' || ch == '\t')
             readValueLine("Folded field value too long/no CRLF found");
         trimRightInPlace(value);
@@ -164,7 +169,7 @@ void readRequest(LineSource& lineIn, FieldSource& fieldIn, std::string& method, 
     ch = readWord(lineIn, ch, version, maxVersion, "Invalid HTTP version string");
     checkVersion(version);
     skipLine(lineIn, ch);
-    readFields(fieldIn, header);
+    readFields(fieldIn, header, false);
     skipLine(lineIn, lineIn.get());
 }
 

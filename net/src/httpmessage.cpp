@@ -120,10 +120,31 @@ void HTTPMessage::setKeepAlive(bool keepAlive)
 
 bool HTTPMessage::getKeepAlive() const
 {
-    const std::string& connection = get(CONNECTION, EMPTY);
-    if (connection.empty())
-        return _version == HTTP_1_1;
-    return icompare(connection, CONNECTION_CLOSE) != 0;
+    // Connection is a list of options, in one field or several ("TE, close"
+    // on every call of some clients): "close" anywhere ends the connection.
+    bool listed = false;
+    for (auto it = find(CONNECTION); it != end() && icompare(it->first, CONNECTION) == 0; ++it)
+    {
+        const std::string& list = it->second;
+        listed = listed || !list.empty();
+        std::string::size_type pos = 0;
+        while (pos < list.size())
+        {
+            std::string::size_type comma = list.find(',', pos);
+            if (comma == std::string::npos)
+                comma = list.size();
+            std::string::size_type first = pos;
+            std::string::size_type last = comma;
+            while (first < last && Ascii::isSpace(list[first]))
+                ++first;
+            while (last > first && Ascii::isSpace(list[last - 1]))
+                --last;
+            if (icompare(list, first, last - first, CONNECTION_CLOSE) == 0)
+                return false;
+            pos = comma + 1;
+        }
+    }
+    return listed || _version == HTTP_1_1;
 }
 
 void HTTPMessage::collectParameters(const std::string& name, NameValueCollection& parameters) const

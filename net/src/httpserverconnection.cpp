@@ -170,6 +170,19 @@ bool HTTPServerConnection::serveRequest(HTTPServerSession& session)
         if (runByServer())
             response.deferFileBodies([this] { return claimOutputSlot(); });
         session.requestHeadReceived();
+        if (request.headStatus() != HTTPResponse::HTTP_OK)
+        {
+            // Nothing behind a head that may be framed two ways can be
+            // trusted to be the next request.
+            sendErrorResponse(session, request.headStatus());
+            return true;
+        }
+        // A body that has not all come is awaited as a head is, without a
+        // worker, unless the client waits to be told to send it.
+        if (!request.headSaysNoBody() && !request.getChunkedTransferEncoding() &&
+            request.has(HTTPMessage::CONTENT_LENGTH) && !request.expectContinue() &&
+            session.awaitBody(request, request.getContentLength64()))
+            return true;
 
         response.set(HTTPResponse::DATE, currentDate());
         response.setVersion(request.getVersion());

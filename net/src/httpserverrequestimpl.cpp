@@ -1,6 +1,7 @@
 #include "kivo/net/httpserverrequestimpl.h"
 
 #include "httpbodylength.h"
+#include "httprequestheadcheck.h"
 #include "kivo/bugcheck.h"
 #include "kivo/net/httpchunkedstream.h"
 #include "kivo/net/httpfixedlengthstream.h"
@@ -27,9 +28,14 @@ const std::string HTTPServerRequestImpl::EXPECT = "Expect";
 HTTPServerRequestImpl::HTTPServerRequestImpl(HTTPServerResponseImpl& response, HTTPServerSession& session,
                                              HTTPServerParams* pParams)
     : _response(response), _session(session), _pStream(nullptr), _pParams(pParams, true),
-      _headRead(readHead()), _clientAddress(session.clientAddress()), _serverAddress(session.serverAddress())
+      _headRead(readHead()), _clientAddress(session.clientAddress()), _serverAddress(session.serverAddress()),
+      _headStatus(checkRequestHead(*this))
 {
-    _pStream = createBodyStream();
+    // A refused head gets no body stream: its framing is not believed.
+    if (_headStatus == HTTPResponse::HTTP_OK)
+        _pStream = createBodyStream();
+    else
+        _noBody = true;
 }
 
 bool HTTPServerRequestImpl::readHead()
@@ -88,6 +94,11 @@ bool HTTPServerRequestImpl::expectContinue() const
 bool HTTPServerRequestImpl::headSaysNoBody() const
 {
     return _noBody;
+}
+
+HTTPResponse::HTTPStatus HTTPServerRequestImpl::headStatus() const
+{
+    return _headStatus;
 }
 
 const SocketAddress& HTTPServerRequestImpl::clientAddress() const

@@ -2,6 +2,7 @@
 
 #include "headtext.h"
 #include "httpfilebody.h"
+#include "plainstreamsocket.h"
 
 #include "kivo/bugcheck.h"
 #include "kivo/datetimeformat.h"
@@ -226,6 +227,15 @@ void HTTPServerResponseImpl::sendFileBody(std::unique_ptr<HTTPFileBody> pBody)
     setContentLength64(Int64(pBody->remaining()));
     setChunkedTransferEncoding(false);
     const bool body = bodyWanted() && pBody->remaining() > 0;
+    if (!isPlainStreamSocket(*_session.socket().impl()))
+    {
+        // Only the socket's own send may put the body on the wire: it goes
+        // through the answer's stream, as any other body does.
+        std::ostream& ostr = send();
+        if (body)
+            pBody->copyTo(ostr);
+        return;
+    }
     if (body && _claimSlot)
     {
         std::shared_ptr<void> pSlot = _claimSlot();
@@ -271,7 +281,8 @@ void HTTPServerResponseImpl::sendFileBody(std::unique_ptr<HTTPFileBody> pBody)
         const auto now = std::chrono::steady_clock::now();
         if (pBody->remaining() != before)
             lastProgress = now;
-        else if (now - lastProgress >= std::chrono::microseconds(_session._sendTimeout.totalMicroseconds()))
+        else if (_session._sendTimeout > Timespan(0) &&
+                 now - lastProgress >= std::chrono::microseconds(_session._sendTimeout.totalMicroseconds()))
         {
             setKeepAlive(false);
             throw TimeoutException("Answer not taken by the client in time");

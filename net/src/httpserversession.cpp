@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstring>
 
 namespace Kivo
 {
@@ -18,6 +19,8 @@ namespace
 // worker, and the shortest.
 const Timespan::TimeDiff MAX_SEND_STEP = 500 * Timespan::MILLISECONDS;
 const Timespan::TimeDiff MIN_SEND_STEP = 10 * Timespan::MILLISECONDS;
+// The most of an awaited body taken from the socket at a time.
+const Int64 BODY_STEP = 64 * 1024;
 
 // A step short enough to notice the end of either timeout (0: none) soon.
 Timespan sendStep(const Timespan& sendTimeout, const Timespan& giveWayTimeout)
@@ -44,8 +47,8 @@ HTTPServerSession::HTTPServerSession(const StreamSocket& socket, HTTPServerParam
       _keepAliveTimeout(pParams->getKeepAliveTimeout()),
       _maxKeepAliveRequests(pParams->getMaxKeepAliveRequests()),
       _requestHeadTimeout(pParams->getRequestHeadTimeout()), _sendTimeout(pParams->getSendTimeout()),
-      _giveWayTimeout(pParams->getGiveWayTimeout()), _headDeadline(0), _idleDeadline(0),
-      _addressesKnown(false), _sendFailed(false)
+      _giveWayTimeout(pParams->getGiveWayTimeout()), _headDeadline(0), _idleDeadline(0), _bodyStart(0),
+      _receivedAtBodyStart(0), _awaitedLength(0), _bodyRead(0), _addressesKnown(false), _sendFailed(false)
 {
     setTimeout(pParams->getTimeout());
     this->socket().setReceiveTimeout(pParams->getTimeout());
@@ -104,9 +107,12 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
 {
     if (!connected())
         return NO_MORE_REQUESTS;
+    if (_pAwaitedHead)
+        return receiveAwaitedBody();
     const Timestamp::TimeVal now = monotonicMicroseconds();
     if (!_awaiting)
     {
+        _bodyStart = 0;
         if (_firstRequest)
         {
             _firstRequest = false;
@@ -158,8 +164,76 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
     return REQUEST_READY;
 }
 
+HTTPServerSession::RequestState HTTPServerSession::receiveAwaitedBody()
+{
+    try
+    {
+        while (Int64(_body.size()) < _awaitedLength)
+        {
+            // The storage grows with what comes, not with what the head
+            // announced.
+            const std::size_t have = _body.size();
+            const std::size_t want = std::size_t(std::min<Int64>(_awaitedLength - Int64(have), BODY_STEP));
+            _body.resize(have + want);
+            const int received = receiveNow(&_body[have], int(want));
+            _body.resize(have + std::size_t(std::max(received, 0)));
+            if (received == 0)
+                return NO_MORE_REQUESTS;
+            if (received < 0)
+                return awaitTime() > Timespan(0) ? REQUEST_AWAITED : NO_MORE_REQUESTS;
+        }
+    }
+    catch (const Exception&)
+    {
+        return NO_MORE_REQUESTS;
+    }
+    return REQUEST_READY;
+}
+
+bool HTTPServerSession::awaitBody(const HTTPRequest& head, Int64 length)
+{
+    // A body kept already is the one the head announced.
+    const int there = buffered();
+    if (!_body.empty() || length <= there || length > MAX_AWAITED_BODY)
+        return false;
+    _pAwaitedHead.reset(new HTTPRequest(head.getMethod(), head.getURI(), head.getVersion()));
+    for (const auto& field : head)
+        _pAwaitedHead->add(field.first, field.second);
+    _awaitedLength = length;
+    _body.assign(bufferedBegin(), std::size_t(there));
+    _bodyRead = 0;
+    consumeBuffered(bufferedEnd());
+    return true;
+}
+
+Timestamp::TimeVal HTTPServerSession::bodyDeadline() const
+{
+    const UInt64 received = receivedBytes() - _receivedAtBodyStart;
+    return _bodyStart + getTimeout().totalMicroseconds() +
+           Timestamp::TimeVal(received * UInt64(Timespan::SECONDS) / UInt64(MIN_BODY_RATE));
+}
+
+int HTTPServerSession::read(char* buffer, std::streamsize length)
+{
+    if (_bodyRead == _body.size())
+        return HTTPSession::read(buffer, length);
+    const std::size_t n =
+        std::min(_body.size() - _bodyRead, std::size_t(std::min<std::streamsize>(length, INT_MAX)));
+    std::memcpy(buffer, _body.data() + _bodyRead, n);
+    _bodyRead += n;
+    if (_bodyRead == _body.size())
+    {
+        // A large body's storage is not kept for the next request.
+        std::string().swap(_body);
+        _bodyRead = 0;
+    }
+    return int(n);
+}
+
 Timespan HTTPServerSession::awaitTime() const
 {
+    if (_pAwaitedHead)
+        return Timespan(std::max<Timestamp::TimeVal>(bodyDeadline() - monotonicMicroseconds(), 0));
     const Timestamp::TimeVal deadline = _headDeadline != 0 ? _headDeadline : _idleDeadline;
     return Timespan(std::max<Timestamp::TimeVal>(deadline - monotonicMicroseconds(), 0));
 }
@@ -190,21 +264,42 @@ bool HTTPServerSession::canKeepAlive() const
 
 bool HTTPServerSession::readRequestHead(HTTPRequest& request)
 {
-    return readBufferedHead(request);
+    if (!_pAwaitedHead)
+        return readBufferedHead(request);
+    // The head put aside while its body came; the body's deadline runs on.
+    request.setMethod(_pAwaitedHead->getMethod());
+    request.setURI(_pAwaitedHead->getURI());
+    request.setVersion(_pAwaitedHead->getVersion());
+    static_cast<MessageHeader&>(request).swap(*_pAwaitedHead);
+    _pAwaitedHead.reset();
+    return true;
 }
 
 void HTTPServerSession::requestHeadReceived()
 {
     _headDeadline = 0;
+    if (_bodyStart == 0)
+    {
+        _bodyStart = monotonicMicroseconds();
+        _receivedAtBodyStart = receivedBytes();
+    }
 }
 
 void HTTPServerSession::beforeReceive()
 {
-    if (_headDeadline == 0)
-        return;
-    const Timestamp::TimeVal left = _headDeadline - monotonicMicroseconds();
-    if (left <= 0 || !socket().poll(Timespan(left), Socket::SELECT_READ))
-        throw TimeoutException("Request head not received in time");
+    if (_headDeadline != 0)
+    {
+        const Timestamp::TimeVal left = _headDeadline - monotonicMicroseconds();
+        if (left <= 0 || !socket().poll(Timespan(left), Socket::SELECT_READ))
+            throw TimeoutException("Request head not received in time");
+    }
+    else if (_bodyStart != 0 && bodyDeadline() <= monotonicMicroseconds() &&
+             !socket().poll(Timespan(0), Socket::SELECT_READ))
+    {
+        // Past its deadline a body is still read as far as it has come: a
+        // handler that takes its time does not cost the client its request.
+        throw TimeoutException("Request body not received in time");
+    }
 }
 
 SocketAddress HTTPServerSession::clientAddress()

@@ -1,5 +1,7 @@
 #include "kivo/net/httpsession.h"
 
+#include "plainstreamsocket.h"
+
 #include "kivo/net/httpbufferallocator.h"
 #include "kivo/net/socketimpl.h"
 
@@ -156,11 +158,18 @@ int HTTPSession::write(const char* buffer, std::streamsize length)
 
 int HTTPSession::writeSome(const char* buffer, std::streamsize length)
 {
-    // The base class's send is one platform send; the stream socket's own
-    // repeats it until everything is taken, and a timeout in a later
-    // repetition would lose the count of what the earlier ones sent.
+    // A plain stream socket's send repeats the platform's until everything
+    // is taken, and a timeout in a later repetition would lose the count of
+    // what the earlier ones sent: one platform send does for it. Any other
+    // socket sends through its own send, which alone may put the bytes on
+    // the wire.
     return send(buffer, length,
-                [this](const char* p, int n) { return _socket.impl()->SocketImpl::sendBytes(p, n); });
+                [this](const char* p, int n)
+                {
+                    SocketImpl* pImpl = _socket.impl();
+                    return isPlainStreamSocket(*pImpl) ? pImpl->SocketImpl::sendBytes(p, n)
+                                                       : pImpl->sendBytes(p, n);
+                });
 }
 
 void HTTPSession::beforeReceive() {}
@@ -172,7 +181,9 @@ int HTTPSession::receive(char* buffer, int length)
     try
     {
         beforeReceive();
-        return _socket.receiveBytes(buffer, length);
+        const int n = _socket.receiveBytes(buffer, length);
+        _received += UInt64(std::max(n, 0));
+        return n;
     }
     catch (const Exception& exc)
     {
@@ -209,13 +220,20 @@ int HTTPSession::receiveWaiting()
     const int space = static_cast<int>(_pBuffer + HTTPBufferAllocator::BUFFER_SIZE - _pEnd);
     if (space == 0)
         return -1;
+    const int n = receiveNow(_pEnd, space);
+    _pEnd += std::max(n, 0);
+    return n;
+}
+
+int HTTPSession::receiveNow(char* buffer, int length)
+{
     // One receive that does not wait tells as much as a look whether input
     // is there, and takes it. A report that input has come may be stale (it
     // was read since), so none is trusted to make a receive that waits.
     try
     {
-        const int n = _socket.receiveBytes(_pEnd, space, MSG_DONTWAIT);
-        _pEnd += std::max(n, 0);
+        const int n = _socket.receiveBytes(buffer, length, MSG_DONTWAIT);
+        _received += UInt64(std::max(n, 0));
         return n;
     }
     catch (const TimeoutException&)

@@ -63,6 +63,9 @@ private:
     void run() override;
     // Takes the connection sending on fd out of the set; null when none.
     std::unique_ptr<TCPServerConnection> take(int fd);
+    // When the connection's client loses it if it takes nothing more from
+    // now on; never for a stall timeout of 0.
+    static Clock::time_point nextStallDeadline(const TCPServerConnection& connection);
     // Leaves the connection ready for its worker again: blocking socket,
     // no pending output.
     static void finish(TCPServerConnection& connection);

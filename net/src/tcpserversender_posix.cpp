@@ -87,12 +87,12 @@ std::unique_ptr<TCPServerConnection> TCPServerSender::add(std::unique_ptr<TCPSer
             _started = true;
         }
     }
-    const auto stall = std::chrono::microseconds(pConnection->_outputStallTimeout);
+    const Clock::time_point stallDeadline = nextStallDeadline(*pConnection);
     std::lock_guard<std::mutex> lock(_mutex);
     // stop() sets the flag before it empties the set: nothing is left over.
     if (_stopped)
         return nullptr;
-    _sending[fd] = Sending{std::move(pConnection), Clock::now() + stall};
+    _sending[fd] = Sending{std::move(pConnection), stallDeadline};
     // Edge-triggered: each time the client has taken some of what the
     // socket holds, the thread sends more. Adding reports room that is there
     // already, so none is missed since the send above.
@@ -114,6 +114,14 @@ std::unique_ptr<TCPServerConnection> TCPServerSender::take(int fd)
     _sending.erase(it);
     ::epoll_ctl(_epoll.fd(), EPOLL_CTL_DEL, fd, nullptr);
     return pConnection;
+}
+
+TCPServerSender::Clock::time_point TCPServerSender::nextStallDeadline(const TCPServerConnection& connection)
+{
+    // A stall timeout of 0 sets no limit.
+    if (connection._outputStallTimeout <= 0)
+        return Clock::time_point::max();
+    return Clock::now() + std::chrono::microseconds(connection._outputStallTimeout);
 }
 
 void TCPServerSender::finish(TCPServerConnection& connection)
@@ -167,8 +175,7 @@ void TCPServerSender::run()
                 // Room came: the client took some; only this thread removes
                 // entries, so the connection stays while it sends.
                 pConnection = it->second.pConnection.get();
-                it->second.stallDeadline =
-                    Clock::now() + std::chrono::microseconds(pConnection->_outputStallTimeout);
+                it->second.stallDeadline = nextStallDeadline(*pConnection);
             }
             const TCPServerConnection::PendingOutput::Progress progress = pConnection->_pOutput->sendSome(fd);
             if (progress == TCPServerConnection::PendingOutput::MORE)

@@ -282,6 +282,23 @@ TEST(HTTPClientSessionTest, NoResponseAtAllFails)
     EXPECT_FALSE(session.connected());
 }
 
+TEST(HTTPClientSessionTest, InterimAnswersBeforeEachAnswerAreSkipped)
+{
+    // Each answer on the kept connection follows a 103; taken for the
+    // answer, it would shift every later answer onto the wrong request.
+    const std::string early = "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n";
+    ScriptedHTTPServer server({{early + "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfirst"},
+                               {early + early + "HTTP/1.1 201 Created\r\nContent-Length: 6\r\n\r\nsecond"}});
+    HTTPClientSession session("127.0.0.1", server.port());
+    session.setKeepAlive(true);
+    HTTPResponse response;
+    EXPECT_EQ(get(session, "/1", response), "first");
+    EXPECT_EQ(response.getStatus(), HTTPResponse::HTTP_OK);
+    EXPECT_EQ(get(session, "/2", response), "second");
+    EXPECT_EQ(response.getStatus(), HTTPResponse::HTTP_CREATED);
+    EXPECT_EQ(server.connections(), 1);
+}
+
 TEST(HTTPClientSessionTest, ConnectionReuse)
 {
     struct Case

@@ -88,8 +88,11 @@ TEST(HTTPMessage, KeepAlive)
         const char* connection;
         bool keepAlive;
     } rows[] = {
-        {"HTTP/1.1", nullptr, true},  {"HTTP/1.0", nullptr, false},  {"http/1.1", nullptr, false},
-        {"HTTP/1.1", "cLoSe", false}, {"HTTP/1.0", "Upgrade", true}, {"HTTP/1.0", "Keep-Alive", true},
+        {"HTTP/1.1", nullptr, true},        {"HTTP/1.0", nullptr, false},
+        {"http/1.1", nullptr, false},       {"HTTP/1.1", "cLoSe", false},
+        {"HTTP/1.0", "Upgrade", true},      {"HTTP/1.0", "Keep-Alive", true},
+        {"HTTP/1.1", "TE, close", false},   {"HTTP/1.1", "close ,TE", false},
+        {"HTTP/1.1", "TE,\tClose ", false}, {"HTTP/1.1", "TE, closed", true},
     };
     for (const auto& row : rows)
     {

@@ -13,6 +13,7 @@
 #include "kivo/testsupport/temporarydirectory.h"
 #include "kivo/testsupport/waituntil.h"
 #include "kivo/threadpool.h"
+#include "receiveall.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 
 using namespace Kivo;
 using namespace Kivo::Net;
+using Kivo::Test::receiveAll;
 using Kivo::Test::waitUntil;
 
 namespace
@@ -89,17 +91,6 @@ std::string withoutDate(std::string answer)
 {
     for (std::string::size_type pos; (pos = answer.find("Date: ")) != std::string::npos;)
         answer.erase(pos, answer.find("\r\n", pos) + 2 - pos);
-    return answer;
-}
-
-// Everything the server sends until it closes the connection.
-std::string receiveAll(StreamSocket& client)
-{
-    std::string answer;
-    char buffer[1024];
-    int n;
-    while ((n = client.receiveBytes(buffer, sizeof(buffer))) > 0)
-        answer.append(buffer, n);
     return answer;
 }
 
@@ -311,63 +302,71 @@ const std::string INTERNAL_ERROR = "HTTP/1.1 500 Internal Server Error\r\nConnec
 TEST_F(HTTPServerTest, AnswersOneExchangeAsItsHeadAndHandlerSay)
 {
     const ExchangeCase cases[] = {
-        {"no handler", nullptr, "GET / HTTP/1.1\r\n\r\n",
+        {"no handler", nullptr, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
          "HTTP/1.1 501 Not Implemented\r\nConnection: Close\r\n\r\n"},
         {"request line of one word", echoClosing, "FOO\r\n\r\n", BAD_REQUEST},
-        {"negative length", echoClosing, "POST / HTTP/1.1\r\nContent-Length: -3\r\n\r\n", BAD_REQUEST},
-        {"overflowing length", echoClosing, "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n",
+        {"negative length", echoClosing, "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: -3\r\n\r\n",
          BAD_REQUEST},
-        {"length not a number", echoClosing, "POST / HTTP/1.1\r\nContent-Length: 3x\r\n\r\n", BAD_REQUEST},
-        {"handler throws before sending", throwBeforeSending, "GET / HTTP/1.1\r\n\r\n", INTERNAL_ERROR},
-        {"handler throws after sending", throwAfterSending, "GET / HTTP/1.1\r\n\r\n",
+        {"overflowing length", echoClosing,
+         "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 99999999999999999999\r\n\r\n", BAD_REQUEST},
+        {"length not a number", echoClosing, "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 3x\r\n\r\n",
+         BAD_REQUEST},
+        {"handler throws before sending", throwBeforeSending, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
+         INTERNAL_ERROR},
+        {"handler throws after sending", throwAfterSending, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
          "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 2\r\n\r\nok"},
-        {"assertion on a second send", sendTwice, "GET / HTTP/1.1\r\n\r\n",
+        {"assertion on a second send", sendTwice, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 0\r\n\r\n"},
         {"HTTP/1.0 without Connection", echoBody, "GET / HTTP/1.0\r\n\r\n",
          "HTTP/1.0 200 OK\r\nConnection: Close\r\nContent-Length: 0\r\n\r\n"},
-        {"body up to the end of the connection", sendWithoutLength, "GET / HTTP/1.1\r\n\r\n",
+        {"body up to the end of the connection", sendWithoutLength, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
          "HTTP/1.1 200 OK\r\nConnection: Close\r\n\r\nuntil the end"},
-        {"chunked response", sendChunked, "GET / HTTP/1.1\r\n\r\n",
+        {"chunked response", sendChunked, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"},
-        {"HEAD sends the head only", sendThousandBytes, "HEAD / HTTP/1.1\r\n\r\n",
+        {"HEAD sends the head only", sendThousandBytes, "HEAD / HTTP/1.1\r\nHost: test\r\n\r\n",
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 1000\r\n\r\n"},
-        {"credentials required", askForCredentials, "GET / HTTP/1.1\r\n\r\n",
+        {"credentials required", askForCredentials, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
          "HTTP/1.1 401 Unauthorized\r\nConnection: Close\r\nWWW-Authenticate: Basic realm=\"x\"\r\n\r\n"},
-        {"redirect", redirectElsewhere, "GET / HTTP/1.1\r\n\r\n",
+        {"redirect", redirectElsewhere, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
          "HTTP/1.1 303 See Other\r\nConnection: Close\r\nContent-Length: 0\r\nLocation: /elsewhere\r\n\r\n"},
-        {"buffer", sendBuffer, "GET / HTTP/1.1\r\n\r\n",
+        {"buffer", sendBuffer, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 6\r\n\r\nbuffer"},
         {"buffers kept alive, small and large", sendSizedBuffer,
-         "GET / HTTP/1.1\r\nX-Size: 3\r\n\r\nHEAD / HTTP/1.1\r\nX-Size: 3\r\n\r\n"
-         "GET / HTTP/1.1\r\nX-Size: 5000\r\nConnection: close\r\n\r\n",
+         "GET / HTTP/1.1\r\nHost: test\r\nX-Size: 3\r\n\r\nHEAD / HTTP/1.1\r\nHost: test\r\nX-Size: 3\r\n\r\n"
+         "GET / HTTP/1.1\r\nHost: test\r\nX-Size: 5000\r\nConnection: close\r\n\r\n",
          "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 3\r\n\r\nbbb"
          "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 3\r\n\r\n"
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 5000\r\n\r\n" +
              std::string(5000, 'b')},
-        {"body of a given length", echoClosing, "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello",
+        {"body of a given length", echoClosing,
+         "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 5\r\n\r\nhello",
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 5\r\n\r\nhello"},
         {"chunked body", echoClosing,
-         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2;x=y\r\nde\r\n0\r\n\r\n",
+         "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n3\r\nabc\r\n2;x=y\r\nde\r\n0\r\n\r\n",
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 5\r\n\r\nabcde"},
-        {"GET without length has an empty body", echoClosing, "GET / HTTP/1.1\r\n\r\n",
+        {"GET without length has an empty body", echoClosing, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 0\r\n\r\n"},
-        {"handler finds the message malformed", findTheMessageMalformed, "GET / HTTP/1.1\r\n\r\n",
-         BAD_REQUEST},
+        {"handler finds the message malformed", findTheMessageMalformed,
+         "GET / HTTP/1.1\r\nHost: test\r\n\r\n", BAD_REQUEST},
         {"version that is no HTTP version", echoBody, "GET / FOO\r\n\r\n", BAD_REQUEST},
         // What follows a chunk size that is not a number is no request.
         {"chunk size not a number", echoBody,
-         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nGET /smuggled HTTP/1.1\r\n\r\n",
+         "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nGET /smuggled "
+         "HTTP/1.1\r\nHost: test\r\n\r\n",
          BAD_REQUEST},
         {"chunk not followed by a size", echoBody,
-         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcGET /smuggled HTTP/1.1\r\n\r\n",
+         "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcGET /smuggled "
+         "HTTP/1.1\r\nHost: test\r\n\r\n",
          BAD_REQUEST},
         {"trailer fields are all consumed", echoBody,
-         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\nA: 1\r\nB: 2\r\n\r\n"
-         "GET / HTTP/1.1\r\nConnection: close\r\n\r\n",
+         "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\nA: 1\r\nB: "
+         "2\r\n\r\n"
+         "GET / HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n",
          "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 1\r\n\r\nx"
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 0\r\n\r\n"},
         {"response the handler left unsent", returnWithoutSending,
-         "GET / HTTP/1.1\r\n\r\nHEAD / HTTP/1.1\r\nConnection: close\r\n\r\n",
+         "GET / HTTP/1.1\r\nHost: test\r\n\r\nHEAD / HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n",
          "HTTP/1.1 202 Accepted\r\nConnection: Keep-Alive\r\nContent-Length: 0\r\nX-Left: 1\r\n\r\n"
          "HTTP/1.1 202 Accepted\r\nConnection: Close\r\nX-Left: 1\r\n\r\n"},
     };
@@ -387,15 +386,15 @@ TEST_F(HTTPServerTest, KeepsTheConnectionWithinItsLimits)
     start(echoBody);
     StreamSocket client = connect();
     // The second request comes in the same packet as the first.
-    std::string two =
-        "POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\naPOST / HTTP/1.1\r\nContent-Length: 1\r\n\r\nb";
+    std::string two = "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 1\r\n\r\naPOST / HTTP/1.1\r\nHost: "
+                      "test\r\nContent-Length: 1\r\n\r\nb";
     client.sendBytes(two.data(), int(two.size()));
     EXPECT_EQ("HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 1\r\nServer: Test/1.0\r\n\r\na",
               withoutDate(receiveResponse(client)));
     EXPECT_EQ("HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 1\r\nServer: Test/1.0\r\n\r\nb",
               withoutDate(receiveResponse(client)));
     // The third and last allowed request is told the connection closes.
-    std::string third = "GET / HTTP/1.1\r\n\r\n";
+    std::string third = "GET / HTTP/1.1\r\nHost: test\r\n\r\n";
     client.sendBytes(third.data(), int(third.size()));
     EXPECT_EQ("HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 0\r\nServer: Test/1.0\r\n\r\n",
               withoutDate(receiveResponse(client)));
@@ -412,7 +411,7 @@ TEST_F(HTTPServerTest, ClosesIdleConnectionsAfterTheirTimeouts)
     EXPECT_TRUE(closedByServer(silent));
 
     StreamSocket idle = connect();
-    std::string request = "GET / HTTP/1.1\r\n\r\n";
+    std::string request = "GET / HTTP/1.1\r\nHost: test\r\n\r\n";
     idle.sendBytes(request.data(), int(request.size()));
     EXPECT_NE(std::string::npos, receiveResponse(idle).find("Connection: Keep-Alive"));
     EXPECT_TRUE(closedByServer(idle));
@@ -422,7 +421,7 @@ TEST_F(HTTPServerTest, SendsContinueOnlyToAHandler)
 {
     start(echoClosing);
     StreamSocket client = connect();
-    std::string head = "POST / HTTP/1.1\r\nContent-Length: 2\r\nExpect: 100-continue\r\n\r\n";
+    std::string head = "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 2\r\nExpect: 100-continue\r\n\r\n";
     client.sendBytes(head.data(), int(head.size()));
     char buffer[25];
     int n = 0;
@@ -445,7 +444,7 @@ TEST_F(HTTPServerTest, ReadsABodyWithoutLengthUpToTheClientsShutdown)
 {
     start(echoClosing);
     StreamSocket client = connect();
-    std::string request = "POST / HTTP/1.1\r\n\r\nuntil shutdown";
+    std::string request = "POST / HTTP/1.1\r\nHost: test\r\n\r\nuntil shutdown";
     client.sendBytes(request.data(), int(request.size()));
     client.shutdownSend();
     EXPECT_EQ("HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 14\r\n\r\nuntil shutdown",
@@ -463,13 +462,13 @@ TEST_F(HTTPServerTest, SendsFiles)
             response.setKeepAlive(false);
             response.sendFile(request.getURI() == "/page" ? path : missing, "text/html");
         });
-    std::string answer = exchange("GET /page HTTP/1.1\r\n\r\n");
+    std::string answer = exchange("GET /page HTTP/1.1\r\nHost: test\r\n\r\n");
     EXPECT_EQ(0u, answer.find("HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 12\r\n"
                               "Content-Type: text/html\r\nLast-Modified: "))
         << answer;
     EXPECT_NE(std::string::npos, answer.find(" GMT\r\n\r\n<p>hello</p>")) << answer;
-    EXPECT_EQ(std::string::npos, exchange("HEAD /page HTTP/1.1\r\n\r\n").find("<p>"));
-    EXPECT_EQ(INTERNAL_ERROR, exchange("GET /missing HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(std::string::npos, exchange("HEAD /page HTTP/1.1\r\nHost: test\r\n\r\n").find("<p>"));
+    EXPECT_EQ(INTERNAL_ERROR, exchange("GET /missing HTTP/1.1\r\nHost: test\r\n\r\n"));
 }
 
 TEST_F(HTTPServerTest, StopAllWaitsForTheRunningRequest)
@@ -484,7 +483,7 @@ TEST_F(HTTPServerTest, StopAllWaitsForTheRunningRequest)
             sendText(response, "done");
         });
     StreamSocket client = connect();
-    std::string request = "GET / HTTP/1.1\r\n\r\n";
+    std::string request = "GET / HTTP/1.1\r\nHost: test\r\n\r\n";
     client.sendBytes(request.data(), int(request.size()));
     ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
 
@@ -523,7 +522,9 @@ TEST_F(HTTPServerTest, StopAllWithAbortWakesAHandlerWaitingForItsBody)
             bodyEnded = true;
         });
     StreamSocket client = connect();
-    std::string request = "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc";
+    // A chunked body reaches the handler as it comes (a sized one is
+    // awaited whole before the handler runs).
+    std::string request = "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n";
     client.sendBytes(request.data(), int(request.size()));
     ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
 
@@ -553,13 +554,13 @@ TEST_F(HTTPServerTest, ABodyTheHandlerLeftUnreadEndsTheConnection)
         });
     const std::string ok = "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 2\r\n\r\nok";
     StreamSocket client = connect();
-    std::string read = "POST /read HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc";
+    std::string read = "POST /read HTTP/1.1\r\nHost: test\r\nContent-Length: 3\r\n\r\nabc";
     client.sendBytes(read.data(), int(read.size()));
     EXPECT_EQ(ok, withoutDate(receiveResponse(client)));
 
-    std::string hidden = "GET /hidden HTTP/1.1\r\n\r\n";
-    std::string unread =
-        "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(hidden.size()) + "\r\n\r\n" + hidden;
+    std::string hidden = "GET /hidden HTTP/1.1\r\nHost: test\r\n\r\n";
+    std::string unread = "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: " + std::to_string(hidden.size()) +
+                         "\r\n\r\n" + hidden;
     client.sendBytes(unread.data(), int(unread.size()));
     EXPECT_EQ(ok, withoutDate(receiveResponse(client)));
     EXPECT_TRUE(closedByServer(client));

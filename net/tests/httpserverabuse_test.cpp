@@ -16,6 +16,7 @@
 #include "kivo/testsupport/waituntil.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
+#include "receiveall.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,12 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Kivo;
 using namespace Kivo::Net;
+using Kivo::Test::receiveAll;
 using Kivo::Test::waitUntil;
 
 namespace
@@ -49,10 +52,14 @@ char countingByte(Int64 at)
 class AbuseHandler : public HTTPRequestHandler
 {
 public:
-    explicit AbuseHandler(std::atomic<bool>& largeEnded) : _largeEnded(largeEnded) {}
+    AbuseHandler(std::atomic<bool>& largeEnded, std::atomic<int>& handled)
+        : _largeEnded(largeEnded), _handled(handled)
+    {
+    }
 
     void handleRequest(HTTPServerRequest& request, HTTPServerResponse& response) override
     {
+        ++_handled;
         if (request.getURI() == "/large")
         {
             const std::string block(64 * 1024, 'x');
@@ -97,19 +104,24 @@ public:
 
 private:
     std::atomic<bool>& _largeEnded;
+    std::atomic<int>& _handled;
 };
 
 class AbuseFactory : public HTTPRequestHandlerFactory
 {
 public:
-    explicit AbuseFactory(std::atomic<bool>& largeEnded) : _largeEnded(largeEnded) {}
+    AbuseFactory(std::atomic<bool>& largeEnded, std::atomic<int>& handled)
+        : _largeEnded(largeEnded), _handled(handled)
+    {
+    }
     HTTPRequestHandler* createRequestHandler(const HTTPServerRequest&) override
     {
-        return new AbuseHandler(_largeEnded);
+        return new AbuseHandler(_largeEnded, _handled);
     }
 
 private:
     std::atomic<bool>& _largeEnded;
+    std::atomic<int>& _handled;
 };
 
 // A server with one worker and short time-outs on 127.0.0.1.
@@ -122,7 +134,7 @@ protected:
         pParams->setKeepAliveTimeout(Timespan(10, 0));
         pParams->setRequestHeadTimeout(Timespan(0, 300000));
         pParams->setSendTimeout(Timespan(0, 300000));
-        server.reset(new HTTPServer(new AbuseFactory(largeEnded), pool, listener, pParams));
+        server.reset(new HTTPServer(new AbuseFactory(largeEnded, handled), pool, listener, pParams));
         server->start();
     }
 
@@ -142,7 +154,7 @@ protected:
     }
 
     // One answer's head and its two-byte body; empty when the server closed
-    // the connection first.
+    // the connection first, or sent nothing within the receive timeout.
     static std::string answer(StreamSocket& client)
     {
         std::string received;
@@ -152,7 +164,7 @@ protected:
             while (received.find("\r\n\r\nok") == std::string::npos && client.receiveBytes(&ch, 1) == 1)
                 received += ch;
         }
-        catch (const NetException&)
+        catch (const Exception&)
         {
         }
         return received;
@@ -172,6 +184,8 @@ protected:
     }
 
     std::atomic<bool> largeEnded{false};
+    // Requests that reached the handler.
+    std::atomic<int> handled{0};
     ServerSocket listener;
     ThreadPool pool;
     HTTPServerParams::Ptr pParams;
@@ -224,6 +238,56 @@ TEST_F(HTTPServerAbuseTest, RequestHeadMustArriveWithinItsDeadline)
     }
 }
 
+TEST_F(HTTPServerAbuseTest, HeadThatCanBeFramedTwoWaysIsRefusedAndItsConnectionClosed)
+{
+    // Each head is followed on the kept-alive connection by what another
+    // reader could take for its body, or for a second request: neither may
+    // reach a handler.
+    struct Case
+    {
+        const char* name;
+        std::string head;
+        const char* status;
+    };
+    const std::string host = "Host: test\r\n";
+    const std::string chunkedBody = "4\r\nbody\r\n0\r\n\r\n";
+    const std::vector<Case> cases = {
+        {"two lengths", "POST / HTTP/1.1\r\n" + host + "Content-Length: 4\r\nContent-Length: 0\r\n\r\nbody",
+         "400"},
+        {"identity, then chunked",
+         "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n\r\n" +
+             chunkedBody,
+         "400"},
+        {"chunked, identity",
+         "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked, identity\r\n\r\n" + chunkedBody, "400"},
+        {"folded coding",
+         "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding:\r\n chunked\r\n\r\n" + chunkedBody, "400"},
+        {"blank before the colon of a length",
+         "POST / HTTP/1.1\r\n" + host + "Content-Length : 4\r\n\r\nbody", "400"},
+        {"blank before the colon of a coding",
+         "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding : chunked\r\n\r\n" + chunkedBody, "400"},
+        {"signed length", "POST / HTTP/1.1\r\n" + host + "Content-Length: +0\r\n\r\n", "400"},
+        {"coding and length",
+         "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\nContent-Length: 4\r\n\r\n" +
+             chunkedBody,
+         "400"},
+        {"no Host", "GET / HTTP/1.1\r\n\r\n", "400"},
+        {"two Hosts", "GET / HTTP/1.1\r\n" + host + "Host: other\r\n\r\n", "400"},
+        {"NUL in a value", "GET / HTTP/1.1\r\n" + host + std::string("X-A: a\0b\r\n\r\n", 12), "400"},
+        {"unknown major version", "GET / HTTP/9.9\r\n" + host + "\r\n", "505"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        handled = 0;
+        StreamSocket client = connect(c.head + REQUEST);
+        const std::string received = receiveAll(client);
+        EXPECT_EQ(0u, received.find(std::string("HTTP/1.1 ") + c.status)) << received;
+        EXPECT_EQ(received.find("HTTP/1.1", 1), std::string::npos) << received;
+        EXPECT_EQ(0, handled.load());
+    }
+}
+
 TEST_F(HTTPServerAbuseTest, PeerThatClosesBeforeSendingAnythingIsLetGo)
 {
     // Closing at once, and ending only the sending direction, both reach the
@@ -252,6 +316,81 @@ TEST_F(HTTPServerAbuseTest, BodyIsNotBoundByTheHeadDeadline)
     Thread::sleep(500);
     client.sendBytes("body", 4);
     EXPECT_NE(std::string::npos, answer(client).find("200 OK"));
+}
+
+TEST_F(HTTPServerAbuseTest, SlowBodiesEndAtTheirDeadlineAndSizedOnesHoldNoWorker)
+{
+    // Clients send the head of a large body and then a byte now and then.
+    // They lose their connections once their bodies
+    // have taken the session timeout and a second for each MIN_BODY_RATE
+    // bytes; while sized bodies are awaited, more than there are workers, a
+    // client on another address is answered.
+    pParams->setTimeout(Timespan(1, 0));
+    struct Case
+    {
+        const char* name;
+        std::string start; // the head and the first byte of the body
+        int clients;
+        bool holdsNoWorker;
+    };
+    const std::vector<Case> cases = {
+        {"sized", "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 100000\r\n\r\nb", 6, true},
+        {"chunked", "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n100000\r\nb", 1,
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto start = Clock::now();
+        std::vector<StreamSocket> slow;
+        for (int i = 0; i < c.clients; ++i)
+            slow.push_back(connect(c.start));
+        std::atomic<bool> stop{false};
+        std::thread trickler(
+            [&]
+            {
+                for (int i = 0; i < 50 && !stop; ++i)
+                {
+                    Thread::sleep(100);
+                    for (StreamSocket& client : slow)
+                    {
+                        try
+                        {
+                            client.sendBytes("b", 1);
+                        }
+                        catch (const NetException&)
+                        {
+                        }
+                    }
+                }
+            });
+        struct Joined
+        {
+            std::atomic<bool>& stop;
+            std::thread& thread;
+            ~Joined()
+            {
+                stop = true;
+                thread.join();
+            }
+        } joined{stop, trickler};
+        if (c.holdsNoWorker)
+        {
+            Thread::sleep(300);
+            StreamSocket other(IPAddress::IPv4);
+            other.impl()->bind(SocketAddress("127.0.0.2", 0));
+            other.connect(listener.address());
+            other.setReceiveTimeout(Timespan(5, 0));
+            other.sendBytes(REQUEST.data(), static_cast<int>(REQUEST.size()));
+            EXPECT_NE(std::string::npos, answer(other).find("200 OK"));
+            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+        }
+        for (StreamSocket& client : slow)
+        {
+            EXPECT_EQ(std::string::npos, answer(client).find("200 OK"));
+            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3500));
+        }
+    }
 }
 
 TEST_F(HTTPServerAbuseTest, ClientThatReadsNothingLosesItsConnection)
@@ -418,7 +557,7 @@ TEST_F(HTTPServerAbuseTest, StopClosesTheConnectionsWaitingForInput)
             EXPECT_TRUE(closedByServer(client));
         EXPECT_TRUE(waitUntil([&] { return server->currentConnections() == 0; }));
         // A stopped server stays stopped: the next case has a new one.
-        server.reset(new HTTPServer(new AbuseFactory(largeEnded), pool, listener, pParams));
+        server.reset(new HTTPServer(new AbuseFactory(largeEnded, handled), pool, listener, pParams));
         server->start();
     }
 }

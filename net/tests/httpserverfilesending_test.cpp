@@ -6,15 +6,20 @@
 #include "kivo/net/httprequesthandler.h"
 #include "kivo/net/httprequesthandlerfactory.h"
 #include "kivo/net/httpserver.h"
+#include "kivo/net/httpserverconnectionfactory.h"
 #include "kivo/net/httpserverparams.h"
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
 #include "kivo/net/netexception.h"
 #include "kivo/net/serversocket.h"
 #include "kivo/net/streamsocket.h"
+#include "kivo/net/streamsocketimpl.h"
+#include "kivo/net/tcpserver.h"
+#include "kivo/testsupport/childprocess.h"
 #include "kivo/testsupport/temporarydirectory.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
+#include "receiveall.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +27,16 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace Kivo;
 using namespace Kivo::Net;
+using Kivo::Test::receiveAll;
 
 namespace
 {
@@ -162,7 +171,133 @@ protected:
 
 const std::string GET_FILE = "GET /file HTTP/1.1\r\nHost: test\r\n\r\n";
 
+// A stream socket with a send of its own, as a secure socket has: it notes
+// every byte it is given.
+class RecordingSocketImpl : public StreamSocketImpl
+{
+public:
+    RecordingSocketImpl(kivo_socket_t fd, std::string& sent, std::mutex& mutex)
+        : StreamSocketImpl(fd), _sent(sent), _mutex(mutex)
+    {
+    }
+
+    int sendBytes(const void* buffer, int length, int flags) override
+    {
+        const int n = StreamSocketImpl::sendBytes(buffer, length, flags);
+        std::lock_guard<std::mutex> lock(_mutex);
+        _sent.append(static_cast<const char*>(buffer), std::size_t(n));
+        return n;
+    }
+
+private:
+    std::string& _sent;
+    std::mutex& _mutex;
+};
+
+// HTTP connections over recording sockets.
+class RecordingConnectionFactory : public HTTPServerConnectionFactory
+{
+public:
+    RecordingConnectionFactory(HTTPServerParams::Ptr pParams, HTTPRequestHandlerFactory::Ptr pFactory,
+                               std::string& sent, std::mutex& mutex)
+        : HTTPServerConnectionFactory(pParams, pFactory), _sent(sent), _mutex(mutex)
+    {
+    }
+
+    TCPServerConnection* createConnection(const StreamSocket& socket) override
+    {
+        StreamSocket recording(new RecordingSocketImpl(::dup(socket.impl()->sockfd()), _sent, _mutex));
+        return HTTPServerConnectionFactory::createConnection(recording);
+    }
+
+private:
+    std::string& _sent;
+    std::mutex& _mutex;
+};
+
+const char* const SIGPIPE_CHILD = "KIVO_TEST_SIGPIPE_CHILD";
+
 } // namespace
+
+TEST_F(HTTPServerFileSendingTest, ASocketWithItsOwnSendSeesEveryByte)
+{
+    std::string sent;
+    std::mutex mutex;
+    ServerSocket recordingListener(SocketAddress("127.0.0.1", 0));
+    TCPServer recordingServer(new RecordingConnectionFactory(pParams, new FileFactory(path), sent, mutex),
+                              pool, recordingListener, pParams);
+    recordingServer.start();
+    StreamSocket client(recordingListener.address());
+    client.setReceiveTimeout(Timespan(5, 0));
+    const std::string requests = "GET / HTTP/1.1\r\nHost: test\r\n\r\n"
+                                 "GET /part HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n";
+    client.sendBytes(requests.data(), int(requests.size()));
+    const std::string received = receiveAll(client);
+    EXPECT_NE(std::string::npos, received.find("\r\n\r\nok"));
+    EXPECT_NE(std::string::npos, received.find("206 Partial Content"));
+    EXPECT_TRUE(received.size() > 5000 &&
+                received.compare(received.size() - 5000, 5000, content, 1000, 5000) == 0);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_TRUE(sent == received) << sent.size() << " bytes sent through the socket, " << received.size()
+                                  << " received";
+    recordingServer.stop();
+}
+
+TEST_F(HTTPServerFileSendingTest, AZeroSendTimeoutWaitsForAPausingReader)
+{
+    pParams->setSendTimeout(Timespan(0));
+    server->start();
+    StreamSocket client = connect(GET_FILE, 4096);
+    std::string received;
+    char buffer[65536];
+    while (received.size() < 1024 * 1024)
+    {
+        const int n = client.receiveBytes(buffer, sizeof(buffer));
+        ASSERT_GT(n, 0);
+        received.append(buffer, std::size_t(n));
+    }
+    Thread::sleep(700);
+    const Answer answer = readAnswer(client, received);
+    EXPECT_TRUE(answer.body == content) << answer.body.size();
+}
+
+// Run in a child process that keeps SIGPIPE's default, which ends the
+// process when a send raises it.
+TEST_F(HTTPServerFileSendingTest, ClientGoneMidDownloadInAChildProcess)
+{
+    if (!std::getenv(SIGPIPE_CHILD))
+        GTEST_SKIP() << "run by ClientGoneMidDownloadDoesNotEndTheProgram";
+    server->start();
+    for (int i = 0; i < 3; ++i)
+    {
+        // The client's end of input comes first, then, as it closes with
+        // the answer unread, its reset: the server's next send fails with
+        // EPIPE, which raises the signal.
+        StreamSocket client = connect(GET_FILE, 4096);
+        client.shutdownSend();
+        char buffer[4096];
+        ASSERT_GT(client.receiveBytes(buffer, sizeof(buffer)), 0);
+        Thread::sleep(100);
+        client.close();
+        Thread::sleep(200);
+    }
+    // The server is still there.
+    StreamSocket control = connect("GET / HTTP/1.1\r\nHost: test\r\n\r\n");
+    std::string received;
+    EXPECT_EQ("ok", readAnswer(control, received).body);
+}
+
+TEST(HTTPServerFileSendingSignals, ClientGoneMidDownloadDoesNotEndTheProgram)
+{
+    Kivo::Test::ChildProcess::Options options;
+    options.environment.push_back(std::string(SIGPIPE_CHILD) + "=1");
+    Kivo::Test::ChildProcess child(
+        {"/proc/self/exe", "--gtest_filter=HTTPServerFileSendingTest.ClientGoneMidDownloadInAChildProcess"},
+        options);
+    ASSERT_TRUE(child.waitForEnd(std::chrono::seconds(60)));
+    EXPECT_EQ(0, child.endingSignal());
+    EXPECT_EQ(0, child.exitCode());
+}
 
 TEST_F(HTTPServerFileSendingTest, BodiesArriveWholeAndTheConnectionGoesOn)
 {
@@ -225,6 +360,16 @@ TEST_F(HTTPServerFileSendingTest, SlowDownloadsHoldNoWorkerAndAreBoundedPerClien
     const Answer refused = readAnswer(fourth, received);
     EXPECT_NE(std::string::npos, refused.head.find("503 Service Unavailable")) << refused.head;
     EXPECT_NE(std::string::npos, refused.head.find("Retry-After: "));
+    // Another host is still sent its download.
+    StreamSocket other(IPAddress::IPv4);
+    other.impl()->bind(SocketAddress("127.0.0.2", 0));
+    other.connect(listener.address());
+    other.setReceiveTimeout(Timespan(3, 0));
+    other.sendBytes(GET_FILE.data(), int(GET_FILE.size()));
+    std::string otherReceived;
+    const Answer served = readAnswer(other, otherReceived);
+    EXPECT_NE(std::string::npos, served.head.find("200 OK"));
+    EXPECT_EQ(content.size(), served.body.size());
     stop = true;
     for (auto& reader : readers)
         reader.join();

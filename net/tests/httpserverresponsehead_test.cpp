@@ -9,6 +9,7 @@
 #include "kivo/net/httpserverresponseimpl.h"
 #include "kivo/net/httpserversession.h"
 #include "kivo/net/netexception.h"
+#include "receiveall.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 
 using namespace Kivo;
 using namespace Kivo::Net;
+using Kivo::Test::receiveAll;
 
 namespace ResponseHeadTests
 {
@@ -49,17 +51,6 @@ void PrintTo(const HeadCase& c, std::ostream* os)
 }
 
 const std::string BODY = "hello, world!";
-
-// What the client receives up to the end of the connection.
-std::string receiveAll(StreamSocket& socket)
-{
-    std::string received;
-    char buffer[1024];
-    int n;
-    while ((n = socket.receiveBytes(buffer, sizeof(buffer))) > 0)
-        received.append(buffer, std::size_t(n));
-    return received;
-}
 
 void prepare(HTTPServerResponseImpl& response, const HTTPServerRequestImpl& request, const HeadCase& c)
 {

@@ -17,6 +17,7 @@
 #include "kivo/net/httpserverparams.h"
 #include "kivo/net/serversocket.h"
 #include "kivo/net/socketaddress.h"
+#include "kivo/stringfunctions.h"
 #include "kivo/testsupport/externaltool.h"
 #include "kivo/testsupport/peerprocess.h"
 #include "kivo/testsupport/temporarydirectory.h"
@@ -313,6 +314,18 @@ protected:
         SOAP::TransportFactory::unregisterFactory();
     }
 
+    // Puts the calculator's WSDL, with the object's address, where the
+    // listener delivers it for a GET of the object's URL.
+    void deliverWSDL()
+    {
+        std::ifstream in(std::string(KIVO_SOAP_PEER_DIR) + "/calc.wsdl");
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string wsdl = text.str();
+        wsdl.replace(wsdl.find("@LOCATION@"), 10, url);
+        std::ofstream(wsdlDir.path() + "/calc1.wsdl") << wsdl;
+    }
+
     // Runs the peer client with the switches; what it printed.
     std::string runClient(const std::vector<std::string>& switches, const std::string& method, int a, int b)
     {
@@ -349,17 +362,7 @@ TEST_F(OurCalcListener, ThirdPartyClientReadsTheDeliveredWSDLAndCalls)
 {
     if (!haveZeep())
         GTEST_SKIP() << "zeep for /usr/bin/python3 (python3-zeep) is not installed";
-    // The listener delivers the document for a GET of the object's URL.
-    std::string wsdl;
-    {
-        std::ifstream in(std::string(KIVO_SOAP_PEER_DIR) + "/calc.wsdl");
-        std::ostringstream text;
-        text << in.rdbuf();
-        wsdl = text.str();
-    }
-    wsdl.replace(wsdl.find("@LOCATION@"), 10, url);
-    std::ofstream(wsdlDir.path() + "/calc1.wsdl") << wsdl;
-
+    deliverWSDL();
     PeerProcess client({KIVO_PYTHON3, std::string(KIVO_SOAP_PEER_DIR) + "/zeep_client.py", url + "?wsdl"},
                        30);
     EXPECT_EQ(0, client.wait(20000)) << client.output();
@@ -367,6 +370,40 @@ TEST_F(OurCalcListener, ThirdPartyClientReadsTheDeliveredWSDLAndCalls)
     // The fault text is the display text of the exception the method raised.
     EXPECT_NE(std::string::npos, client.waitForLine("div fault ", 0).find("Division by zero"))
         << client.output();
+}
+
+TEST_F(OurCalcListener, PerlClientCallsAndEachCallEndsAtOnce)
+{
+    try
+    {
+        Kivo::Test::runCommand("perl -MSOAP::Lite -e 1 2>/dev/null");
+    }
+    catch (const std::exception&)
+    {
+        GTEST_SKIP() << "SOAP::Lite for perl (libsoap-lite-perl) is not installed";
+    }
+    deliverWSDL();
+    // The client asks for the connection to be closed after each call, in a
+    // list ("TE, close"), and reads each answer to the connection's end.
+    PeerProcess client({"perl", std::string(KIVO_SOAP_PEER_DIR) + "/soaplite_client.pl", url + "?wsdl"}, 30);
+    EXPECT_EQ(0, client.wait(20000)) << client.output();
+    const std::string sum = client.waitForLine("add 42 ", 0);
+    const std::string quotient = client.waitForLine("div fault ", 0);
+    ASSERT_NE("", sum) << client.output();
+    ASSERT_NE("", quotient) << client.output();
+    EXPECT_NE(std::string::npos, quotient.find("Division by zero"));
+    // Each line ends with the milliseconds the call took, far below a
+    // keep-alive wait, which would be seconds, and the answer's Connection
+    // field, which grants the close.
+    for (const std::string& line : {sum, quotient})
+    {
+        std::istringstream words(line.substr(line.rfind(' ', line.rfind(' ') - 1) + 1));
+        int milliseconds = 0;
+        std::string connection;
+        words >> milliseconds >> connection;
+        EXPECT_LT(milliseconds, 1500) << line;
+        EXPECT_EQ("close", Kivo::toLower(connection)) << line;
+    }
 }
 
 TEST_F(OurCalcListener, PeerClientCallsOurListener)

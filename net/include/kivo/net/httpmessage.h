@@ -65,7 +65,8 @@ public:
 
     void setKeepAlive(bool keepAlive);
     // Without Connection: whether the version is HTTP/1.1; otherwise true
-    // unless Connection is "Close" ignoring case.
+    // unless a Connection field lists "Close" among its comma-separated
+    // options, ignoring case.
     bool getKeepAlive() const;
 
 protected:

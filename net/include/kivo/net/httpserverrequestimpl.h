@@ -1,6 +1,7 @@
 #ifndef KIVO_NET_HTTPSERVERREQUESTIMPL_H
 #define KIVO_NET_HTTPSERVERREQUESTIMPL_H
 
+#include "kivo/net/httpresponse.h"
 #include "kivo/net/httpserverparams.h"
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/socketaddress.h"
@@ -36,6 +37,10 @@ public:
     // Whether the head, as read, said the request has no body: not chunked,
     // and a Content-Length of 0, or none on GET or HEAD.
     bool headSaysNoBody() const;
+    // HTTP_OK, or the status with which a head that cannot be served as it
+    // frames itself (two lengths, say, or an unsupported version) is
+    // refused before the connection closes; a refused request has no body.
+    HTTPResponse::HTTPStatus headStatus() const;
 
     static const std::string EXPECT;
 
@@ -54,6 +59,7 @@ private:
     bool _headRead;
     SocketAddress _clientAddress;
     SocketAddress _serverAddress;
+    HTTPResponse::HTTPStatus _headStatus;
     bool _noBody = false;
 };
 

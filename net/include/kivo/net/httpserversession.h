@@ -8,6 +8,8 @@
 #include "kivo/timestamp.h"
 
 #include <functional>
+#include <memory>
+#include <string>
 
 namespace Kivo
 {
@@ -19,9 +21,12 @@ namespace Net
 // connection. A request line and header must arrive within the request
 // head timeout, counted from the start of the connection for the first
 // request and from the first byte of a later one; between requests the
-// connection waits at most the keep-alive timeout. nextRequest() tells,
-// without waiting, whether a head is there, so that a connection can wait
-// for the rest without a thread.
+// connection waits at most the keep-alive timeout. A request body must
+// come within the session timeout of the end of its head, plus a second
+// for each MIN_BODY_RATE bytes of it that came. nextRequest() tells,
+// without waiting, whether a head is there (or the body of a request put
+// aside by awaitBody), so that a connection can wait for the rest without
+// a thread.
 class HTTPServerSession : public HTTPSession
 {
 public:
@@ -49,8 +54,21 @@ public:
     // head must be read through a stream.
     bool readRequestHead(HTTPRequest& request);
 
-    // Ends the deadline of the request head, once it has been read.
+    // Ends the deadline of the request head, once it has been read; its
+    // body's deadline begins.
     void requestHeadReceived();
+
+    // The slowest a request body may come, after the session timeout, in
+    // bytes a second.
+    static constexpr int MIN_BODY_RATE = 1000;
+    // The longest body awaitBody keeps in memory.
+    static constexpr Int64 MAX_AWAITED_BODY = 1 << 20;
+    // For a request whose Content-Length body has not all come: keeps its
+    // head, and what there is of the body, so that the rest can be awaited
+    // like a head (nextRequest), without a thread; readRequestHead then
+    // gives the head again, and the body is read from memory. False, with
+    // nothing kept, for a body longer than MAX_AWAITED_BODY, or all there.
+    bool awaitBody(const HTTPRequest& head, Int64 length);
 
     // Takes what input is there, without waiting, and tells whether the next
     // request can be read: the first within the head timeout, later ones
@@ -74,8 +92,11 @@ public:
 
 protected:
     // While a head is awaited: waits for input until the head's deadline;
-    // TimeoutException when none comes.
+    // TimeoutException when none comes. While a body is read: past its
+    // deadline, TimeoutException unless input is there.
     void beforeReceive() override;
+    // A body that awaitBody kept first, then the socket's input.
+    int read(char* buffer, std::streamsize length) override;
     // Sends within the send timeout (TimeoutException when the client takes
     // nothing for that long), or less while others wait for a worker.
     int write(const char* buffer, std::streamsize length) override;
@@ -83,6 +104,12 @@ protected:
 private:
     // Writes a small answer straight through the session.
     friend class HTTPServerResponseImpl;
+
+    // Takes what has come of a body awaitBody kept, without waiting.
+    RequestState receiveAwaitedBody();
+    // Monotonic, in microseconds: when the body of the request being read
+    // must have come, as far as it came now.
+    Timestamp::TimeVal bodyDeadline() const;
 
     bool _firstRequest;
     // Between nextRequest() calls that wait for the same request.
@@ -99,6 +126,16 @@ private:
     // Monotonic, in microseconds: the end of the wait for a next request
     // whose first byte has not come; 0 otherwise.
     Timestamp::TimeVal _idleDeadline;
+    // Monotonic, in microseconds: when the head of the request being read
+    // ended; 0 before.
+    Timestamp::TimeVal _bodyStart;
+    UInt64 _receivedAtBodyStart;
+    // A request put aside by awaitBody, its body's length, and what came
+    // of the body, of which the first _bodyRead bytes have been read.
+    std::unique_ptr<HTTPRequest> _pAwaitedHead;
+    Int64 _awaitedLength;
+    std::string _body;
+    std::size_t _bodyRead;
     std::function<bool()> _othersWaiting;
     SocketAddress _clientAddress;
     SocketAddress _serverAddress;

@@ -5,6 +5,7 @@
 #include "kivo/exception.h"
 #include "kivo/net/streamsocket.h"
 #include "kivo/timespan.h"
+#include "kivo/types.h"
 
 #include <ios>
 
@@ -120,6 +121,12 @@ protected:
     // socket holds now, without waiting: the bytes added, 0 when the peer has
     // closed, -1 when nothing is waiting or the buffer is full.
     int receiveWaiting();
+    // One receive into buffer that does not wait: the bytes taken, 0 when
+    // the peer has closed, -1 when nothing is waiting. A socket exception is
+    // stored and rethrown.
+    int receiveNow(char* buffer, int length);
+    // The bytes received from the socket so far.
+    UInt64 receivedBytes() const { return _received; }
     // Whether the unread bytes hold the end of a message head (an empty
     // line), or fill the buffer so that no more can be added.
     bool headBuffered() const;
@@ -149,6 +156,7 @@ private:
     Timespan _timeout;
     Exception* _pException;
     Any _data;
+    UInt64 _received = 0;
 
     friend class HTTPHeaderStreamBuf;
     friend class HTTPStreamBuf;

@@ -64,7 +64,7 @@ protected:
     // from its sending thread whenever the socket has room, so that a slow
     // reader holds no worker, and calls run() again once everything went
     // out; the connection is deleted when the output fails or the client
-    // takes nothing for the stall timeout. Some output may go out on the
+    // takes nothing for the stall timeout (0: no limit). Some output may go out on the
     // calling thread first. False, with nothing done, for a connection not
     // run by a TCP server.
     bool resumeAfterOutput(std::unique_ptr<PendingOutput> pOutput, const Timespan& stallTimeout);

@@ -1,0 +1,62 @@
+#include "httprequestheadcheck.h"
+
+#include "httpbodylength.h"
+
+#include "kivo/stringfunctions.h"
+
+namespace Kivo
+{
+namespace Net
+{
+
+HTTPResponse::HTTPStatus checkRequestHead(const HTTPRequest& request)
+{
+    // The reader has checked "HTTP/" digits ["." digits]; only "1.x" is
+    // served, and the version must have its minor digit.
+    const std::string& version = request.getVersion();
+    const std::string::size_type dot = version.find('.');
+    if (dot == std::string::npos || dot + 1 == version.size())
+        return HTTPResponse::HTTP_BAD_REQUEST;
+    if (version.compare(0, dot, "HTTP/1") != 0)
+        return HTTPResponse::HTTP_VERSION_NOT_SUPPORTED;
+    const bool http11 = version != HTTPMessage::HTTP_1_0;
+
+    int hosts = 0;
+    int codings = 0;
+    bool hasLength = false;
+    Int64 length = 0;
+    for (const auto& field : request)
+    {
+        if (field.first.empty() || field.first.find_first_of(" \t") != std::string::npos ||
+            field.second.find('\0') != std::string::npos)
+            return HTTPResponse::HTTP_BAD_REQUEST;
+        if (icompare(field.first, HTTPRequest::HOST) == 0)
+        {
+            ++hosts;
+        }
+        else if (icompare(field.first, HTTPMessage::CONTENT_LENGTH) == 0)
+        {
+            Int64 fieldLength = 0;
+            if (!parseBodyLength(field.second, fieldLength) || (hasLength && fieldLength != length))
+                return HTTPResponse::HTTP_BAD_REQUEST;
+            hasLength = true;
+            length = fieldLength;
+        }
+        else if (icompare(field.first, HTTPMessage::TRANSFER_ENCODING) == 0)
+        {
+            if (icompare(field.second, HTTPMessage::CHUNKED_TRANSFER_ENCODING) != 0)
+                return HTTPResponse::HTTP_BAD_REQUEST;
+            ++codings;
+        }
+    }
+    if (hosts > 1 || (http11 && hosts == 0))
+        return HTTPResponse::HTTP_BAD_REQUEST;
+    // Chunked is the only coding a request body may have here, once, and
+    // it leaves no room for a length; an HTTP/1.0 peer knows no codings.
+    if (codings > 1 || (codings == 1 && (hasLength || !http11)))
+        return HTTPResponse::HTTP_BAD_REQUEST;
+    return HTTPResponse::HTTP_OK;
+}
+
+} // namespace Net
+} // namespace Kivo
