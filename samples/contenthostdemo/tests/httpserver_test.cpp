@@ -195,7 +195,7 @@ TEST_F(MediaServerHttp, RangesOfAThousandByteFile)
     EXPECT_EQ(bytesOf(0, 1000), whole.body);
     EXPECT_EQ("bytes", whole.header("accept-ranges"));
     EXPECT_EQ("Interactive", whole.header("transfermode.dlna.org"));
-    EXPECT_EQ("application/binary", whole.header("content-type"));
+    EXPECT_EQ("application/octet-stream", whole.header("content-type"));
     EXPECT_EQ("DLNA.ORG_PN=;DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=" + std::string(32, '0'),
               whole.header("contentfeatures.dlna.org"));
     const Fetched head = fetch("/media/clip.bin", "-I");
@@ -313,7 +313,12 @@ TEST_F(MediaServerHttp, ServesTheDescriptionsItsLibraryWasGeneratedFrom)
 
 TEST_F(MediaServerHttp, RootDescriptionPagesAndDispatch)
 {
+    // Settings are text, whatever markup characters they hold.
+    media.application.config().setString("upnp.device.friendlyName", "A <B> & C's \"D\"");
     const Fetched root = fetch("/upnp/rootdevice.xml");
+    EXPECT_NE(std::string::npos,
+              root.body.find("    <friendlyName>A &lt;B&gt; &amp; C&apos;s &quot;D&quot;</friendlyName>\n"))
+        << root.body;
     EXPECT_EQ(200, root.status);
     EXPECT_NE(std::string::npos, root.body.find("  <URLBase>http://" + address + "</URLBase>\n"))
         << root.body;
