@@ -89,8 +89,10 @@ const ContentDirectory1Impl::ObjectEntry& ContentDirectory1Impl::findObject(cons
 {
     Kivo::FastMutex::ScopedLock lock(_mutex);
     auto it = _objects.find(objectID);
+    // The ContentDirectory service's own error for an id it does not know,
+    // which control points act on (forgetting the id, browsing again).
     if (it == _objects.end())
-        throw Kivo::UPnP::UPnPException("objectID", 601);
+        throw Kivo::UPnP::UPnPException("No such object", 701);
     return it->second;
 }
 

@@ -41,7 +41,7 @@ std::string extensionOf(const std::string& fileName)
 
 std::string mimeTypeFor(const std::string& extension)
 {
-    return lookUp("media.mimeType.%s", extension, "application/binary");
+    return lookUp("media.mimeType.%s", extension, "application/octet-stream");
 }
 
 std::string upnpClassFor(const std::string& extension)

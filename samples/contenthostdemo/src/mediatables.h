@@ -15,7 +15,8 @@ namespace ContentDevice
 // The extension of a file name, lower-cased: "MP3" for "Song.MP3" gives "mp3".
 std::string extensionOf(const std::string& fileName);
 
-// media.mimeType.<ext>, "application/binary" when not configured.
+// media.mimeType.<ext>, "application/octet-stream" (the registered type of
+// bytes of no known kind) when not configured.
 std::string mimeTypeFor(const std::string& extension);
 // media.class.<ext>, "object.item" when not configured.
 std::string upnpClassFor(const std::string& extension);

@@ -58,7 +58,7 @@ std::string container(const std::string& id, const std::string& parent, int chil
 
 std::string item(const std::string& path, const std::string& parent, const std::string& title,
                  const std::string& features, const std::string& size, const std::string& url,
-                 const std::string& mime = "application/binary", const std::string& upnpClass = "object.item")
+                 const std::string& mime = "application/octet-stream", const std::string& upnpClass = "object.item")
 {
     return "\t<item id=\"" + idOf(path) + "\" parentID=\"" + parent +
            "\" restricted=\"false\">\n\t\t<dc:title>" + title + "</dc:title>\n\t\t<dc:date>" + today(path) +
@@ -360,7 +360,7 @@ TEST_F(ContentDirectory, MediaValuesAreLookedUpByLowerCaseExtension)
     EXPECT_EQ("mp3", extensionOf("Song.MP3"));
     EXPECT_EQ("", extensionOf("README"));
     EXPECT_EQ("audio/mpeg", mimeTypeFor(extensionOf("Song.MP3")));
-    EXPECT_EQ("application/binary", mimeTypeFor("ogg"));
+    EXPECT_EQ("application/octet-stream", mimeTypeFor("ogg"));
     EXPECT_EQ("object.item", upnpClassFor("mp3"));
     EXPECT_EQ("", dlnaProfileFor("mp3"));
     EXPECT_EQ("00000000", dlnaFlagsFor("mp3"));
@@ -380,9 +380,10 @@ TEST_F(ContentDirectory, ErrorsCarryTheirUPnPCodes)
         std::string message;
     };
     const std::vector<ErrorCase> cases = {
-        {"unknown id", [&] { browse("1234", "BrowseMetadata"); }, 601, "objectID"},
-        {"id never listed", [&] { browse(idOf(media.file("never-listed.bin")), "BrowseMetadata"); }, 601,
-         "objectID"},
+        {"unknown id", [&] { browse("1234", "BrowseMetadata"); }, 701, "No such object"},
+        {"id never listed", [&] { browse(idOf(media.file("never-listed.bin")), "BrowseMetadata"); }, 701,
+         "No such object"},
+        {"unknown id, children", [&] { browse("1234", "BrowseDirectChildren"); }, 701, "No such object"},
         {"bad flag", [&] { browse("0", "browsemetadata"); }, 601, "browseFlag"},
         {"CreateObject", [&] { directory.createObject("0", "", s, s); }, 602, "CreateObject"},
         {"CreateReference", [&] { directory.createReference("0", "1", s); }, 602, "CreateReference"},
