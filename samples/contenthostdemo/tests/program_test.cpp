@@ -326,4 +326,69 @@ TEST_F(Program, AdvertisesWithDefaultsAndServesAControlPointEndToEnd)
     EXPECT_TRUE(byebye);
 }
 
+// A curl command line's HTTP status (0 when nothing answered), with the
+// body written to a file.
+int httpStatus(const std::string& options, const std::string& url, const std::string& bodyFile)
+{
+    return std::stoi(runCommand("curl -s --max-time 10 -o " + shellQuote(bodyFile) + " -w '%{http_code}' " +
+                                options + " " + shellQuote(url) + "; true"));
+}
+
+TEST_F(Program, ControlAndSubscriptionsSucceedWhileTheLogCannotBeWritten)
+{
+    // Every request is logged, into a file on a device that is always full.
+    std::vector<std::string> lines = fullConfig();
+    for (const char* line : {"logging.channels.full.class = FileChannel", "logging.channels.full.path = /dev/full",
+                             "logging.loggers.root.name =", "logging.loggers.root.channel = full",
+                             "logging.loggers.root.level = information"})
+        lines.push_back(line);
+    const std::string file = config(lines);
+    const std::string control = "http://" + ADDRESS + ":8000/upnp-control/ContentDirectory1/ContentDirectory.1";
+    const std::string eventing = "http://" + ADDRESS + ":8000/upnp-eventing/ContentDirectory1/ContentDirectory.1";
+    const std::string browse =
+        "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+        "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body>"
+        "<u:Browse xmlns:u=\"urn:schemas-upnp-org:service:ContentDirectory:1\"><ObjectID>0</ObjectID>"
+        "<BrowseFlag>BrowseDirectChildren</BrowseFlag><Filter>*</Filter><StartingIndex>0</StartingIndex>"
+        "<RequestedCount>0</RequestedCount><SortCriteria></SortCriteria></u:Browse></s:Body></s:Envelope>";
+    const std::string body = dir.file("body.txt");
+    std::vector<int> browsed, subscribed;
+    std::string lastBrowse;
+    const std::string reason = inNamespace(
+        true,
+        [&]
+        {
+            auto program = start({"/config-file=" + file});
+            ASSERT_TRUE(Kivo::Test::waitUntil(
+                [&] { return httpStatus("", LOCATION, body) == 200; }, std::chrono::seconds(15),
+                std::chrono::milliseconds(100)))
+                << output();
+            for (int i = 0; i < 5; ++i)
+            {
+                browsed.push_back(httpStatus(
+                    "-H 'Content-Type: text/xml; charset=\"utf-8\"' -H 'SOAPACTION: "
+                    "\"urn:schemas-upnp-org:service:ContentDirectory:1#Browse\"' --data-binary " +
+                        shellQuote(browse),
+                    control, body));
+                lastBrowse = dir.readFile("body.txt");
+                subscribed.push_back(httpStatus(
+                    "-X SUBSCRIBE -H 'CALLBACK: <http://127.0.0.1:9/>' -H 'NT: upnp:event' "
+                    "-H 'TIMEOUT: Second-60'",
+                    eventing, body));
+            }
+            ::kill(program->pid(), SIGTERM);
+            ASSERT_TRUE(program->waitForEnd(std::chrono::seconds(20)));
+        });
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    EXPECT_EQ(std::vector<int>(5, 200), browsed);
+    EXPECT_EQ(std::vector<int>(5, 200), subscribed);
+    EXPECT_NE(std::string::npos, lastBrowse.find("<NumberReturned>2</NumberReturned>")) << lastBrowse;
+    // Said once on standard error, not once per message.
+    const std::string said = output();
+    const auto first = said.find("cannot write the log file /dev/full");
+    EXPECT_NE(std::string::npos, first) << said;
+    EXPECT_EQ(std::string::npos, said.find("cannot write the log file", first + 1)) << said;
+}
+
 } // namespace
