@@ -8,6 +8,7 @@
 #include "kivo/path.h"
 #include "kivo/upnp/upnpexception.h"
 #include "kivo/uri.h"
+#include "kivo/utf8encoding.h"
 
 #include <algorithm>
 #include <atomic>
@@ -45,10 +46,49 @@ void unsupported(const std::string& action)
     throw Kivo::UPnP::UPnPException(action, 602);
 }
 
+const char REPLACEMENT_CHARACTER[] = "\xEF\xBF\xBD";
+
+// Whether a code point may stand in a title: not a control character other
+// than tab (C0, DEL, C1), nor one of the two that XML cannot hold at all.
+bool isShown(int ch)
+{
+    return (ch >= 0x20 || ch == '\t') && !(ch >= 0x7F && ch <= 0x9F) && ch != 0xFFFE && ch != 0xFFFF;
+}
+
+// A file name as a title: a name may be any bytes but the title is UTF-8
+// text in an XML document, so each byte that starts no well-formed sequence
+// and each character that cannot be shown becomes U+FFFD, and the entry is
+// still listed (and served by its percent-encoded URL).
+std::string displayTitle(const std::string& name)
+{
+    static const Kivo::UTF8Encoding utf8;
+    std::string title;
+    title.reserve(name.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    const std::size_t size = name.size();
+    for (std::size_t i = 0; i < size;)
+    {
+        const int length = utf8.sequenceSize(bytes + i, static_cast<int>(size - i));
+        const bool whole = length >= 1 && static_cast<std::size_t>(length) <= size - i &&
+                           Kivo::UTF8Encoding::isValidSequence(bytes + i, length);
+        if (whole && isShown(utf8.convert(bytes + i)))
+        {
+            title.append(name, i, static_cast<std::size_t>(length));
+            i += static_cast<std::size_t>(length);
+        }
+        else
+        {
+            title += REPLACEMENT_CHARACTER;
+            i += whole ? static_cast<std::size_t>(length) : 1;
+        }
+    }
+    return title;
+}
+
 // The text up to the last dot of a file name; a name without one is whole.
 std::string titleOf(const Kivo::File& file)
 {
-    return Kivo::Path(file.path()).getBaseName();
+    return displayTitle(Kivo::Path(file.path()).getBaseName());
 }
 
 } // namespace

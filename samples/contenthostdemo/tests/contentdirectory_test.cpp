@@ -11,12 +11,16 @@
 #include "kivo/md5engine.h"
 #include "kivo/upnp/upnpexception.h"
 #include "kivo/uri.h"
-#include "kivo/xml/xmlexception.h"
+#include "kivo/xml/document.h"
+#include "kivo/xml/domparser.h"
+#include "kivo/xml/element.h"
+#include "kivo/xml/nodelist.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -339,8 +343,8 @@ TEST_F(ContentDirectory, ReservedCharactersAreEncodedInUrlsAndEscapedInText)
               b.result);
 
     // A configured value is escaped as an attribute value, a tab in a name
-    // stays as it is in text, and a name that XML cannot hold fails the
-    // answer instead of breaking its document.
+    // stays as it is in text, and a name that XML cannot hold is listed
+    // with a title it can.
     media.application.config().setString("media.mimeType.ogg", "audio/\"ogg\"&x");
     media.mkdir("Odd");
     media.write("Odd/a\tb.ogg", 2);
@@ -351,7 +355,56 @@ TEST_F(ContentDirectory, ReservedCharactersAreEncodedInUrlsAndEscapedInText)
     EXPECT_NE(std::string::npos, odd.result.find("<dc:title>a\tb</dc:title>")) << odd.result;
     EXPECT_NE(std::string::npos, odd.result.find("protocolInfo=\"http-get:*:audio/&quot;ogg&quot;&amp;x:"))
         << odd.result;
-    EXPECT_THROW(browse(idOf(media.file("Bad")), "BrowseDirectChildren"), Kivo::XML::XMLException);
+    EXPECT_NE(std::string::npos,
+              browse(idOf(media.file("Bad")), "BrowseDirectChildren").result.find("<dc:title>a\uFFFD</dc:title>"));
+}
+
+TEST_F(ContentDirectory, EveryNameIsListedUnderATitleADocumentCanHold)
+{
+    // A file name is bytes; a title is UTF-8 text in an XML document.
+    struct NameCase
+    {
+        std::string name;
+        std::string title;
+    };
+    const std::vector<NameCase> cases = {
+        {"plain \u00e9t\u00e9.mp3", "plain \u00e9t\u00e9"},
+        {"latin-1 \xe9t\xe9.mp3", "latin-1 \uFFFDt\uFFFD"},
+        {"cut short \xe2\x82.mp3", "cut short \uFFFD\uFFFD"},
+        {"overlong \xc0\xaf.mp3", "overlong \uFFFD\uFFFD"},
+        {"surrogate \xed\xa0\x80.mp3", "surrogate \uFFFD\uFFFD\uFFFD"},
+        {"beyond \xf4\x90\x80\x80.mp3", "beyond \uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"bell\x07.mp3", "bell\uFFFD"},
+        {"line\nbreak.mp3", "line\uFFFDbreak"},
+        {"return\r.mp3", "return\uFFFD"},
+        {"delete\x7f.mp3", "delete\uFFFD"},
+        {"next line\u0085.mp3", "next line\uFFFD"},
+        {"not a character \uffff.mp3", "not a character \uFFFD"},
+        {"tab\tkept.mp3", "tab\tkept"},
+        {"markup <b> & \"q\" 'a'.mp3", "markup <b> & \"q\" 'a'"},
+    };
+    media.mkdir("Names");
+    for (const auto& c : cases)
+        media.write("Names/" + c.name, 3);
+    browse("0", "BrowseDirectChildren");
+    const Browsed b = browse(idOf(media.file("Names")), "BrowseDirectChildren");
+    EXPECT_EQ(cases.size(), b.returned);
+    EXPECT_EQ(cases.size(), b.total);
+    Kivo::XML::DOMParser parser;
+    Kivo::AutoPtr<Kivo::XML::Document> pDocument;
+    ASSERT_NO_THROW(pDocument = parser.parseString(b.result)) << b.result;
+    Kivo::AutoPtr<Kivo::XML::NodeList> pTitles =
+        pDocument->getElementsByTagNameNS(ContentDirectory1Impl::DC_NAMESPACE, "title");
+    std::set<std::string> titles;
+    for (unsigned long i = 0; i < pTitles->length(); ++i)
+        titles.insert(pTitles->item(i)->collectText());
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(1u, titles.count(c.title)) << c.title;
+        // Each is served by its URL, bytes and all.
+        const std::string path = media.file("Names/" + c.name);
+        EXPECT_NE(std::string::npos, browse(idOf(path), "BrowseMetadata").result.find("size=\"3\"")) << c.title;
+    }
 }
 
 TEST_F(ContentDirectory, MediaValuesAreLookedUpByLowerCaseExtension)
