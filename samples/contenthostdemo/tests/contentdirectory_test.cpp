@@ -262,7 +262,8 @@ TEST_F(ContentDirectory, ListingsShowOnlyWhatIsServed)
 {
     // Links that lead out of the media folder, or to nothing, and entries
     // that are neither files nor folders are neither listed nor counted;
-    // links that stay inside are.
+    // links that stay inside are. A link is followed only as a step down
+    // from the folder: one by an absolute path is not, wherever it leads.
     media.outside().writeFile("outside.mp3", "x");
     Kivo::File(media.outside().file("outsideFolder")).createDirectories();
     media.outside().writeFile("outsideFolder/song.mp3", "x");
@@ -273,8 +274,10 @@ TEST_F(ContentDirectory, ListingsShowOnlyWhatIsServed)
     ASSERT_EQ(
         0, ::symlink(media.outside().file("outsideFolder").c_str(), media.file("toOutsideFolder").c_str()));
     ASSERT_EQ(0, ::symlink(media.file("nothing").c_str(), media.file("dangling.mp3").c_str()));
-    ASSERT_EQ(0, ::symlink(media.file("song.mp3").c_str(), media.file("toSong.mp3").c_str()));
-    ASSERT_EQ(0, ::symlink(media.file("Music").c_str(), media.file("toMusic").c_str()));
+    ASSERT_EQ(0, ::symlink("song.mp3", media.file("toSong.mp3").c_str()));
+    ASSERT_EQ(0, ::symlink("Music", media.file("toMusic").c_str()));
+    ASSERT_EQ(0, ::symlink("Music/../../outside.mp3", media.file("upAndOut.mp3").c_str()));
+    ASSERT_EQ(0, ::symlink(media.file("song.mp3").c_str(), media.file("absolute.mp3").c_str()));
     ASSERT_EQ(0, ::mkfifo(media.file("pipe.mp3").c_str(), 0600));
 
     const Browsed b = browse("0", "BrowseDirectChildren");
@@ -283,7 +286,7 @@ TEST_F(ContentDirectory, ListingsShowOnlyWhatIsServed)
     for (const char* title : {"song", "Music", "toSong", "toMusic"})
         EXPECT_NE(std::string::npos, b.result.find(std::string("<dc:title>") + title + "</dc:title>"))
             << title;
-    for (const char* title : {"toOutside", "toOutsideFolder", "dangling", "pipe"})
+    for (const char* title : {"toOutside", "toOutsideFolder", "dangling", "upAndOut", "absolute", "pipe"})
         EXPECT_EQ(std::string::npos, b.result.find(std::string("<dc:title>") + title + "</dc:title>"))
             << title;
     const Browsed root = browse("0", "BrowseMetadata");
@@ -295,7 +298,7 @@ TEST_F(ContentDirectory, KeptListingsFollowTheirFolderAndTheTargetsOfLinks)
     media.write("a.mp3", 1);
     media.mkdir("Music");
     media.write("Music/song.mp3", 2);
-    ASSERT_EQ(0, ::symlink(media.file("Music/song.mp3").c_str(), media.file("toSong.mp3").c_str()));
+    ASSERT_EQ(0, ::symlink("Music/song.mp3", media.file("toSong.mp3").c_str()));
     // Listings of folders changed in the last seconds are not kept.
     std::this_thread::sleep_for(std::chrono::milliseconds(2200));
     auto titles = [this]

@@ -221,7 +221,11 @@ TEST_F(MediaServerHttp, OnlyRegularFilesInsideTheFolderAreServed)
     media.outside().writeFile("outside.bin", "secret");
     ASSERT_EQ(0, ::symlink(media.outside().file("outside.bin").c_str(), media.file("link-out.bin").c_str()));
     ASSERT_EQ(0, ::symlink(media.outside().path().c_str(), media.file("dir-out").c_str()));
-    ASSERT_EQ(0, ::symlink(media.file("inside.bin").c_str(), media.file("link-in.bin").c_str()));
+    ASSERT_EQ(0, ::symlink("inside.bin", media.file("link-in.bin").c_str()));
+    ASSERT_EQ(0, ::symlink("Music/../../outside.bin", media.file("up-out.bin").c_str()));
+    ASSERT_EQ(0, ::symlink(media.file("inside.bin").c_str(), media.file("absolute.bin").c_str()));
+    ASSERT_EQ(0, ::mkfifo(media.file("pipe.bin").c_str(), 0600));
+    media.write("Bad \xe9\x01.bin", 4);
     media.application.config().setString("media.mimeType.mp3", "audio/mpeg");
 
     const std::vector<std::pair<std::string, int>> cases = {
@@ -235,7 +239,11 @@ TEST_F(MediaServerHttp, OnlyRegularFilesInsideTheFolderAreServed)
         {"/media/inside.bin%00.mp3", 400},
         {"/media/..%5coutside.bin", 400},
         {"/media/%zz", 400},
+        {"/media/Bad%20%E9%01.bin", 200},
         {"/media/link-out.bin", 404},
+        {"/media/up-out.bin", 404},
+        {"/media/absolute.bin", 404},
+        {"/media/pipe.bin", 404},
         {"/media/dir-out/outside.bin", 404},
         {"/media/Music", 404},
         {"/media/Music/", 404},

@@ -16,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 using Kivo::Test::runCommand;
 using Kivo::Test::shellQuote;
@@ -389,6 +391,75 @@ TEST_F(Program, ControlAndSubscriptionsSucceedWhileTheLogCannotBeWritten)
     const auto first = said.find("cannot write the log file /dev/full");
     EXPECT_NE(std::string::npos, first) << said;
     EXPECT_EQ(std::string::npos, said.find("cannot write the log file", first + 1)) << said;
+}
+
+TEST_F(Program, ALinkSwappedInWhileServingNeverServesAByteFromOutside)
+{
+    // A share others can write to: its file swap.bin is, by turns, a file
+    // of the folder and a link to a secret outside it, while clients fetch
+    // it, whole and in ranges, for some seconds.
+    const std::size_t size = 4096;
+    std::string inside, secret;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        inside += static_cast<char>('a' + i % 26);
+        secret += "SECRET"[i % 6];
+    }
+    dir.writeFile("media/inside.bin", inside);
+    dir.writeFile("secret.bin", secret);
+    const std::string swapped = dir.file("media/swap.bin");
+    const std::string file = config(fullConfig());
+    std::string answers;
+    const std::string reason = inNamespace(
+        true,
+        [&]
+        {
+            auto program = start({"/config-file=" + file});
+            const std::string body = dir.file("body.txt");
+            ASSERT_TRUE(Kivo::Test::waitUntil([&] { return httpStatus("", LOCATION, body) == 200; },
+                                              std::chrono::seconds(15), std::chrono::milliseconds(100)))
+                << output();
+            std::atomic<bool> stop{false};
+            std::thread swapper(
+                [&]
+                {
+                    const std::string link = dir.file("media/.link"), copy = dir.file("media/.copy");
+                    while (!stop)
+                    {
+                        ::unlink(link.c_str());
+                        if (::symlink(dir.file("secret.bin").c_str(), link.c_str()) == 0)
+                            ::rename(link.c_str(), swapped.c_str());
+                        ::unlink(copy.c_str());
+                        if (::link(dir.file("media/inside.bin").c_str(), copy.c_str()) == 0)
+                            ::rename(copy.c_str(), swapped.c_str());
+                    }
+                });
+            const std::string url = shellQuote("http://" + ADDRESS + ":8000/media/swap.bin");
+            std::string urls;
+            for (int i = 0; i < 50; ++i)
+                urls += " " + url;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            for (int round = 0; round < 200 && std::chrono::steady_clock::now() < end; ++round)
+                answers += runCommand("curl -s --max-time 20 -w '\\n%{http_code}\\n' " +
+                                      std::string(round % 2 ? "-r 100-2099" : "") + urls + "; true");
+            stop = true;
+            swapper.join();
+            ::kill(program->pid(), SIGTERM);
+            ASSERT_TRUE(program->waitForEnd(std::chrono::seconds(20)));
+        });
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    std::size_t served = 0, refused = 0;
+    for (auto pos = answers.find("\n200\n"); pos != std::string::npos; pos = answers.find("\n200\n", pos + 1))
+        ++served;
+    for (auto pos = answers.find("\n206\n"); pos != std::string::npos; pos = answers.find("\n206\n", pos + 1))
+        ++served;
+    for (auto pos = answers.find("\n404\n"); pos != std::string::npos; pos = answers.find("\n404\n", pos + 1))
+        ++refused;
+    // Both states were met, and not one byte of the secret left.
+    EXPECT_GT(served, 0u);
+    EXPECT_GT(refused, 0u);
+    EXPECT_EQ(std::string::npos, answers.find("SECR")) << served << " served, " << refused << " refused";
 }
 
 } // namespace
