@@ -25,6 +25,9 @@ packages+=(strace)
 packages+=(lld)
 # HTTP throughput pair against nginx (bench/load/wrkpair.py, run by bench/run.sh).
 packages+=(wrk)
+# Real peers of the media server: rygel's playbin renderer (on its own D-Bus
+# session) plays from it, and a control point on the Portable UPnP SDK reads it.
+packages+=(rygel rygel-playbin gstreamer1.0-plugins-base gstreamer1.0-plugins-good dbus-daemon libupnp-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -336,6 +336,13 @@ int httpStatus(const std::string& options, const std::string& url, const std::st
                                 options + " " + shellQuote(url) + "; true"));
 }
 
+// Whether the program answers its description within some seconds.
+bool describes(const std::string& bodyFile)
+{
+    return Kivo::Test::waitUntil([&] { return httpStatus("", LOCATION, bodyFile) == 200; },
+                                 std::chrono::seconds(15), std::chrono::milliseconds(100));
+}
+
 TEST_F(Program, ControlAndSubscriptionsSucceedWhileTheLogCannotBeWritten)
 {
     // Every request is logged, into a file on a device that is always full.
@@ -361,10 +368,7 @@ TEST_F(Program, ControlAndSubscriptionsSucceedWhileTheLogCannotBeWritten)
         [&]
         {
             auto program = start({"/config-file=" + file});
-            ASSERT_TRUE(Kivo::Test::waitUntil(
-                [&] { return httpStatus("", LOCATION, body) == 200; }, std::chrono::seconds(15),
-                std::chrono::milliseconds(100)))
-                << output();
+            ASSERT_TRUE(describes(body)) << output();
             for (int i = 0; i < 5; ++i)
             {
                 browsed.push_back(httpStatus(
@@ -416,9 +420,7 @@ TEST_F(Program, ALinkSwappedInWhileServingNeverServesAByteFromOutside)
         {
             auto program = start({"/config-file=" + file});
             const std::string body = dir.file("body.txt");
-            ASSERT_TRUE(Kivo::Test::waitUntil([&] { return httpStatus("", LOCATION, body) == 200; },
-                                              std::chrono::seconds(15), std::chrono::milliseconds(100)))
-                << output();
+            ASSERT_TRUE(describes(body)) << output();
             std::atomic<bool> stop{false};
             std::thread swapper(
                 [&]
@@ -460,6 +462,64 @@ TEST_F(Program, ALinkSwappedInWhileServingNeverServesAByteFromOutside)
     EXPECT_GT(served, 0u);
     EXPECT_GT(refused, 0u);
     EXPECT_EQ(std::string::npos, answers.find("SECR")) << served << " served, " << refused << " refused";
+}
+
+TEST_F(Program, PlaysThroughARealRendererWithItsShippedSettings)
+{
+    for (const char* tool : {"rygel", "dbus-run-session", "ss", "/usr/bin/python3"})
+        if (!Kivo::Test::haveCommand(tool))
+            GTEST_SKIP() << tool << " is not installed (packages rygel, rygel-playbin, dbus-daemon)";
+    std::string played;
+    const std::string reason = inNamespace(
+        true,
+        [&]
+        {
+            played = runCommand("timeout 90 /usr/bin/python3 " CONTENTHOSTDEMO_TEST_DIR
+                                "/peers/rygel_renderer_play.py --program " CONTENTHOSTDEMO_PROGRAM
+                                " --settings " CONTENTHOSTDEMO_TEST_DIR "/../contenthostdemo.properties"
+                                " --iface kd0 --address " +
+                                ADDRESS + " --workdir " + shellQuote(dir.path()) + " 2>&1; true");
+        });
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    // The shipped settings give the file its registered type, which the
+    // renderer checks before it plays.
+    EXPECT_NE(std::string::npos, played.find("ITEM http-get:*:audio/wav:")) << played;
+    EXPECT_NE(std::string::npos, played.find("STATE PLAYING")) << played;
+    EXPECT_NE(std::string::npos, played.find("RESULT PASS")) << played;
+}
+
+TEST_F(Program, AControlPointOnThePortableUPnPSDKReadsItsDescriptionAndBrowses)
+{
+#ifndef CONTENTHOSTDEMO_LIBUPNP_CP
+    GTEST_SKIP() << "the Portable UPnP SDK is not installed (package libupnp-dev)";
+#else
+    // Markup characters in a setting: the SDK refuses a description that
+    // is not well-formed.
+    const std::string file = config(withSetting(fullConfig(), "upnp.device.friendlyName = A <B> & C"));
+    std::string found;
+    const std::string reason = inNamespace(
+        true,
+        [&]
+        {
+            auto program = start({"/config-file=" + file});
+            // The SDK binds the interface's IPv6 address too: not before
+            // duplicate address detection has finished with it.
+            ASSERT_TRUE(Kivo::Test::waitUntil(
+                [] { return runCommand("ip -6 addr show dev kd0 tentative").empty(); }, std::chrono::seconds(10),
+                std::chrono::milliseconds(100)));
+            const std::string body = dir.file("body.txt");
+            ASSERT_TRUE(describes(body)) << output();
+            found = runCommand("timeout 60 " CONTENTHOSTDEMO_LIBUPNP_CP " kd0 2>&1; true");
+            ::kill(program->pid(), SIGTERM);
+            ASSERT_TRUE(program->waitForEnd(std::chrono::seconds(20)));
+        });
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    for (const std::string& line : {"FOUND " + LOCATION, std::string("NAME A <B> & C"), std::string("BROWSE 2 2"),
+                                   std::string("UNKNOWN 701"), std::string("RESULT PASS")})
+        EXPECT_NE(std::string::npos, found.find(line + "\n")) << line << "\n" << found;
+#endif
 }
 
 } // namespace
