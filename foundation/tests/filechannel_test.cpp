@@ -15,6 +15,8 @@
 #include <thread>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace Kivo;
@@ -313,8 +315,13 @@ TEST_F(FileChannelTest, ConcurrentLoggingWithCompressionKeepsEveryLineWhole)
 
 TEST_F(FileChannelTest, AFileThatCannotBeWrittenFailsNoMessageAndIsReportedOnce)
 {
+    // The device that fails every write, under a name of the test's own: a
+    // writer locks its file, and other tests write to /dev/full itself.
+    const std::string full = dir.file("full");
+    if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node here (needs root)";
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/dev/full", "cannot write the log file /dev/full: "},
+        {full, "cannot write the log file " + full + ": "},
         {dir.file("missing/app.log"), "cannot write the log file " + dir.file("missing/app.log") + ": "},
     };
     for (const auto& [path, report] : cases)

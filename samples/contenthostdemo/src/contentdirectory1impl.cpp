@@ -11,9 +11,9 @@
 #include "kivo/utf8encoding.h"
 
 #include <algorithm>
-#include <string_view>
 #include <atomic>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 

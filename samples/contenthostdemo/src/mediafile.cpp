@@ -100,7 +100,8 @@ MediaFile::MediaFile(const std::string& folder, const std::string& relative, Acc
         return;
     // Not blocking: a named pipe put in the folder must not hold a worker
     // until someone writes to it; it is refused below as no regular file.
-    const int flags = access == Access::READ ? O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC : O_PATH | O_CLOEXEC;
+    const int flags =
+        access == Access::READ ? O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC : O_PATH | O_CLOEXEC;
     Descriptor opened(openBeneath(folderFd.get(), relative, flags));
     if (opened.get() < 0 || ::fstat(opened.get(), &_status) != 0)
         return;

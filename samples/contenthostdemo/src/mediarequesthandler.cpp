@@ -101,7 +101,8 @@ void MediaRequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request,
         return;
     }
     const Kivo::Timestamp modified = Kivo::Timestamp::fromEpochTime(file.status().st_mtime);
-    response.set("Last-Modified", Kivo::DateTimeFormatter::format(modified, Kivo::DateTimeFormat::HTTP_FORMAT));
+    response.set("Last-Modified",
+                 Kivo::DateTimeFormatter::format(modified, Kivo::DateTimeFormat::HTTP_FORMAT));
     response.set("Accept-Ranges", "bytes");
     response.setContentType(mimeTypeFor(extension));
     response.set("contentFeatures.dlna.org", dlnaFeaturesFor(extension));

@@ -62,7 +62,8 @@ std::string container(const std::string& id, const std::string& parent, int chil
 
 std::string item(const std::string& path, const std::string& parent, const std::string& title,
                  const std::string& features, const std::string& size, const std::string& url,
-                 const std::string& mime = "application/octet-stream", const std::string& upnpClass = "object.item")
+                 const std::string& mime = "application/octet-stream",
+                 const std::string& upnpClass = "object.item")
 {
     return "\t<item id=\"" + idOf(path) + "\" parentID=\"" + parent +
            "\" restricted=\"false\">\n\t\t<dc:title>" + title + "</dc:title>\n\t\t<dc:date>" + today(path) +
@@ -358,8 +359,9 @@ TEST_F(ContentDirectory, ReservedCharactersAreEncodedInUrlsAndEscapedInText)
     EXPECT_NE(std::string::npos, odd.result.find("<dc:title>a\tb</dc:title>")) << odd.result;
     EXPECT_NE(std::string::npos, odd.result.find("protocolInfo=\"http-get:*:audio/&quot;ogg&quot;&amp;x:"))
         << odd.result;
-    EXPECT_NE(std::string::npos,
-              browse(idOf(media.file("Bad")), "BrowseDirectChildren").result.find("<dc:title>a\uFFFD</dc:title>"));
+    EXPECT_NE(
+        std::string::npos,
+        browse(idOf(media.file("Bad")), "BrowseDirectChildren").result.find("<dc:title>a\uFFFD</dc:title>"));
 }
 
 TEST_F(ContentDirectory, EveryNameIsListedUnderATitleADocumentCanHold)
@@ -406,7 +408,8 @@ TEST_F(ContentDirectory, EveryNameIsListedUnderATitleADocumentCanHold)
         EXPECT_EQ(1u, titles.count(c.title)) << c.title;
         // Each is served by its URL, bytes and all.
         const std::string path = media.file("Names/" + c.name);
-        EXPECT_NE(std::string::npos, browse(idOf(path), "BrowseMetadata").result.find("size=\"3\"")) << c.title;
+        EXPECT_NE(std::string::npos, browse(idOf(path), "BrowseMetadata").result.find("size=\"3\""))
+            << c.title;
     }
 }
 

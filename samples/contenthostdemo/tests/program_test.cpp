@@ -20,6 +20,8 @@
 #include <csignal>
 #include <functional>
 #include <set>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -345,15 +347,23 @@ bool describes(const std::string& bodyFile)
 
 TEST_F(Program, ControlAndSubscriptionsSucceedWhileTheLogCannotBeWritten)
 {
-    // Every request is logged, into a file on a device that is always full.
+    // Every request is logged, into the device that fails every write,
+    // under a name of the test's own: a writer locks its file, and other
+    // tests write to /dev/full itself.
+    const std::string full = dir.file("full");
+    if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node here (needs root)";
     std::vector<std::string> lines = fullConfig();
-    for (const char* line : {"logging.channels.full.class = FileChannel", "logging.channels.full.path = /dev/full",
+    for (const char* line : {"logging.channels.full.class = FileChannel",
                              "logging.loggers.root.name =", "logging.loggers.root.channel = full",
                              "logging.loggers.root.level = information"})
         lines.push_back(line);
+    lines.push_back("logging.channels.full.path = " + full);
     const std::string file = config(lines);
-    const std::string control = "http://" + ADDRESS + ":8000/upnp-control/ContentDirectory1/ContentDirectory.1";
-    const std::string eventing = "http://" + ADDRESS + ":8000/upnp-eventing/ContentDirectory1/ContentDirectory.1";
+    const std::string control =
+        "http://" + ADDRESS + ":8000/upnp-control/ContentDirectory1/ContentDirectory.1";
+    const std::string eventing =
+        "http://" + ADDRESS + ":8000/upnp-eventing/ContentDirectory1/ContentDirectory.1";
     const std::string browse =
         "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
         "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body>"
@@ -371,16 +381,16 @@ TEST_F(Program, ControlAndSubscriptionsSucceedWhileTheLogCannotBeWritten)
             ASSERT_TRUE(describes(body)) << output();
             for (int i = 0; i < 5; ++i)
             {
-                browsed.push_back(httpStatus(
-                    "-H 'Content-Type: text/xml; charset=\"utf-8\"' -H 'SOAPACTION: "
-                    "\"urn:schemas-upnp-org:service:ContentDirectory:1#Browse\"' --data-binary " +
-                        shellQuote(browse),
-                    control, body));
+                browsed.push_back(
+                    httpStatus("-H 'Content-Type: text/xml; charset=\"utf-8\"' -H 'SOAPACTION: "
+                               "\"urn:schemas-upnp-org:service:ContentDirectory:1#Browse\"' --data-binary " +
+                                   shellQuote(browse),
+                               control, body));
                 lastBrowse = dir.readFile("body.txt");
-                subscribed.push_back(httpStatus(
-                    "-X SUBSCRIBE -H 'CALLBACK: <http://127.0.0.1:9/>' -H 'NT: upnp:event' "
-                    "-H 'TIMEOUT: Second-60'",
-                    eventing, body));
+                subscribed.push_back(
+                    httpStatus("-X SUBSCRIBE -H 'CALLBACK: <http://127.0.0.1:9/>' -H 'NT: upnp:event' "
+                               "-H 'TIMEOUT: Second-60'",
+                               eventing, body));
             }
             ::kill(program->pid(), SIGTERM);
             ASSERT_TRUE(program->waitForEnd(std::chrono::seconds(20)));
@@ -392,7 +402,7 @@ TEST_F(Program, ControlAndSubscriptionsSucceedWhileTheLogCannotBeWritten)
     EXPECT_NE(std::string::npos, lastBrowse.find("<NumberReturned>2</NumberReturned>")) << lastBrowse;
     // Said once on standard error, not once per message.
     const std::string said = output();
-    const auto first = said.find("cannot write the log file /dev/full");
+    const auto first = said.find("cannot write the log file " + full);
     EXPECT_NE(std::string::npos, first) << said;
     EXPECT_EQ(std::string::npos, said.find("cannot write the log file", first + 1)) << said;
 }
@@ -498,26 +508,27 @@ TEST_F(Program, AControlPointOnThePortableUPnPSDKReadsItsDescriptionAndBrowses)
     // is not well-formed.
     const std::string file = config(withSetting(fullConfig(), "upnp.device.friendlyName = A <B> & C"));
     std::string found;
-    const std::string reason = inNamespace(
-        true,
-        [&]
-        {
-            auto program = start({"/config-file=" + file});
-            // The SDK binds the interface's IPv6 address too: not before
-            // duplicate address detection has finished with it.
-            ASSERT_TRUE(Kivo::Test::waitUntil(
-                [] { return runCommand("ip -6 addr show dev kd0 tentative").empty(); }, std::chrono::seconds(10),
-                std::chrono::milliseconds(100)));
-            const std::string body = dir.file("body.txt");
-            ASSERT_TRUE(describes(body)) << output();
-            found = runCommand("timeout 60 " CONTENTHOSTDEMO_LIBUPNP_CP " kd0 2>&1; true");
-            ::kill(program->pid(), SIGTERM);
-            ASSERT_TRUE(program->waitForEnd(std::chrono::seconds(20)));
-        });
+    const std::string reason =
+        inNamespace(true,
+                    [&]
+                    {
+                        auto program = start({"/config-file=" + file});
+                        // The SDK binds the interface's IPv6 address too: not before
+                        // duplicate address detection has finished with it.
+                        ASSERT_TRUE(Kivo::Test::waitUntil(
+                            [] { return runCommand("ip -6 addr show dev kd0 tentative").empty(); },
+                            std::chrono::seconds(10), std::chrono::milliseconds(100)));
+                        const std::string body = dir.file("body.txt");
+                        ASSERT_TRUE(describes(body)) << output();
+                        found = runCommand("timeout 60 " CONTENTHOSTDEMO_LIBUPNP_CP " kd0 2>&1; true");
+                        ::kill(program->pid(), SIGTERM);
+                        ASSERT_TRUE(program->waitForEnd(std::chrono::seconds(20)));
+                    });
     if (!reason.empty())
         GTEST_SKIP() << reason;
-    for (const std::string& line : {"FOUND " + LOCATION, std::string("NAME A <B> & C"), std::string("BROWSE 2 2"),
-                                   std::string("UNKNOWN 701"), std::string("RESULT PASS")})
+    for (const std::string& line :
+         {"FOUND " + LOCATION, std::string("NAME A <B> & C"), std::string("BROWSE 2 2"),
+          std::string("UNKNOWN 701"), std::string("RESULT PASS")})
         EXPECT_NE(std::string::npos, found.find(line + "\n")) << line << "\n" << found;
 #endif
 }
