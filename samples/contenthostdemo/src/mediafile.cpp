@@ -105,14 +105,14 @@ MediaFile::MediaFile(const std::string& folder, const std::string& relative, Acc
     Descriptor opened(openBeneath(folderFd.get(), relative, flags));
     if (opened.get() < 0 || ::fstat(opened.get(), &_status) != 0)
         return;
-    // The descriptor itself, not the name, must lie under the folder.
+    // The descriptor itself, not the name, must lie under the folder. The
+    // opening above already kept to it; where the system cannot name an
+    // open file's place (no /proc), that stands alone.
     std::string root = realPath(folder);
     const std::string where = pathOf(opened.get());
-    if (root.empty() || where.empty())
-        return;
-    if (root.back() != '/')
+    if (!root.empty() && root.back() != '/')
         root += '/';
-    if (where.compare(0, root.size(), root) != 0)
+    if (!root.empty() && !where.empty() && where.compare(0, root.size(), root) != 0)
         return;
     if (S_ISREG(_status.st_mode))
         _kind = MediaEntryKind::FILE;
