@@ -10,7 +10,7 @@ the server is started on it in the network namespace of bench/media/
 mediapair.py, and a client in that namespace times, on one connection:
 the first Browse of the root (which counts the big folder's entries), the
 same again, pages of 500 entries at the big folder's start, middle and end
-(median of R), and one pass through the whole folder. The server's
+(median of R), and one pass through the whole folder (unless --no-pass). The server's
 resident memory (VmRSS, and its peak VmHWM) is read after each step. As
 root; prints one table and the machine's load.
 
@@ -93,7 +93,7 @@ def make_folder(root, files):
     return media
 
 
-def measure(server, files, repetitions):
+def measure(server, files, repetitions, whole_pass):
     workdir = tempfile.mkdtemp(prefix="kivo-largefolder-")
     proc = None
     try:
@@ -112,7 +112,8 @@ def measure(server, files, repetitions):
         starts = [0, files // 2, files - PAGE]
         row["pages"] = in_ns_self("--pages", url, big_id, ",".join(map(str, starts)), str(repetitions))
         row["pass"] = float(mediapair.run(mediapair.in_ns(
-            mediapair.NS, [sys.executable, mediapair.__file__, "--browse", url, big_id])).split()[0])
+            mediapair.NS, [sys.executable, mediapair.__file__, "--browse", url, big_id])).split()[0]) \
+            if whole_pass else float("nan")
         row["paged"] = memory(pid)
         return row
     finally:
@@ -129,6 +130,7 @@ def main():
     parser.add_argument("--repetitions", type=int, default=7)
     parser.add_argument("--pages", nargs=4)
     parser.add_argument("--once", nargs=2)
+    parser.add_argument("--no-pass", action="store_true", help="leave out the pass through the whole folder")
     args = parser.parse_args()
     if args.pages:
         url, object_id, starts, repetitions = args.pages
@@ -141,7 +143,7 @@ def main():
     if os.geteuid() != 0 or not shutil.which("curl"):
         print("large folder left out: it needs root and curl")
         return
-    rows = [measure(args.server, files, args.repetitions) for files in args.files]
+    rows = [measure(args.server, files, args.repetitions, not args.no_pass) for files in args.files]
     print("%-8s %9s %9s %9s %9s %9s %9s  %s" % ("files", "root 1st", "root", "page 0", "page mid", "page end",
                                                "all pages", "server MB: RSS at start, listed, paged (peak)"))
     for row in rows:
