@@ -11,6 +11,7 @@
 #include "kivo/md5engine.h"
 #include "kivo/upnp/upnpexception.h"
 #include "kivo/uri.h"
+#include "kivo/util/propertyfileconfiguration.h"
 #include "kivo/xml/document.h"
 #include "kivo/xml/domparser.h"
 #include "kivo/xml/element.h"
@@ -423,6 +424,33 @@ TEST_F(ContentDirectory, MediaValuesAreLookedUpByLowerCaseExtension)
     EXPECT_EQ("object.item", upnpClassFor("mp3"));
     EXPECT_EQ("", dlnaProfileFor("mp3"));
     EXPECT_EQ("00000000", dlnaFlagsFor("mp3"));
+}
+
+TEST(ShippedSettings, GiveCommonMediaTheirRegisteredTypesAndMatchingClasses)
+{
+    Kivo::AutoPtr<Kivo::Util::PropertyFileConfiguration> pSettings =
+        new Kivo::Util::PropertyFileConfiguration(CONTENTHOSTDEMO_TEST_DIR "/../contenthostdemo.properties");
+    for (const char* extension : {"mp3", "flac", "wav", "mp4", "mkv", "jpg", "png"})
+        EXPECT_TRUE(pSettings->hasProperty(std::string("media.mimeType.") + extension)) << extension;
+    // Each type is an audio, video or image type, and the item's class says
+    // the same kind.
+    const std::vector<std::pair<std::string, std::string>> kinds = {{"audio/", "object.item.audioItem"},
+                                                                    {"video/", "object.item.videoItem"},
+                                                                    {"image/", "object.item.imageItem"}};
+    std::vector<std::string> extensions;
+    pSettings->keys("media.mimeType", extensions);
+    EXPECT_FALSE(extensions.empty());
+    for (const auto& extension : extensions)
+    {
+        const std::string type = pSettings->getString("media.mimeType." + extension);
+        const std::string upnpClass = pSettings->getString("media.class." + extension, "");
+        bool matched = false;
+        for (const auto& [prefix, classPrefix] : kinds)
+            matched =
+                matched || (type.compare(0, prefix.size(), prefix) == 0 && type.size() > prefix.size() &&
+                            upnpClass.compare(0, classPrefix.size(), classPrefix) == 0);
+        EXPECT_TRUE(matched) << extension << ": " << type << ", " << upnpClass;
+    }
 }
 
 TEST_F(ContentDirectory, ErrorsCarryTheirUPnPCodes)
