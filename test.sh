@@ -27,6 +27,9 @@ packages+=(lld)
 packages+=(wrk)
 # The Perl SOAP client that calls the Drovik SOAP listener.
 packages+=(libsoap-lite-perl)
+# Real peers of the media server: rygel's playbin renderer (on its own D-Bus
+# session) plays from it, and a control point on the Portable UPnP SDK reads it.
+packages+=(rygel rygel-playbin gstreamer1.0-plugins-base gstreamer1.0-plugins-good dbus-daemon libupnp-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

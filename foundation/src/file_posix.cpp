@@ -1,7 +1,7 @@
 #include "kivo/file_posix.h"
 
 #include "kivo/bugcheck.h"
-#include "descriptor_posix.h"
+#include "kivo/descriptor_posix.h"
 #include "kivo/exception.h"
 
 #include <fcntl.h>

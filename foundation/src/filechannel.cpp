@@ -4,6 +4,7 @@
 #include "kivo/exception.h"
 #include "kivo/stringfunctions.h"
 
+#include <iostream>
 #include <limits>
 
 namespace Kivo
@@ -89,7 +90,7 @@ const std::string FileChannel::PROP_ROTATEONOPEN("rotateOnOpen");
 FileChannel::FileChannel() : FileChannel(std::string()) {}
 
 FileChannel::FileChannel(const std::string& path)
-    : _path(path), _times(UTC), _compress(false), _flush(true), _rotateOnOpen(false),
+    : _path(path), _times(UTC), _compress(false), _flush(true), _rotateOnOpen(false), _failing(false),
       _pArchiveStrategy(new ArchiveByNumberStrategy)
 {
 }
@@ -129,15 +130,40 @@ void FileChannel::log(const Message& msg)
     // The mutex is recursive: holding it across open() keeps a concurrent
     // close() from taking the file away before the write.
     FastMutex::ScopedLock lock(_mutex);
-    open();
-    if (_pRotateStrategy && _pArchiveStrategy && _pRotateStrategy->mustRotate(_pFile.get()))
+    // A log that cannot be written (a full disk, a missing directory) must
+    // not fail the work that logged: the message is dropped, the failure
+    // said once, and the next message tries again.
+    try
     {
-        rotate();
-        // Lets an interval rotation stamp the new file with its tag line;
-        // the answer does not matter.
-        _pRotateStrategy->mustRotate(_pFile.get());
+        open();
+        if (_pRotateStrategy && _pArchiveStrategy && _pRotateStrategy->mustRotate(_pFile.get()))
+        {
+            rotate();
+            // Lets an interval rotation stamp the new file with its tag line;
+            // the answer does not matter.
+            _pRotateStrategy->mustRotate(_pFile.get());
+        }
+        _pFile->write(msg.getText(), _flush);
+        _failing = false;
     }
-    _pFile->write(msg.getText(), _flush);
+    catch (const Exception& exc)
+    {
+        reportFailure(exc.displayText());
+    }
+    catch (const std::exception& exc)
+    {
+        reportFailure(exc.what());
+    }
+}
+
+void FileChannel::reportFailure(const std::string& reason)
+{
+    if (_failing)
+        return;
+    _failing = true;
+    // The log itself is what failed: standard error is left to say so.
+    std::cerr << "cannot write the log file " << _path << ": " << reason
+              << "; messages are dropped until it can be written again" << std::endl;
 }
 
 void FileChannel::rotate()

@@ -20,7 +20,7 @@ const char LINE_END[] = "\r\n";
 
 } // namespace
 
-LogFileImpl::LogFileImpl(const std::string& path) : _path(path), _fd(-1)
+LogFileImpl::LogFileImpl(const std::string& path) : _path(path), _fd(-1), _partial(false)
 {
     determineCreationDate();
 }
@@ -59,9 +59,12 @@ void LogFileImpl::writeImpl(const std::string& text, bool flush)
     if (_fd < 0)
         open();
     // One buffer for text and line end, so a line is written whole or not
-    // at all as far as one write call allows.
+    // at all as far as one write call allows. After a line that was cut
+    // short (a full disk), a line end first: the next line starts on its own.
     std::string line;
-    line.reserve(text.size() + 2);
+    line.reserve(text.size() + 4);
+    if (_partial)
+        line.append(LINE_END);
     line.append(text).append(LINE_END);
     const char* data = line.data();
     std::size_t left = line.size();
@@ -72,11 +75,14 @@ void LogFileImpl::writeImpl(const std::string& text, bool flush)
         {
             if (errno == EINTR)
                 continue;
-            throw WriteFileException(_path, errno);
+            const int error = errno;
+            _partial = _partial || left < line.size();
+            throw WriteFileException(_path, error);
         }
         data += n;
         left -= std::size_t(n);
     }
+    _partial = false;
     if (flush && ::fsync(_fd) != 0)
         throw WriteFileException(_path, errno);
 }

@@ -1,6 +1,6 @@
 #include "kivo/namedevent_posix.h"
 
-#include "descriptor_posix.h"
+#include "kivo/descriptor_posix.h"
 #include "kivo/exception.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "kivo/process_posix.h"
 
-#include "descriptor_posix.h"
+#include "kivo/descriptor_posix.h"
 #include "kivo/exception.h"
 #include "kivo/namedevent.h"
 #include "kivo/pipe.h"

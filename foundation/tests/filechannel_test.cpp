@@ -10,8 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 #include <thread>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace Kivo;
 
@@ -305,4 +311,97 @@ TEST_F(FileChannelTest, ConcurrentLoggingWithCompressionKeepsEveryLineWhole)
     }
     EXPECT_EQ(std::size_t(threads * perThread), seen.size());
     EXPECT_EQ(std::size_t(threads * perThread), lines.count());
+}
+
+TEST_F(FileChannelTest, AFileThatCannotBeWrittenFailsNoMessageAndIsReportedOnce)
+{
+    // The device that fails every write, under a name of the test's own: a
+    // writer locks its file, and other tests write to /dev/full itself.
+    const std::string full = dir.file("full");
+    if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node here (needs root)";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {full, "cannot write the log file " + full + ": "},
+        {dir.file("missing/app.log"), "cannot write the log file " + dir.file("missing/app.log") + ": "},
+    };
+    for (const auto& [path, report] : cases)
+    {
+        SCOPED_TRACE(path);
+        AutoPtr<FileChannel> pFailing(new FileChannel(path));
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 20; ++i)
+            EXPECT_NO_THROW(pFailing->log(Message("test", "lost", Message::PRIORITY_ERROR)));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(0u, said.find(report)) << said;
+        EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+    }
+}
+
+namespace
+{
+
+// A file system of 64 KiB mounted for the test, so that it can fill up.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const std::string& path) : _path(path)
+    {
+        File(path).createDirectories();
+        _mounted = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (_mounted)
+            ::umount2(_path.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return _mounted; }
+    // Writes a file until the disk is full.
+    void fill(const std::string& name) const
+    {
+        std::ofstream filler(_path + "/" + name, std::ios::binary);
+        const std::string block(4096, 'f');
+        for (int i = 0; i < 64 && filler.write(block.data(), std::streamsize(block.size())); ++i)
+            filler.flush();
+    }
+
+private:
+    std::string _path;
+    bool _mounted = false;
+};
+
+} // namespace
+
+TEST_F(FileChannelTest, AFullDiskLosesOnlyTheMessagesThatFoundItFull)
+{
+    SmallDisk disk(dir.file("disk"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    AutoPtr<FileChannel> pChannel(new FileChannel(dir.file("disk/app.log")));
+    // Lines of a page each: a message that finds the disk full cannot go
+    // into the rest of the page of the one before.
+    auto page = [](std::string text)
+    {
+        text.resize(4094, '.');
+        return text;
+    };
+    auto write = [&](const std::string& text)
+    { pChannel->log(Message("test", page(text), Message::PRIORITY_INFORMATION)); };
+    write("before");
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 2; ++round)
+    {
+        disk.fill("filler");
+        for (int i = 0; i < 10; ++i)
+            EXPECT_NO_THROW(write("lost"));
+        File(dir.file("disk/filler")).remove();
+        write("after " + std::to_string(round));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    // Reported once for each time the disk was full.
+    EXPECT_EQ(2, std::count(said.begin(), said.end(), '\n')) << said;
+    const std::string written = dir.readFile("disk/app.log");
+    EXPECT_EQ(page("before") + "\r\n" + page("after 0") + "\r\n" + page("after 1") + "\r\n", written);
 }

@@ -23,6 +23,10 @@ public:
     // Opens the file for reading; OpenFileException with the path when it
     // cannot be opened.
     explicit HTTPFileBody(const std::string& path);
+    // Sends from a file the caller has opened: the descriptor is duplicated
+    // (the caller keeps and closes its own). OpenFileException with the
+    // name when it is no regular file.
+    HTTPFileBody(int fd, const std::string& name);
     ~HTTPFileBody() override;
 
     // The size of the file as opened.
@@ -43,6 +47,9 @@ public:
     void copyTo(std::ostream& ostr);
 
 private:
+    // Takes over fd (closing it on failure): a regular file's size.
+    void adopt(int fd, const std::string& name);
+
     HTTPFileBody(const HTTPFileBody&) = delete;
     HTTPFileBody& operator=(const HTTPFileBody&) = delete;
 

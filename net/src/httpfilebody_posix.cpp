@@ -28,18 +28,28 @@ const std::size_t COPY_STEP = 64 * 1024;
 
 } // namespace
 
-HTTPFileBody::HTTPFileBody(const std::string& path)
-    : _fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), _fileSize(0), _offset(0), _remaining(0)
+HTTPFileBody::HTTPFileBody(const std::string& path) : _fd(-1), _fileSize(0), _offset(0), _remaining(0)
+{
+    adopt(::open(path.c_str(), O_RDONLY | O_CLOEXEC), path);
+}
+
+HTTPFileBody::HTTPFileBody(int fd, const std::string& name) : _fd(-1), _fileSize(0), _offset(0), _remaining(0)
+{
+    adopt(::fcntl(fd, F_DUPFD_CLOEXEC, 0), name);
+}
+
+void HTTPFileBody::adopt(int fd, const std::string& name)
 {
     struct stat status
     {
     };
-    if (_fd < 0 || ::fstat(_fd, &status) != 0 || !S_ISREG(status.st_mode))
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
     {
-        if (_fd >= 0)
-            ::close(_fd);
-        throw OpenFileException(path);
+        if (fd >= 0)
+            ::close(fd);
+        throw OpenFileException(name);
     }
+    _fd = fd;
     _fileSize = UInt64(status.st_size);
     _remaining = _fileSize;
 }

@@ -205,9 +205,21 @@ void HTTPServerResponseImpl::sendFile(const std::string& path, const std::string
 void HTTPServerResponseImpl::sendFilePart(const std::string& path, UInt64 offset, UInt64 length)
 {
     KIVO_ASSERT(!sent());
-    std::unique_ptr<HTTPFileBody> pBody(new HTTPFileBody(path));
+    sendFileBodyPart(std::unique_ptr<HTTPFileBody>(new HTTPFileBody(path)), path, offset, length);
+}
+
+void HTTPServerResponseImpl::sendOpenFilePart(int fd, UInt64 offset, UInt64 length)
+{
+    KIVO_ASSERT(!sent());
+    const std::string name = "descriptor " + std::to_string(fd);
+    sendFileBodyPart(std::unique_ptr<HTTPFileBody>(new HTTPFileBody(fd, name)), name, offset, length);
+}
+
+void HTTPServerResponseImpl::sendFileBodyPart(std::unique_ptr<HTTPFileBody> pBody, const std::string& name,
+                                              UInt64 offset, UInt64 length)
+{
     if (offset > pBody->fileSize() || length > pBody->fileSize() - offset)
-        throw RangeException("File part beyond the end of the file", path);
+        throw RangeException("File part beyond the end of the file", name);
     pBody->setPart(offset, length);
     sendFileBody(std::move(pBody));
 }

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace Kivo;
@@ -56,6 +58,24 @@ public:
         {
             response.setStatusAndReason(HTTPResponse::HTTP_PARTIAL_CONTENT);
             response.sendFilePart(_path, 1000, 5000);
+        }
+        else if (request.getURI() == "/opened")
+        {
+            // The file the handler opened is sent, though another has taken
+            // its name since.
+            const int fd = ::open(_path.c_str(), O_RDONLY | O_CLOEXEC);
+            ::rename((_path + ".other").c_str(), _path.c_str());
+            response.setStatusAndReason(HTTPResponse::HTTP_PARTIAL_CONTENT);
+            try
+            {
+                response.sendOpenFilePart(fd, 1000, 5000);
+            }
+            catch (...)
+            {
+                ::close(fd);
+                throw;
+            }
+            ::close(fd);
         }
         else
         {
@@ -373,4 +393,16 @@ TEST_F(HTTPServerFileSendingTest, SlowDownloadsHoldNoWorkerAndAreBoundedPerClien
     stop = true;
     for (auto& reader : readers)
         reader.join();
+}
+
+TEST_F(HTTPServerFileSendingTest, AnOpenFileIsSentWhateverItsNameNowNames)
+{
+    directory.writeFile("media.bin.other", std::string(content.size(), 'x'));
+    server->start();
+    StreamSocket client = connect("GET /opened HTTP/1.1\r\nHost: test\r\n\r\n");
+    std::string received;
+    const Answer part = readAnswer(client, received);
+    EXPECT_NE(std::string::npos, part.head.find("206 Partial Content"));
+    EXPECT_NE(std::string::npos, part.head.find("Content-Length: 5000\r\n"));
+    EXPECT_TRUE(part.body == content.substr(1000, 5000));
 }

@@ -319,25 +319,16 @@ bool Application::findFile(Kivo::Path& path) const
 {
     if (path.isAbsolute())
         return true;
+    // Only the executable's own directory: a directory above it may be one
+    // that other users can write to (a build tree under /tmp), and a file
+    // put there would configure the program.
     Kivo::Path appPath;
     getApplicationPath(appPath);
-    Kivo::Path base = appPath.parent();
-    // Upwards from the executable's directory; the root is searched only
-    // when the executable lies in it.
-    for (;;)
-    {
-        const Kivo::Path candidate(base, path);
-        if (Kivo::File(candidate).exists())
-        {
-            path = candidate;
-            return true;
-        }
-        if (base.depth() == 0)
-            return false;
-        base.popDirectory();
-        if (base.depth() == 0)
-            return false;
-    }
+    const Kivo::Path candidate(appPath.parent(), path);
+    if (!Kivo::File(candidate).exists())
+        return false;
+    path = candidate;
+    return true;
 }
 
 bool Application::findAppConfigFile(const std::string& appName, const std::string& extension,

@@ -80,7 +80,7 @@ TEST_F(ProgramTree, RecordsItsOwnLocationAndFindsNoFileWhereThereIsNone)
                           "arg=x\n");
 }
 
-TEST_F(ProgramTree, FindsConfigurationFilesBesideAndAboveTheProgram)
+TEST_F(ProgramTree, FindsConfigurationFilesBesideTheProgramOnly)
 {
     const struct
     {
@@ -94,9 +94,10 @@ TEST_F(ProgramTree, FindsConfigurationFilesBesideAndAboveTheProgram)
          "count=2",
          "top/bin/",
          "value=xml"},
-        {{{"top/prog.ini", "[test]\nvalue=ini"}}, "count=1", "top/", "value=ini"},
+        // A directory above the program's may be anyone's: not read.
+        {{{"top/prog.ini", "[test]\nvalue=ini"}}, "count=0", "top/bin/", "value="},
         {{{"prog.properties", "test.value=two up"}, {"top/bin/prog.ini", "[test]\nvalue=ini"}},
-         "count=2",
+         "count=1",
          "top/bin/",
          "value=ini"},
         {{{"top/bin/other.properties", "test.value=x"}}, "count=0", "top/bin/", "value="},
@@ -146,7 +147,7 @@ TEST_F(ProgramTree, ExitCodesTellWhichStepFailed)
 TEST_F(ProgramTree, ADebugProgramNamedWithATrailingDUsesTheReleaseProgramsFiles)
 {
     Kivo::File(programDir() + "prog").copyTo(programDir() + "progd");
-    _dir.writeFile("top/prog.properties", "test.value=release");
+    _dir.writeFile("top/bin/prog.properties", "test.value=release");
     int rc = -1;
     std::string output = run({"/load"}, rc, nullptr, "progd");
 #if defined(KIVO_DEBUG)
@@ -158,7 +159,7 @@ TEST_F(ProgramTree, ADebugProgramNamedWithATrailingDUsesTheReleaseProgramsFiles)
         EXPECT_NE(output.find(line), std::string::npos) << output;
 
     // The program's own file is looked for first.
-    _dir.writeFile("top/progd.properties", "test.value=debug");
+    _dir.writeFile("top/bin/progd.properties", "test.value=debug");
     output = run({"/load"}, rc, nullptr, "progd");
     EXPECT_NE(output.find("value=debug\n"), std::string::npos) << output;
 }

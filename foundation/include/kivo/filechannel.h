@@ -33,7 +33,10 @@ namespace Kivo
 // A rejected value throws from setProperty and leaves the previous setting
 // in force. Rotation, archiving, purging and writing of one message happen
 // under one lock; archive and purge failures never reach the logger, which
-// goes on writing at the same path.
+// goes on writing at the same path. Nor does a file that cannot be opened
+// or written (a full disk): the message is dropped, the failure is reported
+// once on standard error, and each later message tries again; the first
+// one written ends the failure, so that a new one is reported again.
 class FileChannel : public Channel
 {
 public:
@@ -44,8 +47,8 @@ public:
     // with rotateOnOpen archives a non-empty file first.
     void open() override;
     void close() override;
-    // Writes the message text as one line, rotating first when due. Open
-    // and write failures reach the caller.
+    // Writes the message text as one line, rotating first when due. Never
+    // throws for the file: see the class comment.
     void log(const Message& msg) override;
 
     void setProperty(const std::string& name, const std::string& value) override;
@@ -82,6 +85,8 @@ private:
     // file at the same path so that logging goes on.
     void rotate();
     std::unique_ptr<RotateStrategy> makeTimeOfDayRotation(const std::string& rotation) const;
+    // Says on standard error why messages are lost, once per failure.
+    void reportFailure(const std::string& reason);
     static bool isTrue(const std::string& value);
 
     std::string _path;
@@ -93,6 +98,8 @@ private:
     std::string _purgeCount;
     bool _flush;
     bool _rotateOnOpen;
+    // Set from a failed message until one is written again.
+    bool _failing;
     std::unique_ptr<LogFile> _pFile;
     std::unique_ptr<RotateStrategy> _pRotateStrategy;
     std::unique_ptr<ArchiveStrategy> _pArchiveStrategy;

@@ -35,6 +35,8 @@ private:
 
     std::string _path;
     int _fd;
+    // A write failed after part of a line was written.
+    bool _partial;
     Timestamp _creationDate;
 };
 

@@ -8,10 +8,12 @@
 #include "kivo/path.h"
 #include "kivo/upnp/upnpexception.h"
 #include "kivo/uri.h"
+#include "kivo/utf8encoding.h"
 
 #include <algorithm>
 #include <atomic>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,17 +47,56 @@ void unsupported(const std::string& action)
     throw Kivo::UPnP::UPnPException(action, 602);
 }
 
+const char REPLACEMENT_CHARACTER[] = "\xEF\xBF\xBD";
+
+// Whether a code point may stand in a title: not a control character other
+// than tab (C0, DEL, C1), nor one of the two that XML cannot hold at all.
+bool isShown(int ch)
+{
+    return (ch >= 0x20 || ch == '\t') && !(ch >= 0x7F && ch <= 0x9F) && ch != 0xFFFE && ch != 0xFFFF;
+}
+
+// A file name as a title: a name may be any bytes but the title is UTF-8
+// text in an XML document, so each byte that starts no well-formed sequence
+// and each character that cannot be shown becomes U+FFFD, and the entry is
+// still listed (and served by its percent-encoded URL).
+std::string displayTitle(const std::string& name)
+{
+    static const Kivo::UTF8Encoding utf8;
+    std::string title;
+    title.reserve(name.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    const std::size_t size = name.size();
+    for (std::size_t i = 0; i < size;)
+    {
+        const int length = utf8.sequenceSize(bytes + i, static_cast<int>(size - i));
+        const bool whole = length >= 1 && static_cast<std::size_t>(length) <= size - i &&
+                           Kivo::UTF8Encoding::isValidSequence(bytes + i, length);
+        if (whole && isShown(utf8.convert(bytes + i)))
+        {
+            title.append(name, i, static_cast<std::size_t>(length));
+            i += static_cast<std::size_t>(length);
+        }
+        else
+        {
+            title += REPLACEMENT_CHARACTER;
+            i += whole ? static_cast<std::size_t>(length) : 1;
+        }
+    }
+    return title;
+}
+
 // The text up to the last dot of a file name; a name without one is whole.
 std::string titleOf(const Kivo::File& file)
 {
-    return Kivo::Path(file.path()).getBaseName();
+    return displayTitle(Kivo::Path(file.path()).getBaseName());
 }
 
 } // namespace
 
 ContentDirectory1Impl::ContentDirectory1Impl(const std::string& serverAddress, const std::string& mediaPath)
     : _serverAddress(serverAddress), _mediaPath(mediaPath),
-      _listings([this](const Kivo::File& entry) { return classify(entry); }, objectIdOf),
+      _listings([this](const Kivo::File& entry) { return classify(entry); }),
       _logger(Kivo::Logger::get("ContentDirectory1Impl"))
 {
     _objects["0"] = ObjectEntry{"0", "Media Library", "-1", Kivo::File(mediaPath), "", ""};
@@ -89,8 +130,10 @@ const ContentDirectory1Impl::ObjectEntry& ContentDirectory1Impl::findObject(cons
 {
     Kivo::FastMutex::ScopedLock lock(_mutex);
     auto it = _objects.find(objectID);
+    // The ContentDirectory service's own error for an id it does not know,
+    // which control points act on (forgetting the id, browsing again).
     if (it == _objects.end())
-        throw Kivo::UPnP::UPnPException("objectID", 601);
+        throw Kivo::UPnP::UPnPException("No such object", 701);
     return it->second;
 }
 
@@ -101,25 +144,27 @@ std::string ContentDirectory1Impl::objectIdOf(const std::string& path)
     return Kivo::DigestEngine::digestToHex(md5.digest());
 }
 
-const ContentDirectory1Impl::ObjectEntry& ContentDirectory1Impl::addObject(const FolderListings::Entry& entry,
+const ContentDirectory1Impl::ObjectEntry& ContentDirectory1Impl::addObject(const std::string& path,
                                                                            const ObjectEntry& parent)
 {
+    const std::string id = objectIdOf(path);
     {
         Kivo::FastMutex::ScopedLock lock(_mutex);
-        auto it = _objects.find(entry.id);
+        auto it = _objects.find(id);
         if (it != _objects.end())
             return it->second;
     }
     // Made without the lock; a thread that entered the object meanwhile
     // wins, with the same values.
-    ObjectEntry object{entry.id,
-                       titleOf(entry.file),
+    const Kivo::File file(path);
+    ObjectEntry object{id,
+                       titleOf(file),
                        parent.id,
-                       entry.file,
-                       Kivo::format("http://%s/media%s", _serverAddress, resourcePath(entry.file.path())),
-                       extensionOf(Kivo::Path(entry.file.path()).getFileName())};
+                       file,
+                       Kivo::format("http://%s/media%s", _serverAddress, resourcePath(path)),
+                       extensionOf(Kivo::Path(path).getFileName())};
     Kivo::FastMutex::ScopedLock lock(_mutex);
-    return _objects.emplace(entry.id, std::move(object)).first->second;
+    return _objects.emplace(id, std::move(object)).first->second;
 }
 
 const ContentDirectory1Impl::ObjectEntry&
@@ -129,7 +174,7 @@ ContentDirectory1Impl::listedObject(const FolderListings::Listing& listing, std:
     std::atomic<const ObjectEntry*>& kept = listing.objects[index];
     if (const ObjectEntry* pObject = kept.load(std::memory_order_acquire))
         return *pObject;
-    const ObjectEntry& object = addObject(listing.entries[index], parent);
+    const ObjectEntry& object = addObject(listing.path(index), parent);
     kept.store(&object, std::memory_order_release);
     return object;
 }
@@ -182,20 +227,28 @@ public:
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
 
-    // One look at a file for its kind, time and size, links followed; a
-    // file that went away meanwhile fails as the file classes report it.
-    struct stat status(const Kivo::File& file) const
+    // One look at the entry name of the folder for its kind, time and size,
+    // links followed; an entry that went away meanwhile fails as the file
+    // classes report it.
+    struct stat status(std::string_view name) const
     {
         struct stat result
         {
         };
-        const std::string& path = file.path();
-        const bool inside = _fd >= 0 && path.size() > _path.size() &&
-                            path.compare(0, _path.size(), _path) == 0 &&
-                            path.find('/', _path.size()) == std::string::npos;
+        const std::string entry(name);
         const int rc =
-            inside ? ::fstatat(_fd, path.c_str() + _path.size(), &result, 0) : ::stat(path.c_str(), &result);
+            _fd >= 0 ? ::fstatat(_fd, entry.c_str(), &result, 0) : ::stat((_path + entry).c_str(), &result);
         if (rc != 0)
+            Kivo::File(_path + entry).getSize();
+        return result;
+    }
+    // The same for a file given by its path.
+    static struct stat status(const Kivo::File& file)
+    {
+        struct stat result
+        {
+        };
+        if (::stat(file.path().c_str(), &result) != 0)
             file.getSize();
         return result;
     }
@@ -218,9 +271,8 @@ void ContentDirectory1Impl::browseMetadata(const ObjectEntry& info, std::string&
     totalMatches = 1;
     updateID = 0;
     MediaValueCache values;
-    const OpenFolder nowhere("");
     DIDLWriter writer(ITEM_SIZE);
-    writeObject(writer, info, nowhere.status(info.file), false, values);
+    writeObject(writer, info, OpenFolder::status(info.file), false, values);
     result = writer.endDIDL();
 }
 
@@ -240,41 +292,30 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
     // to ask for the rest, as the ContentDirectory service allows.
     const Kivo::UInt32 count =
         requestedCount == 0 || requestedCount > MAX_RETURNED ? MAX_RETURNED : requestedCount;
-    // The window's end in 64 bits: a large count after a start index must
-    // not wrap around and hide every entry.
-    const Kivo::UInt64 end = static_cast<Kivo::UInt64>(startingIndex) + count;
     MediaValueCache values;
     const OpenFolder folder(info.file.path());
-    const std::size_t size = listing->entries.size();
+    // The links that lead nowhere served now are left out; every other
+    // entry counts, so the window is found from its index past them.
+    const std::vector<std::size_t> unlisted = unlistedLinks(*listing);
+    const std::size_t size = listing->size();
+    totalMatches = static_cast<Kivo::UInt32>(size - unlisted.size());
+    // In 64 bits: a start index near the largest must not wrap around.
+    Kivo::UInt64 i = startingIndex;
+    auto skip = unlisted.begin();
+    for (; skip != unlisted.end() && *skip <= i; ++skip)
+        ++i;
     const std::size_t expected =
-        startingIndex >= size ? 0 : std::min<std::size_t>(size - startingIndex, count);
+        startingIndex >= totalMatches ? 0 : std::min<std::size_t>(totalMatches - startingIndex, count);
     DIDLWriter writer(expected * ITEM_SIZE);
-    const auto& entries = listing->entries;
-    if (listing->links == 0)
+    for (; i < size && numberReturned < count; ++i)
     {
-        // Every entry counts: the window is found by its index.
-        totalMatches = static_cast<Kivo::UInt32>(entries.size());
-        for (Kivo::UInt64 i = startingIndex; i < end && i < entries.size(); ++i)
+        if (skip != unlisted.end() && *skip == i)
         {
-            writeObject(writer, listedObject(*listing, i, info), folder.status(entries[i].file), true,
-                        values);
-            ++numberReturned;
+            ++skip;
+            continue;
         }
-    }
-    else
-    {
-        for (std::size_t i = 0; i < entries.size(); ++i)
-        {
-            if (!isListed(entries[i]))
-                continue;
-            if (totalMatches >= startingIndex && totalMatches < end)
-            {
-                writeObject(writer, listedObject(*listing, i, info), folder.status(entries[i].file), true,
-                            values);
-                ++numberReturned;
-            }
-            ++totalMatches;
-        }
+        writeObject(writer, listedObject(*listing, i, info), folder.status(listing->name(i)), true, values);
+        ++numberReturned;
     }
     result = writer.endDIDL();
 }
@@ -282,13 +323,18 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
 Kivo::UInt32 ContentDirectory1Impl::countChildren(const Kivo::File& directory)
 {
     const std::shared_ptr<const FolderListings::Listing> listing = _listings.listing(directory);
-    if (listing->links == 0)
-        return static_cast<Kivo::UInt32>(listing->entries.size());
-    Kivo::UInt32 count = 0;
-    for (const auto& entry : listing->entries)
-        if (isListed(entry))
-            ++count;
-    return count;
+    return static_cast<Kivo::UInt32>(listing->size() - unlistedLinks(*listing).size());
+}
+
+std::vector<std::size_t> ContentDirectory1Impl::unlistedLinks(const FolderListings::Listing& listing) const
+{
+    // An entry that is no link lies where its folder does, inside; a link
+    // may lead anywhere, and only what it leads to inside is listed.
+    std::vector<std::size_t> unlisted;
+    for (const std::size_t link : listing.links)
+        if (mediaEntryKind(listing.path(link), _mediaPath) == MediaEntryKind::NONE)
+            unlisted.push_back(link);
+    return unlisted;
 }
 
 FolderListings::Kind ContentDirectory1Impl::classify(const Kivo::File& entry)
@@ -304,13 +350,6 @@ FolderListings::Kind ContentDirectory1Impl::classify(const Kivo::File& entry)
         return FolderListings::Kind::LINK;
     return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode) ? FolderListings::Kind::PLAIN
                                                               : FolderListings::Kind::SKIPPED;
-}
-
-bool ContentDirectory1Impl::isListed(const FolderListings::Entry& entry) const
-{
-    // An entry that is no link lies where its folder does, inside; a link
-    // may lead anywhere, and only what it leads to inside is served.
-    return !entry.link || mediaEntryKind(entry.file.path(), _mediaPath) != MediaEntryKind::NONE;
 }
 
 std::string ContentDirectory1Impl::resourcePath(const std::string& path) const

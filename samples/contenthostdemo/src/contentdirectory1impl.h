@@ -102,7 +102,7 @@ private:
     const ObjectEntry& findObject(const std::string& objectID);
     // The object id of a path: the hexadecimal MD5 digest of its text.
     static std::string objectIdOf(const std::string& path);
-    const ObjectEntry& addObject(const FolderListings::Entry& entry, const ObjectEntry& parent);
+    const ObjectEntry& addObject(const std::string& path, const ObjectEntry& parent);
     // addObject for the entry at index of a listing, once per listing: the
     // object is kept with the listing for its later answers.
     const ObjectEntry& listedObject(const FolderListings::Listing& listing, std::size_t index,
@@ -117,9 +117,10 @@ private:
     // A listing shows a directory or a regular file that is not hidden and,
     // symbolic links followed, lies inside the media folder, so that
     // everything listed is also served. classify takes the kept part of
-    // that decision; isListed completes it for links at each answer.
+    // that decision; unlistedLinks completes it for links at each answer,
+    // giving the indices of those not shown now, ascending.
     static FolderListings::Kind classify(const Kivo::File& entry);
-    bool isListed(const FolderListings::Entry& entry) const;
+    std::vector<std::size_t> unlistedLinks(const FolderListings::Listing& listing) const;
     // The media values of one extension, looked up once per answer: a
     // folder holds many files of few kinds.
     struct MediaValues

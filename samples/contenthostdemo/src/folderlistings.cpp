@@ -8,9 +8,10 @@ namespace RUdOV
 namespace ContentDevice
 {
 
-// Some ten megabytes of paths and ids at most.
+// Some tens of bytes an entry: a million entries in all, or one folder of
+// as many.
 const std::size_t FolderListings::MAX_FOLDERS = 256;
-const std::size_t FolderListings::MAX_ENTRIES = 50000;
+const std::size_t FolderListings::MAX_BYTES = std::size_t(64) << 20;
 
 namespace
 {
@@ -33,10 +34,14 @@ bool FolderListings::Stamp::operator==(const Stamp& other) const
            changed.tv_nsec == other.changed.tv_nsec;
 }
 
-FolderListings::FolderListings(Classify classify, MakeId makeId)
-    : _classify(std::move(classify)), _makeId(std::move(makeId))
+std::size_t FolderListings::Listing::bytes() const
 {
+    return sizeof(Listing) + folder.capacity() + names.capacity() +
+           (starts.capacity() + links.capacity()) * sizeof(std::size_t) +
+           starts.size() * sizeof(std::atomic<const ObjectEntry*>);
 }
+
+FolderListings::FolderListings(Classify classify) : _classify(std::move(classify)) {}
 
 std::shared_ptr<const FolderListings::Listing> FolderListings::listing(const Kivo::File& folder)
 {
@@ -72,48 +77,55 @@ std::shared_ptr<const FolderListings::Listing> FolderListings::listing(const Kiv
 
 std::shared_ptr<const FolderListings::Listing> FolderListings::make(const Kivo::File& folder) const
 {
-    std::vector<Kivo::File> files;
-    folder.list(files);
+    std::vector<std::string> names;
+    folder.list(names);
     auto result = std::make_shared<Listing>();
-    result->entries.reserve(files.size());
-    for (auto& file : files)
+    result->folder = folder.path();
+    if (result->folder.empty() || result->folder.back() != '/')
+        result->folder += '/';
+    result->starts.reserve(names.size());
+    for (auto& name : names)
     {
-        const Kind kind = _classify(file);
+        const Kind kind = _classify(Kivo::File(result->folder + name));
         if (kind == Kind::SKIPPED)
             continue;
-        std::string id = _makeId(file.path());
-        result->entries.push_back(Entry{std::move(file), std::move(id), kind == Kind::LINK});
         if (kind == Kind::LINK)
-            ++result->links;
+            result->links.push_back(result->starts.size());
+        result->starts.push_back(result->names.size());
+        result->names += name;
+        // Freed one by one: a folder's names are not held twice meanwhile.
+        std::string().swap(name);
     }
-    result->objects = std::make_unique<std::atomic<const ObjectEntry*>[]>(result->entries.size());
+    result->names.shrink_to_fit();
+    result->starts.shrink_to_fit();
+    result->objects = std::make_unique<std::atomic<const ObjectEntry*>[]>(result->starts.size());
     return result;
 }
 
 void FolderListings::keep(const std::string& path, const Stamp& stamp,
                           const std::shared_ptr<const Listing>& listing)
 {
-    const std::size_t size = listing->entries.size();
-    if (size > MAX_ENTRIES)
+    const std::size_t size = listing->bytes();
+    if (size > MAX_BYTES)
         return;
     Kivo::FastMutex::ScopedLock lock(_mutex);
     auto it = _kept.find(path);
     if (it != _kept.end())
     {
-        _keptEntries -= it->second.listing->entries.size();
+        _keptBytes -= it->second.listing->bytes();
         _kept.erase(it);
     }
-    while (!_kept.empty() && (_kept.size() >= MAX_FOLDERS || _keptEntries + size > MAX_ENTRIES))
+    while (!_kept.empty() && (_kept.size() >= MAX_FOLDERS || _keptBytes + size > MAX_BYTES))
     {
         auto oldest = _kept.begin();
         for (auto candidate = _kept.begin(); candidate != _kept.end(); ++candidate)
             if (candidate->second.lastUse < oldest->second.lastUse)
                 oldest = candidate;
-        _keptEntries -= oldest->second.listing->entries.size();
+        _keptBytes -= oldest->second.listing->bytes();
         _kept.erase(oldest);
     }
     _kept.emplace(path, Kept{stamp, listing, ++_uses});
-    _keptEntries += size;
+    _keptBytes += size;
 }
 
 } // namespace ContentDevice

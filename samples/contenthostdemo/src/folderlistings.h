@@ -6,8 +6,10 @@
 // used while the folder's identity, modification and change times stay
 // those it was made under; a folder changed within the last two seconds is
 // listed afresh every time, since a change in the same clock tick would not
-// move those times. Listings are kept for a bounded number of folders and
-// entries, the least recently used dropped first. Safe for many threads.
+// move those times. A listing holds its names packed in one block (some
+// tens of bytes an entry), and listings are kept up to a bound on folders
+// and on bytes, the least recently used dropped first: a folder of a
+// hundred thousand files is kept whole. Safe for many threads.
 
 #include "kivo/file.h"
 #include "kivo/mutex.h"
@@ -19,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace RUdOV
@@ -32,24 +35,33 @@ struct ObjectEntry;
 class FolderListings
 {
 public:
-    struct Entry
-    {
-        Kivo::File file;
-        // The object id of the entry, made once per listing.
-        std::string id;
-        // A symbolic link is listed only while what it leads to is: the
-        // target may change without its folder changing.
-        bool link;
-    };
     struct Listing
     {
-        // In the order the file system gives them.
-        std::vector<Entry> entries;
-        std::size_t links = 0;
+        // The folder's path and "/", which each name follows.
+        std::string folder;
+        // The listed names in the order the file system gives them, one
+        // after the other; name i starts at starts[i] and ends where the
+        // next starts.
+        std::string names;
+        std::vector<std::size_t> starts;
+        // The indices of the symbolic links among them, ascending: a link is
+        // listed only while what it leads to is, which may change without
+        // its folder changing.
+        std::vector<std::size_t> links;
         // The object entered for each entry at its first answer, by index,
         // null until then: later answers take it from here instead of
         // looking its id up (objects are never removed).
         std::unique_ptr<std::atomic<const ObjectEntry*>[]> objects;
+
+        std::size_t size() const { return starts.size(); }
+        std::string_view name(std::size_t i) const
+        {
+            const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : names.size();
+            return std::string_view(names).substr(starts[i], end - starts[i]);
+        }
+        std::string path(std::size_t i) const { return folder + std::string(name(i)); }
+        // The memory the listing holds, about.
+        std::size_t bytes() const;
     };
     // What a folder's entry is: left out, or listed as a link or as a
     // regular file or directory.
@@ -60,12 +72,11 @@ public:
         PLAIN,
     };
     using Classify = std::function<Kind(const Kivo::File&)>;
-    using MakeId = std::function<std::string(const std::string& path)>;
 
     static const std::size_t MAX_FOLDERS;
-    static const std::size_t MAX_ENTRIES;
+    static const std::size_t MAX_BYTES;
 
-    FolderListings(Classify classify, MakeId makeId);
+    explicit FolderListings(Classify classify);
 
     // The listing of folder: empty for a file; the file classes' exception
     // for a folder that cannot be read.
@@ -91,9 +102,8 @@ private:
     void keep(const std::string& path, const Stamp& stamp, const std::shared_ptr<const Listing>& listing);
 
     Classify _classify;
-    MakeId _makeId;
     std::map<std::string, Kept> _kept;
-    std::size_t _keptEntries = 0;
+    std::size_t _keptBytes = 0;
     std::uint64_t _uses = 0;
     Kivo::FastMutex _mutex;
 };

@@ -1,16 +1,16 @@
 #include "mediarequesthandler.h"
 
+#include "mediafile.h"
 #include "mediatables.h"
 
 #include "kivo/datetimeformat.h"
 #include "kivo/datetimeformatter.h"
 #include "kivo/exception.h"
-#include "kivo/file.h"
-#include "kivo/filestream.h"
 #include "kivo/format.h"
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
 #include "kivo/path.h"
+#include "kivo/timestamp.h"
 #include "kivo/uri.h"
 
 #include <cctype>
@@ -78,32 +78,33 @@ void MediaRequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request,
         return;
     }
     Kivo::Path uriPath(decoded, Kivo::Path::PATH_UNIX);
-    Kivo::Path path;
-    path.parseDirectory(_mediaPath);
+    // The path below the media folder: the URI's directories after the
+    // first ("media") and its file name.
+    std::string relative;
     for (int i = 1; i < uriPath.depth(); ++i)
-        path.pushDirectory(uriPath.directory(i));
-    path.setFileName(uriPath.getFileName());
-    const std::string filePath = path.toString();
-    if (uriPath.depth() < 1 || uriPath.getFileName().empty() ||
-        mediaEntryKind(filePath, _mediaPath) != MediaEntryKind::FILE)
+        relative += uriPath.directory(i) + "/";
+    relative += uriPath.getFileName();
+    // Opened once; the descriptor is checked and sent from, so the file
+    // served is the one checked, whatever its name leads to meanwhile.
+    const MediaFile file(_mediaPath, relative, MediaFile::Access::READ);
+    if (uriPath.depth() < 1 || uriPath.getFileName().empty() || file.kind() != MediaEntryKind::FILE)
     {
         answer(response, HTTPResponse::HTTP_NOT_FOUND);
         return;
     }
-    const Kivo::File file(filePath);
-    const Kivo::UInt64 fileSize = file.getSize();
-    const std::string extension = extensionOf(path.getFileName());
+    const auto fileSize = static_cast<Kivo::UInt64>(file.status().st_size);
+    const std::string extension = extensionOf(uriPath.getFileName());
     const std::string& method = request.getMethod();
     if (method != "GET" && method != "HEAD")
     {
         answer(response, HTTPResponse::HTTP_METHOD_NOT_ALLOWED);
         return;
     }
-    const std::string mimeType = mimeTypeFor(extension);
+    const Kivo::Timestamp modified = Kivo::Timestamp::fromEpochTime(file.status().st_mtime);
     response.set("Last-Modified",
-                 Kivo::DateTimeFormatter::format(file.getLastModified(), Kivo::DateTimeFormat::HTTP_FORMAT));
+                 Kivo::DateTimeFormatter::format(modified, Kivo::DateTimeFormat::HTTP_FORMAT));
     response.set("Accept-Ranges", "bytes");
-    response.setContentType(mimeType);
+    response.setContentType(mimeTypeFor(extension));
     response.set("contentFeatures.dlna.org", dlnaFeaturesFor(extension));
     response.set(TRANSFER_MODE, request.get(TRANSFER_MODE, "Streaming"));
     if (method == "HEAD")
@@ -116,7 +117,7 @@ void MediaRequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request,
         Kivo::UInt64 rangeStart = 0;
         Kivo::UInt64 rangeLength = 0;
         if (parseRange(request.get("Range"), fileSize, rangeStart, rangeLength))
-            sendRange(response, filePath, fileSize, rangeStart, rangeLength);
+            sendRange(response, file.descriptor(), fileSize, rangeStart, rangeLength);
         else
         {
             // What the file holds, so that the client can ask again.
@@ -125,7 +126,7 @@ void MediaRequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request,
         }
     }
     else
-        response.sendFile(filePath, mimeType);
+        response.sendOpenFilePart(file.descriptor(), 0, fileSize);
 }
 
 bool MediaRequestHandler::parseRange(const std::string& rangeValue, Kivo::UInt64 fileSize,
@@ -170,14 +171,14 @@ bool MediaRequestHandler::parseRange(const std::string& rangeValue, Kivo::UInt64
     return true;
 }
 
-void MediaRequestHandler::sendRange(Kivo::Net::HTTPServerResponse& response, const std::string& path,
-                                    Kivo::UInt64 fileSize, Kivo::UInt64 rangeStart, Kivo::UInt64 rangeLength)
+void MediaRequestHandler::sendRange(Kivo::Net::HTTPServerResponse& response, int fd, Kivo::UInt64 fileSize,
+                                    Kivo::UInt64 rangeStart, Kivo::UInt64 rangeLength)
 {
     response.setStatusAndReason(HTTPResponse::HTTP_PARTIAL_CONTENT);
     response.setContentLength64(static_cast<Kivo::Int64>(rangeLength));
     response.set("Content-Range",
                  Kivo::format("bytes %?d-%?d/%?d", rangeStart, rangeStart + rangeLength - 1, fileSize));
-    response.sendFilePart(path, rangeStart, rangeLength);
+    response.sendOpenFilePart(fd, rangeStart, rangeLength);
 }
 
 } // namespace ContentDevice

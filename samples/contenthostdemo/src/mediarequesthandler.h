@@ -3,7 +3,8 @@
 
 // Serves the files of the media folder under "/media/": HEAD with the
 // file's headers, GET with the whole file or one byte range, with the DLNA
-// header fields. Only regular files inside the media folder are served.
+// header fields. Only regular files inside the media folder are served, each
+// from the descriptor it was checked by (MediaFile).
 
 #include "kivo/net/httprequesthandler.h"
 #include "kivo/types.h"
@@ -40,8 +41,10 @@ public:
     static bool parseRange(const std::string& rangeValue, Kivo::UInt64 fileSize, Kivo::UInt64& rangeStart,
                            Kivo::UInt64& rangeLength);
 
-    static void sendRange(Kivo::Net::HTTPServerResponse& response, const std::string& path,
-                          Kivo::UInt64 fileSize, Kivo::UInt64 rangeStart, Kivo::UInt64 rangeLength);
+    // Sends the range of the open file fd (a MediaFile's descriptor) as a
+    // 206 answer.
+    static void sendRange(Kivo::Net::HTTPServerResponse& response, int fd, Kivo::UInt64 fileSize,
+                          Kivo::UInt64 rangeStart, Kivo::UInt64 rangeLength);
 
 private:
     std::string _mediaPath;

@@ -1,12 +1,10 @@
 #include "mediatables.h"
 
+#include "mediafile.h"
+
 #include "kivo/ascii.h"
 #include "kivo/format.h"
 #include "kivo/util/application.h"
-
-#include <cstdlib>
-#include <memory>
-#include <sys/stat.h>
 
 namespace RUdOV
 {
@@ -19,13 +17,6 @@ namespace
 std::string lookUp(const std::string& pattern, const std::string& extension, const std::string& fallback)
 {
     return Kivo::Util::Application::instance().config().getString(Kivo::format(pattern, extension), fallback);
-}
-
-// The real path of an existing file, "" when it cannot be resolved.
-std::string realPath(const std::string& path)
-{
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
 }
 
 } // namespace
@@ -41,7 +32,7 @@ std::string extensionOf(const std::string& fileName)
 
 std::string mimeTypeFor(const std::string& extension)
 {
-    return lookUp("media.mimeType.%s", extension, "application/binary");
+    return lookUp("media.mimeType.%s", extension, "application/octet-stream");
 }
 
 std::string upnpClassFor(const std::string& extension)
@@ -68,21 +59,16 @@ std::string dlnaFeaturesFor(const std::string& extension)
 
 MediaEntryKind mediaEntryKind(const std::string& path, const std::string& mediaFolder)
 {
-    const std::string resolved = realPath(path);
-    std::string root = realPath(mediaFolder);
-    if (resolved.empty() || root.empty())
+    std::string folder = mediaFolder;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (path.compare(0, folder.size(), folder) != 0 || path.size() <= folder.size() ||
+        (folder != "/" && path[folder.size()] != '/'))
         return MediaEntryKind::NONE;
-    if (root.back() != '/')
-        root += '/';
-    const bool inside = resolved.compare(0, root.size(), root) == 0 || resolved + '/' == root;
-    struct stat status
-    {
-    };
-    if (!inside || ::stat(resolved.c_str(), &status) != 0)
+    const auto start = path.find_first_not_of('/', folder.size());
+    if (start == std::string::npos)
         return MediaEntryKind::NONE;
-    if (S_ISREG(status.st_mode))
-        return MediaEntryKind::FILE;
-    return S_ISDIR(status.st_mode) ? MediaEntryKind::FOLDER : MediaEntryKind::NONE;
+    return MediaFile(folder, path.substr(start), MediaFile::Access::LOOK).kind();
 }
 
 } // namespace ContentDevice

@@ -15,7 +15,8 @@ namespace ContentDevice
 // The extension of a file name, lower-cased: "MP3" for "Song.MP3" gives "mp3".
 std::string extensionOf(const std::string& fileName);
 
-// media.mimeType.<ext>, "application/binary" when not configured.
+// media.mimeType.<ext>, "application/octet-stream" (the registered type of
+// bytes of no known kind) when not configured.
 std::string mimeTypeFor(const std::string& extension);
 // media.class.<ext>, "object.item" when not configured.
 std::string upnpClassFor(const std::string& extension);
@@ -26,9 +27,9 @@ std::string dlnaFlagsFor(const std::string& extension);
 // The DLNA fourth field of a protocol info from the profile and the flags.
 std::string dlnaFeaturesFor(const std::string& extension);
 
-// What a path is once every symbolic link on the way has been followed: a
-// regular file inside the media folder (what the media handler serves), a
-// directory inside it, or anything else (neither served nor listed).
+// What a path below the media folder is, as MediaFile opens it there: a
+// regular file (what the media handler serves), a directory, or anything
+// else, links that leave the folder among them (neither served nor listed).
 enum class MediaEntryKind
 {
     FILE,

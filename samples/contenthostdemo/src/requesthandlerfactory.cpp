@@ -9,6 +9,7 @@
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
 #include "kivo/net/socketaddress.h"
+#include "kivo/samples/escape.h"
 #include "kivo/samples/servicedescriptions.h"
 #include "kivo/upnp/gena/requesthandler.h"
 #include "kivo/upnp/soap/requesthandler.h"
@@ -95,11 +96,13 @@ void RootDeviceDescription::handleRequest(Kivo::Net::HTTPServerRequest& request,
                                           Kivo::Net::HTTPServerResponse& response)
 {
     const Kivo::Util::AbstractConfiguration& config = Kivo::Util::Application::instance().config();
-    auto value = [&config](const std::string& key) { return config.getString("upnp.device." + key); };
+    // Settings are text: a name such as "A <B> & C" must not break the document.
+    auto value = [&config](const std::string& key)
+    { return Kivo::Samples::escapeMarkup(config.getString("upnp.device." + key)); };
     const std::string text =
         "<?xml version=\"1.0\"?>\n<root xmlns=\"urn:schemas-upnp-org:device-1-0\">\n  <specVersion>\n"
         "    <major>1</major>\n    <minor>0</minor>\n  </specVersion>\n  <URLBase>http://" +
-        request.serverAddress().toString() +
+        Kivo::Samples::escapeMarkup(request.serverAddress().toString()) +
         "</URLBase>\n  <device>\n"
         "    <dlna:X_DLNADOC xmlns:dlna=\"urn:schemas-dlna-org:device-1-0\">DMS-1.50</dlna:X_DLNADOC>\n"
         "    <deviceType>urn:schemas-upnp-org:device:MediaServer:1</deviceType>\n    <friendlyName>" +

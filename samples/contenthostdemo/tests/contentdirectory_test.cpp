@@ -11,12 +11,17 @@
 #include "kivo/md5engine.h"
 #include "kivo/upnp/upnpexception.h"
 #include "kivo/uri.h"
-#include "kivo/xml/xmlexception.h"
+#include "kivo/util/propertyfileconfiguration.h"
+#include "kivo/xml/document.h"
+#include "kivo/xml/domparser.h"
+#include "kivo/xml/element.h"
+#include "kivo/xml/nodelist.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -58,7 +63,8 @@ std::string container(const std::string& id, const std::string& parent, int chil
 
 std::string item(const std::string& path, const std::string& parent, const std::string& title,
                  const std::string& features, const std::string& size, const std::string& url,
-                 const std::string& mime = "application/binary", const std::string& upnpClass = "object.item")
+                 const std::string& mime = "application/octet-stream",
+                 const std::string& upnpClass = "object.item")
 {
     return "\t<item id=\"" + idOf(path) + "\" parentID=\"" + parent +
            "\" restricted=\"false\">\n\t\t<dc:title>" + title + "</dc:title>\n\t\t<dc:date>" + today(path) +
@@ -258,7 +264,8 @@ TEST_F(ContentDirectory, ListingsShowOnlyWhatIsServed)
 {
     // Links that lead out of the media folder, or to nothing, and entries
     // that are neither files nor folders are neither listed nor counted;
-    // links that stay inside are.
+    // links that stay inside are. A link is followed only as a step down
+    // from the folder: one by an absolute path is not, wherever it leads.
     media.outside().writeFile("outside.mp3", "x");
     Kivo::File(media.outside().file("outsideFolder")).createDirectories();
     media.outside().writeFile("outsideFolder/song.mp3", "x");
@@ -269,8 +276,10 @@ TEST_F(ContentDirectory, ListingsShowOnlyWhatIsServed)
     ASSERT_EQ(
         0, ::symlink(media.outside().file("outsideFolder").c_str(), media.file("toOutsideFolder").c_str()));
     ASSERT_EQ(0, ::symlink(media.file("nothing").c_str(), media.file("dangling.mp3").c_str()));
-    ASSERT_EQ(0, ::symlink(media.file("song.mp3").c_str(), media.file("toSong.mp3").c_str()));
-    ASSERT_EQ(0, ::symlink(media.file("Music").c_str(), media.file("toMusic").c_str()));
+    ASSERT_EQ(0, ::symlink("song.mp3", media.file("toSong.mp3").c_str()));
+    ASSERT_EQ(0, ::symlink("Music", media.file("toMusic").c_str()));
+    ASSERT_EQ(0, ::symlink("Music/../../outside.mp3", media.file("upAndOut.mp3").c_str()));
+    ASSERT_EQ(0, ::symlink(media.file("song.mp3").c_str(), media.file("absolute.mp3").c_str()));
     ASSERT_EQ(0, ::mkfifo(media.file("pipe.mp3").c_str(), 0600));
 
     const Browsed b = browse("0", "BrowseDirectChildren");
@@ -279,7 +288,7 @@ TEST_F(ContentDirectory, ListingsShowOnlyWhatIsServed)
     for (const char* title : {"song", "Music", "toSong", "toMusic"})
         EXPECT_NE(std::string::npos, b.result.find(std::string("<dc:title>") + title + "</dc:title>"))
             << title;
-    for (const char* title : {"toOutside", "toOutsideFolder", "dangling", "pipe"})
+    for (const char* title : {"toOutside", "toOutsideFolder", "dangling", "upAndOut", "absolute", "pipe"})
         EXPECT_EQ(std::string::npos, b.result.find(std::string("<dc:title>") + title + "</dc:title>"))
             << title;
     const Browsed root = browse("0", "BrowseMetadata");
@@ -291,7 +300,7 @@ TEST_F(ContentDirectory, KeptListingsFollowTheirFolderAndTheTargetsOfLinks)
     media.write("a.mp3", 1);
     media.mkdir("Music");
     media.write("Music/song.mp3", 2);
-    ASSERT_EQ(0, ::symlink(media.file("Music/song.mp3").c_str(), media.file("toSong.mp3").c_str()));
+    ASSERT_EQ(0, ::symlink("Music/song.mp3", media.file("toSong.mp3").c_str()));
     // Listings of folders changed in the last seconds are not kept.
     std::this_thread::sleep_for(std::chrono::milliseconds(2200));
     auto titles = [this]
@@ -339,8 +348,8 @@ TEST_F(ContentDirectory, ReservedCharactersAreEncodedInUrlsAndEscapedInText)
               b.result);
 
     // A configured value is escaped as an attribute value, a tab in a name
-    // stays as it is in text, and a name that XML cannot hold fails the
-    // answer instead of breaking its document.
+    // stays as it is in text, and a name that XML cannot hold is listed
+    // with a title it can.
     media.application.config().setString("media.mimeType.ogg", "audio/\"ogg\"&x");
     media.mkdir("Odd");
     media.write("Odd/a\tb.ogg", 2);
@@ -351,7 +360,58 @@ TEST_F(ContentDirectory, ReservedCharactersAreEncodedInUrlsAndEscapedInText)
     EXPECT_NE(std::string::npos, odd.result.find("<dc:title>a\tb</dc:title>")) << odd.result;
     EXPECT_NE(std::string::npos, odd.result.find("protocolInfo=\"http-get:*:audio/&quot;ogg&quot;&amp;x:"))
         << odd.result;
-    EXPECT_THROW(browse(idOf(media.file("Bad")), "BrowseDirectChildren"), Kivo::XML::XMLException);
+    EXPECT_NE(
+        std::string::npos,
+        browse(idOf(media.file("Bad")), "BrowseDirectChildren").result.find("<dc:title>a\uFFFD</dc:title>"));
+}
+
+TEST_F(ContentDirectory, EveryNameIsListedUnderATitleADocumentCanHold)
+{
+    // A file name is bytes; a title is UTF-8 text in an XML document.
+    struct NameCase
+    {
+        std::string name;
+        std::string title;
+    };
+    const std::vector<NameCase> cases = {
+        {"plain \u00e9t\u00e9.mp3", "plain \u00e9t\u00e9"},
+        {"latin-1 \xe9t\xe9.mp3", "latin-1 \uFFFDt\uFFFD"},
+        {"cut short \xe2\x82.mp3", "cut short \uFFFD\uFFFD"},
+        {"overlong \xc0\xaf.mp3", "overlong \uFFFD\uFFFD"},
+        {"surrogate \xed\xa0\x80.mp3", "surrogate \uFFFD\uFFFD\uFFFD"},
+        {"beyond \xf4\x90\x80\x80.mp3", "beyond \uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"bell\x07.mp3", "bell\uFFFD"},
+        {"line\nbreak.mp3", "line\uFFFDbreak"},
+        {"return\r.mp3", "return\uFFFD"},
+        {"delete\x7f.mp3", "delete\uFFFD"},
+        {"next line\u0085.mp3", "next line\uFFFD"},
+        {"not a character \uffff.mp3", "not a character \uFFFD"},
+        {"tab\tkept.mp3", "tab\tkept"},
+        {"markup <b> & \"q\" 'a'.mp3", "markup <b> & \"q\" 'a'"},
+    };
+    media.mkdir("Names");
+    for (const auto& c : cases)
+        media.write("Names/" + c.name, 3);
+    browse("0", "BrowseDirectChildren");
+    const Browsed b = browse(idOf(media.file("Names")), "BrowseDirectChildren");
+    EXPECT_EQ(cases.size(), b.returned);
+    EXPECT_EQ(cases.size(), b.total);
+    Kivo::XML::DOMParser parser;
+    Kivo::AutoPtr<Kivo::XML::Document> pDocument;
+    ASSERT_NO_THROW(pDocument = parser.parseString(b.result)) << b.result;
+    Kivo::AutoPtr<Kivo::XML::NodeList> pTitles =
+        pDocument->getElementsByTagNameNS(ContentDirectory1Impl::DC_NAMESPACE, "title");
+    std::set<std::string> titles;
+    for (unsigned long i = 0; i < pTitles->length(); ++i)
+        titles.insert(pTitles->item(i)->collectText());
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(1u, titles.count(c.title)) << c.title;
+        // Each is served by its URL, bytes and all.
+        const std::string path = media.file("Names/" + c.name);
+        EXPECT_NE(std::string::npos, browse(idOf(path), "BrowseMetadata").result.find("size=\"3\""))
+            << c.title;
+    }
 }
 
 TEST_F(ContentDirectory, MediaValuesAreLookedUpByLowerCaseExtension)
@@ -360,10 +420,37 @@ TEST_F(ContentDirectory, MediaValuesAreLookedUpByLowerCaseExtension)
     EXPECT_EQ("mp3", extensionOf("Song.MP3"));
     EXPECT_EQ("", extensionOf("README"));
     EXPECT_EQ("audio/mpeg", mimeTypeFor(extensionOf("Song.MP3")));
-    EXPECT_EQ("application/binary", mimeTypeFor("ogg"));
+    EXPECT_EQ("application/octet-stream", mimeTypeFor("ogg"));
     EXPECT_EQ("object.item", upnpClassFor("mp3"));
     EXPECT_EQ("", dlnaProfileFor("mp3"));
     EXPECT_EQ("00000000", dlnaFlagsFor("mp3"));
+}
+
+TEST(ShippedSettings, GiveCommonMediaTheirRegisteredTypesAndMatchingClasses)
+{
+    Kivo::AutoPtr<Kivo::Util::PropertyFileConfiguration> pSettings =
+        new Kivo::Util::PropertyFileConfiguration(CONTENTHOSTDEMO_TEST_DIR "/../contenthostdemo.properties");
+    for (const char* extension : {"mp3", "flac", "wav", "mp4", "mkv", "jpg", "png"})
+        EXPECT_TRUE(pSettings->hasProperty(std::string("media.mimeType.") + extension)) << extension;
+    // Each type is an audio, video or image type, and the item's class says
+    // the same kind.
+    const std::vector<std::pair<std::string, std::string>> kinds = {{"audio/", "object.item.audioItem"},
+                                                                    {"video/", "object.item.videoItem"},
+                                                                    {"image/", "object.item.imageItem"}};
+    std::vector<std::string> extensions;
+    pSettings->keys("media.mimeType", extensions);
+    EXPECT_FALSE(extensions.empty());
+    for (const auto& extension : extensions)
+    {
+        const std::string type = pSettings->getString("media.mimeType." + extension);
+        const std::string upnpClass = pSettings->getString("media.class." + extension, "");
+        bool matched = false;
+        for (const auto& [prefix, classPrefix] : kinds)
+            matched =
+                matched || (type.compare(0, prefix.size(), prefix) == 0 && type.size() > prefix.size() &&
+                            upnpClass.compare(0, classPrefix.size(), classPrefix) == 0);
+        EXPECT_TRUE(matched) << extension << ": " << type << ", " << upnpClass;
+    }
 }
 
 TEST_F(ContentDirectory, ErrorsCarryTheirUPnPCodes)
@@ -380,9 +467,10 @@ TEST_F(ContentDirectory, ErrorsCarryTheirUPnPCodes)
         std::string message;
     };
     const std::vector<ErrorCase> cases = {
-        {"unknown id", [&] { browse("1234", "BrowseMetadata"); }, 601, "objectID"},
-        {"id never listed", [&] { browse(idOf(media.file("never-listed.bin")), "BrowseMetadata"); }, 601,
-         "objectID"},
+        {"unknown id", [&] { browse("1234", "BrowseMetadata"); }, 701, "No such object"},
+        {"id never listed", [&] { browse(idOf(media.file("never-listed.bin")), "BrowseMetadata"); }, 701,
+         "No such object"},
+        {"unknown id, children", [&] { browse("1234", "BrowseDirectChildren"); }, 701, "No such object"},
         {"bad flag", [&] { browse("0", "browsemetadata"); }, 601, "browseFlag"},
         {"CreateObject", [&] { directory.createObject("0", "", s, s); }, 602, "CreateObject"},
         {"CreateReference", [&] { directory.createReference("0", "1", s); }, 602, "CreateReference"},

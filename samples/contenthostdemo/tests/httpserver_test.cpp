@@ -195,7 +195,7 @@ TEST_F(MediaServerHttp, RangesOfAThousandByteFile)
     EXPECT_EQ(bytesOf(0, 1000), whole.body);
     EXPECT_EQ("bytes", whole.header("accept-ranges"));
     EXPECT_EQ("Interactive", whole.header("transfermode.dlna.org"));
-    EXPECT_EQ("application/binary", whole.header("content-type"));
+    EXPECT_EQ("application/octet-stream", whole.header("content-type"));
     EXPECT_EQ("DLNA.ORG_PN=;DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=" + std::string(32, '0'),
               whole.header("contentfeatures.dlna.org"));
     const Fetched head = fetch("/media/clip.bin", "-I");
@@ -221,7 +221,11 @@ TEST_F(MediaServerHttp, OnlyRegularFilesInsideTheFolderAreServed)
     media.outside().writeFile("outside.bin", "secret");
     ASSERT_EQ(0, ::symlink(media.outside().file("outside.bin").c_str(), media.file("link-out.bin").c_str()));
     ASSERT_EQ(0, ::symlink(media.outside().path().c_str(), media.file("dir-out").c_str()));
-    ASSERT_EQ(0, ::symlink(media.file("inside.bin").c_str(), media.file("link-in.bin").c_str()));
+    ASSERT_EQ(0, ::symlink("inside.bin", media.file("link-in.bin").c_str()));
+    ASSERT_EQ(0, ::symlink("Music/../../outside.bin", media.file("up-out.bin").c_str()));
+    ASSERT_EQ(0, ::symlink(media.file("inside.bin").c_str(), media.file("absolute.bin").c_str()));
+    ASSERT_EQ(0, ::mkfifo(media.file("pipe.bin").c_str(), 0600));
+    media.write("Bad \xe9\x01.bin", 4);
     media.application.config().setString("media.mimeType.mp3", "audio/mpeg");
 
     const std::vector<std::pair<std::string, int>> cases = {
@@ -235,7 +239,11 @@ TEST_F(MediaServerHttp, OnlyRegularFilesInsideTheFolderAreServed)
         {"/media/inside.bin%00.mp3", 400},
         {"/media/..%5coutside.bin", 400},
         {"/media/%zz", 400},
+        {"/media/Bad%20%E9%01.bin", 200},
         {"/media/link-out.bin", 404},
+        {"/media/up-out.bin", 404},
+        {"/media/absolute.bin", 404},
+        {"/media/pipe.bin", 404},
         {"/media/dir-out/outside.bin", 404},
         {"/media/Music", 404},
         {"/media/Music/", 404},
@@ -313,7 +321,12 @@ TEST_F(MediaServerHttp, ServesTheDescriptionsItsLibraryWasGeneratedFrom)
 
 TEST_F(MediaServerHttp, RootDescriptionPagesAndDispatch)
 {
+    // Settings are text, whatever markup characters they hold.
+    media.application.config().setString("upnp.device.friendlyName", "A <B> & C's \"D\"");
     const Fetched root = fetch("/upnp/rootdevice.xml");
+    EXPECT_NE(std::string::npos,
+              root.body.find("    <friendlyName>A &lt;B&gt; &amp; C&apos;s &quot;D&quot;</friendlyName>\n"))
+        << root.body;
     EXPECT_EQ(200, root.status);
     EXPECT_NE(std::string::npos, root.body.find("  <URLBase>http://" + address + "</URLBase>\n"))
         << root.body;

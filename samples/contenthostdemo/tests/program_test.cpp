@@ -16,10 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <set>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
+#include <unistd.h>
 
 using Kivo::Test::runCommand;
 using Kivo::Test::shellQuote;
@@ -324,6 +328,209 @@ TEST_F(Program, AdvertisesWithDefaultsAndServesAControlPointEndToEnd)
     for (const auto& farewell : farewells)
         byebye = byebye || farewell.find("NTS: ssdp:byebye") != std::string::npos;
     EXPECT_TRUE(byebye);
+}
+
+// A curl command line's HTTP status (0 when nothing answered), with the
+// body written to a file.
+int httpStatus(const std::string& options, const std::string& url, const std::string& bodyFile)
+{
+    return std::stoi(runCommand("curl -s --max-time 10 -o " + shellQuote(bodyFile) + " -w '%{http_code}' " +
+                                options + " " + shellQuote(url) + "; true"));
+}
+
+// Whether the program answers its description within some seconds.
+bool describes(const std::string& bodyFile)
+{
+    return Kivo::Test::waitUntil([&] { return httpStatus("", LOCATION, bodyFile) == 200; },
+                                 std::chrono::seconds(15), std::chrono::milliseconds(100));
+}
+
+TEST_F(Program, ControlAndSubscriptionsSucceedWhileTheLogCannotBeWritten)
+{
+    // Every request is logged, into the device that fails every write,
+    // under a name of the test's own: a writer locks its file, and other
+    // tests write to /dev/full itself.
+    const std::string full = dir.file("full");
+    if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node here (needs root)";
+    std::vector<std::string> lines = fullConfig();
+    for (const char* line : {"logging.channels.full.class = FileChannel",
+                             "logging.loggers.root.name =", "logging.loggers.root.channel = full",
+                             "logging.loggers.root.level = information"})
+        lines.push_back(line);
+    lines.push_back("logging.channels.full.path = " + full);
+    const std::string file = config(lines);
+    const std::string control =
+        "http://" + ADDRESS + ":8000/upnp-control/ContentDirectory1/ContentDirectory.1";
+    const std::string eventing =
+        "http://" + ADDRESS + ":8000/upnp-eventing/ContentDirectory1/ContentDirectory.1";
+    const std::string browse =
+        "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+        "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body>"
+        "<u:Browse xmlns:u=\"urn:schemas-upnp-org:service:ContentDirectory:1\"><ObjectID>0</ObjectID>"
+        "<BrowseFlag>BrowseDirectChildren</BrowseFlag><Filter>*</Filter><StartingIndex>0</StartingIndex>"
+        "<RequestedCount>0</RequestedCount><SortCriteria></SortCriteria></u:Browse></s:Body></s:Envelope>";
+    const std::string body = dir.file("body.txt");
+    std::vector<int> browsed, subscribed;
+    std::string lastBrowse;
+    const std::string reason = inNamespace(
+        true,
+        [&]
+        {
+            auto program = start({"/config-file=" + file});
+            ASSERT_TRUE(describes(body)) << output();
+            for (int i = 0; i < 5; ++i)
+            {
+                browsed.push_back(
+                    httpStatus("-H 'Content-Type: text/xml; charset=\"utf-8\"' -H 'SOAPACTION: "
+                               "\"urn:schemas-upnp-org:service:ContentDirectory:1#Browse\"' --data-binary " +
+                                   shellQuote(browse),
+                               control, body));
+                lastBrowse = dir.readFile("body.txt");
+                subscribed.push_back(
+                    httpStatus("-X SUBSCRIBE -H 'CALLBACK: <http://127.0.0.1:9/>' -H 'NT: upnp:event' "
+                               "-H 'TIMEOUT: Second-60'",
+                               eventing, body));
+            }
+            ::kill(program->pid(), SIGTERM);
+            ASSERT_TRUE(program->waitForEnd(std::chrono::seconds(20)));
+        });
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    EXPECT_EQ(std::vector<int>(5, 200), browsed);
+    EXPECT_EQ(std::vector<int>(5, 200), subscribed);
+    EXPECT_NE(std::string::npos, lastBrowse.find("<NumberReturned>2</NumberReturned>")) << lastBrowse;
+    // Said once on standard error, not once per message.
+    const std::string said = output();
+    const auto first = said.find("cannot write the log file " + full);
+    EXPECT_NE(std::string::npos, first) << said;
+    EXPECT_EQ(std::string::npos, said.find("cannot write the log file", first + 1)) << said;
+}
+
+TEST_F(Program, ALinkSwappedInWhileServingNeverServesAByteFromOutside)
+{
+    // A share others can write to: its file swap.bin is, by turns, a file
+    // of the folder and a link to a secret outside it, while clients fetch
+    // it, whole and in ranges, for some seconds.
+    const std::size_t size = 4096;
+    std::string inside, secret;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        inside += static_cast<char>('a' + i % 26);
+        secret += "SECRET"[i % 6];
+    }
+    dir.writeFile("media/inside.bin", inside);
+    dir.writeFile("secret.bin", secret);
+    const std::string swapped = dir.file("media/swap.bin");
+    const std::string file = config(fullConfig());
+    std::string answers;
+    const std::string reason = inNamespace(
+        true,
+        [&]
+        {
+            auto program = start({"/config-file=" + file});
+            const std::string body = dir.file("body.txt");
+            ASSERT_TRUE(describes(body)) << output();
+            std::atomic<bool> stop{false};
+            std::thread swapper(
+                [&]
+                {
+                    const std::string link = dir.file("media/.link"), copy = dir.file("media/.copy");
+                    while (!stop)
+                    {
+                        ::unlink(link.c_str());
+                        if (::symlink(dir.file("secret.bin").c_str(), link.c_str()) == 0)
+                            ::rename(link.c_str(), swapped.c_str());
+                        ::unlink(copy.c_str());
+                        if (::link(dir.file("media/inside.bin").c_str(), copy.c_str()) == 0)
+                            ::rename(copy.c_str(), swapped.c_str());
+                    }
+                });
+            const std::string url = shellQuote("http://" + ADDRESS + ":8000/media/swap.bin");
+            std::string urls;
+            for (int i = 0; i < 50; ++i)
+                urls += " " + url;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            for (int round = 0; round < 200 && std::chrono::steady_clock::now() < end; ++round)
+                answers += runCommand("curl -s --max-time 20 -w '\\n%{http_code}\\n' " +
+                                      std::string(round % 2 ? "-r 100-2099" : "") + urls + "; true");
+            stop = true;
+            swapper.join();
+            ::kill(program->pid(), SIGTERM);
+            ASSERT_TRUE(program->waitForEnd(std::chrono::seconds(20)));
+        });
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    std::size_t served = 0, refused = 0;
+    for (auto pos = answers.find("\n200\n"); pos != std::string::npos; pos = answers.find("\n200\n", pos + 1))
+        ++served;
+    for (auto pos = answers.find("\n206\n"); pos != std::string::npos; pos = answers.find("\n206\n", pos + 1))
+        ++served;
+    for (auto pos = answers.find("\n404\n"); pos != std::string::npos; pos = answers.find("\n404\n", pos + 1))
+        ++refused;
+    // Both states were met, and not one byte of the secret left.
+    EXPECT_GT(served, 0u);
+    EXPECT_GT(refused, 0u);
+    EXPECT_EQ(std::string::npos, answers.find("SECR")) << served << " served, " << refused << " refused";
+}
+
+TEST_F(Program, PlaysThroughARealRendererWithItsShippedSettings)
+{
+    for (const char* tool : {"rygel", "dbus-run-session", "ss", "/usr/bin/python3"})
+        if (!Kivo::Test::haveCommand(tool))
+            GTEST_SKIP() << tool << " is not installed (packages rygel, rygel-playbin, dbus-daemon)";
+    std::string played;
+    const std::string reason = inNamespace(
+        true,
+        [&]
+        {
+            played = runCommand("timeout 90 /usr/bin/python3 " CONTENTHOSTDEMO_TEST_DIR
+                                "/peers/rygel_renderer_play.py --program " CONTENTHOSTDEMO_PROGRAM
+                                " --settings " CONTENTHOSTDEMO_TEST_DIR "/../contenthostdemo.properties"
+                                " --iface kd0 --address " +
+                                ADDRESS + " --workdir " + shellQuote(dir.path()) + " 2>&1; true");
+        });
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    // The shipped settings give the file its registered type, which the
+    // renderer checks before it plays.
+    EXPECT_NE(std::string::npos, played.find("ITEM http-get:*:audio/wav:")) << played;
+    EXPECT_NE(std::string::npos, played.find("STATE PLAYING")) << played;
+    EXPECT_NE(std::string::npos, played.find("RESULT PASS")) << played;
+}
+
+TEST_F(Program, AControlPointOnThePortableUPnPSDKReadsItsDescriptionAndBrowses)
+{
+#ifndef CONTENTHOSTDEMO_LIBUPNP_CP
+    GTEST_SKIP() << "the Portable UPnP SDK is not installed (package libupnp-dev)";
+#else
+    // Markup characters in a setting: the SDK refuses a description that
+    // is not well-formed.
+    const std::string file = config(withSetting(fullConfig(), "upnp.device.friendlyName = A <B> & C"));
+    std::string found;
+    const std::string reason =
+        inNamespace(true,
+                    [&]
+                    {
+                        auto program = start({"/config-file=" + file});
+                        // The SDK binds the interface's IPv6 address too: not before
+                        // duplicate address detection has finished with it.
+                        ASSERT_TRUE(Kivo::Test::waitUntil(
+                            [] { return runCommand("ip -6 addr show dev kd0 tentative").empty(); },
+                            std::chrono::seconds(10), std::chrono::milliseconds(100)));
+                        const std::string body = dir.file("body.txt");
+                        ASSERT_TRUE(describes(body)) << output();
+                        found = runCommand("timeout 60 " CONTENTHOSTDEMO_LIBUPNP_CP " kd0 2>&1; true");
+                        ::kill(program->pid(), SIGTERM);
+                        ASSERT_TRUE(program->waitForEnd(std::chrono::seconds(20)));
+                    });
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    for (const std::string& line :
+         {"FOUND " + LOCATION, std::string("NAME A <B> & C"), std::string("BROWSE 2 2"),
+          std::string("UNKNOWN 701"), std::string("RESULT PASS")})
+        EXPECT_NE(std::string::npos, found.find(line + "\n")) << line << "\n" << found;
+#endif
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "kivo/net/httpserverresponse.h"
 #include "kivo/net/socketaddress.h"
 #include "kivo/numberformatter.h"
+#include "kivo/samples/escape.h"
 #include "kivo/samples/servicedescriptions.h"
 #include "kivo/upnp/gena/requesthandler.h"
 #include "kivo/upnp/soap/requesthandler.h"
@@ -22,35 +23,7 @@ const std::string CONTROL_PREFIX("/upnp-control/");
 const std::string EVENTING_PREFIX("/upnp-eventing/");
 const std::string TITLE("Pellmark UPnP DimmableLight Demo");
 
-// Text for an XML or HTML document: markup characters escaped.
-std::string escaped(const std::string& text)
-{
-    std::string result;
-    for (char c : text)
-    {
-        switch (c)
-        {
-        case '<':
-            result += "&lt;";
-            break;
-        case '>':
-            result += "&gt;";
-            break;
-        case '&':
-            result += "&amp;";
-            break;
-        case '"':
-            result += "&quot;";
-            break;
-        case '\'':
-            result += "&apos;";
-            break;
-        default:
-            result += c;
-        }
-    }
-    return result;
-}
+using Kivo::Samples::escapeMarkup;
 
 bool startsWith(const std::string& text, const std::string& prefix)
 {
@@ -96,12 +69,12 @@ RequestHandlerFactory::createRequestHandler(const Kivo::Net::HTTPServerRequest& 
 std::string RootDeviceDescription::document(const Kivo::Util::AbstractConfiguration& config,
                                             const std::string& hostAndPort)
 {
-    const auto setting = [&](const std::string& key) { return escaped(config.getString(key)); };
+    const auto setting = [&](const std::string& key) { return escapeMarkup(config.getString(key)); };
     std::ostringstream xml;
     xml << "<?xml version=\"1.0\"?>\n"
         << "<root xmlns=\"urn:schemas-upnp-org:device-1-0\">\n"
         << "  <specVersion>\n    <major>1</major>\n    <minor>0</minor>\n  </specVersion>\n"
-        << "  <URLBase>http://" << escaped(hostAndPort) << "</URLBase>\n"
+        << "  <URLBase>http://" << escapeMarkup(hostAndPort) << "</URLBase>\n"
         << "  <device>\n"
         << "    <deviceType>urn:schemas-upnp-org:device:DimmableLight:1</deviceType>\n"
         << "    <friendlyName>" << setting("upnp.device.friendlyName") << "</friendlyName>\n"

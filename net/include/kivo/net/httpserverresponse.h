@@ -46,6 +46,11 @@ public:
     // cannot be read, RangeException when the range reaches beyond its end;
     // nothing is sent then.
     virtual void sendFilePart(const std::string& path, UInt64 offset, UInt64 length) = 0;
+    // As sendFilePart, from a regular file the caller has opened and checked
+    // (fd, a POSIX descriptor): what is sent is that file, whatever its path
+    // names meanwhile. The descriptor is duplicated; the caller keeps and
+    // closes its own.
+    virtual void sendOpenFilePart(int fd, UInt64 offset, UInt64 length) = 0;
 
 protected:
     HTTPServerResponse();

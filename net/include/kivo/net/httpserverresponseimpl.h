@@ -36,6 +36,7 @@ public:
     void requireAuthentication(const std::string& realm) override;
     bool sent() const override;
     void sendFilePart(const std::string& path, UInt64 offset, UInt64 length) override;
+    void sendOpenFilePart(int fd, UInt64 offset, UInt64 length) override;
 
     // Called by the server connection: a file body is then left to it
     // (takePendingBody) instead of being sent by sendFile, within a slot
@@ -63,6 +64,10 @@ private:
     // Sends the opened file's part after the head, or leaves it to the
     // server connection.
     void sendFileBody(std::unique_ptr<class HTTPFileBody> pBody);
+    // The range of the body's file that sendFilePart and sendOpenFilePart
+    // send; RangeException, naming the file, when it reaches beyond its end.
+    void sendFileBodyPart(std::unique_ptr<class HTTPFileBody> pBody, const std::string& name, UInt64 offset,
+                          UInt64 length);
 
     HTTPServerSession& _session;
     HTTPServerRequestImpl* _pRequest;

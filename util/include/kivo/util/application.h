@@ -87,7 +87,8 @@ public:
     void endOptionProcessing() { _optionProcessingEnded = true; }
 
     // Adds the files <base name>.properties, .ini and .xml found in the
-    // executable's directory or above (read-only, owned, at the priority)
+    // executable's own directory, never in one above it (read-only, owned,
+    // at the priority)
     // and points "application.configDir" at the directory of the last one.
     // Returns how many were added; none is no error.
     int loadConfiguration(int priority = 0);
@@ -122,8 +123,8 @@ protected:
     // The program's work; gets the arguments that were no options.
     virtual int main(const std::vector<std::string>& args);
 
-    // An absolute path is taken as found; a relative one is looked for from
-    // the executable's directory upwards, the root excepted.
+    // An absolute path is taken as found; a relative one is looked for in
+    // the executable's own directory only.
     bool findFile(Kivo::Path& path) const;
     // Finds <appName>.<extension> as findFile does.
     bool findAppConfigFile(const std::string& appName, const std::string& extension, Kivo::Path& path) const;
