@@ -1,7 +1,7 @@
 #include "kivo/timednotificationqueue.h"
 
 #include "kivo/bugcheck.h"
-#include "waittime_posix.h"
+#include "kivo/waittime_posix.h"
 
 #include <algorithm>
 
