@@ -201,6 +201,10 @@ void NotificationDelivery::work()
         --_idleWorkers;
         if (suspect)
             ++_busyWithSuspects;
+        // What is left ready must not wait for this delivery, which may
+        // take up to its time-out: another worker takes it.
+        if (workReady() && _idleWorkers == 0 && _workers.size() < _settings.maxWorkers)
+            startWorker();
         lock.unlock();
         const CallbackConnection::Outcome outcome = deliver(*pOutbox, notification);
         lock.lock();

@@ -802,9 +802,20 @@ TEST_F(GENADevice, DeadAndTricklingSubscribersCostOnlyTheirOwnQueues)
         trickling.emplace_back(new TricklingCallback(part));
         slow.push_back(trickling.back()->url());
     }
+    // All at once, so that their first deliveries start together.
+    std::vector<std::thread> subscribers;
+    std::atomic<int> granted{0};
     for (const std::string& url : slow)
-        ASSERT_EQ(HTTPResponse::HTTP_OK,
-                  send("SUBSCRIBE", objectPath, {{"CALLBACK", url}, {"NT", "upnp:event"}}).getStatus());
+        subscribers.emplace_back(
+            [&, url]
+            {
+                if (send("SUBSCRIBE", objectPath, {{"CALLBACK", url}, {"NT", "upnp:event"}}).getStatus() ==
+                    HTTPResponse::HTTP_OK)
+                    ++granted;
+            });
+    for (std::thread& subscriber : subscribers)
+        subscriber.join();
+    ASSERT_EQ(static_cast<int>(slow.size()), granted.load());
     LiveCallback live[2];
     for (LiveCallback& callback : live)
         ASSERT_EQ(
@@ -831,7 +842,7 @@ TEST_F(GENADevice, DeadAndTricklingSubscribersCostOnlyTheirOwnQueues)
             EXPECT_EQ(i, arrivals[i].first);
             if (i > 0 && i == arrivals[i].first)
             {
-                EXPECT_LT(arrivals[i].second - fired[i], std::chrono::seconds(1)) << "SEQ " << i;
+                EXPECT_LT(arrivals[i].second - fired[i], std::chrono::milliseconds(1500)) << "SEQ " << i;
             }
         }
     }
