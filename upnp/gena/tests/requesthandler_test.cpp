@@ -9,6 +9,7 @@
 #include "kivo/net/socketaddress.h"
 #include "kivo/net/streamsocket.h"
 #include "kivo/nullstream.h"
+#include "kivo/testsupport/steppedclock.h"
 #include "kivo/testsupport/waituntil.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
@@ -979,4 +980,28 @@ TEST_F(GENADevice, ANotificationThatMayHaveArrivedIsNeverSentTwice)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ((std::vector<unsigned long>{1, 2, 3}), callback.sequences());
+}
+
+TEST_F(GENADevice, AStepOfTheWallClockNeitherEndsNorProlongsASubscription)
+{
+    const long long hour = 3600LL * 1000000;
+    const Headers subscribe{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}, {"TIMEOUT", "Second-60"}};
+    {
+        // An hour ahead: a subscription renewed on time is still held.
+        const HTTPResponse first = send("SUBSCRIBE", objectPath, subscribe);
+        ASSERT_EQ(HTTPResponse::HTTP_OK, first.getStatus());
+        Kivo::Test::WallClockStep stepped(hour);
+        EXPECT_EQ(
+            HTTPResponse::HTTP_OK,
+            send("SUBSCRIBE", objectPath, {{"SID", first.get("SID")}, {"TIMEOUT", "Second-60"}}).getStatus());
+        EXPECT_EQ(1u, pDispatcher->liveSubscribers());
+        EXPECT_EQ(HTTPResponse::HTTP_OK,
+                  send("UNSUBSCRIBE", objectPath, {{"SID", first.get("SID")}}).getStatus());
+    }
+    // An hour back: a subscription of one second still ends after a second.
+    pListener->setMaxEventSubscriptionTimeout(1);
+    ASSERT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, subscribe).getStatus());
+    Kivo::Test::WallClockStep stepped(-hour);
+    EXPECT_TRUE(
+        Kivo::Test::waitUntil([&] { return pDispatcher->liveSubscribers() == 0; }, std::chrono::seconds(5)));
 }
