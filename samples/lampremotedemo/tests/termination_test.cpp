@@ -24,6 +24,16 @@ namespace
 
 const std::string ADDRESS = "198.18.2.1";
 
+// A link in the namespace, with multicast routed over it: the programs use
+// the first interface that is no loopback.
+void addLink()
+{
+    Kivo::Test::runCommand("ip link add kt0 type veth peer name kt1 && ip addr add " + ADDRESS +
+                           "/24 dev kt0 && ip link set kt1 up && ip link set kt0 up multicast on && "
+                           "ip route replace 224.0.0.0/4 dev kt0 src " +
+                           ADDRESS);
+}
+
 // How often text occurs in output.
 int occurrences(const std::string& output, const std::string& text)
 {
@@ -60,12 +70,7 @@ TEST(LampRemoteDemo, ATerminationRequestEndsTheSubscriptionsBeforeTheProgram)
         const std::string reason = Kivo::Test::inMulticastNamespace(
             [&]
             {
-                // Both programs use the first interface that is no loopback.
-                Kivo::Test::runCommand(
-                    "ip link add kt0 type veth peer name kt1 && ip addr add " + ADDRESS +
-                    "/24 dev kt0 && ip link set kt1 up && ip link set kt0 up multicast on && "
-                    "ip route replace 224.0.0.0/4 dev kt0 src " +
-                    ADDRESS);
+                addLink();
                 Kivo::Test::PeerProcess lamp({light}, 60);
                 Kivo::Test::PeerProcess controller({LAMPREMOTEDEMO}, 60, input);
                 ASSERT_NE("", controller.waitForLine("The light is", 30000)) << controller.output();
@@ -94,11 +99,7 @@ TEST(LampRemoteDemo, ATerminationRequestEndsTheSearchForALight)
             [&]
             {
                 // No light on the link: the controller would search for 20 s.
-                Kivo::Test::runCommand(
-                    "ip link add kt0 type veth peer name kt1 && ip addr add " + ADDRESS +
-                    "/24 dev kt0 && ip link set kt1 up && ip link set kt0 up multicast on && "
-                    "ip route replace 224.0.0.0/4 dev kt0 src " +
-                    ADDRESS);
+                addLink();
                 Kivo::Test::PeerProcess controller({LAMPREMOTEDEMO}, 60);
                 ASSERT_NE("", controller.waitForLine("Waiting for services...", 10000))
                     << controller.output();

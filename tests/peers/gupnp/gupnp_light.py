@@ -17,18 +17,15 @@ Start values: Status 0, LoadLevelStatus 100, StepDelta 10, RampRate 20.
 --toggle-every N flips Status every N s. After --duration s or SIGTERM/SIGINT: byebye, exit 0.
 Prints 'READY location=<url> udn=<udn>', then ACTION / STATE / QUERY lines.
 """
-import argparse, os, shutil, signal, sys, tempfile, uuid
+import os, sys
 import gi
-gi.require_version("GUPnP", "1.6"); gi.require_version("GSSDP", "1.6")
-from gi.repository import GLib, GObject, GSSDP, GUPnP
-from queryvariable import answer_queries
+gi.require_version("GUPnP", "1.6")
+from gi.repository import GObject
+from gupnpdevicehost import answer_queries, log, parse_args, root_device, run
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "light")
 SWITCH = "urn:schemas-upnp-org:service:SwitchPower:1"
 DIMMING = "urn:schemas-upnp-org:service:Dimming:1"
-
-def log(*a):
-    print(*a, flush=True)
 
 def gbool(v):
     g = GObject.Value(GObject.TYPE_BOOLEAN); g.set_boolean(bool(v)); return g
@@ -37,24 +34,8 @@ def guint(v):
     g = GObject.Value(GObject.TYPE_UINT); g.set_uint(int(v)); return g
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--iface", default="lo")
-    ap.add_argument("--port", type=int, default=0)
-    ap.add_argument("--udn", default="uuid:" + str(uuid.uuid4()))
-    ap.add_argument("--duration", type=float, default=30)
-    ap.add_argument("--toggle-every", type=float, default=0)
-    a = ap.parse_args()
-
-    tmp = tempfile.mkdtemp(prefix="gupnp-light-")
-    with open(os.path.join(HERE, "desc.xml")) as f:
-        desc = f.read().replace("@UDN@", a.udn)
-    with open(os.path.join(tmp, "desc.xml"), "w") as f:
-        f.write(desc)
-    for scpd in ("SwitchPower1.xml", "Dimming1.xml"):
-        shutil.copy(os.path.join(HERE, scpd), tmp)
-
-    ctx = GUPnP.Context.new_full(a.iface, None, a.port, GSSDP.UDAVersion.VERSION_1_0)
-    dev = GUPnP.RootDevice.new(ctx, "desc.xml", tmp)
+    a = parse_args()
+    dev, tmp = root_device(a, HERE, ["SwitchPower1.xml", "Dimming1.xml"], "gupnp-light-")
     # get_service() builds a NEW GUPnPService on every call and the newest takes over the URLs:
     # call it once per service and keep the objects.
     sw = dev.get_service(SWITCH)
@@ -139,23 +120,7 @@ def main():
                  "SetRampRate", "GetRampRate", "PauseRamp", "ResumeRamp", "GetIsRamping",
                  "GetRampPaused", "GetRampTime"):
         dim.connect("action-invoked::" + name, on_dim)
-    dev.set_available(True)
-    log("READY location=%s udn=%s" % (dev.get_location(), a.udn))
-
-    loop = GLib.MainLoop()
-    def finish(*_):
-        log("STOPPING (byebye)")
-        dev.set_available(False)
-        GLib.timeout_add(1000, loop.quit)   # GSSDP paces its queued byebyes
-        return False
-    GLib.timeout_add(int(a.duration * 1000), finish)
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, finish)
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGINT, finish)
-    if a.toggle_every > 0:
-        GLib.timeout_add(int(a.toggle_every * 1000), lambda: (set_status(not st["Status"]), True)[1])
-    loop.run()
-    shutil.rmtree(tmp, ignore_errors=True)
-    return 0
+    return run(dev, a, tmp, lambda: set_status(not st["Status"]))
 
 if __name__ == "__main__":
     sys.exit(main())

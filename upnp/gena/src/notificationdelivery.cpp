@@ -42,12 +42,8 @@ NotificationDelivery::~NotificationDelivery()
 
 std::shared_ptr<NotificationOutbox> NotificationDelivery::createOutbox(const Kivo::URI& callback)
 {
-    CallbackConnection::Limits limits;
-    limits.connectTimeout = std::min(_settings.connectTimeout, _settings.timeout);
-    limits.answerTimeout = _settings.timeout;
-    limits.maxAnswer = _settings.maxAnswer;
-    limits.keepAlive = _settings.keepAlive;
-    limits.keepAliveTimeout = _settings.keepAliveTimeout;
+    CallbackConnection::Limits limits = _settings.connection;
+    limits.connectTimeout = std::min(limits.connectTimeout, limits.answerTimeout);
     return std::make_shared<NotificationOutbox>(callback, limits);
 }
 
@@ -259,7 +255,7 @@ NotificationDelivery::deliver(NotificationOutbox& outbox,
     request.setHost(outbox.callback.getHost(), outbox.callback.getPort());
     request.setChunkedTransferEncoding(false);
     request.setContentLength(static_cast<std::streamsize>(notification.body.size()));
-    request.setKeepAlive(_settings.keepAlive);
+    request.setKeepAlive(_settings.connection.keepAlive);
     std::ostringstream message;
     request.write(message);
     message << notification.body;

@@ -82,15 +82,10 @@ public:
     // Delivery settings of the outboxes made afterwards.
     struct Settings
     {
-        // From the first byte of a notification to the end of its answer.
-        Kivo::Timespan timeout{10, 0};
-        // Connecting to a callback, at most the time-out: a host that is
-        // gone never answers.
-        Kivo::Timespan connectTimeout{3, 0};
-        // The longest answer read from a subscriber.
-        std::size_t maxAnswer = 16384;
-        bool keepAlive = false;
-        Kivo::Timespan keepAliveTimeout{8, 0};
+        // How each notification goes over its subscriber's connection; the
+        // connect time-out is cut to the answer's time-out when that is
+        // shorter.
+        CallbackConnection::Limits connection;
         // Pending notifications per subscriber; more are dropped (and the
         // gap in SEQ tells the subscriber to subscribe again).
         std::size_t queueCapacity = 64;

@@ -48,8 +48,9 @@ Transport::Transport(const Kivo::Timespan& timeout, bool keepAlive, const Kivo::
 }
 
 Transport::Transport(std::shared_ptr<NotificationDelivery> pDelivery)
-    : _sequence(1), _timeout(pDelivery->settings().timeout), _keepAlive(pDelivery->settings().keepAlive),
-      _keepAliveTimeout(pDelivery->settings().keepAliveTimeout), _pDelivery(std::move(pDelivery)),
+    : _sequence(1), _timeout(pDelivery->settings().connection.answerTimeout),
+      _keepAlive(pDelivery->settings().connection.keepAlive),
+      _keepAliveTimeout(pDelivery->settings().connection.keepAliveTimeout), _pDelivery(std::move(pDelivery)),
       _messageSequence(0), _expiry(0)
 {
 }
