@@ -54,17 +54,21 @@ fetchDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement)
         throw Kivo::IOException("Description not served: " + std::to_string(response.getStatus()) + " " +
                                     response.getReason(),
                                 location);
+    // Each turn waits for one receive at most (what has come, then what is
+    // buffered), so the deadline also ends a description that trickles in.
     std::string text;
     char buffer[8192];
-    while (body)
+    while (body.read(buffer, 1))
     {
-        if (std::chrono::steady_clock::now() > deadline)
-            throw Kivo::TimeoutException("Description not read in time", location);
-        body.read(buffer, sizeof(buffer));
-        text.append(buffer, static_cast<std::size_t>(body.gcount()));
+        const std::streamsize more = body.readsome(buffer + 1, sizeof(buffer) - 1);
+        text.append(buffer, static_cast<std::size_t>(1 + more));
         if (text.size() > MAX_DESCRIPTION_SIZE)
             throw Kivo::DataFormatException("Description larger than 1 MB", location);
+        if (std::chrono::steady_clock::now() > deadline)
+            throw Kivo::TimeoutException("Description not read in time", location);
     }
+    if (body.bad())
+        throw Kivo::IOException("Description not read whole", location);
     std::istringstream document(text);
     return new Kivo::Util::XMLConfiguration(document);
 }
