@@ -7,10 +7,9 @@
 
 #include "kivo/net/multicastsocket.h"
 #include "kivo/net/networkinterface.h"
-#include "kivo/net/serversocket.h"
-#include "kivo/net/streamsocket.h"
 #include "kivo/testsupport/networknamespaces.h"
 #include "kivo/testsupport/peerprocess.h"
+#include "kivo/testsupport/scriptedserver.h"
 #include "kivo/testsupport/upnpdevicehost.h"
 #include "kivo/upnp/ssdp/advertisement.h"
 #include "kivo/upnp/ssdp/ssdpresponder.h"
@@ -64,56 +63,39 @@ class EndlessDescription
 {
 public:
     explicit EndlessDescription(const std::string& address)
-        : _socket(Kivo::Net::SocketAddress(address, 0)), _stop(false), _sent(0), _thread([this] { serve(); })
+        : _sent(0),
+          _server(address,
+                  [this](Kivo::Net::StreamSocket& connection, const std::atomic<bool>& stopping)
+                  {
+                      const std::string chunk = "2000\r\n" + std::string(0x2000, ' ') + "\r\n";
+                      std::size_t sent = 0;
+                      try
+                      {
+                          char buffer[4096];
+                          connection.receiveBytes(buffer, sizeof(buffer));
+                          const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n"
+                                                   "Transfer-Encoding: chunked\r\n\r\n6\r\n<root>\r\n";
+                          connection.sendBytes(head.data(), static_cast<int>(head.size()));
+                          connection.setSendTimeout(Kivo::Timespan(5, 0));
+                          for (; !stopping && sent < (64u << 20); sent += chunk.size())
+                              connection.sendBytes(chunk.data(), static_cast<int>(chunk.size()));
+                      }
+                      catch (const Kivo::Exception&)
+                      {
+                          // The reader gave up.
+                      }
+                      _sent = std::max<std::size_t>(_sent, sent);
+                  })
     {
     }
 
-    ~EndlessDescription()
-    {
-        _stop = true;
-        _thread.join();
-    }
-
-    std::string url() const { return "http://" + _socket.address().toString() + "/light.xml"; }
+    std::string url() const { return _server.url("/light.xml"); }
     // The most sent to one reader.
     std::size_t sent() const { return _sent; }
 
 private:
-    void serve()
-    {
-        const std::string chunk = "2000\r\n" + std::string(0x2000, ' ') + "\r\n";
-        while (!_stop)
-        {
-            if (!_socket.poll(Kivo::Timespan(0, 100000), Kivo::Net::Socket::SELECT_READ))
-                continue;
-            Kivo::Net::StreamSocket connection = _socket.acceptConnection();
-            std::size_t sent = 0;
-            try
-            {
-                char buffer[4096];
-                connection.receiveBytes(buffer, sizeof(buffer));
-                const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: "
-                                         "chunked\r\n\r\n6\r\n<root>\r\n";
-                connection.sendBytes(head.data(), static_cast<int>(head.size()));
-                connection.setSendTimeout(Kivo::Timespan(5, 0));
-                while (!_stop && sent < (64u << 20))
-                {
-                    connection.sendBytes(chunk.data(), static_cast<int>(chunk.size()));
-                    sent += chunk.size();
-                }
-            }
-            catch (const Kivo::Exception&)
-            {
-                // The reader gave up.
-            }
-            _sent = std::max<std::size_t>(_sent, sent);
-        }
-    }
-
-    Kivo::Net::ServerSocket _socket;
-    std::atomic<bool> _stop;
     std::atomic<std::size_t> _sent;
-    std::thread _thread;
+    Kivo::Test::ScriptedServer _server;
 };
 
 std::string service(const std::string& type, const std::string& control, const std::string& event)

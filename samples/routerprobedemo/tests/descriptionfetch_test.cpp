@@ -2,9 +2,8 @@
 // from the advertising host, only over http, at most 1 MB.
 
 #include "kivo/exception.h"
-#include "kivo/net/serversocket.h"
-#include "kivo/net/streamsocket.h"
 #include "kivo/samples/descriptionfetch.h"
+#include "kivo/testsupport/scriptedserver.h"
 #include "kivo/upnp/ssdp/advertisement.h"
 #include "kivo/uuid.h"
 
@@ -25,75 +24,55 @@ class DescriptionServer
 {
 public:
     DescriptionServer()
-        : _socket(Kivo::Net::SocketAddress("127.0.0.1", 0)), _stop(false), _requests(0),
-          _thread([this] { serve(); })
+        : _requests(0),
+          _server("127.0.0.1", [this](Kivo::Net::StreamSocket& connection, const std::atomic<bool>& stopping)
+                  { serve(connection, stopping); })
     {
-    }
-
-    ~DescriptionServer()
-    {
-        _stop = true;
-        _thread.join();
     }
 
     std::string url(const std::string& host, const std::string& path) const
     {
-        return "http://" + host + ":" + std::to_string(_socket.address().port()) + path;
+        return "http://" + host + ":" + std::to_string(_server.address().port()) + path;
     }
     int requests() const { return _requests; }
 
 private:
-    void serve()
+    void serve(Kivo::Net::StreamSocket& connection, const std::atomic<bool>& stopping)
     {
-        while (!_stop)
+        ++_requests;
+        char buffer[4096];
+        const std::string request(buffer,
+                                  static_cast<std::size_t>(connection.receiveBytes(buffer, sizeof(buffer))));
+        const auto send = [&](const std::string& text)
+        { connection.sendBytes(text.data(), static_cast<int>(text.size())); };
+        if (request.find("GET /light.xml ") == 0)
         {
-            if (!_socket.poll(Kivo::Timespan(0, 100000), Kivo::Net::Socket::SELECT_READ))
-                continue;
-            Kivo::Net::StreamSocket connection = _socket.acceptConnection();
-            ++_requests;
-            try
+            const std::string body = "<root><device><deviceType>urn:x</deviceType></device></root>";
+            send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                 "\r\nConnection: close\r\n\r\n" + body);
+        }
+        else if (request.find("GET /endless ") == 0)
+        {
+            send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n<root>\r\n");
+            const std::string chunk = "2000\r\n" + std::string(0x2000, ' ') + "\r\n";
+            for (std::size_t sent = 0; sent < (16u << 20) && !stopping; sent += chunk.size())
+                send(chunk);
+        }
+        else if (request.find("GET /slow ") == 0)
+        {
+            send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n<root>");
+            for (int i = 0; i < 994 && !stopping; ++i)
             {
-                char buffer[4096];
-                const std::string request(
-                    buffer, static_cast<std::size_t>(connection.receiveBytes(buffer, sizeof(buffer))));
-                const auto send = [&](const std::string& text)
-                { connection.sendBytes(text.data(), static_cast<int>(text.size())); };
-                if (request.find("GET /light.xml ") == 0)
-                {
-                    const std::string body = "<root><device><deviceType>urn:x</deviceType></device></root>";
-                    send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                         "\r\nConnection: close\r\n\r\n" + body);
-                }
-                else if (request.find("GET /endless ") == 0)
-                {
-                    send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n<root>\r\n");
-                    const std::string chunk = "2000\r\n" + std::string(0x2000, ' ') + "\r\n";
-                    for (std::size_t sent = 0; sent < (16u << 20) && !_stop; sent += chunk.size())
-                        send(chunk);
-                }
-                else if (request.find("GET /slow ") == 0)
-                {
-                    send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n<root>");
-                    for (int i = 0; i < 994 && !_stop; ++i)
-                    {
-                        send(" ");
-                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    }
-                }
-                else
-                    send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            }
-            catch (const Kivo::Exception&)
-            {
-                // The reader gave up.
+                send(" ");
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         }
+        else
+            send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     }
 
-    Kivo::Net::ServerSocket _socket;
-    std::atomic<bool> _stop;
     std::atomic<int> _requests;
-    std::thread _thread;
+    Kivo::Test::ScriptedServer _server;
 };
 
 TEST(DescriptionFetch, OnlyFromTheAdvertisingHostAndBounded)

@@ -9,6 +9,7 @@
 #include "kivo/net/socketaddress.h"
 #include "kivo/net/streamsocket.h"
 #include "kivo/nullstream.h"
+#include "kivo/testsupport/scriptedserver.h"
 #include "kivo/testsupport/steppedclock.h"
 #include "kivo/testsupport/waituntil.h"
 #include "kivo/thread.h"
@@ -685,53 +686,31 @@ public:
     };
 
     explicit TricklingCallback(Part part)
-        : _socket(Kivo::Net::SocketAddress("127.0.0.1", 0)), _stop(false),
-          _thread([this, part] { serve(part); })
+        : _server("127.0.0.1",
+                  [part](Kivo::Net::StreamSocket& connection, const std::atomic<bool>& stopping)
+                  {
+                      const std::string answer =
+                          part == HEAD
+                              ? "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(1000, 'x')
+                              : "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'x');
+                      char buffer[4096];
+                      connection.setReceiveTimeout(Kivo::Timespan(1, 0));
+                      connection.receiveBytes(buffer, sizeof(buffer));
+                      const std::size_t start = part == HEAD ? 0 : answer.find("\r\n\r\n") + 4;
+                      connection.sendBytes(answer.data(), static_cast<int>(start));
+                      for (std::size_t i = start; i < answer.size() && !stopping; ++i)
+                      {
+                          connection.sendBytes(answer.data() + i, 1);
+                          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                      }
+                  })
     {
     }
 
-    ~TricklingCallback()
-    {
-        _stop = true;
-        _thread.join();
-    }
-
-    std::string url() const { return "<http://" + _socket.address().toString() + "/cb>"; }
+    std::string url() const { return "<" + _server.url("/cb") + ">"; }
 
 private:
-    void serve(Part part)
-    {
-        const std::string answer =
-            part == HEAD ? "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(1000, 'x')
-                         : "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'x');
-        while (!_stop)
-        {
-            if (!_socket.poll(Kivo::Timespan(0, 100000), Kivo::Net::Socket::SELECT_READ))
-                continue;
-            Kivo::Net::StreamSocket connection = _socket.acceptConnection();
-            try
-            {
-                char buffer[4096];
-                connection.setReceiveTimeout(Kivo::Timespan(1, 0));
-                connection.receiveBytes(buffer, sizeof(buffer));
-                const std::size_t start = part == HEAD ? 0 : answer.find("\r\n\r\n") + 4;
-                connection.sendBytes(answer.data(), static_cast<int>(start));
-                for (std::size_t i = start; i < answer.size() && !_stop; ++i)
-                {
-                    connection.sendBytes(answer.data() + i, 1);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                }
-            }
-            catch (const Kivo::Exception&)
-            {
-                // The device gave up on this answer: on to the next.
-            }
-        }
-    }
-
-    Kivo::Net::ServerSocket _socket;
-    std::atomic<bool> _stop;
-    std::thread _thread;
+    Kivo::Test::ScriptedServer _server;
 };
 
 // Records the SEQ of every notification and when it came.
@@ -883,18 +862,13 @@ class ForgetfulCallback
 {
 public:
     explicit ForgetfulCallback(unsigned long dropSequence)
-        : _socket(Kivo::Net::SocketAddress("127.0.0.1", 0)), _drop(dropSequence), _stop(false),
-          _thread([this] { serve(); })
+        : _drop(dropSequence),
+          _server("127.0.0.1", [this](Kivo::Net::StreamSocket& connection, const std::atomic<bool>& stopping)
+                  { serve(connection, stopping); })
     {
     }
 
-    ~ForgetfulCallback()
-    {
-        _stop = true;
-        _thread.join();
-    }
-
-    std::string url() const { return "<http://" + _socket.address().toString() + "/cb>"; }
+    std::string url() const { return "<" + _server.url("/cb") + ">"; }
 
     std::vector<unsigned long> sequences()
     {
@@ -903,59 +877,51 @@ public:
     }
 
 private:
-    void serve()
+    void serve(Kivo::Net::StreamSocket& connection, const std::atomic<bool>& stopping)
     {
-        while (!_stop)
+        connection.setReceiveTimeout(Kivo::Timespan(0, 100000));
+        std::string input;
+        while (!stopping)
         {
-            if (!_socket.poll(Kivo::Timespan(0, 100000), Kivo::Net::Socket::SELECT_READ))
-                continue;
-            Kivo::Net::StreamSocket connection = _socket.acceptConnection();
-            connection.setReceiveTimeout(Kivo::Timespan(0, 100000));
-            std::string input;
-            while (!_stop)
+            const std::size_t headEnd = input.find("\r\n\r\n");
+            const std::size_t lengthAt = input.find("Content-Length: ");
+            if (headEnd != std::string::npos && lengthAt < headEnd)
             {
-                const std::size_t headEnd = input.find("\r\n\r\n");
-                const std::size_t lengthAt = input.find("Content-Length: ");
-                if (headEnd != std::string::npos && lengthAt < headEnd)
+                const std::size_t end = headEnd + 4 + std::stoul(input.substr(lengthAt + 16));
+                if (input.size() >= end)
                 {
-                    const std::size_t end = headEnd + 4 + std::stoul(input.substr(lengthAt + 16));
-                    if (input.size() >= end)
+                    const unsigned long sequence = std::stoul(input.substr(input.find("SEQ: ") + 5));
+                    input.erase(0, end);
                     {
-                        const unsigned long sequence = std::stoul(input.substr(input.find("SEQ: ") + 5));
-                        input.erase(0, end);
-                        {
-                            std::lock_guard<std::mutex> lock(_mutex);
-                            _sequences.push_back(sequence);
-                        }
-                        if (sequence == _drop)
-                            break;
-                        const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
-                        connection.sendBytes(ok.data(), static_cast<int>(ok.size()));
-                        continue;
+                        std::lock_guard<std::mutex> lock(_mutex);
+                        _sequences.push_back(sequence);
                     }
-                }
-                char buffer[4096];
-                try
-                {
-                    const int received = connection.receiveBytes(buffer, sizeof(buffer));
-                    if (received <= 0)
+                    if (sequence == _drop)
                         break;
-                    input.append(buffer, static_cast<std::size_t>(received));
-                }
-                catch (const Kivo::TimeoutException&)
-                {
+                    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+                    connection.sendBytes(ok.data(), static_cast<int>(ok.size()));
+                    continue;
                 }
             }
-            connection.close();
+            char buffer[4096];
+            try
+            {
+                const int received = connection.receiveBytes(buffer, sizeof(buffer));
+                if (received <= 0)
+                    break;
+                input.append(buffer, static_cast<std::size_t>(received));
+            }
+            catch (const Kivo::TimeoutException&)
+            {
+            }
         }
+        connection.close();
     }
 
-    Kivo::Net::ServerSocket _socket;
     const unsigned long _drop;
-    std::atomic<bool> _stop;
     std::mutex _mutex;
     std::vector<unsigned long> _sequences;
-    std::thread _thread;
+    Kivo::Test::ScriptedServer _server;
 };
 
 } // namespace
