@@ -280,6 +280,141 @@ def case_gena_dead(device, args):
            (max(args.seconds, 75), statuses), client, sampler)
 
 
+class LiveCallbacks:
+    """Event callbacks of well-behaved control points on one asyncio loop of
+    their own: each answers every NOTIFY with 200 at once and keeps the SEQ
+    values it got, per callback."""
+
+    def __init__(self, hosts):
+        self.loop = asyncio.new_event_loop()
+        self.seqs = {}
+        self.urls = []
+        ready = threading.Event()
+
+        def run():
+            asyncio.set_event_loop(self.loop)
+            for host in hosts:
+                server = self.loop.run_until_complete(
+                    asyncio.start_server(lambda r, w, key=len(self.urls): self._serve(key, r, w), host, 0))
+                self.seqs[len(self.urls)] = []
+                self.urls.append((host, "<http://%s:%d/cb>" % (host, server.sockets[0].getsockname()[1])))
+            ready.set()
+            self.loop.run_forever()
+
+        threading.Thread(target=run, daemon=True).start()
+        ready.wait()
+
+    async def _serve(self, key, reader, writer):
+        try:
+            while True:
+                head = await reader.readuntil(b"\r\n\r\n")
+                length = re.search(rb"(?i)\r\ncontent-length: *(\d+)", head)
+                if length:
+                    await reader.readexactly(int(length.group(1)))
+                seq = re.search(rb"(?i)\r\nSEQ: *(\d+)", head)
+                if seq:
+                    self.seqs[key].append(int(seq.group(1)))
+                writer.write(b"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")
+                await writer.drain()
+        except (asyncio.IncompleteReadError, asyncio.LimitOverrunError, OSError):
+            pass
+        writer.close()
+
+
+class SlowCallbacks:
+    """Callbacks that cost a device a worker each: dead ones (a listening
+    socket whose queue is full, so a connection is never answered, as with a
+    host that is gone) or trickling ones (they take the NOTIFY, answer 200 and
+    then a body of 100000 bytes at a byte every 2 s)."""
+
+    def __init__(self, hosts, kind):
+        self.sockets, self.urls = [], []
+        self.stopping = threading.Event()
+        for host in hosts:
+            sock = socket.socket()
+            sock.bind((host, 0))
+            if kind == "dead":
+                sock.listen(0)
+                filler = socket.create_connection(sock.getsockname())
+                self.sockets.append(filler)
+            else:
+                sock.listen(64)
+                threading.Thread(target=self._trickle, args=(sock,), daemon=True).start()
+            self.sockets.append(sock)
+            self.urls.append((host, "<http://%s:%d/cb>" % sock.getsockname()))
+
+    def _trickle(self, sock):
+        def one(conn):
+            with conn:
+                try:
+                    conn.recv(65536)
+                    conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n")
+                    while not self.stopping.wait(2):
+                        conn.sendall(b"x")
+                except OSError:
+                    pass
+
+        while not self.stopping.is_set():
+            try:
+                conn, _ = sock.accept()
+            except OSError:
+                return
+            threading.Thread(target=one, args=(conn,), daemon=True).start()
+
+    def close(self):
+        self.stopping.set()
+        for sock in self.sockets:
+            sock.close()
+
+
+def case_gena_slow_subscribers(device, args):
+    """Live subscribers beside dead or trickling ones while the light's Status
+    changes 10 times a second: each live one should get every event, with no
+    gap in SEQ."""
+    control, event, stype = device.service("SwitchPower")
+    seconds = max(args.seconds, 30)
+    # Each subscriber subscribes from the address its callback listens on;
+    # the subscribers spread over loopback addresses, as over hosts, so no
+    # host passes its share.
+    for name, dead, trickling, live in [("4 dead", 4, 0, 16), ("8 dead", 8, 0, 16),
+                                        ("8 trickling", 0, 8, 16), ("50 dead of 200", 50, 0, 150)]:
+        hosts = ["127.0.%d.%d" % (1 + i // 200, 2 + i % 200) for i in range(dead + trickling + live)]
+        slow = SlowCallbacks(hosts[:dead], "dead")
+        trickle = SlowCallbacks(hosts[dead:dead + trickling], "trickle")
+        callbacks = LiveCallbacks(hosts[dead + trickling:])
+        sids = []
+        for host, url in slow.urls + trickle.urls + callbacks.urls:
+            status, head, _ = http("SUBSCRIBE", event, [("CALLBACK", url), ("NT", "upnp:event"),
+                                                        ("TIMEOUT", "Second-300")], source=host)
+            if status == 200:
+                sids.append((host, re.search(r"(?i)\r\nSID: *(\S+)", head).group(1)))
+        sampler = Sampler(device.proc.pid)
+        client = WellBehaved(lambda: http("POST", control, *soap(control, stype, "GetStatus"), timeout=30)[0] == 200)
+        changes = 0
+        start = time.monotonic()
+        while time.monotonic() < start + seconds:
+            value = changes % 2
+            headers, body = soap(control, stype, "SetTarget", "<newTargetValue>%d</newTargetValue>" % value)
+            http("POST", control, headers, body, timeout=10)
+            changes += 1
+            time.sleep(max(0, start + changes * 0.1 - time.monotonic()))
+        time.sleep(2)
+        got = sorted(len([s for s in seqs if s > 0]) for seqs in callbacks.seqs.values())
+        gaps = sum(1 for seqs in callbacks.seqs.values() for a, b in zip(seqs, seqs[1:]) if b != a + 1)
+        for host, sid in sids:
+            try:
+                http("UNSUBSCRIBE", event, [("SID", sid)], source=host, timeout=2)
+            except OSError:
+                pass
+        slow.close()
+        trickle.close()
+        callbacks.loop.call_soon_threadsafe(callbacks.loop.stop)
+        report("gena %s subscribers" % name,
+               "%d Status changes in %d s, %d subscribed of %d; events per live subscriber min/median/max "
+               "%d/%d/%d, SEQ gaps %d" % (changes, seconds, len(sids), len(hosts), got[0], got[len(got) // 2],
+                                         got[-1], gaps), client, sampler)
+
+
 def search_request(mx, st="ssdp:all"):
     return ("M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nMX: %d\r\n"
             "ST: %s\r\n\r\n" % (mx, st)).encode()
@@ -481,7 +616,7 @@ def case_soak(device, args):
         counts[0], args.soak, rss), client, sampler)
 
 
-LIGHT_CASES = [("gena", case_gena_dead), ("ssdp", case_ssdp_flood), ("control", case_control_2000),
+LIGHT_CASES = [("gena", case_gena_dead), ("gena slow", case_gena_slow_subscribers), ("ssdp", case_ssdp_flood), ("control", case_control_2000),
                ("bodies", case_big_bodies), ("soak", case_soak)]
 MEDIA_CASES = [("gena", case_gena_dead), ("ssdp", case_ssdp_flood), ("control", case_control_2000),
                ("bodies", case_big_bodies), ("media", case_media), ("soak", case_soak)]

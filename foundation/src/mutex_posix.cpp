@@ -1,7 +1,7 @@
 #include "kivo/mutex_posix.h"
 
 #include "kivo/exception.h"
-#include "waittime_posix.h"
+#include "kivo/waittime_posix.h"
 
 #include <errno.h>
 #include <time.h>

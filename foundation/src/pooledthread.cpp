@@ -3,7 +3,7 @@
 #include "kivo/bugcheck.h"
 #include "kivo/threadlocal.h"
 #include "kivo/reportederrors.h"
-#include "waittime_posix.h"
+#include "kivo/waittime_posix.h"
 
 namespace Kivo {
 

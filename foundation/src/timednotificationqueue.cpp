@@ -1,20 +1,27 @@
 #include "kivo/timednotificationqueue.h"
 
 #include "kivo/bugcheck.h"
-#include "waittime_posix.h"
+#include "kivo/waittime_posix.h"
 
 #include <algorithm>
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 // The longest single wait; due times further away are reached in slices.
 const Timestamp::TimeDiff MAX_WAIT = Timestamp::TimeDiff(8) * 3600 * 1000000;
 
 } // namespace
 
-TimedNotificationQueue::TimedNotificationQueue() = default;
+TimedNotificationQueue::TimedNotificationQueue(Clock clock) : _clock(clock) {}
+
+Timestamp::TimeVal TimedNotificationQueue::now() const
+{
+    return _clock == Clock::MONOTONIC ? WaitTime::monotonicMicroseconds() : Timestamp().epochMicroseconds();
+}
 
 TimedNotificationQueue::~TimedNotificationQueue()
 {
@@ -96,7 +103,7 @@ Notification::Ptr TimedNotificationQueue::dequeueDue(Timestamp::TimeDiff& untilD
     if (_nfQueue.empty())
         return nullptr;
     auto it = _nfQueue.begin();
-    Timestamp::TimeDiff diff = it->first - Timestamp();
+    Timestamp::TimeDiff diff = it->first.epochMicroseconds() - now();
     if (diff > 0)
     {
         untilDue = diff;

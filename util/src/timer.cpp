@@ -7,7 +7,9 @@
 #include "kivo/event.h"
 #include "kivo/mutex.h"
 #include "kivo/notification.h"
+#include "kivo/waittime_posix.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -33,6 +35,25 @@ Timestamp clampDue(Timestamp::TimeVal due)
     if (due > LATEST_DUE)
         return Timestamp(LATEST_DUE);
     return Timestamp(due);
+}
+
+// Due times are kept on the monotonic clock, so that a step of the wall
+// clock neither stops periodic tasks nor runs them early: the clock is read
+// here only.
+Timestamp monotonicNow()
+{
+    return Timestamp(WaitTime::monotonicMicroseconds());
+}
+
+// A wall-clock instant as a due time: the same distance from now, kept
+// within the queue's range also for instants at the ends of time.
+Timestamp monotonicDue(const Timestamp& wallTime)
+{
+    const Timestamp::TimeVal now = WaitTime::monotonicMicroseconds();
+    Timestamp::TimeDiff ahead = 0;
+    if (__builtin_sub_overflow(wallTime.epochMicroseconds(), Timestamp().epochMicroseconds(), &ahead))
+        ahead = wallTime.epochMicroseconds() < 0 ? CONTROL_DUE : LATEST_DUE;
+    return clampDue(now + std::clamp<Timestamp::TimeDiff>(ahead, CONTROL_DUE - now, LATEST_DUE - now));
 }
 
 // The instant a number of milliseconds after another, saturating instead of
@@ -105,7 +126,7 @@ public:
         TaskNotification::execute();
         if (!task()->isCancelled())
         {
-            const Timestamp now;
+            const Timestamp now = monotonicNow();
             Timestamp next = after(now, _interval);
             if (next < now)
                 next = now;
@@ -134,7 +155,7 @@ public:
         TaskNotification::execute();
         if (!task()->isCancelled())
         {
-            const Timestamp now;
+            const Timestamp now = monotonicNow();
             _nextExecution = after(_nextExecution, _interval);
             if (_nextExecution < now)
                 _nextExecution = now;
@@ -239,12 +260,13 @@ bool TimerControls::clearAndSettle(TimedNotificationQueue& queue)
     return goOn;
 }
 
-Timer::Timer() : _pControls(new TimerControls)
+Timer::Timer() : _queue(TimedNotificationQueue::Clock::MONOTONIC), _pControls(new TimerControls)
 {
     _thread.start(*this);
 }
 
-Timer::Timer(Thread::Priority priority) : _pControls(new TimerControls)
+Timer::Timer(Thread::Priority priority)
+    : _queue(TimedNotificationQueue::Clock::MONOTONIC), _pControls(new TimerControls)
 {
     _thread.setPriority(priority);
     _thread.start(*this);
@@ -259,30 +281,33 @@ Timer::~Timer()
 void Timer::schedule(TimerTask::Ptr pTask, Timestamp time)
 {
     KIVO_ASSERT_NOT_NULL(pTask);
-    _queue.enqueueNotification(new TaskNotification(_queue, pTask), clampDue(time.epochMicroseconds()));
+    _queue.enqueueNotification(new TaskNotification(_queue, pTask), monotonicDue(time));
 }
 
 void Timer::schedule(TimerTask::Ptr pTask, long delay, long interval)
 {
-    schedule(pTask, after(Timestamp(), delay), interval);
+    KIVO_ASSERT_NOT_NULL(pTask);
+    _queue.enqueueNotification(new PeriodicTaskNotification(_queue, pTask, interval),
+                               after(monotonicNow(), delay));
 }
 
 void Timer::schedule(TimerTask::Ptr pTask, Timestamp time, long interval)
 {
     KIVO_ASSERT_NOT_NULL(pTask);
-    _queue.enqueueNotification(new PeriodicTaskNotification(_queue, pTask, interval),
-                               clampDue(time.epochMicroseconds()));
+    _queue.enqueueNotification(new PeriodicTaskNotification(_queue, pTask, interval), monotonicDue(time));
 }
 
 void Timer::scheduleFixedRate(TimerTask::Ptr pTask, long delay, long interval)
 {
-    scheduleFixedRate(pTask, after(Timestamp(), delay), interval);
+    KIVO_ASSERT_NOT_NULL(pTask);
+    const Timestamp due = after(monotonicNow(), delay);
+    _queue.enqueueNotification(new FixedRateTaskNotification(_queue, pTask, interval, due), due);
 }
 
 void Timer::scheduleFixedRate(TimerTask::Ptr pTask, Timestamp time, long interval)
 {
     KIVO_ASSERT_NOT_NULL(pTask);
-    const Timestamp due = clampDue(time.epochMicroseconds());
+    const Timestamp due = monotonicDue(time);
     _queue.enqueueNotification(new FixedRateTaskNotification(_queue, pTask, interval, due), due);
 }
 

@@ -2,6 +2,7 @@
 #include "kivo/event.h"
 #include "kivo/exception.h"
 #include "kivo/mutex.h"
+#include "kivo/testsupport/steppedclock.h"
 #include "kivo/testsupport/waituntil.h"
 #include "kivo/thread.h"
 #include "kivo/util/timer.h"
@@ -445,3 +446,40 @@ TEST(TimerTest, RequestsQueuedBehindACancelAreHonoured)
         opener.join();
     }
 }
+
+namespace
+{
+
+TEST(TimerClock, AStepOfTheWallClockMovesNothingScheduled)
+{
+    const long long hour = 3600LL * 1000000;
+    for (const long long step : {-hour, hour})
+    {
+        SCOPED_TRACE(step < 0 ? "an hour back" : "an hour ahead");
+        Timer timer;
+        RecordingTask::Ptr pPeriodic = new RecordingTask;
+        RecordingTask::Ptr pFixedRate = new RecordingTask;
+        RecordingTask::Ptr pOnce = new RecordingTask;
+        timer.schedule(pPeriodic, 0, 100);
+        timer.scheduleFixedRate(pFixedRate, 0, 100);
+        Timestamp due;
+        due += 1500000;
+        timer.schedule(pOnce, due);
+        ASSERT_TRUE(waitUntil([&] { return pPeriodic->runs() >= 1 && pFixedRate->runs() >= 1; }));
+
+        Kivo::Test::WallClockStep stepped(step);
+        const int periodic = pPeriodic->runs();
+        const int fixedRate = pFixedRate->runs();
+        Thread::sleep(1000);
+        // About ten runs each: neither stopped for an hour nor caught up
+        // with one.
+        EXPECT_GE(pPeriodic->runs() - periodic, 5);
+        EXPECT_GE(pFixedRate->runs() - fixedRate, 5);
+        EXPECT_LE(pFixedRate->runs() - fixedRate, 15);
+        // Due 1.5 s after it was scheduled, whatever the wall clock says.
+        EXPECT_EQ(0, pOnce->runs());
+        EXPECT_TRUE(waitUntil([&] { return pOnce->runs() == 1; }, std::chrono::seconds(3)));
+    }
+}
+
+} // namespace

@@ -8,10 +8,14 @@
 
 #include <map>
 
-namespace Kivo {
+namespace Kivo
+{
 
-// Notifications with a due time on the wall clock, handed out in order of
-// due time (equal times in order of enqueueing) and never before it. A
+// Notifications with a due time, handed out in order of due time (equal
+// times in order of enqueueing) and never before it. Due times are read on
+// the wall clock, or, for a queue made for it, on the monotonic clock
+// (microseconds of WaitTime::monotonicMicroseconds in a Timestamp), which
+// no step of the wall clock moves. A
 // consumer waits until the earliest entry is due; an enqueue wakes it so
 // that it looks at the queue again, and so does any change of the queue made
 // meanwhile by another thread (clear, removal).
@@ -21,7 +25,13 @@ namespace Kivo {
 class TimedNotificationQueue
 {
 public:
-    TimedNotificationQueue();
+    enum class Clock
+    {
+        WALL,
+        MONOTONIC
+    };
+
+    explicit TimedNotificationQueue(Clock clock = Clock::WALL);
     ~TimedNotificationQueue();
 
     TimedNotificationQueue(const TimedNotificationQueue&) = delete;
@@ -52,6 +62,10 @@ private:
     // slice of 8 hours).
     void wait(Timestamp::TimeDiff interval);
 
+    // The current time on the queue's clock, in microseconds.
+    Timestamp::TimeVal now() const;
+
+    const Clock _clock;
     NfQueue _nfQueue;
     Event _nfAvailable;
     mutable FastMutex _mutex;

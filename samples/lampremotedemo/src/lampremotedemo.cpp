@@ -15,6 +15,8 @@
 #include "kivo/net/multicastsocket.h"
 #include "kivo/net/serversocket.h"
 #include "kivo/net/socketaddress.h"
+#include "kivo/samples/descriptionfetch.h"
+#include "kivo/samples/escape.h"
 #include "kivo/timestamp.h"
 #include "kivo/upnp/gena/listener.h"
 #include "kivo/upnp/gena/requesthandler.h"
@@ -26,6 +28,7 @@
 #include "rudov/lampdevice/dimmingclient.h"
 #include "rudov/lampdevice/switchpowerclient.h"
 
+#include <chrono>
 #include <iostream>
 
 #include <unistd.h>
@@ -36,19 +39,22 @@ namespace
 const std::string DEVICE_TYPE("urn:schemas-upnp-org:device:DimmableLight:1");
 const std::string SWITCH_POWER_TYPE("urn:schemas-upnp-org:service:SwitchPower:1");
 const std::string DIMMING_TYPE("urn:schemas-upnp-org:service:Dimming:1");
+// UPnP control URLs are opaque: the proxy is found by the protocol, never
+// by the shape of the URL.
+const std::string CONTROL_PROTOCOL("upnp-control");
 
 class FetchDeviceDescriptionTask : public Kivo::Util::TimerTask
 {
 public:
-    FetchDeviceDescriptionTask(LampRemoteDemo& app, const std::string& location)
-        : _app(app), _location(location)
+    FetchDeviceDescriptionTask(LampRemoteDemo& app, Kivo::UPnP::SSDP::Advertisement::Ptr pAdvertisement)
+        : _app(app), _pAdvertisement(pAdvertisement)
     {
     }
-    void run() override { _app.fetchDeviceDescription(_location); }
+    void run() override { _app.fetchDeviceDescription(*_pAdvertisement); }
 
 private:
     LampRemoteDemo& _app;
-    std::string _location;
+    Kivo::UPnP::SSDP::Advertisement::Ptr _pAdvertisement;
 };
 
 // Event notifications to the controller's eventing listener; nothing else.
@@ -81,7 +87,7 @@ template <class Helper, class Proxy, class Interface>
 void connect(Kivo::AutoPtr<Interface>& pInterface, Kivo::Event& found, const Kivo::URI& base,
              const std::string& controlURL, const std::string& eventURL, Kivo::Logger& logger)
 {
-    Kivo::AutoPtr<Interface> pFound = Helper::find(Kivo::URI(base, controlURL).toString());
+    Kivo::AutoPtr<Interface> pFound = Helper::find(Kivo::URI(base, controlURL).toString(), CONTROL_PROTOCOL);
     Proxy* pProxy = dynamic_cast<Proxy*>(pFound.get());
     if (!pProxy)
     {
@@ -109,22 +115,31 @@ void LampRemoteDemo::onAdvertisementSeen(const void*, Kivo::UPnP::SSDP::Advertis
     logger().information(Kivo::format("Found DimmableLight device at %s.", pAdvertisement->location()));
     Kivo::FastMutex::ScopedLock lock(_mutex);
     if (_pSwitchPower.isNull() || _pDimming.isNull())
-        _timer.schedule(new FetchDeviceDescriptionTask(*this, pAdvertisement->location()), Kivo::Timestamp());
+        _timer.schedule(new FetchDeviceDescriptionTask(*this, pAdvertisement), Kivo::Timestamp());
 }
 
-void LampRemoteDemo::fetchDeviceDescription(const std::string& location)
+void LampRemoteDemo::fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement)
 {
+    const std::string& location = advertisement.location();
     logger().information("Retrieving device description...");
-    const Kivo::URI uri(location);
-    Kivo::Net::HTTPClientSession session(uri.getHost(), uri.getPort());
-    session.setTimeout(Kivo::Timespan(10, 0));
-    Kivo::Net::HTTPRequest request("GET", uri.getPathEtc(), Kivo::Net::HTTPMessage::HTTP_1_1);
-    session.sendRequest(request);
-    Kivo::Net::HTTPResponse response;
-    std::istream& body = session.receiveResponse(response);
-    if (response.getStatus() != Kivo::Net::HTTPResponse::HTTP_OK)
+    // A light whose description cannot be had is left aside; another may
+    // still answer.
+    Kivo::AutoPtr<Kivo::Util::XMLConfiguration> pDescription;
+    try
+    {
+        pDescription = Kivo::Samples::fetchDescription(advertisement);
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        logger().error("Cannot read the device description: " +
+                       Kivo::Samples::escapeControls(exc.displayText()));
         return;
-    Kivo::AutoPtr<Kivo::Util::XMLConfiguration> pDescription = new Kivo::Util::XMLConfiguration(body);
+    }
+    catch (const std::exception& exc)
+    {
+        logger().error(std::string("Cannot read the device description: ") + exc.what());
+        return;
+    }
 
     Kivo::FastMutex::ScopedLock lock(_mutex);
     // Without URLBase, URLs are relative to where the description came from.
@@ -237,13 +252,23 @@ int LampRemoteDemo::main(const std::vector<std::string>&)
     };
 
     logger().information("Waiting for services...");
-    // Both events are signalled once each: waiting for the one may not
-    // swallow the other.
-    const Kivo::Timestamp start;
-    const bool found =
-        _switchPowerFound.tryWait(FIND_TIMEOUT_MS) &&
-        _dimmingFound.tryWait(std::max(1L, FIND_TIMEOUT_MS - static_cast<long>(start.elapsed() / 1000)));
-    if (!found)
+    // Both events are signalled once each and remembered here; a
+    // termination request (Ctrl-C, SIGTERM) ends the wait at once.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(FIND_TIMEOUT_MS);
+    bool switchPowerFound = false;
+    bool dimmingFound = false;
+    while (!(switchPowerFound && dimmingFound) && std::chrono::steady_clock::now() < end)
+    {
+        if (_termination.wait(std::chrono::milliseconds(100)))
+        {
+            logger().information("Stopped while waiting for services.");
+            shutdown();
+            return EXIT_OK;
+        }
+        switchPowerFound = switchPowerFound || _switchPowerFound.tryWait(1);
+        dimmingFound = dimmingFound || _dimmingFound.tryWait(1);
+    }
+    if (!(switchPowerFound && dimmingFound))
     {
         logger().error(Kivo::format("No dimmable light found within %d seconds.",
                                     static_cast<int>(FIND_TIMEOUT_MS / 1000)));

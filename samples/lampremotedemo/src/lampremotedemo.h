@@ -27,7 +27,9 @@ public:
     ~LampRemoteDemo() override;
 
     void onAdvertisementSeen(const void* pSender, Kivo::UPnP::SSDP::Advertisement::Ptr& pAdvertisement);
-    void fetchDeviceDescription(const std::string& location);
+    // Reads the description the advertisement names and connects to its
+    // services; a failure is logged and leaves the controller waiting.
+    void fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement);
     void onStatusChanged(const void* pSender, const bool& status);
     void onLoadLevelChanged(const void* pSender, const Kivo::UInt8& level);
 

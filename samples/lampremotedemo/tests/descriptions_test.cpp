@@ -9,6 +9,7 @@
 #include "kivo/net/networkinterface.h"
 #include "kivo/testsupport/networknamespaces.h"
 #include "kivo/testsupport/peerprocess.h"
+#include "kivo/testsupport/scriptedserver.h"
 #include "kivo/testsupport/upnpdevicehost.h"
 #include "kivo/upnp/ssdp/advertisement.h"
 #include "kivo/upnp/ssdp/ssdpresponder.h"
@@ -18,6 +19,9 @@
 #include "rudov/lampdevice/switchpowerserver.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using Kivo::Test::PeerProcess;
 using Kivo::Test::UPnPDeviceHost;
@@ -40,6 +44,58 @@ struct Case
         description;
     int exitStatus;
     std::vector<std::string> lines;
+    // Where the advertisement says the description is.
+    enum Location
+    {
+        // On the light's own host, the one that advertises.
+        OWN,
+        // The light served on the controller's own loopback, while the
+        // advertisement comes from the light's host.
+        SPOOFED,
+        // On the light's host, a description that never ends.
+        ENDLESS
+    } location = OWN;
+};
+
+// Answers every request with a chunked body that goes on until the reader
+// gives up (or 64 MB, so that a reader without a bound still ends).
+class EndlessDescription
+{
+public:
+    explicit EndlessDescription(const std::string& address)
+        : _sent(0),
+          _server(address,
+                  [this](Kivo::Net::StreamSocket& connection, const std::atomic<bool>& stopping)
+                  {
+                      const std::string chunk = "2000\r\n" + std::string(0x2000, ' ') + "\r\n";
+                      std::size_t sent = 0;
+                      try
+                      {
+                          char buffer[4096];
+                          connection.receiveBytes(buffer, sizeof(buffer));
+                          const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n"
+                                                   "Transfer-Encoding: chunked\r\n\r\n6\r\n<root>\r\n";
+                          connection.sendBytes(head.data(), static_cast<int>(head.size()));
+                          connection.setSendTimeout(Kivo::Timespan(5, 0));
+                          for (; !stopping && sent < (64u << 20); sent += chunk.size())
+                              connection.sendBytes(chunk.data(), static_cast<int>(chunk.size()));
+                      }
+                      catch (const Kivo::Exception&)
+                      {
+                          // The reader gave up.
+                      }
+                      _sent = std::max<std::size_t>(_sent, sent);
+                  })
+    {
+    }
+
+    std::string url() const { return _server.url("/light.xml"); }
+    // The most sent to one reader.
+    std::size_t sent() const { return _sent; }
+
+private:
+    std::atomic<std::size_t> _sent;
+    Kivo::Test::ScriptedServer _server;
 };
 
 std::string service(const std::string& type, const std::string& control, const std::string& event)
@@ -69,6 +125,7 @@ TEST_P(Descriptions, TheControllerUsesWhatItCanAndNeverCrashes)
         GTEST_SKIP() << hosts.reason();
     std::string output;
     int status = -1;
+    std::size_t endlessSent = 0;
     const std::string reason = Kivo::Test::onThreadIn(
         [&] { return Kivo::Test::enterNamespace(hosts.first().name); },
         [&]
@@ -77,7 +134,9 @@ TEST_P(Descriptions, TheControllerUsesWhatItCanAndNeverCrashes)
                 new RUdOV::LampDevice::Test::FakeSwitchPower);
             Kivo::SharedPtr<RUdOV::LampDevice::Test::FakeDimming> pDimming(
                 new RUdOV::LampDevice::Test::FakeDimming);
-            UPnPDeviceHost host;
+            // A spoofed advertisement names the controller's own loopback,
+            // where the light then serves.
+            UPnPDeviceHost host(c.location == Case::SPOOFED ? "127.0.0.1" : hosts.first().address);
             const auto switchPower =
                 host.publish([&](const std::string& id)
                              { return SwitchPowerServerHelper::registerObject(pSwitch, "s", id); },
@@ -101,9 +160,11 @@ TEST_P(Descriptions, TheControllerUsesWhatItCanAndNeverCrashes)
             socket.setLoopback(true);
             socket.joinGroup(Kivo::Net::IPAddress(SSDPResponder::MULTICAST_HOST), veth);
             SSDPResponder responder(socket);
+            EndlessDescription endless(hosts.first().address);
             if (!description.empty())
             {
-                const std::string location = "http://" + host.endPoint + "/light.xml";
+                const std::string location =
+                    c.location == Case::ENDLESS ? endless.url() : "http://" + host.endPoint + "/light.xml";
                 responder.publish(new Advertisement(Kivo::UUID("0b7a3c9e-1d2f-4e5a-8b6c-7d8e9f0a1b2c"),
                                                     Kivo::UPnP::URN(DEVICE_TYPE), location, 60));
             }
@@ -111,6 +172,7 @@ TEST_P(Descriptions, TheControllerUsesWhatItCanAndNeverCrashes)
             PeerProcess controller({"sh", "-c", std::string("exec ") + LAMPREMOTEDEMO + " </dev/null"}, 40);
             status = controller.wait(35000);
             output = controller.output();
+            endlessSent = endless.sent();
             responder.stop(SSDPResponder::STOP_SILENT);
         });
     if (!reason.empty())
@@ -118,6 +180,8 @@ TEST_P(Descriptions, TheControllerUsesWhatItCanAndNeverCrashes)
     EXPECT_EQ(c.exitStatus, status) << output;
     for (const std::string& line : c.lines)
         EXPECT_NE(std::string::npos, output.find(line)) << line << "\n" << output;
+    // An endless description is given up once it passes the bound.
+    EXPECT_LT(endlessSent, 8u << 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,19 +199,35 @@ INSTANTIATE_TEST_SUITE_P(
              { return std::string("<root><device>"); },
              70,
              {"Found DimmableLight device at", GAVE_UP}},
-        // A control URL that no proxy of ours can serve.
+        // Control URLs are opaque and used as given, whatever their shape;
+        // this light serves none at these, so the controller fails there.
         Case{"ForeignControlURL",
              [](const std::string&, const std::string& se, const std::string&, const std::string& de) {
                  return root("",
                              service("SwitchPower", "/ctl/switch", se) + service("Dimming", "/ctl/dim", de));
              },
              70,
-             {"Found: urn:schemas-upnp-org:service:SwitchPower:1.", GAVE_UP}},
+             {"Found: urn:schemas-upnp-org:service:SwitchPower:1.", "Subscribing for events...",
+              "Method Not Allowed"}},
         Case{"OnlySwitchPower",
              [](const std::string& sc, const std::string& se, const std::string&, const std::string&)
              { return root("", service("SwitchPower", sc, se)); },
              70,
              {GAVE_UP}},
+        // A location on another host than the advertisement's is not
+        // fetched, nor is more of a description read than its bound.
+        Case{"SpoofedLocation",
+             [](const std::string& sc, const std::string& se, const std::string& dc, const std::string& de)
+             { return root("", service("SwitchPower", sc, se) + service("Dimming", dc, de)); },
+             70,
+             {"does not name the advertising host 198.18.0.1", GAVE_UP},
+             Case::SPOOFED},
+        Case{"EndlessDescription",
+             [](const std::string& sc, const std::string& se, const std::string& dc, const std::string& de)
+             { return root("", service("SwitchPower", sc, se) + service("Dimming", dc, de)); },
+             70,
+             {"Description larger than 1 MB", GAVE_UP},
+             Case::ENDLESS},
         Case{"NoLight",
              [](const std::string&, const std::string&, const std::string&, const std::string&)
              { return std::string(); },

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -22,6 +23,16 @@ namespace
 {
 
 const std::string ADDRESS = "198.18.2.1";
+
+// A link in the namespace, with multicast routed over it: the programs use
+// the first interface that is no loopback.
+void addLink()
+{
+    Kivo::Test::runCommand("ip link add kt0 type veth peer name kt1 && ip addr add " + ADDRESS +
+                           "/24 dev kt0 && ip link set kt1 up && ip link set kt0 up multicast on && "
+                           "ip route replace 224.0.0.0/4 dev kt0 src " +
+                           ADDRESS);
+}
 
 // How often text occurs in output.
 int occurrences(const std::string& output, const std::string& text)
@@ -59,12 +70,7 @@ TEST(LampRemoteDemo, ATerminationRequestEndsTheSubscriptionsBeforeTheProgram)
         const std::string reason = Kivo::Test::inMulticastNamespace(
             [&]
             {
-                // Both programs use the first interface that is no loopback.
-                Kivo::Test::runCommand(
-                    "ip link add kt0 type veth peer name kt1 && ip addr add " + ADDRESS +
-                    "/24 dev kt0 && ip link set kt1 up && ip link set kt0 up multicast on && "
-                    "ip route replace 224.0.0.0/4 dev kt0 src " +
-                    ADDRESS);
+                addLink();
                 Kivo::Test::PeerProcess lamp({light}, 60);
                 Kivo::Test::PeerProcess controller({LAMPREMOTEDEMO}, 60, input);
                 ASSERT_NE("", controller.waitForLine("The light is", 30000)) << controller.output();
@@ -77,6 +83,32 @@ TEST(LampRemoteDemo, ATerminationRequestEndsTheSubscriptionsBeforeTheProgram)
                 EXPECT_EQ(0, lamp.stop()) << lamp.output();
             });
         ::close(keepOpen);
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+    }
+}
+
+TEST(LampRemoteDemo, ATerminationRequestEndsTheSearchForALight)
+{
+    if (!Kivo::Test::haveCommand("ip"))
+        GTEST_SKIP() << "ip is not installed";
+    for (const int signal : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        const std::string reason = Kivo::Test::inMulticastNamespace(
+            [&]
+            {
+                // No light on the link: the controller would search for 20 s.
+                addLink();
+                Kivo::Test::PeerProcess controller({LAMPREMOTEDEMO}, 60);
+                ASSERT_NE("", controller.waitForLine("Waiting for services...", 10000))
+                    << controller.output();
+                const auto sent = std::chrono::steady_clock::now();
+                ASSERT_EQ(0, ::kill(-controller.pid(), signal));
+                EXPECT_EQ(0, controller.wait(15000)) << controller.output();
+                EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(3))
+                    << controller.output();
+            });
         if (!reason.empty())
             GTEST_SKIP() << reason;
     }

@@ -1,5 +1,7 @@
 #include "routerprobedemo.h"
 
+#include "kivo/samples/descriptionfetch.h"
+
 #include "kivo/delegate.h"
 #include "kivo/drovik/orb.h"
 #include "kivo/drovik/proxy.h"
@@ -76,15 +78,15 @@ bool pastLastEntry(const Kivo::UPnP::UPnPException& exc)
 
 Kivo::AtomicCounter RouterProbeDemo::_instanceCount;
 
-RouterProbeDemo::FetchDeviceDescriptionTask::FetchDeviceDescriptionTask(RouterProbeDemo& client,
-                                                                        const std::string& location)
-    : _client(client), _location(location)
+RouterProbeDemo::FetchDeviceDescriptionTask::FetchDeviceDescriptionTask(
+    RouterProbeDemo& client, Kivo::UPnP::SSDP::Advertisement::Ptr pAdvertisement)
+    : _client(client), _pAdvertisement(pAdvertisement)
 {
 }
 
 void RouterProbeDemo::FetchDeviceDescriptionTask::run()
 {
-    _client.fetchDeviceDescription(_location);
+    _client.fetchDeviceDescription(*_pAdvertisement);
 }
 
 RouterProbeDemo::RouterProbeDemo() : RouterProbeDemo(findActiveInterface()) {}
@@ -214,22 +216,30 @@ void RouterProbeDemo::onAdvertisementSeen(Kivo::UPnP::SSDP::Advertisement::Ptr& 
     _logger.information(Kivo::format("Found WANConnectionDevice device at %s.", escapeControls(location)));
     Kivo::FastMutex::ScopedLock lock(_mutex);
     if (!_pWANIPConnection && !_pWANPPPConnection)
-        _timer.schedule(new FetchDeviceDescriptionTask(*this, location), Kivo::Timestamp());
+        _timer.schedule(new FetchDeviceDescriptionTask(*this, pAdvertisement), Kivo::Timestamp());
 }
 
-void RouterProbeDemo::fetchDeviceDescription(const std::string& location)
+void RouterProbeDemo::fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement)
 {
+    const std::string& location = advertisement.location();
     _logger.information("Retrieving device description from " + escapeControls(location) + ".");
-    const Kivo::URI uri(location);
-    Kivo::Net::HTTPClientSession session(uri.getHost(), uri.getPort());
-    Kivo::Net::HTTPRequest request("GET", uri.getPathEtc());
-    request.setVersion("HTTP/1.1");
-    session.sendRequest(request);
-    Kivo::Net::HTTPResponse response;
-    std::istream& body = session.receiveResponse(response);
-    if (response.getStatus() != Kivo::Net::HTTPResponse::HTTP_OK)
+    // A gateway whose description cannot be had is left aside; another may
+    // still answer.
+    Kivo::AutoPtr<Kivo::Util::XMLConfiguration> pDescription;
+    try
+    {
+        pDescription = Kivo::Samples::fetchDescription(advertisement);
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        _logger.error("Cannot read the device description: " + escapeControls(exc.displayText()));
         return;
-    Kivo::AutoPtr<Kivo::Util::XMLConfiguration> pDescription(new Kivo::Util::XMLConfiguration(body));
+    }
+    catch (const std::exception& exc)
+    {
+        _logger.error(std::string("Cannot read the device description: ") + exc.what());
+        return;
+    }
     const std::string baseURI = pDescription->getString("URLBase", location);
     Kivo::FastMutex::ScopedLock lock(_mutex);
     findServices(*pDescription, baseURI, "device");

@@ -48,12 +48,13 @@ public:
     class FetchDeviceDescriptionTask : public Kivo::Util::TimerTask
     {
     public:
-        FetchDeviceDescriptionTask(RouterProbeDemo& client, const std::string& location);
+        FetchDeviceDescriptionTask(RouterProbeDemo& client,
+                                   Kivo::UPnP::SSDP::Advertisement::Ptr pAdvertisement);
         void run() override;
 
     private:
         RouterProbeDemo& _client;
-        std::string _location;
+        Kivo::UPnP::SSDP::Advertisement::Ptr _pAdvertisement;
     };
 
     // Listing stops after this many entries even when the gateway never
@@ -88,7 +89,9 @@ protected:
     void start();
     void stop();
     void onAdvertisementSeen(Kivo::UPnP::SSDP::Advertisement::Ptr& pAdvertisement);
-    void fetchDeviceDescription(const std::string& location);
+    // Reads the description the advertisement names and connects to its
+    // services; a failure is logged and leaves the client waiting.
+    void fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement);
     void findServices(Kivo::Util::AbstractConfiguration& description, const std::string& baseURI,
                       const std::string& prefix);
     template <class Service> void subscribe(Service& service, const Kivo::URI& eventURI);

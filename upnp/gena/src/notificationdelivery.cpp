@@ -4,11 +4,11 @@
 
 #include "kivo/exception.h"
 #include "kivo/format.h"
-#include "kivo/net/httpclientsession.h"
 #include "kivo/net/httprequest.h"
 #include "kivo/net/httpresponse.h"
-#include "kivo/nullstream.h"
-#include "kivo/streamcopier.h"
+
+#include <algorithm>
+#include <sstream>
 
 namespace Kivo
 {
@@ -18,7 +18,7 @@ namespace GENA
 {
 
 NotificationDelivery::NotificationDelivery(const Settings& settings)
-    : _settings(settings), _idleWorkers(0), _stopping(false),
+    : _settings(settings), _idleWorkers(0), _busyWithSuspects(0), _stopping(false),
       _logger(Kivo::Logger::get("UPnP.GENA.NotificationDelivery"))
 {
 }
@@ -29,16 +29,22 @@ NotificationDelivery::~NotificationDelivery()
         std::lock_guard<std::mutex> lock(_mutex);
         _stopping = true;
         _readyOutboxes.clear();
+        _readySuspects.clear();
         _delayed.clear();
     }
     _ready.notify_all();
+    _delayChanged.notify_all();
+    if (_timeKeeper.joinable())
+        _timeKeeper.join();
     for (std::thread& worker : _workers)
         worker.join();
 }
 
 std::shared_ptr<NotificationOutbox> NotificationDelivery::createOutbox(const Kivo::URI& callback)
 {
-    return std::make_shared<NotificationOutbox>(callback);
+    CallbackConnection::Limits limits = _settings.connection;
+    limits.connectTimeout = std::min(limits.connectTimeout, limits.answerTimeout);
+    return std::make_shared<NotificationOutbox>(callback, limits);
 }
 
 bool NotificationDelivery::post(const std::shared_ptr<NotificationOutbox>& pOutbox, const std::string& sid,
@@ -80,10 +86,12 @@ void NotificationDelivery::scheduleAfter(const std::shared_ptr<NotificationOutbo
                                          const Kivo::Timespan& delay)
 {
     // The caller holds _mutex.
+    if (_stopping)
+        return;
     _delayed.emplace(Clock::now() + std::chrono::microseconds(delay.totalMicroseconds()), pOutbox);
-    if (_workers.empty())
-        startWorker();
-    _ready.notify_all();
+    if (!_timeKeeper.joinable())
+        _timeKeeper = std::thread(&NotificationDelivery::keepTime, this);
+    _delayChanged.notify_one();
 }
 
 void NotificationDelivery::releaseDue(Clock::time_point now)
@@ -95,6 +103,23 @@ void NotificationDelivery::releaseDue(Clock::time_point now)
         _delayed.erase(_delayed.begin());
         pOutbox->held = false;
         schedule(pOutbox);
+    }
+}
+
+void NotificationDelivery::keepTime()
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    while (!_stopping)
+    {
+        releaseDue(Clock::now());
+        if (_delayed.empty())
+            _delayChanged.wait(lock);
+        else
+        {
+            // A copy: the entry may go while this waits.
+            const Clock::time_point due = _delayed.begin()->first;
+            _delayChanged.wait_until(lock, due);
+        }
     }
 }
 
@@ -117,13 +142,26 @@ bool NotificationDelivery::failing(const std::shared_ptr<NotificationOutbox>& pO
     return pOutbox->failures > 0 || pOutbox->abandoned;
 }
 
+std::size_t NotificationDelivery::suspectWorkers() const
+{
+    return std::max<std::size_t>(1, _settings.maxWorkers / 4);
+}
+
+bool NotificationDelivery::workReady() const
+{
+    // The caller holds _mutex.
+    return !_readyOutboxes.empty() || (!_readySuspects.empty() && _busyWithSuspects < suspectWorkers());
+}
+
 void NotificationDelivery::schedule(const std::shared_ptr<NotificationOutbox>& pOutbox)
 {
     // The caller holds _mutex.
     if (_stopping || pOutbox->scheduled || pOutbox->held || pOutbox->closed || pOutbox->pending.empty())
         return;
     pOutbox->scheduled = true;
-    _readyOutboxes.push_back(pOutbox);
+    (pOutbox->failures > 0 ? _readySuspects : _readyOutboxes).push_back(pOutbox);
+    if (!workReady())
+        return;
     if (_idleWorkers == 0 && _workers.size() < _settings.maxWorkers)
         startWorker();
     _ready.notify_one();
@@ -142,23 +180,13 @@ void NotificationDelivery::work()
     std::unique_lock<std::mutex> lock(_mutex);
     for (;;)
     {
-        releaseDue(Clock::now());
+        _ready.wait(lock, [this] { return _stopping || workReady(); });
         if (_stopping)
             return;
-        if (_readyOutboxes.empty())
-        {
-            if (_delayed.empty())
-                _ready.wait(lock);
-            else
-            {
-                // A copy: the entry may go while this waits.
-                const Clock::time_point due = _delayed.begin()->first;
-                _ready.wait_until(lock, due);
-            }
-            continue;
-        }
-        std::shared_ptr<NotificationOutbox> pOutbox = _readyOutboxes.front();
-        _readyOutboxes.pop_front();
+        const bool suspect = _readyOutboxes.empty();
+        std::deque<std::shared_ptr<NotificationOutbox>>& line = suspect ? _readySuspects : _readyOutboxes;
+        std::shared_ptr<NotificationOutbox> pOutbox = std::move(line.front());
+        line.pop_front();
         if (pOutbox->closed || pOutbox->held || pOutbox->pending.empty())
         {
             pOutbox->scheduled = false;
@@ -167,104 +195,85 @@ void NotificationDelivery::work()
         NotificationOutbox::Notification notification = std::move(pOutbox->pending.front());
         pOutbox->pending.pop_front();
         --_idleWorkers;
+        if (suspect)
+            ++_busyWithSuspects;
+        // What is left ready must not wait for this delivery, which may
+        // take up to its time-out: another worker takes it.
+        if (workReady() && _idleWorkers == 0 && _workers.size() < _settings.maxWorkers)
+            startWorker();
         lock.unlock();
-        const bool delivered = deliver(*pOutbox, notification);
+        const CallbackConnection::Outcome outcome = deliver(*pOutbox, notification);
         lock.lock();
         ++_idleWorkers;
-        if (delivered)
+        if (suspect)
         {
-            pOutbox->failures = 0;
-        }
-        else if (++pOutbox->failures >= _settings.failureLimit)
-        {
-            _logger.warning(Kivo::format("Event subscriber %s given up after %u failed deliveries (SID: %s)",
-                                         pOutbox->callback.toString(),
-                                         static_cast<unsigned>(pOutbox->failures), notification.sid));
-            pOutbox->abandoned = true;
-            pOutbox->closed = true;
-            pOutbox->pending.clear();
-            pOutbox->scheduled = false;
-            continue;
-        }
-        else if (!_stopping && !pOutbox->closed)
-        {
-            // Tried again after a pause, behind whatever else is ready; a
-            // notification posted meanwhile may go first and try sooner.
-            pOutbox->pending.push_front(std::move(notification));
-            pOutbox->scheduled = false;
-            scheduleAfter(pOutbox, _settings.retryDelay);
-            continue;
-        }
-        // One notification per turn, so that every outbox gets its share.
-        if (!_stopping && !pOutbox->closed && !pOutbox->held && !pOutbox->pending.empty())
-        {
-            _readyOutboxes.push_back(pOutbox);
+            --_busyWithSuspects;
+            // A suspect's place is free for the next one.
             _ready.notify_one();
         }
-        else
-        {
-            pOutbox->scheduled = false;
-        }
+        settle(pOutbox, notification, outcome);
     }
 }
 
-bool NotificationDelivery::deliver(NotificationOutbox& outbox,
-                                   const NotificationOutbox::Notification& notification)
+void NotificationDelivery::settle(const std::shared_ptr<NotificationOutbox>& pOutbox,
+                                  NotificationOutbox::Notification& notification,
+                                  CallbackConnection::Outcome outcome)
 {
-    std::string failure;
-    // A kept-alive connection may have been closed by the subscriber since
-    // the last notification; that failure says nothing about the
-    // subscriber, so the notification goes once more on a fresh connection.
-    for (bool fresh = !outbox.pSession;; fresh = true)
+    // The caller holds _mutex.
+    pOutbox->scheduled = false;
+    if (outcome == CallbackConnection::Outcome::ANSWERED)
+        pOutbox->failures = 0;
+    else if (++pOutbox->failures >= _settings.failureLimit)
     {
-        try
-        {
-            send(outbox, notification);
-            return true;
-        }
-        catch (const Kivo::Exception& exc)
-        {
-            failure = exc.displayText();
-        }
-        catch (const std::exception& exc)
-        {
-            failure = exc.what();
-        }
-        outbox.pSession.reset();
-        if (fresh)
-            break;
+        _logger.warning(Kivo::format("Event subscriber %s given up after %u failed deliveries (SID: %s)",
+                                     pOutbox->callback.toString(), static_cast<unsigned>(pOutbox->failures),
+                                     notification.sid));
+        pOutbox->abandoned = true;
+        pOutbox->closed = true;
+        pOutbox->pending.clear();
+        return;
     }
-    _logger.warning(Kivo::format("Event notification to %s failed (SID: %s, SEQ: %u): %s",
-                                 outbox.callback.toString(), notification.sid,
-                                 static_cast<unsigned>(notification.sequence), failure));
-    return false;
+    else if (outcome == CallbackConnection::Outcome::NOT_SENT && !pOutbox->closed)
+    {
+        // Nothing of it left: tried again after a pause, behind whatever
+        // else is ready.
+        pOutbox->pending.push_front(std::move(notification));
+        scheduleAfter(pOutbox, _settings.retryDelay);
+        return;
+    }
+    // One notification per turn, so that every outbox gets its share. What
+    // may have reached the subscriber is not sent again.
+    schedule(pOutbox);
 }
 
-void NotificationDelivery::send(NotificationOutbox& outbox,
-                                const NotificationOutbox::Notification& notification)
+CallbackConnection::Outcome
+NotificationDelivery::deliver(NotificationOutbox& outbox,
+                              const NotificationOutbox::Notification& notification)
 {
-    if (!outbox.pSession)
-    {
-        outbox.pSession.reset(
-            new Kivo::Net::HTTPClientSession(outbox.callback.getHost(), outbox.callback.getPort()));
-        outbox.pSession->setTimeout(_settings.timeout);
-        outbox.pSession->setKeepAlive(_settings.keepAlive);
-        outbox.pSession->setKeepAliveTimeout(_settings.keepAliveTimeout);
-    }
     Kivo::Net::HTTPRequest request;
     prepareNotifyRequest(request, outbox.callback, notification.sid, notification.sequence);
+    request.setHost(outbox.callback.getHost(), outbox.callback.getPort());
     request.setChunkedTransferEncoding(false);
     request.setContentLength(static_cast<std::streamsize>(notification.body.size()));
-    outbox.pSession->sendRequest(request) << notification.body;
-    Kivo::Net::HTTPResponse response;
-    std::istream& answer = outbox.pSession->receiveResponse(response);
-    Kivo::NullOutputStream discard;
-    Kivo::StreamCopier::copyStream(answer, discard);
-    if (response.getStatus() != Kivo::Net::HTTPResponse::HTTP_OK)
+    request.setKeepAlive(_settings.connection.keepAlive);
+    std::ostringstream message;
+    request.write(message);
+    message << notification.body;
+
+    int status = 0;
+    std::string failure;
+    const CallbackConnection::Outcome outcome = outbox.connection.exchange(message.str(), status, failure);
+    if (outcome != CallbackConnection::Outcome::ANSWERED)
+        _logger.warning(Kivo::format("Event notification to %s failed (SID: %s, SEQ: %u): %s",
+                                     outbox.callback.toString(), notification.sid,
+                                     static_cast<unsigned>(notification.sequence), failure));
+    else if (status != Kivo::Net::HTTPResponse::HTTP_OK)
         _logger.warning(Kivo::format("Event notification to %s refused (SID: %s, SEQ: %u): %d %s",
                                      outbox.callback.toString(), notification.sid,
-                                     static_cast<unsigned>(notification.sequence),
-                                     static_cast<int>(response.getStatus()), response.getReason()));
+                                     static_cast<unsigned>(notification.sequence), status,
+                                     Kivo::Net::HTTPResponse::getReasonForStatus(
+                                         static_cast<Kivo::Net::HTTPResponse::HTTPStatus>(status))));
+    return outcome;
 }
 
 } // namespace GENA

@@ -1,8 +1,9 @@
 #ifndef KIVO_UPNP_GENA_NOTIFICATIONDELIVERY_H
 #define KIVO_UPNP_GENA_NOTIFICATIONDELIVERY_H
 
+#include "callbackconnection.h"
+
 #include "kivo/logger.h"
-#include "kivo/net/httpclientsession.h"
 #include "kivo/timespan.h"
 #include "kivo/types.h"
 #include "kivo/uri.h"
@@ -26,9 +27,9 @@ namespace UPnP
 namespace GENA
 {
 
-// One subscriber's queue of notifications. Everything but the session is
-// guarded by the delivery's mutex; the session is used only by the worker
-// that has taken the outbox (scheduled), one at a time.
+// One subscriber's queue of notifications. Everything but the connection
+// is guarded by the delivery's mutex; the connection is used only by the
+// worker that has taken the outbox (scheduled), one at a time.
 class NotificationOutbox
 {
 public:
@@ -39,7 +40,10 @@ public:
         std::string body;
     };
 
-    explicit NotificationOutbox(const Kivo::URI& callback) : callback(callback) {}
+    NotificationOutbox(const Kivo::URI& callback, const CallbackConnection::Limits& limits)
+        : callback(callback), connection(callback, limits)
+    {
+    }
 
     const Kivo::URI callback;
     std::deque<Notification> pending;
@@ -47,40 +51,47 @@ public:
     bool closed = false;
     bool scheduled = false;
     // Deliveries failed in a row; at the settings' failure limit the
-    // subscriber is given up (abandoned, and closed).
+    // subscriber is given up (abandoned, and closed). While it is not 0 the
+    // outbox is suspect and waits in the suspects' line.
     std::size_t failures = 0;
     bool abandoned = false;
-    std::unique_ptr<Kivo::Net::HTTPClientSession> pSession;
+    CallbackConnection connection;
 };
 
 // Sends event notifications on threads of its own, so that whoever fires an
 // event (typically an action on an HTTP server thread) never waits for a
 // subscriber: the action's answer goes out first, and a slow or dead
-// subscriber delays neither the device nor the other subscribers beyond the
-// one worker it occupies for at most its time-out. Each subscriber has an
-// outbox, a bounded FIFO queue served by at most one worker at a time, so
-// its notifications arrive in the order they were queued. A few workers,
-// started on first need, serve all outboxes in turn; they never come from
-// a shared pool, so delivery never depends on a free thread elsewhere.
-// A notification that cannot be delivered is tried again after a pause,
-// behind the others; a subscriber whose deliveries keep failing is given
-// up, as a device may cancel a subscription it cannot deliver to, so dead
-// subscribers neither keep their place nor keep the workers busy.
+// subscriber costs only its own queue. Each subscriber has an outbox, a
+// bounded FIFO queue served by at most one worker at a time, so its
+// notifications arrive in the order they were queued. Workers, started on
+// need up to a bound, serve all outboxes in turn; they never come from a
+// shared pool, so delivery never depends on a free thread elsewhere. Every
+// delivery is bounded (a short connect time-out, the answer under a
+// deadline and a size bound), and outboxes whose last delivery failed wait
+// in a line of their own that only part of the workers serve, so healthy
+// subscribers always find a worker. A notification that certainly did not
+// leave is tried again after a pause, behind the others; one that may have
+// reached the subscriber is never sent twice. A subscriber whose
+// deliveries keep failing is given up, as a device may cancel a
+// subscription it cannot deliver to. Delayed work (an outbox's release,
+// a retry) is let go on time by a thread of its own, whatever the workers
+// are doing.
 class NotificationDelivery
 {
 public:
     // Delivery settings of the outboxes made afterwards.
     struct Settings
     {
-        Kivo::Timespan timeout{10, 0};
-        bool keepAlive = false;
-        Kivo::Timespan keepAliveTimeout{8, 0};
+        // How each notification goes over its subscriber's connection; the
+        // connect time-out is cut to the answer's time-out when that is
+        // shorter.
+        CallbackConnection::Limits connection;
         // Pending notifications per subscriber; more are dropped (and the
         // gap in SEQ tells the subscriber to subscribe again).
         std::size_t queueCapacity = 64;
-        // Enough that subscribers which only time out (10 s each) cannot
-        // hold up everyone else for long.
-        std::size_t maxWorkers = 32;
+        // Workers in all; at most a quarter of them (and at least one)
+        // serve suspect outboxes at a time.
+        std::size_t maxWorkers = 64;
         // Failed deliveries in a row after which a subscriber is given up,
         // and the pause before a failed notification is tried again. A
         // subscriber that refuses connections is thus dropped within about
@@ -128,25 +139,39 @@ private:
 
     void schedule(const std::shared_ptr<NotificationOutbox>& pOutbox);
     void startWorker();
+    // Whether a worker may take an outbox now: a healthy one, or a suspect
+    // one while fewer than the suspects' share are busy with suspects.
+    bool workReady() const;
+    std::size_t suspectWorkers() const;
     // Lets go the outboxes whose release or retry delay has passed.
     void releaseDue(Clock::time_point now);
     // Queues the outbox again once the delay has passed.
     void scheduleAfter(const std::shared_ptr<NotificationOutbox>& pOutbox, const Kivo::Timespan& delay);
+    // The body of the thread that lets delayed outboxes go on time.
+    void keepTime();
     void work();
-    // False when the notification could not be delivered.
-    bool deliver(NotificationOutbox& outbox, const NotificationOutbox::Notification& notification);
-    // One attempt over the outbox's session, made when there is none.
-    void send(NotificationOutbox& outbox, const NotificationOutbox::Notification& notification);
+    // Takes the outcome of one delivery into the outbox's state; the caller
+    // holds _mutex.
+    void settle(const std::shared_ptr<NotificationOutbox>& pOutbox,
+                NotificationOutbox::Notification& notification, CallbackConnection::Outcome outcome);
+    // One attempt over the outbox's connection; logs what went wrong.
+    CallbackConnection::Outcome deliver(NotificationOutbox& outbox,
+                                        const NotificationOutbox::Notification& notification);
 
     const Settings _settings;
     std::mutex _mutex;
     std::condition_variable _ready;
     std::deque<std::shared_ptr<NotificationOutbox>> _readyOutboxes;
+    // Ready outboxes whose last delivery failed.
+    std::deque<std::shared_ptr<NotificationOutbox>> _readySuspects;
     // Outboxes waiting out the release delay or a retry delay, earliest
     // first.
     std::multimap<Clock::time_point, std::shared_ptr<NotificationOutbox>> _delayed;
+    std::condition_variable _delayChanged;
+    std::thread _timeKeeper;
     std::vector<std::thread> _workers;
     std::size_t _idleWorkers;
+    std::size_t _busyWithSuspects;
     bool _stopping;
     Kivo::Logger& _logger;
 };

@@ -21,6 +21,8 @@
 #include "kivo/uuidgenerator.h"
 
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace Kivo
 {
@@ -54,6 +56,15 @@ std::string createSID()
 {
     Kivo::UUIDGenerator generator;
     return SID_PREFIX + generator.createRandom().toString();
+}
+
+// Taken while a new subscription is checked against the share and the cap
+// and entered, so that concurrent SUBSCRIBEs cannot pass the checks
+// together. Nothing under it waits for a peer.
+std::mutex& admission()
+{
+    static std::mutex mutex;
+    return mutex;
 }
 
 // Holds a transport's queued notifications for as long as it lives.
@@ -136,14 +147,23 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
         return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
     timeout = grantedTimeout(timeout, _listener.getMaxEventSubscriptionTimeout());
 
+    const std::string sourceHost = request.clientAddress().host().toString();
     std::string callbackURL;
     if (!callback.empty())
     {
         callbackURL = callback.substr(open + 1, close - open - 1);
-        // Events are only ever sent over plain http.
+        // Events are only ever sent over plain http, and only to the host
+        // that subscribed: otherwise one host could aim the device's
+        // notifications at the device itself or at a third host. The text
+        // is compared, so no name from the peer is ever resolved.
         try
         {
-            callbackURI(callbackURL);
+            if (callbackURI(callbackURL).getHost() != sourceHost)
+            {
+                _logger.debug("Subscription from " + request.clientAddress().toString() +
+                              " refused: its callback names another host");
+                return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
+            }
         }
         catch (const Kivo::InvalidArgumentException&)
         {
@@ -158,6 +178,10 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
     Kivo::AutoPtr<Kivo::Drovik::EventDispatcher> pDispatcher =
         Kivo::Drovik::ORB::instance().findEventDispatcher("http://" + _listener.endPoint() + path,
                                                           Transport::PROTOCOL);
+    // The dispatcher keeps a subscriber of a GENA transport for good; its
+    // transport ends it on the monotonic clock (Transport::expireAfter), so
+    // a step of the wall clock neither ends it early nor keeps it. Other
+    // transports get the wall-clock expiry the dispatcher knows.
     Kivo::Timestamp expireTime(0);
     if (timeout != 0)
     {
@@ -176,60 +200,82 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
     {
         // A renewal of a subscription this device does not hold (never
         // made, expired or cancelled) creates nothing.
-        if (!pDispatcher->renew(sid, expireTime))
+        bool extended = false;
+        const auto renewed = [&](const Kivo::Drovik::Transport& transport)
+        {
+            if (transport.getAttribute(Transport::HDR_SID, Listener::EMPTY) != sid)
+                return false;
+            if (const auto* pEventTransport = dynamic_cast<const Transport*>(&transport))
+            {
+                pEventTransport->expireAfter(timeout);
+                extended = true;
+            }
+            return true;
+        };
+        if (pDispatcher->liveSubscribers(renewed) == 0 ||
+            !pDispatcher->renew(sid, extended ? Kivo::Timestamp(0) : expireTime))
             return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
         return grant();
     }
 
-    // Past its host's share nothing is made for the subscriber, so that one
-    // host flooding the device with subscriptions cannot take every place.
-    // Concurrent requests may pass the checks together: the share and the
-    // cap can be exceeded by at most the number of server threads.
-    const std::string sourceHost = request.clientAddress().host().toString();
-    const std::size_t hostShare = _listener.getMaxEventSubscriptionsPerHost();
-    const auto fromSourceHost = [&](const Kivo::Drovik::Transport& transport)
-    { return transport.getAttribute(SOURCE_HOST, Listener::EMPTY) == sourceHost; };
-    if (hostShare > 0 && pDispatcher->liveSubscribers(fromSourceHost) >= hostShare)
+    std::optional<NotificationHold> hold;
     {
-        _logger.debug("Subscription from " + request.clientAddress().toString() + " to " + path +
-                      " refused: too many subscribers from that host");
-        return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
-    }
-    // Nor past the cap, so a flood of subscriptions cannot grow the device
-    // without bound; but a subscriber whose last notification could not be
-    // delivered gives up its place to the new one, as a device may cancel a
-    // subscription it cannot deliver to.
-    const auto failing = [](const Kivo::Drovik::Transport& transport)
-    {
-        const auto* pEventTransport = dynamic_cast<const Transport*>(&transport);
-        return pEventTransport && pEventTransport->deliveryFailing();
-    };
-    if (pDispatcher->liveSubscribers() >= _listener.getMaxEventSubscriptions() &&
-        !pDispatcher->dropSubscriber(failing))
-    {
-        _logger.debug("Subscription from " + request.clientAddress().toString() + " to " + path +
-                      " refused: too many subscribers");
-        return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
-    }
+        // Past its host's share nothing is made for the subscriber, so that
+        // one host flooding the device with subscriptions cannot take every
+        // place.
+        std::lock_guard<std::mutex> admitting(admission());
+        const std::size_t hostShare = _listener.getMaxEventSubscriptionsPerHost();
+        const auto fromSourceHost = [&](const Kivo::Drovik::Transport& transport)
+        { return transport.getAttribute(SOURCE_HOST, Listener::EMPTY) == sourceHost; };
+        if (hostShare > 0 && pDispatcher->liveSubscribers(fromSourceHost) >= hostShare)
+        {
+            _logger.debug("Subscription from " + request.clientAddress().toString() + " to " + path +
+                          " refused: too many subscribers from that host");
+            return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
+        }
+        // Nor past the cap, so a flood of subscriptions cannot grow the
+        // device without bound; but a subscriber whose last notification
+        // could not be delivered gives up its place to the new one, as a
+        // device may cancel a subscription it cannot deliver to.
+        const auto failing = [](const Kivo::Drovik::Transport& transport)
+        {
+            const auto* pEventTransport = dynamic_cast<const Transport*>(&transport);
+            return pEventTransport && pEventTransport->deliveryFailing();
+        };
+        if (pDispatcher->liveSubscribers() >= _listener.getMaxEventSubscriptions() &&
+            !pDispatcher->dropSubscriber(failing))
+        {
+            _logger.debug("Subscription from " + request.clientAddress().toString() + " to " + path +
+                          " refused: too many subscribers");
+            return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
+        }
 
-    // The subscriber is registered before it is answered, so the SID it gets
-    // is one the device holds. Its transport holds back what is queued (the
-    // initial event first, then any event fired meanwhile) until the answer
-    // has gone out.
-    Kivo::AutoPtr<Kivo::Drovik::Transport> pTransport =
-        Kivo::Drovik::TransportFactoryManager::instance().createTransport(Transport::PROTOCOL, callbackURL);
-    pTransport->setAttribute(Transport::HDR_SID, sid);
-    pTransport->setAttribute(SOURCE_HOST, sourceHost);
-    Transport* pEventTransport = dynamic_cast<Transport*>(pTransport.get());
-    NotificationHold hold(pEventTransport);
-    if (StateProvider* pProvider = _listener.findStateProvider("http://" + _listener.endPoint() + path))
-    {
+        // The subscriber is registered before it is answered, so the SID it
+        // gets is one the device holds. Its transport holds back what is
+        // queued (the initial event first, then any event fired meanwhile)
+        // until the answer has gone out.
+        Kivo::AutoPtr<Kivo::Drovik::Transport> pTransport =
+            Kivo::Drovik::TransportFactoryManager::instance().createTransport(Transport::PROTOCOL,
+                                                                              callbackURL);
+        pTransport->setAttribute(Transport::HDR_SID, sid);
+        pTransport->setAttribute(SOURCE_HOST, sourceHost);
+        Transport* pEventTransport = dynamic_cast<Transport*>(pTransport.get());
+        hold.emplace(pEventTransport);
         if (pEventTransport)
-            pEventTransport->sendInitialEvent(pProvider->provideState());
-        else
-            _logger.warning("No initial event for " + sid + ": the event transport is not a GENA transport");
+        {
+            pEventTransport->expireAfter(timeout);
+            expireTime = Kivo::Timestamp(0);
+        }
+        if (StateProvider* pProvider = _listener.findStateProvider("http://" + _listener.endPoint() + path))
+        {
+            if (pEventTransport)
+                pEventTransport->sendInitialEvent(pProvider->provideState());
+            else
+                _logger.warning("No initial event for " + sid +
+                                ": the event transport is not a GENA transport");
+        }
+        pDispatcher->subscribe(sid, pTransport, expireTime);
     }
-    pDispatcher->subscribe(sid, pTransport, expireTime);
     grant();
 }
 

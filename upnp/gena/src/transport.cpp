@@ -11,6 +11,7 @@
 #include "kivo/net/httpresponse.h"
 #include "kivo/nullstream.h"
 #include "kivo/streamcopier.h"
+#include "kivo/waittime_posix.h"
 
 namespace Kivo
 {
@@ -18,6 +19,17 @@ namespace UPnP
 {
 namespace GENA
 {
+
+namespace
+{
+
+// The clock of subscription expiry, read here only.
+Kivo::Int64 monotonicMicroseconds()
+{
+    return Kivo::WaitTime::monotonicMicroseconds();
+}
+
+} // namespace
 
 const std::string Transport::PROTOCOL = "upnp-eventing";
 const std::string Transport::NOTIFY = "NOTIFY";
@@ -31,14 +43,15 @@ const std::string Transport::UPNP_PROPCHANGE = "upnp:propchange";
 
 Transport::Transport(const Kivo::Timespan& timeout, bool keepAlive, const Kivo::Timespan& keepAliveTimeout)
     : _sequence(1), _timeout(timeout), _keepAlive(keepAlive), _keepAliveTimeout(keepAliveTimeout),
-      _messageSequence(0)
+      _messageSequence(0), _expiry(0)
 {
 }
 
 Transport::Transport(std::shared_ptr<NotificationDelivery> pDelivery)
-    : _sequence(1), _timeout(pDelivery->settings().timeout), _keepAlive(pDelivery->settings().keepAlive),
-      _keepAliveTimeout(pDelivery->settings().keepAliveTimeout), _pDelivery(std::move(pDelivery)),
-      _messageSequence(0)
+    : _sequence(1), _timeout(pDelivery->settings().connection.answerTimeout),
+      _keepAlive(pDelivery->settings().connection.keepAlive),
+      _keepAliveTimeout(pDelivery->settings().connection.keepAliveTimeout), _pDelivery(std::move(pDelivery)),
+      _messageSequence(0), _expiry(0)
 {
 }
 
@@ -85,9 +98,17 @@ void Transport::disconnect()
 
 bool Transport::connected() const
 {
+    const Kivo::Int64 expiry = _expiry.load();
+    if (expiry != 0 && monotonicMicroseconds() >= expiry)
+        return false;
     if (_pOutbox && _pDelivery->abandoned(_pOutbox))
         return false;
     return !_pSession.isNull();
+}
+
+void Transport::expireAfter(int seconds) const
+{
+    _expiry = seconds == 0 ? 0 : monotonicMicroseconds() + static_cast<Kivo::Int64>(seconds) * 1000000;
 }
 
 bool Transport::deliveryFailing() const

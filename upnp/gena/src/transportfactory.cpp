@@ -20,9 +20,9 @@ std::shared_ptr<NotificationDelivery> makeDelivery(const Kivo::Timespan& timeout
                                                    const Kivo::Timespan& retryDelay)
 {
     NotificationDelivery::Settings settings;
-    settings.timeout = timeout;
-    settings.keepAlive = keepAlive;
-    settings.keepAliveTimeout = keepAliveTimeout;
+    settings.connection.answerTimeout = timeout;
+    settings.connection.keepAlive = keepAlive;
+    settings.connection.keepAliveTimeout = keepAliveTimeout;
     settings.retryDelay = retryDelay;
     return std::make_shared<NotificationDelivery>(settings);
 }

@@ -10,6 +10,8 @@
 #include "kivo/net/streamsocket.h"
 #include "kivo/nullstream.h"
 #include "kivo/testsupport/httpexchange.h"
+#include "kivo/testsupport/scriptedserver.h"
+#include "kivo/testsupport/steppedclock.h"
 #include "kivo/testsupport/waituntil.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
@@ -226,6 +228,17 @@ TEST_F(GENADevice, SubscribeRequestsAreChecked)
          HTTPResponse::HTTP_PRECONDITION_FAILED,
          ""},
         {{{"CALLBACK", "<file:///tmp/cb>"}, {"NT", "upnp:event"}},
+         HTTPResponse::HTTP_PRECONDITION_FAILED,
+         ""},
+        // And only to the host that subscribed (127.0.0.1), named by its
+        // address: never to another host, nor by a name.
+        {{{"CALLBACK", "<http://127.0.0.2:9/cb>"}, {"NT", "upnp:event"}},
+         HTTPResponse::HTTP_PRECONDITION_FAILED,
+         ""},
+        {{{"CALLBACK", "<http://localhost:9/cb>"}, {"NT", "upnp:event"}},
+         HTTPResponse::HTTP_PRECONDITION_FAILED,
+         ""},
+        {{{"CALLBACK", "<http://127.0.0.2:9/cb><http://127.0.0.1:9/cb>"}, {"NT", "upnp:event"}},
          HTTPResponse::HTTP_PRECONDITION_FAILED,
          ""},
         {{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}}, HTTPResponse::HTTP_OK, "Second-1800"},
@@ -629,4 +642,322 @@ TEST_F(GENADevice, ANewSubscriberTakesThePlaceOfOneThatCannotBeReachedWhenNoneIs
               send("SUBSCRIBE", objectPath, {{"SID", unreachable.get("SID")}}).getStatus());
     EXPECT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, {{"SID", quiet.get("SID")}}).getStatus());
     pListener->unregisterStateProvider(objectURI);
+}
+
+namespace
+{
+
+// A callback whose host is gone: its listening socket's queue is full, so a
+// connection attempt is never answered.
+class DeadCallback
+{
+public:
+    DeadCallback() : _socket(Kivo::Net::SocketAddress("127.0.0.1", 0), 0)
+    {
+        _filler.connect(_socket.address(), Kivo::Timespan(1, 0));
+    }
+
+    std::string url() const { return "<http://" + _socket.address().toString() + "/cb>"; }
+
+private:
+    Kivo::Net::ServerSocket _socket;
+    Kivo::Net::StreamSocket _filler;
+};
+
+// A callback that takes each NOTIFY and answers it a byte every 200 ms:
+// from the first byte of its head, or after a whole head announcing a body.
+class TricklingCallback
+{
+public:
+    enum Part
+    {
+        HEAD,
+        BODY
+    };
+
+    explicit TricklingCallback(Part part)
+        : _server("127.0.0.1",
+                  [part](Kivo::Net::StreamSocket& connection, const std::atomic<bool>& stopping)
+                  {
+                      const std::string answer =
+                          part == HEAD
+                              ? "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(1000, 'x')
+                              : "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'x');
+                      char buffer[4096];
+                      connection.setReceiveTimeout(Kivo::Timespan(1, 0));
+                      connection.receiveBytes(buffer, sizeof(buffer));
+                      const std::size_t start = part == HEAD ? 0 : answer.find("\r\n\r\n") + 4;
+                      connection.sendBytes(answer.data(), static_cast<int>(start));
+                      for (std::size_t i = start; i < answer.size() && !stopping; ++i)
+                      {
+                          connection.sendBytes(answer.data() + i, 1);
+                          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                      }
+                  })
+    {
+    }
+
+    std::string url() const { return "<" + _server.url("/cb") + ">"; }
+
+private:
+    Kivo::Test::ScriptedServer _server;
+};
+
+// Records the SEQ of every notification and when it came.
+class LiveCallback
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    LiveCallback()
+    {
+        _server.start(
+            [this](Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response)
+            {
+                Kivo::NullOutputStream discard;
+                Kivo::StreamCopier::copyStream(request.stream(), discard);
+                {
+                    std::lock_guard<std::mutex> lock(_mutex);
+                    _arrivals.emplace_back(std::stoul(request.get("SEQ", "0")), Clock::now());
+                }
+                response.send();
+            });
+    }
+
+    std::string url() const { return "<http://" + _server.endPoint() + "/cb>"; }
+
+    std::vector<std::pair<unsigned long, Clock::time_point>> arrivals()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _arrivals;
+    }
+
+private:
+    LoopbackServer _server;
+    std::mutex _mutex;
+    std::vector<std::pair<unsigned long, Clock::time_point>> _arrivals;
+};
+
+// Slow to tell its state, as a device reading it from hardware: new
+// subscriptions handled at the same time overlap for that long.
+class SlowStateProvider : public FixedStateProvider
+{
+public:
+    SlowStateProvider() : FixedStateProvider({{"Count", "0"}, {"Name", "n"}}) {}
+    std::vector<std::pair<std::string, std::string>> provideState() override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return FixedStateProvider::provideState();
+    }
+};
+
+} // namespace
+
+TEST_F(GENADevice, DeadAndTricklingSubscribersCostOnlyTheirOwnQueues)
+{
+    TransportFactory::unregisterFactory();
+    TransportFactory::registerFactory(Kivo::Timespan(2, 0), false, Kivo::Timespan(8, 0));
+    FixedStateProvider provider({{"Count", "0"}, {"Name", "n"}});
+    pListener->registerStateProvider(objectURI, &provider);
+    std::vector<std::unique_ptr<DeadCallback>> dead;
+    std::vector<std::unique_ptr<TricklingCallback>> trickling;
+    std::vector<std::string> slow;
+    for (int i = 0; i < 4; ++i)
+    {
+        dead.emplace_back(new DeadCallback);
+        slow.push_back(dead.back()->url());
+    }
+    for (TricklingCallback::Part part : {TricklingCallback::HEAD, TricklingCallback::BODY})
+    {
+        trickling.emplace_back(new TricklingCallback(part));
+        slow.push_back(trickling.back()->url());
+    }
+    // All at once, so that their first deliveries start together.
+    std::vector<std::thread> subscribers;
+    std::atomic<int> granted{0};
+    for (const std::string& url : slow)
+        subscribers.emplace_back(
+            [&, url]
+            {
+                if (send("SUBSCRIBE", objectPath, {{"CALLBACK", url}, {"NT", "upnp:event"}}).getStatus() ==
+                    HTTPResponse::HTTP_OK)
+                    ++granted;
+            });
+    for (std::thread& subscriber : subscribers)
+        subscriber.join();
+    ASSERT_EQ(static_cast<int>(slow.size()), granted.load());
+    LiveCallback live[2];
+    for (LiveCallback& callback : live)
+        ASSERT_EQ(
+            HTTPResponse::HTTP_OK,
+            send("SUBSCRIBE", objectPath, {{"CALLBACK", callback.url()}, {"NT", "upnp:event"}}).getStatus());
+
+    // 20 events a second for 3 s; the live subscribers get each one at
+    // once, all of them, in order.
+    const int events = 60;
+    std::vector<LiveCallback::Clock::time_point> fired(events + 1);
+    for (int i = 1; i <= events; ++i)
+    {
+        fired[i] = LiveCallback::Clock::now();
+        pDispatcher->countChanged(i);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (LiveCallback& callback : live)
+    {
+        EXPECT_TRUE(Kivo::Test::waitUntil([&] { return callback.arrivals().size() == events + 1u; },
+                                          std::chrono::seconds(5)));
+        const auto arrivals = callback.arrivals();
+        for (std::size_t i = 0; i < arrivals.size(); ++i)
+        {
+            EXPECT_EQ(i, arrivals[i].first);
+            if (i > 0 && i == arrivals[i].first)
+            {
+                EXPECT_LT(arrivals[i].second - fired[i], std::chrono::milliseconds(1500)) << "SEQ " << i;
+            }
+        }
+    }
+    pListener->unregisterStateProvider(objectURI);
+}
+
+TEST_F(GENADevice, ConcurrentSubscriptionsNeverPassTheCap)
+{
+    pListener->setMaxEventSubscriptions(3);
+    SlowStateProvider provider;
+    pListener->registerStateProvider(objectURI, &provider);
+    LiveCallback callback;
+    std::atomic<int> granted{0};
+    std::vector<std::thread> subscribers;
+    for (int i = 0; i < 8; ++i)
+        subscribers.emplace_back(
+            [&]
+            {
+                if (send("SUBSCRIBE", objectPath, {{"CALLBACK", callback.url()}, {"NT", "upnp:event"}})
+                        .getStatus() == HTTPResponse::HTTP_OK)
+                    ++granted;
+            });
+    for (std::thread& subscriber : subscribers)
+        subscriber.join();
+    EXPECT_EQ(3, granted.load());
+    EXPECT_EQ(3u, pDispatcher->subscriberCount());
+    pListener->unregisterStateProvider(objectURI);
+}
+
+namespace
+{
+
+// Keeps connections open and records the SEQ of every NOTIFY it reads;
+// the one carrying dropSequence is read and then left unanswered, its
+// connection closed.
+class ForgetfulCallback
+{
+public:
+    explicit ForgetfulCallback(unsigned long dropSequence)
+        : _drop(dropSequence),
+          _server("127.0.0.1", [this](Kivo::Net::StreamSocket& connection, const std::atomic<bool>& stopping)
+                  { serve(connection, stopping); })
+    {
+    }
+
+    std::string url() const { return "<" + _server.url("/cb") + ">"; }
+
+    std::vector<unsigned long> sequences()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _sequences;
+    }
+
+private:
+    void serve(Kivo::Net::StreamSocket& connection, const std::atomic<bool>& stopping)
+    {
+        connection.setReceiveTimeout(Kivo::Timespan(0, 100000));
+        std::string input;
+        while (!stopping)
+        {
+            const std::size_t headEnd = input.find("\r\n\r\n");
+            const std::size_t lengthAt = input.find("Content-Length: ");
+            if (headEnd != std::string::npos && lengthAt < headEnd)
+            {
+                const std::size_t end = headEnd + 4 + std::stoul(input.substr(lengthAt + 16));
+                if (input.size() >= end)
+                {
+                    const unsigned long sequence = std::stoul(input.substr(input.find("SEQ: ") + 5));
+                    input.erase(0, end);
+                    {
+                        std::lock_guard<std::mutex> lock(_mutex);
+                        _sequences.push_back(sequence);
+                    }
+                    if (sequence == _drop)
+                        break;
+                    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+                    connection.sendBytes(ok.data(), static_cast<int>(ok.size()));
+                    continue;
+                }
+            }
+            char buffer[4096];
+            try
+            {
+                const int received = connection.receiveBytes(buffer, sizeof(buffer));
+                if (received <= 0)
+                    break;
+                input.append(buffer, static_cast<std::size_t>(received));
+            }
+            catch (const Kivo::TimeoutException&)
+            {
+            }
+        }
+        connection.close();
+    }
+
+    const unsigned long _drop;
+    std::mutex _mutex;
+    std::vector<unsigned long> _sequences;
+    Kivo::Test::ScriptedServer _server;
+};
+
+} // namespace
+
+TEST_F(GENADevice, ANotificationThatMayHaveArrivedIsNeverSentTwice)
+{
+    // Kept-alive connections: the second notification is written on the
+    // connection the first one used, and the subscriber drops it unanswered.
+    TransportFactory::unregisterFactory();
+    TransportFactory::registerFactory(Kivo::Timespan(2, 0), true, Kivo::Timespan(8, 0),
+                                      Kivo::Timespan(0, 100000));
+    ForgetfulCallback callback(2);
+    ASSERT_EQ(
+        HTTPResponse::HTTP_OK,
+        send("SUBSCRIBE", objectPath, {{"CALLBACK", callback.url()}, {"NT", "upnp:event"}}).getStatus());
+    for (int i = 1; i <= 3; ++i)
+    {
+        pDispatcher->countChanged(i);
+        ASSERT_TRUE(
+            Kivo::Test::waitUntil([&] { return callback.sequences().size() >= static_cast<std::size_t>(i); },
+                                  std::chrono::seconds(5)));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ((std::vector<unsigned long>{1, 2, 3}), callback.sequences());
+}
+
+TEST_F(GENADevice, AStepOfTheWallClockNeitherEndsNorProlongsASubscription)
+{
+    const long long hour = 3600LL * 1000000;
+    const Headers subscribe{{"CALLBACK", CALLBACK_OK}, {"NT", "upnp:event"}, {"TIMEOUT", "Second-60"}};
+    {
+        // An hour ahead: a subscription renewed on time is still held.
+        const HTTPResponse first = send("SUBSCRIBE", objectPath, subscribe);
+        ASSERT_EQ(HTTPResponse::HTTP_OK, first.getStatus());
+        Kivo::Test::WallClockStep stepped(hour);
+        EXPECT_EQ(
+            HTTPResponse::HTTP_OK,
+            send("SUBSCRIBE", objectPath, {{"SID", first.get("SID")}, {"TIMEOUT", "Second-60"}}).getStatus());
+        EXPECT_EQ(1u, pDispatcher->liveSubscribers());
+        EXPECT_EQ(HTTPResponse::HTTP_OK,
+                  send("UNSUBSCRIBE", objectPath, {{"SID", first.get("SID")}}).getStatus());
+    }
+    // An hour back: a subscription of one second still ends after a second.
+    pListener->setMaxEventSubscriptionTimeout(1);
+    ASSERT_EQ(HTTPResponse::HTTP_OK, send("SUBSCRIBE", objectPath, subscribe).getStatus());
+    Kivo::Test::WallClockStep stepped(-hour);
+    EXPECT_TRUE(
+        Kivo::Test::waitUntil([&] { return pDispatcher->liveSubscribers() == 0; }, std::chrono::seconds(5)));
 }

@@ -1,5 +1,7 @@
 #include "kivo/upnp/ssdp/advertisement.h"
 
+#include "monotonicclock.h"
+
 #include "kivo/exception.h"
 #include "kivo/uuid.h"
 
@@ -32,7 +34,8 @@ URN notificationTypeFor(Advertisement::Type type, const UUID& uuid)
 Advertisement::Advertisement(const std::string& notificationType, const std::string& uniqueServiceName,
                              const std::string& location, int lifetime)
     : _type(AD_ROOT_DEVICE), _notificationType(notificationType), _uniqueServiceName(uniqueServiceName),
-      _location(location), _lastSeen(Timestamp().epochMicroseconds()), _lifetime(lifetime)
+      _location(location), _lastSeen(Timestamp().epochMicroseconds()), _seenAt(monotonicMicroseconds()),
+      _lifetime(lifetime)
 {
     determineType();
 }
@@ -40,14 +43,15 @@ Advertisement::Advertisement(const std::string& notificationType, const std::str
 Advertisement::Advertisement(const URN& notificationType, const UniqueServiceName& uniqueServiceName,
                              const std::string& location, int lifetime)
     : _type(AD_ROOT_DEVICE), _notificationType(notificationType), _uniqueServiceName(uniqueServiceName),
-      _location(location), _lastSeen(Timestamp().epochMicroseconds()), _lifetime(lifetime)
+      _location(location), _lastSeen(Timestamp().epochMicroseconds()), _seenAt(monotonicMicroseconds()),
+      _lifetime(lifetime)
 {
     determineType();
 }
 
 Advertisement::Advertisement(const UUID& uuid, const URN& type, const std::string& location, int lifetime)
     : _type(AD_ROOT_DEVICE), _notificationType(type), _uniqueServiceName(uuid, type), _location(location),
-      _lastSeen(Timestamp().epochMicroseconds()), _lifetime(lifetime)
+      _lastSeen(Timestamp().epochMicroseconds()), _seenAt(monotonicMicroseconds()), _lifetime(lifetime)
 {
     determineType();
 }
@@ -56,7 +60,8 @@ Advertisement::Advertisement(Type type, const UUID& uuid, const std::string& loc
     : _type(type), _notificationType(notificationTypeFor(type, uuid)),
       _uniqueServiceName(type == AD_DEVICE ? UniqueServiceName(uuid)
                                            : UniqueServiceName(uuid, _notificationType)),
-      _location(location), _lastSeen(Timestamp().epochMicroseconds()), _lifetime(lifetime)
+      _location(location), _lastSeen(Timestamp().epochMicroseconds()), _seenAt(monotonicMicroseconds()),
+      _lifetime(lifetime)
 {
 }
 
@@ -64,12 +69,14 @@ Advertisement::~Advertisement() = default;
 
 bool Advertisement::expired() const
 {
-    return lastSeen().isElapsed(static_cast<Timestamp::TimeDiff>(_lifetime) * Timestamp::resolution());
+    return monotonicMicroseconds() - _seenAt.load() >=
+           static_cast<Timestamp::TimeDiff>(_lifetime) * Timestamp::resolution();
 }
 
 void Advertisement::renew()
 {
     _lastSeen = Timestamp().epochMicroseconds();
+    _seenAt = monotonicMicroseconds();
 }
 
 void Advertisement::determineType()

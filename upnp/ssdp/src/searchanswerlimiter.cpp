@@ -1,5 +1,7 @@
 #include "searchanswerlimiter.h"
 
+#include "monotonicclock.h"
+
 #include <algorithm>
 
 namespace Kivo
@@ -19,8 +21,9 @@ const Timestamp::TimeDiff PRUNE_INTERVAL = 1000000;
 } // namespace
 
 SearchAnswerLimiter::SearchAnswerLimiter(const Limits& limits)
-    : _limits(limits), _total{static_cast<double>(limits.answersPerSecond), Timestamp()}, _pendingAnswers(0),
-      _pendingSearches(0)
+    : _limits(limits), _total{static_cast<double>(limits.answersPerSecond),
+                              Timestamp(monotonicMicroseconds())},
+      _pendingAnswers(0), _pendingSearches(0), _lastPrune(monotonicMicroseconds())
 {
 }
 

@@ -24,7 +24,8 @@ namespace SSDP
 // token buckets (each holding one second's worth, refilled continuously):
 // one per sending host and one for all hosts together. A search repeated
 // from the same address for the same target while the answers to the first
-// are still due is answered once. Answers scheduled and not yet sent, and
+// are still due is answered once. Every time it is given or keeps is on the
+// monotonic clock (microseconds in a Timestamp). Answers scheduled and not yet sent, and
 // searches received and not yet looked at, are counted and capped.
 class SearchAnswerLimiter
 {

@@ -1,5 +1,7 @@
 #include "kivo/upnp/ssdp/ssdpresponder.h"
 
+#include "monotonicclock.h"
+
 #include "kivo/bugcheck.h"
 #include "kivo/environment.h"
 #include "kivo/exception.h"
@@ -422,18 +424,22 @@ void SSDPResponder::searchLocal(const std::string& searchTarget, int mx, const N
         else if (pAdvertisement->notificationType().matches(target))
             answers.emplace_back(pAdvertisement, searchTarget);
     }
+    // Rationing runs on the monotonic clock; the timer takes wall-clock due
+    // times and keeps them as distances from now.
     const Timestamp now;
-    answers.resize(_pSearchLimiter->grant(sender, searchTarget, answers.size(), now));
+    const Timestamp rationed(monotonicMicroseconds());
+    answers.resize(_pSearchLimiter->grant(sender, searchTarget, answers.size(), rationed));
     if (answers.empty())
         return;
-    Timestamp lastDue = now;
+    Timestamp::TimeDiff lastDelay = 0;
     for (const auto& answer : answers)
     {
-        Timestamp due = now + millis(window > 0 ? _random.next(window) : 0);
-        lastDue = std::max(lastDue, due);
-        _pTimer->schedule(new SendSearchResponseTask(*this, answer.first, answer.second, sender), due);
+        const Timestamp::TimeDiff delay = millis(window > 0 ? _random.next(window) : 0);
+        lastDelay = std::max(lastDelay, delay);
+        _pTimer->schedule(new SendSearchResponseTask(*this, answer.first, answer.second, sender),
+                          now + delay);
     }
-    _pSearchLimiter->recordSearch(sender, searchTarget, lastDue);
+    _pSearchLimiter->recordSearch(sender, searchTarget, rationed + lastDelay);
 }
 
 void SSDPResponder::setMaxAnswerDelay(long milliseconds)

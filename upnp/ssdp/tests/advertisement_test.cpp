@@ -1,4 +1,5 @@
 #include "kivo/exception.h"
+#include "kivo/testsupport/steppedclock.h"
 #include "kivo/thread.h"
 #include "kivo/upnp/ssdp/advertisement.h"
 #include "kivo/uuid.h"
@@ -108,4 +109,17 @@ TEST(Advertisement, ExpiresAfterItsLifetimeSinceLastSeen)
     pShort->renew();
     EXPECT_FALSE(pShort->expired());
     EXPECT_GT(pShort->lastSeen(), first);
+}
+
+TEST(Advertisement, AStepOfTheWallClockNeitherEndsNorProlongsItsLifetime)
+{
+    Advertisement::Ptr pLong = new Advertisement(Advertisement::AD_ROOT_DEVICE, deviceId, location, 1800);
+    Advertisement::Ptr pShort = new Advertisement(Advertisement::AD_ROOT_DEVICE, deviceId, location, 1);
+    {
+        Kivo::Test::WallClockStep stepped(3600LL * 1000000);
+        EXPECT_FALSE(pLong->expired());
+    }
+    Kivo::Test::WallClockStep stepped(-3600LL * 1000000);
+    Thread::sleep(1100);
+    EXPECT_TRUE(pShort->expired());
 }

@@ -11,6 +11,8 @@
 
 #include "errorcollector.h"
 
+#include "kivo/testsupport/steppedclock.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -402,6 +404,31 @@ TEST_F(SSDPSearchTest, ARepeatedSearchIsAnsweredOnceWhileItsAnswersAreDue)
     // Once its answers have gone, the same search is answered again.
     searchFor("ssdp:all");
     EXPECT_EQ(3u, answers().size());
+}
+
+TEST_F(SSDPSearchTest, AStepOfTheWallClockKeepsAnswersAndAnnouncements)
+{
+    // A short lifetime, announced every 2 s.
+    _responder.publish(new Advertisement(deviceId, URN(URN::URN_DEVICE, "Light", "1"), location, 4));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE("", receive()) << "alive message " << i;
+    const long long hour = 3600LL * 1000000;
+    for (const long long step : {-hour, hour})
+    {
+        SCOPED_TRACE(step < 0 ? "an hour back" : "an hour ahead");
+        searchFor("upnp:rootdevice");
+        EXPECT_EQ(1u, answers().size());
+        Kivo::Test::WallClockStep stepped(step);
+        // The search is answered again once its answer has gone, and the
+        // short-lived advertisement keeps being announced.
+        searchFor("upnp:rootdevice");
+        EXPECT_EQ(1u, answers().size());
+        bool announced = false;
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+             !announced && std::chrono::steady_clock::now() < end;)
+            announced = receive(100).find("NT: urn:schemas-upnp-org:device:Light:1") != std::string::npos;
+        EXPECT_TRUE(announced);
+    }
 }
 
 TEST_F(SSDPSearchTest, AnswersAreRationedPerSenderAndInAll)

@@ -20,8 +20,10 @@ class TimerControls;
 // time: once, with a fixed delay between the end of one run and the start of
 // the next, or at a fixed rate counted from the first due time (a task that
 // falls behind runs once at once and keeps its rate from then on; missed
-// runs are not repeated). Due times are wall-clock instants; delays and
-// intervals are milliseconds. Exceptions from a task go to ErrorHandler and
+// runs are not repeated). Due times are given as wall-clock instants and
+// kept as the same distance from now on the monotonic clock, so that a step
+// of the wall clock moves nothing already scheduled; delays and intervals
+// are milliseconds, measured on the monotonic clock. Exceptions from a task go to ErrorHandler and
 // do not stop the timer.
 //
 // Scheduling and cancelling may happen on any thread. Neither cancel(true)

@@ -56,10 +56,12 @@ public:
     // Registers a service object with a listener and returns its URI.
     using Registration = std::function<std::string(const std::string& listenerId)>;
 
-    UPnPDeviceHost() : _socket(Kivo::Net::SocketAddress("127.0.0.1", 0)), _pool(1, 8)
+    // Serves on an ephemeral port of address (loopback unless given).
+    explicit UPnPDeviceHost(const std::string& address = "127.0.0.1")
+        : _socket(Kivo::Net::SocketAddress(address, 0)), _pool(1, 8)
     {
         endPoint =
-            "127.0.0.1:" + Kivo::NumberFormatter::format(static_cast<unsigned>(_socket.address().port()));
+            address + ":" + Kivo::NumberFormatter::format(static_cast<unsigned>(_socket.address().port()));
         pControl = new Kivo::UPnP::SOAP::Listener(endPoint);
         pEventing = new Kivo::UPnP::GENA::Listener(endPoint, _timer);
         _controlId = _orb.registerListener(pControl);

@@ -18,6 +18,9 @@ class Listener;
 // device SUBSCRIBE (new subscriptions and renewals) and UNSUBSCRIBE for
 // the event dispatchers of registered objects, on a control point NOTIFY
 // for the listener's subscribers. HEAD is answered 200, anything else 405.
+// A new subscription's CALLBACK must be an http URL whose host is the
+// subscriber's own address (else 412), so that no peer can aim the
+// device's notifications at another host or at the device itself.
 // An object without event dispatcher raises NotFoundException to the
 // HTTP server.
 class RequestHandler : public Kivo::Net::HTTPRequestHandler

@@ -8,6 +8,7 @@
 #include "kivo/upnp/gena/serializer.h"
 #include "kivo/uri.h"
 
+#include <atomic>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -61,10 +62,15 @@ public:
     // InvalidArgumentException and leaves the transport unconnected.
     void connect(const std::string& endPoint) override;
     void disconnect() override;
-    // False once disconnected, and once the subscriber has been given up
-    // after its notifications kept failing: the event dispatcher then drops
-    // it.
+    // False once disconnected, once the subscription has expired, and once
+    // the subscriber has been given up after its notifications kept
+    // failing: the event dispatcher then drops it.
     bool connected() const override;
+    // The subscription ends seconds from now (0: never), measured on the
+    // monotonic clock, so that a step of the wall clock neither ends it
+    // early nor keeps it. Callable on the event dispatcher's constant view
+    // of its transports, which is how a renewal reaches it.
+    void expireAfter(int seconds) const;
     // Whether the last notification queued for the subscriber could not be
     // delivered (it is being tried again, or the subscriber given up).
     // Always false for a transport that does not queue.
@@ -116,6 +122,8 @@ private:
     // The message being written while queued, and its sequence number.
     std::shared_ptr<std::ostringstream> _pMessage;
     Kivo::UInt32 _messageSequence;
+    // Monotonic microseconds at which the subscription ends; 0 for never.
+    mutable std::atomic<Kivo::Int64> _expiry;
 };
 
 } // namespace GENA

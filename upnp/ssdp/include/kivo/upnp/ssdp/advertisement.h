@@ -59,7 +59,8 @@ public:
     // The max-age, in seconds.
     int lifetime() const { return _lifetime; }
     Timestamp lastSeen() const { return Timestamp(_lastSeen.load()); }
-    // Whether lifetime seconds have passed since last seen.
+    // Whether lifetime seconds have passed since last seen, measured on the
+    // monotonic clock: a step of the wall clock does not change it.
     bool expired() const;
     // Moves last seen to now.
     void renew();
@@ -77,6 +78,8 @@ private:
     std::string _location;
     // The timer thread renews while the application may read it.
     std::atomic<Timestamp::TimeVal> _lastSeen;
+    // Last seen on the monotonic clock, for expired().
+    std::atomic<Timestamp::TimeVal> _seenAt;
     int _lifetime;
     Net::NameValueCollection _attributes;
 };

@@ -1,0 +1,79 @@
+#ifndef KIVO_SAMPLES_DESCRIPTIONFETCH_H
+#define KIVO_SAMPLES_DESCRIPTIONFETCH_H
+
+#include "kivo/autoptr.h"
+#include "kivo/exception.h"
+#include "kivo/net/httpclientsession.h"
+#include "kivo/net/httprequest.h"
+#include "kivo/net/httpresponse.h"
+#include "kivo/net/socketaddress.h"
+#include "kivo/upnp/ssdp/advertisement.h"
+#include "kivo/uri.h"
+#include "kivo/util/xmlconfiguration.h"
+
+#include <chrono>
+#include <cstddef>
+#include <sstream>
+#include <string>
+
+namespace Kivo
+{
+namespace Samples
+{
+
+// The largest device description a control point reads, as the SOAP paths
+// bound a reply, and how long reading one may take in all.
+const std::size_t MAX_DESCRIPTION_SIZE = 1024 * 1024;
+const std::chrono::seconds DESCRIPTION_TIMEOUT(10);
+
+// The description an advertisement names, read and parsed. An advertisement
+// is a datagram anyone can send, so its location is believed only as far as
+// it names the host the advertisement came from (its HOST attribute), over
+// http: a spoofed one cannot make us fetch from ourselves or a third host.
+// Reading is bounded in size and in time. Throws a Kivo::Exception naming
+// what failed: another host (IOException), a status other than 200
+// (IOException), a description too large (DataFormatException) or too slow
+// (TimeoutException), and the errors of the connection and the parser.
+inline Kivo::AutoPtr<Kivo::Util::XMLConfiguration>
+fetchDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement)
+{
+    const std::string& location = advertisement.location();
+    const Kivo::URI uri(location);
+    const Kivo::Net::SocketAddress sender(advertisement.attributes().get("HOST", "0.0.0.0:0"));
+    if (uri.getScheme() != "http" || uri.getHost() != sender.host().toString())
+        throw Kivo::IOException(
+            "Description location does not name the advertising host " + sender.host().toString(), location);
+    const auto deadline = std::chrono::steady_clock::now() + DESCRIPTION_TIMEOUT;
+    Kivo::Net::HTTPClientSession session(uri.getHost(), uri.getPort());
+    session.setTimeout(Kivo::Timespan(5, 0));
+    Kivo::Net::HTTPRequest request("GET", uri.getPathEtc(), Kivo::Net::HTTPMessage::HTTP_1_1);
+    session.sendRequest(request);
+    Kivo::Net::HTTPResponse response;
+    std::istream& body = session.receiveResponse(response);
+    if (response.getStatus() != Kivo::Net::HTTPResponse::HTTP_OK)
+        throw Kivo::IOException("Description not served: " + std::to_string(response.getStatus()) + " " +
+                                    response.getReason(),
+                                location);
+    // Each turn waits for one receive at most (what has come, then what is
+    // buffered), so the deadline also ends a description that trickles in.
+    std::string text;
+    char buffer[8192];
+    while (body.read(buffer, 1))
+    {
+        const std::streamsize more = body.readsome(buffer + 1, sizeof(buffer) - 1);
+        text.append(buffer, static_cast<std::size_t>(1 + more));
+        if (text.size() > MAX_DESCRIPTION_SIZE)
+            throw Kivo::DataFormatException("Description larger than 1 MB", location);
+        if (std::chrono::steady_clock::now() > deadline)
+            throw Kivo::TimeoutException("Description not read in time", location);
+    }
+    if (body.bad())
+        throw Kivo::IOException("Description not read whole", location);
+    std::istringstream document(text);
+    return new Kivo::Util::XMLConfiguration(document);
+}
+
+} // namespace Samples
+} // namespace Kivo
+
+#endif
