@@ -388,8 +388,8 @@ TEST_F(Program, ControlAndSubscriptionsSucceedWhileTheLogCannotBeWritten)
                                control, body));
                 lastBrowse = dir.readFile("body.txt");
                 subscribed.push_back(
-                    httpStatus("-X SUBSCRIBE -H 'CALLBACK: <http://127.0.0.1:9/>' -H 'NT: upnp:event' "
-                               "-H 'TIMEOUT: Second-60'",
+                    httpStatus("-X SUBSCRIBE -H 'CALLBACK: <http://" + ADDRESS +
+                                   ":9/>' -H 'NT: upnp:event' -H 'TIMEOUT: Second-60'",
                                eventing, body));
             }
             ::kill(program->pid(), SIGTERM);
