@@ -183,6 +183,10 @@ void GenApp::generate()
 {
     GenerationRun run(_schemaInfos);
     run.execute();
+    // A refused run says one thing only; a run that went through says what
+    // it left out.
+    for (const std::string& warning : run.warnings())
+        logger().warning(warning);
 }
 
 void GenApp::loadSchemaInfos()
