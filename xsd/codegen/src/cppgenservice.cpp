@@ -39,25 +39,61 @@ const Kivo::XSD::Types::Message& findMessage(const Definitions& defs, const std:
     return *it->second;
 }
 
-bool isRpcBinding(const Binding& binding)
+// The binding described as what the generated classes cannot speak, for a
+// refusal or a warning ("... is not supported"); empty for a document-style
+// SOAP binding over HTTP, the one kind they speak. of follows the binding's
+// name (" of service S" where a port uses it).
+std::string unsupportedBinding(const Binding& binding, const std::string& of = std::string())
 {
-    return binding.bindingProperties().get("soap.style", "") == "rpc";
+    const std::string style = binding.bindingProperties().get("soap.style", "");
+    const std::string transport = binding.bindingProperties().get("soap.transport", "");
+    if (style.empty())
+        return "non-SOAP binding " + binding.name() + of;
+    if (style != "document")
+        return style + "-style SOAP binding " + binding.name() + of;
+    if (transport != SOAP_HTTP_TRANSPORT)
+        return "SOAP binding " + binding.name() + of + " over transport " + transport;
+    if (!binding.getPortType())
+        return "SOAP binding " + binding.name() + of + " without a port type";
+    return std::string();
 }
 
 bool isDocumentBinding(const Binding& binding)
 {
-    return binding.bindingProperties().get("soap.style", "") == "document" &&
-           binding.bindingProperties().get("soap.transport", "") == SOAP_HTTP_TRANSPORT &&
-           binding.getPortType();
+    return unsupportedBinding(binding).empty();
+}
+
+// The binding a port names, or null when the definitions have none of
+// that name.
+const Binding* portBinding(const Definitions& defs, const Service::Port& port)
+{
+    Definitions::Bindings::const_iterator it = defs.bindings().find(port.binding.localName());
+    return it == defs.bindings().end() ? nullptr : it->second.get();
 }
 
 bool servedByDocumentBinding(const Definitions& defs, const Service& service)
 {
     for (const Service::Port& port : service.ports())
     {
-        Definitions::Bindings::const_iterator it = defs.bindings().find(port.binding.localName());
-        if (it != defs.bindings().end() && isDocumentBinding(*it->second))
+        const Binding* pBinding = portBinding(defs, port);
+        if (pBinding && isDocumentBinding(*pBinding))
             return true;
+    }
+    return false;
+}
+
+// Whether a service that gets an interface from another port also has a
+// port of this binding.
+bool besideDocumentBinding(const Definitions& defs, const Binding& binding)
+{
+    for (const auto& entry : defs.services())
+    {
+        const Service& service = *entry.second;
+        for (const Service::Port& port : service.ports())
+        {
+            if (portBinding(defs, port) == &binding && servedByDocumentBinding(defs, service))
+                return true;
+        }
     }
     return false;
 }
@@ -66,21 +102,25 @@ bool servedByDocumentBinding(const Definitions& defs, const Service& service)
 
 void CppGen::visit(const Definitions& val)
 {
-    // An rpc-style binding wraps parameters in elements named after the
-    // operation and its parts, which the generated classes do not describe;
-    // it is refused unless a document-style binding serves its port type.
+    // Only document-style SOAP bindings over HTTP describe messages the
+    // generated classes speak (an rpc-style one wraps parameters in elements
+    // named after the operation and its parts). Another binding is left out,
+    // with a warning, where a document-style binding of its port type or
+    // another port of its service gives the interface; otherwise it is
+    // refused.
     for (const auto& entry : val.bindings())
     {
         const Binding& binding = *entry.second;
-        if (!isRpcBinding(binding))
+        const std::string unsupported = unsupportedBinding(binding);
+        if (unsupported.empty())
             continue;
-        bool alternative = false;
+        bool alternative = besideDocumentBinding(val, binding);
         for (const auto& other : val.bindings())
             alternative = alternative || (isDocumentBinding(*other.second) &&
                                           other.second->getPortType() == binding.getPortType());
         if (!alternative)
-            throw Kivo::NotImplementedException("rpc-style SOAP binding " + binding.name() +
-                                                " is not supported");
+            throw Kivo::NotImplementedException(unsupported + " is not supported");
+        _warnings.push_back(unsupported + " is not supported; skipped");
     }
     _targetNamespace = val.targetNamespace();
     _schemas.insert(Schemas::value_type(_targetNamespace, ClassMap()));
@@ -107,19 +147,28 @@ void CppGen::visit(const Kivo::XSD::Types::Message&) {}
 void CppGen::visit(const Service& val)
 {
     const Definitions& defs = TypesManager::instance().getDefinitions(_targetNamespace);
+    // A service that no port of a document-style binding serves would get
+    // no interface at all: it is refused by its first port.
+    const bool served = servedByDocumentBinding(defs, val);
     for (const Service::Port& port : val.ports())
     {
-        Definitions::Bindings::const_iterator itBinding = defs.bindings().find(port.binding.localName());
-        if (itBinding == defs.bindings().end())
+        const Binding* pBinding = portBinding(defs, port);
+        if (!pBinding)
+        {
+            const std::string missing = "binding " + port.binding.localName() + " of service " + val.name();
+            if (!served)
+                throw Kivo::NotFoundException(missing);
+            _warnings.push_back(missing + " is not defined; skipped");
             continue;
-        const Binding& binding = *itBinding->second;
+        }
+        const Binding& binding = *pBinding;
         if (!isDocumentBinding(binding))
         {
-            // A service that only an rpc-style binding serves would get no
-            // interface at all.
-            if (isRpcBinding(binding) && !servedByDocumentBinding(defs, val))
-                throw Kivo::NotImplementedException("rpc-style SOAP binding " + binding.name() +
-                                                    " of service " + val.name() + " is not supported");
+            // Where another port serves the service, the visit of the
+            // definitions has already warned of the binding.
+            if (!served)
+                throw Kivo::NotImplementedException(unsupportedBinding(binding, " of service " + val.name()) +
+                                                    " is not supported");
             continue;
         }
 

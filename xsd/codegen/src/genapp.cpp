@@ -174,14 +174,19 @@ void GenApp::parseDocument(const std::string& argument)
     // registers it, with what it imports and includes, in the registry.
     // What it reads becomes code, so it refuses SOAP-encoded arrays where a
     // document uses them.
-    Kivo::XSD::Parser::XSDContentHandler::setRefuseSOAPEncodedArrays(true);
-    Kivo::XSD::Parser::XSDContentHandler::loadXSD(Kivo::URI(documentURI(argument)), _schemaLocations);
+    using Kivo::XSD::Parser::XSDContentHandler;
+    XSDContentHandler::loadXSD(Kivo::URI(documentURI(argument)), _schemaLocations,
+                               XSDContentHandler::OPT_REFUSE_SOAP_ENCODED_ARRAYS);
 }
 
 void GenApp::generate()
 {
     GenerationRun run(_schemaInfos);
     run.execute();
+    // A refused run says one thing only; a run that went through says what
+    // it left out.
+    for (const std::string& warning : run.warnings())
+        logger().warning(warning);
 }
 
 void GenApp::loadSchemaInfos()

@@ -74,6 +74,7 @@ void GenerationRun::execute()
     }
     for (auto& writer : writers)
         writer.first.writeClasses(*writer.second);
+    _warnings = gen.warnings();
 }
 
 } // namespace CodeGen

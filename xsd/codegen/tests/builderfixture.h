@@ -84,6 +84,7 @@ public:
     }
 
     const CppGen::Schemas& schemas() const { return _pGen->schemas(); }
+    const std::vector<std::string>& warnings() const { return _pGen->warnings(); }
 
     const ClassInfo& cls(const std::string& name, bool other = false) const
     {

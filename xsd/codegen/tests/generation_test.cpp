@@ -57,6 +57,42 @@ TEST(Generation, DocumentLiteralServiceGivesAnInterfaceClass)
     EXPECT_EQ("", Kivo::Test::compileForSyntax(dir.path(), {dir.path()}));
 }
 
+TEST(Generation, BindingsTheClassesDoNotSpeakAreRefusedOrSkippedAloud)
+{
+    // The directory with an HTTP GET binding of its port type, serving the
+    // service alone or beside the SOAP binding.
+    std::string text = Kivo::Test::readFile(DATA + "/e2e/directory.wsdl");
+    text.insert(text.find("  <service "),
+                "  <binding name=\"GetBinding\" type=\"tns:DirectoryPort\">"
+                "<http:binding xmlns:http=\"http://schemas.xmlsoap.org/wsdl/http/\" "
+                "verb=\"GET\"/></binding>\n");
+    const std::string docPort = "binding=\"tns:DocBinding\"";
+    const std::string::size_type pos = text.find(docPort);
+    const struct
+    {
+        std::string wsdl;
+        int status;
+        std::string output;
+    } cases[] = {
+        {std::string(text).replace(pos, docPort.size(), "binding=\"tns:GetBinding\""), 70,
+         "Not implemented: non-SOAP binding GetBinding of service Directory is not supported\n"},
+        {std::string(text).insert(text.find("</service>"), "<port name=\"Get\" binding=\"tns:GetBinding\"/>"),
+         0,
+         "non-SOAP binding GetBinding is not supported; skipped\n"
+         "rpc-style SOAP binding RpcBinding is not supported; skipped\n"},
+    };
+    for (const auto& c : cases)
+    {
+        TemporaryDirectory dir("schemac-run");
+        const Kivo::Test::CommandResult r =
+            compile(dir, DATA + "/e2e/directory.properties", dir.writeFile("directory.wsdl", c.wsdl));
+        EXPECT_EQ(c.status, r.status) << r.output;
+        EXPECT_EQ(c.output, r.output);
+        // The interface is written only where the run goes through.
+        EXPECT_EQ(c.status == 0, !Kivo::Test::readFile(dir.file("Directory.h")).empty());
+    }
+}
+
 TEST(Generation, SchemaNamesOfOneClassNameGetNumberedClasses)
 {
     // Names that differ in case, in a "Type" ending or in their kind all

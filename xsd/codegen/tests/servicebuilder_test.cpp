@@ -24,6 +24,7 @@ std::string wsdl(const std::string& rest)
     return "<definitions xmlns='http://schemas.xmlsoap.org/wsdl/' "
            "xmlns:soap='http://schemas.xmlsoap.org/wsdl/soap/' "
            "xmlns:soap12='http://schemas.xmlsoap.org/wsdl/soap12/' "
+           "xmlns:http='http://schemas.xmlsoap.org/wsdl/http/' "
            "xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:tns='{ns}' xmlns:o='{ns2}' "
            "targetNamespace='{ns}'>"
            "<types><xs:schema targetNamespace='{ns}' elementFormDefault='qualified'>"
@@ -64,11 +65,28 @@ std::string binding(const std::string& name, const std::string& style, const std
            "' transport='" + transport + "'/>" + operations + "</binding>";
 }
 
+// A service with a port of each binding.
+std::string servicePorts(const std::string& name, const std::vector<std::string>& bindingNames)
+{
+    std::string ports;
+    for (const std::string& bindingName : bindingNames)
+        ports += "<port name='p" + std::to_string(ports.size()) + "' binding='tns:" + bindingName +
+                 "'><soap:address location='http://127.0.0.1/x'/></port>";
+    return "<service name='" + name + "'>" + ports + "</service>";
+}
+
 std::string service(const std::string& name, const std::string& bindingName)
 {
-    return "<service name='" + name + "'><port name='p' binding='tns:" + bindingName +
-           "'><soap:address location='http://127.0.0.1/x'/></port></service>";
+    return servicePorts(name, {bindingName});
 }
+
+// A binding that is not a SOAP binding.
+std::string httpBinding(const std::string& name, const std::string& portType)
+{
+    return "<binding name='" + name + "' type='tns:" + portType + "'><http:binding verb='GET'/></binding>";
+}
+
+const std::string MAIL_TRANSPORT("http://example.invalid/smtp");
 
 std::vector<std::string> parameterNames(const MethodInfo& method)
 {
@@ -80,31 +98,86 @@ std::vector<std::string> parameterNames(const MethodInfo& method)
 
 } // namespace
 
-TEST(ServiceBuilder, RpcStyleBindingsAreRefusedByName)
+TEST(ServiceBuilder, BindingsThatGiveNoInterfaceAreRefusedByName)
 {
     const std::string portType = "<portType name='P'><operation name='Lookup'><input message='tns:ReqMsg'/>"
                                  "<output message='tns:RespMsg'/></operation></portType>";
     const std::string operations = "<operation name='Lookup'><input><soap:body use='literal'/></input>"
                                    "<output><soap:body use='literal'/></output></operation>";
+    const std::string doc = binding("Doc", "document", HTTP_TRANSPORT, operations);
     const struct
     {
         std::string rest;
-        std::string message;
+        std::string refusal;
     } cases[] = {
         // The only binding of its port type, with or without a service.
         {portType + binding("Rpc", "rpc", HTTP_TRANSPORT, operations),
-         "rpc-style SOAP binding Rpc is not supported"},
+         "Not implemented: rpc-style SOAP binding Rpc is not supported"},
         {portType + binding("Rpc", "rpc", HTTP_TRANSPORT, operations) + service("RpcSvc", "Rpc"),
-         "rpc-style SOAP binding Rpc is not supported"},
-        // A service that only the rpc-style one serves.
-        {portType + binding("Doc", "document", HTTP_TRANSPORT, operations) +
-             binding("Rpc", "rpc", HTTP_TRANSPORT, "") + service("RpcSvc", "Rpc"),
-         "rpc-style SOAP binding Rpc of service RpcSvc is not supported"},
+         "Not implemented: rpc-style SOAP binding Rpc is not supported"},
+        {portType + httpBinding("Get", "P"), "Not implemented: non-SOAP binding Get is not supported"},
+        {portType + httpBinding("Get", "P") + service("GetSvc", "Get"),
+         "Not implemented: non-SOAP binding Get is not supported"},
+        {portType + binding("Mail", "document", MAIL_TRANSPORT, operations) + service("MailSvc", "Mail"),
+         "Not implemented: SOAP binding Mail over transport http://example.invalid/smtp is not supported"},
+        // A service that only such a binding serves, beside one that gives
+        // the port type's interface.
+        {portType + doc + binding("Rpc", "rpc", HTTP_TRANSPORT, "") + service("RpcSvc", "Rpc"),
+         "Not implemented: rpc-style SOAP binding Rpc of service RpcSvc is not supported"},
+        {portType + doc + httpBinding("Get", "P") + service("Svc", "Doc") + service("GetSvc", "Get"),
+         "Not implemented: non-SOAP binding Get of service GetSvc is not supported"},
+        {portType + doc + binding("Mail", "document", MAIL_TRANSPORT, "") + service("MailSvc", "Mail"),
+         "Not implemented: SOAP binding Mail of service MailSvc over transport http://example.invalid/smtp "
+         "is "
+         "not supported"},
+        // A service whose ports name no binding of the document.
+        {portType + doc + service("Ghost", "Missing"), "Not found: binding Missing of service Ghost"},
     };
     for (const auto& c : cases)
     {
         BuiltModel model({{"s.wsdl", wsdl(c.rest)}, OTHER_SCHEMA});
-        Kivo::Test::expectThrows<Kivo::NotImplementedException>([&] { model.build(); }, c.message);
+        try
+        {
+            model.build();
+            ADD_FAILURE() << "no exception, expected: " << c.refusal;
+        }
+        catch (const Kivo::Exception& exc)
+        {
+            EXPECT_EQ(c.refusal, exc.displayText());
+        }
+    }
+}
+
+TEST(ServiceBuilder, PortsBesideAServedOneAreSkippedWithAWarning)
+{
+    const std::string portTypes = "<portType name='P'><operation name='Lookup'><input message='tns:ReqMsg'/>"
+                                  "</operation></portType><portType name='Q'><operation name='Lookup'>"
+                                  "<input message='tns:ReqMsg'/></operation></portType>";
+    const std::string doc =
+        binding("Doc", "document", HTTP_TRANSPORT,
+                "<operation name='Lookup'><input><soap:body use='literal'/></input></operation>");
+    const struct
+    {
+        std::string rest;
+        std::string warning;
+    } cases[] = {
+        // Bindings of a port type of their own, which only the service ties
+        // to the interface.
+        {httpBinding("Get", "Q") + servicePorts("Svc", {"Doc", "Get"}),
+         "non-SOAP binding Get is not supported; skipped"},
+        {"<binding name='Rpc' type='tns:Q'><soap:binding style='rpc' transport='" + HTTP_TRANSPORT +
+             "'/></binding>" + servicePorts("Svc", {"Rpc", "Doc"}),
+         "rpc-style SOAP binding Rpc is not supported; skipped"},
+        {binding("Mail", "document", MAIL_TRANSPORT, "") + servicePorts("Svc", {"Doc", "Mail"}),
+         "SOAP binding Mail over transport http://example.invalid/smtp is not supported; skipped"},
+        {servicePorts("Svc", {"Missing", "Doc"}), "binding Missing of service Svc is not defined; skipped"},
+    };
+    for (const auto& c : cases)
+    {
+        BuiltModel model({{"s.wsdl", wsdl(portTypes + doc + c.rest)}, OTHER_SCHEMA});
+        model.build();
+        EXPECT_TRUE(model.has("Svc")) << c.warning;
+        EXPECT_EQ(std::vector<std::string>{c.warning}, model.warnings());
     }
 }
 
@@ -133,15 +206,17 @@ TEST(ServiceBuilder, DocumentLiteralServiceGivesAnInterfaceClass)
               binding("Doc", "document", HTTP_TRANSPORT, operations) +
               // The model keeps binding details with the port type's
               // operations, so the other bindings describe none.
-              binding("Rpc", "rpc", HTTP_TRANSPORT, "") +
-              binding("Mail", "document", "http://example.invalid/smtp", "") + service("Svc", "Doc") +
-              service("MailSvc", "Mail") + service("Ghost", "Missing"))},
+              binding("Rpc", "rpc", HTTP_TRANSPORT, "") + binding("Mail", "document", MAIL_TRANSPORT, "") +
+              service("Svc", "Doc"))},
          OTHER_SCHEMA});
     model.build();
-    // The rpc-style binding of a port type with a document-style one is an
-    // alternative the interface does not need.
-    for (const char* absent : {"Rpc", "MailSvc", "Ghost"})
-        EXPECT_FALSE(model.has(absent)) << absent;
+    // The other bindings of a port type with a document-style one are
+    // alternatives the interface does not need; they are left out aloud.
+    EXPECT_FALSE(model.has("Rpc"));
+    EXPECT_EQ((std::vector<std::string>{
+                  "SOAP binding Mail over transport http://example.invalid/smtp is not supported; skipped",
+                  "rpc-style SOAP binding Rpc is not supported; skipped"}),
+              model.warnings());
 
     const ClassInfo& svc = model.cls("Svc");
     EXPECT_EQ("", svc.getProperty("remote"));

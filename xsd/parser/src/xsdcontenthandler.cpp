@@ -16,7 +16,6 @@
 #include "kivo/xsd/types/xsdexception.h"
 
 #include <algorithm>
-#include <atomic>
 #include <istream>
 #include <memory>
 
@@ -59,20 +58,14 @@ bool holdsForeignContent(StateMachine::State state)
            state == StateMachine::ST_INDOCUMENTATION || state == StateMachine::ST_INWSDLDOCUMENTATION;
 }
 
-std::atomic<bool> refuseSOAPEncodedArrays(false);
-
 } // namespace
 
-void XSDContentHandler::setRefuseSOAPEncodedArrays(bool refuse)
-{
-    refuseSOAPEncodedArrays = refuse;
-}
-
 XSDContentHandler::XSDContentHandler(const Kivo::URI& uri,
-                                     const std::map<std::string, std::string>& schemaLocations)
+                                     const std::map<std::string, std::string>& schemaLocations, int options)
     : _uri(uri), _pLocator(nullptr), _qualifiedAttributeForm(false), _qualifiedElementForm(false),
       _blockExtension(false), _blockRestriction(false), _blockSubstitution(false), _finalExtension(false),
-      _finalRestriction(false), _finalList(false), _finalUnion(false), _schemaLocations(schemaLocations)
+      _finalRestriction(false), _finalList(false), _finalUnion(false), _schemaLocations(schemaLocations),
+      _options(options)
 {
     _states.push_back(StateMachine::ST_INUNINITIALIZED);
     _context.push("Schema: " + uri.toString());
@@ -93,7 +86,8 @@ StateMachine& XSDContentHandler::stateMachine()
 }
 
 Kivo::AutoPtr<Schema> XSDContentHandler::loadXSD(const Kivo::URI& uri,
-                                                 const std::map<std::string, std::string>& schemaLocations)
+                                                 const std::map<std::string, std::string>& schemaLocations,
+                                                 int options)
 {
     Kivo::AutoPtr<Schema> pSchema = TypesManager::instance().findSchema(uri);
     if (pSchema)
@@ -104,7 +98,7 @@ Kivo::AutoPtr<Schema> XSDContentHandler::loadXSD(const Kivo::URI& uri,
     std::unique_ptr<std::istream> pStream(Kivo::URIStreamOpener::defaultOpener().open(uri));
     Kivo::XML::InputSource source(*pStream);
     source.setSystemId(text);
-    XSDContentHandler handler(uri, schemaLocations);
+    XSDContentHandler handler(uri, schemaLocations, options);
     Kivo::XML::SAXParser parser;
     parser.setFeature(Kivo::XML::XMLReader::FEATURE_NAMESPACES, true);
     parser.setFeature(Kivo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
@@ -119,7 +113,7 @@ Kivo::AutoPtr<Schema> XSDContentHandler::loadXSD(const Kivo::URI& uri,
 void XSDContentHandler::importXSD(const Kivo::URI& uri,
                                   const std::map<std::string, std::string>& schemaLocations)
 {
-    _pSchema->addImportedSchema(loadXSD(uri, schemaLocations));
+    _pSchema->addImportedSchema(loadXSD(uri, schemaLocations, _options));
 }
 
 void XSDContentHandler::resolveSchemaLocation(Kivo::URI& location, const Kivo::URI& base)
@@ -260,8 +254,9 @@ QName XSDContentHandler::createQName(const std::string& name) const
     // encoding schema defines it.
     const bool definingSchema =
         _pSchema && _pSchema->targetNamespace() == Constants::SOAP_ENCODING_NAMESPACE_URI;
-    if (refuseSOAPEncodedArrays.load() && result.getNamespace() == Constants::SOAP_ENCODING_NAMESPACE_URI &&
-        !definingSchema && (result.name() == "Array" || result.name() == "arrayType"))
+    if ((_options & OPT_REFUSE_SOAP_ENCODED_ARRAYS) &&
+        result.getNamespace() == Constants::SOAP_ENCODING_NAMESPACE_URI && !definingSchema &&
+        (result.name() == "Array" || result.name() == "arrayType"))
         throw XSDException("SOAP-encoded array (soapenc:" + result.name() + ") not supported", location());
     return result;
 }

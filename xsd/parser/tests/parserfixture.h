@@ -50,9 +50,11 @@ public:
         return Kivo::URI("file://" + path);
     }
 
-    Kivo::AutoPtr<Kivo::XSD::Types::Schema> load(const std::string& text, std::string* pNamespace = nullptr)
+    // options: those of XSDContentHandler::loadXSD.
+    Kivo::AutoPtr<Kivo::XSD::Types::Schema> load(const std::string& text, std::string* pNamespace = nullptr,
+                                                 int options = 0)
     {
-        return Kivo::XSD::Parser::XSDContentHandler::loadXSD(write(text, pNamespace), _locations);
+        return Kivo::XSD::Parser::XSDContentHandler::loadXSD(write(text, pNamespace), _locations, options);
     }
 
     std::map<std::string, std::string>& locations() { return _locations; }
@@ -74,12 +76,14 @@ inline std::string schemaText(const std::string& body, const std::string& attrib
            attributes + ">\n" + body + "\n</xs:schema>\n";
 }
 
-// Loads text and expects an exception whose message starts with prefix.
-inline void expectLoadFails(SnippetLoader& loader, const std::string& text, const std::string& prefix)
+// Loads text with options and expects an exception whose message starts
+// with prefix.
+inline void expectLoadFails(SnippetLoader& loader, const std::string& text, const std::string& prefix,
+                            int options = 0)
 {
     try
     {
-        loader.load(text);
+        loader.load(text, nullptr, options);
         ADD_FAILURE() << "no exception for " << text;
     }
     catch (const Kivo::Exception& exc)

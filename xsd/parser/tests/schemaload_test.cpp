@@ -214,13 +214,9 @@ TEST(SchemaLoadTest, RejectedDocuments)
         Kivo::Test::expectLoadFails(loader, c.body, c.message);
 }
 
-TEST(SchemaLoadTest, SOAPEncodedArraysAreRefusedWhereUsedWhenCodeIsGenerated)
+TEST(SchemaLoadTest, SOAPEncodedArraysAreRefusedWhereUsedWhenTheLoadAsksForIt)
 {
-    struct Refusing
-    {
-        Refusing() { XSDContentHandler::setRefuseSOAPEncodedArrays(true); }
-        ~Refusing() { XSDContentHandler::setRefuseSOAPEncodedArrays(false); }
-    };
+    const int refuse = XSDContentHandler::OPT_REFUSE_SOAP_ENCODED_ARRAYS;
     const std::string head =
         "<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
         "xmlns:enc=\"http://schemas.xmlsoap.org/soap/encoding/\">\n";
@@ -230,15 +226,22 @@ TEST(SchemaLoadTest, SOAPEncodedArraysAreRefusedWhereUsedWhenCodeIsGenerated)
         "<xs:complexType name=\"B\"><xs:attribute ref=\"enc:arrayType\"/></xs:complexType>",
     };
     Kivo::Test::SnippetLoader loader;
+    Kivo::Test::expectLoadFails(loader, head + uses[0] + "</xs:schema>",
+                                "SOAP-encoded array (soapenc:Array) not supported: <file://", refuse);
+    Kivo::Test::expectLoadFails(loader, head + uses[1] + "</xs:schema>",
+                                "SOAP-encoded array (soapenc:arrayType) not supported: <file://", refuse);
+    // Imported and included documents load with the options of the one
+    // that names them, and are refused as themselves.
+    for (const char* reference : {"import", "include"})
     {
-        Refusing refusing;
-        Kivo::Test::expectLoadFails(loader, head + uses[0] + "</xs:schema>",
-                                    "SOAP-encoded array (soapenc:Array) not supported: <file://");
-        Kivo::Test::expectLoadFails(loader, head + uses[1] + "</xs:schema>",
-                                    "SOAP-encoded array (soapenc:arrayType) not supported: <file://");
+        const std::string used = loader.write(head + uses[0] + "</xs:schema>").toString();
+        Kivo::Test::expectLoadFails(
+            loader, head + "<xs:" + reference + " schemaLocation=\"" + used + "\"/></xs:schema>",
+            "SOAP-encoded array (soapenc:Array) not supported: <" + used + ">, line 3", refuse);
     }
-    // The model itself holds them.
+    // Without the option the model holds them, whatever earlier loads asked.
     EXPECT_NO_THROW(loader.load(head + uses[0] + "</xs:schema>"));
+    EXPECT_NO_THROW(loader.load(head + uses[1] + "</xs:schema>"));
 }
 
 TEST(SchemaLoadTest, IllegalElementReportsItsPosition)

@@ -46,6 +46,10 @@ public:
     void prepareSchema(const Kivo::XSD::Types::Schema& schema);
     void addConstructors();
     const Schemas& schemas() const { return _schemas; }
+    // What the visits left out of the code model (bindings the classes do
+    // not speak beside ones they do), one line each, for the caller to
+    // report once the run has succeeded.
+    const std::vector<std::string>& warnings() const { return _warnings; }
 
     void visit(const Kivo::XSD::Types::Service& object) override;
     void visit(const Kivo::XSD::Types::Binding& object) override;
@@ -165,6 +169,7 @@ private:
     const SchemaInfo* _pLastSchema;
     std::string _targetNamespace;
     Kivo::Logger& _logger;
+    std::vector<std::string> _warnings;
     bool _inChoice;
     std::map<const Type*, std::string> _typeClassNames;
     std::map<const Type*, std::string> _typeNamespaces;

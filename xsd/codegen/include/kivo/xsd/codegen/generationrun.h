@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Kivo
 {
@@ -24,9 +25,13 @@ public:
     // Throws XSDException "no schema info for " + namespace for classes of a
     // namespace without settings.
     void execute();
+    // After execute: what was left out of the generated code, one line each
+    // (CppGen::warnings).
+    const std::vector<std::string>& warnings() const { return _warnings; }
 
 private:
     const std::map<std::string, SchemaInfo>& _schemaInfos;
+    std::vector<std::string> _warnings;
 };
 
 } // namespace CodeGen

@@ -62,9 +62,21 @@ class XSDContentHandler : public Kivo::XML::ContentHandler
 public:
     using AttributeMap = StateMachine::AttributeMap;
 
+    // What a load accepts beyond the model's defaults; the values are or-ed
+    // together, and imported and included documents load with the same.
+    enum Options
+    {
+        // Documents that use SOAP-encoded arrays (soapenc:Array,
+        // soapenc:arrayType), whose wire form no class generated from the
+        // model speaks, are refused where they use them, with the document
+        // and the line. Without it the model holds such types.
+        OPT_REFUSE_SOAP_ENCODED_ARRAYS = 1
+    };
+
     // schemaLocations maps target namespaces to locations for imports that
-    // give none; it must outlive the handler.
-    XSDContentHandler(const Kivo::URI& uri, const std::map<std::string, std::string>& schemaLocations);
+    // give none; it must outlive the handler. options: Options or-ed.
+    XSDContentHandler(const Kivo::URI& uri, const std::map<std::string, std::string>& schemaLocations,
+                      int options = 0);
     ~XSDContentHandler() override;
 
     // The schema of the document at uri: the registered one, or the one
@@ -72,16 +84,9 @@ public:
     // that is already being loaded further up on this thread is not loaded
     // again, and the nesting depth is bounded (SchemaException otherwise).
     static Kivo::AutoPtr<Kivo::XSD::Types::Schema>
-    loadXSD(const Kivo::URI& uri, const std::map<std::string, std::string>& schemaLocations);
+    loadXSD(const Kivo::URI& uri, const std::map<std::string, std::string>& schemaLocations, int options = 0);
     // Makes a schema location found in a document absolute against base.
     static void resolveSchemaLocation(Kivo::URI& location, const Kivo::URI& base);
-
-    // A program that generates code from the model turns this on for the
-    // whole process: documents that use SOAP-encoded arrays (soapenc:Array,
-    // soapenc:arrayType), whose wire form no generated class speaks, are
-    // then refused where they use them, with the document and the line.
-    // Off by default: the model itself holds such types.
-    static void setRefuseSOAPEncodedArrays(bool refuse);
 
     void setDocumentLocator(const Kivo::XML::Locator* pLocator) override;
     void startDocument() override;
@@ -243,6 +248,7 @@ private:
     Kivo::AutoPtr<Kivo::XSD::Types::Binding> _pBinding;
     Kivo::NestedDiagnosticContext _context;
     const std::map<std::string, std::string>& _schemaLocations;
+    const int _options;
 };
 
 template <class T> Kivo::AutoPtr<T> XSDContentHandler::topObject() const
