@@ -1,9 +1,9 @@
 #include "kivo/net/httpserversession.h"
 
 #include "kivo/exception.h"
+#include "kivo/monotonicclock.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -31,13 +31,6 @@ Timespan sendStep(const Timespan& sendTimeout, const Timespan& giveWayTimeout)
     if (giveWayTimeout > Timespan(0))
         step = std::min(step, std::max(giveWayTimeout.totalMicroseconds() / 2, MIN_SEND_STEP));
     return Timespan(step);
-}
-
-Timestamp::TimeVal monotonicMicroseconds()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 } // namespace
@@ -72,18 +65,18 @@ int HTTPServerSession::write(const char* buffer, std::streamsize length)
     // One send at a time, so that a step that times out after the client
     // took part of the buffer goes on after that part; the timeouts count
     // from the client's last progress.
-    Timestamp::TimeVal progress = monotonicMicroseconds();
+    Timestamp::TimeVal progress = MonotonicClock::now();
     std::streamsize sent = 0;
     while (sent < length)
     {
         try
         {
             sent += writeSome(buffer + sent, length - sent);
-            progress = monotonicMicroseconds();
+            progress = MonotonicClock::now();
         }
         catch (const TimeoutException&)
         {
-            const Timestamp::TimeVal stalled = monotonicMicroseconds() - progress;
+            const Timestamp::TimeVal stalled = MonotonicClock::now() - progress;
             if ((_sendTimeout > Timespan(0) && stalled >= _sendTimeout.totalMicroseconds()) ||
                 (_giveWayTimeout > Timespan(0) && stalled >= _giveWayTimeout.totalMicroseconds() &&
                  _othersWaiting && _othersWaiting()))
@@ -109,7 +102,7 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
         return NO_MORE_REQUESTS;
     if (_pAwaitedHead)
         return receiveAwaitedBody();
-    const Timestamp::TimeVal now = monotonicMicroseconds();
+    const Timestamp::TimeVal now = MonotonicClock::now();
     if (!_awaiting)
     {
         _bodyStart = 0;
@@ -233,9 +226,9 @@ int HTTPServerSession::read(char* buffer, std::streamsize length)
 Timespan HTTPServerSession::awaitTime() const
 {
     if (_pAwaitedHead)
-        return Timespan(std::max<Timestamp::TimeVal>(bodyDeadline() - monotonicMicroseconds(), 0));
+        return Timespan(std::max<Timestamp::TimeVal>(bodyDeadline() - MonotonicClock::now(), 0));
     const Timestamp::TimeVal deadline = _headDeadline != 0 ? _headDeadline : _idleDeadline;
-    return Timespan(std::max<Timestamp::TimeVal>(deadline - monotonicMicroseconds(), 0));
+    return Timespan(std::max<Timestamp::TimeVal>(deadline - MonotonicClock::now(), 0));
 }
 
 bool HTTPServerSession::hasMoreRequests()
@@ -280,7 +273,7 @@ void HTTPServerSession::requestHeadReceived()
     _headDeadline = 0;
     if (_bodyStart == 0)
     {
-        _bodyStart = monotonicMicroseconds();
+        _bodyStart = MonotonicClock::now();
         _receivedAtBodyStart = receivedBytes();
     }
 }
@@ -289,11 +282,11 @@ void HTTPServerSession::beforeReceive()
 {
     if (_headDeadline != 0)
     {
-        const Timestamp::TimeVal left = _headDeadline - monotonicMicroseconds();
+        const Timestamp::TimeVal left = _headDeadline - MonotonicClock::now();
         if (left <= 0 || !socket().poll(Timespan(left), Socket::SELECT_READ))
             throw TimeoutException("Request head not received in time");
     }
-    else if (_bodyStart != 0 && bodyDeadline() <= monotonicMicroseconds() &&
+    else if (_bodyStart != 0 && bodyDeadline() <= MonotonicClock::now() &&
              !socket().poll(Timespan(0), Socket::SELECT_READ))
     {
         // Past its deadline a body is still read as far as it has come: a
