@@ -612,13 +612,14 @@ void Connection::finish(bool awaitPeer)
 {
     Ptr pSelf(this, true);
     ConnectionState state = _state;
+    bool mayClose = true;
     if (state == STATE_CLOSING_LOCAL || state == STATE_CLOSING_PEER)
     {
         _logger.debug("Closing connection to " + remoteAddress().toString());
         if (awaitPeer)
             sendBYE();
         else
-            sendBYEWithoutWaiting();
+            mayClose = sendBYEWithoutWaiting();
         if (_state != STATE_ABORTED)
         {
             connectionClosing.notify(nullptr, pSelf);
@@ -626,10 +627,15 @@ void Connection::finish(bool awaitPeer)
                 receiveBYE();
             else if (awaitPeer)
                 readable(Kivo::Timespan(CLOSE_WAIT_USEC));
-            setState(STATE_CLOSED);
+            // Without the send lock, which a sending thread may hold.
+            _state = STATE_CLOSED;
         }
     }
-    _socket.close();
+    // A socket another thread still sends on is shut down only: its
+    // descriptor is closed with the last handle, so that no thread acts on
+    // a descriptor reused meanwhile.
+    if (mayClose)
+        _socket.close();
     if (_state == STATE_CLOSED)
     {
         connectionClosed.notify(nullptr, pSelf);
@@ -684,7 +690,11 @@ void Connection::endPaused()
             return;
         _paused = false;
     }
-    close();
+    // This may be a thread that waits for every connection (the server's
+    // poller): it waits neither on the peer nor on the send lock, which a
+    // thread sending to a slow peer holds while it waits for room.
+    ConnectionState established = STATE_ESTABLISHED;
+    _state.compare_exchange_strong(established, STATE_CLOSING_LOCAL);
     try
     {
         finish(false);
@@ -695,24 +705,44 @@ void Connection::endPaused()
     }
 }
 
-void Connection::sendBYEWithoutWaiting()
+bool Connection::sendBYEWithoutWaiting()
 {
     // An idle connection's socket has room for the few bytes; one that has
     // none belongs to a peer that reads nothing, which is not waited for.
+    // Nor is a thread that holds the send lock: it may be waiting for room
+    // for its send time-out. Its frame is cut short instead, by a shutdown
+    // that ends its wait.
+    if (!_mutex.tryLock())
+    {
+        _state = STATE_ABORTED;
+        try
+        {
+            _socket.shutdown();
+        }
+        catch (const Kivo::Exception&)
+        {
+            // Reset by the peer already.
+        }
+        _logger.debug("Cannot say goodbye: another thread is sending");
+        return false;
+    }
+    struct Unlock
+    {
+        Kivo::FastMutex& mutex;
+        ~Unlock() { mutex.unlock(); }
+    } unlock{_mutex};
     try
     {
         Frame::Ptr pFrame = new Frame(FRAME_TYPE_BYE, 0, FRAME_FLAG_EOM, FRAME_OFFSET_PAYLOAD);
-        // Under the lock: a frame that another thread is sending goes out
-        // whole first.
-        Kivo::FastMutex::ScopedLock lock(_mutex);
         _socket.impl()->setBlocking(false);
         writeFrame(*pFrame, "Sending Protocol Frame");
     }
     catch (const Kivo::Exception& exc)
     {
-        setState(STATE_ABORTED);
+        _state = STATE_ABORTED;
         _logger.debug("Cannot say goodbye: " + exc.displayText());
     }
+    return true;
 }
 
 bool Connection::awaitReadingBack(UInt64& turn)

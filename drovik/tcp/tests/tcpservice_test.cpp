@@ -545,6 +545,78 @@ TEST_F(TCPServiceTest, SilentPeersAreClosedAfterTheHandshakeAndIdleTimeouts)
     }
 }
 
+TEST_F(TCPServiceTest, GoodbyesToPeersThatReadNothingLeaveTheServerFree)
+{
+    // Threads of the server send to peers that read nothing, each holding
+    // its connection's send lock for a send time-out at a time. The
+    // goodbyes at those connections' idle time-outs, said on the server's
+    // own thread, do not wait for them: another idle peer gets its goodbye
+    // on time.
+    pListener->setIdleTimeout(Kivo::Timespan(0, 300000));
+    const std::string bye("BYE!\0\0\0\0\0\1\0\0", 12);
+    const int blockedPeers = 4;
+    std::vector<std::unique_ptr<SilentPeer>> blocked;
+    std::vector<TCP::Connection::Ptr> connections;
+    for (int i = 0; i < blockedPeers; ++i)
+    {
+        blocked.emplace_back(new SilentPeer(pListener->endPoint(), true));
+        ASSERT_EQ(PLAIN_HELO, blocked.back()->receive(PLAIN_HELO.size()));
+        TCP::Connection::Ptr pConnection;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return !(pConnection = serverManager.findConnection(blocked.back()->socket.address()))
+                            .isNull();
+            }));
+        connections.push_back(pConnection);
+    }
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> senders;
+    struct Joined
+    {
+        std::atomic<bool>& stop;
+        std::vector<std::thread>& threads;
+        ~Joined()
+        {
+            stop = true;
+            for (std::thread& thread : threads)
+                thread.join();
+        }
+    } joined{stop, senders};
+    for (TCP::Connection::Ptr pConnection : connections)
+    {
+        senders.emplace_back(
+            [&stop, pConnection = pConnection.get()]
+            {
+                TCP::Frame::Ptr pFrame = new TCP::Frame(TCP::FRAME_TYPE_EVNT, 1, TCP::FRAME_FLAG_EOM, 60000);
+                pFrame->setPayloadSize(59000);
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (!stop && std::chrono::steady_clock::now() < until &&
+                       pConnection->state() == TCP::Connection::STATE_ESTABLISHED)
+                {
+                    try
+                    {
+                        pConnection->sendFrame(pFrame);
+                    }
+                    catch (const Kivo::Exception&)
+                    {
+                    }
+                }
+            });
+    }
+    // The senders fill the peers' windows, and the blocked connections'
+    // idle time-outs come first.
+    Kivo::Thread::sleep(700);
+    const auto start = std::chrono::steady_clock::now();
+    SilentPeer idle(pListener->endPoint(), true);
+    EXPECT_EQ(PLAIN_HELO + bye, idle.receive(PLAIN_HELO.size() + bye.size()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
+    // The blocked connections ended too.
+    for (const TCP::Connection::Ptr& pConnection : connections)
+    {
+        EXPECT_TRUE(waitUntil([&] { return pConnection->state() != TCP::Connection::STATE_ESTABLISHED; }));
+    }
+}
+
 TEST_F(TCPServiceTest, IdleConnectionWaitingWithoutAThreadEndsAsOneReadingWould)
 {
     using State = TCP::Connection::ConnectionState;

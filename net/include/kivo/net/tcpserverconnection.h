@@ -21,6 +21,17 @@ class TCPServerDispatcher;
 // until its client sends more can instead wait without a thread
 // (resumeOnInput): run() is then called again, on any worker, once input
 // arrives.
+//
+// Some of a connection's code runs on the server's own threads, which wait
+// for every connection at once: its destructor (the poller, the sender and
+// the dispatcher delete connections whose wait ran out, whose output
+// failed, or that were still waiting at stop), inputWaitExpired, and
+// PendingOutput::sendSome. Such code must never wait on a peer (a blocking
+// send or receive, a poll with a time-out), nor on a lock that another
+// thread may hold while it waits on a peer: every other connection would
+// wait with it. Work of that kind is handed to a worker (resume the
+// connection) or done without waiting (a send that takes what the socket
+// takes now, then a close).
 class TCPServerConnection : public Runnable
 {
 public:
@@ -80,7 +91,8 @@ protected:
     // began has run out: a connection whose timeout counts from something
     // that happened meanwhile (output another thread sent on it, say)
     // returns how much longer it waits for input. Zero, the default, has it
-    // deleted. Must not block.
+    // deleted. Runs on the poller's thread: see the rule in the class
+    // comment.
     virtual Timespan inputWaitExpired();
 
 private:

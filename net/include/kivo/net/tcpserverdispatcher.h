@@ -16,6 +16,46 @@
 #include <mutex>
 #include <vector>
 
+// Who owns a connection, and who may move it on. A connection object is
+// held by exactly one owner at a time, through a std::unique_ptr (or the
+// notification that carries it); only its owner moves it, and every move
+// hands the pointer over under the receiver's lock or through the queue.
+//
+//   state          held by                      moved on by (to)
+//   -------------  ---------------------------  -------------------------------
+//   accepted       a factory that took the      that factory, on its own
+//                  socket over (takeAccepted)   terms: enqueue (queued)
+//   queued         the queue, or the slot of    a worker: takeQueued or
+//                  the idle worker handed it    waitForWork (served)
+//   served         the stack of one worker      that worker only: run() again
+//                  (serve)                      (input within LINGER), the
+//                                               poller (waiting), the sender
+//                                               (sending), or deleted
+//   waiting        a shard of the poller        the poller's thread (its input
+//                                               came: handBack; its deadline
+//                                               passed: inputWaitExpired, then
+//                                               deleted or waiting anew) or
+//                                               any worker (takeReady, spin)
+//   sending        the sender                   the sender's thread (all went
+//                                               out: handBack; failed or
+//                                               stalled: deleted)
+//
+// handBack hands a connection to the idle worker chosen under _idleMutex or
+// queues it, and starts a worker when none was idle and fewer than max
+// threads run.
+//
+// The rule that a connection with input is served: its input is seen
+// either by a worker, which looks in the poller (takeReady) after every
+// connection it served and for SPIN before it sleeps, or by the poller's
+// thread, which leaves input to the workers only while at least one is
+// awake (_awake > 0) and one of them looked within the poller's REST;
+// the last worker to fall asleep wakes the thread (workersAsleep). A
+// connection found ready goes to an idle worker, to a new one, or to the
+// queue, which every worker empties before it looks for input: so it waits
+// at most until some worker has finished the connection it serves, and a
+// worker gives up a connection whose client does not keep up (the give-way
+// time-outs of the connections).
+
 namespace Kivo
 {
 namespace Net

@@ -169,8 +169,11 @@ public:
     // Ends a paused routine on a thread that must not wait for the peer (the
     // runner's wait for bytes ran into the idle time-out, or the runner
     // stops): an established connection is closed with a BYE sent without
-    // waiting for room or for the peer's answer, then the socket is closed
-    // and the events fire as run fires them. Does nothing unless paused.
+    // waiting for room, for the peer's answer or for a thread that is
+    // sending (the connection is then aborted, its socket shut down), then
+    // the socket is closed and the events fire as run fires them. Waits on
+    // no lock that a thread sending to the peer holds. Does nothing unless
+    // paused.
     void endPaused();
     // Runs the reader routine on a thread of the pool. The connection stays
     // alive until the routine has ended, whoever else lets go of it.
@@ -279,7 +282,10 @@ private:
     bool pause();
     // A paused routine learns of close or abort through its socket.
     void wakePaused();
-    void sendBYEWithoutWaiting();
+    // The BYE, sent only if the socket takes it now and no other thread is
+    // sending; false when one is (the socket is then shut down, and must
+    // not be closed while that thread may still use it).
+    bool sendBYEWithoutWaiting();
     // Whether received bytes wait, or the socket becomes readable in time.
     bool readable(const Kivo::Timespan& timeout);
     // Whether a wait for the next frame can be the receive itself: nothing
