@@ -198,8 +198,7 @@ void TCPServerDispatcher::serve(std::unique_ptr<TCPServerConnection> pConnection
         }
         if (pConnection->_resumeTimeout < 0)
             break;
-        const auto deadline =
-            TCPServerPoller::Clock::now() + std::chrono::microseconds(pConnection->_resumeTimeout);
+        const auto deadline = TCPServerPoller::deadlineAfter(pConnection->_resumeTimeout);
         pConnection->_resumeTimeout = -1;
         // With nothing queued, and a worker for every connection, the worker
         // waits a moment for the client's next bytes itself: a client that

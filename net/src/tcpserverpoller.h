@@ -61,6 +61,9 @@ public:
     void stop();
     // Connections waiting now.
     int size() const;
+    // The deadline of a wait of the microseconds given from now; none for 0
+    // (no limit), or for a wait beyond what the clock can count.
+    static Clock::time_point deadlineAfter(Timespan::TimeDiff microseconds);
     // Whether input arrives on the connection's socket within the time,
     // waiting on the calling thread.
     static bool inputWithin(TCPServerConnection& connection, std::chrono::microseconds time);

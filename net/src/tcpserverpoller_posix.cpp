@@ -275,6 +275,15 @@ void TCPServerPoller::wake()
     _epoll.wake();
 }
 
+TCPServerPoller::Clock::time_point TCPServerPoller::deadlineAfter(Timespan::TimeDiff microseconds)
+{
+    const Clock::time_point now = Clock::now();
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(Clock::time_point::max() - now);
+    if (microseconds <= 0 || microseconds >= left.count())
+        return Clock::time_point::max();
+    return now + std::chrono::microseconds(microseconds);
+}
+
 void TCPServerPoller::expire(std::unique_ptr<TCPServerConnection> pConnection)
 {
     const Timespan::TimeDiff more = pConnection->inputWaitExpired().totalMicroseconds();
@@ -285,7 +294,7 @@ void TCPServerPoller::expire(std::unique_ptr<TCPServerConnection> pConnection)
     }
     // It left the epoll set with its deadline: it waits anew.
     pConnection->_inPoller = false;
-    pConnection = add(std::move(pConnection), Clock::now() + std::chrono::microseconds(more), false);
+    pConnection = add(std::move(pConnection), deadlineAfter(more), false);
     // Its input came meanwhile.
     if (pConnection)
         _handback(std::move(pConnection), true);

@@ -389,6 +389,18 @@ TEST_F(TCPServerTest, AConnectionWhoseWaitRunsOutMayWaitLonger)
     EXPECT_EQ(3, expiries);
 }
 
+TEST_F(TCPServerTest, AWaitOfZeroLastsUntilInputComes)
+{
+    TCPServer server(new HoldingEchoFactory([](StreamSocket&) { return true; }, Timespan(0)), pool, listener,
+                     params(1, 4));
+    server.start();
+    StreamSocket client(listener.address());
+    EXPECT_EQ("a", roundTrip(client, "a"));
+    Thread::sleep(400);
+    EXPECT_EQ(1, server.currentConnections());
+    EXPECT_EQ("b", roundTrip(client, "b"));
+}
+
 TEST_F(TCPServerTest, InputThatComesWhileTheConnectionIsServedResumesIt)
 {
     // The client's next message comes while its connection still runs, and

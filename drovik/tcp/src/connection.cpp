@@ -32,9 +32,6 @@ const long RECEIVE_POLL_USEC = 200000;
 const long HANDSHAKE_WAIT_USEC = 2000000;
 const long CLOSE_WAIT_USEC = 2000000;
 const long GIVE_WAY_USEC = 1000000;
-// A paused connection without an idle time-out still needs a deadline for
-// its runner's wait.
-const Kivo::Timespan::TimeDiff NO_IDLE_TIMEOUT_WAIT = 365LL * 24 * 3600 * Kivo::Timespan::SECONDS;
 const std::size_t HANDLER_RESERVE = 64;
 // Handler stacks up to this size are copied for a frame without allocating.
 const std::size_t SHORT_HANDLER_STACK = 8;
@@ -676,9 +673,9 @@ Kivo::Timespan Connection::idleTimeLeft() const
 {
     const Kivo::Timespan::TimeDiff timeout = _idleTimeout;
     if (timeout <= 0)
-        return Kivo::Timespan(NO_IDLE_TIMEOUT_WAIT);
+        return Kivo::Timespan(0);
     return Kivo::Timespan(
-        std::max<Kivo::Timespan::TimeDiff>(timeout - (Kivo::MonotonicClock::now() - _lastActivity), 0));
+        std::max<Kivo::Timespan::TimeDiff>(timeout - (Kivo::MonotonicClock::now() - _lastActivity), 1));
 }
 
 void Connection::endPaused()
@@ -962,7 +959,7 @@ Connection::Greeting Connection::greetPeer()
         {
             _logger.debug("Starting handshake with " + remoteAddress().toString());
             setState(STATE_HANDSHAKE);
-            _greetingDeadline = now + _handshakeTimeout;
+            _greetingDeadline = Kivo::MonotonicClock::deadlineAfter(Kivo::Timespan(_handshakeTimeout));
         }
         if (!frameArrived())
         {

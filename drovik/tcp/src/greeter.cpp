@@ -49,7 +49,9 @@ void Greeter::greet(std::unique_ptr<ServerConnection> pConnection, const Kivo::N
             // No later than the connection's own deadline, which began
             // with the first look.
             const Clock::time_point deadline =
-                Clock::now() + std::chrono::microseconds(handshakeTimeout.totalMicroseconds());
+                handshakeTimeout > Kivo::Timespan(0)
+                    ? Clock::now() + std::chrono::microseconds(handshakeTimeout.totalMicroseconds())
+                    : Clock::time_point::max();
             _arrivals.push_back(Waiting{std::move(pConnection), socket, pDispatcher, deadline});
             ++_waiting;
             if (!_thread.joinable())

@@ -72,7 +72,8 @@ void ServerConnection::run()
 
 Kivo::Timespan ServerConnection::inputWaitExpired()
 {
-    return _pConnection->idleTimeLeft();
+    // Frames other threads sent meanwhile count as traffic.
+    return _pConnection->idleTimeoutExpired() ? Kivo::Timespan(0) : _pConnection->idleTimeLeft();
 }
 
 void ServerConnection::begin()

@@ -67,7 +67,8 @@ protected:
     bool connectionsWaiting() const;
     // Called by run() just before it returns: keeps the connection, without
     // a thread, until input arrives on its socket (run() is then called
-    // again on a worker) or the timeout passes (the connection is deleted).
+    // again on a worker) or the timeout passes (the connection is deleted);
+    // a timeout of 0 sets no limit.
     // False, with nothing done, for a connection not run by a TCP server:
     // run() then has to wait for the input itself.
     bool resumeOnInput(const Timespan& timeout);

@@ -164,8 +164,12 @@ public:
     // where it stopped. False once the routine has ended. Never throws.
     bool runUntilIdle();
     // For a paused routine: how long the runner may wait for bytes before
-    // the idle time-out has passed (a year without an idle time-out).
+    // the idle time-out passes, at least a microsecond; 0 without an idle
+    // time-out (no limit).
     Kivo::Timespan idleTimeLeft() const;
+    // Whether the connection has been without traffic for its idle
+    // time-out; never without one.
+    bool idleTimeoutExpired() const;
     // Ends a paused routine on a thread that must not wait for the peer (the
     // runner's wait for bytes ran into the idle time-out, or the runner
     // stops): an established connection is closed with a BYE sent without
@@ -299,7 +303,6 @@ private:
     void fillBuffer(std::size_t n, bool header);
     void writeFrame(const Frame& frame, const char* what);
     void setState(ConnectionState state);
-    bool idleTimeoutExpired() const;
     // Without traffic and messages for the give-way time-out while others
     // wait.
     bool idleWhileOthersWait() const;
