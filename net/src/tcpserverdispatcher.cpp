@@ -35,6 +35,9 @@ const std::chrono::milliseconds ACCEPT_GRACE(1000);
 // thread, and a worker woken by it, would take two wake-ups.
 const std::chrono::microseconds SPIN(100);
 const int MAX_SPINNERS = 1;
+// How often a connection whose input came may ask to wait on for more
+// before a worker takes it up all the same.
+const int MAX_INPUT_TURNS = 8;
 
 // A connection object in the queue: one that waited in the poller and has
 // input now, or a new one that its factory made when it took the socket
@@ -76,9 +79,15 @@ TCPServerDispatcher::TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactor
         _pParams = new TCPServerParams;
     if (_pParams->getMaxThreads() == 0)
         _pParams->setMaxThreads(threadPool.capacity());
-    _pPoller.reset(new TCPServerPoller([this](std::unique_ptr<TCPServerConnection> pConnection, bool ready)
-                                       { handBack(std::move(pConnection), ready); },
-                                       [this] { return _awake.load() > 0; }));
+    _pPoller.reset(new TCPServerPoller(
+        [this](std::unique_ptr<TCPServerConnection> pConnection, bool ready)
+        {
+            if (ready)
+                pConnection = inputCame(std::move(pConnection));
+            if (pConnection)
+                handBack(std::move(pConnection), ready);
+        },
+        [this] { return _awake.load() > 0; }));
     _pSender.reset(new TCPServerSender([this](std::unique_ptr<TCPServerConnection> pConnection, bool done)
                                        { handBack(std::move(pConnection), done); }));
 }
@@ -270,10 +279,59 @@ bool TCPServerDispatcher::serveTaken(std::vector<std::unique_ptr<TCPServerConnec
 {
     if (ready.empty())
         return false;
-    for (std::size_t i = 1; i < ready.size(); ++i)
-        handBack(std::move(ready[i]), true);
-    serve(std::move(ready.front()));
+    std::unique_ptr<TCPServerConnection> pServed;
+    for (auto& pConnection : ready)
+    {
+        pConnection = inputCame(std::move(pConnection));
+        if (!pConnection)
+            continue;
+        if (pServed)
+            handBack(std::move(pConnection), true);
+        else
+            pServed = std::move(pConnection);
+    }
+    if (pServed)
+        serve(std::move(pServed));
+    // Input was taken even when no connection was served.
     return true;
+}
+
+std::unique_ptr<TCPServerConnection>
+TCPServerDispatcher::inputCame(std::unique_ptr<TCPServerConnection> pConnection)
+{
+    // A connection that asks to wait on has taken its input: the poller
+    // gives it back at once only when more came meanwhile.
+    for (int turn = 0; turn < MAX_INPUT_TURNS && pConnection; ++turn)
+    {
+        switch (pConnection->inputArrived())
+        {
+        case TCPServerConnection::SERVE_INPUT:
+            return pConnection;
+        case TCPServerConnection::DROP_CONNECTION:
+            return nullptr;
+        case TCPServerConnection::AWAIT_MORE_INPUT:
+        {
+            const auto deadline = pConnection->_waitDeadline;
+            pConnection = _pPoller->add(std::move(pConnection), deadline, true);
+            break;
+        }
+        }
+    }
+    // Input that keeps coming in pieces is left to a worker.
+    return pConnection;
+}
+
+void TCPServerDispatcher::awaitFirstInput(std::unique_ptr<TCPServerConnection> pConnection,
+                                          const Timespan& timeout)
+{
+    beginConnection();
+    pConnection->_pDispatcher = this;
+    pConnection = _pPoller->add(std::move(pConnection),
+                                TCPServerPoller::deadlineAfter(timeout.totalMicroseconds()), true);
+    if (pConnection)
+        pConnection = inputCame(std::move(pConnection));
+    if (pConnection)
+        handBack(std::move(pConnection), true);
 }
 
 void TCPServerDispatcher::handBack(std::unique_ptr<TCPServerConnection> pConnection, bool ready)

@@ -90,6 +90,7 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
         }
         const bool edgeTriggered = registered && shard.edgeTriggered.count(fd) != 0;
         TCPServerConnection& connection = *pConnection;
+        connection._waitDeadline = deadline;
         shard.waiting[fd] = Waiting{std::move(pConnection), deadline, serial};
         // Edge-triggered, the socket stays watched while its connection is
         // served, so that waiting again costs no call on the shared epoll

@@ -5,6 +5,7 @@
 #include "kivo/runnable.h"
 #include "kivo/timespan.h"
 
+#include <chrono>
 #include <memory>
 
 namespace Kivo
@@ -52,6 +53,14 @@ public:
         virtual Progress sendSome(int socketFd) = 0;
     };
 
+    // What becomes of a connection whose awaited input has come.
+    enum InputAction
+    {
+        SERVE_INPUT,      // run() on a worker
+        AWAIT_MORE_INPUT, // it took the input: wait on, until the same deadline
+        DROP_CONNECTION,  // delete it
+    };
+
     explicit TCPServerConnection(const StreamSocket& socket);
     ~TCPServerConnection() override;
 
@@ -95,6 +104,13 @@ protected:
     // deleted. Runs on the poller's thread: see the rule in the class
     // comment.
     virtual Timespan inputWaitExpired();
+    // Called, on whichever of the server's threads found it, when input has
+    // come for a connection that waits (resumeOnInput, or a new one that
+    // TCPServerDispatcher::awaitFirstInput keeps): it may take the input
+    // itself, without waiting (a handshake, say), and decide what comes
+    // next. SERVE_INPUT, the default, runs it. See the rule in the class
+    // comment.
+    virtual InputAction inputArrived();
 
 private:
     friend class TCPServerDispatcher;
@@ -111,6 +127,8 @@ private:
     Timespan::TimeDiff _resumeTimeout = -1;
     // Whether the socket is in the poller's set (it stays there once in).
     bool _inPoller = false;
+    // The end of the connection's last wait in the poller.
+    std::chrono::steady_clock::time_point _waitDeadline;
     // Set by resumeAfterOutput for the run that calls it.
     std::unique_ptr<PendingOutput> _pOutput;
     Timespan::TimeDiff _outputStallTimeout = 0;

@@ -24,7 +24,8 @@
 //   state          held by                      moved on by (to)
 //   -------------  ---------------------------  -------------------------------
 //   accepted       a factory that took the      that factory, on its own
-//                  socket over (takeAccepted)   terms: enqueue (queued)
+//                  socket over (takeAccepted)   terms: enqueue (queued), or
+//                                               awaitFirstInput (waiting)
 //   queued         the queue, or the slot of    a worker: takeQueued or
 //                  the idle worker handed it    waitForWork (served)
 //   served         the stack of one worker      that worker only: run() again
@@ -32,7 +33,8 @@
 //                                               poller (waiting), the sender
 //                                               (sending), or deleted
 //   waiting        a shard of the poller        the poller's thread (its input
-//                                               came: handBack; its deadline
+//                                               came: inputArrived, then
+//                                               handBack; its deadline
 //                                               passed: inputWaitExpired, then
 //                                               deleted or waiting anew) or
 //                                               any worker (takeReady, spin)
@@ -100,6 +102,12 @@ public:
     // Queues a new connection whose object its factory made when it took
     // the socket over, under the same rule; a refused one is deleted.
     void enqueue(std::unique_ptr<TCPServerConnection> pConnection);
+    // For a factory that took the socket over: keeps the new connection's
+    // object in the poller, without a worker, until its first input comes
+    // (TCPServerConnection::inputArrived then decides) or the timeout (0:
+    // no limit) passes, when it is deleted. It counts as a current
+    // connection from now on.
+    void awaitFirstInput(std::unique_ptr<TCPServerConnection> pConnection, const Timespan& timeout);
     // Drops the queued connections and those waiting in the poller, and
     // wakes every waiting worker; does not wait for workers that are serving
     // a connection.
@@ -175,6 +183,9 @@ private:
     void workerSleeps();
     // From the poller: queues a connection that has input, or deletes it.
     void handBack(std::unique_ptr<TCPServerConnection> pConnection, bool ready);
+    // A connection whose awaited input has come, as its inputArrived asks:
+    // given back to be served, or null when it waits on or was dropped.
+    std::unique_ptr<TCPServerConnection> inputCame(std::unique_ptr<TCPServerConnection> pConnection);
     // A slot in the sender for the output of a connection on the socket.
     std::shared_ptr<void> claimOutputSlot(const StreamSocket& socket);
     // Workers that hold a reference and serve no connection, waited for by
