@@ -1,8 +1,8 @@
 #include "kivo/net/tcpserverdispatcher.h"
 
 #include "handoversignal.h"
+#include "tcpserveroutputslots.h"
 #include "tcpserverpoller.h"
-#include "tcpserversender.h"
 
 #include "kivo/autoptr.h"
 #include "kivo/bugcheck.h"
@@ -80,21 +80,20 @@ TCPServerDispatcher::TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactor
     if (_pParams->getMaxThreads() == 0)
         _pParams->setMaxThreads(threadPool.capacity());
     _pPoller.reset(new TCPServerPoller(
-        [this](std::unique_ptr<TCPServerConnection> pConnection, bool ready)
+        [this](std::unique_ptr<TCPServerConnection> pConnection, TCPServerPoller::Outcome outcome)
         {
-            if (ready)
+            if (outcome == TCPServerPoller::INPUT_CAME)
                 pConnection = inputCame(std::move(pConnection));
             if (pConnection)
-                handBack(std::move(pConnection), ready);
+                handBack(std::move(pConnection),
+                         outcome == TCPServerPoller::INPUT_CAME || outcome == TCPServerPoller::OUTPUT_SENT);
         },
         [this] { return _awake.load() > 0; }));
-    _pSender.reset(new TCPServerSender([this](std::unique_ptr<TCPServerConnection> pConnection, bool done)
-                                       { handBack(std::move(pConnection), done); }));
+    _pOutputSlots.reset(new TCPServerOutputSlots);
 }
 
 TCPServerDispatcher::~TCPServerDispatcher()
 {
-    _pSender->stop();
     _pPoller->stop();
 }
 
@@ -200,9 +199,9 @@ void TCPServerDispatcher::serve(std::unique_ptr<TCPServerConnection> pConnection
         if (pConnection->_pOutput)
         {
             // Back at once when all of the output went out on this worker;
-            // otherwise the sender finishes it as the client reads, and
+            // otherwise the poller finishes it as the client reads, and
             // queues the connection again afterwards.
-            pConnection = _pSender->add(std::move(pConnection));
+            pConnection = _pPoller->addOutput(std::move(pConnection));
             continue;
         }
         if (pConnection->_resumeTimeout < 0)
@@ -377,8 +376,8 @@ std::shared_ptr<void> TCPServerDispatcher::claimOutputSlot(const StreamSocket& s
     {
         // Gone already: its output fails soon; it counts as a client of its own.
     }
-    return _pSender->claim(client, _pParams->getMaxSendingConnections(),
-                           _pParams->getMaxSendingConnectionsPerClient());
+    return _pOutputSlots->claim(client, _pParams->getMaxSendingConnections(),
+                                _pParams->getMaxSendingConnectionsPerClient());
 }
 
 void TCPServerDispatcher::workerSleeps()
@@ -551,7 +550,6 @@ void TCPServerDispatcher::stop()
         _stopped = true;
     }
     _queueRoom.notify_all();
-    _pSender->stop();
     _pPoller->stop();
     _queue.clear();
     _queued = 0;

@@ -24,10 +24,10 @@ class TCPServerDispatcher;
 // arrives.
 //
 // Some of a connection's code runs on the server's own threads, which wait
-// for every connection at once: its destructor (the poller, the sender and
+// for every connection at once: its destructor (the poller and
 // the dispatcher delete connections whose wait ran out, whose output
-// failed, or that were still waiting at stop), inputWaitExpired, and
-// PendingOutput::sendSome. Such code must never wait on a peer (a blocking
+// failed, or that were still waiting at stop), inputWaitExpired,
+// inputArrived and PendingOutput::sendSome. Such code must never wait on a peer (a blocking
 // send or receive, a poll with a time-out), nor on a lock that another
 // thread may hold while it waits on a peer: every other connection would
 // wait with it. Work of that kind is handed to a worker (resume the
@@ -115,7 +115,6 @@ protected:
 private:
     friend class TCPServerDispatcher;
     friend class TCPServerPoller;
-    friend class TCPServerSender;
 
     TCPServerConnection(const TCPServerConnection&) = delete;
     TCPServerConnection& operator=(const TCPServerConnection&) = delete;
@@ -127,6 +126,8 @@ private:
     Timespan::TimeDiff _resumeTimeout = -1;
     // Whether the socket is in the poller's set (it stays there once in).
     bool _inPoller = false;
+    // Whether the poller watches the socket for room for the output.
+    bool _sending = false;
     // The end of the connection's last wait in the poller.
     std::chrono::steady_clock::time_point _waitDeadline;
     // Set by resumeAfterOutput for the run that calls it.

@@ -30,15 +30,16 @@
 //                  the idle worker handed it    waitForWork (served)
 //   served         the stack of one worker      that worker only: run() again
 //                  (serve)                      (input within LINGER), the
-//                                               poller (waiting), the sender
-//                                               (sending), or deleted
+//                                               poller (waiting or sending),
+//                                               or deleted
 //   waiting        a shard of the poller        the poller's thread (its input
 //                                               came: inputArrived, then
 //                                               handBack; its deadline
 //                                               passed: inputWaitExpired, then
 //                                               deleted or waiting anew) or
 //                                               any worker (takeReady, spin)
-//   sending        the sender                   the sender's thread (all went
+//   sending        a shard of the poller        whichever of the server's
+//                                               threads finds room (all went
 //                                               out: handBack; failed or
 //                                               stalled: deleted)
 //
@@ -64,7 +65,7 @@ namespace Net
 {
 
 class TCPServerPoller;
-class TCPServerSender;
+class TCPServerOutputSlots;
 
 // Queues accepted connections and serves them on pool threads. Workers are
 // started only when none is waiting, up to max threads, and keep taking
@@ -73,7 +74,7 @@ class TCPServerSender;
 // waits in the dispatcher's poller, without a worker, and is queued again
 // once input arrives. A connection that leaves output to be sent as its
 // socket drains (TCPServerConnection::resumeAfterOutput) waits in the
-// dispatcher's sender, also without a worker, and is queued again once the
+// dispatcher's poller too, also without a worker, and is queued again once the
 // output went out. A factory may take an accepted socket over and queue the
 // connection object it made itself, after a first word with the client
 // (TCPServerConnectionFactory::takeAccepted).
@@ -159,7 +160,7 @@ private:
     // queued before it began to wait, or on stop(). The worker counts as
     // awake again when it returns.
     Notification* waitForWork(std::chrono::milliseconds time, bool& timedOut);
-    // Runs the connection; afterwards hands it to the sender when it left
+    // Runs the connection; afterwards hands it to the poller when it left
     // output, to the poller when it asked to be resumed on input, else
     // deletes it.
     void serve(std::unique_ptr<TCPServerConnection> pConnection);
@@ -186,7 +187,7 @@ private:
     // A connection whose awaited input has come, as its inputArrived asks:
     // given back to be served, or null when it waits on or was dropped.
     std::unique_ptr<TCPServerConnection> inputCame(std::unique_ptr<TCPServerConnection> pConnection);
-    // A slot in the sender for the output of a connection on the socket.
+    // A slot for the pending output of a connection on the socket.
     std::shared_ptr<void> claimOutputSlot(const StreamSocket& socket);
     // Workers that hold a reference and serve no connection, waited for by
     // waitForIdleWorkers.
@@ -244,7 +245,7 @@ private:
     // themselves off through the members above.
     NotificationQueue _queue;
     std::unique_ptr<TCPServerPoller> _pPoller;
-    std::unique_ptr<TCPServerSender> _pSender;
+    std::unique_ptr<TCPServerOutputSlots> _pOutputSlots;
 };
 
 } // namespace Net
