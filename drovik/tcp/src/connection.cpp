@@ -145,24 +145,21 @@ bool Connection::waitReady(const Kivo::Timespan& timeout)
 
 void Connection::close()
 {
-    {
-        Kivo::FastMutex::ScopedLock lock(_mutex);
-        if (_state != STATE_ESTABLISHED)
-            return;
-        _state = STATE_CLOSING_LOCAL;
-    }
-    wakePaused();
+    leaveEstablished(STATE_CLOSING_LOCAL);
 }
 
 void Connection::abort()
 {
-    {
-        Kivo::FastMutex::ScopedLock lock(_mutex);
-        if (_state != STATE_ESTABLISHED)
-            return;
-        _state = STATE_ABORTED;
-    }
-    wakePaused();
+    leaveEstablished(STATE_ABORTED);
+}
+
+void Connection::leaveEstablished(ConnectionState state)
+{
+    // Without the send lock, which a thread sending to a slow peer holds
+    // while it waits for room: a frame under way goes on, none begins after.
+    ConnectionState established = STATE_ESTABLISHED;
+    if (_state.compare_exchange_strong(established, state))
+        wakePaused();
 }
 
 void Connection::wakePaused()
@@ -689,7 +686,8 @@ void Connection::endPaused()
     }
     // This may be a thread that waits for every connection (the server's
     // poller): it waits neither on the peer nor on the send lock, which a
-    // thread sending to a slow peer holds while it waits for room.
+    // thread sending to a slow peer holds while it waits for room. The
+    // routine is no longer paused: nothing is to be woken.
     ConnectionState established = STATE_ESTABLISHED;
     _state.compare_exchange_strong(established, STATE_CLOSING_LOCAL);
     try

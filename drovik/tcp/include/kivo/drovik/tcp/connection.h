@@ -286,6 +286,9 @@ private:
     bool pause();
     // A paused routine learns of close or abort through its socket.
     void wakePaused();
+    // From the established state to the state given (close, abort), waking
+    // a paused routine; nothing in any other state.
+    void leaveEstablished(ConnectionState state);
     // The BYE, sent only if the socket takes it now and no other thread is
     // sending; false when one is (the socket is then shut down, and must
     // not be closed while that thread may still use it).
