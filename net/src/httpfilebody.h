@@ -15,7 +15,7 @@ namespace Net
 
 // A part of a file sent as an HTTP body: to a plain socket straight from
 // the file (sendfile), without a copy through the process, either by the
-// TCP server's sender as the socket drains or on the calling thread; to
+// TCP server's poller as the socket drains or on the calling thread; to
 // any other socket through the stream of the answer.
 class HTTPFileBody : public TCPServerConnection::PendingOutput
 {
@@ -33,7 +33,7 @@ public:
     UInt64 fileSize() const { return _fileSize; }
     // The byte range to send; it must lie within the file.
     void setPart(UInt64 offset, UInt64 length);
-    // Holds a slot of the server's sender while the body lives.
+    // Holds one of the server's output slots while the body lives.
     void holdSlot(std::shared_ptr<void> pSlot) { _pSlot = std::move(pSlot); }
     UInt64 remaining() const { return _remaining; }
 

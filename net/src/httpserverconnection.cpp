@@ -144,7 +144,7 @@ void HTTPServerConnection::run()
                 return;
             }
             // Not run by a server: the wait is this thread's.
-            inputSignalled = socket().poll(session.awaitTime(), Socket::SELECT_READ);
+            inputSignalled = session.waitForInput();
             continue;
         }
         if (!serveRequest(session))

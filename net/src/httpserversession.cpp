@@ -1,9 +1,9 @@
 #include "kivo/net/httpserversession.h"
 
 #include "kivo/exception.h"
+#include "kivo/monotonicclock.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -19,6 +19,9 @@ namespace
 // worker, and the shortest.
 const Timespan::TimeDiff MAX_SEND_STEP = 500 * Timespan::MILLISECONDS;
 const Timespan::TimeDiff MIN_SEND_STEP = 10 * Timespan::MILLISECONDS;
+// The longest single wait for input: waits without a deadline are made of
+// such steps.
+const Timestamp::TimeVal INPUT_WAIT_STEP = Timespan::SECONDS;
 // The most of an awaited body taken from the socket at a time.
 const Int64 BODY_STEP = 64 * 1024;
 
@@ -31,13 +34,6 @@ Timespan sendStep(const Timespan& sendTimeout, const Timespan& giveWayTimeout)
     if (giveWayTimeout > Timespan(0))
         step = std::min(step, std::max(giveWayTimeout.totalMicroseconds() / 2, MIN_SEND_STEP));
     return Timespan(step);
-}
-
-Timestamp::TimeVal monotonicMicroseconds()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 } // namespace
@@ -72,18 +68,18 @@ int HTTPServerSession::write(const char* buffer, std::streamsize length)
     // One send at a time, so that a step that times out after the client
     // took part of the buffer goes on after that part; the timeouts count
     // from the client's last progress.
-    Timestamp::TimeVal progress = monotonicMicroseconds();
+    Timestamp::TimeVal progress = MonotonicClock::now();
     std::streamsize sent = 0;
     while (sent < length)
     {
         try
         {
             sent += writeSome(buffer + sent, length - sent);
-            progress = monotonicMicroseconds();
+            progress = MonotonicClock::now();
         }
         catch (const TimeoutException&)
         {
-            const Timestamp::TimeVal stalled = monotonicMicroseconds() - progress;
+            const Timestamp::TimeVal stalled = MonotonicClock::now() - progress;
             if ((_sendTimeout > Timespan(0) && stalled >= _sendTimeout.totalMicroseconds()) ||
                 (_giveWayTimeout > Timespan(0) && stalled >= _giveWayTimeout.totalMicroseconds() &&
                  _othersWaiting && _othersWaiting()))
@@ -109,7 +105,6 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
         return NO_MORE_REQUESTS;
     if (_pAwaitedHead)
         return receiveAwaitedBody();
-    const Timestamp::TimeVal now = monotonicMicroseconds();
     if (!_awaiting)
     {
         _bodyStart = 0;
@@ -120,7 +115,8 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
             --_maxKeepAliveRequests;
             // The first request's head is due within its own deadline, the
             // wait for its first byte included.
-            _headDeadline = now + std::min(getTimeout(), _requestHeadTimeout).totalMicroseconds();
+            _headDeadline = std::min(MonotonicClock::deadlineAfter(getTimeout()),
+                                     MonotonicClock::deadlineAfter(_requestHeadTimeout));
             _idleDeadline = 0;
         }
         else
@@ -130,7 +126,7 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
             if (_maxKeepAliveRequests > 0)
                 --_maxKeepAliveRequests;
             _headDeadline = 0;
-            _idleDeadline = now + _keepAliveTimeout.totalMicroseconds();
+            _idleDeadline = MonotonicClock::deadlineAfter(_keepAliveTimeout);
         }
         _awaiting = true;
     }
@@ -149,7 +145,7 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
             if (_headDeadline == 0)
             {
                 // The head has begun.
-                _headDeadline = now + _requestHeadTimeout.totalMicroseconds();
+                _headDeadline = MonotonicClock::deadlineAfter(_requestHeadTimeout);
                 _idleDeadline = 0;
             }
         }
@@ -159,7 +155,7 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
         return NO_MORE_REQUESTS;
     }
     if (!headBuffered())
-        return awaitTime() > Timespan(0) ? REQUEST_AWAITED : NO_MORE_REQUESTS;
+        return awaitDeadline() > MonotonicClock::now() ? REQUEST_AWAITED : NO_MORE_REQUESTS;
     _awaiting = false;
     return REQUEST_READY;
 }
@@ -180,7 +176,7 @@ HTTPServerSession::RequestState HTTPServerSession::receiveAwaitedBody()
             if (received == 0)
                 return NO_MORE_REQUESTS;
             if (received < 0)
-                return awaitTime() > Timespan(0) ? REQUEST_AWAITED : NO_MORE_REQUESTS;
+                return awaitDeadline() > MonotonicClock::now() ? REQUEST_AWAITED : NO_MORE_REQUESTS;
         }
     }
     catch (const Exception&)
@@ -208,6 +204,8 @@ bool HTTPServerSession::awaitBody(const HTTPRequest& head, Int64 length)
 
 Timestamp::TimeVal HTTPServerSession::bodyDeadline() const
 {
+    if (getTimeout() <= Timespan(0))
+        return MonotonicClock::NEVER;
     const UInt64 received = receivedBytes() - _receivedAtBodyStart;
     return _bodyStart + getTimeout().totalMicroseconds() +
            Timestamp::TimeVal(received * UInt64(Timespan::SECONDS) / UInt64(MIN_BODY_RATE));
@@ -230,12 +228,38 @@ int HTTPServerSession::read(char* buffer, std::streamsize length)
     return int(n);
 }
 
-Timespan HTTPServerSession::awaitTime() const
+Timestamp::TimeVal HTTPServerSession::awaitDeadline() const
 {
     if (_pAwaitedHead)
-        return Timespan(std::max<Timestamp::TimeVal>(bodyDeadline() - monotonicMicroseconds(), 0));
-    const Timestamp::TimeVal deadline = _headDeadline != 0 ? _headDeadline : _idleDeadline;
-    return Timespan(std::max<Timestamp::TimeVal>(deadline - monotonicMicroseconds(), 0));
+        return bodyDeadline();
+    return _headDeadline != 0 ? _headDeadline : _idleDeadline;
+}
+
+Timespan HTTPServerSession::awaitTime() const
+{
+    const Timestamp::TimeVal deadline = awaitDeadline();
+    if (deadline == MonotonicClock::NEVER)
+        return Timespan(0);
+    // A deadline that has passed leaves the shortest wait, not none.
+    return Timespan(std::max<Timestamp::TimeVal>(deadline - MonotonicClock::now(), 1));
+}
+
+bool HTTPServerSession::inputBefore(Timestamp::TimeVal deadline)
+{
+    // In steps, so that a wait without a deadline is no special case.
+    for (;;)
+    {
+        const Timestamp::TimeVal left = deadline - MonotonicClock::now();
+        if (left <= 0)
+            return false;
+        if (socket().poll(Timespan(std::min<Timestamp::TimeVal>(left, INPUT_WAIT_STEP)), Socket::SELECT_READ))
+            return true;
+    }
+}
+
+bool HTTPServerSession::waitForInput()
+{
+    return inputBefore(awaitDeadline());
 }
 
 bool HTTPServerSession::hasMoreRequests()
@@ -250,8 +274,8 @@ bool HTTPServerSession::hasMoreRequests()
         case NO_MORE_REQUESTS:
             return false;
         case REQUEST_AWAITED:
-            // When the poll finds nothing, the next look ends the wait.
-            signalled = socket().poll(awaitTime(), Socket::SELECT_READ);
+            // When the wait finds nothing, the next look ends it.
+            signalled = waitForInput();
             break;
         }
     }
@@ -280,7 +304,7 @@ void HTTPServerSession::requestHeadReceived()
     _headDeadline = 0;
     if (_bodyStart == 0)
     {
-        _bodyStart = monotonicMicroseconds();
+        _bodyStart = MonotonicClock::now();
         _receivedAtBodyStart = receivedBytes();
     }
 }
@@ -289,11 +313,10 @@ void HTTPServerSession::beforeReceive()
 {
     if (_headDeadline != 0)
     {
-        const Timestamp::TimeVal left = _headDeadline - monotonicMicroseconds();
-        if (left <= 0 || !socket().poll(Timespan(left), Socket::SELECT_READ))
+        if (!inputBefore(_headDeadline))
             throw TimeoutException("Request head not received in time");
     }
-    else if (_bodyStart != 0 && bodyDeadline() <= monotonicMicroseconds() &&
+    else if (_bodyStart != 0 && bodyDeadline() <= MonotonicClock::now() &&
              !socket().poll(Timespan(0), Socket::SELECT_READ))
     {
         // Past its deadline a body is still read as far as it has come: a

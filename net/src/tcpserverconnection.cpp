@@ -55,6 +55,11 @@ Timespan TCPServerConnection::inputWaitExpired()
     return Timespan(0);
 }
 
+TCPServerConnection::InputAction TCPServerConnection::inputArrived()
+{
+    return SERVE_INPUT;
+}
+
 void TCPServerConnection::start()
 {
     _resumeTimeout = -1;

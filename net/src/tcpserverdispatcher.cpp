@@ -1,8 +1,8 @@
 #include "kivo/net/tcpserverdispatcher.h"
 
 #include "handoversignal.h"
+#include "tcpserveroutputslots.h"
 #include "tcpserverpoller.h"
-#include "tcpserversender.h"
 
 #include "kivo/autoptr.h"
 #include "kivo/bugcheck.h"
@@ -35,6 +35,9 @@ const std::chrono::milliseconds ACCEPT_GRACE(1000);
 // thread, and a worker woken by it, would take two wake-ups.
 const std::chrono::microseconds SPIN(100);
 const int MAX_SPINNERS = 1;
+// How often a connection whose input came may ask to wait on for more
+// before a worker takes it up all the same.
+const int MAX_INPUT_TURNS = 8;
 
 // A connection object in the queue: one that waited in the poller and has
 // input now, or a new one that its factory made when it took the socket
@@ -76,16 +79,21 @@ TCPServerDispatcher::TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactor
         _pParams = new TCPServerParams;
     if (_pParams->getMaxThreads() == 0)
         _pParams->setMaxThreads(threadPool.capacity());
-    _pPoller.reset(new TCPServerPoller([this](std::unique_ptr<TCPServerConnection> pConnection, bool ready)
-                                       { handBack(std::move(pConnection), ready); },
-                                       [this] { return _awake.load() > 0; }));
-    _pSender.reset(new TCPServerSender([this](std::unique_ptr<TCPServerConnection> pConnection, bool done)
-                                       { handBack(std::move(pConnection), done); }));
+    _pPoller.reset(new TCPServerPoller(
+        [this](std::unique_ptr<TCPServerConnection> pConnection, TCPServerPoller::Outcome outcome)
+        {
+            if (outcome == TCPServerPoller::INPUT_CAME)
+                pConnection = inputCame(std::move(pConnection));
+            if (pConnection)
+                handBack(std::move(pConnection),
+                         outcome == TCPServerPoller::INPUT_CAME || outcome == TCPServerPoller::OUTPUT_SENT);
+        },
+        [this] { return _awake.load() > 0; }));
+    _pOutputSlots.reset(new TCPServerOutputSlots);
 }
 
 TCPServerDispatcher::~TCPServerDispatcher()
 {
-    _pSender->stop();
     _pPoller->stop();
 }
 
@@ -191,15 +199,14 @@ void TCPServerDispatcher::serve(std::unique_ptr<TCPServerConnection> pConnection
         if (pConnection->_pOutput)
         {
             // Back at once when all of the output went out on this worker;
-            // otherwise the sender finishes it as the client reads, and
+            // otherwise the poller finishes it as the client reads, and
             // queues the connection again afterwards.
-            pConnection = _pSender->add(std::move(pConnection));
+            pConnection = _pPoller->addOutput(std::move(pConnection));
             continue;
         }
         if (pConnection->_resumeTimeout < 0)
             break;
-        const auto deadline =
-            TCPServerPoller::Clock::now() + std::chrono::microseconds(pConnection->_resumeTimeout);
+        const auto deadline = TCPServerPoller::deadlineAfter(pConnection->_resumeTimeout);
         pConnection->_resumeTimeout = -1;
         // With nothing queued, and a worker for every connection, the worker
         // waits a moment for the client's next bytes itself: a client that
@@ -271,10 +278,59 @@ bool TCPServerDispatcher::serveTaken(std::vector<std::unique_ptr<TCPServerConnec
 {
     if (ready.empty())
         return false;
-    for (std::size_t i = 1; i < ready.size(); ++i)
-        handBack(std::move(ready[i]), true);
-    serve(std::move(ready.front()));
+    std::unique_ptr<TCPServerConnection> pServed;
+    for (auto& pConnection : ready)
+    {
+        pConnection = inputCame(std::move(pConnection));
+        if (!pConnection)
+            continue;
+        if (pServed)
+            handBack(std::move(pConnection), true);
+        else
+            pServed = std::move(pConnection);
+    }
+    if (pServed)
+        serve(std::move(pServed));
+    // Input was taken even when no connection was served.
     return true;
+}
+
+std::unique_ptr<TCPServerConnection>
+TCPServerDispatcher::inputCame(std::unique_ptr<TCPServerConnection> pConnection)
+{
+    // A connection that asks to wait on has taken its input: the poller
+    // gives it back at once only when more came meanwhile.
+    for (int turn = 0; turn < MAX_INPUT_TURNS && pConnection; ++turn)
+    {
+        switch (pConnection->inputArrived())
+        {
+        case TCPServerConnection::SERVE_INPUT:
+            return pConnection;
+        case TCPServerConnection::DROP_CONNECTION:
+            return nullptr;
+        case TCPServerConnection::AWAIT_MORE_INPUT:
+        {
+            const auto deadline = pConnection->_waitDeadline;
+            pConnection = _pPoller->add(std::move(pConnection), deadline, true);
+            break;
+        }
+        }
+    }
+    // Input that keeps coming in pieces is left to a worker.
+    return pConnection;
+}
+
+void TCPServerDispatcher::awaitFirstInput(std::unique_ptr<TCPServerConnection> pConnection,
+                                          const Timespan& timeout)
+{
+    beginConnection();
+    pConnection->_pDispatcher = this;
+    pConnection = _pPoller->add(std::move(pConnection),
+                                TCPServerPoller::deadlineAfter(timeout.totalMicroseconds()), true);
+    if (pConnection)
+        pConnection = inputCame(std::move(pConnection));
+    if (pConnection)
+        handBack(std::move(pConnection), true);
 }
 
 void TCPServerDispatcher::handBack(std::unique_ptr<TCPServerConnection> pConnection, bool ready)
@@ -320,8 +376,8 @@ std::shared_ptr<void> TCPServerDispatcher::claimOutputSlot(const StreamSocket& s
     {
         // Gone already: its output fails soon; it counts as a client of its own.
     }
-    return _pSender->claim(client, _pParams->getMaxSendingConnections(),
-                           _pParams->getMaxSendingConnectionsPerClient());
+    return _pOutputSlots->claim(client, _pParams->getMaxSendingConnections(),
+                                _pParams->getMaxSendingConnectionsPerClient());
 }
 
 void TCPServerDispatcher::workerSleeps()
@@ -494,7 +550,6 @@ void TCPServerDispatcher::stop()
         _stopped = true;
     }
     _queueRoom.notify_all();
-    _pSender->stop();
     _pPoller->stop();
     _queue.clear();
     _queued = 0;

@@ -22,18 +22,29 @@ namespace Kivo
 namespace Net
 {
 
-// Holds the connections of a TCP server that wait for input without a
-// thread: one thread watches all their sockets and hands each connection
-// back once input arrives (ready) or its deadline has passed (expired).
-// The thread starts with the first connection; stop() ends it and deletes
-// the connections still waiting.
+// Holds the connections of a TCP server that wait without a thread: for
+// input, or for room for the output they left (a file body, say). One
+// thread watches all their sockets: it hands a connection back once input
+// arrives (ready) or its deadline has passed (expired), and sends a
+// connection's output as its socket drains, handing it back once all went
+// out (ready) and deleting it when the output failed or its client took
+// nothing for the stall timeout. The thread starts with the first
+// connection; stop() ends it and deletes the connections still waiting.
 class TCPServerPoller : private Runnable
 {
 public:
     using Clock = std::chrono::steady_clock;
-    // Receives a connection that leaves the poller: ready is false when its
-    // deadline passed. Called on the poller's thread, without its lock.
-    using Handback = std::function<void(std::unique_ptr<TCPServerConnection>, bool ready)>;
+    // Why a connection leaves the poller.
+    enum Outcome
+    {
+        INPUT_CAME,    // to be served (TCPServerConnection::inputArrived first)
+        WAIT_EXPIRED,  // to be deleted
+        OUTPUT_SENT,   // to be served again
+        OUTPUT_FAILED, // to be deleted: failed, or the client stalled
+    };
+    // Receives a connection that leaves the poller, on the thread that
+    // found it, without the poller's lock.
+    using Handback = std::function<void(std::unique_ptr<TCPServerConnection>, Outcome)>;
 
     // Tells whether workers are up that look for input themselves after
     // each connection they serve (takeReady).
@@ -56,11 +67,20 @@ public:
     // stays watched, edge-triggered.
     std::unique_ptr<TCPServerConnection> add(std::unique_ptr<TCPServerConnection> pConnection,
                                              Clock::time_point deadline, bool oneShot);
+    // Sends the connection's pending output as far as the socket takes it
+    // now, on the calling thread. Gives the connection back when all went
+    // out; deletes it when the output failed; otherwise keeps it until the
+    // rest went out, sent as the socket drains by whichever of the server's
+    // threads finds the room.
+    std::unique_ptr<TCPServerConnection> addOutput(std::unique_ptr<TCPServerConnection> pConnection);
     // Ends the thread and deletes the connections still waiting; a
     // connection being handed back meanwhile still reaches the handback.
     void stop();
     // Connections waiting now.
     int size() const;
+    // The deadline of a wait of the microseconds given from now; none for 0
+    // (no limit), or for a wait beyond what the clock can count.
+    static Clock::time_point deadlineAfter(Timespan::TimeDiff microseconds);
     // Whether input arrives on the connection's socket within the time,
     // waiting on the calling thread.
     static bool inputWithin(TCPServerConnection& connection, std::chrono::microseconds time);
@@ -80,6 +100,8 @@ private:
         std::unique_ptr<TCPServerConnection> pConnection;
         Clock::time_point deadline;
         std::uint32_t serial;
+        // Waits for room for its output, not for input.
+        bool sending;
     };
     struct Deadline
     {
@@ -109,6 +131,8 @@ private:
         // Under the lock: takes the connection waiting on fd with the serial
         // (any serial for 0), removing it; null when there is none.
         std::unique_ptr<TCPServerConnection> take(int fd, std::uint32_t serial);
+        // Under the lock: watches a wait's deadline.
+        void addDeadline(const Deadline& deadline);
         // Under the lock: drops the deadlines of connections that left, once
         // they outnumber the waiting ones.
         void pruneDeadlines();
@@ -121,16 +145,35 @@ private:
     };
 
     void run() override;
+    // Starts the thread unless it runs, or the poller stopped.
+    void startThread();
+    // The serial of a new wait: never ANY_SERIAL.
+    std::uint32_t newSerial();
     Shard& shardOf(int fd) { return _shards[fd % SHARDS]; }
     void wake();
+    // Wakes the thread when the deadline comes before it would wake.
+    void wakeFor(Clock::time_point deadline);
     // What an event of the socket carries: its descriptor and the serial of
     // the wait that armed it.
     static std::uint64_t eventData(int fd, std::uint32_t serial);
     // The connections of the events that are not the wake-up, which only
-    // the thread drains; an edge-triggered event for a connection that is
-    // not waiting is remembered for it.
+    // the thread drains: those with input (ready), and those with room for
+    // their output (sending). An edge-triggered event for a connection that
+    // is not waiting is remembered for it.
     void takeEvents(const void* events, int count, bool drainWake,
-                    std::vector<std::unique_ptr<TCPServerConnection>>& ready);
+                    std::vector<std::unique_ptr<TCPServerConnection>>& ready,
+                    std::vector<std::unique_ptr<TCPServerConnection>>& sending);
+    // Sends what the socket takes of the connection's output now; hands
+    // the connection back when all went out, deletes it when the output
+    // failed, or has it wait for room again.
+    void sendOutput(std::unique_ptr<TCPServerConnection> pConnection);
+    // Under no lock: has the connection wait for room for its output, with
+    // a stall deadline from now; the connection back when room was
+    // reported meanwhile.
+    std::unique_ptr<TCPServerConnection> awaitRoom(std::unique_ptr<TCPServerConnection> pConnection);
+    // Leaves a connection whose output went out ready for its worker again:
+    // blocking socket, no pending output.
+    static void finishOutput(TCPServerConnection& connection);
     // A connection whose wait ran out: deleted, unless it asks to wait
     // longer (TCPServerConnection::inputWaitExpired).
     void expire(std::unique_ptr<TCPServerConnection> pConnection);

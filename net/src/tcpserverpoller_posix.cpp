@@ -3,6 +3,7 @@
 #include "kivo/net/netexception.h"
 #include "kivo/reportederrors.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <unistd.h>
@@ -46,24 +47,34 @@ TCPServerPoller::~TCPServerPoller()
     stop();
 }
 
+void TCPServerPoller::startThread()
+{
+    if (_started)
+        return;
+    std::lock_guard<std::mutex> lock(_startMutex);
+    if (!_started && !_stopped)
+    {
+        _thread.start(*this);
+        _started = true;
+    }
+}
+
+std::uint32_t TCPServerPoller::newSerial()
+{
+    std::uint32_t serial = _nextSerial++;
+    if (serial == ANY_SERIAL)
+        serial = _nextSerial++;
+    return serial;
+}
+
 std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPServerConnection> pConnection,
                                                           Clock::time_point deadline, bool oneShot)
 {
     const int fd = pConnection->_socket.impl()->sockfd();
     if (_stopped || fd < 0)
         return nullptr;
-    if (!_started)
-    {
-        std::lock_guard<std::mutex> lock(_startMutex);
-        if (!_started && !_stopped)
-        {
-            _thread.start(*this);
-            _started = true;
-        }
-    }
-    std::uint32_t serial = _nextSerial++;
-    if (serial == ANY_SERIAL)
-        serial = _nextSerial++;
+    startThread();
+    const std::uint32_t serial = newSerial();
     Shard& shard = shardOf(fd);
     {
         std::lock_guard<std::mutex> lock(shard.mutex);
@@ -90,7 +101,8 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
         }
         const bool edgeTriggered = registered && shard.edgeTriggered.count(fd) != 0;
         TCPServerConnection& connection = *pConnection;
-        shard.waiting[fd] = Waiting{std::move(pConnection), deadline, serial};
+        connection._waitDeadline = deadline;
+        shard.waiting[fd] = Waiting{std::move(pConnection), deadline, serial, false};
         // Edge-triggered, the socket stays watched while its connection is
         // served, so that waiting again costs no call on the shared epoll
         // set, whose lock the workers would meet at; every arrival of input
@@ -117,12 +129,9 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
             else
                 shard.edgeTriggered.insert(fd);
         }
-        shard.deadlines.push(Deadline{deadline, fd, serial});
-        shard.pruneDeadlines();
-        shard.updateEarliest();
+        shard.addDeadline(Deadline{deadline, fd, serial});
     }
-    if (deadline.time_since_epoch().count() < _sleepUntil.load())
-        wake();
+    wakeFor(deadline);
     return nullptr;
 }
 
@@ -177,12 +186,16 @@ std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeReady(int
     epoll_event events[MAX_READY_TAKEN];
     // Each one-shot event goes to one caller only, this or the thread.
     const int count = ::epoll_wait(_epoll.fd(), events, std::max(1, std::min(most, int(MAX_READY_TAKEN))), 0);
-    takeEvents(events, count, false, ready);
+    std::vector<std::unique_ptr<TCPServerConnection>> sending;
+    takeEvents(events, count, false, ready, sending);
+    for (auto& pConnection : sending)
+        sendOutput(std::move(pConnection));
     return ready;
 }
 
 void TCPServerPoller::takeEvents(const void* pEvents, int count, bool drainWake,
-                                 std::vector<std::unique_ptr<TCPServerConnection>>& ready)
+                                 std::vector<std::unique_ptr<TCPServerConnection>>& ready,
+                                 std::vector<std::unique_ptr<TCPServerConnection>>& sending)
 {
     const epoll_event* events = static_cast<const epoll_event*>(pEvents);
     for (int i = 0; i < count; ++i)
@@ -202,11 +215,13 @@ void TCPServerPoller::takeEvents(const void* pEvents, int count, bool drainWake,
         Shard& shard = shardOf(fd);
         std::lock_guard<std::mutex> lock(shard.mutex);
         // An edge-triggered socket whose connection is not waiting is being
-        // served: its input is remembered for it. A one-shot report finds no
-        // connection when it left meanwhile (its deadline passed, or the
-        // poller stopped).
+        // served, or is sending on another thread: its input, or its room,
+        // is remembered for it. A one-shot report finds no connection when
+        // it left meanwhile (its deadline passed, or the poller stopped).
+        auto it = shard.waiting.find(fd);
+        const bool forOutput = it != shard.waiting.end() && it->second.sending;
         if (auto pConnection = shard.take(fd, serial))
-            ready.push_back(std::move(pConnection));
+            (forOutput ? sending : ready).push_back(std::move(pConnection));
         else if (serial == ANY_SERIAL && !_stopped)
             shard.signalled.insert(fd);
     }
@@ -220,6 +235,20 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::Shard::take(int fd, std::u
     std::unique_ptr<TCPServerConnection> pConnection = std::move(it->second.pConnection);
     waiting.erase(it);
     return pConnection;
+}
+
+void TCPServerPoller::Shard::addDeadline(const Deadline& deadline)
+{
+    deadlines.push(deadline);
+    pruneDeadlines();
+    updateEarliest();
+}
+
+void TCPServerPoller::wakeFor(Clock::time_point deadline)
+{
+    // The thread sleeps past it otherwise.
+    if (deadline.time_since_epoch().count() < _sleepUntil.load())
+        wake();
 }
 
 void TCPServerPoller::Shard::pruneDeadlines()
@@ -242,6 +271,112 @@ void TCPServerPoller::Shard::updateEarliest()
 std::uint64_t TCPServerPoller::eventData(int fd, std::uint32_t serial)
 {
     return (std::uint64_t(serial) << 32) | std::uint32_t(fd);
+}
+
+std::unique_ptr<TCPServerConnection>
+TCPServerPoller::addOutput(std::unique_ptr<TCPServerConnection> pConnection)
+{
+    const int fd = pConnection->_socket.impl()->sockfd();
+    if (_stopped || fd < 0)
+        return nullptr;
+    // A fast reader, and a small body, are done here without a hand-off.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    for (;;)
+    {
+        switch (pConnection->_pOutput->sendSome(fd))
+        {
+        case TCPServerConnection::PendingOutput::DONE:
+            finishOutput(*pConnection);
+            return pConnection;
+        case TCPServerConnection::PendingOutput::FAILED:
+            return nullptr;
+        case TCPServerConnection::PendingOutput::MORE:
+            break;
+        }
+        pConnection = awaitRoom(std::move(pConnection));
+        if (!pConnection)
+            return nullptr;
+    }
+}
+
+std::unique_ptr<TCPServerConnection>
+TCPServerPoller::awaitRoom(std::unique_ptr<TCPServerConnection> pConnection)
+{
+    const int fd = pConnection->_socket.impl()->sockfd();
+    startThread();
+    // A stall timeout of 0 sets no limit.
+    const Clock::time_point deadline = deadlineAfter(pConnection->_outputStallTimeout);
+    const std::uint32_t serial = newSerial();
+    Shard& shard = shardOf(fd);
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    if (_stopped)
+        return nullptr;
+    TCPServerConnection& connection = *pConnection;
+    const bool watched = connection._inPoller && shard.edgeTriggered.count(fd) == 0 && connection._sending;
+    if (watched && shard.signalled.erase(fd) != 0)
+    {
+        // Room was reported while the output went out on a thread: the
+        // next send may take more at once.
+        return pConnection;
+    }
+    shard.waiting[fd] = Waiting{std::move(pConnection), deadline, serial, true};
+    if (!watched)
+    {
+        // Edge-triggered for room, for any wait of this output: each time
+        // the client has taken some, a send can go on. Arming reports room
+        // that is there already, so none is missed since the last send.
+        // Input is not watched meanwhile; the connection's next wait for
+        // input arms that anew.
+        shard.signalled.erase(fd);
+        shard.edgeTriggered.erase(fd);
+        epoll_event event{};
+        event.events = EPOLLOUT | EPOLLET;
+        event.data.u64 = eventData(fd, ANY_SERIAL);
+        if (::epoll_ctl(_epoll.fd(), connection._inPoller ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) < 0)
+        {
+            // Not watched: the output cannot be completed.
+            shard.take(fd, serial);
+            return nullptr;
+        }
+        connection._inPoller = true;
+        connection._sending = true;
+    }
+    shard.addDeadline(Deadline{deadline, fd, serial});
+    wakeFor(deadline);
+    return nullptr;
+}
+
+void TCPServerPoller::sendOutput(std::unique_ptr<TCPServerConnection> pConnection)
+{
+    const int fd = pConnection->_socket.impl()->sockfd();
+    while (pConnection)
+    {
+        switch (pConnection->_pOutput->sendSome(fd))
+        {
+        case TCPServerConnection::PendingOutput::DONE:
+            finishOutput(*pConnection);
+            callReportingErrors([&] { _handback(std::move(pConnection), OUTPUT_SENT); });
+            return;
+        case TCPServerConnection::PendingOutput::FAILED:
+            callReportingErrors([&] { _handback(std::move(pConnection), OUTPUT_FAILED); });
+            return;
+        case TCPServerConnection::PendingOutput::MORE:
+            break;
+        }
+        pConnection = awaitRoom(std::move(pConnection));
+    }
+}
+
+void TCPServerPoller::finishOutput(TCPServerConnection& connection)
+{
+    const int fd = connection._socket.impl()->sockfd();
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    connection._pOutput.reset();
+    connection._sending = false;
 }
 
 void TCPServerPoller::workersAsleep()
@@ -275,20 +410,29 @@ void TCPServerPoller::wake()
     _epoll.wake();
 }
 
+TCPServerPoller::Clock::time_point TCPServerPoller::deadlineAfter(Timespan::TimeDiff microseconds)
+{
+    const Clock::time_point now = Clock::now();
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(Clock::time_point::max() - now);
+    if (microseconds <= 0 || microseconds >= left.count())
+        return Clock::time_point::max();
+    return now + std::chrono::microseconds(microseconds);
+}
+
 void TCPServerPoller::expire(std::unique_ptr<TCPServerConnection> pConnection)
 {
     const Timespan::TimeDiff more = pConnection->inputWaitExpired().totalMicroseconds();
     if (more <= 0)
     {
-        _handback(std::move(pConnection), false);
+        _handback(std::move(pConnection), WAIT_EXPIRED);
         return;
     }
     // It left the epoll set with its deadline: it waits anew.
     pConnection->_inPoller = false;
-    pConnection = add(std::move(pConnection), Clock::now() + std::chrono::microseconds(more), false);
+    pConnection = add(std::move(pConnection), deadlineAfter(more), false);
     // Its input came meanwhile.
     if (pConnection)
-        _handback(std::move(pConnection), true);
+        _handback(std::move(pConnection), INPUT_CAME);
 }
 
 void TCPServerPoller::run()
@@ -320,7 +464,11 @@ void TCPServerPoller::run()
         _sleepUntil = 0;
         if (_stopped)
             return;
-        takeEvents(events, count, true, ready);
+        std::vector<std::unique_ptr<TCPServerConnection>> sending;
+        takeEvents(events, count, true, ready, sending);
+        for (auto& pConnection : sending)
+            sendOutput(std::move(pConnection));
+        std::vector<std::unique_ptr<TCPServerConnection>> stalled;
         now = Clock::now();
         for (Shard& shard : _shards)
         {
@@ -331,17 +479,22 @@ void TCPServerPoller::run()
             {
                 const Deadline due = shard.deadlines.top();
                 shard.deadlines.pop();
+                auto it = shard.waiting.find(due.fd);
+                const bool forOutput = it != shard.waiting.end() && it->second.sending;
                 if (auto pConnection = shard.take(due.fd, due.serial))
                 {
                     ::epoll_ctl(_epoll.fd(), EPOLL_CTL_DEL, due.fd, nullptr);
-                    expired.push_back(std::move(pConnection));
+                    (forOutput ? stalled : expired).push_back(std::move(pConnection));
                 }
             }
             shard.updateEarliest();
         }
         for (auto& pConnection : ready)
-            callReportingErrors([&] { _handback(std::move(pConnection), true); });
+            callReportingErrors([&] { _handback(std::move(pConnection), INPUT_CAME); });
         ready.clear();
+        // A client that took nothing of its output for the stall timeout.
+        for (auto& pConnection : stalled)
+            callReportingErrors([&] { _handback(std::move(pConnection), OUTPUT_FAILED); });
         for (auto& pConnection : expired)
             callReportingErrors([&] { expire(std::move(pConnection)); });
         expired.clear();

@@ -288,6 +288,16 @@ TEST_F(HTTPServerAbuseTest, HeadThatCanBeFramedTwoWaysIsRefusedAndItsConnectionC
     }
 }
 
+TEST_F(HTTPServerAbuseTest, KeepAliveTimeoutOfZeroKeepsTheConnectionUntilTheNextRequest)
+{
+    pParams->setKeepAliveTimeout(Timespan(0));
+    StreamSocket client = connect(REQUEST);
+    EXPECT_NE(std::string::npos, answer(client).find("200 OK"));
+    Thread::sleep(400);
+    client.sendBytes(REQUEST.data(), static_cast<int>(REQUEST.size()));
+    EXPECT_NE(std::string::npos, answer(client).find("200 OK"));
+}
+
 TEST_F(HTTPServerAbuseTest, PeerThatClosesBeforeSendingAnythingIsLetGo)
 {
     // Closing at once, and ending only the sending direction, both reach the

@@ -343,6 +343,22 @@ TEST_F(HTTPServerFileSendingTest, BodiesArriveWholeAndTheConnectionGoesOn)
     EXPECT_EQ("ok", last.body) << "HEAD has no body";
 }
 
+TEST_F(HTTPServerFileSendingTest, ADownloadNobodyReadsEndsAtTheSendTimeout)
+{
+    // Its connection ends, and with it its slot: the client's next download,
+    // beyond its bound while the first lasted, is served.
+    pParams->setSendTimeout(Timespan(0, 300000));
+    pParams->setMaxSendingConnectionsPerClient(1);
+    server->start();
+    StreamSocket stalled = connect(GET_FILE, 4096);
+    Thread::sleep(1500);
+    StreamSocket next = connect(GET_FILE);
+    std::string received;
+    const Answer served = readAnswer(next, received);
+    EXPECT_NE(std::string::npos, served.head.find("200 OK")) << served.head;
+    EXPECT_EQ(content.size(), served.body.size());
+}
+
 TEST_F(HTTPServerFileSendingTest, SlowDownloadsHoldNoWorkerAndAreBoundedPerClient)
 {
     pParams->setMaxSendingConnectionsPerClient(3);

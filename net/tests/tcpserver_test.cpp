@@ -17,9 +17,12 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/socket.h>
 
 using namespace Kivo;
 using namespace Kivo::Net;
@@ -108,6 +111,64 @@ public:
     TCPServerConnection* createConnection(const StreamSocket& socket) override
     {
         return new WaitingEchoConnection(socket);
+    }
+};
+
+// A waiting echo that first answers its client's greeting line with
+// "hello\n", as the line comes, however it is cut, on the server's poller.
+class GreetingEchoConnection : public WaitingEchoConnection
+{
+public:
+    using WaitingEchoConnection::WaitingEchoConnection;
+
+protected:
+    InputAction inputArrived() override
+    {
+        if (_greeted)
+            return SERVE_INPUT;
+        char buffer[64];
+        int n = 0;
+        try
+        {
+            n = socket().receiveBytes(buffer, sizeof(buffer), MSG_DONTWAIT);
+        }
+        catch (const TimeoutException&)
+        {
+            return AWAIT_MORE_INPUT;
+        }
+        catch (const Exception&)
+        {
+            return DROP_CONNECTION;
+        }
+        if (n <= 0)
+            return DROP_CONNECTION;
+        _line.append(buffer, std::size_t(n));
+        if (_line.find('\n') == std::string::npos)
+            return AWAIT_MORE_INPUT;
+        _greeted = true;
+        socket().sendBytes("hello\n", 6);
+        return SERVE_INPUT;
+    }
+
+private:
+    std::string _line;
+    bool _greeted = false;
+};
+
+// Takes every accepted socket over: its greeting is awaited for 500 ms.
+class GreetingEchoFactory : public TCPServerConnectionFactory
+{
+public:
+    TCPServerConnection* createConnection(const StreamSocket& socket) override
+    {
+        return new GreetingEchoConnection(socket);
+    }
+    bool takeAccepted(const StreamSocket& socket,
+                      const std::shared_ptr<TCPServerDispatcher>& pDispatcher) override
+    {
+        pDispatcher->awaitFirstInput(std::unique_ptr<TCPServerConnection>(createConnection(socket)),
+                                     Timespan(0, 500000));
+        return true;
     }
 };
 
@@ -387,6 +448,43 @@ TEST_F(TCPServerTest, AConnectionWhoseWaitRunsOutMayWaitLonger)
     // Then the wait runs out once more, and the connection asks for no more.
     EXPECT_TRUE(closedByServer(client));
     EXPECT_EQ(3, expiries);
+}
+
+TEST_F(TCPServerTest, ANewConnectionsFirstInputIsAwaitedWithoutAWorker)
+{
+    TCPServer server(new GreetingEchoFactory, pool, listener, params(1, 4));
+    server.start();
+    // A greeting in pieces is answered once whole, and no worker has been
+    // needed for it; the connection is then served as any other.
+    StreamSocket client(listener.address());
+    client.setReceiveTimeout(Timespan(5, 0));
+    client.sendBytes("hi", 2);
+    Thread::sleep(100);
+    EXPECT_EQ(0, server.currentThreads());
+    client.sendBytes(" there\n", 7);
+    char hello[6] = {};
+    ASSERT_EQ(6, client.receiveBytes(hello, sizeof(hello)));
+    EXPECT_EQ("hello\n", std::string(hello, sizeof(hello)));
+    EXPECT_EQ("a", roundTrip(client, "a"));
+    // A greeting that never ends is not waited for past its time.
+    StreamSocket silent(listener.address());
+    silent.setReceiveTimeout(Timespan(5, 0));
+    silent.sendBytes("hi", 2);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(closedByServer(silent));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+}
+
+TEST_F(TCPServerTest, AWaitOfZeroLastsUntilInputComes)
+{
+    TCPServer server(new HoldingEchoFactory([](StreamSocket&) { return true; }, Timespan(0)), pool, listener,
+                     params(1, 4));
+    server.start();
+    StreamSocket client(listener.address());
+    EXPECT_EQ("a", roundTrip(client, "a"));
+    Thread::sleep(400);
+    EXPECT_EQ(1, server.currentConnections());
+    EXPECT_EQ("b", roundTrip(client, "b"));
 }
 
 TEST_F(TCPServerTest, InputThatComesWhileTheConnectionIsServedResumesIt)

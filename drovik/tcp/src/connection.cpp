@@ -9,6 +9,7 @@
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/exception.h"
 #include "kivo/format.h"
+#include "kivo/monotonicclock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,9 +32,6 @@ const long RECEIVE_POLL_USEC = 200000;
 const long HANDSHAKE_WAIT_USEC = 2000000;
 const long CLOSE_WAIT_USEC = 2000000;
 const long GIVE_WAY_USEC = 1000000;
-// A paused connection without an idle time-out still needs a deadline for
-// its runner's wait.
-const Kivo::Timespan::TimeDiff NO_IDLE_TIMEOUT_WAIT = 365LL * 24 * 3600 * Kivo::Timespan::SECONDS;
 const std::size_t HANDLER_RESERVE = 64;
 // Handler stacks up to this size are copied for a frame without allocating.
 const std::size_t SHORT_HANDLER_STACK = 8;
@@ -47,13 +45,6 @@ const Kivo::Timestamp::TimeVal WATCH_TICK_USEC = 2000;
 const Kivo::Timestamp::TimeVal WATCH_LINGER_USEC = 1000000;
 // Room for several full frames per read.
 const std::size_t RECEIVE_BUFFER_SIZE = 16 * FRAME_DEFAULT_BUFFER_SIZE;
-
-Kivo::Timestamp::TimeVal monotonicMicroseconds()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 UInt16 readUInt16(const char* p)
 {
@@ -84,8 +75,8 @@ Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mod
       _inlineSince(0), _readerTurn(0), _readingEnded(false), _routineAwaitsReading(false), _turnGivenBack(0),
       _routineMayPause(false), _established(false), _paused(false), _callersRead(mode == MODE_CLIENT),
       _reader(READER_NONE), _callersWaiting(0), _lastCallerRead(0), _nextChannel(1),
-      _lastActivity(monotonicMicroseconds()), _giveWayTimeout(GIVE_WAY_USEC), _openMessages(0), _used(false),
-      _greeted(false), _greetingDeadline(0), _ready(false),
+      _lastActivity(Kivo::MonotonicClock::now()), _giveWayTimeout(GIVE_WAY_USEC), _openMessages(0),
+      _used(false), _greeted(false), _greetingDeadline(0), _ready(false),
       _logger(Kivo::Logger::get("Drovik.TCP.Connection")), _localAddress(_socket.address()),
       _remoteAddress(_socket.peerAddress()), _secure(_socket.secure())
 {
@@ -154,24 +145,21 @@ bool Connection::waitReady(const Kivo::Timespan& timeout)
 
 void Connection::close()
 {
-    {
-        Kivo::FastMutex::ScopedLock lock(_mutex);
-        if (_state != STATE_ESTABLISHED)
-            return;
-        _state = STATE_CLOSING_LOCAL;
-    }
-    wakePaused();
+    leaveEstablished(STATE_CLOSING_LOCAL);
 }
 
 void Connection::abort()
 {
-    {
-        Kivo::FastMutex::ScopedLock lock(_mutex);
-        if (_state != STATE_ESTABLISHED)
-            return;
-        _state = STATE_ABORTED;
-    }
-    wakePaused();
+    leaveEstablished(STATE_ABORTED);
+}
+
+void Connection::leaveEstablished(ConnectionState state)
+{
+    // Without the send lock, which a thread sending to a slow peer holds
+    // while it waits for room: a frame under way goes on, none begins after.
+    ConnectionState established = STATE_ESTABLISHED;
+    if (_state.compare_exchange_strong(established, state))
+        wakePaused();
 }
 
 void Connection::wakePaused()
@@ -274,7 +262,7 @@ void Connection::writeFrame(const Frame& frame, const char* what)
                      frame.payloadBegin(), frame.getPayloadSize());
     }
     _socket.sendBytes(frame.bufferBegin(), frame.frameSize());
-    _lastActivity = monotonicMicroseconds();
+    _lastActivity = Kivo::MonotonicClock::now();
 }
 
 void Connection::returnFrame(Frame::Ptr pFrame)
@@ -375,8 +363,8 @@ private:
         std::unique_lock<std::mutex> lock(_mutex);
         for (;;)
         {
-            if (!anyServing() &&
-                monotonicMicroseconds() - _lastServed.load(std::memory_order_relaxed) >= WATCH_LINGER_USEC)
+            if (!anyServing() && Kivo::MonotonicClock::now() - _lastServed.load(std::memory_order_relaxed) >=
+                                     WATCH_LINGER_USEC)
             {
                 _asleep.store(true);
                 // Work that began before the flag was up may not have seen
@@ -387,7 +375,7 @@ private:
                 _asleep.store(false);
             }
             _wake.wait_for(lock, std::chrono::microseconds(WATCH_TICK_USEC));
-            const Kivo::Timestamp::TimeVal now = monotonicMicroseconds();
+            const Kivo::Timestamp::TimeVal now = Kivo::MonotonicClock::now();
             // A connection leaves the list only under the lock, before it
             // is destroyed; one that serves is held by its serving thread.
             for (Connection* pConnection : _watched)
@@ -421,7 +409,7 @@ bool Connection::serveInline(const std::function<void()>& work)
 {
     if (!_pHandOffPool)
         return false;
-    const Kivo::Timestamp::TimeVal since = monotonicMicroseconds();
+    const Kivo::Timestamp::TimeVal since = Kivo::MonotonicClock::now();
     _inlineSince.store(since);
     InlineWatch::instance().serving(since);
     struct Done
@@ -533,13 +521,13 @@ void Connection::setState(ConnectionState state)
 bool Connection::idleTimeoutExpired() const
 {
     Kivo::Timespan::TimeDiff timeout = _idleTimeout;
-    return timeout > 0 && monotonicMicroseconds() - _lastActivity >= timeout;
+    return timeout > 0 && Kivo::MonotonicClock::now() - _lastActivity >= timeout;
 }
 
 bool Connection::idleWhileOthersWait() const
 {
     return _othersWaiting && _openMessages == 0 &&
-           monotonicMicroseconds() - _lastActivity >= _giveWayTimeout && _othersWaiting();
+           Kivo::MonotonicClock::now() - _lastActivity >= _giveWayTimeout && _othersWaiting();
 }
 
 bool Connection::runImpl(bool mayPause)
@@ -593,7 +581,7 @@ void Connection::establish()
     {
         // The time the connection waited for this thread after the
         // handshake is not the peer's idleness.
-        _lastActivity = monotonicMicroseconds();
+        _lastActivity = Kivo::MonotonicClock::now();
     }
     else
     {
@@ -618,13 +606,14 @@ void Connection::finish(bool awaitPeer)
 {
     Ptr pSelf(this, true);
     ConnectionState state = _state;
+    bool mayClose = true;
     if (state == STATE_CLOSING_LOCAL || state == STATE_CLOSING_PEER)
     {
         _logger.debug("Closing connection to " + remoteAddress().toString());
         if (awaitPeer)
             sendBYE();
         else
-            sendBYEWithoutWaiting();
+            mayClose = sendBYEWithoutWaiting();
         if (_state != STATE_ABORTED)
         {
             connectionClosing.notify(nullptr, pSelf);
@@ -632,10 +621,15 @@ void Connection::finish(bool awaitPeer)
                 receiveBYE();
             else if (awaitPeer)
                 readable(Kivo::Timespan(CLOSE_WAIT_USEC));
-            setState(STATE_CLOSED);
+            // Without the send lock, which a sending thread may hold.
+            _state = STATE_CLOSED;
         }
     }
-    _socket.close();
+    // A socket another thread still sends on is shut down only: its
+    // descriptor is closed with the last handle, so that no thread acts on
+    // a descriptor reused meanwhile.
+    if (mayClose)
+        _socket.close();
     if (_state == STATE_CLOSED)
     {
         connectionClosed.notify(nullptr, pSelf);
@@ -676,9 +670,9 @@ Kivo::Timespan Connection::idleTimeLeft() const
 {
     const Kivo::Timespan::TimeDiff timeout = _idleTimeout;
     if (timeout <= 0)
-        return Kivo::Timespan(NO_IDLE_TIMEOUT_WAIT);
+        return Kivo::Timespan(0);
     return Kivo::Timespan(
-        std::max<Kivo::Timespan::TimeDiff>(timeout - (monotonicMicroseconds() - _lastActivity), 0));
+        std::max<Kivo::Timespan::TimeDiff>(timeout - (Kivo::MonotonicClock::now() - _lastActivity), 1));
 }
 
 void Connection::endPaused()
@@ -690,7 +684,12 @@ void Connection::endPaused()
             return;
         _paused = false;
     }
-    close();
+    // This may be a thread that waits for every connection (the server's
+    // poller): it waits neither on the peer nor on the send lock, which a
+    // thread sending to a slow peer holds while it waits for room. The
+    // routine is no longer paused: nothing is to be woken.
+    ConnectionState established = STATE_ESTABLISHED;
+    _state.compare_exchange_strong(established, STATE_CLOSING_LOCAL);
     try
     {
         finish(false);
@@ -701,24 +700,44 @@ void Connection::endPaused()
     }
 }
 
-void Connection::sendBYEWithoutWaiting()
+bool Connection::sendBYEWithoutWaiting()
 {
     // An idle connection's socket has room for the few bytes; one that has
     // none belongs to a peer that reads nothing, which is not waited for.
+    // Nor is a thread that holds the send lock: it may be waiting for room
+    // for its send time-out. Its frame is cut short instead, by a shutdown
+    // that ends its wait.
+    if (!_mutex.tryLock())
+    {
+        _state = STATE_ABORTED;
+        try
+        {
+            _socket.shutdown();
+        }
+        catch (const Kivo::Exception&)
+        {
+            // Reset by the peer already.
+        }
+        _logger.debug("Cannot say goodbye: another thread is sending");
+        return false;
+    }
+    struct Unlock
+    {
+        Kivo::FastMutex& mutex;
+        ~Unlock() { mutex.unlock(); }
+    } unlock{_mutex};
     try
     {
         Frame::Ptr pFrame = new Frame(FRAME_TYPE_BYE, 0, FRAME_FLAG_EOM, FRAME_OFFSET_PAYLOAD);
-        // Under the lock: a frame that another thread is sending goes out
-        // whole first.
-        Kivo::FastMutex::ScopedLock lock(_mutex);
         _socket.impl()->setBlocking(false);
         writeFrame(*pFrame, "Sending Protocol Frame");
     }
     catch (const Kivo::Exception& exc)
     {
-        setState(STATE_ABORTED);
+        _state = STATE_ABORTED;
         _logger.debug("Cannot say goodbye: " + exc.displayText());
     }
+    return true;
 }
 
 bool Connection::awaitReadingBack(UInt64& turn)
@@ -839,7 +858,7 @@ bool Connection::routineMayRead()
         return true;
     std::unique_lock<std::mutex> lock(_readMutex);
     if (_reader == READER_NONE && _callersWaiting == 0 &&
-        monotonicMicroseconds() - _lastCallerRead >= CALLER_LINGER_USEC)
+        Kivo::MonotonicClock::now() - _lastCallerRead >= CALLER_LINGER_USEC)
     {
         _reader = READER_ROUTINE;
         return true;
@@ -884,7 +903,7 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
         return queue.dequeueFrame(timeout);
     // The clock is read once per step: before the first look, after each
     // wait and after each read.
-    Kivo::Timestamp::TimeVal now = monotonicMicroseconds();
+    Kivo::Timestamp::TimeVal now = Kivo::MonotonicClock::now();
     const Kivo::Timestamp::TimeVal deadline = now + timeout.totalMilliseconds() * 1000;
     std::unique_lock<std::mutex> lock(_readMutex);
     ++_callersWaiting;
@@ -903,7 +922,7 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
         if (_reader != READER_NONE)
         {
             _callerWake.wait_for(lock, std::chrono::microseconds(left));
-            now = monotonicMicroseconds();
+            now = Kivo::MonotonicClock::now();
             continue;
         }
         _reader = READER_CALLER;
@@ -912,7 +931,7 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
         // frame its queue would take first goes straight to it, in order.
         receiveAndDispatch(Kivo::Timespan(std::min<Kivo::Timestamp::TimeVal>(left, RECEIVE_POLL_USEC)),
                            &queue, &pFrame);
-        now = monotonicMicroseconds();
+        now = Kivo::MonotonicClock::now();
         justRead = true;
         lock.lock();
         _reader = READER_NONE;
@@ -924,7 +943,7 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
             break;
     }
     --_callersWaiting;
-    _lastCallerRead = justRead ? now : monotonicMicroseconds();
+    _lastCallerRead = justRead ? now : Kivo::MonotonicClock::now();
     return pFrame;
 }
 
@@ -933,12 +952,12 @@ Connection::Greeting Connection::greetPeer()
     KIVO_ASSERT(_mode == MODE_SERVER && !_greeted);
     try
     {
-        const Kivo::Timestamp::TimeVal now = monotonicMicroseconds();
+        const Kivo::Timestamp::TimeVal now = Kivo::MonotonicClock::now();
         if (_greetingDeadline == 0)
         {
             _logger.debug("Starting handshake with " + remoteAddress().toString());
             setState(STATE_HANDSHAKE);
-            _greetingDeadline = now + _handshakeTimeout;
+            _greetingDeadline = Kivo::MonotonicClock::deadlineAfter(Kivo::Timespan(_handshakeTimeout));
         }
         if (!frameArrived())
         {
@@ -1013,7 +1032,7 @@ void Connection::receiveHELO()
     // at a time cannot hold the connection's thread longer than a silent
     // one.
     const Kivo::Timespan::TimeDiff timeout = _handshakeTimeout;
-    _receiveDeadline = monotonicMicroseconds() + timeout;
+    _receiveDeadline = Kivo::MonotonicClock::now() + timeout;
     Frame::Ptr pFrame;
     try
     {
@@ -1099,7 +1118,7 @@ Frame::Ptr Connection::receiveFrameWithin(const Kivo::Timespan& timeout)
     // Without the connection's lock: the buffer is the reading thread's
     // alone, and senders need not wait while the rest of a frame comes.
     fillBuffer(FRAME_OFFSET_PAYLOAD, true);
-    _lastActivity = monotonicMicroseconds();
+    _lastActivity = Kivo::MonotonicClock::now();
     const char* pHeader = _received.data() + _receivedBegin;
     const UInt16 payloadSize = readUInt16(pHeader + FRAME_OFFSET_PAYLOAD_SIZE);
 
@@ -1179,7 +1198,7 @@ void Connection::fillBuffer(std::size_t n, bool header)
     }
     // Each piece of the rest of a frame may take a few receive time-outs
     // to come.
-    Kivo::Timestamp::TimeVal giveUp = monotonicMicroseconds() + SOCKET_TIMEOUT_USEC;
+    Kivo::Timestamp::TimeVal giveUp = Kivo::MonotonicClock::now() + SOCKET_TIMEOUT_USEC;
     while (_receivedEnd - _receivedBegin < n)
     {
         awaitDeadline();
@@ -1190,7 +1209,7 @@ void Connection::fillBuffer(std::size_t n, bool header)
         }
         catch (const Kivo::TimeoutException&)
         {
-            if (monotonicMicroseconds() < giveUp)
+            if (Kivo::MonotonicClock::now() < giveUp)
                 continue;
             throw;
         }
@@ -1201,7 +1220,7 @@ void Connection::fillBuffer(std::size_t n, bool header)
             throw ProtocolException("Incomplete frame received");
         }
         _receivedEnd += std::size_t(got);
-        giveUp = monotonicMicroseconds() + SOCKET_TIMEOUT_USEC;
+        giveUp = Kivo::MonotonicClock::now() + SOCKET_TIMEOUT_USEC;
     }
 }
 
@@ -1224,7 +1243,7 @@ void Connection::awaitDeadline()
 {
     if (_receiveDeadline == 0)
         return;
-    const Kivo::Timestamp::TimeVal left = _receiveDeadline - monotonicMicroseconds();
+    const Kivo::Timestamp::TimeVal left = _receiveDeadline - Kivo::MonotonicClock::now();
     if (left <= 0 || !_socket.poll(Kivo::Timespan(left), Kivo::Net::Socket::SELECT_READ))
         throw Kivo::TimeoutException("Timeout waiting for HELO frame");
 }

@@ -126,9 +126,13 @@ Connection::Ptr ConnectionManager::findConnection(const Kivo::Net::SocketAddress
     auto it = _connections.find(address);
     if (it == _connections.end())
         return Connection::Ptr();
-    if (it->second->state() == Connection::STATE_ESTABLISHED)
+    const Connection::ConnectionState state = it->second->state();
+    if (state == Connection::STATE_ESTABLISHED)
         return it->second;
-    _connections.erase(it);
+    // A server connection is registered before its handshake ends: only one
+    // that has left the established state is dropped.
+    if (state > Connection::STATE_ESTABLISHED)
+        _connections.erase(it);
     return Connection::Ptr();
 }
 

@@ -1,8 +1,6 @@
 #include "kivo/drovik/tcp/listener.h"
 #include "kivo/drovik/uriutility.h"
 
-#include "greeter.h"
-
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/drovik/tcp/serverconnection.h"
 #include "kivo/drovik/tcp/transport.h"
@@ -72,9 +70,7 @@ Listener::~Listener()
 void Listener::createServer(const Kivo::Net::ServerSocket& socket, Kivo::Net::TCPServerParams::Ptr pParams)
 {
     // The factory counts the listener: the two hold each other until stop.
-    _pGreeter = std::make_shared<Greeter>();
-    Kivo::Net::TCPServerConnectionFactory::Ptr pFactory(
-        new ServerConnectionFactory(Ptr(this, true), _pGreeter));
+    Kivo::Net::TCPServerConnectionFactory::Ptr pFactory(new ServerConnectionFactory(Ptr(this, true), true));
     _pServer = new Kivo::Net::TCPServer(pFactory, connectionThreadPool(), socket, pParams);
 }
 
@@ -95,9 +91,6 @@ void Listener::stop()
     }
     if (pServer)
         pServer->stop();
-    // After the accept thread: no connection comes to the greeter later.
-    if (_pGreeter)
-        _pGreeter->stop();
 }
 
 const std::string& Listener::protocol() const

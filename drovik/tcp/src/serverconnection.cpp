@@ -1,12 +1,11 @@
 #include "kivo/drovik/tcp/serverconnection.h"
 
-#include "greeter.h"
-
 #include "kivo/drovik/tcp/connection.h"
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/drovik/tcp/eventsubscriptionframehandler.h"
 #include "kivo/drovik/tcp/listener.h"
 #include "kivo/drovik/tcp/messageframehandler.h"
+#include "kivo/net/tcpserverdispatcher.h"
 
 namespace Kivo
 {
@@ -72,7 +71,27 @@ void ServerConnection::run()
 
 Kivo::Timespan ServerConnection::inputWaitExpired()
 {
+    // Frames other threads sent meanwhile count as traffic.
+    if (_greeting || _pConnection->idleTimeoutExpired())
+        return Kivo::Timespan(0);
     return _pConnection->idleTimeLeft();
+}
+
+Kivo::Net::TCPServerConnection::InputAction ServerConnection::inputArrived()
+{
+    if (!_greeting)
+        return SERVE_INPUT;
+    switch (greet())
+    {
+    case Connection::GREETING_WAITING:
+        return AWAIT_MORE_INPUT;
+    case Connection::GREETING_DONE:
+        _greeting = false;
+        return SERVE_INPUT;
+    case Connection::GREETING_FAILED:
+        break;
+    }
+    return DROP_CONNECTION;
 }
 
 void ServerConnection::begin()
@@ -100,9 +119,8 @@ void ServerConnection::end()
     _pListener->connectionManager().unregisterConnection(_pConnection);
 }
 
-ServerConnectionFactory::ServerConnectionFactory(Kivo::AutoPtr<Listener> pListener,
-                                                 std::shared_ptr<Greeter> pGreeter)
-    : _pListener(pListener), _pGreeter(std::move(pGreeter))
+ServerConnectionFactory::ServerConnectionFactory(Kivo::AutoPtr<Listener> pListener, bool greetOnAccept)
+    : _pListener(pListener), _greetOnAccept(greetOnAccept)
 {
 }
 
@@ -119,10 +137,22 @@ bool ServerConnectionFactory::takeAccepted(const Kivo::Net::StreamSocket& socket
 {
     // The first bytes on a secure socket are not the peer's HELO yet: its
     // worker shakes hands.
-    if (!_pGreeter || socket.secure())
+    if (!_greetOnAccept || socket.secure())
         return false;
-    _pGreeter->greet(std::unique_ptr<ServerConnection>(new ServerConnection(_pListener, socket)), socket,
-                     pDispatcher, _pListener->getHandshakeTimeout());
+    std::unique_ptr<ServerConnection> pConnection(new ServerConnection(_pListener, socket));
+    switch (pConnection->greet())
+    {
+    case Connection::GREETING_DONE:
+        pDispatcher->enqueue(std::move(pConnection));
+        break;
+    case Connection::GREETING_FAILED:
+        break;
+    case Connection::GREETING_WAITING:
+        // The rest of the HELO is awaited without a thread of its own.
+        pConnection->greetOnInput();
+        pDispatcher->awaitFirstInput(std::move(pConnection), _pListener->getHandshakeTimeout());
+        break;
+    }
     return true;
 }
 

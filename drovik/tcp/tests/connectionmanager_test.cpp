@@ -220,6 +220,22 @@ TEST_F(ConnectionManagerTest, RefusedConnectionPassesTheNetworkErrorAndLeavesNot
     EXPECT_THROW(manager.getConnection(Kivo::URI(uri)), Kivo::Exception);
 }
 
+TEST_F(ConnectionManagerTest, AConnectionLookedForDuringItsHandshakeIsFoundOnceEstablished)
+{
+    // A server connection is registered before its handshake ends: a look
+    // meanwhile finds nothing yet, and drops nothing.
+    SocketPair pair;
+    RunningConnection client(pair.client, Connection::MODE_CLIENT);
+    RunningConnection server(pair.accepted, Connection::MODE_SERVER);
+    manager.registerConnection(server.ptr());
+    EXPECT_FALSE(manager.findConnection(client->localAddress()));
+    server.start();
+    client.start();
+    ASSERT_TRUE(server->waitReady(Kivo::Timespan(5, 0)));
+    EXPECT_EQ(manager.findConnection(client->localAddress()), server.ptr());
+    manager.unregisterConnection(server.ptr());
+}
+
 TEST_F(ConnectionManagerTest, RegisteredServerConnectionsAreFoundByPeerAddress)
 {
     SocketPair first;

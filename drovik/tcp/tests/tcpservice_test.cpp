@@ -545,6 +545,107 @@ TEST_F(TCPServiceTest, SilentPeersAreClosedAfterTheHandshakeAndIdleTimeouts)
     }
 }
 
+namespace
+{
+
+// Peers that read nothing, each with a thread of the test that sends
+// frames to it through the server's connection until the connection leaves
+// the established state (or 5 s pass): that thread holds the connection's
+// send lock for a send time-out at a time.
+struct BlockedPeers
+{
+    BlockedPeers(const std::string& endPoint, TCP::ConnectionManager& manager, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            peers.emplace_back(new SilentPeer(endPoint, true));
+            EXPECT_EQ(PLAIN_HELO, peers.back()->receive(PLAIN_HELO.size()));
+            TCP::Connection::Ptr pConnection;
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    return !(pConnection = manager.findConnection(peers.back()->socket.address())).isNull();
+                }));
+            if (pConnection.isNull())
+                return;
+            connections.push_back(pConnection);
+        }
+        for (TCP::Connection::Ptr pConnection : connections)
+        {
+            senders.emplace_back(
+                [this, pConnection = pConnection.get()]
+                {
+                    TCP::Frame::Ptr pFrame =
+                        new TCP::Frame(TCP::FRAME_TYPE_EVNT, 1, TCP::FRAME_FLAG_EOM, 60000);
+                    pFrame->setPayloadSize(59000);
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                    while (!stop && std::chrono::steady_clock::now() < until &&
+                           pConnection->state() == TCP::Connection::STATE_ESTABLISHED)
+                    {
+                        try
+                        {
+                            pConnection->sendFrame(pFrame);
+                        }
+                        catch (const Kivo::Exception&)
+                        {
+                        }
+                    }
+                });
+        }
+    }
+
+    ~BlockedPeers()
+    {
+        stop = true;
+        for (std::thread& sender : senders)
+            sender.join();
+    }
+
+    bool allEnded() const
+    {
+        return std::all_of(connections.begin(), connections.end(),
+                           [](const TCP::Connection::Ptr& p)
+                           { return p->state() != TCP::Connection::STATE_ESTABLISHED; });
+    }
+
+    std::vector<std::unique_ptr<SilentPeer>> peers;
+    std::vector<TCP::Connection::Ptr> connections;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> senders;
+};
+
+} // namespace
+
+TEST_F(TCPServiceTest, GoodbyesToPeersThatReadNothingLeaveTheServerFree)
+{
+    // The goodbyes at the blocked connections' idle time-outs, said on the
+    // server's own thread, do not wait for the threads sending to them:
+    // another idle peer gets its goodbye on time.
+    pListener->setIdleTimeout(Kivo::Timespan(0, 300000));
+    const std::string bye("BYE!\0\0\0\0\0\1\0\0", 12);
+    BlockedPeers blocked(pListener->endPoint(), serverManager, 4);
+    ASSERT_EQ(4u, blocked.connections.size());
+    // The senders fill the peers' windows, and the blocked connections'
+    // idle time-outs come first.
+    Kivo::Thread::sleep(700);
+    const auto start = std::chrono::steady_clock::now();
+    SilentPeer idle(pListener->endPoint(), true);
+    EXPECT_EQ(PLAIN_HELO + bye, idle.receive(PLAIN_HELO.size() + bye.size()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
+    EXPECT_TRUE(waitUntil([&] { return blocked.allEnded(); }));
+}
+
+TEST_F(TCPServiceTest, ClosingAConnectionAThreadSendsOnDoesNotWaitForThatThread)
+{
+    pListener->setIdleTimeout(Kivo::Timespan(0));
+    BlockedPeers blocked(pListener->endPoint(), serverManager, 1);
+    ASSERT_EQ(1u, blocked.connections.size());
+    Kivo::Thread::sleep(300);
+    const auto start = std::chrono::steady_clock::now();
+    serverManager.shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_TRUE(waitUntil([&] { return blocked.allEnded(); }));
+}
+
 TEST_F(TCPServiceTest, IdleConnectionWaitingWithoutAThreadEndsAsOneReadingWould)
 {
     using State = TCP::Connection::ConnectionState;

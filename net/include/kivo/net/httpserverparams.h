@@ -33,7 +33,7 @@ public:
     const std::string& getSoftwareVersion() const;
 
     // How long a connection waits for its first request, and the receive
-    // timeout of its socket.
+    // timeout of its socket; 0: no limit.
     void setTimeout(const Timespan& timeout);
     const Timespan& getTimeout() const;
 
@@ -46,7 +46,7 @@ public:
     int getMaxKeepAliveRequests() const;
 
     // How long an idle persistent connection waits for its next request;
-    // it waits without holding a worker.
+    // it waits without holding a worker. 0: no limit.
     void setKeepAliveTimeout(const Timespan& timeout);
     const Timespan& getKeepAliveTimeout() const;
 
@@ -54,7 +54,7 @@ public:
     // counted from the moment a worker takes a new connection or a further
     // request begins to arrive; 10 s by default. A client that trickles its
     // header in holds no worker while it does, and loses its connection at
-    // this deadline.
+    // this deadline. 0: no limit.
     void setRequestHeadTimeout(const Timespan& timeout);
     const Timespan& getRequestHeadTimeout() const;
 

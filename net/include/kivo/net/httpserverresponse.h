@@ -28,7 +28,7 @@ public:
     // Sends the file as the body, with its length, modification time and
     // the given media type. The body goes from the file to the socket
     // without a copy through the process; on a server, a client that reads
-    // slowly gets it from the server's sender thread as its socket drains,
+    // slowly gets it from the server's poller as its socket drains,
     // holding no worker, and when the server sends for as many connections
     // as it may (in total or for this client) the answer is 503 with
     // Retry-After instead.

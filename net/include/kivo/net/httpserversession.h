@@ -23,7 +23,8 @@ namespace Net
 // request and from the first byte of a later one; between requests the
 // connection waits at most the keep-alive timeout. A request body must
 // come within the session timeout of the end of its head, plus a second
-// for each MIN_BODY_RATE bytes of it that came. nextRequest() tells,
+// for each MIN_BODY_RATE bytes of it that came. A time-out of 0 sets no
+// limit. nextRequest() tells,
 // without waiting, whether a head is there (or the body of a request put
 // aside by awaitBody), so that a connection can wait for the rest without
 // a thread.
@@ -77,8 +78,12 @@ public:
     // seldom that quick, and a wait finds out cheaper than a look); with
     // inputSignalled, a wait has just said that input is there.
     RequestState nextRequest(bool inputSignalled = false);
-    // While a request is awaited: how long input may still take to come.
+    // While a request is awaited: how long input may still take to come
+    // (at least a microsecond); 0 when there is no limit.
     Timespan awaitTime() const;
+    // For a connection that waits on its own thread: whether input comes
+    // before the wait that nextRequest began ends.
+    bool waitForInput();
 
     // Whether a request arrives, waiting for it as nextRequest() allows.
     bool hasMoreRequests();
@@ -105,6 +110,11 @@ private:
     // Writes a small answer straight through the session.
     friend class HTTPServerResponseImpl;
 
+    // Monotonic, in microseconds: when the wait for the awaited request
+    // (or body) ends; MonotonicClock::NEVER without a limit.
+    Timestamp::TimeVal awaitDeadline() const;
+    // Whether input comes before the deadline.
+    bool inputBefore(Timestamp::TimeVal deadline);
     // Takes what has come of a body awaitBody kept, without waiting.
     RequestState receiveAwaitedBody();
     // Monotonic, in microseconds: when the body of the request being read

@@ -5,6 +5,7 @@
 #include "kivo/runnable.h"
 #include "kivo/timespan.h"
 
+#include <chrono>
 #include <memory>
 
 namespace Kivo
@@ -21,6 +22,17 @@ class TCPServerDispatcher;
 // until its client sends more can instead wait without a thread
 // (resumeOnInput): run() is then called again, on any worker, once input
 // arrives.
+//
+// Some of a connection's code runs on the server's own threads, which wait
+// for every connection at once: its destructor (the poller and
+// the dispatcher delete connections whose wait ran out, whose output
+// failed, or that were still waiting at stop), inputWaitExpired,
+// inputArrived and PendingOutput::sendSome. Such code must never wait on a peer (a blocking
+// send or receive, a poll with a time-out), nor on a lock that another
+// thread may hold while it waits on a peer: every other connection would
+// wait with it. Work of that kind is handed to a worker (resume the
+// connection) or done without waiting (a send that takes what the socket
+// takes now, then a close).
 class TCPServerConnection : public Runnable
 {
 public:
@@ -41,6 +53,14 @@ public:
         virtual Progress sendSome(int socketFd) = 0;
     };
 
+    // What becomes of a connection whose awaited input has come.
+    enum InputAction
+    {
+        SERVE_INPUT,      // run() on a worker
+        AWAIT_MORE_INPUT, // it took the input: wait on, until the same deadline
+        DROP_CONNECTION,  // delete it
+    };
+
     explicit TCPServerConnection(const StreamSocket& socket);
     ~TCPServerConnection() override;
 
@@ -56,7 +76,8 @@ protected:
     bool connectionsWaiting() const;
     // Called by run() just before it returns: keeps the connection, without
     // a thread, until input arrives on its socket (run() is then called
-    // again on a worker) or the timeout passes (the connection is deleted).
+    // again on a worker) or the timeout passes (the connection is deleted);
+    // a timeout of 0 sets no limit.
     // False, with nothing done, for a connection not run by a TCP server:
     // run() then has to wait for the input itself.
     bool resumeOnInput(const Timespan& timeout);
@@ -80,13 +101,20 @@ protected:
     // began has run out: a connection whose timeout counts from something
     // that happened meanwhile (output another thread sent on it, say)
     // returns how much longer it waits for input. Zero, the default, has it
-    // deleted. Must not block.
+    // deleted. Runs on the poller's thread: see the rule in the class
+    // comment.
     virtual Timespan inputWaitExpired();
+    // Called, on whichever of the server's threads found it, when input has
+    // come for a connection that waits (resumeOnInput, or a new one that
+    // TCPServerDispatcher::awaitFirstInput keeps): it may take the input
+    // itself, without waiting (a handshake, say), and decide what comes
+    // next. SERVE_INPUT, the default, runs it. See the rule in the class
+    // comment.
+    virtual InputAction inputArrived();
 
 private:
     friend class TCPServerDispatcher;
     friend class TCPServerPoller;
-    friend class TCPServerSender;
 
     TCPServerConnection(const TCPServerConnection&) = delete;
     TCPServerConnection& operator=(const TCPServerConnection&) = delete;
@@ -98,6 +126,10 @@ private:
     Timespan::TimeDiff _resumeTimeout = -1;
     // Whether the socket is in the poller's set (it stays there once in).
     bool _inPoller = false;
+    // Whether the poller watches the socket for room for the output.
+    bool _sending = false;
+    // The end of the connection's last wait in the poller.
+    std::chrono::steady_clock::time_point _waitDeadline;
     // Set by resumeAfterOutput for the run that calls it.
     std::unique_ptr<PendingOutput> _pOutput;
     Timespan::TimeDiff _outputStallTimeout = 0;

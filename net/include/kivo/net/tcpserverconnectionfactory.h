@@ -32,8 +32,9 @@ public:
     // first words may instead take the socket over and say them at once, so
     // that they never wait for workers busy with other connections: it
     // makes the connection object itself and hands it to the dispatcher's
-    // enqueue, from this thread or later from one of its own, and never
-    // holds the accept thread for long.
+    // enqueue, or has it wait for the client's first words in the
+    // dispatcher's poller (awaitFirstInput), and never holds the accept
+    // thread for long.
     virtual bool takeAccepted(const StreamSocket& socket,
                               const std::shared_ptr<TCPServerDispatcher>& pDispatcher);
 

@@ -16,13 +16,56 @@
 #include <mutex>
 #include <vector>
 
+// Who owns a connection, and who may move it on. A connection object is
+// held by exactly one owner at a time, through a std::unique_ptr (or the
+// notification that carries it); only its owner moves it, and every move
+// hands the pointer over under the receiver's lock or through the queue.
+//
+//   state          held by                      moved on by (to)
+//   -------------  ---------------------------  -------------------------------
+//   accepted       a factory that took the      that factory, on its own
+//                  socket over (takeAccepted)   terms: enqueue (queued), or
+//                                               awaitFirstInput (waiting)
+//   queued         the queue, or the slot of    a worker: takeQueued or
+//                  the idle worker handed it    waitForWork (served)
+//   served         the stack of one worker      that worker only: run() again
+//                  (serve)                      (input within LINGER), the
+//                                               poller (waiting or sending),
+//                                               or deleted
+//   waiting        a shard of the poller        the poller's thread (its input
+//                                               came: inputArrived, then
+//                                               handBack; its deadline
+//                                               passed: inputWaitExpired, then
+//                                               deleted or waiting anew) or
+//                                               any worker (takeReady, spin)
+//   sending        a shard of the poller        whichever of the server's
+//                                               threads finds room (all went
+//                                               out: handBack; failed or
+//                                               stalled: deleted)
+//
+// handBack hands a connection to the idle worker chosen under _idleMutex or
+// queues it, and starts a worker when none was idle and fewer than max
+// threads run.
+//
+// The rule that a connection with input is served: its input is seen
+// either by a worker, which looks in the poller (takeReady) after every
+// connection it served and for SPIN before it sleeps, or by the poller's
+// thread, which leaves input to the workers only while at least one is
+// awake (_awake > 0) and one of them looked within the poller's REST;
+// the last worker to fall asleep wakes the thread (workersAsleep). A
+// connection found ready goes to an idle worker, to a new one, or to the
+// queue, which every worker empties before it looks for input: so it waits
+// at most until some worker has finished the connection it serves, and a
+// worker gives up a connection whose client does not keep up (the give-way
+// time-outs of the connections).
+
 namespace Kivo
 {
 namespace Net
 {
 
 class TCPServerPoller;
-class TCPServerSender;
+class TCPServerOutputSlots;
 
 // Queues accepted connections and serves them on pool threads. Workers are
 // started only when none is waiting, up to max threads, and keep taking
@@ -31,7 +74,7 @@ class TCPServerSender;
 // waits in the dispatcher's poller, without a worker, and is queued again
 // once input arrives. A connection that leaves output to be sent as its
 // socket drains (TCPServerConnection::resumeAfterOutput) waits in the
-// dispatcher's sender, also without a worker, and is queued again once the
+// dispatcher's poller too, also without a worker, and is queued again once the
 // output went out. A factory may take an accepted socket over and queue the
 // connection object it made itself, after a first word with the client
 // (TCPServerConnectionFactory::takeAccepted).
@@ -60,6 +103,12 @@ public:
     // Queues a new connection whose object its factory made when it took
     // the socket over, under the same rule; a refused one is deleted.
     void enqueue(std::unique_ptr<TCPServerConnection> pConnection);
+    // For a factory that took the socket over: keeps the new connection's
+    // object in the poller, without a worker, until its first input comes
+    // (TCPServerConnection::inputArrived then decides) or the timeout (0:
+    // no limit) passes, when it is deleted. It counts as a current
+    // connection from now on.
+    void awaitFirstInput(std::unique_ptr<TCPServerConnection> pConnection, const Timespan& timeout);
     // Drops the queued connections and those waiting in the poller, and
     // wakes every waiting worker; does not wait for workers that are serving
     // a connection.
@@ -111,7 +160,7 @@ private:
     // queued before it began to wait, or on stop(). The worker counts as
     // awake again when it returns.
     Notification* waitForWork(std::chrono::milliseconds time, bool& timedOut);
-    // Runs the connection; afterwards hands it to the sender when it left
+    // Runs the connection; afterwards hands it to the poller when it left
     // output, to the poller when it asked to be resumed on input, else
     // deletes it.
     void serve(std::unique_ptr<TCPServerConnection> pConnection);
@@ -135,7 +184,10 @@ private:
     void workerSleeps();
     // From the poller: queues a connection that has input, or deletes it.
     void handBack(std::unique_ptr<TCPServerConnection> pConnection, bool ready);
-    // A slot in the sender for the output of a connection on the socket.
+    // A connection whose awaited input has come, as its inputArrived asks:
+    // given back to be served, or null when it waits on or was dropped.
+    std::unique_ptr<TCPServerConnection> inputCame(std::unique_ptr<TCPServerConnection> pConnection);
+    // A slot for the pending output of a connection on the socket.
     std::shared_ptr<void> claimOutputSlot(const StreamSocket& socket);
     // Workers that hold a reference and serve no connection, waited for by
     // waitForIdleWorkers.
@@ -193,7 +245,7 @@ private:
     // themselves off through the members above.
     NotificationQueue _queue;
     std::unique_ptr<TCPServerPoller> _pPoller;
-    std::unique_ptr<TCPServerSender> _pSender;
+    std::unique_ptr<TCPServerOutputSlots> _pOutputSlots;
 };
 
 } // namespace Net

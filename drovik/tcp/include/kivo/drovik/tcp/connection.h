@@ -164,13 +164,20 @@ public:
     // where it stopped. False once the routine has ended. Never throws.
     bool runUntilIdle();
     // For a paused routine: how long the runner may wait for bytes before
-    // the idle time-out has passed (a year without an idle time-out).
+    // the idle time-out passes, at least a microsecond; 0 without an idle
+    // time-out (no limit).
     Kivo::Timespan idleTimeLeft() const;
+    // Whether the connection has been without traffic for its idle
+    // time-out; never without one.
+    bool idleTimeoutExpired() const;
     // Ends a paused routine on a thread that must not wait for the peer (the
     // runner's wait for bytes ran into the idle time-out, or the runner
     // stops): an established connection is closed with a BYE sent without
-    // waiting for room or for the peer's answer, then the socket is closed
-    // and the events fire as run fires them. Does nothing unless paused.
+    // waiting for room, for the peer's answer or for a thread that is
+    // sending (the connection is then aborted, its socket shut down), then
+    // the socket is closed and the events fire as run fires them. Waits on
+    // no lock that a thread sending to the peer holds. Does nothing unless
+    // paused.
     void endPaused();
     // Runs the reader routine on a thread of the pool. The connection stays
     // alive until the routine has ended, whoever else lets go of it.
@@ -279,7 +286,13 @@ private:
     bool pause();
     // A paused routine learns of close or abort through its socket.
     void wakePaused();
-    void sendBYEWithoutWaiting();
+    // From the established state to the state given (close, abort), waking
+    // a paused routine; nothing in any other state.
+    void leaveEstablished(ConnectionState state);
+    // The BYE, sent only if the socket takes it now and no other thread is
+    // sending; false when one is (the socket is then shut down, and must
+    // not be closed while that thread may still use it).
+    bool sendBYEWithoutWaiting();
     // Whether received bytes wait, or the socket becomes readable in time.
     bool readable(const Kivo::Timespan& timeout);
     // Whether a wait for the next frame can be the receive itself: nothing
@@ -293,7 +306,6 @@ private:
     void fillBuffer(std::size_t n, bool header);
     void writeFrame(const Frame& frame, const char* what);
     void setState(ConnectionState state);
-    bool idleTimeoutExpired() const;
     // Without traffic and messages for the give-way time-out while others
     // wait.
     bool idleWhileOthersWait() const;

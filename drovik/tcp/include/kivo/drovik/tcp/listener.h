@@ -27,7 +27,6 @@ namespace TCP
 {
 
 class ConnectionManager;
-class Greeter;
 
 // The server end of the binary TCP protocol and its event listener. With an
 // address it accepts connections through a TCP server and serves each
@@ -146,8 +145,6 @@ private:
     std::atomic<Kivo::Timespan::TimeDiff> _giveWayTimeout{Kivo::Timespan::SECONDS};
     bool _secure;
     Kivo::SharedPtr<Kivo::Net::TCPServer> _pServer;
-    // Answers the handshakes of the server's connections; stopped with it.
-    std::shared_ptr<Greeter> _pGreeter;
     SubscriptionMap _eventSubscriptions;
     UInt32 _nextSubscription;
     Timer _timer;

@@ -16,7 +16,6 @@ namespace Drovik
 namespace TCP
 {
 
-class Greeter;
 class Listener;
 
 // Serves one accepted socket on TCP server workers: runs a server-mode
@@ -37,12 +36,19 @@ public:
     // Before run, without waiting: answers the peer's handshake once its
     // HELO has come (Connection::greetPeer).
     Connection::Greeting greet();
+    // Has the connection's first input, while it waits in the server's
+    // poller (TCPServerDispatcher::awaitFirstInput), go to its handshake:
+    // it is run once the handshake is done.
+    void greetOnInput() { _greeting = true; }
     void run() override;
 
 protected:
     // Frames sent on the connection while it waited (replies, events to a
     // subscriber behind it) count as activity, as they do while it is read.
+    // A handshake that did not come in time ends the connection.
     Kivo::Timespan inputWaitExpired() override;
+    // While the handshake is awaited: answers it as far as it has come.
+    InputAction inputArrived() override;
 
 private:
     // Pushes the handlers and files the connection: before the first run.
@@ -56,17 +62,21 @@ private:
     FrameHandler::Ptr _pRequestHandler;
     bool _begun = false;
     bool _ended = false;
+    // Whether input goes to the handshake (greetOnInput).
+    bool _greeting = false;
     Kivo::Logger& _logger;
 };
 
 // Makes a ServerConnection for every socket the listener's server accepts.
-// With a greeter, it answers each connection's handshake as it is accepted
-// (Greeter) instead of when a worker takes the connection up.
+// With greetOnAccept, it answers each connection's handshake as its HELO
+// comes, on the accept thread or on the server's poller (a client waits
+// only so long for the server's HELO, and the workers may all be busy),
+// instead of when a worker takes the connection up. A secure socket's
+// first bytes are not the HELO yet: its worker shakes hands.
 class ServerConnectionFactory : public Kivo::Net::TCPServerConnectionFactory
 {
 public:
-    explicit ServerConnectionFactory(Kivo::AutoPtr<Listener> pListener,
-                                     std::shared_ptr<Greeter> pGreeter = nullptr);
+    explicit ServerConnectionFactory(Kivo::AutoPtr<Listener> pListener, bool greetOnAccept = false);
     ~ServerConnectionFactory() override;
 
     Kivo::Net::TCPServerConnection* createConnection(const Kivo::Net::StreamSocket& socket) override;
@@ -75,7 +85,7 @@ public:
 
 private:
     Kivo::AutoPtr<Listener> _pListener;
-    std::shared_ptr<Greeter> _pGreeter;
+    bool _greetOnAccept;
 };
 
 } // namespace TCP
