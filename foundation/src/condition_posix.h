@@ -1,7 +1,7 @@
 #ifndef KIVO_CONDITION_POSIX_H
 #define KIVO_CONDITION_POSIX_H
 
-#include "kivo/waittime_posix.h"
+#include "waittime_posix.h"
 
 #include <errno.h>
 #include <pthread.h>

@@ -1,7 +1,8 @@
 #include "kivo/mutex_posix.h"
 
 #include "kivo/exception.h"
-#include "kivo/waittime_posix.h"
+#include "kivo/monotonicclock.h"
+#include "waittime_posix.h"
 
 #include <errno.h>
 #include <time.h>
@@ -59,14 +60,14 @@ bool MutexImpl::tryLockImpl(long milliseconds)
 {
     // The first attempt is made at once; after that the lock is polled at a
     // fixed pause until the limit has passed on the monotonic clock.
-    const Int64 start = WaitTime::monotonicMicroseconds();
+    const Int64 start = MonotonicClock::now();
     const Int64 limit = Int64(milliseconds) * 1000;
     for (;;)
     {
         if (tryLockImpl())
             return true;
         pause(TRY_LOCK_PAUSE_MS);
-        if (WaitTime::monotonicMicroseconds() - start >= limit)
+        if (MonotonicClock::now() - start >= limit)
             return false;
     }
 }

@@ -1,13 +1,15 @@
 #include "pooledthread.h"
 
 #include "kivo/bugcheck.h"
-#include "kivo/threadlocal.h"
+#include "kivo/monotonicclock.h"
 #include "kivo/reportederrors.h"
-#include "kivo/waittime_posix.h"
+#include "kivo/threadlocal.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 // How long release() waits for the worker's thread to end.
 const long RELEASE_TIMEOUT_MS = 10000;
@@ -15,8 +17,8 @@ const long RELEASE_TIMEOUT_MS = 10000;
 } // namespace
 
 PooledThread::PooledThread(const std::string& name, int stackSize)
-    : _idle(true), _idleSince(WaitTime::monotonicMicroseconds()), _pTarget(nullptr), _name(name),
-      _thread(name), _targetReady(true), _targetCompleted(false), _started(true), _ended(false)
+    : _idle(true), _idleSince(MonotonicClock::now()), _pTarget(nullptr), _name(name), _thread(name),
+      _targetReady(true), _targetCompleted(false), _started(true), _ended(false)
 {
     KIVO_ASSERT(stackSize >= 0);
     _thread.setStackSize(stackSize);
@@ -66,7 +68,7 @@ void PooledThread::start(Thread::Priority priority, Runnable& target, const std:
 int PooledThread::idleTime()
 {
     FastMutex::ScopedLock lock(_mutex);
-    return int((WaitTime::monotonicMicroseconds() - _idleSince) / 1000000);
+    return int((MonotonicClock::now() - _idleSince) / 1000000);
 }
 
 void PooledThread::activate()
@@ -125,12 +127,14 @@ void PooledThread::run()
         // The thread is made fit for the next task before the worker counts
         // as idle: a requester may hand over the next task (with its own
         // name and priority) as soon as it is.
-        callReportingErrors([this] {
-            ThreadLocalStorage::clear();
-            if (_thread.getName() != _name)
-                _thread.setName(_name);
-            _thread.setPriority(Thread::PRIO_NORMAL);
-        });
+        callReportingErrors(
+            [this]
+            {
+                ThreadLocalStorage::clear();
+                if (_thread.getName() != _name)
+                    _thread.setName(_name);
+                _thread.setPriority(Thread::PRIO_NORMAL);
+            });
         FastMutex::ScopedLock lock(_mutex);
         _pTarget = nullptr;
         becomeIdle();
@@ -149,7 +153,7 @@ void PooledThread::run()
 // Called with the mutex held.
 void PooledThread::becomeIdle()
 {
-    _idleSince = WaitTime::monotonicMicroseconds();
+    _idleSince = MonotonicClock::now();
     _idle = true;
     _targetCompleted.set();
 }

@@ -1,7 +1,7 @@
 #include "kivo/timednotificationqueue.h"
 
 #include "kivo/bugcheck.h"
-#include "kivo/waittime_posix.h"
+#include "kivo/monotonicclock.h"
 
 #include <algorithm>
 
@@ -20,7 +20,7 @@ TimedNotificationQueue::TimedNotificationQueue(Clock clock) : _clock(clock) {}
 
 Timestamp::TimeVal TimedNotificationQueue::now() const
 {
-    return _clock == Clock::MONOTONIC ? WaitTime::monotonicMicroseconds() : Timestamp().epochMicroseconds();
+    return _clock == Clock::MONOTONIC ? MonotonicClock::now() : Timestamp().epochMicroseconds();
 }
 
 TimedNotificationQueue::~TimedNotificationQueue()
@@ -64,14 +64,14 @@ Notification* TimedNotificationQueue::waitDequeueNotification()
 
 Notification* TimedNotificationQueue::waitDequeueNotification(long milliseconds)
 {
-    const Int64 deadline = WaitTime::monotonicMicroseconds() + Int64(std::max(milliseconds, 0L)) * 1000;
+    const Int64 deadline = MonotonicClock::now() + Int64(std::max(milliseconds, 0L)) * 1000;
     for (;;)
     {
         Timestamp::TimeDiff untilDue;
         Notification::Ptr pNf = dequeueDue(untilDue);
         if (pNf)
             return pNf.duplicate();
-        Timestamp::TimeDiff remaining = deadline - WaitTime::monotonicMicroseconds();
+        Timestamp::TimeDiff remaining = deadline - MonotonicClock::now();
         if (remaining <= 0)
             return nullptr;
         wait(untilDue < 0 ? remaining : std::min(untilDue, remaining));

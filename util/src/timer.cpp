@@ -5,9 +5,9 @@
 #include "kivo/bugcheck.h"
 #include "kivo/errorhandler.h"
 #include "kivo/event.h"
+#include "kivo/monotonicclock.h"
 #include "kivo/mutex.h"
 #include "kivo/notification.h"
-#include "kivo/waittime_posix.h"
 
 #include <algorithm>
 #include <limits>
@@ -42,14 +42,14 @@ Timestamp clampDue(Timestamp::TimeVal due)
 // here only.
 Timestamp monotonicNow()
 {
-    return Timestamp(WaitTime::monotonicMicroseconds());
+    return Timestamp(MonotonicClock::now());
 }
 
 // A wall-clock instant as a due time: the same distance from now, kept
 // within the queue's range also for instants at the ends of time.
 Timestamp monotonicDue(const Timestamp& wallTime)
 {
-    const Timestamp::TimeVal now = WaitTime::monotonicMicroseconds();
+    const Timestamp::TimeVal now = MonotonicClock::now();
     Timestamp::TimeDiff ahead = 0;
     if (__builtin_sub_overflow(wallTime.epochMicroseconds(), Timestamp().epochMicroseconds(), &ahead))
         ahead = wallTime.epochMicroseconds() < 0 ? CONTROL_DUE : LATEST_DUE;

@@ -6,12 +6,12 @@
 #include "kivo/bugcheck.h"
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/exception.h"
+#include "kivo/monotonicclock.h"
 #include "kivo/net/httpclientsession.h"
 #include "kivo/net/httprequest.h"
 #include "kivo/net/httpresponse.h"
 #include "kivo/nullstream.h"
 #include "kivo/streamcopier.h"
-#include "kivo/waittime_posix.h"
 
 namespace Kivo
 {
@@ -19,17 +19,6 @@ namespace UPnP
 {
 namespace GENA
 {
-
-namespace
-{
-
-// The clock of subscription expiry, read here only.
-Kivo::Int64 monotonicMicroseconds()
-{
-    return Kivo::WaitTime::monotonicMicroseconds();
-}
-
-} // namespace
 
 const std::string Transport::PROTOCOL = "upnp-eventing";
 const std::string Transport::NOTIFY = "NOTIFY";
@@ -99,7 +88,7 @@ void Transport::disconnect()
 bool Transport::connected() const
 {
     const Kivo::Int64 expiry = _expiry.load();
-    if (expiry != 0 && monotonicMicroseconds() >= expiry)
+    if (expiry != 0 && Kivo::MonotonicClock::now() >= expiry)
         return false;
     if (_pOutbox && _pDelivery->abandoned(_pOutbox))
         return false;
@@ -108,7 +97,7 @@ bool Transport::connected() const
 
 void Transport::expireAfter(int seconds) const
 {
-    _expiry = seconds == 0 ? 0 : monotonicMicroseconds() + static_cast<Kivo::Int64>(seconds) * 1000000;
+    _expiry = seconds == 0 ? 0 : Kivo::MonotonicClock::now() + static_cast<Kivo::Int64>(seconds) * 1000000;
 }
 
 bool Transport::deliveryFailing() const

@@ -1,6 +1,6 @@
 #include "kivo/upnp/ssdp/advertisement.h"
 
-#include "monotonicclock.h"
+#include "kivo/monotonicclock.h"
 
 #include "kivo/exception.h"
 #include "kivo/uuid.h"
@@ -34,7 +34,7 @@ URN notificationTypeFor(Advertisement::Type type, const UUID& uuid)
 Advertisement::Advertisement(const std::string& notificationType, const std::string& uniqueServiceName,
                              const std::string& location, int lifetime)
     : _type(AD_ROOT_DEVICE), _notificationType(notificationType), _uniqueServiceName(uniqueServiceName),
-      _location(location), _lastSeen(Timestamp().epochMicroseconds()), _seenAt(monotonicMicroseconds()),
+      _location(location), _lastSeen(Timestamp().epochMicroseconds()), _seenAt(MonotonicClock::now()),
       _lifetime(lifetime)
 {
     determineType();
@@ -43,7 +43,7 @@ Advertisement::Advertisement(const std::string& notificationType, const std::str
 Advertisement::Advertisement(const URN& notificationType, const UniqueServiceName& uniqueServiceName,
                              const std::string& location, int lifetime)
     : _type(AD_ROOT_DEVICE), _notificationType(notificationType), _uniqueServiceName(uniqueServiceName),
-      _location(location), _lastSeen(Timestamp().epochMicroseconds()), _seenAt(monotonicMicroseconds()),
+      _location(location), _lastSeen(Timestamp().epochMicroseconds()), _seenAt(MonotonicClock::now()),
       _lifetime(lifetime)
 {
     determineType();
@@ -51,7 +51,7 @@ Advertisement::Advertisement(const URN& notificationType, const UniqueServiceNam
 
 Advertisement::Advertisement(const UUID& uuid, const URN& type, const std::string& location, int lifetime)
     : _type(AD_ROOT_DEVICE), _notificationType(type), _uniqueServiceName(uuid, type), _location(location),
-      _lastSeen(Timestamp().epochMicroseconds()), _seenAt(monotonicMicroseconds()), _lifetime(lifetime)
+      _lastSeen(Timestamp().epochMicroseconds()), _seenAt(MonotonicClock::now()), _lifetime(lifetime)
 {
     determineType();
 }
@@ -60,7 +60,7 @@ Advertisement::Advertisement(Type type, const UUID& uuid, const std::string& loc
     : _type(type), _notificationType(notificationTypeFor(type, uuid)),
       _uniqueServiceName(type == AD_DEVICE ? UniqueServiceName(uuid)
                                            : UniqueServiceName(uuid, _notificationType)),
-      _location(location), _lastSeen(Timestamp().epochMicroseconds()), _seenAt(monotonicMicroseconds()),
+      _location(location), _lastSeen(Timestamp().epochMicroseconds()), _seenAt(MonotonicClock::now()),
       _lifetime(lifetime)
 {
 }
@@ -69,14 +69,14 @@ Advertisement::~Advertisement() = default;
 
 bool Advertisement::expired() const
 {
-    return monotonicMicroseconds() - _seenAt.load() >=
+    return MonotonicClock::now() - _seenAt.load() >=
            static_cast<Timestamp::TimeDiff>(_lifetime) * Timestamp::resolution();
 }
 
 void Advertisement::renew()
 {
     _lastSeen = Timestamp().epochMicroseconds();
-    _seenAt = monotonicMicroseconds();
+    _seenAt = MonotonicClock::now();
 }
 
 void Advertisement::determineType()

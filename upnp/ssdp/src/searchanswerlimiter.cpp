@@ -1,6 +1,6 @@
 #include "searchanswerlimiter.h"
 
-#include "monotonicclock.h"
+#include "kivo/monotonicclock.h"
 
 #include <algorithm>
 
@@ -21,9 +21,8 @@ const Timestamp::TimeDiff PRUNE_INTERVAL = 1000000;
 } // namespace
 
 SearchAnswerLimiter::SearchAnswerLimiter(const Limits& limits)
-    : _limits(limits), _total{static_cast<double>(limits.answersPerSecond),
-                              Timestamp(monotonicMicroseconds())},
-      _pendingAnswers(0), _pendingSearches(0), _lastPrune(monotonicMicroseconds())
+    : _limits(limits), _total{static_cast<double>(limits.answersPerSecond), Timestamp(MonotonicClock::now())},
+      _pendingAnswers(0), _pendingSearches(0), _lastPrune(MonotonicClock::now())
 {
 }
 

@@ -1,6 +1,6 @@
 #include "kivo/upnp/ssdp/ssdpresponder.h"
 
-#include "monotonicclock.h"
+#include "kivo/monotonicclock.h"
 
 #include "kivo/bugcheck.h"
 #include "kivo/environment.h"
@@ -427,7 +427,7 @@ void SSDPResponder::searchLocal(const std::string& searchTarget, int mx, const N
     // Rationing runs on the monotonic clock; the timer takes wall-clock due
     // times and keeps them as distances from now.
     const Timestamp now;
-    const Timestamp rationed(monotonicMicroseconds());
+    const Timestamp rationed(MonotonicClock::now());
     answers.resize(_pSearchLimiter->grant(sender, searchTarget, answers.size(), rationed));
     if (answers.empty())
         return;

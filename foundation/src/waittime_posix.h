@@ -8,18 +8,10 @@
 namespace Kivo {
 namespace WaitTime {
 
-// Bounded waits measure time on the monotonic clock, so a change of the
-// wall clock neither cuts them short nor stretches them.
-
-inline Int64 monotonicMicroseconds()
-{
-    struct timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return Int64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
 // The monotonic instant `milliseconds` from now, for pthread_cond_timedwait
-// on a condition variable that uses CLOCK_MONOTONIC.
+// on a condition variable that uses CLOCK_MONOTONIC: bounded waits measure
+// time on the monotonic clock, so a change of the wall clock neither cuts
+// them short nor stretches them.
 inline struct timespec deadlineAfter(Int64 milliseconds)
 {
     struct timespec ts;
