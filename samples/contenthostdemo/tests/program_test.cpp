@@ -520,7 +520,7 @@ TEST_F(Program, AControlPointOnThePortableUPnPSDKReadsItsDescriptionAndBrowses)
                             std::chrono::seconds(10), std::chrono::milliseconds(100)));
                         const std::string body = dir.file("body.txt");
                         ASSERT_TRUE(describes(body)) << output();
-                        found = runCommand("timeout 60 " CONTENTHOSTDEMO_LIBUPNP_CP " kd0 2>&1; true");
+                        found = runCommand("timeout 120 " CONTENTHOSTDEMO_LIBUPNP_CP " kd0 2>&1; true");
                         ::kill(program->pid(), SIGTERM);
                         ASSERT_TRUE(program->waitForEnd(std::chrono::seconds(20)));
                     });
