@@ -264,7 +264,9 @@ TEST_F(Program, AdvertisesWithDefaultsAndServesAControlPointEndToEnd)
             ASSERT_TRUE(up) << output();
             notices = received(socket, std::chrono::seconds(5),
                                [](const std::vector<std::string>& d) { return d.size() >= 5; });
-            discovered = runCommand("timeout 20 gssdp-discover -i kd0 --timeout=2 2>&1");
+            // gssdp-discover searches with MX 3 and the device may use all of
+            // it to answer: the wait outlasts that, with room for a loaded machine.
+            discovered = runCommand("timeout 30 gssdp-discover -i kd0 --timeout=7 2>&1");
             controlPoint = runCommand("timeout 40 /usr/bin/python3 " CONTENTHOSTDEMO_TEST_DIR
                                       "/peers/gupnp_mediaserver_cp.py --iface kd0 --timeout 20 2>&1; true");
             const auto res = controlPoint.find("RES http://" + ADDRESS + ":8000/media/clip.bin");
