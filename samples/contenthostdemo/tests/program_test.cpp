@@ -350,8 +350,7 @@ bool describes(const std::string& bodyFile)
 TEST_F(Program, ControlAndSubscriptionsSucceedWhileTheLogCannotBeWritten)
 {
     // Every request is logged, into the device that fails every write,
-    // under a name of the test's own: a writer locks its file, and other
-    // tests write to /dev/full itself.
+    // under a name of the test's own that nothing else writes to.
     const std::string full = dir.file("full");
     if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
         GTEST_SKIP() << "cannot make a device node here (needs root)";
