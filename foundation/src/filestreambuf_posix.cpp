@@ -2,6 +2,7 @@
 
 #include "kivo/bugcheck.h"
 #include "kivo/file.h"
+#include "sharedstream_posix.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -42,7 +43,8 @@ void FileStreamBuf::open(const std::string& path, std::ios::openmode mode)
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0)
         File::handleLastError(path);
-    if (mode & std::ios::out)
+    const bool sharedStream = PosixFiles::isSharedStream(fd);
+    if ((mode & std::ios::out) && !sharedStream)
     {
         // One writer at a time; the file is truncated only once this open
         // holds the lock, so a refused writer never damages the file.
@@ -54,7 +56,7 @@ void FileStreamBuf::open(const std::string& path, std::ios::openmode mode)
             File::handleLastError(path);
         }
     }
-    if ((mode & std::ios::trunc) && ::ftruncate(fd, 0) != 0)
+    if ((mode & std::ios::trunc) && !sharedStream && ::ftruncate(fd, 0) != 0)
     {
         int error = errno;
         ::close(fd);

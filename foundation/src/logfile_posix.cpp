@@ -2,6 +2,7 @@
 
 #include "kivo/exception.h"
 #include "kivo/file.h"
+#include "sharedstream_posix.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -20,7 +21,8 @@ const char LINE_END[] = "\r\n";
 
 } // namespace
 
-LogFileImpl::LogFileImpl(const std::string& path) : _path(path), _fd(-1), _partial(false)
+LogFileImpl::LogFileImpl(const std::string& path)
+    : _path(path), _fd(-1), _partial(false), _sharedStream(false)
 {
     determineCreationDate();
 }
@@ -44,7 +46,8 @@ void LogFileImpl::open()
     if (fd < 0)
         throw OpenFileException(_path, errno);
     // Other processes may read the file but not write it while it is open.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    _sharedStream = PosixFiles::isSharedStream(fd);
+    if (!_sharedStream && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
     {
         int error = errno;
         ::close(fd);
@@ -83,7 +86,7 @@ void LogFileImpl::writeImpl(const std::string& text, bool flush)
         left -= std::size_t(n);
     }
     _partial = false;
-    if (flush && ::fsync(_fd) != 0)
+    if (flush && !_sharedStream && ::fsync(_fd) != 0)
         throw WriteFileException(_path, errno);
 }
 

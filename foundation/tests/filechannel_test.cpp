@@ -315,8 +315,8 @@ TEST_F(FileChannelTest, ConcurrentLoggingWithCompressionKeepsEveryLineWhole)
 
 TEST_F(FileChannelTest, AFileThatCannotBeWrittenFailsNoMessageAndIsReportedOnce)
 {
-    // The device that fails every write, under a name of the test's own: a
-    // writer locks its file, and other tests write to /dev/full itself.
+    // The device that fails every write, under a name of the test's own
+    // that nothing else writes to.
     const std::string full = dir.file("full");
     if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
         GTEST_SKIP() << "cannot make a device node here (needs root)";

@@ -118,6 +118,12 @@ TEST(FileStream, OneWriterAtATimeReadersAlwaysWelcome)
     writer.close();
     FileOutputStream third(path, std::ios::out);
     EXPECT_TRUE(third.good());
+
+    // A device every program shares takes any number of writers.
+    FileOutputStream nullFirst("/dev/null", std::ios::out);
+    EXPECT_NO_THROW(FileOutputStream("/dev/null", std::ios::out) << "second");
+    EXPECT_NO_THROW(FileOutputStream("/dev/null", std::ios::out | std::ios::trunc) << "third")
+        << "a device has nothing to truncate";
 }
 
 TEST(FileStream, CloseReportsAFailedFinalFlush)

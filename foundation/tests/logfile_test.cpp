@@ -74,6 +74,11 @@ TEST(LogFile, SecondWriterIsRefusedAndReadersAreNot)
         EXPECT_EQ(dir.file("app.log"), exc.message());
     }
     EXPECT_EQ("first\r\n", dir.readFile("app.log"));
+
+    // A device every program shares takes any number of writers.
+    LogFile nullFirst("/dev/null"), nullSecond("/dev/null");
+    EXPECT_NO_THROW(nullFirst.write("first", false));
+    EXPECT_NO_THROW(nullSecond.write("second", true)) << "a device has nothing to sync";
 }
 
 TEST(LogFile, FailedOpenIsRetriedAtTheNextWrite)

@@ -12,7 +12,8 @@ namespace Kivo {
 // through separate 4 KiB blocks. Failures of the system calls raise the file
 // exceptions with the path as message. A file open for writing takes an
 // exclusive advisory lock, so a second writer is refused with a sharing
-// violation while readers are not affected.
+// violation while readers are not affected. A character device, pipe or
+// socket (/dev/null, a terminal) is shared: never locked nor truncated.
 class FileStreamBuf : public BufferedBidirectionalStreamBuf
 {
 public:

@@ -11,7 +11,8 @@ namespace Kivo
 
 // The platform half of LogFile on Linux: a descriptor opened for appending
 // on the first write and locked against other writers with flock, so a
-// second writer of the same file is refused while readers are not.
+// second writer of the same file is refused while readers are not. A
+// device, pipe or socket (/dev/stderr, say) is shared, never locked.
 class LogFileImpl
 {
 public:
@@ -37,6 +38,9 @@ private:
     int _fd;
     // A write failed after part of a line was written.
     bool _partial;
+    // The path names a device, pipe or socket that every process shares:
+    // neither locked nor synced.
+    bool _sharedStream;
     Timestamp _creationDate;
 };
 

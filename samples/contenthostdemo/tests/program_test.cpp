@@ -264,7 +264,9 @@ TEST_F(Program, AdvertisesWithDefaultsAndServesAControlPointEndToEnd)
             ASSERT_TRUE(up) << output();
             notices = received(socket, std::chrono::seconds(5),
                                [](const std::vector<std::string>& d) { return d.size() >= 5; });
-            discovered = runCommand("timeout 20 gssdp-discover -i kd0 --timeout=2 2>&1");
+            // gssdp-discover searches with MX 3 and the device may use all of
+            // it to answer: the wait outlasts that, with room for a loaded machine.
+            discovered = runCommand("timeout 30 gssdp-discover -i kd0 --timeout=7 2>&1");
             controlPoint = runCommand("timeout 40 /usr/bin/python3 " CONTENTHOSTDEMO_TEST_DIR
                                       "/peers/gupnp_mediaserver_cp.py --iface kd0 --timeout 20 2>&1; true");
             const auto res = controlPoint.find("RES http://" + ADDRESS + ":8000/media/clip.bin");
@@ -348,8 +350,7 @@ bool describes(const std::string& bodyFile)
 TEST_F(Program, ControlAndSubscriptionsSucceedWhileTheLogCannotBeWritten)
 {
     // Every request is logged, into the device that fails every write,
-    // under a name of the test's own: a writer locks its file, and other
-    // tests write to /dev/full itself.
+    // under a name of the test's own that nothing else writes to.
     const std::string full = dir.file("full");
     if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
         GTEST_SKIP() << "cannot make a device node here (needs root)";
@@ -520,7 +521,7 @@ TEST_F(Program, AControlPointOnThePortableUPnPSDKReadsItsDescriptionAndBrowses)
                             std::chrono::seconds(10), std::chrono::milliseconds(100)));
                         const std::string body = dir.file("body.txt");
                         ASSERT_TRUE(describes(body)) << output();
-                        found = runCommand("timeout 60 " CONTENTHOSTDEMO_LIBUPNP_CP " kd0 2>&1; true");
+                        found = runCommand("timeout 120 " CONTENTHOSTDEMO_LIBUPNP_CP " kd0 2>&1; true");
                         ::kill(program->pid(), SIGTERM);
                         ASSERT_TRUE(program->waitForEnd(std::chrono::seconds(20)));
                     });

@@ -358,7 +358,10 @@ TEST_F(GENADevice, InitialEventLeavesTheSubscriberTimeToTakeItsAnswer)
 {
     // The answer and the initial event come over different connections; a
     // subscriber that reads the event before its answer cannot match the
-    // SID. The event follows the answer only after a pause.
+    // SID. The event follows the answer only after a pause (200 ms), timed
+    // here from before the request, which the answer cannot precede: when
+    // the subscriber gets round to reading the answer depends on how busy
+    // the machine is.
     FixedStateProvider provider({{"Count", "0"}, {"Name", "n"}});
     pListener->registerStateProvider(objectURI, &provider);
     std::chrono::steady_clock::time_point notified;
@@ -376,13 +379,13 @@ TEST_F(GENADevice, InitialEventLeavesTheSubscriberTimeToTakeItsAnswer)
             }
             response.send();
         });
+    const auto requested = std::chrono::steady_clock::now();
     const HTTPResponse subscribed =
         send("SUBSCRIBE", objectPath,
              {{"CALLBACK", "<http://" + subscriber.endPoint() + "/cb>"}, {"NT", "upnp:event"}});
-    const auto answered = std::chrono::steady_clock::now();
     ASSERT_EQ(HTTPResponse::HTTP_OK, subscribed.getStatus());
     ASSERT_TRUE(arrived.tryWait(10000));
-    EXPECT_GE(notified - answered, std::chrono::milliseconds(150));
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(notified - requested).count(), 200);
     pListener->unregisterStateProvider(objectURI);
 }
 

@@ -98,11 +98,19 @@ int main(int argc, char** argv)
     }
     UpnpClient_Handle handle = -1;
     UpnpRegisterClient(onEvent, nullptr, &handle);
+    // The SDK ends a search at a whole second of the wall clock, between
+    // MX - 1 and MX seconds after it began, and drops the answers that come
+    // later; a device may answer at any time within MX. So one search can
+    // miss the answer: search again, a fresh search once the last has
+    // ended, until the deadline.
+    const int mx = 3;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
     std::string found;
-    for (int round = 0; round < 4 && found.empty(); ++round)
+    while (found.empty() && std::chrono::steady_clock::now() < deadline)
     {
-        UpnpSearchAsync(handle, 2, DEVICE, nullptr);
-        for (int i = 0; i < 25 && found.empty(); ++i)
+        UpnpSearchAsync(handle, mx, DEVICE, nullptr);
+        const auto searchEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(mx * 1000 + 200);
+        while (found.empty() && std::chrono::steady_clock::now() < searchEnd)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             std::lock_guard<std::mutex> lock(mutex);
