@@ -72,12 +72,11 @@ Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mod
     : _socket(socket), _idleTimeout(0), _handshakeTimeout(HANDSHAKE_WAIT_USEC), _receiveDeadline(0),
       _mode(mode), _state(STATE_INITIAL), _pPool(new FramePool(POOL_CAPACITY, POOL_PEAK_CAPACITY)),
       _received(RECEIVE_BUFFER_SIZE), _receivedBegin(0), _receivedEnd(0), _pHandOffPool(nullptr),
-      _inlineSince(0), _readerTurn(0), _readingEnded(false), _routineAwaitsReading(false), _turnGivenBack(0),
-      _routineMayPause(false), _established(false), _paused(false), _callersRead(mode == MODE_CLIENT),
-      _reader(READER_NONE), _callersWaiting(0), _lastCallerRead(0), _nextChannel(1),
-      _lastActivity(Kivo::MonotonicClock::now()), _giveWayTimeout(GIVE_WAY_USEC), _openMessages(0),
-      _used(false), _greeted(false), _greetingDeadline(0), _ready(false),
-      _logger(Kivo::Logger::get("Drovik.TCP.Connection")), _localAddress(_socket.address()),
+      _reading(mode == MODE_CLIENT ? READING_OPEN : READING_ROUTINE), _turn(0), _routineAwaits(false),
+      _inlineSince(0), _callersWaiting(0), _lastCallerRead(0), _callersRead(mode == MODE_CLIENT),
+      _established(false), _nextChannel(1), _lastActivity(Kivo::MonotonicClock::now()),
+      _giveWayTimeout(GIVE_WAY_USEC), _openMessages(0), _used(false), _greeted(false), _greetingDeadline(0),
+      _ready(false), _logger(Kivo::Logger::get("Drovik.TCP.Connection")), _localAddress(_socket.address()),
       _remoteAddress(_socket.peerAddress()), _secure(_socket.secure())
 {
     _handlers.reserve(HANDLER_RESERVE);
@@ -168,8 +167,8 @@ void Connection::wakePaused()
     // side makes the socket readable, so its runner calls the routine again,
     // which finds the new state and ends. The lock keeps the routine from
     // closing the socket meanwhile.
-    std::lock_guard<std::mutex> lock(_pauseMutex);
-    if (!_paused)
+    std::lock_guard<std::mutex> lock(_readingMutex);
+    if (_reading != READING_PAUSED)
         return;
     try
     {
@@ -410,7 +409,10 @@ bool Connection::serveInline(const std::function<void()>& work)
     if (!_pHandOffPool)
         return false;
     const Kivo::Timestamp::TimeVal since = Kivo::MonotonicClock::now();
-    _inlineSince.store(since);
+    {
+        std::lock_guard<std::mutex> lock(_readingMutex);
+        _inlineSince.store(since, std::memory_order_relaxed);
+    }
     InlineWatch::instance().serving(since);
     struct Done
     {
@@ -424,61 +426,46 @@ bool Connection::serveInline(const std::function<void()>& work)
 
 void Connection::endInline(Kivo::Timestamp::TimeVal since)
 {
-    for (;;)
-    {
-        Kivo::Timestamp::TimeVal stamp = since;
-        if (_inlineSince.compare_exchange_strong(stamp, 0) || stamp != INLINE_HANDING_OVER)
-            return;
-        // The watch hands the reading over right now: this thread must not
-        // go back to reading before the follower has its turn.
-        std::unique_lock<std::mutex> lock(_inlineMutex);
-        _inlineHandedOver.wait(lock, [this] { return _inlineSince.load() != INLINE_HANDING_OVER; });
-    }
+    // Under the lock the watch hands over: once it has, the turn is the
+    // follower's, and this thread stops reading at its next look.
+    std::lock_guard<std::mutex> lock(_readingMutex);
+    if (_inlineSince.load(std::memory_order_relaxed) == since)
+        _inlineSince.store(0, std::memory_order_relaxed);
 }
 
 void Connection::handOffIfServingSince(Kivo::Timestamp::TimeVal now, Kivo::Timestamp::TimeVal threshold)
 {
-    Kivo::Timestamp::TimeVal since = _inlineSince.load();
+    // A glance without the lock first: the watch looks at every connection
+    // on each tick, and most serve nothing.
+    Kivo::Timestamp::TimeVal since = _inlineSince.load(std::memory_order_relaxed);
     if (since <= 0 || now - since < threshold)
         return;
-    // Once the stamp says so, the serving thread cannot go back to reading,
-    // so the reading never has two threads.
-    if (!_inlineSince.compare_exchange_strong(since, INLINE_HANDING_OVER))
-        return;
-    Kivo::Timestamp::TimeVal after = 0;
-    try
+    std::string failure;
     {
-        handOffReading();
+        std::lock_guard<std::mutex> lock(_readingMutex);
+        since = _inlineSince.load(std::memory_order_relaxed);
+        if (since <= 0 || now - since < threshold ||
+            (_reading != READING_ROUTINE && _reading != READING_FOLLOWER))
+            return;
+        // Only the thread whose turn it is serves inline, so the turn is
+        // its own; it takes it up again only under this lock.
+        try
+        {
+            Kivo::AutoPtr<Follower> pFollower = new Follower(Ptr(this, true), _turn + 1);
+            pFollower->start(*_pHandOffPool);
+            ++_turn;
+            _reading = READING_FOLLOWER;
+            _inlineSince.store(0, std::memory_order_relaxed);
+        }
+        catch (const Kivo::Exception& exc)
+        {
+            // Tried again at the next tick; the follower that did not start
+            // never reads, as the turn did not move.
+            failure = exc.displayText();
+        }
     }
-    catch (const Kivo::Exception& exc)
-    {
-        // Tried again at the next tick.
-        after = since;
-        _logger.warning("Cannot hand the reading over: " + exc.displayText());
-    }
-    {
-        std::lock_guard<std::mutex> lock(_inlineMutex);
-        _inlineSince.store(after);
-    }
-    _inlineHandedOver.notify_all();
-}
-
-void Connection::handOffReading()
-{
-    // Only the reading thread, or the watch while it serves, hands over, so
-    // nobody else moves the turn meanwhile; a follower that starts before
-    // the turn is its own ends at once.
-    const UInt64 turn = ++_readerTurn;
-    try
-    {
-        Kivo::AutoPtr<Follower> pFollower = new Follower(Ptr(this, true), turn);
-        pFollower->start(*_pHandOffPool);
-    }
-    catch (...)
-    {
-        --_readerTurn;
-        throw;
-    }
+    if (!failure.empty())
+        _logger.warning("Cannot hand the reading over: " + failure);
 }
 
 void Connection::run()
@@ -533,17 +520,12 @@ bool Connection::idleWhileOthersWait() const
 bool Connection::runImpl(bool mayPause)
 {
     Ptr pSelf(this, true);
-    _routineMayPause = mayPause;
     if (!_established)
     {
         establish();
         _established = true;
     }
-    else
-    {
-        std::lock_guard<std::mutex> lock(_pauseMutex);
-        _paused = false;
-    }
+    UInt64 turn = resumeReading();
 
     // Given a thread while other connections wait for one, a connection
     // whose peer has sent nothing yet gives it up at once rather than after
@@ -551,24 +533,16 @@ bool Connection::runImpl(bool mayPause)
     // look at the socket, a system call, is made only when others wait.
     if (mayPause && _othersWaiting && _othersWaiting() && !readable(Kivo::Timespan(0)) && pause())
         return true;
-    UInt64 turn = _readerTurn;
     for (;;)
     {
         const ReadEnd end = readFrames(turn, mayPause);
         // Threads the reading was handed to may still be at it; one that
         // finds nothing to read gives it back to a routine that may pause.
-        if (end == READ_ENDED || (end == READ_HANDED_OVER && !awaitReadingBack(turn)))
+        if (end == READ_ENDED || (end == READ_HANDED_OVER && !awaitReadingBack(turn, mayPause)))
             break;
         if (pause())
             return true;
         // Closed or aborted meanwhile: the next round ends at once.
-    }
-    if (_callersRead)
-    {
-        // A caller may still be at it.
-        std::unique_lock<std::mutex> lock(_readMutex);
-        while (_reader != READER_NONE)
-            _callerWake.wait_for(lock, std::chrono::microseconds(RECEIVE_POLL_USEC));
     }
     finish(true);
     return false;
@@ -649,21 +623,26 @@ bool Connection::mayWaitWithoutThread() const
     return _receivedEnd == _receivedBegin && !_secure;
 }
 
+UInt64 Connection::resumeReading()
+{
+    std::lock_guard<std::mutex> lock(_readingMutex);
+    if (_reading == READING_PAUSED)
+        _reading = READING_ROUTINE;
+    return _turn;
+}
+
 bool Connection::pause()
 {
     if (!mayWaitWithoutThread())
         return false;
-    {
-        std::lock_guard<std::mutex> lock(_pauseMutex);
-        _paused = true;
-    }
-    // Either close or abort saw the flag and wakes the paused routine, or
-    // the new state is seen here.
-    if (_state == STATE_ESTABLISHED)
-        return true;
-    std::lock_guard<std::mutex> lock(_pauseMutex);
-    _paused = false;
-    return false;
+    // Close and abort leave the established state before they take the
+    // lock: either they find the routine paused and wake it, or the new
+    // state is seen here.
+    std::lock_guard<std::mutex> lock(_readingMutex);
+    if (_state != STATE_ESTABLISHED)
+        return false;
+    _reading = READING_PAUSED;
+    return true;
 }
 
 Kivo::Timespan Connection::idleTimeLeft() const
@@ -679,15 +658,15 @@ void Connection::endPaused()
 {
     Ptr pSelf(this, true);
     {
-        std::lock_guard<std::mutex> lock(_pauseMutex);
-        if (!_paused)
+        std::lock_guard<std::mutex> lock(_readingMutex);
+        if (_reading != READING_PAUSED)
             return;
-        _paused = false;
+        _reading = READING_ENDED;
     }
     // This may be a thread that waits for every connection (the server's
     // poller): it waits neither on the peer nor on the send lock, which a
     // thread sending to a slow peer holds while it waits for room. The
-    // routine is no longer paused: nothing is to be woken.
+    // reading has ended: nothing is to be woken.
     ConnectionState established = STATE_ESTABLISHED;
     _state.compare_exchange_strong(established, STATE_CLOSING_LOCAL);
     try
@@ -740,38 +719,42 @@ bool Connection::sendBYEWithoutWaiting()
     return true;
 }
 
-bool Connection::awaitReadingBack(UInt64& turn)
+bool Connection::awaitReadingBack(UInt64& turn, bool mayPause)
 {
-    std::unique_lock<std::mutex> lock(_turnMutex);
-    _routineAwaitsReading = _routineMayPause;
-    _turnChanged.wait(lock, [this] { return _readingEnded || _turnGivenBack != 0; });
-    _routineAwaitsReading = false;
-    if (_turnGivenBack == 0)
+    std::unique_lock<std::mutex> lock(_readingMutex);
+    // Only the follower whose turn it is moves the reading to ROUTINE, and
+    // only while the routine's thread awaits it.
+    _routineAwaits = mayPause;
+    _routineWake.wait(lock, [this] { return _reading == READING_ENDED || _reading == READING_ROUTINE; });
+    _routineAwaits = false;
+    if (_reading == READING_ENDED)
         return false;
-    turn = _turnGivenBack;
-    _turnGivenBack = 0;
+    turn = _turn;
     return true;
 }
 
 bool Connection::giveReadingBack(UInt64 turn)
 {
     {
-        std::lock_guard<std::mutex> lock(_turnMutex);
-        // Only the reading thread moves the turn while it serves nothing.
-        if (!_routineAwaitsReading || _readerTurn != turn || !mayWaitWithoutThread())
+        std::lock_guard<std::mutex> lock(_readingMutex);
+        if (_reading != READING_FOLLOWER || !_routineAwaits || _turn != turn || !mayWaitWithoutThread())
             return false;
-        _turnGivenBack = ++_readerTurn;
-        _routineAwaitsReading = false;
+        ++_turn;
+        _reading = READING_ROUTINE;
+        _routineAwaits = false;
     }
-    _turnChanged.notify_all();
+    _routineWake.notify_all();
     return true;
 }
 
 Connection::ReadEnd Connection::readFrames(UInt64 turn, bool mayPause)
 {
-    while (_state == STATE_ESTABLISHED && _readerTurn == turn)
+    while (_state == STATE_ESTABLISHED)
     {
-        if (!routineMayRead())
+        const Look look = lookBeforeReading(turn);
+        if (look == LOOK_PASSED)
+            return READ_HANDED_OVER;
+        if (look == LOOK_AGAIN)
             continue;
         const bool received = receiveAndDispatch(Kivo::Timespan(RECEIVE_POLL_USEC));
         routineDoneReading();
@@ -786,7 +769,7 @@ Connection::ReadEnd Connection::readFrames(UInt64 turn, bool mayPause)
         {
             return READ_IDLE;
         }
-        else if (_routineMayPause && giveReadingBack(turn))
+        else if (giveReadingBack(turn))
         {
             return READ_HANDED_OVER;
         }
@@ -808,15 +791,23 @@ Connection::ReadEnd Connection::readFrames(UInt64 turn, bool mayPause)
             }
         }
     }
+    return endReading(turn) ? READ_ENDED : READ_HANDED_OVER;
+}
 
-    if (_readerTurn != turn)
-        return READ_HANDED_OVER;
+bool Connection::endReading(UInt64 turn)
+{
     {
-        std::lock_guard<std::mutex> lock(_turnMutex);
-        _readingEnded = true;
+        std::unique_lock<std::mutex> lock(_readingMutex);
+        if (_turn != turn)
+            return false;
+        // A caller may still be at it; it wakes this thread once the
+        // connection has left the established state.
+        while (_reading == READING_CALLER)
+            _routineWake.wait_for(lock, std::chrono::microseconds(RECEIVE_POLL_USEC));
+        _reading = READING_ENDED;
     }
-    _turnChanged.notify_all();
-    return READ_ENDED;
+    _routineWake.notify_all();
+    return true;
 }
 
 bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* pOwnQueue,
@@ -852,21 +843,23 @@ bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* p
     return false;
 }
 
-bool Connection::routineMayRead()
+Connection::Look Connection::lookBeforeReading(UInt64 turn)
 {
+    std::unique_lock<std::mutex> lock(_readingMutex);
+    if (_turn != turn)
+        return LOOK_PASSED;
     if (!_callersRead)
-        return true;
-    std::unique_lock<std::mutex> lock(_readMutex);
-    if (_reader == READER_NONE && _callersWaiting == 0 &&
+        return LOOK_READ;
+    if (_reading == READING_OPEN && _callersWaiting == 0 &&
         Kivo::MonotonicClock::now() - _lastCallerRead >= CALLER_LINGER_USEC)
     {
-        _reader = READER_ROUTINE;
-        return true;
+        _reading = READING_ROUTINE;
+        return LOOK_READ;
     }
     // Callers read meanwhile; the idle checks wait for the routine's turn,
     // as traffic keeps the connection busy anyway.
     _routineWake.wait_for(lock, std::chrono::microseconds(CALLER_LINGER_USEC));
-    return false;
+    return LOOK_AGAIN;
 }
 
 void Connection::routineDoneReading()
@@ -875,8 +868,8 @@ void Connection::routineDoneReading()
         return;
     bool wake;
     {
-        std::lock_guard<std::mutex> lock(_readMutex);
-        _reader = READER_NONE;
+        std::lock_guard<std::mutex> lock(_readingMutex);
+        _reading = READING_OPEN;
         wake = _callersWaiting > 0;
     }
     if (wake)
@@ -890,7 +883,7 @@ void Connection::frameQueued()
     {
         // Taken so that a caller between looking at its queue and waiting
         // cannot miss the news.
-        std::lock_guard<std::mutex> lock(_readMutex);
+        std::lock_guard<std::mutex> lock(_readingMutex);
         if (_callersWaiting == 0)
             return;
     }
@@ -905,7 +898,7 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
     // wait and after each read.
     Kivo::Timestamp::TimeVal now = Kivo::MonotonicClock::now();
     const Kivo::Timestamp::TimeVal deadline = now + timeout.totalMilliseconds() * 1000;
-    std::unique_lock<std::mutex> lock(_readMutex);
+    std::unique_lock<std::mutex> lock(_readingMutex);
     ++_callersWaiting;
     Frame::Ptr pFrame;
     bool justRead = false;
@@ -919,13 +912,13 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
         const Kivo::Timestamp::TimeVal left = deadline - now;
         if (left <= 0)
             break;
-        if (_reader != READER_NONE)
+        if (_reading != READING_OPEN)
         {
             _callerWake.wait_for(lock, std::chrono::microseconds(left));
             now = Kivo::MonotonicClock::now();
             continue;
         }
-        _reader = READER_CALLER;
+        _reading = READING_CALLER;
         lock.unlock();
         // While this thread reads, nobody else puts frames in its queue: a
         // frame its queue would take first goes straight to it, in order.
@@ -934,11 +927,14 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
         now = Kivo::MonotonicClock::now();
         justRead = true;
         lock.lock();
-        _reader = READER_NONE;
+        _reading = READING_OPEN;
         _lastCallerRead = now;
-        // Another waiting caller may take over the reading.
+        // Another waiting caller may take over the reading; a routine that
+        // ends waits for this one.
         if (_callersWaiting > 1)
             _callerWake.notify_all();
+        if (_state != STATE_ESTABLISHED)
+            _routineWake.notify_all();
         if (pFrame)
             break;
     }

@@ -216,15 +216,11 @@ private:
     class Follower;
     class InlineWatch;
 
-    // A thread of the hand-off pool goes on reading frames; the caller is
-    // the reading thread or stands in for it. The pool's exception when it
-    // has no free thread.
-    void handOffReading();
-    // Called by the watch: hands the reading over when work served inline
-    // has run for at least threshold microseconds by now.
+    // Called by the watch: hands the reading over to a thread of the
+    // hand-off pool when work served inline has run for at least threshold
+    // microseconds by now.
     void handOffIfServingSince(Kivo::Timestamp::TimeVal now, Kivo::Timestamp::TimeVal threshold);
-    // The serving thread, once the work begun at since has run; waits while
-    // the watch hands the reading over.
+    // The serving thread, once the work begun at since has run.
     void endInline(Kivo::Timestamp::TimeVal since);
 
     // A channel stream counts the message it carries, so an idle
@@ -241,8 +237,16 @@ private:
     // A queue took a frame: callers waiting in awaitFrame look again.
     friend class FrameQueue;
     void frameQueued();
-    // Whether the reader routine may read now; waits a while when not.
-    bool routineMayRead();
+    enum Look
+    {
+        LOOK_READ,  // read now
+        LOOK_AGAIN, // callers read: look again (after a wait)
+        LOOK_PASSED // the turn has passed to another thread
+    };
+    // The reading thread of turn, before each read. The routine of a client
+    // connection takes the reading from OPEN, or waits a while for callers.
+    Look lookBeforeReading(UInt64 turn);
+    // The routine of a client connection after its read: back to OPEN.
     void routineDoneReading();
     Frame::Ptr receiveFrameWithin(const Kivo::Timespan& timeout);
     // Receives a frame within the time-out and dispatches it; a failure
@@ -264,8 +268,15 @@ private:
     // the connection leaves the established state, the reading was handed
     // over, or (mayPause, the routine only) nothing came within a receive
     // poll. A follower finding nothing gives the reading back to a pausing
-    // routine that waits for it. The last reader sets _readingEnded.
+    // routine that waits for it. The last reader ends the reading.
     ReadEnd readFrames(UInt64 turn, bool mayPause);
+    // The reading thread of turn once the connection has left the
+    // established state: ENDED, once no caller reads any more; false when
+    // the turn had passed.
+    bool endReading(UInt64 turn);
+    // The routine's thread as it starts or resumes: a paused reading is its
+    // own again. Returns its turn.
+    UInt64 resumeReading();
     // Handshake (unless greetPeer answered it), then established.
     void establish();
     // After the reading has ended: BYE exchange when closing, socket closed,
@@ -273,15 +284,16 @@ private:
     // once, and the peer's answer is not awaited.
     void finish(bool awaitPeer);
     // The routine's thread once its reading was handed over: waits until the
-    // reading has ended (false) or come back to it (true, turn set).
-    bool awaitReadingBack(UInt64& turn);
+    // reading has ended (false) or come back to it (true, turn set); only a
+    // routine that may take it back (mayPause) is given it.
+    bool awaitReadingBack(UInt64& turn, bool mayPause);
     // A follower that found nothing to read: hands the reading back when
     // the pausing routine waits for it.
     bool giveReadingBack(UInt64 turn);
     // Whether the reading can stop until the socket is readable: on the
     // reading thread.
     bool mayWaitWithoutThread() const;
-    // Marks the routine paused unless the connection has left the
+    // From ROUTINE to PAUSED unless the connection has left the
     // established state meanwhile (or it may not wait without a thread).
     bool pause();
     // A paused routine learns of close or abort through its socket.
@@ -333,47 +345,83 @@ private:
     std::size_t _receivedBegin;
     std::size_t _receivedEnd;
     Kivo::ThreadPool* _pHandOffPool;
-    // When the work served inline began (monotonic), 0 when none runs or
-    // the reading has been handed over for it, INLINE_HANDING_OVER while
-    // the watch hands it over; the serving thread waits for the end of a
-    // hand-over on the condition.
-    static constexpr Kivo::Timestamp::TimeVal INLINE_HANDING_OVER = -1;
-    std::atomic<Kivo::Timestamp::TimeVal> _inlineSince;
-    std::mutex _inlineMutex;
-    std::condition_variable _inlineHandedOver;
-    // Which reading thread's turn it is; a hand-off moves it on.
-    std::atomic<UInt64> _readerTurn;
-    // Guarded by _turnMutex: whether the reading has ended; whether the
-    // routine's thread waits for the reading to end or come back (only a
-    // routine that may pause takes it back), and the turn given back.
-    std::mutex _turnMutex;
-    std::condition_variable _turnChanged;
-    bool _readingEnded;
-    bool _routineAwaitsReading;
-    UInt64 _turnGivenBack;
-    // Set by the routine: whether it pauses; read by followers.
-    std::atomic<bool> _routineMayPause;
-    // Whether the handshake is behind the routine; routine only.
-    bool _established;
-    // Whether the routine has paused and waits for a runner to call it
-    // again; guarded by _pauseMutex, which close and abort take to wake it.
-    std::mutex _pauseMutex;
-    bool _paused;
-    // Who reads frames from the socket; guarded by _readMutex.
-    enum Reader
+
+    // Who reads frames from the socket: one state, with the data that goes
+    // with it, guarded by _readingMutex. The lock is never held while
+    // sending to or reading from the peer (nor while work runs), so the
+    // poller's thread, which takes it to end or wake a paused routine,
+    // never waits behind the peer.
+    //
+    //   state     who reads                 moved to, by whom (thread)
+    //   --------  ------------------------  ------------------------------------
+    //   OPEN      nobody this moment; a     ROUTINE: the routine, when no caller
+    //             client connection         waits or read within the linger
+    //             between two reads         CALLER: a waiting caller (its own)
+    //   ROUTINE   the routine's thread,     OPEN: the routine after each read,
+    //             turn _turn                on a client connection
+    //                                       FOLLOWER (next turn): the watch,
+    //                                       once work served inline runs long
+    //                                       PAUSED: the routine that may pause,
+    //                                       finding nothing (runUntilIdle)
+    //                                       ENDED: the routine, once the
+    //                                       connection left the established
+    //                                       state and no caller reads
+    //   CALLER    one caller of a client    OPEN: that caller after its read
+    //             connection (awaitFrame)
+    //   FOLLOWER  the hand-off pool's       FOLLOWER (next turn): the watch, as
+    //             thread of turn _turn;     from ROUTINE
+    //             the routine's thread      ROUTINE (next turn): the follower,
+    //             serves on, or waits       finding nothing while the routine's
+    //             (_routineAwaits) for the  thread waits to take it back
+    //             reading to come back      ENDED: the follower, as from
+    //             or to end                 ROUTINE
+    //   PAUSED    nobody: the runner (a     ROUTINE: runUntilIdle again (a
+    //             TCP server's poller)      worker, once bytes came or close or
+    //             waits for bytes           abort shut the receiving side)
+    //                                       ENDED: endPaused (the poller's
+    //                                       thread, or whoever stops it)
+    //   ENDED     nobody: the routine's     (final)
+    //             thread (or endPaused)
+    //             finishes
+    //
+    // A server connection starts in ROUTINE, a client one in OPEN. Close
+    // and abort (any thread) move no reading state: they take the lock to
+    // shut the receiving side of a PAUSED socket, which wakes its runner.
+    // A thread whose turn has passed stops reading at its next look.
+    enum Reading
     {
-        READER_NONE,
-        READER_ROUTINE,
-        READER_CALLER
+        READING_OPEN,
+        READING_ROUTINE,
+        READING_CALLER,
+        READING_FOLLOWER,
+        READING_PAUSED,
+        READING_ENDED
     };
-    const bool _callersRead;
-    std::mutex _readMutex;
-    std::condition_variable _callerWake;
-    // Only ever waited on with a time-out: callers do not wake the routine.
+    std::mutex _readingMutex;
+    // The routine's thread waits on it for the reading to come back or end,
+    // for the last caller, and (timed only: callers do not wake it) while
+    // callers read.
     std::condition_variable _routineWake;
-    Reader _reader;
+    // Callers wait on it for the reading or for their frames.
+    std::condition_variable _callerWake;
+    Reading _reading;
+    // Whose turn it is (ROUTINE, FOLLOWER); a hand-off moves it on.
+    UInt64 _turn;
+    // FOLLOWER: the routine's thread waits to take the reading back (only a
+    // routine that may pause does).
+    bool _routineAwaits;
+    // When the work that the reading thread serves inline began
+    // (monotonic); 0 when none runs or the reading has been handed over for
+    // it. Written under the lock; atomic so that the watch may glance at it
+    // without the lock before it looks again under it.
+    std::atomic<Kivo::Timestamp::TimeVal> _inlineSince;
+    // Callers waiting in awaitFrame, and when one last read (monotonic).
     int _callersWaiting;
     Kivo::Timestamp::TimeVal _lastCallerRead;
+    // Whether callers read (a client connection); set at construction.
+    const bool _callersRead;
+    // Whether the handshake is behind the routine; routine only.
+    bool _established;
     std::set<UInt32> _capabilities;
     std::set<UInt32> _peerCapabilities;
     // Sorted; a vector keeps its storage from one call to the next.
