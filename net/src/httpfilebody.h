@@ -41,7 +41,7 @@ public:
     // send timeout passes without progress). A file that ended early fails,
     // as does a client that has gone, without SIGPIPE.
     Progress sendSome(int socketFd) override;
-    // Writes the rest of the part to the stream and flushes it;
+    // Writes the rest of the byte range to the stream and flushes it;
     // ReadFileException when the file ended early, WriteFileException when
     // the stream failed.
     void copyTo(std::ostream& ostr);
