@@ -3,6 +3,7 @@
 
 #include "kivo/autoptr.h"
 #include "kivo/exception.h"
+#include "kivo/monotonicclock.h"
 #include "kivo/net/httpclientsession.h"
 #include "kivo/net/httprequest.h"
 #include "kivo/net/httpresponse.h"
@@ -11,7 +12,6 @@
 #include "kivo/uri.h"
 #include "kivo/util/xmlconfiguration.h"
 
-#include <chrono>
 #include <cstddef>
 #include <sstream>
 #include <string>
@@ -24,7 +24,7 @@ namespace Samples
 // The largest device description a control point reads, as the SOAP paths
 // bound a reply, and how long reading one may take in all.
 const std::size_t MAX_DESCRIPTION_SIZE = 1024 * 1024;
-const std::chrono::seconds DESCRIPTION_TIMEOUT(10);
+const Kivo::Timespan DESCRIPTION_TIMEOUT(10, 0);
 
 // The description an advertisement names, read and parsed. An advertisement
 // is a datagram anyone can send, so its location is believed only as far as
@@ -43,7 +43,7 @@ fetchDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement)
     if (uri.getScheme() != "http" || uri.getHost() != sender.host().toString())
         throw Kivo::IOException(
             "Description location does not name the advertising host " + sender.host().toString(), location);
-    const auto deadline = std::chrono::steady_clock::now() + DESCRIPTION_TIMEOUT;
+    const Kivo::MonotonicClock::TimeVal deadline = Kivo::MonotonicClock::deadlineAfter(DESCRIPTION_TIMEOUT);
     Kivo::Net::HTTPClientSession session(uri.getHost(), uri.getPort());
     session.setTimeout(Kivo::Timespan(5, 0));
     Kivo::Net::HTTPRequest request("GET", uri.getPathEtc(), Kivo::Net::HTTPMessage::HTTP_1_1);
@@ -64,7 +64,7 @@ fetchDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement)
         text.append(buffer, static_cast<std::size_t>(1 + more));
         if (text.size() > MAX_DESCRIPTION_SIZE)
             throw Kivo::DataFormatException("Description larger than 1 MB", location);
-        if (std::chrono::steady_clock::now() > deadline)
+        if (Kivo::MonotonicClock::now() > deadline)
             throw Kivo::TimeoutException("Description not read in time", location);
     }
     if (body.bad())
