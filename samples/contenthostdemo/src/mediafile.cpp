@@ -1,7 +1,5 @@
 #include "mediafile.h"
 
-#include "kivo/descriptor_posix.h"
-
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -91,7 +89,7 @@ std::string pathOf(int fd)
 } // namespace
 
 MediaFile::MediaFile(const std::string& folder, const std::string& relative, Access access)
-    : _fd(-1), _status{}, _kind(MediaEntryKind::NONE)
+    : _status{}, _kind(MediaEntryKind::NONE)
 {
     if (!isPlainRelative(relative))
         return;
@@ -120,13 +118,7 @@ MediaFile::MediaFile(const std::string& folder, const std::string& relative, Acc
         _kind = MediaEntryKind::FOLDER;
     else
         return;
-    _fd = opened.release();
-}
-
-MediaFile::~MediaFile()
-{
-    if (_fd >= 0)
-        ::close(_fd);
+    _fd.reset(opened.release());
 }
 
 } // namespace ContentDevice

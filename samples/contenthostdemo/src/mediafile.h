@@ -12,6 +12,8 @@
 
 #include "mediatables.h"
 
+#include "kivo/descriptor_posix.h"
+
 #include <string>
 #include <sys/stat.h>
 
@@ -36,19 +38,18 @@ public:
     // "/" between names. A path with "." or ".." among its names, or that
     // leads nowhere or out of the folder, gives kind NONE.
     MediaFile(const std::string& folder, const std::string& relative, Access access);
-    ~MediaFile();
     MediaFile(const MediaFile&) = delete;
     MediaFile& operator=(const MediaFile&) = delete;
 
     // FILE for a regular file, FOLDER for a directory, NONE otherwise.
     MediaEntryKind kind() const { return _kind; }
     // The open descriptor, -1 for NONE.
-    int descriptor() const { return _fd; }
+    int descriptor() const { return _fd.get(); }
     // The file's status as fstat gave it for the descriptor.
     const struct stat& status() const { return _status; }
 
 private:
-    int _fd;
+    Kivo::PosixDescriptor _fd;
     struct stat _status;
     MediaEntryKind _kind;
 };
