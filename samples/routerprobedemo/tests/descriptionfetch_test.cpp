@@ -18,8 +18,9 @@ namespace
 {
 
 // Serves /light.xml, answers 404 for anything else but /endless, whose
-// chunked body goes on until the reader gives up (or 16 MB), and /slow,
-// whose body comes a byte every 100 ms. Counts the requests it took.
+// chunked body goes on until the reader gives up (or 16 MB), /slow, whose
+// body comes a byte every 100 ms, and /slowhead, whose head does. Counts
+// the requests it took.
 class DescriptionServer
 {
 public:
@@ -67,6 +68,15 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         }
+        else if (request.find("GET /slowhead ") == 0)
+        {
+            send("HTTP/1.1 200 OK\r\nX-Slow: ");
+            for (int i = 0; i < 994 && !stopping; ++i)
+            {
+                send("x");
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
         else
             send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     }
@@ -92,6 +102,7 @@ TEST(DescriptionFetch, OnlyFromTheAdvertisingHostAndBounded)
         {"127.0.0.1", "/missing", "Description not served: 404", 1},
         {"127.0.0.1", "/endless", "Description larger than 1 MB", 1},
         {"127.0.0.1", "/slow", "Description not read in time", 1},
+        {"127.0.0.1", "/slowhead", "Description not read in time", 1},
     };
     for (const Case& c : cases)
     {

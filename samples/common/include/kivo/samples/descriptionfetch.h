@@ -26,6 +26,29 @@ namespace Samples
 const std::size_t MAX_DESCRIPTION_SIZE = 1024 * 1024;
 const Kivo::Timespan DESCRIPTION_TIMEOUT(10, 0);
 
+// An HTTP client session whose every receive waits for input only until
+// one deadline, so that neither the head nor the body of an answer that
+// trickles in a byte at a time outlasts it.
+class DeadlineClientSession : public Kivo::Net::HTTPClientSession
+{
+public:
+    DeadlineClientSession(const std::string& host, Kivo::UInt16 port, Kivo::MonotonicClock::TimeVal deadline)
+        : Kivo::Net::HTTPClientSession(host, port), _deadline(deadline)
+    {
+    }
+
+protected:
+    void beforeReceive() override
+    {
+        const Kivo::MonotonicClock::TimeVal left = _deadline - Kivo::MonotonicClock::now();
+        if (left <= 0 || !socket().poll(Kivo::Timespan(left), Kivo::Net::Socket::SELECT_READ))
+            throw Kivo::TimeoutException("Description not read in time");
+    }
+
+private:
+    const Kivo::MonotonicClock::TimeVal _deadline;
+};
+
 // The description an advertisement names, read and parsed. An advertisement
 // is a datagram anyone can send, so its location is believed only as far as
 // it names the host the advertisement came from (its HOST attribute), over
@@ -43,9 +66,9 @@ fetchDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement)
     if (uri.getScheme() != "http" || uri.getHost() != sender.host().toString())
         throw Kivo::IOException(
             "Description location does not name the advertising host " + sender.host().toString(), location);
-    const Kivo::MonotonicClock::TimeVal deadline = Kivo::MonotonicClock::deadlineAfter(DESCRIPTION_TIMEOUT);
-    Kivo::Net::HTTPClientSession session(uri.getHost(), uri.getPort());
-    session.setTimeout(Kivo::Timespan(5, 0));
+    DeadlineClientSession session(uri.getHost(), uri.getPort(),
+                                  Kivo::MonotonicClock::deadlineAfter(DESCRIPTION_TIMEOUT));
+    session.setTimeout(DESCRIPTION_TIMEOUT);
     Kivo::Net::HTTPRequest request("GET", uri.getPathEtc(), Kivo::Net::HTTPMessage::HTTP_1_1);
     session.sendRequest(request);
     Kivo::Net::HTTPResponse response;
@@ -54,8 +77,6 @@ fetchDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement)
         throw Kivo::IOException("Description not served: " + std::to_string(response.getStatus()) + " " +
                                     response.getReason(),
                                 location);
-    // Each turn waits for one receive at most (what has come, then what is
-    // buffered), so the deadline also ends a description that trickles in.
     std::string text;
     char buffer[8192];
     while (body.read(buffer, 1))
@@ -64,11 +85,15 @@ fetchDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement)
         text.append(buffer, static_cast<std::size_t>(1 + more));
         if (text.size() > MAX_DESCRIPTION_SIZE)
             throw Kivo::DataFormatException("Description larger than 1 MB", location);
-        if (Kivo::MonotonicClock::now() > deadline)
-            throw Kivo::TimeoutException("Description not read in time", location);
     }
     if (body.bad())
+    {
+        // The stream keeps what ended the reading (the deadline, the
+        // connection) in its session.
+        if (const Kivo::Exception* pCause = session.networkException())
+            pCause->rethrow();
         throw Kivo::IOException("Description not read whole", location);
+    }
     std::istringstream document(text);
     return new Kivo::Util::XMLConfiguration(document);
 }
