@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -281,12 +282,25 @@ TEST_F(HTTPServerFileSendingTest, AZeroSendTimeoutWaitsForAPausingReader)
     EXPECT_TRUE(answer.body == content) << answer.body.size();
 }
 
-// Run in a child process that keeps SIGPIPE's default, which ends the
-// process when a send raises it.
-TEST_F(HTTPServerFileSendingTest, ClientGoneMidDownloadInAChildProcess)
+// The program runs itself again with SIGPIPE at its default, which ends
+// the process when a send raises it; the second run serves clients that go
+// mid-download and then answers one more.
+TEST_F(HTTPServerFileSendingTest, ClientGoneMidDownloadDoesNotEndTheProgram)
 {
     if (!std::getenv(SIGPIPE_CHILD))
-        GTEST_SKIP() << "run by ClientGoneMidDownloadDoesNotEndTheProgram";
+    {
+        Kivo::Test::ChildProcess::Options options;
+        options.environment.push_back(std::string(SIGPIPE_CHILD) + "=1");
+        Kivo::Test::ChildProcess child(
+            {"/proc/self/exe",
+             "--gtest_filter=HTTPServerFileSendingTest.ClientGoneMidDownloadDoesNotEndTheProgram"},
+            options);
+        ASSERT_TRUE(child.waitForEnd(std::chrono::seconds(60)));
+        EXPECT_EQ(0, child.endingSignal());
+        EXPECT_EQ(0, child.exitCode());
+        return;
+    }
+    ASSERT_EQ(SIG_DFL, std::signal(SIGPIPE, SIG_DFL));
     server->start();
     for (int i = 0; i < 3; ++i)
     {
@@ -305,18 +319,6 @@ TEST_F(HTTPServerFileSendingTest, ClientGoneMidDownloadInAChildProcess)
     StreamSocket control = connect("GET / HTTP/1.1\r\nHost: test\r\n\r\n");
     std::string received;
     EXPECT_EQ("ok", readAnswer(control, received).body);
-}
-
-TEST(HTTPServerFileSendingSignals, ClientGoneMidDownloadDoesNotEndTheProgram)
-{
-    Kivo::Test::ChildProcess::Options options;
-    options.environment.push_back(std::string(SIGPIPE_CHILD) + "=1");
-    Kivo::Test::ChildProcess child(
-        {"/proc/self/exe", "--gtest_filter=HTTPServerFileSendingTest.ClientGoneMidDownloadInAChildProcess"},
-        options);
-    ASSERT_TRUE(child.waitForEnd(std::chrono::seconds(60)));
-    EXPECT_EQ(0, child.endingSignal());
-    EXPECT_EQ(0, child.exitCode());
 }
 
 TEST_F(HTTPServerFileSendingTest, BodiesArriveWholeAndTheConnectionGoesOn)
