@@ -188,12 +188,12 @@ namespace
 // listed by.
 struct ShownEntry
 {
-    // The entry name of the open folder that lies at folderRelative (empty
-    // or ending in "/") below the media folder: a regular file or a
+    // The entry name of the open folder parent that lies at parentRelative
+    // (empty or ending in "/") below the media folder: a regular file or a
     // directory as it is there, a link as the media handler would open it
     // beneath the media folder (only one that stays beneath it leads
     // somewhere), anything else nothing.
-    ShownEntry(const MediaRoot& root, int folder, const std::string& folderRelative, const std::string& name);
+    ShownEntry(const MediaRoot& root, int parent, const std::string& parentRelative, const std::string& name);
     // The file or folder at relative below the media folder ("" for the
     // folder itself), opened as the media handler opens it.
     ShownEntry(const MediaRoot& root, const std::string& relative);
@@ -221,18 +221,18 @@ private:
     }
 };
 
-ShownEntry::ShownEntry(const MediaRoot& root, int folder, const std::string& folderRelative,
+ShownEntry::ShownEntry(const MediaRoot& root, int parent, const std::string& parentRelative,
                        const std::string& name)
 {
-    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return;
     if (S_ISREG(status.st_mode))
         kind = MediaEntryKind::FILE;
     else if (S_ISDIR(status.st_mode))
-        takeFolder(::openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        takeFolder(::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     else if (S_ISLNK(status.st_mode))
     {
-        MediaFile file(root, folderRelative + name, MediaFile::Access::LOOK);
+        MediaFile file(root, parentRelative + name, MediaFile::Access::LOOK);
         take(file);
     }
 }
@@ -282,8 +282,7 @@ ContentDirectory1Impl::listingOf(const MediaRoot& root, int folder, const Object
             struct stat status
             {
             };
-            // Only a link needs more than a look at
-            // the entry itself.
+            // Only a link needs more than a look at the entry itself.
             if (::fstatat(open, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
                 return false;
             if (S_ISLNK(status.st_mode))
