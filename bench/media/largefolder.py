@@ -2,10 +2,12 @@
 """Browse of a large folder on contenthostdemo: what a page costs at any
 folder size, and what the server holds meanwhile.
 
-    bench/media/largefolder.py --server PATH [--files N ...] [--repetitions R]
+    bench/media/largefolder.py --server PATH [--files N ...] [--links N ...] [--repetitions R]
 
-PATH is the contenthostdemo of a Release build. For each size N (default
-10,000 and 100,000) a folder "big" of N files is made beside one small file,
+PATH is the contenthostdemo of a Release build. For each size N of --files
+(default 10,000 and 100,000) a folder "big" of N files is made beside one
+small file, and for each of --links (default 20,000) one of N symbolic links
+to that file (a link's target is checked where a plain file's is not),
 the server is started on it in the network namespace of bench/media/
 mediapair.py, and a client in that namespace times, on one connection:
 the first Browse of the root (which counts the big folder's entries), the
@@ -79,29 +81,33 @@ def in_ns_self(*args):
     return [float(x) for x in out.split()]
 
 
-def make_folder(root, files):
+def make_folder(root, files, links):
     media = os.path.join(root, "media")
     big = os.path.join(media, "big")
     os.makedirs(big)
     with open(os.path.join(media, "small.mp3"), "wb") as out:
         out.write(b"\0" * 1000)
     for i in range(files):
-        with open(os.path.join(big, "track %07d.mp3" % i), "wb") as out:
-            out.write(b"\0" * 100)
+        name = os.path.join(big, "track %07d.mp3" % i)
+        if links:
+            os.symlink("../small.mp3", name)
+        else:
+            with open(name, "wb") as out:
+                out.write(b"\0" * 100)
     # Listings of folders changed in the last seconds are not kept.
     time.sleep(2.5)
     return media
 
 
-def measure(server, files, repetitions, whole_pass):
+def measure(server, files, links, repetitions, whole_pass):
     workdir = tempfile.mkdtemp(prefix="kivo-largefolder-")
     proc = None
     try:
-        media = make_folder(workdir, files)
+        media = make_folder(workdir, files, links)
         mediapair.make_namespace(mediapair.NS, mediapair.ADDRESS)
         proc = mediapair.start_ours(server, workdir, media)
         pid = proc.proc.pid
-        row = {"files": files, "start": memory(pid)}
+        row = {"files": files, "kind": "links" if links else "files", "start": memory(pid)}
         url = mediapair.control_url(mediapair.NS, "http://127.0.0.1:%d/upnp/rootdevice.xml" % mediapair.OURS_PORT)
         row["root first"] = in_ns_self("--once", url, "0")[0]
         row["root again"] = in_ns_self("--once", url, "0")[0]
@@ -127,6 +133,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--server")
     parser.add_argument("--files", type=int, nargs="+", default=[10000, 100000])
+    parser.add_argument("--links", type=int, nargs="*", default=[20000])
     parser.add_argument("--repetitions", type=int, default=7)
     parser.add_argument("--pages", nargs=4)
     parser.add_argument("--once", nargs=2)
@@ -143,13 +150,14 @@ def main():
     if os.geteuid() != 0 or not shutil.which("curl"):
         print("large folder left out: it needs root and curl")
         return
-    rows = [measure(args.server, files, args.repetitions, not args.no_pass) for files in args.files]
-    print("%-8s %9s %9s %9s %9s %9s %9s  %s" % ("files", "root 1st", "root", "page 0", "page mid", "page end",
-                                               "all pages", "server MB: RSS at start, listed, paged (peak)"))
+    rows = [measure(args.server, files, False, args.repetitions, not args.no_pass) for files in args.files]
+    rows += [measure(args.server, links, True, args.repetitions, not args.no_pass) for links in args.links]
+    print("%-14s %9s %9s %9s %9s %9s %9s  %s" % ("entries", "root 1st", "root", "page 0", "page mid",
+                                                 "page end", "all pages", "server MB: RSS at start, listed, paged (peak)"))
     for row in rows:
-        print("%-8d %8.1fms %8.1fms %8.1fms %8.1fms %8.1fms %8.2fs  %.1f, %.1f, %.1f (%.1f)" % (
-            row["files"], row["root first"] * 1e3, row["root again"] * 1e3, row["pages"][0] * 1e3,
-            row["pages"][1] * 1e3, row["pages"][2] * 1e3, row["pass"], row["start"][0], row["listed"][0],
+        print("%-14s %8.1fms %8.1fms %8.1fms %8.1fms %8.1fms %8.2fs  %.1f, %.1f, %.1f (%.1f)" % (
+            "%d %s" % (row["files"], row["kind"]), row["root first"] * 1e3, row["root again"] * 1e3,
+            row["pages"][0] * 1e3, row["pages"][1] * 1e3, row["pages"][2] * 1e3, row["pass"], row["start"][0], row["listed"][0],
             row["paged"][0], row["paged"][1]))
     print("load average: %.2f %.2f %.2f on %d cores" % (os.getloadavg() + (os.cpu_count(),)))
 

@@ -96,10 +96,11 @@ std::string titleOf(const Kivo::File& file)
 
 ContentDirectory1Impl::ContentDirectory1Impl(const std::string& serverAddress, const std::string& mediaPath)
     : _serverAddress(serverAddress), _mediaPath(mediaPath),
-      _listings([this](const Kivo::File& entry) { return classify(entry); }),
       _logger(Kivo::Logger::get("ContentDirectory1Impl"))
 {
-    _objects["0"] = ObjectEntry{"0", "Media Library", "-1", Kivo::File(mediaPath), "", ""};
+    const ObjectEntry& root = _objects["0"] =
+        ObjectEntry{"0", "Media Library", "-1", Kivo::File(mediaPath), "", ""};
+    _mediaPrefix = FolderListings::prefixOf(root.file.path());
 }
 
 ContentDirectory1Impl::~ContentDirectory1Impl() = default;
@@ -179,12 +180,126 @@ ContentDirectory1Impl::listedObject(const FolderListings::Listing& listing, std:
     return object;
 }
 
-void ContentDirectory1Impl::writeObject(DIDLWriter& writer, const ObjectEntry& entry,
-                                        const struct stat& status, bool dlnaFeatures, MediaValueCache& values)
+namespace
+{
+
+// An entry as a listing shows it, looked at through descriptors only: what
+// it is, its status, and for a folder the descriptor its own entries are
+// listed by.
+struct ShownEntry
+{
+    // The entry name of the open folder parent that lies at parentRelative
+    // (empty or ending in "/") below the media folder: a regular file or a
+    // directory as it is there, a link as the media handler would open it
+    // beneath the media folder (only one that stays beneath it leads
+    // somewhere), anything else nothing.
+    ShownEntry(const MediaRoot& root, int parent, const std::string& parentRelative, const std::string& name);
+    // The file or folder at relative below the media folder ("" for the
+    // folder itself), opened as the media handler opens it.
+    ShownEntry(const MediaRoot& root, const std::string& relative);
+
+    MediaEntryKind kind = MediaEntryKind::NONE;
+    struct stat status
+    {
+    };
+    Kivo::PosixDescriptor folder;
+
+private:
+    void take(MediaFile& file)
+    {
+        kind = file.kind();
+        status = file.status();
+        if (kind == MediaEntryKind::FOLDER)
+            folder.reset(file.release());
+    }
+    // For a folder opened as fd: its status from the descriptor.
+    void takeFolder(int fd)
+    {
+        folder.reset(fd);
+        if (folder.get() >= 0 && ::fstat(folder.get(), &status) == 0 && S_ISDIR(status.st_mode))
+            kind = MediaEntryKind::FOLDER;
+    }
+};
+
+ShownEntry::ShownEntry(const MediaRoot& root, int parent, const std::string& parentRelative,
+                       const std::string& name)
+{
+    if (::fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (S_ISREG(status.st_mode))
+        kind = MediaEntryKind::FILE;
+    else if (S_ISDIR(status.st_mode))
+        takeFolder(::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    else if (S_ISLNK(status.st_mode))
+    {
+        MediaFile file(root, parentRelative + name, MediaFile::Access::LOOK);
+        take(file);
+    }
+}
+
+ShownEntry::ShownEntry(const MediaRoot& root, const std::string& relative)
+{
+    if (relative.empty())
+        takeFolder(::fcntl(root.descriptor(), F_DUPFD_CLOEXEC, 0));
+    else
+    {
+        MediaFile file(root, relative, MediaFile::Access::LOOK);
+        take(file);
+    }
+}
+
+// Hidden entries are not listed.
+bool isHidden(const std::string& name)
+{
+    return name.empty() || name[0] == '.';
+}
+
+// Bytes of DIDL-Lite one item takes, about: more than most do.
+const std::size_t ITEM_SIZE = 640;
+
+} // namespace
+
+std::string ContentDirectory1Impl::relativeOf(const ObjectEntry& entry) const
+{
+    const std::string& path = entry.file.path();
+    return path.size() > _mediaPrefix.size() && path.compare(0, _mediaPrefix.size(), _mediaPrefix) == 0
+               ? path.substr(_mediaPrefix.size())
+               : std::string();
+}
+
+std::shared_ptr<const FolderListings::Listing>
+ContentDirectory1Impl::listingOf(const MediaRoot& root, int folder, const ObjectEntry& entry)
+{
+    std::string relative = relativeOf(entry);
+    if (!relative.empty())
+        relative += '/';
+    return _listings.listing(
+        folder, entry.file.path(),
+        [&](int open, const std::string& name)
+        {
+            if (isHidden(name))
+                return false;
+            struct stat status
+            {
+            };
+            // Only a link needs more than a look at the entry itself.
+            if (::fstatat(open, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+                return false;
+            if (S_ISLNK(status.st_mode))
+                return MediaFile(root, relative + name, MediaFile::Access::LOOK).kind() !=
+                       MediaEntryKind::NONE;
+            return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
+        });
+}
+
+void ContentDirectory1Impl::writeObject(DIDLWriter& writer, const ObjectEntry& entry, const MediaRoot& root,
+                                        const struct stat& status, int folder, bool dlnaFeatures,
+                                        MediaValueCache& values)
 {
     if (S_ISDIR(status.st_mode))
     {
-        writer.startContainer(entry.id, entry.parentID, countChildren(entry.file));
+        writer.startContainer(entry.id, entry.parentID,
+                              static_cast<Kivo::UInt32>(listingOf(root, folder, entry)->size()));
         writer.writeElement(DC_PREFIX, "title", entry.title);
         writer.writeElement(UPNP_PREFIX, "class", STORAGE_FOLDER);
         writer.endContainer();
@@ -210,56 +325,13 @@ void ContentDirectory1Impl::writeObject(DIDLWriter& writer, const ObjectEntry& e
 namespace
 {
 
-// A folder opened for looking at its entries by name: the path up to the
-// folder is walked once instead of once per entry.
-class OpenFolder
+// An object whose path now leads out of the media folder, or nowhere, is
+// no longer known.
+void requireShown(const ShownEntry& entry)
 {
-public:
-    explicit OpenFolder(const std::string& path)
-        : _path(path + "/"), _fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-    }
-    ~OpenFolder()
-    {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
-
-    // One look at the entry name of the folder for its kind, time and size,
-    // links followed; an entry that went away meanwhile fails as the file
-    // classes report it.
-    struct stat status(std::string_view name) const
-    {
-        struct stat result
-        {
-        };
-        const std::string entry(name);
-        const int rc =
-            _fd >= 0 ? ::fstatat(_fd, entry.c_str(), &result, 0) : ::stat((_path + entry).c_str(), &result);
-        if (rc != 0)
-            Kivo::File(_path + entry).getSize();
-        return result;
-    }
-    // The same for a file given by its path.
-    static struct stat status(const Kivo::File& file)
-    {
-        struct stat result
-        {
-        };
-        if (::stat(file.path().c_str(), &result) != 0)
-            file.getSize();
-        return result;
-    }
-
-private:
-    std::string _path;
-    int _fd;
-};
-
-// Bytes of DIDL-Lite one item takes, about: more than most do.
-const std::size_t ITEM_SIZE = 640;
+    if (entry.kind == MediaEntryKind::NONE)
+        throw Kivo::UPnP::UPnPException("No such object", 701);
+}
 
 } // namespace
 
@@ -267,12 +339,15 @@ void ContentDirectory1Impl::browseMetadata(const ObjectEntry& info, std::string&
                                            Kivo::UInt32& numberReturned, Kivo::UInt32& totalMatches,
                                            Kivo::UInt32& updateID)
 {
+    const MediaRoot root(_mediaPath);
+    const ShownEntry shown(root, relativeOf(info));
+    requireShown(shown);
     numberReturned = 1;
     totalMatches = 1;
     updateID = 0;
     MediaValueCache values;
     DIDLWriter writer(ITEM_SIZE);
-    writeObject(writer, info, OpenFolder::status(info.file), false, values);
+    writeObject(writer, info, root, shown.status, shown.folder.get(), false, values);
     result = writer.endDIDL();
 }
 
@@ -281,9 +356,12 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
                                                  Kivo::UInt32& numberReturned, Kivo::UInt32& totalMatches,
                                                  Kivo::UInt32& updateID)
 {
-    // Kept between calls while the folder is unchanged: an answer costs
-    // the entries it writes, not the entries the folder holds.
-    const std::shared_ptr<const FolderListings::Listing> listing = _listings.listing(info.file);
+    const MediaRoot root(_mediaPath);
+    std::string relative = relativeOf(info);
+    const ShownEntry folder(root, relative);
+    requireShown(folder);
+    if (!relative.empty())
+        relative += '/';
     numberReturned = 0;
     totalMatches = 0;
     updateID = 0;
@@ -292,64 +370,50 @@ void ContentDirectory1Impl::browseDirectChildren(const ObjectEntry& info, Kivo::
     // to ask for the rest, as the ContentDirectory service allows.
     const Kivo::UInt32 count =
         requestedCount == 0 || requestedCount > MAX_RETURNED ? MAX_RETURNED : requestedCount;
-    MediaValueCache values;
-    const OpenFolder folder(info.file.path());
-    // The links that lead nowhere served now are left out; every other
-    // entry counts, so the window is found from its index past them.
-    const std::vector<std::size_t> unlisted = unlistedLinks(*listing);
-    const std::size_t size = listing->size();
-    totalMatches = static_cast<Kivo::UInt32>(size - unlisted.size());
-    // In 64 bits: a start index near the largest must not wrap around.
-    Kivo::UInt64 i = startingIndex;
-    auto skip = unlisted.begin();
-    for (; skip != unlisted.end() && *skip <= i; ++skip)
-        ++i;
-    const std::size_t expected =
-        startingIndex >= totalMatches ? 0 : std::min<std::size_t>(totalMatches - startingIndex, count);
-    DIDLWriter writer(expected * ITEM_SIZE);
-    for (; i < size && numberReturned < count; ++i)
+    if (folder.kind != MediaEntryKind::FOLDER)
     {
-        if (skip != unlisted.end() && *skip == i)
-        {
-            ++skip;
-            continue;
-        }
-        writeObject(writer, listedObject(*listing, i, info), folder.status(listing->name(i)), true, values);
-        ++numberReturned;
+        result = DIDLWriter(0).endDIDL();
+        return;
     }
-    result = writer.endDIDL();
-}
-
-Kivo::UInt32 ContentDirectory1Impl::countChildren(const Kivo::File& directory)
-{
-    const std::shared_ptr<const FolderListings::Listing> listing = _listings.listing(directory);
-    return static_cast<Kivo::UInt32>(listing->size() - unlistedLinks(*listing).size());
-}
-
-std::vector<std::size_t> ContentDirectory1Impl::unlistedLinks(const FolderListings::Listing& listing) const
-{
-    // An entry that is no link lies where its folder does, inside; a link
-    // may lead anywhere, and only what it leads to inside is listed.
-    std::vector<std::size_t> unlisted;
-    for (const std::size_t link : listing.links)
-        if (mediaEntryKind(listing.path(link), _mediaPath) == MediaEntryKind::NONE)
-            unlisted.push_back(link);
-    return unlisted;
-}
-
-FolderListings::Kind ContentDirectory1Impl::classify(const Kivo::File& entry)
-{
-    if (entry.isHidden())
-        return FolderListings::Kind::SKIPPED;
-    struct stat status
+    // Kept between calls while the folder is unchanged: an answer costs
+    // the entries it writes, not the entries the folder holds. An entry
+    // that is no longer what it was listed as (a link whose target went
+    // away, changing nothing in its folder) makes the folder be listed
+    // afresh, once; an entry changed again meanwhile is left out.
+    for (int attempt = 0;; ++attempt)
     {
-    };
-    if (::lstat(entry.path().c_str(), &status) != 0)
-        return FolderListings::Kind::SKIPPED;
-    if (S_ISLNK(status.st_mode))
-        return FolderListings::Kind::LINK;
-    return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode) ? FolderListings::Kind::PLAIN
-                                                              : FolderListings::Kind::SKIPPED;
+        const std::shared_ptr<const FolderListings::Listing> listing =
+            listingOf(root, folder.folder.get(), info);
+        const std::size_t size = listing->size();
+        totalMatches = static_cast<Kivo::UInt32>(size);
+        const std::size_t expected =
+            startingIndex >= size ? 0 : std::min<std::size_t>(size - startingIndex, count);
+        MediaValueCache values;
+        DIDLWriter writer(expected * ITEM_SIZE);
+        numberReturned = 0;
+        bool changed = false;
+        // In 64 bits: a start index near the largest must not wrap around.
+        for (Kivo::UInt64 i = startingIndex; i < size && numberReturned < count; ++i)
+        {
+            const ShownEntry entry(root, folder.folder.get(), relative, std::string(listing->name(i)));
+            if (entry.kind == MediaEntryKind::NONE)
+            {
+                changed = true;
+                if (attempt == 0)
+                    break;
+                continue;
+            }
+            writeObject(writer, listedObject(*listing, i, info), root, entry.status, entry.folder.get(), true,
+                        values);
+            ++numberReturned;
+        }
+        if (!changed || attempt > 0)
+        {
+            result = writer.endDIDL();
+            return;
+        }
+        _listings.forget(info.file.path(), listing);
+    }
 }
 
 std::string ContentDirectory1Impl::resourcePath(const std::string& path) const

@@ -7,6 +7,7 @@
 // queries are served; every other action answers UPnP error 602.
 
 #include "folderlistings.h"
+#include "mediafile.h"
 
 #include "kivo/file.h"
 #include "kivo/logger.h"
@@ -15,11 +16,9 @@
 #include "rudov/contentdevice/contentdirectory1.h"
 
 #include <map>
-#include <unordered_map>
-
-struct stat;
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace RUdOV
 {
@@ -112,15 +111,15 @@ private:
     void browseDirectChildren(const ObjectEntry& info, Kivo::UInt32 startingIndex,
                               Kivo::UInt32 requestedCount, std::string& result, Kivo::UInt32& numberReturned,
                               Kivo::UInt32& totalMatches, Kivo::UInt32& updateID);
-    // The entries of the directory that a listing shows.
-    Kivo::UInt32 countChildren(const Kivo::File& directory);
-    // A listing shows a directory or a regular file that is not hidden and,
-    // symbolic links followed, lies inside the media folder, so that
-    // everything listed is also served. classify takes the kept part of
-    // that decision; unlistedLinks completes it for links at each answer,
-    // giving the indices of those not shown now, ascending.
-    static FolderListings::Kind classify(const Kivo::File& entry);
-    std::vector<std::size_t> unlistedLinks(const FolderListings::Listing& listing) const;
+    // The path of an object below the media folder, "" for the root.
+    std::string relativeOf(const ObjectEntry& entry) const;
+    // The listing of the folder of entry, open at folder beneath root. It
+    // shows a directory or a regular file that is not hidden and a link
+    // that leads to one beneath the media folder, so that everything
+    // listed is also served; the verdict on a link is kept with the
+    // listing, and checked again for each answer that shows it.
+    std::shared_ptr<const FolderListings::Listing> listingOf(const MediaRoot& root, int folder,
+                                                             const ObjectEntry& entry);
     // The media values of one extension, looked up once per answer: a
     // folder holds many files of few kinds.
     struct MediaValues
@@ -131,13 +130,15 @@ private:
     using MediaValueCache = std::map<std::string, MediaValues>;
     // Writes a directory as a container, a file as an item; the fourth
     // protocol-info field of a file's resource is its DLNA features with
-    // dlnaFeatures, "*" otherwise.
-    // status is what stat(2) gives for the entry's file.
-    void writeObject(DIDLWriter& writer, const ObjectEntry& entry, const struct stat& status,
-                     bool dlnaFeatures, MediaValueCache& values);
+    // dlnaFeatures, "*" otherwise. status is the entry's file's; folder its
+    // descriptor, for a directory.
+    void writeObject(DIDLWriter& writer, const ObjectEntry& entry, const MediaRoot& root,
+                     const struct stat& status, int folder, bool dlnaFeatures, MediaValueCache& values);
 
     std::string _serverAddress;
     std::string _mediaPath;
+    // What the paths of the root's entries begin with.
+    std::string _mediaPrefix;
     FolderListings _listings;
     // Found by hashing: a Browse looks up every object it writes.
     std::unordered_map<std::string, ObjectEntry> _objects;

@@ -1,7 +1,11 @@
 #include "folderlistings.h"
 
+#include "kivo/descriptor_posix.h"
+#include "kivo/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <utility>
 
 namespace RUdOV
 {
@@ -36,31 +40,31 @@ bool FolderListings::Stamp::operator==(const Stamp& other) const
 
 std::size_t FolderListings::Listing::bytes() const
 {
-    return sizeof(Listing) + folder.capacity() + names.capacity() +
-           (starts.capacity() + links.capacity()) * sizeof(std::size_t) +
+    return sizeof(Listing) + folder.capacity() + names.capacity() + starts.capacity() * sizeof(std::size_t) +
            starts.size() * sizeof(std::atomic<const ObjectEntry*>);
 }
 
-FolderListings::FolderListings(Classify classify) : _classify(std::move(classify)) {}
+std::string FolderListings::prefixOf(const std::string& path)
+{
+    return path.empty() || path.back() != '/' ? path + '/' : path;
+}
 
-std::shared_ptr<const FolderListings::Listing> FolderListings::listing(const Kivo::File& folder)
+std::shared_ptr<const FolderListings::Listing> FolderListings::listing(int folder, const std::string& path,
+                                                                       const Classify& classify)
 {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     struct stat status
     {
     };
-    if (::stat(folder.path().c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-    {
-        // A folder that went away fails as the file classes report it.
-        if (folder.isDirectory())
-            return make(folder);
+    if (::fstat(folder, &status) != 0)
+        Kivo::File::handleLastError(path);
+    if (!S_ISDIR(status.st_mode))
         return std::make_shared<const Listing>();
-    }
     const Stamp stamp{status.st_dev, status.st_ino, status.st_mtim, status.st_ctim};
     {
         Kivo::FastMutex::ScopedLock lock(_mutex);
-        auto it = _kept.find(folder.path());
+        auto it = _kept.find(path);
         if (it != _kept.end() && it->second.stamp == stamp)
         {
             it->second.lastUse = ++_uses;
@@ -68,33 +72,46 @@ std::shared_ptr<const FolderListings::Listing> FolderListings::listing(const Kiv
         }
     }
     // Listed without the lock: other folders' answers need not wait.
-    std::shared_ptr<const Listing> result = make(folder);
+    std::shared_ptr<const Listing> result = make(folder, path, classify);
     now.tv_sec -= SETTLED_SECONDS;
     if (before(stamp.modified, now) && before(stamp.changed, now))
-        keep(folder.path(), stamp, result);
+        keep(path, stamp, result);
     return result;
 }
 
-std::shared_ptr<const FolderListings::Listing> FolderListings::make(const Kivo::File& folder) const
+void FolderListings::forget(const std::string& path, const std::shared_ptr<const Listing>& listing)
 {
-    std::vector<std::string> names;
-    folder.list(names);
-    auto result = std::make_shared<Listing>();
-    result->folder = folder.path();
-    if (result->folder.empty() || result->folder.back() != '/')
-        result->folder += '/';
-    result->starts.reserve(names.size());
-    for (auto& name : names)
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    auto it = _kept.find(path);
+    if (it != _kept.end() && it->second.listing == listing)
     {
-        const Kind kind = _classify(Kivo::File(result->folder + name));
-        if (kind == Kind::SKIPPED)
+        _keptBytes -= listing->bytes();
+        _kept.erase(it);
+    }
+}
+
+std::shared_ptr<const FolderListings::Listing> FolderListings::make(int folder, const std::string& path,
+                                                                    const Classify& classify)
+{
+    // Read through a descriptor of its own: the caller's may be O_PATH,
+    // and a directory stream moves its descriptor's position.
+    Kivo::PosixDescriptor reading(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (reading.get() < 0)
+        Kivo::File::handleLastError(path);
+    const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(reading.get()), &::closedir);
+    if (!entries)
+        Kivo::File::handleLastError(path);
+    reading.release();
+    auto result = std::make_shared<Listing>();
+    result->folder = prefixOf(path);
+    std::string name;
+    while (const dirent* pEntry = ::readdir(entries.get()))
+    {
+        name = pEntry->d_name;
+        if (name == "." || name == ".." || !classify(folder, name))
             continue;
-        if (kind == Kind::LINK)
-            result->links.push_back(result->starts.size());
         result->starts.push_back(result->names.size());
         result->names += name;
-        // Freed one by one: a folder's names are not held twice meanwhile.
-        std::string().swap(name);
     }
     result->names.shrink_to_fit();
     result->starts.shrink_to_fit();

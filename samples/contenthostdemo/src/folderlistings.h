@@ -2,7 +2,9 @@
 #define CONTENTHOSTDEMO_FOLDERLISTINGS_H
 
 // The listed entries of media folders, kept between Browse calls so that an
-// answer costs what it returns, not what its folder holds. A kept listing is
+// answer costs what it returns, not what its folder holds. A folder is
+// listed through a descriptor its caller opened and checked, never by its
+// path, which a link swapped in could lead elsewhere. A kept listing is
 // used while the folder's identity, modification and change times stay
 // those it was made under; a folder changed within the last two seconds is
 // listed afresh every time, since a change in the same clock tick would not
@@ -11,7 +13,6 @@
 // and on bytes, the least recently used dropped first: a folder of a
 // hundred thousand files is kept whole. Safe for many threads.
 
-#include "kivo/file.h"
 #include "kivo/mutex.h"
 
 #include <atomic>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace RUdOV
@@ -44,10 +46,6 @@ public:
         // next starts.
         std::string names;
         std::vector<std::size_t> starts;
-        // The indices of the symbolic links among them, ascending: a link is
-        // listed only while what it leads to is, which may change without
-        // its folder changing.
-        std::vector<std::size_t> links;
         // The object entered for each entry at its first answer, by index,
         // null until then: later answers take it from here instead of
         // looking its id up (objects are never removed).
@@ -63,24 +61,23 @@ public:
         // The memory the listing holds, about.
         std::size_t bytes() const;
     };
-    // What a folder's entry is: left out, or listed as a link or as a
-    // regular file or directory.
-    enum class Kind
-    {
-        SKIPPED,
-        LINK,
-        PLAIN,
-    };
-    using Classify = std::function<Kind(const Kivo::File&)>;
+    // Whether the entry name of the open folder is listed; the verdict is
+    // kept with the listing.
+    using Classify = std::function<bool(int folder, const std::string& name)>;
 
     static const std::size_t MAX_FOLDERS;
     static const std::size_t MAX_BYTES;
 
-    explicit FolderListings(Classify classify);
-
-    // The listing of folder: empty for a file; the file classes' exception
-    // for a folder that cannot be read.
-    std::shared_ptr<const Listing> listing(const Kivo::File& folder);
+    // The listing of the open folder (a descriptor, O_PATH will do) that
+    // path names: empty for a file; the file classes' exception for a
+    // folder that cannot be read. path is what the listing is kept by and
+    // what its entries' paths begin with.
+    std::shared_ptr<const Listing> listing(int folder, const std::string& path, const Classify& classify);
+    // Drops the kept listing of path if it is listing, which its caller
+    // found out of date: the next call lists the folder afresh.
+    void forget(const std::string& path, const std::shared_ptr<const Listing>& listing);
+    // What the paths of a folder's entries begin with: its path and "/".
+    static std::string prefixOf(const std::string& path);
 
 private:
     // What a kept listing was made under.
@@ -98,10 +95,9 @@ private:
         std::shared_ptr<const Listing> listing;
         std::uint64_t lastUse;
     };
-    std::shared_ptr<const Listing> make(const Kivo::File& folder) const;
+    static std::shared_ptr<const Listing> make(int folder, const std::string& path, const Classify& classify);
     void keep(const std::string& path, const Stamp& stamp, const std::shared_ptr<const Listing>& listing);
 
-    Classify _classify;
     std::map<std::string, Kept> _kept;
     std::size_t _keptBytes = 0;
     std::uint64_t _uses = 0;

@@ -1,10 +1,8 @@
 #include "mediafile.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <memory>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -69,12 +67,6 @@ bool isPlainRelative(const std::string& relative)
     }
 }
 
-std::string realPath(const std::string& path)
-{
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
-}
-
 // Where the open descriptor's file lies, as the kernel names it now.
 std::string pathOf(int fd)
 {
@@ -88,28 +80,38 @@ std::string pathOf(int fd)
 
 } // namespace
 
+MediaRoot::MediaRoot(const std::string& folder)
+    : _fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+{
+    if (_fd.get() < 0)
+        return;
+    _realPath = pathOf(_fd.get());
+    if (!_realPath.empty() && _realPath.back() != '/')
+        _realPath += '/';
+}
+
 MediaFile::MediaFile(const std::string& folder, const std::string& relative, Access access)
+    : MediaFile(MediaRoot(folder), relative, access)
+{
+}
+
+MediaFile::MediaFile(const MediaRoot& folder, const std::string& relative, Access access)
     : _status{}, _kind(MediaEntryKind::NONE)
 {
-    if (!isPlainRelative(relative))
-        return;
-    const Descriptor folderFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.get() < 0)
+    if (!isPlainRelative(relative) || folder.descriptor() < 0)
         return;
     // Not blocking: a named pipe put in the folder must not hold a worker
     // until someone writes to it; it is refused below as no regular file.
     const int flags =
         access == Access::READ ? O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC : O_PATH | O_CLOEXEC;
-    Descriptor opened(openBeneath(folderFd.get(), relative, flags));
+    Descriptor opened(openBeneath(folder.descriptor(), relative, flags));
     if (opened.get() < 0 || ::fstat(opened.get(), &_status) != 0)
         return;
     // The descriptor itself, not the name, must lie under the folder. The
     // opening above already kept to it; where the system cannot name an
     // open file's place (no /proc), that stands alone.
-    std::string root = realPath(folder);
+    const std::string& root = folder.realPath();
     const std::string where = pathOf(opened.get());
-    if (!root.empty() && root.back() != '/')
-        root += '/';
     if (!root.empty() && !where.empty() && where.compare(0, root.size(), root) != 0)
         return;
     if (S_ISREG(_status.st_mode))

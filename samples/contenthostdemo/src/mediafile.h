@@ -22,6 +22,29 @@ namespace RUdOV
 namespace ContentDevice
 {
 
+// The media folder opened once for the files looked at beneath it: its
+// descriptor, and where it lies, which each file's descriptor is checked
+// against.
+class MediaRoot
+{
+public:
+    // folder: the media folder as configured (links in it are the
+    // administrator's and are followed).
+    explicit MediaRoot(const std::string& folder);
+    MediaRoot(const MediaRoot&) = delete;
+    MediaRoot& operator=(const MediaRoot&) = delete;
+
+    // O_PATH; -1 when the folder cannot be opened.
+    int descriptor() const { return _fd.get(); }
+    // Its path as the kernel names it, with "/" at the end; empty where
+    // the system cannot name an open file's place (no /proc).
+    const std::string& realPath() const { return _realPath; }
+
+private:
+    Kivo::PosixDescriptor _fd;
+    std::string _realPath;
+};
+
 class MediaFile
 {
 public:
@@ -38,6 +61,8 @@ public:
     // "/" between names. A path with "." or ".." among its names, or that
     // leads nowhere or out of the folder, gives kind NONE.
     MediaFile(const std::string& folder, const std::string& relative, Access access);
+    // The same beneath a media folder opened already.
+    MediaFile(const MediaRoot& folder, const std::string& relative, Access access);
     MediaFile(const MediaFile&) = delete;
     MediaFile& operator=(const MediaFile&) = delete;
 
@@ -47,6 +72,8 @@ public:
     int descriptor() const { return _fd.get(); }
     // The file's status as fstat gave it for the descriptor.
     const struct stat& status() const { return _status; }
+    // Gives the descriptor up to the caller.
+    int release() { return _fd.release(); }
 
 private:
     Kivo::PosixDescriptor _fd;

@@ -1,7 +1,5 @@
 #include "mediatables.h"
 
-#include "mediafile.h"
-
 #include "kivo/ascii.h"
 #include "kivo/format.h"
 #include "kivo/util/application.h"
@@ -55,20 +53,6 @@ std::string dlnaFeaturesFor(const std::string& extension)
     return Kivo::format(
         "DLNA.ORG_PN=%s;DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=%s000000000000000000000000",
         dlnaProfileFor(extension), dlnaFlagsFor(extension));
-}
-
-MediaEntryKind mediaEntryKind(const std::string& path, const std::string& mediaFolder)
-{
-    std::string folder = mediaFolder;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    if (path.compare(0, folder.size(), folder) != 0 || path.size() <= folder.size() ||
-        (folder != "/" && path[folder.size()] != '/'))
-        return MediaEntryKind::NONE;
-    const auto start = path.find_first_not_of('/', folder.size());
-    if (start == std::string::npos)
-        return MediaEntryKind::NONE;
-    return MediaFile(folder, path.substr(start), MediaFile::Access::LOOK).kind();
 }
 
 } // namespace ContentDevice

@@ -36,7 +36,6 @@ enum class MediaEntryKind
     FOLDER,
     NONE,
 };
-MediaEntryKind mediaEntryKind(const std::string& path, const std::string& mediaFolder);
 
 } // namespace ContentDevice
 } // namespace RUdOV

@@ -295,6 +295,74 @@ TEST_F(ContentDirectory, ListingsShowOnlyWhatIsServed)
     EXPECT_NE(std::string::npos, root.result.find("childCount=\"4\"")) << root.result;
 }
 
+TEST_F(ContentDirectory, AListedEntrySwappedForALinkOutwardShowsNothingFromOutside)
+{
+    // A share others can write to: an entry already listed, so its id is
+    // known, is replaced by a link that leads out of the media folder. Its
+    // id then names nothing served: no name, size, date or count of what
+    // lies outside is shown, and its folder no longer lists it.
+    const std::string outside = media.outside().file("elsewhere");
+    Kivo::File(outside + "/private photos").createDirectories();
+    media.outside().writeFile("elsewhere/private diary.mp3", std::string(4321, 'x'));
+    media.outside().writeFile("private.mp3", std::string(4321, 'x'));
+    media.mkdir("Music/Deep");
+    media.write("Music/Deep/song.mp3", 1);
+    ASSERT_EQ(0, ::symlink("Music", media.file("toMusic").c_str()));
+    struct SwapCase
+    {
+        std::string entry;
+        std::string parent;
+        std::string target;
+    };
+    const std::vector<SwapCase> cases = {
+        {"Sub", "", outside},
+        {"Up", "", "../elsewhere"},
+        {"Music/Deep", "Music", outside},
+        {"toMusic", "", outside},
+        {"clip.mp3", "", media.outside().file("private.mp3")},
+        {"Music/up.mp3", "Music", "../../private.mp3"},
+    };
+    for (const auto& c : cases)
+        if (c.entry.find('.') != std::string::npos)
+            media.write(c.entry, 1);
+        else if (!Kivo::File(media.file(c.entry)).exists())
+        {
+            media.mkdir(c.entry);
+            media.write(c.entry + "/song.mp3", 1);
+        }
+    auto parentId = [this](const std::string& parent)
+    { return parent.empty() ? "0" : idOf(media.file(parent)); };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.entry);
+        browse("0", "BrowseDirectChildren");
+        browse(parentId(c.parent), "BrowseDirectChildren");
+        const std::string id = idOf(media.file(c.entry));
+        ASSERT_EQ(1u, browse(id, "BrowseMetadata").returned);
+        browse(id, "BrowseDirectChildren");
+        const std::string moved = media.outside().file("moved");
+        ASSERT_EQ(0, ::rename(media.file(c.entry).c_str(), moved.c_str()));
+        ASSERT_EQ(0, ::symlink(c.target.c_str(), media.file(c.entry).c_str()));
+        for (const char* flag : {"BrowseMetadata", "BrowseDirectChildren"})
+        {
+            SCOPED_TRACE(flag);
+            try
+            {
+                const Browsed b = browse(id, flag);
+                ADD_FAILURE() << "answered " << b.result;
+            }
+            catch (const Kivo::UPnP::UPnPException& exc)
+            {
+                EXPECT_EQ(701, exc.code());
+            }
+        }
+        const Browsed parent = browse(parentId(c.parent), "BrowseDirectChildren");
+        EXPECT_EQ(std::string::npos, parent.result.find(id)) << parent.result;
+        EXPECT_EQ(std::string::npos, parent.result.find("4321")) << parent.result;
+        Kivo::File(moved).remove(true);
+    }
+}
+
 TEST_F(ContentDirectory, KeptListingsFollowTheirFolderAndTheTargetsOfLinks)
 {
     media.write("a.mp3", 1);

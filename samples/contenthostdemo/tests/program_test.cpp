@@ -6,6 +6,7 @@
 #include "kivo/net/multicastsocket.h"
 #include "kivo/net/networkinterface.h"
 #include "kivo/net/socketaddress.h"
+#include "kivo/path.h"
 #include "kivo/testsupport/childprocess.h"
 #include "kivo/testsupport/externaltool.h"
 #include "kivo/testsupport/multicastnamespace.h"
@@ -13,12 +14,15 @@
 #include "kivo/testsupport/waituntil.h"
 #include "kivo/timespan.h"
 #include "kivo/upnp/ssdp/ssdpresponder.h"
+#include "kivo/uuid.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -183,7 +187,9 @@ TEST_F(Program, HelpAndTheSettingsItCannotStartWithout)
         std::string says;
     };
     const std::vector<std::string> full = fullConfig();
-    const std::vector<std::string> noUUID(full.begin(), full.begin() + 1);
+    // A device UUID is made when none is set; the description's other
+    // settings are not.
+    const std::vector<std::string> onlyMedia(full.begin(), full.begin() + 1);
     const std::vector<std::string> noMedia(full.begin() + 1, full.end());
     // Without a setting of its description it would start and answer the
     // description with an error; it stops before that, saying which key
@@ -197,7 +203,7 @@ TEST_F(Program, HelpAndTheSettingsItCannotStartWithout)
          {"/help"},
          0,
          "usage: contenthostdemo OPTIONS\nA simple UPnP MediaServer application.\n"},
-        {"no device UUID", noUUID, true, {}, 78, "upnp.device.uuid is missing"},
+        {"only the media folder", onlyMedia, true, {}, 78, "upnp.device.friendlyName is missing"},
         {"no model name",
          noModelName,
          true,
@@ -498,6 +504,79 @@ TEST_F(Program, PlaysThroughARealRendererWithItsShippedSettings)
     EXPECT_NE(std::string::npos, played.find("ITEM http-get:*:audio/wav:")) << played;
     EXPECT_NE(std::string::npos, played.find("STATE PLAYING")) << played;
     EXPECT_NE(std::string::npos, played.find("RESULT PASS")) << played;
+    // What played came from the server: the renderer asked it for the file.
+    const std::string served = dir.readFile("server.log");
+    EXPECT_NE(std::string::npos, served.find("GET /media/tone.wav (" + ADDRESS + ":")) << served;
+}
+
+TEST_F(Program, RunsOnTheSettingsBesideItWithAUUIDOfItsOwnThatStays)
+{
+    // The built program finds the shipped settings beside it. They name no
+    // UUID, which two servers on a network would share: each makes its own
+    // from the machine, its media folder and its port, the same at every
+    // start; one that is configured is used as it is.
+    std::ifstream besideBuilt(Kivo::Path(CONTENTHOSTDEMO_PROGRAM).parent().toString() +
+                              "contenthostdemo.properties");
+    ASSERT_TRUE(besideBuilt) << "no settings beside " CONTENTHOSTDEMO_PROGRAM;
+    const std::string shipped((std::istreambuf_iterator<char>(besideBuilt)),
+                              std::istreambuf_iterator<char>());
+    // A copy of the program, whose settings beside it are the shipped ones
+    // and a media folder.
+    runCommand("mkdir -p " + shellQuote(dir.file("beside")) + " && cp " CONTENTHOSTDEMO_PROGRAM " " +
+               shellQuote(dir.file("beside")));
+    struct StartCase
+    {
+        std::string name;
+        std::vector<std::string> lines;
+        std::string port;
+    };
+    const std::string media = "media.path = " + dir.file("media");
+    const std::vector<StartCase> cases = {
+        {"first start", {media}, "8000"},
+        {"second start", {media}, "8000"},
+        {"another port", {media, "http.port = 8001"}, "8001"},
+        {"another folder", {"media.path = " + dir.file("media/Music")}, "8000"},
+        {"configured", {media, "upnp.device.uuid = " + UUID}, "8000"},
+    };
+    std::vector<std::string> udns;
+    const std::string reason = inNamespace(
+        true,
+        [&]
+        {
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE(c.name);
+                std::string text = shipped + "\n";
+                for (const auto& line : c.lines)
+                    text += line + "\n";
+                dir.writeFile("beside/contenthostdemo.properties", text);
+                Kivo::Test::ChildProcess::Options options;
+                options.outputFile = dir.file("output.txt");
+                Kivo::Test::ChildProcess program({dir.file("beside/contenthostdemo")}, options);
+                const std::string url = "http://" + ADDRESS + ":" + c.port + "/upnp/rootdevice.xml";
+                const std::string body = dir.file("body.txt");
+                ASSERT_TRUE(Kivo::Test::waitUntil([&] { return httpStatus("", url, body) == 200; },
+                                                  std::chrono::seconds(15), std::chrono::milliseconds(100)))
+                    << output();
+                const std::string description = dir.readFile("body.txt");
+                EXPECT_NE(std::string::npos,
+                          description.find("<friendlyName>Kivo Media Server</friendlyName>"))
+                    << description;
+                const auto udn = description.find("<UDN>uuid:");
+                ASSERT_NE(std::string::npos, udn) << description;
+                udns.push_back(description.substr(udn + 10, description.find('<', udn + 10) - udn - 10));
+                ::kill(program.pid(), SIGTERM);
+                ASSERT_TRUE(program.waitForEnd(std::chrono::seconds(20)));
+            }
+        });
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    ASSERT_EQ(cases.size(), udns.size());
+    EXPECT_NO_THROW(Kivo::UUID{udns[0]}) << udns[0];
+    EXPECT_EQ(udns[0], udns[1]);
+    // Another port, another folder, the configured one: each its own.
+    EXPECT_EQ(4u, (std::set<std::string>(udns.begin() + 1, udns.end())).size());
+    EXPECT_EQ(UUID, udns[4]);
 }
 
 TEST_F(Program, AControlPointOnThePortableUPnPSDKReadsItsDescriptionAndBrowses)
