@@ -108,6 +108,14 @@ CallbackConnection::Limits keptAlive(const Kivo::Timespan& answerTimeout = Kivo:
     return limits;
 }
 
+CallbackConnection::Limits withoutTimeLimits()
+{
+    CallbackConnection::Limits limits = keptAlive(Kivo::Timespan(0));
+    limits.connectTimeout = Kivo::Timespan(0);
+    limits.keepAliveTimeout = Kivo::Timespan(0);
+    return limits;
+}
+
 CallbackConnection::Limits closedAfterEach(const Kivo::Timespan& answerTimeout)
 {
     CallbackConnection::Limits limits;
@@ -137,6 +145,8 @@ TEST(GENACallbackConnection, AnswersAreBoundedInSizeAndTime)
     const Case cases[] = {
         {"an empty answer kept alive", keptAlive(), EMPTY_OK, 0, CallbackConnection::Outcome::ANSWERED, 200,
          false, 1},
+        {"time-outs of 0 are no limits", withoutTimeLimits(), EMPTY_OK, 0,
+         CallbackConnection::Outcome::ANSWERED, 200, false, 1},
         // No end of the head within 16 KB: given up at the bound, long
         // before the time-out.
         {"a head past the bound", keptAlive(), "HTTP/1.1 200 OK\r\nX-Pad: " + std::string(20000, 'x'), 0,
