@@ -112,7 +112,8 @@ void LampRemoteDemo::onAdvertisementSeen(const void*, Kivo::UPnP::SSDP::Advertis
     if (pAdvertisement->type() != Kivo::UPnP::SSDP::Advertisement::AD_DEVICE_TYPE ||
         !(pAdvertisement->notificationType() == DEVICE_TYPE))
         return;
-    logger().information(Kivo::format("Found DimmableLight device at %s.", pAdvertisement->location()));
+    logger().information(Kivo::format("Found DimmableLight device at %s.",
+                                      Kivo::Samples::escapeControls(pAdvertisement->location())));
     Kivo::FastMutex::ScopedLock lock(_mutex);
     if (_pSwitchPower.isNull() || _pDimming.isNull())
         _timer.schedule(new FetchDeviceDescriptionTask(*this, pAdvertisement), Kivo::Timestamp());
