@@ -216,12 +216,13 @@ def report(name, load, client, sampler):
 # --- the cases --------------------------------------------------------------------
 
 class CallbackServer(threading.Thread):
-    """A control point's event callback: answers every NOTIFY with 200."""
+    """A control point's event callback on host: answers every NOTIFY with
+    200."""
 
-    def __init__(self):
+    def __init__(self, host):
         super().__init__(daemon=True)
         self.sock = socket.socket()
-        self.sock.bind((HOST, 0))
+        self.sock.bind((host, 0))
         self.sock.listen(64)
         self.url = "<http://%s:%d/cb>" % self.sock.getsockname()
         self.start()
@@ -242,13 +243,14 @@ class CallbackServer(threading.Thread):
 
 
 # The well-behaved control point of the subscription flood sits on another
-# host than the flooding one: another loopback address.
+# host than the flooding one: another loopback address. Its callback listens
+# there too, as a device takes only callbacks on the subscriber's own host.
 OTHER_HOST = "127.0.0.2"
 
 
 def case_gena_dead(device, args):
     _, event, _ = device.service(device.kind)
-    callback = CallbackServer()
+    callback = CallbackServer(OTHER_HOST)
 
     def subscribe_and_leave():
         status, head, _ = http("SUBSCRIBE", event, [("CALLBACK", callback.url), ("NT", "upnp:event"),

@@ -23,7 +23,6 @@
 #include "kivo/upnp/soap/transportfactory.h"
 #include "kivo/upnp/ssdp/ssdpresponder.h"
 #include "kivo/uri.h"
-#include "kivo/util/timertask.h"
 #include "kivo/util/xmlconfiguration.h"
 #include "rudov/lampdevice/dimmingclient.h"
 #include "rudov/lampdevice/switchpowerclient.h"
@@ -42,20 +41,6 @@ const std::string DIMMING_TYPE("urn:schemas-upnp-org:service:Dimming:1");
 // UPnP control URLs are opaque: the proxy is found by the protocol, never
 // by the shape of the URL.
 const std::string CONTROL_PROTOCOL("upnp-control");
-
-class FetchDeviceDescriptionTask : public Kivo::Util::TimerTask
-{
-public:
-    FetchDeviceDescriptionTask(LampRemoteDemo& app, Kivo::UPnP::SSDP::Advertisement::Ptr pAdvertisement)
-        : _app(app), _pAdvertisement(pAdvertisement)
-    {
-    }
-    void run() override { _app.fetchDeviceDescription(*_pAdvertisement); }
-
-private:
-    LampRemoteDemo& _app;
-    Kivo::UPnP::SSDP::Advertisement::Ptr _pAdvertisement;
-};
 
 // Event notifications to the controller's eventing listener; nothing else.
 class RequestHandlerFactory : public Kivo::Net::HTTPRequestHandlerFactory
@@ -103,7 +88,11 @@ void connect(Kivo::AutoPtr<Interface>& pInterface, Kivo::Event& found, const Kiv
 
 const long LampRemoteDemo::FIND_TIMEOUT_MS = 20000;
 
-LampRemoteDemo::LampRemoteDemo() = default;
+LampRemoteDemo::LampRemoteDemo()
+    : _fetches(_timer, [this](const Kivo::UPnP::SSDP::Advertisement& advertisement)
+               { fetchDeviceDescription(advertisement); })
+{
+}
 
 LampRemoteDemo::~LampRemoteDemo() = default;
 
@@ -112,10 +101,11 @@ void LampRemoteDemo::onAdvertisementSeen(const void*, Kivo::UPnP::SSDP::Advertis
     if (pAdvertisement->type() != Kivo::UPnP::SSDP::Advertisement::AD_DEVICE_TYPE ||
         !(pAdvertisement->notificationType() == DEVICE_TYPE))
         return;
-    logger().information(Kivo::format("Found DimmableLight device at %s.", pAdvertisement->location()));
+    logger().information(Kivo::format("Found DimmableLight device at %s.",
+                                      Kivo::Samples::escapeControls(pAdvertisement->location())));
     Kivo::FastMutex::ScopedLock lock(_mutex);
     if (_pSwitchPower.isNull() || _pDimming.isNull())
-        _timer.schedule(new FetchDeviceDescriptionTask(*this, pAdvertisement), Kivo::Timestamp());
+        _fetches.add(pAdvertisement);
 }
 
 void LampRemoteDemo::fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement)

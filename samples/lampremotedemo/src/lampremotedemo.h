@@ -4,6 +4,7 @@
 #include "kivo/event.h"
 #include "kivo/mutex.h"
 #include "kivo/net/networkinterface.h"
+#include "kivo/samples/descriptionfetch.h"
 #include "kivo/samples/terminationrequest.h"
 #include "kivo/upnp/ssdp/advertisement.h"
 #include "kivo/util/application.h"
@@ -43,6 +44,7 @@ private:
     // First, so that a termination request is taken from the start.
     Kivo::Samples::TerminationRequest _termination;
     Kivo::Util::Timer _timer;
+    Kivo::Samples::DescriptionFetchQueue _fetches;
     Kivo::AutoPtr<RUdOV::LampDevice::ISwitchPower> _pSwitchPower;
     Kivo::AutoPtr<RUdOV::LampDevice::IDimming> _pDimming;
     Kivo::Event _switchPowerFound;

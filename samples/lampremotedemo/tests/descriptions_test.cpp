@@ -53,7 +53,9 @@ struct Case
         // advertisement comes from the light's host.
         SPOOFED,
         // On the light's host, a description that never ends.
-        ENDLESS
+        ENDLESS,
+        // The light's own, with a terminal's escape sequence after it.
+        CONTROLS
     } location = OWN;
 };
 
@@ -111,6 +113,14 @@ std::string root(const std::string& urlBase, const std::string& services)
            "</serviceList></device></root>";
 }
 
+// Both services, without URLBase.
+std::string wholeLight(const std::string& switchControl, const std::string& switchEvent,
+                       const std::string& dimControl, const std::string& dimEvent)
+{
+    return root("", service("SwitchPower", switchControl, switchEvent) +
+                        service("Dimming", dimControl, dimEvent));
+}
+
 const std::string GAVE_UP = "No dimmable light found within 20 seconds.";
 
 class Descriptions : public ::testing::TestWithParam<Case>
@@ -163,8 +173,10 @@ TEST_P(Descriptions, TheControllerUsesWhatItCanAndNeverCrashes)
             EndlessDescription endless(hosts.first().address);
             if (!description.empty())
             {
-                const std::string location =
+                std::string location =
                     c.location == Case::ENDLESS ? endless.url() : "http://" + host.endPoint + "/light.xml";
+                if (c.location == Case::CONTROLS)
+                    location += "\x1b[2J";
                 responder.publish(new Advertisement(Kivo::UUID("0b7a3c9e-1d2f-4e5a-8b6c-7d8e9f0a1b2c"),
                                                     Kivo::UPnP::URN(DEVICE_TYPE), location, 60));
             }
@@ -189,11 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Without URLBase the URLs are relative to the description's place;
         // the empty input then ends the program as Q does.
-        Case{"NoURLBase",
-             [](const std::string& sc, const std::string& se, const std::string& dc, const std::string& de)
-             { return root("", service("SwitchPower", sc, se) + service("Dimming", dc, de)); },
-             0,
-             {"Subscribing for events...", "The light is ON.", "Shutting down"}},
+        Case{"NoURLBase", wholeLight, 0, {"Subscribing for events...", "The light is ON.", "Shutting down"}},
         Case{"NotXML",
              [](const std::string&, const std::string&, const std::string&, const std::string&)
              { return std::string("<root><device>"); },
@@ -217,17 +225,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A location on another host than the advertisement's is not
         // fetched, nor is more of a description read than its bound.
         Case{"SpoofedLocation",
-             [](const std::string& sc, const std::string& se, const std::string& dc, const std::string& de)
-             { return root("", service("SwitchPower", sc, se) + service("Dimming", dc, de)); },
+             wholeLight,
              70,
              {"does not name the advertising host 198.18.0.1", GAVE_UP},
              Case::SPOOFED},
-        Case{"EndlessDescription",
-             [](const std::string& sc, const std::string& se, const std::string& dc, const std::string& de)
-             { return root("", service("SwitchPower", sc, se) + service("Dimming", dc, de)); },
-             70,
-             {"Description larger than 1 MB", GAVE_UP},
-             Case::ENDLESS},
+        Case{"EndlessDescription", wholeLight, 70, {"Description larger than 1 MB", GAVE_UP}, Case::ENDLESS},
+        // What an advertisement says is logged with its control
+        // characters escaped.
+        Case{"ControlCharactersInLocation", wholeLight, 70, {"/light.xml\\x1b[2J.", GAVE_UP}, Case::CONTROLS},
         Case{"NoLight",
              [](const std::string&, const std::string&, const std::string&, const std::string&)
              { return std::string(); },

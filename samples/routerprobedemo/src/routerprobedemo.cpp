@@ -78,21 +78,12 @@ bool pastLastEntry(const Kivo::UPnP::UPnPException& exc)
 
 Kivo::AtomicCounter RouterProbeDemo::_instanceCount;
 
-RouterProbeDemo::FetchDeviceDescriptionTask::FetchDeviceDescriptionTask(
-    RouterProbeDemo& client, Kivo::UPnP::SSDP::Advertisement::Ptr pAdvertisement)
-    : _client(client), _pAdvertisement(pAdvertisement)
-{
-}
-
-void RouterProbeDemo::FetchDeviceDescriptionTask::run()
-{
-    _client.fetchDeviceDescription(*_pAdvertisement);
-}
-
 RouterProbeDemo::RouterProbeDemo() : RouterProbeDemo(findActiveInterface()) {}
 
 RouterProbeDemo::RouterProbeDemo(const Kivo::Net::NetworkInterface& interface)
-    : _interface(interface), _logger(Kivo::Logger::get("RouterProbeDemo"))
+    : _interface(interface), _fetches(_timer, [this](const Kivo::UPnP::SSDP::Advertisement& advertisement)
+                                      { fetchDeviceDescription(advertisement); }),
+      _logger(Kivo::Logger::get("RouterProbeDemo"))
 {
     registerTransportFactory();
     try
@@ -216,7 +207,7 @@ void RouterProbeDemo::onAdvertisementSeen(Kivo::UPnP::SSDP::Advertisement::Ptr& 
     _logger.information(Kivo::format("Found WANConnectionDevice device at %s.", escapeControls(location)));
     Kivo::FastMutex::ScopedLock lock(_mutex);
     if (!_pWANIPConnection && !_pWANPPPConnection)
-        _timer.schedule(new FetchDeviceDescriptionTask(*this, pAdvertisement), Kivo::Timestamp());
+        _fetches.add(pAdvertisement);
 }
 
 void RouterProbeDemo::fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement)

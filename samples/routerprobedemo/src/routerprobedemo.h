@@ -14,6 +14,7 @@
 #include "kivo/net/httpserver.h"
 #include "kivo/net/multicastsocket.h"
 #include "kivo/net/networkinterface.h"
+#include "kivo/samples/descriptionfetch.h"
 #include "kivo/samples/escape.h"
 #include "kivo/sharedptr.h"
 #include "kivo/upnp/gena/listener.h"
@@ -43,18 +44,6 @@ public:
         bool enabled = false;
         std::string description;
         Kivo::UInt32 leaseDuration = 0;
-    };
-
-    class FetchDeviceDescriptionTask : public Kivo::Util::TimerTask
-    {
-    public:
-        FetchDeviceDescriptionTask(RouterProbeDemo& client,
-                                   Kivo::UPnP::SSDP::Advertisement::Ptr pAdvertisement);
-        void run() override;
-
-    private:
-        RouterProbeDemo& _client;
-        Kivo::UPnP::SSDP::Advertisement::Ptr _pAdvertisement;
     };
 
     // Listing stops after this many entries even when the gateway never
@@ -114,6 +103,7 @@ private:
     Kivo::AutoPtr<Kivo::UPnP::GENA::Listener> _pListener;
     std::string _listenerId;
     Kivo::Util::Timer _timer;
+    Kivo::Samples::DescriptionFetchQueue _fetches;
     Kivo::AutoPtr<RUdOV::RouterDevice::IWANIPConnection> _pWANIPConnection;
     Kivo::AutoPtr<RUdOV::RouterDevice::IWANPPPConnection> _pWANPPPConnection;
     Kivo::Event _ready{false};

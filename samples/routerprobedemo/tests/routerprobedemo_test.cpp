@@ -1,10 +1,16 @@
-// The gateway client as a program: its options, and its commands against a
+// The gateway client as a program: its options, its commands against a
 // real gateway (miniupnpd) that it finds by SSDP on a link between two
-// network namespaces the test made.
+// network namespaces the test made, and hostile advertisements on such a
+// link.
 
+#include "descriptionserver.h"
+
+#include "kivo/net/multicastsocket.h"
+#include "kivo/net/networkinterface.h"
 #include "kivo/testsupport/externaltool.h"
 #include "kivo/testsupport/miniupnpdlab.h"
 #include "kivo/testsupport/multicastnamespace.h"
+#include "kivo/testsupport/networknamespaces.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +160,90 @@ TEST(RouterProbeDemo, FindsTheGatewayAndManagesItsPortMappings)
     EXPECT_NE(std::string::npos, gatewayLog.find("UNSUBSCRIBE")) << gatewayLog;
     EXPECT_EQ(69, alone.status) << alone.output;
     EXPECT_NE(std::string::npos, alone.output.find("No IGD found. Exiting.")) << alone.output;
+}
+
+// Advertises a WANConnectionDevice at location from socket, as a gateway
+// does; each index is a device of its own.
+void advertise(Kivo::Net::MulticastSocket& socket, const std::string& location, int index)
+{
+    const std::string type = "urn:schemas-upnp-org:device:WANConnectionDevice:1";
+    char uuid[40];
+    std::snprintf(uuid, sizeof(uuid), "0b7a3c9e-1d2f-4e5a-8b6c-%012d", index);
+    const std::string notify =
+        "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=60\r\n"
+        "LOCATION: " +
+        location + "\r\nNT: " + type + "\r\nNTS: ssdp:alive\r\nUSN: uuid:" + uuid + "::" + type + "\r\n\r\n";
+    socket.sendTo(notify.data(), static_cast<int>(notify.size()),
+                  Kivo::Net::SocketAddress("239.255.255.250", 1900));
+}
+
+TEST(RouterProbeDemo, HostileAdvertisementsAreLoggedAndFindNoGateway)
+{
+    struct Case
+    {
+        std::string name;
+        // The description server listens on the client's own loopback (a
+        // spoofed location) instead of the advertising host.
+        bool onLoopback;
+        std::string path;
+        // Advertisements sent every 100 ms for 3 s, each naming the path
+        // with a query of its own; the server's /held answer is let go then.
+        int perBurst;
+        std::string logged;
+        // The most requests that may reach the server; -1 for any.
+        int maxRequests;
+    };
+    const std::vector<Case> cases{
+        {"spoofed location", true, "/light.xml", 1, "does not name the advertising host 198.18.0.1", 0},
+        {"endless description", false, "/endless", 1, "Description larger than 1 MB", -1},
+        // While the first fetch is held, the flood's advertisements wait
+        // behind it and then come to one more fetch at most.
+        {"flood naming a slow server", false, "/held", 10, "Description not served: 404", 2},
+    };
+    Kivo::Test::VethNamespaces hosts;
+    if (!hosts.reason().empty())
+        GTEST_SKIP() << hosts.reason();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProgramRun result{-1, ""};
+        int requests = 0;
+        const std::string reason = Kivo::Test::onThreadIn(
+            [&] { return Kivo::Test::enterNamespace(hosts.first().name); },
+            [&]
+            {
+                const std::string serverHost = c.onLoopback ? "127.0.0.1" : hosts.first().address;
+                Kivo::Samples::Test::DescriptionServer server(serverHost);
+                // The client picks the veth interface, the only one but
+                // loopback, and hears the advertisements looped back on it.
+                std::thread program([&] { result = run("addr"); });
+                Kivo::Net::MulticastSocket socket(Kivo::Net::SocketAddress(hosts.first().address, 0));
+                socket.setInterface(Kivo::Net::NetworkInterface::forName(hosts.first().interfaceName));
+                socket.setLoopback(true);
+                for (int burst = 0; burst < 30; ++burst)
+                {
+                    for (int i = 0; i < c.perBurst; ++i)
+                    {
+                        const int index = burst * c.perBurst + i;
+                        advertise(socket, server.url(serverHost, c.path + "?" + std::to_string(index)),
+                                  index);
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+                server.release();
+                program.join();
+                requests = server.requests();
+            });
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+        EXPECT_EQ(69, result.status) << result.output;
+        EXPECT_NE(std::string::npos, result.output.find(c.logged)) << result.output;
+        EXPECT_NE(std::string::npos, result.output.find("No IGD found. Exiting.")) << result.output;
+        if (c.maxRequests >= 0)
+        {
+            EXPECT_LE(requests, c.maxRequests);
+        }
+    }
 }
 
 } // namespace

@@ -19,11 +19,26 @@ namespace
 
 const std::string HEAD_END = "\r\n\r\n";
 
-Kivo::Timespan until(std::chrono::steady_clock::time_point deadline)
+using Clock = std::chrono::steady_clock;
+
+const Clock::time_point NO_DEADLINE = Clock::time_point::max();
+
+// Now plus timeout; a time-out of 0 is none.
+Clock::time_point deadlineAfter(const Kivo::Timespan& timeout)
 {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
-    return Kivo::Timespan(std::max<Kivo::Timespan::TimeDiff>(left.count(), 0));
+    if (timeout == Kivo::Timespan(0))
+        return NO_DEADLINE;
+    return Clock::now() + std::chrono::microseconds(timeout.totalMicroseconds());
+}
+
+// The lesser of two time-outs, 0 (no limit) being the greatest.
+Kivo::Timespan shorterTimeout(const Kivo::Timespan& first, const Kivo::Timespan& second)
+{
+    if (first == Kivo::Timespan(0))
+        return second;
+    if (second == Kivo::Timespan(0))
+        return first;
+    return std::min(first, second);
 }
 
 } // namespace
@@ -52,15 +67,13 @@ CallbackConnection::Outcome CallbackConnection::exchange(const std::string& requ
         failure = exc.displayText();
         return Outcome::NOT_SENT;
     }
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::microseconds(_limits.answerTimeout.totalMicroseconds());
+    const Clock::time_point deadline = deadlineAfter(_limits.answerTimeout);
     try
     {
         std::size_t sent = 0;
         while (sent < request.size())
         {
-            const Kivo::Timespan left = until(deadline);
-            if (left <= Kivo::Timespan(0) || !_pSocket->poll(left, Kivo::Net::Socket::SELECT_WRITE))
+            if (!waitReady(deadline, Kivo::Net::Socket::SELECT_WRITE))
                 throw Kivo::TimeoutException("the subscriber takes no more");
             sent += static_cast<std::size_t>(
                 _pSocket->sendBytes(request.data() + sent, static_cast<int>(request.size() - sent)));
@@ -85,7 +98,8 @@ bool CallbackConnection::reusable()
 {
     if (!_pSocket)
         return false;
-    if (Clock::now() - _idleSince >= std::chrono::microseconds(_limits.keepAliveTimeout.totalMicroseconds()))
+    if (_limits.keepAliveTimeout != Kivo::Timespan(0) &&
+        Clock::now() - _idleSince >= std::chrono::microseconds(_limits.keepAliveTimeout.totalMicroseconds()))
         return false;
     // Between answers the subscriber has nothing to send: anything to read
     // is its close (or garbage), and the connection is no longer of use.
@@ -95,8 +109,12 @@ bool CallbackConnection::reusable()
 void CallbackConnection::open()
 {
     std::unique_ptr<Kivo::Net::StreamSocket> pSocket(new Kivo::Net::StreamSocket);
-    pSocket->connect(Kivo::Net::SocketAddress(_callback.getHost(), _callback.getPort()),
-                     _limits.connectTimeout);
+    const Kivo::Net::SocketAddress address(_callback.getHost(), _callback.getPort());
+    const Kivo::Timespan connectTimeout = shorterTimeout(_limits.connectTimeout, _limits.answerTimeout);
+    if (connectTimeout == Kivo::Timespan(0))
+        pSocket->connect(address);
+    else
+        pSocket->connect(address, connectTimeout);
     pSocket->setNoDelay(true);
     // Every send and receive waits first (poll) within the deadline; the
     // send time-out bounds a request larger than the socket's buffer.
@@ -135,8 +153,7 @@ bool CallbackConnection::readAnswer(Clock::time_point deadline, int& status, std
                 failure = "answer longer than " + std::to_string(_limits.maxAnswer) + " bytes";
                 return false;
             }
-            const Kivo::Timespan left = until(deadline);
-            if (left <= Kivo::Timespan(0) || !_pSocket->poll(left, Kivo::Net::Socket::SELECT_READ))
+            if (!waitReady(deadline, Kivo::Net::Socket::SELECT_READ))
             {
                 failure = "no whole answer within the time-out";
                 return false;
@@ -183,6 +200,20 @@ bool CallbackConnection::readAnswer(Clock::time_point deadline, int& status, std
     if (!keep)
         close();
     return true;
+}
+
+bool CallbackConnection::waitReady(Clock::time_point deadline, int mode)
+{
+    if (deadline == NO_DEADLINE)
+    {
+        // A day at a time, so that the wait's own deadline stays in range.
+        while (!_pSocket->poll(Kivo::Timespan(1, 0, 0, 0, 0), mode))
+        {
+        }
+        return true;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    return left.count() > 0 && _pSocket->poll(Kivo::Timespan(left.count()), mode);
 }
 
 } // namespace GENA

@@ -28,9 +28,11 @@ namespace GENA
 class CallbackConnection
 {
 public:
+    // A time-out of 0 is no limit, in each of them.
     struct Limits
     {
         // Connecting to a host that is gone: no answer to a SYN ever comes.
+        // Cut to the answer's time-out when that is shorter.
         Kivo::Timespan connectTimeout{3, 0};
         // From the first byte written to the end of the answer.
         Kivo::Timespan answerTimeout{10, 0};
@@ -38,6 +40,7 @@ public:
         // an empty body as a rule.
         std::size_t maxAnswer = 16384;
         bool keepAlive = false;
+        // How long a kept-alive connection may lie idle and still be used.
         Kivo::Timespan keepAliveTimeout{8, 0};
     };
 
@@ -74,6 +77,9 @@ private:
     // body) is in, within the deadline and the size bound; false with
     // failure set when it did not come whole.
     bool readAnswer(Clock::time_point deadline, int& status, std::string& failure);
+    // Waits until the socket is ready for mode; false once the deadline
+    // has passed. Clock::time_point::max() is no deadline.
+    bool waitReady(Clock::time_point deadline, int mode);
 
     const Kivo::URI _callback;
     const Limits _limits;

@@ -42,9 +42,7 @@ NotificationDelivery::~NotificationDelivery()
 
 std::shared_ptr<NotificationOutbox> NotificationDelivery::createOutbox(const Kivo::URI& callback)
 {
-    CallbackConnection::Limits limits = _settings.connection;
-    limits.connectTimeout = std::min(limits.connectTimeout, limits.answerTimeout);
-    return std::make_shared<NotificationOutbox>(callback, limits);
+    return std::make_shared<NotificationOutbox>(callback, _settings.connection);
 }
 
 bool NotificationDelivery::post(const std::shared_ptr<NotificationOutbox>& pOutbox, const std::string& sid,

@@ -82,9 +82,7 @@ public:
     // Delivery settings of the outboxes made afterwards.
     struct Settings
     {
-        // How each notification goes over its subscriber's connection; the
-        // connect time-out is cut to the answer's time-out when that is
-        // shorter.
+        // How each notification goes over its subscriber's connection.
         CallbackConnection::Limits connection;
         // Pending notifications per subscriber; more are dropped (and the
         // gap in SEQ tells the subscriber to subscribe again).

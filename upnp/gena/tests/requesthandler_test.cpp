@@ -668,28 +668,28 @@ private:
 };
 
 // A callback that takes each NOTIFY and answers it a byte every 200 ms:
-// from the first byte of its head, or after a whole head announcing a body.
+// from the first byte of its head, after a whole head announcing a body, or
+// after 17,000 bytes of a head longer than any answer a device reads.
 class TricklingCallback
 {
 public:
     enum Part
     {
         HEAD,
-        BODY
+        BODY,
+        OVERSIZED
     };
 
     explicit TricklingCallback(Part part)
         : _server("127.0.0.1",
                   [part](Kivo::Net::StreamSocket& connection, const std::atomic<bool>& stopping)
                   {
-                      const std::string answer =
-                          part == HEAD
-                              ? "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(1000, 'x')
-                              : "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'x');
+                      std::string answer;
+                      std::size_t start = 0;
+                      script(part, answer, start);
                       char buffer[4096];
                       connection.setReceiveTimeout(Kivo::Timespan(1, 0));
                       connection.receiveBytes(buffer, sizeof(buffer));
-                      const std::size_t start = part == HEAD ? 0 : answer.find("\r\n\r\n") + 4;
                       connection.sendBytes(answer.data(), static_cast<int>(start));
                       for (std::size_t i = start; i < answer.size() && !stopping; ++i)
                       {
@@ -703,6 +703,27 @@ public:
     std::string url() const { return "<" + _server.url("/cb") + ">"; }
 
 private:
+    // The answer for part, and how much of it goes at once.
+    static void script(Part part, std::string& answer, std::size_t& start)
+    {
+        const std::string ok = "HTTP/1.1 200 OK\r\n";
+        switch (part)
+        {
+        case HEAD:
+            answer = ok + "X-Slow: " + std::string(1000, 'x');
+            break;
+        case BODY:
+            answer = ok + "Content-Length: 1000\r\n\r\n";
+            start = answer.size();
+            answer += std::string(1000, 'x');
+            break;
+        case OVERSIZED:
+            answer = ok + "X-Slow: " + std::string(20000, 'x');
+            start = 17000;
+            break;
+        }
+    }
+
     Kivo::Test::ScriptedServer _server;
 };
 
@@ -770,7 +791,8 @@ TEST_F(GENADevice, DeadAndTricklingSubscribersCostOnlyTheirOwnQueues)
         dead.emplace_back(new DeadCallback);
         slow.push_back(dead.back()->url());
     }
-    for (TricklingCallback::Part part : {TricklingCallback::HEAD, TricklingCallback::BODY})
+    for (TricklingCallback::Part part :
+         {TricklingCallback::HEAD, TricklingCallback::BODY, TricklingCallback::OVERSIZED})
     {
         trickling.emplace_back(new TricklingCallback(part));
         slow.push_back(trickling.back()->url());

@@ -10,11 +10,18 @@
 #include "kivo/net/socketaddress.h"
 #include "kivo/upnp/ssdp/advertisement.h"
 #include "kivo/uri.h"
+#include "kivo/util/timer.h"
+#include "kivo/util/timertask.h"
 #include "kivo/util/xmlconfiguration.h"
 
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace Kivo
 {
@@ -49,6 +56,13 @@ private:
     const Kivo::MonotonicClock::TimeVal _deadline;
 };
 
+// The address of the host an advertisement came from, as the SSDP
+// responder noted it (its HOST attribute); 0.0.0.0 when it says none.
+inline std::string advertisingHost(const Kivo::UPnP::SSDP::Advertisement& advertisement)
+{
+    return Kivo::Net::SocketAddress(advertisement.attributes().get("HOST", "0.0.0.0:0")).host().toString();
+}
+
 // The description an advertisement names, read and parsed. An advertisement
 // is a datagram anyone can send, so its location is believed only as far as
 // it names the host the advertisement came from (its HOST attribute), over
@@ -62,10 +76,10 @@ fetchDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement)
 {
     const std::string& location = advertisement.location();
     const Kivo::URI uri(location);
-    const Kivo::Net::SocketAddress sender(advertisement.attributes().get("HOST", "0.0.0.0:0"));
-    if (uri.getScheme() != "http" || uri.getHost() != sender.host().toString())
-        throw Kivo::IOException(
-            "Description location does not name the advertising host " + sender.host().toString(), location);
+    const std::string sender = advertisingHost(advertisement);
+    if (uri.getScheme() != "http" || uri.getHost() != sender)
+        throw Kivo::IOException("Description location does not name the advertising host " + sender,
+                                location);
     DeadlineClientSession session(uri.getHost(), uri.getPort(),
                                   Kivo::MonotonicClock::deadlineAfter(DESCRIPTION_TIMEOUT));
     session.setTimeout(DESCRIPTION_TIMEOUT);
@@ -97,6 +111,88 @@ fetchDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement)
     std::istringstream document(text);
     return new Kivo::Util::XMLConfiguration(document);
 }
+
+// A control point's description fetches, run on its timer one after the
+// other, with at most one pending (queued or running) per advertising
+// host. Each fetch may take up to DESCRIPTION_TIMEOUT and anyone on the
+// link may send advertisements: without the bound one host flooding them,
+// each naming its own slow server, would queue fetches without end and
+// hold back the discovery of every other device. An advertisement from a
+// host whose fetch is pending is dropped; those after it has ended are
+// fetched anew.
+class DescriptionFetchQueue
+{
+public:
+    using Fetch = std::function<void(const Kivo::UPnP::SSDP::Advertisement&)>;
+
+    // fetch runs on timer, which must stop before whatever fetch uses goes.
+    DescriptionFetchQueue(Kivo::Util::Timer& timer, Fetch fetch)
+        : _timer(timer), _fetch(std::move(fetch)), _pPending(std::make_shared<Pending>())
+    {
+    }
+
+    DescriptionFetchQueue(const DescriptionFetchQueue&) = delete;
+    DescriptionFetchQueue& operator=(const DescriptionFetchQueue&) = delete;
+
+    // Queues the fetch of the advertisement's description; false when it
+    // was dropped, a fetch for its host being pending.
+    bool add(const Kivo::UPnP::SSDP::Advertisement::Ptr& pAdvertisement)
+    {
+        const std::string host = advertisingHost(*pAdvertisement);
+        {
+            std::lock_guard<std::mutex> lock(_pPending->mutex);
+            if (!_pPending->hosts.insert(host).second)
+                return false;
+        }
+        _timer.schedule(new Task(_fetch, pAdvertisement, host, _pPending), Kivo::Timestamp());
+        return true;
+    }
+
+private:
+    // Shared with the queued tasks, which may outlive the queue on the
+    // timer.
+    struct Pending
+    {
+        std::mutex mutex;
+        std::set<std::string> hosts;
+    };
+
+    class Task : public Kivo::Util::TimerTask
+    {
+    public:
+        Task(Fetch fetch, Kivo::UPnP::SSDP::Advertisement::Ptr pAdvertisement, std::string host,
+             std::shared_ptr<Pending> pPending)
+            : _fetch(std::move(fetch)), _pAdvertisement(std::move(pAdvertisement)), _host(std::move(host)),
+              _pPending(std::move(pPending))
+        {
+        }
+
+        void run() override
+        {
+            // The host is free again however the fetch ends.
+            struct Release
+            {
+                Task& task;
+                ~Release()
+                {
+                    std::lock_guard<std::mutex> lock(task._pPending->mutex);
+                    task._pPending->hosts.erase(task._host);
+                }
+            } release{*this};
+            _fetch(*_pAdvertisement);
+        }
+
+    private:
+        const Fetch _fetch;
+        const Kivo::UPnP::SSDP::Advertisement::Ptr _pAdvertisement;
+        const std::string _host;
+        const std::shared_ptr<Pending> _pPending;
+    };
+
+    Kivo::Util::Timer& _timer;
+    const Fetch _fetch;
+    const std::shared_ptr<Pending> _pPending;
+};
 
 } // namespace Samples
 } // namespace Kivo

@@ -18,7 +18,7 @@ class NotificationDelivery;
 // Makes the event transports of "upnp-eventing". An application registers
 // one before any event is sent. Its transports queue their events for a
 // few delivery threads the factory owns (see Transport); the time-outs
-// given here bound each delivery.
+// given here bound each delivery, and a time-out of 0 is no limit.
 class TransportFactory : public Kivo::Drovik::TransportFactory
 {
 public:
