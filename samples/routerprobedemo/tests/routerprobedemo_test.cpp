@@ -7,6 +7,7 @@
 
 #include "kivo/net/multicastsocket.h"
 #include "kivo/net/networkinterface.h"
+#include "kivo/samples/descriptionfetch.h"
 #include "kivo/testsupport/externaltool.h"
 #include "kivo/testsupport/miniupnpdlab.h"
 #include "kivo/testsupport/multicastnamespace.h"
@@ -196,9 +197,12 @@ TEST(RouterProbeDemo, HostileAdvertisementsAreLoggedAndFindNoGateway)
     const std::vector<Case> cases{
         {"spoofed location", true, "/light.xml", 1, "does not name the advertising host 198.18.0.1", 0},
         {"endless description", false, "/endless", 1, "Description larger than 1 MB", -1},
-        // While the first fetch is held, the flood's advertisements wait
-        // behind it and then come to one more fetch at most.
-        {"flood naming a slow server", false, "/held", 10, "Description not served: 404", 2},
+        // While the first fetch is held, the flood's advertisements take
+        // the host's few places behind it and the rest are dropped; those
+        // still on their way as the fetch is let go may take the places
+        // once more, of the 300 sent.
+        {"flood naming a slow server", false, "/held", 10, "Description not served: 404",
+         2 * int(Kivo::Samples::DescriptionFetchQueue::MAX_PENDING_PER_HOST)},
     };
     Kivo::Test::VethNamespaces hosts;
     if (!hosts.reason().empty())

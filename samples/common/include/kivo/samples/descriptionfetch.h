@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -113,13 +114,15 @@ fetchDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement)
 }
 
 // A control point's description fetches, run on its timer one after the
-// other, with at most one pending (queued or running) per advertising
-// host. Each fetch may take up to DESCRIPTION_TIMEOUT and anyone on the
-// link may send advertisements: without the bound one host flooding them,
-// each naming its own slow server, would queue fetches without end and
-// hold back the discovery of every other device. An advertisement from a
-// host whose fetch is pending is dropped; those after it has ended are
-// fetched anew.
+// other: a location is pending (queued or running) at most once, and an
+// advertising host has at most MAX_PENDING_PER_HOST locations pending.
+// Each fetch may take up to DESCRIPTION_TIMEOUT and anyone on the link may
+// send advertisements: without the bound one host flooding them, each
+// naming its own slow server, would queue fetches without end and hold
+// back the discovery of every other device; with a few places a host with
+// several devices still has each of them fetched. An advertisement beyond
+// the bound is dropped; those after its fetches have ended are fetched
+// anew.
 class DescriptionFetchQueue
 {
 public:
@@ -134,15 +137,24 @@ public:
     DescriptionFetchQueue(const DescriptionFetchQueue&) = delete;
     DescriptionFetchQueue& operator=(const DescriptionFetchQueue&) = delete;
 
+    static constexpr std::size_t MAX_PENDING_PER_HOST = 4;
+
     // Queues the fetch of the advertisement's description; false when it
-    // was dropped, a fetch for its host being pending.
+    // was dropped, its location or its host's places being pending.
     bool add(const Kivo::UPnP::SSDP::Advertisement::Ptr& pAdvertisement)
     {
         const std::string host = advertisingHost(*pAdvertisement);
+        const std::string& location = pAdvertisement->location();
         {
             std::lock_guard<std::mutex> lock(_pPending->mutex);
-            if (!_pPending->hosts.insert(host).second)
+            std::size_t& hostPending = _pPending->perHost[host];
+            if (hostPending >= MAX_PENDING_PER_HOST || !_pPending->locations.insert(location).second)
+            {
+                if (hostPending == 0)
+                    _pPending->perHost.erase(host);
                 return false;
+            }
+            ++hostPending;
         }
         _timer.schedule(new Task(_fetch, pAdvertisement, host, _pPending), Kivo::Timestamp());
         return true;
@@ -154,7 +166,8 @@ private:
     struct Pending
     {
         std::mutex mutex;
-        std::set<std::string> hosts;
+        std::set<std::string> locations;
+        std::map<std::string, std::size_t> perHost;
     };
 
     class Task : public Kivo::Util::TimerTask
@@ -169,14 +182,19 @@ private:
 
         void run() override
         {
-            // The host is free again however the fetch ends.
+            // The location and its host's place are free again however the
+            // fetch ends.
             struct Release
             {
                 Task& task;
                 ~Release()
                 {
-                    std::lock_guard<std::mutex> lock(task._pPending->mutex);
-                    task._pPending->hosts.erase(task._host);
+                    Pending& pending = *task._pPending;
+                    std::lock_guard<std::mutex> lock(pending.mutex);
+                    pending.locations.erase(task._pAdvertisement->location());
+                    const auto it = pending.perHost.find(task._host);
+                    if (it != pending.perHost.end() && --it->second == 0)
+                        pending.perHost.erase(it);
                 }
             } release{*this};
             _fetch(*_pAdvertisement);
