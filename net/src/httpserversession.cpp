@@ -111,6 +111,10 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
     if (!_awaiting)
     {
         _bodyStart = 0;
+        // What came behind an awaited body begins the next request. It fits
+        // the buffer unless the body was left unread (which ends the
+        // connection anyway), or the body stream found its end before the
+        // scan did.
         if (!giveBackKeptBody())
             return NO_MORE_REQUESTS;
         if (_firstRequest)

@@ -449,9 +449,9 @@ TEST_F(HTTPServerTest, ChunkedBodiesThatComeInPiecesReachTheHandlerWhole)
         {"next request in pieces of its own",
          {head + "1\r\nx\r\n", "0\r\n\r\nGET / HT", "TP/1.1\r\nHost: test\r\n\r\n" + closing},
          kept("x") + kept("") + closed},
-        // More than a buffer's worth of the next request came with the end
-        // of the body: part of it is read past with the body, the rest is
-        // not.
+        // The end of the body comes with nearly a buffer's worth of the next
+        // request: the body stream's last read takes part of it, and the
+        // rest must follow that part.
         {"long next request behind the body",
          {head + "100\r\n" + std::string(256, 'b') + "\r\n", "0\r\n\r\n" + longClosing},
          kept(std::string(256, 'b')) + closed},
