@@ -145,8 +145,10 @@ async def keepalive_client(port, stop, tally, idle):
         writer.close()
 
 
-# The head of a request whose body a slow client then trickles in.
+# The head of a request whose body a slow client then trickles in: sized, or
+# chunked (the head and the size line of one chunk of 100,000 bytes).
 SLOW_BODY_HEAD = b"POST / HTTP/1.1\r\nHost: load\r\nContent-Length: 100000\r\n\r\n"
+SLOW_CHUNKED_BODY_HEAD = b"POST / HTTP/1.1\r\nHost: load\r\nTransfer-Encoding: chunked\r\n\r\n186a0\r\n"
 
 
 async def trickling_client(port, stop, tally, gap, prefix=b"", data=REQUEST):
@@ -244,6 +246,8 @@ HTTP_ATTACKS = {
     "silent-500": (500, lambda port, stop, t, n: [trickling_client(port, stop, t, None) for _ in range(n)]),
     "slow-bodies-500": (500, lambda port, stop, t, n: [
         trickling_client(port, stop, t, 1.0, SLOW_BODY_HEAD, b"b" * 100000) for _ in range(n)]),
+    "slow-chunked-bodies-500": (500, lambda port, stop, t, n: [
+        trickling_client(port, stop, t, 1.0, SLOW_CHUNKED_BODY_HEAD, b"b" * 100000) for _ in range(n)]),
     "stalled-readers-32": (32, lambda port, stop, t, n: [stalled_reader(port, stop, t) for _ in range(n)]),
 }
 

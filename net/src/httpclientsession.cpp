@@ -206,7 +206,7 @@ std::ostream& HTTPClientSession::sendRequest(HTTPRequest& request)
         _reconnect = keepAlive;
         _expectResponseBody = request.getMethod() != HTTPRequest::HTTP_HEAD;
         openRequestStream(request);
-        _lastRequest.update();
+        _lastRequest = MonotonicClock::now();
         return *_pRequestStream;
     }
     catch (const Exception&)
@@ -407,7 +407,7 @@ bool HTTPClientSession::mustReconnect() const
 {
     if (_mustReconnect)
         return true;
-    return _keepAliveTimeout.totalMicroseconds() <= Timestamp() - _lastRequest;
+    return MonotonicClock::now() - _lastRequest >= _keepAliveTimeout.totalMicroseconds();
 }
 
 void HTTPClientSession::proxyAuthenticate(HTTPRequest& request)

@@ -75,6 +75,20 @@ bool bodyConsumed(HTTPServerRequestImpl& request, HTTPServerSession& session)
     return atEnd;
 }
 
+// Whether the request's body has not all come and is put aside to be
+// awaited as a head is, without a worker; not when the client waits to be
+// told to send it. The framing is the body stream's: chunked before a
+// length.
+bool bodyAwaited(HTTPServerRequestImpl& request, HTTPServerSession& session)
+{
+    if (request.headSaysNoBody() || request.expectContinue())
+        return false;
+    if (request.getChunkedTransferEncoding())
+        return session.awaitChunkedBody(request);
+    return request.has(HTTPMessage::CONTENT_LENGTH) &&
+           session.awaitBody(request, request.getContentLength64());
+}
+
 // Sends the answer a handler returned without sending, as the handler left
 // it. It has no body, which Content-Length 0 says where a body could follow,
 // so the connection can stay open.
@@ -177,11 +191,7 @@ bool HTTPServerConnection::serveRequest(HTTPServerSession& session)
             sendErrorResponse(session, request.headStatus());
             return true;
         }
-        // A body that has not all come is awaited as a head is, without a
-        // worker, unless the client waits to be told to send it.
-        if (!request.headSaysNoBody() && !request.getChunkedTransferEncoding() &&
-            request.has(HTTPMessage::CONTENT_LENGTH) && !request.expectContinue() &&
-            session.awaitBody(request, request.getContentLength64()))
+        if (bodyAwaited(request, session))
             return true;
 
         response.set(HTTPResponse::DATE, currentDate());

@@ -1,7 +1,10 @@
 #include "kivo/net/httpserversession.h"
 
+#include "httpchunkedbodyscan.h"
+
 #include "kivo/exception.h"
 #include "kivo/monotonicclock.h"
+#include "kivo/net/httpbufferallocator.h"
 
 #include <algorithm>
 #include <climits>
@@ -108,6 +111,12 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
     if (!_awaiting)
     {
         _bodyStart = 0;
+        // What came behind an awaited body begins the next request. It fits
+        // the buffer unless the body was left unread (which ends the
+        // connection anyway), or the body stream found its end before the
+        // scan did.
+        if (!giveBackKeptBody())
+            return NO_MORE_REQUESTS;
         if (_firstRequest)
         {
             _firstRequest = false;
@@ -164,12 +173,11 @@ HTTPServerSession::RequestState HTTPServerSession::receiveAwaitedBody()
 {
     try
     {
-        while (Int64(_body.size()) < _awaitedLength)
+        for (std::size_t want; (want = awaitedBodyStep()) > 0;)
         {
             // The storage grows with what comes, not with what the head
             // announced.
             const std::size_t have = _body.size();
-            const std::size_t want = std::size_t(std::min<Int64>(_awaitedLength - Int64(have), BODY_STEP));
             _body.resize(have + want);
             const int received = receiveNow(&_body[have], int(want));
             _body.resize(have + std::size_t(std::max(received, 0)));
@@ -177,6 +185,8 @@ HTTPServerSession::RequestState HTTPServerSession::receiveAwaitedBody()
                 return NO_MORE_REQUESTS;
             if (received < 0)
                 return awaitDeadline() > MonotonicClock::now() ? REQUEST_AWAITED : NO_MORE_REQUESTS;
+            if (_pChunkScan)
+                _pChunkScan->scan(_body.data() + have, _body.data() + _body.size());
         }
     }
     catch (const Exception&)
@@ -186,20 +196,64 @@ HTTPServerSession::RequestState HTTPServerSession::receiveAwaitedBody()
     return REQUEST_READY;
 }
 
-bool HTTPServerSession::awaitBody(const HTTPRequest& head, Int64 length)
+std::size_t HTTPServerSession::awaitedBodyStep() const
 {
-    // A body kept already is the one the head announced.
-    const int there = buffered();
-    if (!_body.empty() || length <= there || length > MAX_AWAITED_BODY)
-        return false;
+    const Int64 have = Int64(_body.size());
+    if (!_pChunkScan)
+        return std::size_t(std::min(_awaitedLength - have, BODY_STEP));
+    // A chunked body longer than the bound is read by a worker from here
+    // on, under the same deadline.
+    if (_pChunkScan->verdict() != HTTPChunkedBodyScan::INCOMPLETE || have >= MAX_AWAITED_BODY)
+        return 0;
+    // Up to the end of the chunk's data, and at most a buffer beyond it:
+    // what comes behind the body then fits the buffer it goes back to.
+    return std::size_t(std::min({MAX_AWAITED_BODY - have, BODY_STEP,
+                                 Int64(_pChunkScan->dataDue()) + HTTPBufferAllocator::BUFFER_SIZE}));
+}
+
+void HTTPServerSession::keepAwaitedHead(const HTTPRequest& head)
+{
     _pAwaitedHead.reset(new HTTPRequest(head.getMethod(), head.getURI(), head.getVersion()));
     for (const auto& field : head)
         _pAwaitedHead->add(field.first, field.second);
-    _awaitedLength = length;
-    _body.assign(bufferedBegin(), std::size_t(there));
+    _body.assign(bufferedBegin(), std::size_t(buffered()));
     _bodyRead = 0;
     consumeBuffered(bufferedEnd());
+}
+
+bool HTTPServerSession::awaitBody(const HTTPRequest& head, Int64 length)
+{
+    // A body kept already is the one the head announced.
+    if (!_body.empty() || length <= buffered() || length > MAX_AWAITED_BODY)
+        return false;
+    _awaitedLength = length;
+    keepAwaitedHead(head);
     return true;
+}
+
+bool HTTPServerSession::awaitChunkedBody(const HTTPRequest& head)
+{
+    if (!_body.empty())
+        return false;
+    // A body that is all there, the common case, costs one look at its
+    // size lines.
+    HTTPChunkedBodyScan scan;
+    if (scan.scan(bufferedBegin(), bufferedEnd()) != HTTPChunkedBodyScan::INCOMPLETE)
+        return false;
+    _pChunkScan.reset(new HTTPChunkedBodyScan(scan));
+    keepAwaitedHead(head);
+    return true;
+}
+
+bool HTTPServerSession::giveBackKeptBody()
+{
+    if (_body.empty())
+        return true;
+    const bool fits = appendBuffered(_body.data() + _bodyRead, _body.size() - _bodyRead);
+    // A large body's storage is not kept for the next request.
+    std::string().swap(_body);
+    _bodyRead = 0;
+    return fits;
 }
 
 Timestamp::TimeVal HTTPServerSession::bodyDeadline() const
@@ -211,12 +265,11 @@ Timestamp::TimeVal HTTPServerSession::bodyDeadline() const
            Timestamp::TimeVal(received * UInt64(Timespan::SECONDS) / UInt64(MIN_BODY_RATE));
 }
 
-int HTTPServerSession::read(char* buffer, std::streamsize length)
+int HTTPServerSession::readUnbuffered(char* buffer, int length)
 {
     if (_bodyRead == _body.size())
-        return HTTPSession::read(buffer, length);
-    const std::size_t n =
-        std::min(_body.size() - _bodyRead, std::size_t(std::min<std::streamsize>(length, INT_MAX)));
+        return HTTPSession::readUnbuffered(buffer, length);
+    const std::size_t n = std::min(_body.size() - _bodyRead, std::size_t(length));
     std::memcpy(buffer, _body.data() + _bodyRead, n);
     _bodyRead += n;
     if (_bodyRead == _body.size())
@@ -296,6 +349,7 @@ bool HTTPServerSession::readRequestHead(HTTPRequest& request)
     request.setVersion(_pAwaitedHead->getVersion());
     static_cast<MessageHeader&>(request).swap(*_pAwaitedHead);
     _pAwaitedHead.reset();
+    _pChunkScan.reset();
     return true;
 }
 

@@ -134,7 +134,12 @@ int HTTPSession::read(char* buffer, std::streamsize length)
         _pCurrent += n;
         return n;
     }
-    return receive(buffer, limit);
+    return readUnbuffered(buffer, limit);
+}
+
+int HTTPSession::readUnbuffered(char* buffer, int length)
+{
+    return receive(buffer, length);
 }
 
 template <class Send> int HTTPSession::send(const char* buffer, std::streamsize length, Send send)
@@ -202,11 +207,11 @@ void HTTPSession::refill()
     if (!_pBuffer)
         _pBuffer = HTTPBufferAllocator::allocate(HTTPBufferAllocator::BUFFER_SIZE);
     _pCurrent = _pEnd = _pBuffer;
-    const int n = receive(_pBuffer, HTTPBufferAllocator::BUFFER_SIZE);
+    const int n = readUnbuffered(_pBuffer, HTTPBufferAllocator::BUFFER_SIZE);
     _pEnd += std::max(n, 0);
 }
 
-int HTTPSession::receiveWaiting()
+int HTTPSession::compactBuffer()
 {
     if (!_pBuffer)
         _pCurrent = _pEnd = _pBuffer = HTTPBufferAllocator::allocate(HTTPBufferAllocator::BUFFER_SIZE);
@@ -217,12 +222,28 @@ int HTTPSession::receiveWaiting()
         _pCurrent = _pBuffer;
         _pEnd = _pBuffer + unread;
     }
-    const int space = static_cast<int>(_pBuffer + HTTPBufferAllocator::BUFFER_SIZE - _pEnd);
+    return static_cast<int>(_pBuffer + HTTPBufferAllocator::BUFFER_SIZE - _pEnd);
+}
+
+int HTTPSession::receiveWaiting()
+{
+    const int space = compactBuffer();
     if (space == 0)
         return -1;
     const int n = receiveNow(_pEnd, space);
     _pEnd += std::max(n, 0);
     return n;
+}
+
+bool HTTPSession::appendBuffered(const char* data, std::size_t length)
+{
+    if (length == 0)
+        return true;
+    if (static_cast<std::size_t>(compactBuffer()) < length)
+        return false;
+    std::memcpy(_pEnd, data, length);
+    _pEnd += length;
+    return true;
 }
 
 int HTTPSession::receiveNow(char* buffer, int length)

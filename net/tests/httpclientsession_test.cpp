@@ -4,6 +4,7 @@
 #include "kivo/net/netexception.h"
 #include "kivo/numberformatter.h"
 #include "kivo/streamcopier.h"
+#include "kivo/testsupport/steppedclock.h"
 #include "kivo/testsupport/waituntil.h"
 #include "loopbackconnection.h"
 #include "scriptedhttpserver.h"
@@ -308,7 +309,9 @@ TEST(HTTPClientSessionTest, ConnectionReuse)
         const char* firstReply;
         Timespan keepAliveTimeout;
         int connections;
+        long long wallClockStep = 0; // microseconds, between the requests
     };
+    const long long hour = 3600LL * 1000 * 1000;
     const Case cases[] = {
         {"keep-alive off", false, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", Timespan(8, 0), 2},
         {"kept", true, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", Timespan(8, 0), 1},
@@ -316,6 +319,11 @@ TEST(HTTPClientSessionTest, ConnectionReuse)
         {"server says close", true, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
          Timespan(8, 0), 2},
         {"idle too long", true, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", Timespan(0, 1000), 2},
+        // The keep-alive expiry runs on the monotonic clock.
+        {"kept, wall clock set an hour on", true, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
+         Timespan(8, 0), 1, hour},
+        {"idle too long, wall clock set an hour back", true, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
+         Timespan(0, 1000), 2, -hour},
     };
     for (const Case& c : cases)
     {
@@ -327,6 +335,7 @@ TEST(HTTPClientSessionTest, ConnectionReuse)
         HTTPResponse response;
         get(session, "/1", response);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Kivo::Test::WallClockStep step(c.wallClockStep);
         get(session, "/2", response);
         EXPECT_EQ(response.getStatus(), HTTPResponse::HTTP_OK);
         EXPECT_EQ(server.requests().size(), 2u);

@@ -6,9 +6,11 @@
 #include "kivo/net/httpserverparams.h"
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
+#include "kivo/net/httpserversession.h"
 #include "kivo/net/netexception.h"
 #include "kivo/net/serversocket.h"
 #include "kivo/net/streamsocket.h"
+#include "kivo/numberformatter.h"
 #include "kivo/streamcopier.h"
 #include "kivo/testsupport/temporarydirectory.h"
 #include "kivo/testsupport/waituntil.h"
@@ -417,6 +419,65 @@ TEST_F(HTTPServerTest, ClosesIdleConnectionsAfterTheirTimeouts)
     EXPECT_TRUE(closedByServer(idle));
 }
 
+TEST_F(HTTPServerTest, ChunkedBodiesThatComeInPiecesReachTheHandlerWhole)
+{
+    // Each piece comes after a pause, so that the server awaits the rest of
+    // the body; what comes behind the body is the next request.
+    const std::string head = "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string closing = "GET / HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n";
+    const std::string longClosing =
+        "GET / HTTP/1.1\r\nHost: test\r\nX-Pad: " + std::string(3900, 'p') + "\r\nConnection: close\r\n\r\n";
+    const std::string closed = "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 0\r\n\r\n";
+    const auto kept = [](const std::string& body)
+    {
+        return "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\n\r\n" + body;
+    };
+    // More than the server keeps in memory while it awaits a body.
+    const std::string large(std::size_t(HTTPServerSession::MAX_AWAITED_BODY) + 100, 'x');
+    const std::string largeHalf = large.substr(0, large.size() / 2);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"split in every part of the framing",
+         {head + "3\r", "\nab", "c\r\n2;x=y\r\nde\r\n0\r\nA: 1", "\r\n\r\n" + closing},
+         kept("abcde") + closed},
+        {"next request in pieces of its own",
+         {head + "1\r\nx\r\n", "0\r\n\r\nGET / HT", "TP/1.1\r\nHost: test\r\n\r\n" + closing},
+         kept("x") + kept("") + closed},
+        // The end of the body comes with nearly a buffer's worth of the next
+        // request: the body stream's last read takes part of it, and the
+        // rest must follow that part.
+        {"long next request behind the body",
+         {head + "100\r\n" + std::string(256, 'b') + "\r\n", "0\r\n\r\n" + longClosing},
+         kept(std::string(256, 'b')) + closed},
+        {"malformed size after a pause",
+         {head + "3\r\nabc", "\r\nzz\r\nGET /smuggled HTTP/1.1\r\nHost: test\r\n\r\n"},
+         BAD_REQUEST},
+        {"longer than the server keeps",
+         {head + NumberFormatter::formatHex(Int64(large.size())) + "\r\n" + largeHalf,
+          large.substr(largeHalf.size()) + "\r\n0\r\n\r\n" + closing},
+         kept(large) + closed},
+    };
+    start(echoBody);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StreamSocket client = connect();
+        for (const std::string& piece : c.pieces)
+        {
+            client.sendBytes(piece.data(), int(piece.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        const std::string answer = withoutDate(receiveAll(client));
+        EXPECT_TRUE(answer == c.answer) << answer.substr(0, 200) << " (" << answer.size() << " bytes)";
+    }
+}
+
 TEST_F(HTTPServerTest, SendsContinueOnlyToAHandler)
 {
     start(echoClosing);
@@ -522,15 +583,17 @@ TEST_F(HTTPServerTest, StopAllWithAbortWakesAHandlerWaitingForItsBody)
             bodyEnded = true;
         });
     StreamSocket client = connect();
-    // A chunked body reaches the handler as it comes (a sized one is
-    // awaited whole before the handler runs).
-    std::string request = "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n";
+    // A body the client sends only once it is told to reaches the handler
+    // as it comes (others are awaited whole before the handler runs).
+    std::string request =
+        "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 10\r\nExpect: 100-continue\r\n\r\nabc";
     client.sendBytes(request.data(), int(request.size()));
     ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
 
     pServer->stopAll(true);
     EXPECT_TRUE(waitUntil([&] { return bodyEnded.load(); }));
-    EXPECT_TRUE(closedByServer(client));
+    // Told to send the body, and nothing more, before the connection ends.
+    EXPECT_EQ("HTTP/1.1 100 Continue\r\n\r\n", receiveAll(client));
 }
 
 TEST_F(HTTPServerTest, ABodyTheHandlerLeftUnreadEndsTheConnection)

@@ -328,32 +328,30 @@ TEST_F(HTTPServerAbuseTest, BodyIsNotBoundByTheHeadDeadline)
     EXPECT_NE(std::string::npos, answer(client).find("200 OK"));
 }
 
-TEST_F(HTTPServerAbuseTest, SlowBodiesEndAtTheirDeadlineAndSizedOnesHoldNoWorker)
+TEST_F(HTTPServerAbuseTest, SlowBodiesHoldNoWorkerAndEndAtTheirDeadline)
 {
     // Clients send the head of a large body and then a byte now and then.
-    // They lose their connections once their bodies
-    // have taken the session timeout and a second for each MIN_BODY_RATE
-    // bytes; while sized bodies are awaited, more than there are workers, a
-    // client on another address is answered.
+    // They lose their connections once their bodies have taken the session
+    // timeout and a second for each MIN_BODY_RATE bytes; while their bodies
+    // are awaited, more than there are workers, a client on another address
+    // is answered.
     pParams->setTimeout(Timespan(1, 0));
     struct Case
     {
         const char* name;
         std::string start; // the head and the first byte of the body
-        int clients;
-        bool holdsNoWorker;
     };
     const std::vector<Case> cases = {
-        {"sized", "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 100000\r\n\r\nb", 6, true},
-        {"chunked", "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n100000\r\nb", 1,
-         false},
+        {"sized", "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 100000\r\n\r\nb"},
+        {"chunked", "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n100000\r\nb"},
     };
+    const int clients = 6;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         const auto start = Clock::now();
         std::vector<StreamSocket> slow;
-        for (int i = 0; i < c.clients; ++i)
+        for (int i = 0; i < clients; ++i)
             slow.push_back(connect(c.start));
         std::atomic<bool> stop{false};
         std::thread trickler(
@@ -384,17 +382,14 @@ TEST_F(HTTPServerAbuseTest, SlowBodiesEndAtTheirDeadlineAndSizedOnesHoldNoWorker
                 thread.join();
             }
         } joined{stop, trickler};
-        if (c.holdsNoWorker)
-        {
-            Thread::sleep(300);
-            StreamSocket other(IPAddress::IPv4);
-            other.impl()->bind(SocketAddress("127.0.0.2", 0));
-            other.connect(listener.address());
-            other.setReceiveTimeout(Timespan(5, 0));
-            other.sendBytes(REQUEST.data(), static_cast<int>(REQUEST.size()));
-            EXPECT_NE(std::string::npos, answer(other).find("200 OK"));
-            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
-        }
+        Thread::sleep(300);
+        StreamSocket other(IPAddress::IPv4);
+        other.impl()->bind(SocketAddress("127.0.0.2", 0));
+        other.connect(listener.address());
+        other.setReceiveTimeout(Timespan(5, 0));
+        other.sendBytes(REQUEST.data(), static_cast<int>(REQUEST.size()));
+        EXPECT_NE(std::string::npos, answer(other).find("200 OK"));
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
         for (StreamSocket& client : slow)
         {
             EXPECT_EQ(std::string::npos, answer(client).find("200 OK"));

@@ -1,9 +1,9 @@
 #ifndef KIVO_NET_HTTPCLIENTSESSION_H
 #define KIVO_NET_HTTPCLIENTSESSION_H
 
+#include "kivo/monotonicclock.h"
 #include "kivo/net/httpsession.h"
 #include "kivo/timespan.h"
-#include "kivo/timestamp.h"
 #include "kivo/types.h"
 
 #include <istream>
@@ -159,7 +159,9 @@ private:
     std::string _proxyUsername;
     std::string _proxyPassword;
     Timespan _keepAliveTimeout;
-    Timestamp _lastRequest;
+    // Monotonic, in microseconds: when the last request was sent (or the
+    // session made), from which the keep-alive timeout counts.
+    MonotonicClock::TimeVal _lastRequest = MonotonicClock::now();
     bool _reconnect;
     bool _mustReconnect;
     bool _expectResponseBody;

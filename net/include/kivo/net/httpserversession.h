@@ -16,6 +16,8 @@ namespace Kivo
 namespace Net
 {
 
+class HTTPChunkedBodyScan;
+
 // The server end of one HTTP connection: decides whether another request
 // follows, within the server's timeouts and its limit of requests per
 // connection. A request line and header must arrive within the request
@@ -24,10 +26,9 @@ namespace Net
 // connection waits at most the keep-alive timeout. A request body must
 // come within the session timeout of the end of its head, plus a second
 // for each MIN_BODY_RATE bytes of it that came. A time-out of 0 sets no
-// limit. nextRequest() tells,
-// without waiting, whether a head is there (or the body of a request put
-// aside by awaitBody), so that a connection can wait for the rest without
-// a thread.
+// limit. nextRequest() tells, without waiting, whether a head is there (or
+// the body of a request put aside by awaitBody or awaitChunkedBody), so
+// that a connection can wait for the rest without a thread.
 class HTTPServerSession : public HTTPSession
 {
 public:
@@ -62,7 +63,8 @@ public:
     // The slowest a request body may come, after the session timeout, in
     // bytes a second.
     static constexpr int MIN_BODY_RATE = 1000;
-    // The longest body awaitBody keeps in memory.
+    // The most of a body, in bytes as they come (a chunked body's framing
+    // included), that awaitBody and awaitChunkedBody keep in memory.
     static constexpr Int64 MAX_AWAITED_BODY = 1 << 20;
     // For a request whose Content-Length body has not all come: keeps its
     // head, and what there is of the body, so that the rest can be awaited
@@ -70,6 +72,14 @@ public:
     // gives the head again, and the body is read from memory. False, with
     // nothing kept, for a body longer than MAX_AWAITED_BODY, or all there.
     bool awaitBody(const HTTPRequest& head, Int64 length);
+    // The same for a chunked body, whose length is known only once it has
+    // come: it is awaited until its framing says it ended, or until
+    // MAX_AWAITED_BODY bytes of it are kept; a worker then reads the rest
+    // through the body stream, under the same deadline. What came behind
+    // the body goes back to the buffer for the next request. False, with
+    // nothing kept, for a body that is all there, or whose framing is
+    // malformed (the body stream tells).
+    bool awaitChunkedBody(const HTTPRequest& head);
 
     // Takes what input is there, without waiting, and tells whether the next
     // request can be read: the first within the head timeout, later ones
@@ -100,8 +110,9 @@ protected:
     // TimeoutException when none comes. While a body is read: past its
     // deadline, TimeoutException unless input is there.
     void beforeReceive() override;
-    // A body that awaitBody kept first, then the socket's input.
-    int read(char* buffer, std::streamsize length) override;
+    // A body that awaitBody or awaitChunkedBody kept first, then the
+    // socket's input.
+    int readUnbuffered(char* buffer, int length) override;
     // Sends within the send timeout (TimeoutException when the client takes
     // nothing for that long), or less while others wait for a worker.
     int write(const char* buffer, std::streamsize length) override;
@@ -115,8 +126,16 @@ private:
     Timestamp::TimeVal awaitDeadline() const;
     // Whether input comes before the deadline.
     bool inputBefore(Timestamp::TimeVal deadline);
-    // Takes what has come of a body awaitBody kept, without waiting.
+    // Keeps the head of a request whose body is awaited.
+    void keepAwaitedHead(const HTTPRequest& head);
+    // Takes what has come of an awaited body, without waiting.
     RequestState receiveAwaitedBody();
+    // How much more of an awaited body to take in one receive; 0 once the
+    // body is there, or once a worker is to read the rest.
+    std::size_t awaitedBodyStep() const;
+    // Gives what is left unread of a kept body back to the buffer, where
+    // the next request's head is looked for; false when it does not fit.
+    bool giveBackKeptBody();
     // Monotonic, in microseconds: when the body of the request being read
     // must have come, as far as it came now.
     Timestamp::TimeVal bodyDeadline() const;
@@ -140,10 +159,12 @@ private:
     // ended; 0 before.
     Timestamp::TimeVal _bodyStart;
     UInt64 _receivedAtBodyStart;
-    // A request put aside by awaitBody, its body's length, and what came
-    // of the body, of which the first _bodyRead bytes have been read.
+    // A request put aside by awaitBody or awaitChunkedBody, its body's
+    // length (sized) or the scan of its framing (chunked), and what came of
+    // the body, of which the first _bodyRead bytes have been read.
     std::unique_ptr<HTTPRequest> _pAwaitedHead;
     Int64 _awaitedLength;
+    std::unique_ptr<HTTPChunkedBodyScan> _pChunkScan;
     std::string _body;
     std::size_t _bodyRead;
     std::function<bool()> _othersWaiting;

@@ -70,8 +70,12 @@ protected:
     // The same without consuming the byte.
     int peek();
     // Buffered bytes first, without touching the socket; with none buffered
-    // one receive straight into buffer. 0 when the peer has closed.
+    // one readUnbuffered() straight into buffer. 0 when the peer has closed.
     virtual int read(char* buffer, std::streamsize length);
+    // The input behind the buffer, which read() and every refill of the
+    // buffer take: one receive here. A session that put input aside gives
+    // that first.
+    virtual int readUnbuffered(char* buffer, int length);
     // Sends through the socket and returns what it returns.
     virtual int write(const char* buffer, std::streamsize length);
     // One send through the socket, after beforeSend: the bytes the socket
@@ -121,6 +125,9 @@ protected:
     // socket holds now, without waiting: the bytes added, 0 when the peer has
     // closed, -1 when nothing is waiting or the buffer is full.
     int receiveWaiting();
+    // Adds bytes behind the unread ones, as if they had just been received;
+    // false, with nothing added, when they do not fit.
+    bool appendBuffered(const char* data, std::size_t length);
     // One receive into buffer that does not wait: the bytes taken, 0 when
     // the peer has closed, -1 when nothing is waiting. A socket exception is
     // stored and rethrown.
@@ -142,6 +149,9 @@ private:
     // beforeSend, then send(buffer, length clamped to int); a socket
     // exception is stored and rethrown.
     template <class Send> int send(const char* buffer, std::streamsize length, Send send);
+    // Allocates the buffer, or moves its unread bytes to the front: the room
+    // behind them.
+    int compactBuffer();
 
     enum
     {

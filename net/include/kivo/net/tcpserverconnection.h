@@ -82,12 +82,16 @@ protected:
     // run() then has to wait for the input itself.
     bool resumeOnInput(const Timespan& timeout);
     // Called by run() just before it returns: the server sends the output
-    // from its sending thread whenever the socket has room, so that a slow
-    // reader holds no worker, and calls run() again once everything went
-    // out; the connection is deleted when the output fails or the client
-    // takes nothing for the stall timeout (0: no limit). Some output may go out on the
-    // calling thread first. False, with nothing done, for a connection not
-    // run by a TCP server.
+    // without a worker, so that a slow reader holds none. What the socket
+    // takes at once goes out on the worker that ran run(); then the socket
+    // waits for room in the server's poller, the one that waits for every
+    // connection's input, and each time room comes the server's thread that
+    // finds it (the poller's, or a worker looking for input) sends what the
+    // socket takes (PendingOutput::sendSome). Once everything went out,
+    // run() is called again on a worker; the connection is deleted when the
+    // output fails or the client takes nothing for the stall timeout (0: no
+    // limit). False, with nothing done, for a connection not run by a TCP
+    // server.
     bool resumeAfterOutput(std::unique_ptr<PendingOutput> pOutput, const Timespan& stallTimeout);
     // Whether resumeAfterOutput() can be used, and a slot for the output
     // is free: the server bounds the connections it sends for, in total and
