@@ -407,7 +407,9 @@ bool HTTPClientSession::mustReconnect() const
 {
     if (_mustReconnect)
         return true;
-    return MonotonicClock::now() - _lastRequest >= _keepAliveTimeout.totalMicroseconds();
+    // A keep-alive timeout of 0 sets no limit, as every time-out does.
+    const Timespan::TimeDiff limit = _keepAliveTimeout.totalMicroseconds();
+    return limit > 0 && MonotonicClock::now() - _lastRequest >= limit;
 }
 
 void HTTPClientSession::proxyAuthenticate(HTTPRequest& request)

@@ -319,6 +319,7 @@ TEST(HTTPClientSessionTest, ConnectionReuse)
         {"server says close", true, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
          Timespan(8, 0), 2},
         {"idle too long", true, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", Timespan(0, 1000), 2},
+        {"no idle limit", true, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", Timespan(0), 1},
         // The keep-alive expiry runs on the monotonic clock.
         {"kept, wall clock set an hour on", true, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
          Timespan(8, 0), 1, hour},

@@ -75,6 +75,7 @@ public:
     void setProxyPassword(const std::string& password);
     const std::string& getProxyPassword() const;
 
+    // The longest idle time of a kept connection; 0 sets no limit.
     void setKeepAliveTimeout(const Timespan& timeout);
     const Timespan& getKeepAliveTimeout() const;
 
