@@ -171,8 +171,8 @@ async def trickling_client(port, stop, tally, gap, prefix=b"", data=REQUEST):
                 writer.write(data[i:i + 1])
                 await writer.drain()
                 try:
-                    data = await asyncio.wait_for(reader.read(1), gap)
-                    if not data:
+                    answer = await asyncio.wait_for(reader.read(1), gap)
+                    if not answer:
                         break
                 except asyncio.TimeoutError:
                     pass
