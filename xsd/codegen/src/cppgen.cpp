@@ -442,7 +442,8 @@ void CppGen::visit(const ComplexType& val)
     BaseType base;
     const bool simpleParent = resolveBaseType(val, isList, noParent, base);
     if (firstVisit && !isList && !noParent && simpleParent)
-        addMember(_classes.top(), "_value", "value", ns, *base, true, false, "elem", false, false, "", true);
+        addMember(_classes.top(), "_value", "value", ns, *base, true, false, "elem", false, false, "", true,
+                  lostSchemaType(&val));
     // A restriction of the ur-type is a type of its own content.
     const Kivo::AutoPtr<InheritanceInfo> pDerivation = val.getParent();
     const bool restriction = pDerivation && pDerivation->getRestriction() && !isAnyType(pDerivation->type());
