@@ -380,6 +380,17 @@ TEST(ClassBuilder, ClashingClassNamesAreNumberedAndLoopingBasesStopTheBuild)
                           "<xs:simpleType name='T'><xs:restriction base='tns:S'/></xs:simpleType>")}});
     EXPECT_THROW(simpleLoop.build(), Kivo::XSD::Types::XSDException);
 
+    // A group whose element's anonymous type refers to the group again
+    // would expand without end.
+    BuiltModel groupLoop(
+        {{"a.xsd", schema("<xs:group name='Item'><xs:sequence><xs:element name='text'><xs:complexType>"
+                          "<xs:sequence><xs:group ref='tns:Item' minOccurs='0'/></xs:sequence>"
+                          "</xs:complexType></xs:element></xs:sequence></xs:group>"
+                          "<xs:complexType name='Doc'><xs:sequence><xs:group ref='tns:Item'/></xs:sequence>"
+                          "</xs:complexType>")}});
+    Kivo::Test::expectThrows<Kivo::NotImplementedException>(
+        [&] { groupLoop.build(); }, "model group Item that contains itself is not supported");
+
     BuiltModel unmapped({{"a.xsd", schema("<xs:complexType name='A'/>")}});
     Kivo::Test::expectThrows<Kivo::NotFoundException>(
         [&] {
