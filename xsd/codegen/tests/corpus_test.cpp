@@ -87,9 +87,11 @@ std::vector<std::string> filesBelow(const std::string& root)
 }
 
 // Constructs the compiler leaves out, each refused by name: the
-// redefinition of a schema; rpc-style bindings; SOAP-encoded arrays and WSDL
-// imports, with their document and line.
+// redefinition of a schema; a model group that contains itself; rpc-style
+// bindings; SOAP-encoded arrays and WSDL imports, with their document and
+// line.
 const char* const REDEFINE = "redefine not supported";
+const char* const RECURSIVE_GROUP = " that contains itself is not supported";
 const char* const RPC_BINDING = "rpc-style SOAP binding ";
 const char* const SOAP_ENCODED_ARRAY = "SOAP-encoded array (soapenc:Array) not supported: <file://";
 const char* const WSDL_IMPORT = "wsdl:import not supported: <file://";
@@ -142,6 +144,8 @@ TEST_P(Corpus, CompilesOrIsRefusedWithAReason)
 INSTANTIATE_TEST_SUITE_P(
     DebianPackages, Corpus,
     ::testing::Values(
+        // Content items holding content items through a model group.
+        CorpusDocument{"dcmtk/dsr2xml.xsd", RECURSIVE_GROUP},
         CorpusDocument{"docbook5-xml/docbook.xsd", "", "N0/Article.h"},
         // Global attributes only.
         CorpusDocument{"docbook5-xml/xlink.xsd", NO_CLASS}, CorpusDocument{"docbook5-xml/xml.xsd", NO_CLASS},
@@ -149,6 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusDocument{"gdal-data/netcdf_config.xsd", ""}, CorpusDocument{"gdal-data/nitf.xsd", ""},
         CorpusDocument{"gdal-data/ogrvrt.xsd", ""}, CorpusDocument{"gdal-data/pdfcomposition.xsd", ""},
         CorpusDocument{"gdal-data/vdv452.xsd", ""},
+        // A date and times (studyTime, seriesTime), most types' content in
+        // xs:all.
+        CorpusDocument{"ismrmrd-schema/ismrmrd.xsd", "", "N62/StudyInformation.h"},
         // A date, unqualified attributes, an element "product" with an
         // anonymous type beside a type "productType", and elements
         // "Benchmark" and "benchmark" with anonymous types.
@@ -205,6 +212,12 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusDocument{"opensaml-schemas/sstc-saml-metadata-ui-v1.0.xsd", ""},
         CorpusDocument{"opensaml-schemas/sstc-saml-protocol-ext-thirdparty.xsd", ""},
         CorpusDocument{"opensaml-schemas/sstc-saml1x-metadata.xsd", NO_CLASS},
+        // An element reference inside xs:all (testSuiteFacet), no target
+        // namespace.
+        CorpusDocument{"phpunit/phpunit.xsd", "", "NoNamespace/PhpUnit.h"},
+        // A type of simple content for each built-in type, xs:date and
+        // xs:time among them.
+        CorpusDocument{"python3-xmlschema/soap-encoding.xsd", "", "N63/Time.h"},
         // Unqualified local elements (no elementFormDefault).
         CorpusDocument{"ruby-soap4r/fault.wsdl", "", "N54/AddService.h"},
         CorpusDocument{"ruby-soap4r/hash.wsdl", RPC_BINDING},
