@@ -127,7 +127,9 @@ void DeviceCompilerApp::defineOptions(Kivo::Util::OptionSet& options)
                           .repeatable(true)
                           .callback(Callback(this, &DeviceCompilerApp::handleImplementation)));
     options.addOption(
-        Option("plinth", "p", "Generate service interface class as subclass of Kivo::Plinth::Service.")
+        Option("plinth", "p",
+               "Refused: its interface classes would derive from Kivo::Plinth::Service, which no library "
+               "provides.")
             .required(false)
             .repeatable(true)
             .callback(Callback(this, &DeviceCompilerApp::handlePlinth)));

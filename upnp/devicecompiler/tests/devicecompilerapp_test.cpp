@@ -88,6 +88,8 @@ TEST(DeviceCompilerApp, UsageAndExitCodes)
         {{}, 0, "The following command line options are supported:", false},
         {{"--interface"}, 0, "usage: ", false},
         {{"--help", cfg}, 0, "--define=<name>=<value>", false},
+        // The help says what the option does: it is refused.
+        {{"--help"}, 0, "Refused: its interface classes would derive from", false},
         {{"-h", "--no-such-option", cfg}, 0, "Generate service implementation class.", false},
         {{"--no-such-option", cfg}, 78, "", false},
         {{"--define"}, 78, "", false},

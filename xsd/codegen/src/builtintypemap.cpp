@@ -1,6 +1,7 @@
 #include "kivo/xsd/codegen/builtintypemap.h"
 
 #include "kivo/base64decoder.h"
+#include "kivo/datetimeparser.h"
 #include "kivo/exception.h"
 #include "kivo/numberformatter.h"
 #include "kivo/numberparser.h"
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <regex>
 #include <sstream>
 
 namespace Kivo
@@ -191,6 +193,34 @@ std::string octets(const TypeInfo& type, const std::string& text)
     return result;
 }
 
+// An xs:date or xs:time default as a DateTime literal, read as
+// Kivo::Drovik::SchemaDateTime reads the member's values from a peer: a
+// date's zone is ignored (a date names a day), a time's zone moves it to
+// UTC on 1970-01-01. The text must be exactly the form; its fields are
+// checked here, so the generated constructor never meets a bad value.
+std::string schemaDateOrTime(const TypeInfo& type, const std::string& text, const std::string& schemaType)
+{
+    static const std::string ZONE("(Z|[+-](0[0-9]|1[0-4]):[0-5][0-9])?");
+    static const std::regex DATE("[0-9]{4}-[0-9]{2}-[0-9]{2}" + ZONE);
+    static const std::regex TIME("[0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]+)?" + ZONE);
+    const bool date = schemaType == "date";
+    int tzd = 0;
+    Kivo::DateTime read;
+    if (!std::regex_match(text, date ? DATE : TIME) ||
+        !Kivo::DateTimeParser::tryParse(date ? "%Y-%m-%d" : "%H:%M:%s%z", date ? text.substr(0, 10) : text,
+                                        read, tzd))
+        invalidDefault(type, text);
+    const auto number = [](int n) { return Kivo::NumberFormatter::format(n); };
+    if (date)
+        return "Kivo::DateTime(" + number(read.year()) + ", " + number(read.month()) + ", " +
+               number(read.day()) + ")";
+    const int secondsPerDay = 86400;
+    int seconds = read.hour() * 3600 + read.minute() * 60 + read.second() - tzd;
+    seconds = (seconds % secondsPerDay + secondsPerDay) % secondsPerDay;
+    return "Kivo::DateTime(1970, 1, 1, " + number(seconds / 3600) + ", " + number(seconds / 60 % 60) + ", " +
+           number(seconds % 60) + ", " + number(read.millisecond()) + ", " + number(read.microsecond()) + ")";
+}
+
 } // namespace
 
 BuiltinTypeMap::BuiltinTypeMap()
@@ -237,6 +267,8 @@ std::string BuiltinTypeMap::defaultValue(ClassInfo& cls, Constructor& constructo
         return unsigned64(type, text);
     if (name == "Int64")
         return signed64(text);
+    if (name == "DateTime" && var.hasProperty("schemaType"))
+        return schemaDateOrTime(type, text, var.getProperty("schemaType"));
     if (name == "DateTime")
     {
         cls.addInclude(DATETIMEPARSER_HEADER, false);

@@ -442,7 +442,8 @@ void CppGen::visit(const ComplexType& val)
     BaseType base;
     const bool simpleParent = resolveBaseType(val, isList, noParent, base);
     if (firstVisit && !isList && !noParent && simpleParent)
-        addMember(_classes.top(), "_value", "value", ns, *base, true, false, "elem", false, false, "", true);
+        addMember(_classes.top(), "_value", "value", ns, *base, true, false, "elem", false, false, "", true,
+                  lostSchemaType(&val));
     // A restriction of the ur-type is a type of its own content.
     const Kivo::AutoPtr<InheritanceInfo> pDerivation = val.getParent();
     const bool restriction = pDerivation && pDerivation->getRestriction() && !isAnyType(pDerivation->type());
@@ -530,8 +531,22 @@ void CppGen::visit(const Group& val)
 
 void CppGen::visit(const GroupRef& val)
 {
-    if (val.getChild())
-        val.getChild()->accept(*this);
+    const Kivo::AutoPtr<Order> pChild = val.getChild();
+    if (!pChild)
+        return;
+    // A group whose content refers to it again, through an element's
+    // anonymous type, would be expanded without end: its members would
+    // need a class of their own to stop at.
+    if (!_expandingGroups.insert(pChild.get()).second)
+        throw Kivo::NotImplementedException("model group " + val.name() +
+                                            " that contains itself is not supported");
+    struct Expanded
+    {
+        std::set<const void*>& groups;
+        const void* pGroup;
+        ~Expanded() { groups.erase(pGroup); }
+    } expanded{_expandingGroups, pChild.get()};
+    pChild->accept(*this);
 }
 
 void CppGen::visit(const InheritanceInfo& val)

@@ -55,6 +55,16 @@ std::string unsupportedBinding(const Binding& binding, const std::string& of = s
         return "SOAP binding " + binding.name() + of + " over transport " + transport;
     if (!binding.getPortType())
         return "SOAP binding " + binding.name() + of + " without a port type";
+    // An operation may override the binding's style; an rpc-style one wraps
+    // its parameters as an rpc-style binding does.
+    for (const auto& entry : binding.getPortType()->operations())
+    {
+        const Operation& operation = *entry.second;
+        const std::string operationStyle = operation.bindingProperties().get("soap.style", "");
+        if (!operationStyle.empty() && operationStyle != "document")
+            return operationStyle + "-style SOAP operation " + operation.name() + " of binding " +
+                   binding.name() + of;
+    }
     return std::string();
 }
 

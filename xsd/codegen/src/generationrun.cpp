@@ -17,6 +17,9 @@ namespace XSD
 namespace CodeGen
 {
 
+const std::string GenerationRun::NO_CLASS_TO_WRITE(
+    "no class to write: the documents declare no complex type, no element of a complex type and no service");
+
 GenerationRun::GenerationRun(const std::map<std::string, SchemaInfo>& schemaInfos) : _schemaInfos(schemaInfos)
 {
 }
@@ -75,6 +78,11 @@ void GenerationRun::execute()
     for (auto& writer : writers)
         writer.first.writeClasses(*writer.second);
     _warnings = gen.warnings();
+    // Attributes, simple types and elements of simple types take built-in
+    // C++ types: a document of nothing else (xml.xsd) is valid and gives no
+    // file, which the run says rather than ending as if it had written one.
+    if (files.empty())
+        _warnings.push_back(NO_CLASS_TO_WRITE);
 }
 
 } // namespace CodeGen

@@ -200,16 +200,26 @@ TEST(ClassBuilder, DateAndTimeMembersRecordTheirSchemaType)
                           "<xs:element name='day' type='xs:date'/><xs:element name='at' type='xs:time'/>"
                           "<xs:element name='stamp' type='xs:dateTime'/>"
                           "<xs:element name='holiday' type='tns:Day'/></xs:sequence>"
-                          "<xs:attribute name='since' type='xs:date'/></xs:complexType>")}});
+                          "<xs:attribute name='since' type='xs:date'/></xs:complexType>"
+                          // The value of a simple content, as the SOAP
+                          // encoding schema declares one for each type.
+                          "<xs:complexType name='Clock'><xs:simpleContent><xs:extension base='xs:time'>"
+                          "<xs:attribute name='id' type='xs:ID'/></xs:extension></xs:simpleContent>"
+                          "</xs:complexType>")}});
     model.build();
-    const ClassInfo& cls = model.cls("Call");
-    const std::pair<const char*, const char*> rows[] = {
-        {"_day", "date"}, {"_at", "time"}, {"_stamp", "<none>"}, {"_holiday", "date"}, {"_since", "date"}};
+    const struct
+    {
+        const char* cls;
+        const char* member;
+        const char* schemaType;
+    } rows[] = {{"Call", "_day", "date"},     {"Call", "_at", "time"},    {"Call", "_stamp", "<none>"},
+                {"Call", "_holiday", "date"}, {"Call", "_since", "date"}, {"Clock", "_value", "time"}};
     for (const auto& row : rows)
     {
-        SCOPED_TRACE(row.first);
-        EXPECT_EQ(row.second, property(BuiltModel::member(cls, row.first), "schemaType"));
-        EXPECT_EQ("DateTime", BuiltModel::member(cls, row.first).type().name());
+        SCOPED_TRACE(row.member);
+        const Variable& member = BuiltModel::member(model.cls(row.cls), row.member);
+        EXPECT_EQ(row.schemaType, property(member, "schemaType"));
+        EXPECT_EQ("DateTime", member.type().name());
     }
 }
 
@@ -369,6 +379,17 @@ TEST(ClassBuilder, ClashingClassNamesAreNumberedAndLoopingBasesStopTheBuild)
         {{"a.xsd", schema("<xs:simpleType name='S'><xs:restriction base='tns:T'/></xs:simpleType>"
                           "<xs:simpleType name='T'><xs:restriction base='tns:S'/></xs:simpleType>")}});
     EXPECT_THROW(simpleLoop.build(), Kivo::XSD::Types::XSDException);
+
+    // A group whose element's anonymous type refers to the group again
+    // would expand without end.
+    BuiltModel groupLoop(
+        {{"a.xsd", schema("<xs:group name='Item'><xs:sequence><xs:element name='text'><xs:complexType>"
+                          "<xs:sequence><xs:group ref='tns:Item' minOccurs='0'/></xs:sequence>"
+                          "</xs:complexType></xs:element></xs:sequence></xs:group>"
+                          "<xs:complexType name='Doc'><xs:sequence><xs:group ref='tns:Item'/></xs:sequence>"
+                          "</xs:complexType>")}});
+    Kivo::Test::expectThrows<Kivo::NotImplementedException>(
+        [&] { groupLoop.build(); }, "model group Item that contains itself is not supported");
 
     BuiltModel unmapped({{"a.xsd", schema("<xs:complexType name='A'/>")}});
     Kivo::Test::expectThrows<Kivo::NotFoundException>(

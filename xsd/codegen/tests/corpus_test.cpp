@@ -1,9 +1,11 @@
 // Real schemas from Debian packages (tests/corpus/<package>, each with the
 // package's copyright file) through the built schema compiler: each either
-// gives classes that compile or is refused with a message that names the
-// construct. One test per document, so ctest runs them side by side.
+// gives classes that compile, or is refused with a message that names the
+// construct, or declares nothing that takes a class of its own and says so.
+// One test per document, so ctest runs them side by side.
 #include "generatedcode.h"
 #include "kivo/testsupport/temporarydirectory.h"
+#include "kivo/xsd/codegen/generationrun.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +19,19 @@ using Kivo::Test::TemporaryDirectory;
 namespace
 {
 
+// The outcome of a document whose declarations all take built-in C++ types
+// (attributes, simple types, elements of simple types): exit 0, the one
+// line that says so and no file.
+const char* const NO_CLASS = "no class";
+
 struct CorpusDocument
 {
     const char* file;
-    // Empty when the classes must compile; otherwise the refusal.
-    const char* refusal;
+    // Empty when the classes must compile; NO_CLASS; otherwise the refusal.
+    const char* outcome;
+    // A header the run writes, relative to the output directory, where the
+    // document's classes are easily named; empty for none.
+    const char* header = "";
 };
 
 void PrintTo(const CorpusDocument& document, std::ostream* out)
@@ -51,10 +61,37 @@ std::vector<std::string> subdirectories(const std::string& directory)
     return names;
 }
 
+// The files below a directory, as paths relative to root, sorted.
+void collectFiles(const std::string& root, const std::string& relative, std::vector<std::string>& files)
+{
+    if (DIR* pDir = ::opendir((root + relative).c_str()))
+    {
+        while (const dirent* pEntry = ::readdir(pDir))
+        {
+            const std::string name(pEntry->d_name);
+            if (pEntry->d_type == DT_DIR && name != "." && name != "..")
+                collectFiles(root, relative + name + "/", files);
+            else if (pEntry->d_type == DT_REG)
+                files.push_back(relative + name);
+        }
+        ::closedir(pDir);
+    }
+}
+
+std::vector<std::string> filesBelow(const std::string& root)
+{
+    std::vector<std::string> files;
+    collectFiles(root + "/", "", files);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 // Constructs the compiler leaves out, each refused by name: the
-// redefinition of a schema; rpc-style bindings; SOAP-encoded arrays and WSDL
-// imports, with their document and line.
+// redefinition of a schema; a model group that contains itself; rpc-style
+// bindings; SOAP-encoded arrays and WSDL imports, with their document and
+// line.
 const char* const REDEFINE = "redefine not supported";
+const char* const RECURSIVE_GROUP = " that contains itself is not supported";
 const char* const RPC_BINDING = "rpc-style SOAP binding ";
 const char* const SOAP_ENCODED_ARRAY = "SOAP-encoded array (soapenc:Array) not supported: <file://";
 const char* const WSDL_IMPORT = "wsdl:import not supported: <file://";
@@ -67,15 +104,39 @@ TEST_P(Corpus, CompilesOrIsRefusedWithAReason)
     TemporaryDirectory dir("schemac-corpus");
     const Kivo::Test::CommandResult r =
         Kivo::Test::runSchemaCompiler(dir.path(), CORPUS + "corpus.properties", CORPUS + document.file);
-    if (document.refusal[0])
+    const std::vector<std::string> written = filesBelow(dir.path());
+    if (document.outcome == NO_CLASS)
+    {
+        EXPECT_EQ(0, r.status) << r.output;
+        EXPECT_EQ(Kivo::XSD::CodeGen::GenerationRun::NO_CLASS_TO_WRITE + "\n", r.output);
+        EXPECT_EQ(std::vector<std::string>(), written);
+        return;
+    }
+    if (document.outcome[0])
     {
         EXPECT_EQ(70, r.status) << r.output;
-        EXPECT_NE(std::string::npos, r.output.find(document.refusal)) << r.output;
+        EXPECT_NE(std::string::npos, r.output.find(document.outcome)) << r.output;
         EXPECT_EQ(1, std::count(r.output.begin(), r.output.end(), '\n')) << r.output;
         return;
     }
     ASSERT_EQ(0, r.status) << r.output;
-    // Every namespace writes its sources into a directory of its own.
+    // A run that goes through writes classes, each a header in its
+    // namespace's directory and a source in that namespace's src/.
+    ASSERT_FALSE(written.empty()) << r.output;
+    for (const std::string& file : written)
+    {
+        if (file.size() > 2 && file.compare(file.size() - 2, 2, ".h") == 0)
+        {
+            EXPECT_TRUE(std::binary_search(written.begin(), written.end(),
+                                           "src/" + file.substr(0, file.size() - 2) + ".cpp"))
+                << file;
+        }
+    }
+    if (document.header[0])
+    {
+        EXPECT_TRUE(std::binary_search(written.begin(), written.end(), std::string(document.header)))
+            << document.header;
+    }
     for (const std::string& src : subdirectories(dir.file("src")))
         EXPECT_EQ("", Kivo::Test::compileAllForSyntax(src, {dir.path()})) << src;
 }
@@ -83,23 +144,30 @@ TEST_P(Corpus, CompilesOrIsRefusedWithAReason)
 INSTANTIATE_TEST_SUITE_P(
     DebianPackages, Corpus,
     ::testing::Values(
-        CorpusDocument{"docbook5-xml/docbook.xsd", ""}, CorpusDocument{"docbook5-xml/xlink.xsd", ""},
-        CorpusDocument{"docbook5-xml/xml.xsd", ""}, CorpusDocument{"gdal-data/gdalvrt.xsd", ""},
-        CorpusDocument{"gdal-data/gmlasconf.xsd", ""}, CorpusDocument{"gdal-data/netcdf_config.xsd", ""},
-        CorpusDocument{"gdal-data/nitf.xsd", ""}, CorpusDocument{"gdal-data/ogrvrt.xsd", ""},
-        CorpusDocument{"gdal-data/pdfcomposition.xsd", ""}, CorpusDocument{"gdal-data/vdv452.xsd", ""},
+        // Content items holding content items through a model group.
+        CorpusDocument{"dcmtk/dsr2xml.xsd", RECURSIVE_GROUP},
+        CorpusDocument{"docbook5-xml/docbook.xsd", "", "N0/Article.h"},
+        // Global attributes only.
+        CorpusDocument{"docbook5-xml/xlink.xsd", NO_CLASS}, CorpusDocument{"docbook5-xml/xml.xsd", NO_CLASS},
+        CorpusDocument{"gdal-data/gdalvrt.xsd", ""}, CorpusDocument{"gdal-data/gmlasconf.xsd", ""},
+        CorpusDocument{"gdal-data/netcdf_config.xsd", ""}, CorpusDocument{"gdal-data/nitf.xsd", ""},
+        CorpusDocument{"gdal-data/ogrvrt.xsd", ""}, CorpusDocument{"gdal-data/pdfcomposition.xsd", ""},
+        CorpusDocument{"gdal-data/vdv452.xsd", ""},
+        // A date and times (studyTime, seriesTime), most types' content in
+        // xs:all.
+        CorpusDocument{"ismrmrd-schema/ismrmrd.xsd", "", "N62/StudyInformation.h"},
         // A date, unqualified attributes, an element "product" with an
         // anonymous type beside a type "productType", and elements
         // "Benchmark" and "benchmark" with anonymous types.
-        CorpusDocument{"openscap-common/xccdf/1.1/xccdf-schema.xsd", ""},
-        CorpusDocument{"openscap-common/common/xml.xsd", ""},
+        CorpusDocument{"openscap-common/xccdf/1.1/xccdf-schema.xsd", "", "N57/Benchmark_2.h"},
+        CorpusDocument{"openscap-common/common/xml.xsd", NO_CLASS},
         CorpusDocument{"opensaml-schemas/cs-sstc-schema-assertion-01.xsd", ""},
         CorpusDocument{"opensaml-schemas/cs-sstc-schema-assertion-1.1.xsd", ""},
         CorpusDocument{"opensaml-schemas/cs-sstc-schema-protocol-01.xsd", ""},
         CorpusDocument{"opensaml-schemas/cs-sstc-schema-protocol-1.1.xsd", ""},
         CorpusDocument{"opensaml-schemas/saml-async-slo-v1.0.xsd", ""},
         CorpusDocument{"opensaml-schemas/saml-metadata-rpi-v1.0.xsd", ""},
-        CorpusDocument{"opensaml-schemas/saml-schema-assertion-2.0.xsd", ""},
+        CorpusDocument{"opensaml-schemas/saml-schema-assertion-2.0.xsd", "", "N35/Assertion.h"},
         CorpusDocument{"opensaml-schemas/saml-schema-authn-context-2.0.xsd", ""},
         // The authentication context classes redefine the shared types.
         CorpusDocument{"opensaml-schemas/saml-schema-authn-context-auth-telephony-2.0.xsd", REDEFINE},
@@ -131,27 +199,35 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusDocument{"opensaml-schemas/saml-schema-ecp-2.0.xsd", ""},
         CorpusDocument{"opensaml-schemas/saml-schema-metadata-2.0.xsd", ""},
         CorpusDocument{"opensaml-schemas/saml-schema-protocol-2.0.xsd", ""},
-        CorpusDocument{"opensaml-schemas/saml-schema-x500-2.0.xsd", ""},
-        CorpusDocument{"opensaml-schemas/saml-schema-xacml-2.0.xsd", ""},
+        // A global attribute or two, or one element of a simple type.
+        CorpusDocument{"opensaml-schemas/saml-schema-x500-2.0.xsd", NO_CLASS},
+        CorpusDocument{"opensaml-schemas/saml-schema-xacml-2.0.xsd", NO_CLASS},
         CorpusDocument{"opensaml-schemas/sstc-metadata-attr.xsd", ""},
         CorpusDocument{"opensaml-schemas/sstc-request-initiation.xsd", ""},
-        CorpusDocument{"opensaml-schemas/sstc-saml-attribute-ext.xsd", ""},
+        CorpusDocument{"opensaml-schemas/sstc-saml-attribute-ext.xsd", NO_CLASS},
         CorpusDocument{"opensaml-schemas/sstc-saml-delegation.xsd", ""},
         CorpusDocument{"opensaml-schemas/sstc-saml-idp-discovery.xsd", ""},
         CorpusDocument{"opensaml-schemas/sstc-saml-metadata-algsupport-v1.0.xsd", ""},
         CorpusDocument{"opensaml-schemas/sstc-saml-metadata-ext-query.xsd", ""},
         CorpusDocument{"opensaml-schemas/sstc-saml-metadata-ui-v1.0.xsd", ""},
         CorpusDocument{"opensaml-schemas/sstc-saml-protocol-ext-thirdparty.xsd", ""},
-        CorpusDocument{"opensaml-schemas/sstc-saml1x-metadata.xsd", ""},
+        CorpusDocument{"opensaml-schemas/sstc-saml1x-metadata.xsd", NO_CLASS},
+        // An element reference inside xs:all (testSuiteFacet), no target
+        // namespace.
+        CorpusDocument{"phpunit/phpunit.xsd", "", "NoNamespace/PhpUnit.h"},
+        // A type of simple content for each built-in type, xs:date and
+        // xs:time among them.
+        CorpusDocument{"python3-xmlschema/soap-encoding.xsd", "", "N63/Time.h"},
         // Unqualified local elements (no elementFormDefault).
-        CorpusDocument{"ruby-soap4r/fault.wsdl", ""}, CorpusDocument{"ruby-soap4r/hash.wsdl", RPC_BINDING},
+        CorpusDocument{"ruby-soap4r/fault.wsdl", "", "N54/AddService.h"},
+        CorpusDocument{"ruby-soap4r/hash.wsdl", RPC_BINDING},
         CorpusDocument{"ruby-soap4r/hws.wsdl", RPC_BINDING},
         CorpusDocument{"ruby-soap4r/rnn.wsdl", SOAP_ENCODED_ARRAY},
         CorpusDocument{"ruby-soap4r/SoapBoxWebService.wsdl", WSDL_IMPORT},
-        CorpusDocument{"xmltooling-schemas/soap-envelope.xsd", ""},
+        CorpusDocument{"xmltooling-schemas/soap-envelope.xsd", "", "N1/Envelope.h"},
         CorpusDocument{"xmltooling-schemas/xenc-schema.xsd", ""},
         CorpusDocument{"xmltooling-schemas/xenc11-schema.xsd", ""},
-        CorpusDocument{"xmltooling-schemas/xml.xsd", ""},
+        CorpusDocument{"xmltooling-schemas/xml.xsd", NO_CLASS},
         CorpusDocument{"xmltooling-schemas/xmldsig-core-schema.xsd", ""},
         CorpusDocument{"xmltooling-schemas/xmldsig11-schema.xsd", ""},
         CorpusDocument{"xmltooling-schemas/xmltooling.xsd", ""}));

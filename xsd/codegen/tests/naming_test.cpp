@@ -138,11 +138,15 @@ struct DefaultCase
     std::string expected;
 };
 
-std::string defaultFor(const TypeInfo& type, const std::string& value)
+// The default of a member of the built-in type; xs:date and xs:time
+// members carry their schemaType, as the generator gives it them.
+std::string defaultFor(const std::string& xmlType, const std::string& value)
 {
     ClassInfo cls("Holder", "", "", "Holder.h", "");
     Constructor constr(cls, 0);
-    const Variable var("_member", type, Variable::ACC_PRIVATE, 0, 0, false, false);
+    Variable var("_member", builtinTypeMap().get(xmlType), Variable::ACC_PRIVATE, 0, 0, false, false);
+    if (xmlType == "date" || xmlType == "time")
+        var.setProperty("schemaType", xmlType);
     return builtinTypeMap().defaultValue(cls, constr, var, value);
 }
 
@@ -169,23 +173,46 @@ TEST(BuiltinTypes, DefaultValuesAreNormalisedLiterals)
         {"float", "2", "2"},
         {"anyURI", "http://x/", "Kivo::URI(\"http://x/\")"},
         {"base64Binary", "QUI=", "std::vector<char>{'\\x41', '\\x42'}"},
+        // Dates and times in their own forms; a date's zone names no
+        // instant, a time's moves it to UTC.
+        {"date", "2024-02-29", "Kivo::DateTime(2024, 2, 29)"},
+        {"date", " 1990-01-02+05:00 ", "Kivo::DateTime(1990, 1, 2)"},
+        {"time", "13:14:15", "Kivo::DateTime(1970, 1, 1, 13, 14, 15, 0, 0)"},
+        {"time", "13:14:15.25-01:30", "Kivo::DateTime(1970, 1, 1, 14, 44, 15, 250, 0)"},
+        {"time", "00:30:00.000001+01:00", "Kivo::DateTime(1970, 1, 1, 23, 30, 0, 0, 1)"},
     };
     for (const DefaultCase& c : cases)
-        EXPECT_EQ(c.expected, defaultFor(builtinTypeMap().get(c.xmlType), c.value))
-            << c.xmlType << " " << c.value;
+        EXPECT_EQ(c.expected, defaultFor(c.xmlType, c.value)) << c.xmlType << " " << c.value;
 }
 
 TEST(BuiltinTypes, DefaultValuesThatAreNoLiteralOfTheTypeAreRefused)
 {
     const DefaultCase cases[] = {
-        {"long", "five", ""},      {"unsignedLong", "-1", ""}, {"int", "1; system(\"x\")", ""},
-        {"int", "2147483648", ""}, {"byte", "128", ""},        {"unsignedInt", "-1", ""},
-        {"boolean", "yes", ""},    {"double", "1e", ""},       {"double", "INF", ""},
-        {"float", "0x", ""},       {"base64Binary", "!!", ""},
+        {"long", "five", ""},
+        {"unsignedLong", "-1", ""},
+        {"int", "1; system(\"x\")", ""},
+        {"int", "2147483648", ""},
+        {"byte", "128", ""},
+        {"unsignedInt", "-1", ""},
+        {"boolean", "yes", ""},
+        {"double", "1e", ""},
+        {"double", "INF", ""},
+        {"float", "0x", ""},
+        {"base64Binary", "!!", ""},
+        // A date and time, a field out of range, a short or loose form, a
+        // zone beyond 14 hours, text after the value.
+        {"date", "2024-01-02T00:00:00", ""},
+        {"date", "2023-02-29", ""},
+        {"date", "2024-1-2", ""},
+        {"date", "2024-01-02+15:00", ""},
+        {"time", "13:14", ""},
+        {"time", "24:00:00", ""},
+        {"time", "13:14:15.Z", ""},
+        {"time", "13:14:15+01:60", ""},
+        {"time", "13:14:15\"); x(\"", ""},
     };
     for (const DefaultCase& c : cases)
-        EXPECT_THROW(defaultFor(builtinTypeMap().get(c.xmlType), c.value), Kivo::SyntaxException)
-            << c.xmlType << " " << c.value;
+        EXPECT_THROW(defaultFor(c.xmlType, c.value), Kivo::SyntaxException) << c.xmlType << " " << c.value;
 }
 
 TEST(BuiltinTypes, DateTimeDefaultIsAssignedInTheConstructorBody)

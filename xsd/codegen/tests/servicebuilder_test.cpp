@@ -105,6 +105,10 @@ TEST(ServiceBuilder, BindingsThatGiveNoInterfaceAreRefusedByName)
     const std::string operations = "<operation name='Lookup'><input><soap:body use='literal'/></input>"
                                    "<output><soap:body use='literal'/></output></operation>";
     const std::string doc = binding("Doc", "document", HTTP_TRANSPORT, operations);
+    // An operation of a document-style binding that says it is rpc-style.
+    const std::string rpcOperation = "<operation name='Lookup'><soap:operation style='rpc'/>"
+                                     "<input><soap:body use='literal'/></input>"
+                                     "<output><soap:body use='literal'/></output></operation>";
     const struct
     {
         std::string rest;
@@ -115,6 +119,10 @@ TEST(ServiceBuilder, BindingsThatGiveNoInterfaceAreRefusedByName)
          "Not implemented: rpc-style SOAP binding Rpc is not supported"},
         {portType + binding("Rpc", "rpc", HTTP_TRANSPORT, operations) + service("RpcSvc", "Rpc"),
          "Not implemented: rpc-style SOAP binding Rpc is not supported"},
+        {portType + binding("Doc", "document", HTTP_TRANSPORT, rpcOperation),
+         "Not implemented: rpc-style SOAP operation Lookup of binding Doc is not supported"},
+        {portType + binding("Doc", "document", HTTP_TRANSPORT, rpcOperation) + service("Svc", "Doc"),
+         "Not implemented: rpc-style SOAP operation Lookup of binding Doc is not supported"},
         {portType + httpBinding("Get", "P"), "Not implemented: non-SOAP binding Get is not supported"},
         {portType + httpBinding("Get", "P") + service("GetSvc", "Get"),
          "Not implemented: non-SOAP binding Get is not supported"},

@@ -11,10 +11,11 @@ namespace RosterClient
 // The client side of the roster service, written from the annotations of
 // the interface the schema compiler generates from roster.wsdl, the way the
 // sample clients write theirs: one SOAP request per call in the service's
-// namespace; the parameters travel in no namespace (their annotation says
-// namespace=""), dates and times in the text forms their schemaType names,
-// the optional nickname only when it is specified, the scores as repeated
-// elements.
+// namespace; the parameters travel in no namespace (their annotation gives
+// namespace with no value), dates and times in the text forms their
+// schemaType names, the optional nickname only when it is specified, the
+// scores as repeated elements. The wire test checks that the generated
+// header says so.
 class RosterProxy : public Roster::Roster, public Kivo::Drovik::Proxy
 {
 public:

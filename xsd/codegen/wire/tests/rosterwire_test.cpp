@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,21 @@ const std::string PEER_SERVER = KIVO_ROSTER_PEER_SERVER;
 const std::string PEER_SERVER;
 #endif
 
+// The annotation lines of a generated header, without their indentation.
+std::set<std::string> annotations(const std::string& path)
+{
+    std::ifstream in(path.c_str());
+    std::set<std::string> lines;
+    std::string line;
+    while (std::getline(in, line))
+    {
+        const std::string::size_type start = line.find_first_not_of('\t');
+        if (start != std::string::npos && line.compare(start, 4, "//@ ") == 0)
+            lines.insert(line.substr(start));
+    }
+    return lines;
+}
+
 struct Call
 {
     Roster::Member member;
@@ -34,6 +51,33 @@ struct Call
 };
 
 } // namespace
+
+TEST(RosterWire, InterfaceAnnotationsAreWhatTheProxyIsWrittenFrom)
+{
+    // rosterproxy.cpp writes these into its calls: a generator that gave
+    // the parameters another namespace or dropped a schema type would make
+    // the proxy disagree with the classes, and the wire test below would
+    // prove only the hand-written proxy.
+    const std::set<std::string> written = annotations(KIVO_ROSTER_INTERFACE_HEADER);
+    ASSERT_FALSE(written.empty()) << KIVO_ROSTER_INTERFACE_HEADER;
+    for (const char* expected : {
+             "//@ namespace=\"urn:kivo:roster\"",
+             "//@ action=\"urn:kivo:roster#Register\"",
+             "//@ name=Register",
+             "//@ replyName=RegisterResponse",
+             "//@ $name={direction=in, name=name, namespace}",
+             "//@ $born={direction=in, name=born, namespace, schemaType=date}",
+             "//@ $arrives={direction=in, name=arrives, namespace, schemaType=time}",
+             "//@ $nickname={direction=in, name=nickname, namespace}",
+             "//@ $score={direction=in, name=score, namespace}",
+             "//@ $name2={direction=out, name=name, namespace}",
+             "//@ $born2={direction=out, name=born, namespace, schemaType=date}",
+             "//@ $arrives2={direction=out, name=arrives, namespace, schemaType=time}",
+             "//@ $nickname2={direction=out, name=nickname, namespace}",
+             "//@ $score2={direction=out, name=score, namespace}",
+         })
+        EXPECT_EQ(1u, written.count(expected)) << expected;
+}
 
 TEST(RosterWire, GeneratedClientAndGSOAPServerOfOneWSDLAgreeOnEveryValue)
 {

@@ -45,9 +45,11 @@ public:
 
     // The initialiser expression of member var of cls for the schema default
     // or fixed value text. Numbers and booleans must parse as the member's
-    // type and are written normalised; text becomes an escaped literal; a
-    // date-time member is assigned in the constructor body (two lines added
-    // to constructor, two includes to cls) and gets an empty initialiser.
+    // type and are written normalised; text becomes an escaped literal; an
+    // xs:date or xs:time member (schemaType=date or time) must be exactly
+    // that form and gets a DateTime literal; another date-time member is
+    // assigned in the constructor body (two lines added to constructor, two
+    // includes to cls) and gets an empty initialiser.
     // A value that is no valid literal of the type throws SyntaxException.
     std::string defaultValue(ClassInfo& cls, Constructor& constructor, const Variable& var,
                              const std::string& value) const;

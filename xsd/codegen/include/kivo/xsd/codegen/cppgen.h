@@ -179,6 +179,9 @@ private:
     std::map<const Type*, std::string> _assignedNames;
     // Types whose base chain is being resolved, to stop on a loop.
     std::set<const Type*> _resolving;
+    // The content of the model groups being expanded, to stop on a group
+    // that contains itself.
+    std::set<const void*> _expandingGroups;
 };
 
 } // namespace CodeGen

@@ -20,13 +20,16 @@ namespace CodeGen
 class GenerationRun
 {
 public:
+    // The warning of a run whose documents give no class to write.
+    static const std::string NO_CLASS_TO_WRITE;
+
     explicit GenerationRun(const std::map<std::string, SchemaInfo>& schemaInfos);
 
     // Throws XSDException "no schema info for " + namespace for classes of a
     // namespace without settings.
     void execute();
     // After execute: what was left out of the generated code, one line each
-    // (CppGen::warnings).
+    // (CppGen::warnings), and NO_CLASS_TO_WRITE where the run wrote no file.
     const std::vector<std::string>& warnings() const { return _warnings; }
 
 private:
