@@ -25,6 +25,9 @@
 #include "kivo/xsd/types/typesmanager.h"
 #include "kivo/xsd/types/xsdexception.h"
 
+#include <algorithm>
+#include <deque>
+
 using namespace Kivo::XSD::Types;
 
 namespace Kivo
@@ -85,6 +88,32 @@ private:
     std::stack<std::string>& _names;
 };
 
+// Sets a variable for the duration of a scope.
+template <typename T> class ScopedValue
+{
+public:
+    ScopedValue(T& variable, T value) : _variable(variable), _saved(variable) { _variable = value; }
+    ~ScopedValue() { _variable = _saved; }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+
+private:
+    T& _variable;
+    T _saved;
+};
+
+// How often a particle repeated within a group repeated: the product, with
+// "unbounded" absorbing every count but 0.
+unsigned repeatedOccurs(unsigned group, unsigned particle)
+{
+    if (group == 0 || particle == 0)
+        return 0;
+    if (group == OrderContent::UNBOUNDED || particle == OrderContent::UNBOUNDED)
+        return OrderContent::UNBOUNDED;
+    const unsigned long long product = static_cast<unsigned long long>(group) * particle;
+    return product >= OrderContent::UNBOUNDED ? OrderContent::UNBOUNDED : static_cast<unsigned>(product);
+}
+
 // Marks a type as being resolved; meeting it again means its chain of base
 // types loops.
 class ResolveGuard
@@ -107,7 +136,8 @@ private:
 } // namespace
 
 CppGen::CppGen(const std::map<std::string, SchemaInfo>& schemaInfos)
-    : _schemaInfos(schemaInfos), _pLastSchema(nullptr), _logger(Kivo::Logger::get("CppGen")), _inChoice(false)
+    : _schemaInfos(schemaInfos), _pLastSchema(nullptr), _logger(Kivo::Logger::get("CppGen")),
+      _inChoice(false), _groupRepeat(1), _pDocument(nullptr), _substitutesIndexed(false)
 {
 }
 
@@ -435,6 +465,11 @@ void CppGen::visit(const ComplexType& val)
         std::stack<ClassInfo>& classes;
         ~Pop() { classes.pop(); }
     } pop{_classes};
+    // The content of a type inside a repeated group or a choice repeats,
+    // and is optional, only as its own particles say.
+    ScopedValue<unsigned> notRepeated(_groupRepeat, 1);
+    ScopedValue<bool> notInChoice(_inChoice, false);
+    ScopedValue<const Schema*> document(_pDocument, val.getSchema() ? val.getSchema() : _pDocument);
 
     const bool firstVisit = _classes.top().variables().empty();
     bool isList = false;
@@ -495,13 +530,49 @@ void CppGen::visit(const SimpleType& val)
     insertClass(ns, cls, ClassInfo(t.name(), t.cppNamespace(), t.xmlNamespace(), t.header(), ""));
 }
 
+template <typename Visit>
+void CppGen::visitRepeated(const std::string& construct, unsigned maxOccurs, Visit visitParticles)
+{
+    const bool outermost = _groupRepeat <= 1;
+    const std::size_t before = _classes.top().variables().size();
+    {
+        ScopedValue<unsigned> repeat(_groupRepeat, repeatedOccurs(_groupRepeat, maxOccurs));
+        visitParticles();
+    }
+    // Repeated groups inside a repeated group are the outer one's to report.
+    const ClassInfo::Variables& members = _classes.top().variables();
+    if (!outermost || maxOccurs <= 1 || members.size() <= before + 1)
+        return;
+    std::string names;
+    for (auto it = members.lower_bound(static_cast<unsigned>(before)); it != members.end(); ++it)
+        names += (names.empty() ? "" : ", ") + it->second.getProperty("name");
+    const std::string warning =
+        construct + " of " + names + " in " + where() +
+        ": each element is a sequence of its own, and the order between them is not kept";
+    if (std::find(_warnings.begin(), _warnings.end(), warning) == _warnings.end())
+        _warnings.push_back(warning);
+}
+
+std::string CppGen::where() const
+{
+    const std::string location =
+        _pDocument ? TypesManager::instance().locationOf(*_pDocument) : std::string();
+    return _classes.top().name() + (location.empty() ? std::string() : " (" + location + ")");
+}
+
+void CppGen::visitParticles(const std::vector<Kivo::AutoPtr<OrderContent>>& particles, bool inChoice)
+{
+    for (const auto& pParticle : particles)
+    {
+        _inChoice = inChoice;
+        pParticle->accept(*this);
+        _inChoice = false;
+    }
+}
+
 void CppGen::visit(const Sequence& val)
 {
-    for (const auto& pParticle : val.getContent())
-    {
-        _inChoice = false;
-        pParticle->accept(*this);
-    }
+    visitRepeated("repeated sequence", val.getMaxOccurs(), [&] { visitParticles(val.getContent(), false); });
 }
 
 void CppGen::visit(const All& val)
@@ -515,12 +586,7 @@ void CppGen::visit(const All& val)
 
 void CppGen::visit(const Choice& val)
 {
-    for (const auto& pParticle : val.getContent())
-    {
-        _inChoice = true;
-        pParticle->accept(*this);
-        _inChoice = false;
-    }
+    visitRepeated("repeated choice", val.getMaxOccurs(), [&] { visitParticles(val.getContent(), true); });
 }
 
 void CppGen::visit(const Group& val)
@@ -546,7 +612,7 @@ void CppGen::visit(const GroupRef& val)
         const void* pGroup;
         ~Expanded() { groups.erase(pGroup); }
     } expanded{_expandingGroups, pChild.get()};
-    pChild->accept(*this);
+    visitRepeated("repeated model group " + val.name(), val.getMaxOccurs(), [&] { pChild->accept(*this); });
 }
 
 void CppGen::visit(const InheritanceInfo& val)
@@ -605,26 +671,103 @@ void CppGen::visit(const ElementImpl& val)
         NameScope scope(_elements, val.name());
         t = findClass(ns, classNameOf(inlineType)).type();
     }
-    addElement(val, localNamespace(val.getQualified(), val.nameSpace()), t, &inlineType);
+    addElement(val, val, localNamespace(val.getQualified(), val.nameSpace()), t, &inlineType);
 }
 
 void CppGen::visit(const ElementRef& val)
 {
     _logger.debug("visiting element ref " + val.name());
-    const Type& type = val.type();
+    KIVO_ASSERT_NOT_NULL(val.target());
+    const std::vector<const Element*> substitutes = substitutesOf(*val.target());
+    if (substitutes.empty() && !val.getAbstract())
+    {
+        addGlobalElement(val, *val.target());
+        return;
+    }
+    // A reference to the head of a substitution group stands for a choice
+    // of the head, unless it is abstract, and of every substitute: each
+    // takes a member of its own, as the elements of a choice do.
+    std::vector<const Element*> alternatives;
+    if (!val.getAbstract())
+        alternatives.push_back(val.target());
+    alternatives.insert(alternatives.end(), substitutes.begin(), substitutes.end());
+    if (alternatives.empty())
+    {
+        _warnings.push_back("abstract element " + val.name() + " in " + where() +
+                            " has no substitute in the documents read; left out");
+        return;
+    }
+    visitRepeated("repeated substitution group " + val.name(), val.getMaxOccurs(),
+                  [&]
+                  {
+                      ScopedValue<bool> choice(_inChoice, _inChoice || alternatives.size() > 1);
+                      for (const Element* pAlternative : alternatives)
+                          addGlobalElement(val, *pAlternative);
+                  });
+}
+
+void CppGen::addGlobalElement(const ElementRef& reference, const Element& global)
+{
+    const Type& type = global.type();
     if (!type.getSchema())
     {
-        NameScope scope(_elements, val.name());
+        NameScope scope(_elements, global.name());
         type.accept(*this);
     }
-    // A reference names a global element, which is always qualified.
-    addElement(val, val.nameSpace(), typeInfoNamed(&type, val.name()), &type);
+    // A global element is always qualified; a reference travels in the
+    // namespace it names.
+    const std::string ns = &global == reference.target() ? reference.nameSpace() : global.nameSpace();
+    addElement(reference, global, ns, typeInfoNamed(&type, global.name()), &type);
+}
+
+std::vector<const Element*> CppGen::substitutesOf(const Element& head)
+{
+    if (!_substitutesIndexed)
+    {
+        // One pass over the registry finds each head's direct members, so a
+        // reference costs the size of its group, not of the registry.
+        const TypesManager& manager = TypesManager::instance();
+        for (const auto& schema : manager.getSchemas())
+        {
+            for (const auto& entry : schema.second->elements())
+            {
+                const Element* pElement = entry.second.get();
+                if (!pElement->hasSubstitutionGroup())
+                    continue;
+                if (const Element* pHead = manager.getElement(pElement->getSubstitutionGroup()))
+                    _directSubstitutes[pHead].push_back(pElement);
+            }
+        }
+        _substitutesIndexed = true;
+    }
+    std::vector<const Element*> substitutes;
+    if (head.getBlockSubstitution())
+        return substitutes;
+    // Breadth first; a group that loops (an invalid schema) ends at an
+    // element already met.
+    std::set<const Element*> met{&head};
+    std::deque<const Element*> heads{&head};
+    for (; !heads.empty(); heads.pop_front())
+    {
+        const auto it = _directSubstitutes.find(heads.front());
+        if (it == _directSubstitutes.end())
+            continue;
+        for (const Element* pMember : it->second)
+        {
+            if (!met.insert(pMember).second)
+                continue;
+            heads.push_back(pMember);
+            if (!pMember->getAbstract())
+                substitutes.push_back(pMember);
+        }
+    }
+    return substitutes;
 }
 
 void CppGen::visit(const ElementTypeRef& val)
 {
     _logger.debug("visiting element type ref " + val.name());
-    addElement(val, localNamespace(val.getQualified(), val.nameSpace()),
+    addElement(val, val, localNamespace(val.getQualified(), val.nameSpace()),
                typeInfoNamed(&val.type(), val.name()), &val.type());
 }
 
@@ -646,11 +789,12 @@ std::string CppGen::lostSchemaType(const Type* pType)
     return name == "date" || name == "time" ? name : std::string();
 }
 
-void CppGen::addElement(const Element& element, const std::string& ns, TypeInfo t, const Type* pType)
+void CppGen::addElement(const Element& particle, const Element& element, const std::string& ns, TypeInfo t,
+                        const Type* pType)
 {
     KIVO_ASSERT(!_classes.empty());
-    const unsigned minOccurs = element.getMinOccurs();
-    const unsigned maxOccurs = element.getMaxOccurs();
+    const unsigned minOccurs = particle.getMinOccurs();
+    const unsigned maxOccurs = repeatedOccurs(_groupRepeat, particle.getMaxOccurs());
     t.setVector(maxOccurs > 1);
     t.setOptional(_inChoice || (minOccurs == 0 && maxOccurs == 1));
     const bool optional = _inChoice || minOccurs == 0;

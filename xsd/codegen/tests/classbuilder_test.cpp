@@ -192,6 +192,166 @@ TEST(ClassBuilder, ElementReferencesInsideAllAreMembersAsInSequence)
     }
 }
 
+namespace
+{
+
+// The members of a class as "name" for a single member, "name*" for a
+// repeated one, "name?" for an optional single one.
+std::vector<std::string> memberShapes(const ClassInfo& cls)
+{
+    std::vector<std::string> shapes;
+    for (const auto& entry : cls.variables())
+    {
+        const Variable& var = entry.second;
+        shapes.push_back(var.name() + (var.isVector() ? "*" : var.optional() ? "?" : ""));
+    }
+    return shapes;
+}
+
+struct ContentCase
+{
+    std::string declarations; // global components beside the type Box
+    std::string content;      // the content of Box
+    std::vector<std::string> members;
+    std::string warning; // the start of the one warning, empty for none
+};
+
+// Builds Box from each case and compares its members and the warnings;
+// "{doc}" in a warning stands for the document's location.
+void expectContent(const std::vector<ContentCase>& cases)
+{
+    for (const ContentCase& c : cases)
+    {
+        SCOPED_TRACE(c.content);
+        BuiltModel model({{"a.xsd", schema(c.declarations + "<xs:complexType name='Box'>" + c.content +
+                                           "</xs:complexType>")}});
+        model.build();
+        EXPECT_EQ(c.members, memberShapes(model.cls("Box")));
+        if (c.warning.empty())
+        {
+            EXPECT_EQ(std::vector<std::string>(), model.warnings());
+            continue;
+        }
+        EXPECT_EQ(1u, model.warnings().size());
+        if (model.warnings().empty())
+            continue;
+        std::string expected = c.warning;
+        const std::string::size_type doc = expected.find("{doc}");
+        if (doc != std::string::npos)
+            expected.replace(doc, 5,
+                             Kivo::XSD::Types::TypesManager::instance().locationOf(
+                                 Kivo::XSD::Types::TypesManager::instance().getSchema(model.ns)));
+        EXPECT_EQ(0u, model.warnings()[0].find(expected)) << model.warnings()[0];
+    }
+}
+
+} // namespace
+
+TEST(ClassBuilder, ElementsOfRepeatedModelGroupsRepeat)
+{
+    const char* const pair = "<xs:element name='a' type='xs:string'/><xs:element name='b' type='xs:int'/>";
+    const std::string inner = "<xs:element name='inner'><xs:complexType><xs:sequence>"
+                              "<xs:element name='leaf' type='xs:string'/></xs:sequence></xs:complexType>"
+                              "</xs:element>";
+    const std::string groups = std::string("<xs:group name='one'><xs:sequence>"
+                                           "<xs:element name='x' type='xs:string'/></xs:sequence></xs:group>"
+                                           "<xs:group name='two'><xs:sequence>") +
+                               pair + "</xs:sequence></xs:group>";
+    expectContent({
+        // One element repeated keeps every repetition in order.
+        {"",
+         "<xs:sequence maxOccurs='unbounded'><xs:element name='a' type='xs:string'/></xs:sequence>",
+         {"_a*"},
+         ""},
+        {groups, "<xs:sequence><xs:group ref='tns:one' maxOccurs='3'/></xs:sequence>", {"_x*"}, ""},
+        {"",
+         "<xs:sequence><xs:sequence maxOccurs='2'><xs:element name='a' type='xs:string' maxOccurs='2'/>"
+         "</xs:sequence></xs:sequence>",
+         {"_a*"},
+         ""},
+        // Several lose the order between them, and the run says so, once
+        // for the outermost repeated group.
+        {"",
+         (std::string("<xs:choice maxOccurs='unbounded'>") + pair + "</xs:choice>"),
+         {"_a*", "_b*"},
+         "repeated choice of a, b in Box ({doc}): each element is a sequence of its own, and the order "
+         "between them is not kept"},
+        // The same elements repeated twice in one class are reported once.
+        {"",
+         std::string("<xs:sequence><xs:choice maxOccurs='unbounded'>") + pair +
+             "</xs:choice><xs:choice maxOccurs='unbounded'>" + pair + "</xs:choice></xs:sequence>",
+         {"_a*", "_b*", "_a2*", "_b2*"},
+         "repeated choice of a, b in Box ({doc})"},
+        {"",
+         (std::string("<xs:sequence minOccurs='0' maxOccurs='unbounded'>") + pair +
+          "<xs:choice maxOccurs='unbounded'><xs:element name='c' type='xs:string'/>"
+          "<xs:element name='d' type='xs:string'/></xs:choice></xs:sequence>"),
+         {"_a*", "_b*", "_c*", "_d*"},
+         "repeated sequence of a, b, c, d in Box ({doc})"},
+        {groups,
+         "<xs:sequence><xs:group ref='tns:two' maxOccurs='unbounded'/></xs:sequence>",
+         {"_a*", "_b*"},
+         "repeated model group two of a, b in Box ({doc})"},
+        // The element of an anonymous type is what repeats or is optional.
+        {"", ("<xs:sequence maxOccurs='unbounded'>" + inner + "</xs:sequence>"), {"_inner*"}, ""},
+        {"",
+         ("<xs:choice>" + inner + "<xs:element name='other' type='xs:int'/></xs:choice>"),
+         {"_inner?", "_other?"},
+         ""},
+        {"", (std::string("<xs:sequence maxOccurs='1'>") + pair + "</xs:sequence>"), {"_a", "_b"}, ""},
+    });
+    // The anonymous type of an element of another namespace's group is
+    // built where the group is first expanded; its own content repeats as
+    // it says.
+    BuiltModel model(
+        {{"a.xsd", schema("<xs:import namespace='{ns2}' schemaLocation='b.xsd'/>"
+                          "<xs:complexType name='Box'><xs:sequence>"
+                          "<xs:group ref='o:g' maxOccurs='unbounded'/></xs:sequence>"
+                          "</xs:complexType>")},
+         {"b.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='{ns2}' "
+                   "elementFormDefault='qualified'><xs:group name='g'><xs:sequence>" +
+                       inner + "</xs:sequence></xs:group></xs:schema>"}});
+    model.build();
+    EXPECT_EQ(std::vector<std::string>{"_inner*"}, memberShapes(model.cls("Box")));
+    EXPECT_EQ(std::vector<std::string>{"_leaf"}, memberShapes(model.cls("Inner", true)));
+}
+
+TEST(ClassBuilder, ReferencesToSubstitutionGroupHeadsHoldEachSubstitute)
+{
+    // An abstract head with a substitute of a substitute, of its own type
+    // and of an anonymous one; an abstract member stands for its own.
+    const std::string members =
+        "<xs:element name='suite' type='xs:string' substitutionGroup='tns:facet'/>"
+        "<xs:element name='middle' type='xs:string' abstract='true' substitutionGroup='tns:facet'/>"
+        "<xs:element name='deep' substitutionGroup='tns:middle'><xs:complexType><xs:sequence>"
+        "<xs:element name='leaf' type='xs:int'/></xs:sequence></xs:complexType></xs:element>";
+    const std::string abstractHead = "<xs:element name='facet' abstract='true'/>" + members;
+    const std::string head = "<xs:element name='facet' type='xs:string'/>" + members;
+    const std::string blocked = "<xs:element name='facet' type='xs:string' block='substitution'/>" + members;
+    expectContent({
+        {abstractHead,
+         "<xs:sequence><xs:element ref='tns:facet' minOccurs='0'/></xs:sequence>",
+         {"_suite?", "_deep?"},
+         ""},
+        {head, "<xs:all><xs:element ref='tns:facet'/></xs:all>", {"_facet?", "_suite?", "_deep?"}, ""},
+        {blocked, "<xs:sequence><xs:element ref='tns:facet'/></xs:sequence>", {"_facet"}, ""},
+        // One substitute is the element the reference stands for.
+        {"<xs:element name='facet' abstract='true'/>"
+         "<xs:element name='suite' type='xs:string' substitutionGroup='tns:facet'/>",
+         "<xs:sequence><xs:element ref='tns:facet'/></xs:sequence>",
+         {"_suite"},
+         ""},
+        {abstractHead,
+         "<xs:sequence><xs:element ref='tns:facet' maxOccurs='unbounded'/></xs:sequence>",
+         {"_suite*", "_deep*"},
+         "repeated substitution group facet of suite, deep in Box ({doc})"},
+        {"<xs:element name='facet' abstract='true'/>",
+         "<xs:sequence><xs:element ref='tns:facet'/><xs:element name='a' type='xs:int'/></xs:sequence>",
+         {"_a"},
+         "abstract element facet in Box ({doc}) has no substitute in the documents read; left out"},
+    });
+}
+
 TEST(ClassBuilder, DateAndTimeMembersRecordTheirSchemaType)
 {
     BuiltModel model(

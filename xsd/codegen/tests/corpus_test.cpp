@@ -151,8 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusDocument{"docbook5-xml/xlink.xsd", NO_CLASS}, CorpusDocument{"docbook5-xml/xml.xsd", NO_CLASS},
         CorpusDocument{"gdal-data/gdalvrt.xsd", ""}, CorpusDocument{"gdal-data/gmlasconf.xsd", ""},
         CorpusDocument{"gdal-data/netcdf_config.xsd", ""}, CorpusDocument{"gdal-data/nitf.xsd", ""},
-        CorpusDocument{"gdal-data/ogrvrt.xsd", ""}, CorpusDocument{"gdal-data/pdfcomposition.xsd", ""},
-        CorpusDocument{"gdal-data/vdv452.xsd", ""},
+        CorpusDocument{"gdal-data/ogrvrt.xsd", ""},
+        // A repeated reference to an abstract substitution group head
+        // (AbstractAction) whose substitutes have anonymous types.
+        CorpusDocument{"gdal-data/pdfcomposition.xsd", ""}, CorpusDocument{"gdal-data/vdv452.xsd", ""},
         // A date and times (studyTime, seriesTime), most types' content in
         // xs:all.
         CorpusDocument{"ismrmrd-schema/ismrmrd.xsd", "", "N62/StudyInformation.h"},
@@ -212,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusDocument{"opensaml-schemas/sstc-saml-metadata-ui-v1.0.xsd", ""},
         CorpusDocument{"opensaml-schemas/sstc-saml-protocol-ext-thirdparty.xsd", ""},
         CorpusDocument{"opensaml-schemas/sstc-saml1x-metadata.xsd", NO_CLASS},
-        // An element reference inside xs:all (testSuiteFacet), no target
+        // An element reference inside xs:all to an abstract substitution
+        // group head (testSuiteFacet), repeated choices, no target
         // namespace.
         CorpusDocument{"phpunit/phpunit.xsd", "", "NoNamespace/PhpUnit.h"},
         // A type of simple content for each built-in type, xs:date and

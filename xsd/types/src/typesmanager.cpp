@@ -120,6 +120,17 @@ bool TypesManager::hasSchemaLocation(const Kivo::URI& location) const
     return _locations.find(location.toString()) != _locations.end();
 }
 
+std::string TypesManager::locationOf(const Schema& schema) const
+{
+    Kivo::ScopedLock<Kivo::Mutex> lock(_mutex);
+    for (const auto& entry : _locations)
+    {
+        if (entry.second.get() == &schema)
+            return entry.first;
+    }
+    return std::string();
+}
+
 bool TypesManager::hasSchema(const std::string& ns) const
 {
     Kivo::ScopedLock<Kivo::Mutex> lock(_mutex);

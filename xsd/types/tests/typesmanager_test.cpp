@@ -141,6 +141,10 @@ TEST(TypesManager, SecondDocumentOfANamespaceMergesOrConflicts)
     EXPECT_EQ(pB.get(), pFirst->getType("B"));
     EXPECT_EQ(pFirst.get(), pB->getSchema());
     EXPECT_EQ(pSecond, registry().findSchema(two));
+    // A merged component names the first document of its namespace.
+    EXPECT_EQ(one.toString(), registry().locationOf(*pB->getSchema()));
+    EXPECT_EQ(two.toString(), registry().locationOf(*pSecond));
+    EXPECT_EQ("", registry().locationOf(*schema(ns)));
     EXPECT_EQ(pB.get(), registry().getType(QName("B", ns)));
 
     AutoPtr<Schema> pDifferent = schema(ns, true);

@@ -47,8 +47,9 @@ public:
     void addConstructors();
     const Schemas& schemas() const { return _schemas; }
     // What the visits left out of the code model (bindings the classes do
-    // not speak beside ones they do), one line each, for the caller to
-    // report once the run has succeeded.
+    // not speak beside ones they do, the order between the elements of a
+    // repeated model group, abstract elements without a substitute), one
+    // line each, for the caller to report once the run has succeeded.
     const std::vector<std::string>& warnings() const { return _warnings; }
 
     void visit(const Kivo::XSD::Types::Service& object) override;
@@ -127,8 +128,29 @@ private:
     // the built-in types whose C++ type (a date and time) does not tell the
     // form of their text. Empty for every other type.
     static std::string lostSchemaType(const Type* pType);
-    void addElement(const Kivo::XSD::Types::Element& element, const std::string& ns, TypeInfo t,
-                    const Type* pType);
+    // A member for an element declaration that occurs as often as the
+    // particle says, within the model groups around it.
+    void addElement(const Kivo::XSD::Types::Element& particle, const Kivo::XSD::Types::Element& declaration,
+                    const std::string& ns, TypeInfo t, const Type* pType);
+    // A member for a global element where a reference to it (or to the head
+    // of its substitution group) occurs.
+    void addGlobalElement(const Kivo::XSD::Types::ElementRef& reference,
+                          const Kivo::XSD::Types::Element& global);
+    // The global elements of the registry that may stand where the head may:
+    // its members, then theirs, each in the order of the registry; none
+    // where the head blocks substitution.
+    std::vector<const Kivo::XSD::Types::Element*> substitutesOf(const Kivo::XSD::Types::Element& head);
+    // Visits a model group's particles, each repeated as often as the group
+    // is. Where a group repeats several elements, each becomes a sequence of
+    // its own and the order between them is lost; the run says so.
+    template <typename Visit>
+    void visitRepeated(const std::string& construct, unsigned maxOccurs, Visit visitParticles);
+    // Visits the particles of a sequence, or of a choice, whose elements
+    // are then optional.
+    void visitParticles(const std::vector<Kivo::AutoPtr<Kivo::XSD::Types::OrderContent>>& particles,
+                        bool inChoice);
+    // The class being built and its document, for warnings.
+    std::string where() const;
     void addMember(ClassInfo& cls, const std::string& memberName, const std::string& xmlName,
                    const std::string& ns, const TypeInfo& type, bool optional, bool nillable,
                    const std::string& kind, bool fixed, bool hasDefault, const std::string& value,
@@ -171,6 +193,16 @@ private:
     Kivo::Logger& _logger;
     std::vector<std::string> _warnings;
     bool _inChoice;
+    // How often the model groups around the particle being visited may
+    // repeat, within the class being built.
+    unsigned _groupRepeat;
+    // The schema of the named type being built.
+    const Kivo::XSD::Types::Schema* _pDocument;
+    // The global elements that name each head as their substitution group,
+    // in the order of the registry; built on the first reference.
+    std::map<const Kivo::XSD::Types::Element*, std::vector<const Kivo::XSD::Types::Element*>>
+        _directSubstitutes;
+    bool _substitutesIndexed;
     std::map<const Type*, std::string> _typeClassNames;
     std::map<const Type*, std::string> _typeNamespaces;
     // Which schema type or service holds each class name of a namespace.

@@ -42,6 +42,11 @@ public:
     Kivo::AutoPtr<Schema> findSchema(const std::string& ns);
     Kivo::AutoPtr<Schema> findSchema(const Kivo::URI& location);
     bool hasSchemaLocation(const Kivo::URI& location) const;
+    // The location the schema was registered at, for messages that name a
+    // document; empty for a schema not registered. A document merged into
+    // an earlier one of its namespace, or included by one, has its
+    // components in that earlier schema, which names them.
+    std::string locationOf(const Schema& schema) const;
     bool hasSchema(const std::string& ns) const;
     bool hasDefinitions(const std::string& ns) const;
     // Both throw Kivo::NotFoundException for an unknown namespace.
