@@ -182,25 +182,25 @@ void Connection::wakePaused()
 
 void Connection::addCapability(UInt32 capability)
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     _capabilities.insert(capability);
 }
 
 bool Connection::hasCapability(UInt32 capability) const
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return _capabilities.count(capability) != 0;
 }
 
 bool Connection::peerHasCapability(UInt32 capability) const
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return _peerCapabilities.count(capability) != 0;
 }
 
 UInt32 Connection::allocChannel()
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     while (_nextChannel == 0 ||
            std::binary_search(_channelsInUse.begin(), _channelsInUse.end(), _nextChannel))
         ++_nextChannel;
@@ -213,7 +213,7 @@ UInt32 Connection::allocChannel()
 void Connection::releaseChannel(UInt32 channel)
 {
     KIVO_ASSERT(channel != 0);
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     auto it = std::lower_bound(_channelsInUse.begin(), _channelsInUse.end(), channel);
     if (it != _channelsInUse.end() && *it == channel)
         _channelsInUse.erase(it);
@@ -221,13 +221,13 @@ void Connection::releaseChannel(UInt32 channel)
 
 void Connection::pushFrameHandler(FrameHandler::Ptr pHandler)
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     _handlers.push_back(pHandler);
 }
 
 void Connection::popFrameHandler(FrameHandler::Ptr pHandler)
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     for (auto it = _handlers.begin(); it != _handlers.end(); ++it)
     {
         if (*it == pHandler)
@@ -240,7 +240,7 @@ void Connection::popFrameHandler(FrameHandler::Ptr pHandler)
 
 void Connection::sendFrame(Frame::Ptr pFrame)
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     if (_state != STATE_ESTABLISHED)
         throw Kivo::IllegalStateException("Connection not in established state");
     writeFrame(*pFrame, "Sending Frame");
@@ -248,7 +248,7 @@ void Connection::sendFrame(Frame::Ptr pFrame)
 
 void Connection::sendProtocolFrame(Frame::Ptr pFrame)
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     writeFrame(*pFrame, "Sending Protocol Frame");
 }
 
@@ -501,7 +501,7 @@ bool Connection::runGuarded(bool mayPause)
 
 void Connection::setState(ConnectionState state)
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     _state = state;
 }
 
@@ -686,7 +686,7 @@ bool Connection::sendBYEWithoutWaiting()
     // Nor is a thread that holds the send lock: it may be waiting for room
     // for its send time-out. Its frame is cut short instead, by a shutdown
     // that ends its wait.
-    if (!_mutex.tryLock())
+    if (!_mutex.try_lock())
     {
         _state = STATE_ABORTED;
         try
@@ -700,11 +700,7 @@ bool Connection::sendBYEWithoutWaiting()
         _logger.debug("Cannot say goodbye: another thread is sending");
         return false;
     }
-    struct Unlock
-    {
-        Kivo::FastMutex& mutex;
-        ~Unlock() { mutex.unlock(); }
-    } unlock{_mutex};
+    std::lock_guard<std::mutex> lock(_mutex, std::adopt_lock);
     try
     {
         Frame::Ptr pFrame = new Frame(FRAME_TYPE_BYE, 0, FRAME_FLAG_EOM, FRAME_OFFSET_PAYLOAD);
@@ -1003,7 +999,7 @@ void Connection::sendHELO()
     char* p = pFrame->payloadBegin();
     const char* pEnd = pFrame->bufferEnd();
     {
-        Kivo::FastMutex::ScopedLock lock(_mutex);
+        std::lock_guard<std::mutex> lock(_mutex);
         *p++ = static_cast<char>(PROTOCOL_MAJOR_VERSION);
         *p++ = static_cast<char>(PROTOCOL_MINOR_VERSION);
         *p++ = 0;
@@ -1062,7 +1058,7 @@ void Connection::receiveHELO()
             throw ProtocolException(Kivo::format("Unsupported protocol version: %u.%u", major, minor));
         if (payloadSize != HELO_FIXED_PAYLOAD_SIZE + 4 * count)
             throw ProtocolException("Invalid HELO frame received");
-        Kivo::FastMutex::ScopedLock lock(_mutex);
+        std::lock_guard<std::mutex> lock(_mutex);
         for (unsigned i = 0; i < count; ++i)
             _peerCapabilities.insert(readUInt32(p + HELO_FIXED_PAYLOAD_SIZE + 4 * i));
     }
@@ -1248,7 +1244,7 @@ bool Connection::offeredFirstTo(const FrameQueue& queue, const Frame& frame) con
 {
     if (frame.type() == FRAME_TYPE_BYE)
         return false;
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return !_handlers.empty() && _handlers.back().get() == &queue && queue.accepts(frame);
 }
 
@@ -1257,7 +1253,7 @@ void Connection::processFrame(Frame::Ptr pFrame)
     if (pFrame->type() == FRAME_TYPE_BYE)
     {
         {
-            Kivo::FastMutex::ScopedLock lock(_mutex);
+            std::lock_guard<std::mutex> lock(_mutex);
             if (_state == STATE_ESTABLISHED)
                 _state = STATE_CLOSING_PEER;
         }
@@ -1274,7 +1270,7 @@ void Connection::processFrame(Frame::Ptr pFrame)
     FrameHandler::Ptr* pHandlers = shortCopy;
     std::size_t count;
     {
-        Kivo::FastMutex::ScopedLock lock(_mutex);
+        std::lock_guard<std::mutex> lock(_mutex);
         count = _handlers.size();
         if (count <= SHORT_HANDLER_STACK)
         {
