@@ -299,9 +299,10 @@ private:
 
 // Watches the work served inline on reading threads and hands a
 // connection's reading over once its work has run for a few milliseconds.
-// Its thread ticks only while such work runs and for a second after, so a
-// stream of short calls wakes it at most once. A request only stamps its
-// connection and the watch: no lock, unless the watch sleeps.
+// Its thread ticks only while such work runs and for a second after (not
+// once no connection is watched any more), so a stream of short calls wakes
+// it at most once. A request only stamps its connection and the watch: no
+// lock, unless the watch sleeps.
 class Connection::InlineWatch
 {
 public:
@@ -362,8 +363,9 @@ private:
         std::unique_lock<std::mutex> lock(_mutex);
         for (;;)
         {
-            if (!anyServing() && Kivo::MonotonicClock::now() - _lastServed.load(std::memory_order_relaxed) >=
-                                     WATCH_LINGER_USEC)
+            if (!anyServing() && (_watched.empty() ||
+                                  Kivo::MonotonicClock::now() - _lastServed.load(std::memory_order_relaxed) >=
+                                      WATCH_LINGER_USEC))
             {
                 _asleep.store(true);
                 // Work that began before the flag was up may not have seen
