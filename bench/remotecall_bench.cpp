@@ -1,18 +1,18 @@
+#include "addcalls.h"
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/drovik/tcp/transport.h"
+#include "kivo/exception.h"
 #include "kivo/net/serversocket.h"
 #include "kivo/net/socketaddress.h"
 #include "kivo/net/streamsocket.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
 #include "servedcalculator.h"
-#include "addcalls.h"
 #include "testservice.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <vector>
 
 namespace
 {
@@ -23,12 +23,26 @@ using Kivo::Net::ServerSocket;
 using Kivo::Net::SocketAddress;
 using Kivo::Net::StreamSocket;
 
-// Reads exactly length octets; false when the peer closed first.
+// Each raw socket waits in its receives with a time-out, as every socket
+// of a call does (a connection's reader polls for 200 ms in the receive
+// itself): a timed wait costs the kernel more than an endless one.
+const Kivo::Timespan RECEIVE_TIMEOUT(0, 200000);
+
+// Reads exactly length octets, waiting out receive time-outs; false when
+// the peer closed first.
 bool receiveAll(StreamSocket& socket, char* buffer, int length)
 {
     for (int got = 0; got < length;)
     {
-        int n = socket.receiveBytes(buffer + got, length - got);
+        int n = 0;
+        try
+        {
+            n = socket.receiveBytes(buffer + got, length - got);
+        }
+        catch (const Kivo::TimeoutException&)
+        {
+            continue;
+        }
         if (n <= 0)
             return false;
         got += n;
@@ -48,35 +62,40 @@ bool sendAll(StreamSocket& socket, const char* buffer, int length)
     return true;
 }
 
-// The lower bound of a call: a message of size octets sent over
-// loopback TCP to a thread that sends the same number of octets back.
-void rawPingPong(benchmark::State& state, int size)
+// The octets of the frames of a call of add(a, b): the request frame and
+// the reply frame.
+const int REQUEST_SIZE = 52;
+const int REPLY_SIZE = 36;
+
+void prepareSocket(StreamSocket& socket)
+{
+    socket.setNoDelay(true);
+    socket.setReceiveTimeout(RECEIVE_TIMEOUT);
+}
+
+// The lower bound of a call: a message of the request's size sent over
+// loopback TCP to a thread that answers with one of the reply's size.
+void rawPingPong(benchmark::State& state)
 {
     ServerSocket server(SocketAddress("127.0.0.1", 0));
-    struct Echo
-    {
-        ServerSocket* pServer;
-        int size;
-    } echo{&server, size};
     Kivo::Thread thread;
     thread.start(
         [](void* p)
         {
-            auto& e = *static_cast<Echo*>(p);
-            StreamSocket peer = e.pServer->acceptConnection();
-            peer.setNoDelay(true);
-            std::vector<char> buffer(std::size_t(e.size));
-            while (receiveAll(peer, buffer.data(), e.size) && sendAll(peer, buffer.data(), e.size))
+            StreamSocket peer = static_cast<ServerSocket*>(p)->acceptConnection();
+            prepareSocket(peer);
+            char buffer[REQUEST_SIZE] = {};
+            while (receiveAll(peer, buffer, REQUEST_SIZE) && sendAll(peer, buffer, REPLY_SIZE))
             {
             }
         },
-        &echo);
+        &server);
     StreamSocket client(server.address());
-    client.setNoDelay(true);
-    std::vector<char> buffer(std::size_t(size), 'x');
+    prepareSocket(client);
+    char buffer[REQUEST_SIZE] = {};
     for (auto _ : state)
     {
-        if (!sendAll(client, buffer.data(), size) || !receiveAll(client, buffer.data(), size))
+        if (!sendAll(client, buffer, REQUEST_SIZE) || !receiveAll(client, buffer, REPLY_SIZE))
         {
             state.SkipWithError("echo failed");
             break;
@@ -105,10 +124,9 @@ void tcpCall(benchmark::State& state)
     serverManager.shutdown();
 }
 // Wall-clock time: most of a call is spent waiting for the other side.
-// The raw messages are of the size of the call's request frame.
 const bool registered = []
 {
-    benchmark::RegisterBenchmark("RemoteCall/add/peer:raw-tcp", rawPingPong, 96)
+    benchmark::RegisterBenchmark("RemoteCall/add/peer:raw-tcp", rawPingPong)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("RemoteCall/add/kivo:tcp", tcpCall)

@@ -21,6 +21,11 @@ const UInt32 LARGEST_COUNT = static_cast<UInt32>(std::numeric_limits<int>::max()
 // The length of the message start and end tags.
 const std::size_t TAG_SIZE = 4;
 
+[[noreturn]] void throwBadStream()
+{
+    throw DeserializerException("unexpected end of, or bad stream");
+}
+
 } // namespace
 
 BinaryDeserializer::BinaryDeserializer()
@@ -35,7 +40,8 @@ void BinaryDeserializer::setMaxLength(UInt32 maxLength)
     _maxLength = maxLength > LARGEST_COUNT ? LARGEST_COUNT : maxLength;
 }
 
-BinaryReader& BinaryDeserializer::reader()
+// On the path of every value read, as checkStream is: inline.
+inline BinaryReader& BinaryDeserializer::reader()
 {
     KIVO_ASSERT_NOT_NULL(_reader);
     return *_reader;
@@ -57,10 +63,11 @@ void BinaryDeserializer::resetImpl()
         _sequenceLengths.pop();
 }
 
-void BinaryDeserializer::checkStream()
+// Inline, with the throw kept out of line.
+inline void BinaryDeserializer::checkStream()
 {
     if (!reader().good())
-        throw DeserializerException("unexpected end of, or bad stream");
+        throwBadStream();
 }
 
 UInt32 BinaryDeserializer::readLength()

@@ -7,6 +7,7 @@
 #include "kivo/exception.h"
 #include "kivo/logger.h"
 
+#include <limits>
 #include <vector>
 
 namespace Kivo
@@ -31,11 +32,32 @@ void logMissedEvent(const std::string& subscriber, const std::string& endPoint, 
     logger.warning(text + ": " + exc.displayText());
 }
 
+// The instant of the monotonic clock as far from now as expireTime is from
+// the wall clock's now, saturating at the ends of time.
+MonotonicClock::TimeVal monotonicExpiry(const Timestamp& expireTime)
+{
+    if (expireTime == Timestamp(0))
+        return MonotonicClock::NEVER;
+    const MonotonicClock::TimeVal now = MonotonicClock::now();
+    Timestamp::TimeDiff ahead = 0;
+    MonotonicClock::TimeVal expiry = 0;
+    if (__builtin_sub_overflow(expireTime.epochMicroseconds(), Timestamp().epochMicroseconds(), &ahead) ||
+        __builtin_add_overflow(now, ahead, &expiry))
+        return expireTime.epochMicroseconds() < 0 ? std::numeric_limits<MonotonicClock::TimeVal>::min()
+                                                  : MonotonicClock::NEVER;
+    return expiry;
+}
+
 } // namespace
 
 EventDispatcher::SubscriberInfo::SubscriberInfo(const std::string& endPoint, const Timestamp& expireTime)
-    : endPoint(endPoint), expireTime(expireTime)
+    : endPoint(endPoint), expiresAt(monotonicExpiry(expireTime))
 {
+}
+
+void EventDispatcher::SubscriberInfo::expireAt(const Timestamp& expireTime)
+{
+    expiresAt = monotonicExpiry(expireTime);
 }
 
 EventDispatcher::SubscriberInfo::~SubscriberInfo() = default;
@@ -61,7 +83,7 @@ void EventDispatcher::subscribe(const std::string& subscriberURI, const std::str
     if (it == _subscribers.end())
         _subscribers.insert(std::make_pair(subscriberURI, new SubscriberInfo(endPoint, expireTime)));
     else
-        it->second->expireTime = expireTime;
+        it->second->expireAt(expireTime);
 }
 
 void EventDispatcher::subscribe(const std::string& subscriberURI, AutoPtr<Transport> pTransport,
@@ -79,13 +101,12 @@ bool EventDispatcher::renew(const std::string& subscriberURI, Timestamp expireTi
     auto it = _subscribers.find(subscriberURI);
     if (it == _subscribers.end())
         return false;
-    const Timestamp& current = it->second->expireTime;
-    if (current != Timestamp(0) && current < Timestamp())
+    if (it->second->expired(MonotonicClock::now()))
     {
         _subscribers.erase(it);
         return false;
     }
-    it->second->expireTime = expireTime;
+    it->second->expireAt(expireTime);
     return true;
 }
 
@@ -124,14 +145,14 @@ void EventDispatcher::logFailedDelivery(const std::string& subscriberURI, const 
 std::size_t EventDispatcher::liveSubscribers()
 {
     FastMutex::ScopedLock lock(_mutex);
-    dropExpired(Timestamp());
+    dropExpired(MonotonicClock::now());
     return _subscribers.size();
 }
 
 std::size_t EventDispatcher::liveSubscribers(const std::function<bool(const Transport&)>& counts)
 {
     FastMutex::ScopedLock lock(_mutex);
-    dropExpired(Timestamp());
+    dropExpired(MonotonicClock::now());
     std::size_t count = 0;
     for (const auto& entry : _subscribers)
     {
@@ -144,7 +165,7 @@ std::size_t EventDispatcher::liveSubscribers(const std::function<bool(const Tran
 bool EventDispatcher::dropSubscriber(const std::function<bool(const Transport&)>& pick)
 {
     FastMutex::ScopedLock lock(_mutex);
-    dropExpired(Timestamp());
+    dropExpired(MonotonicClock::now());
     for (auto it = _subscribers.begin(); it != _subscribers.end(); ++it)
     {
         if (it->second->pTransport && pick(*it->second->pTransport))
@@ -156,13 +177,12 @@ bool EventDispatcher::dropSubscriber(const std::function<bool(const Transport&)>
     return false;
 }
 
-void EventDispatcher::dropExpired(const Timestamp& now)
+void EventDispatcher::dropExpired(MonotonicClock::TimeVal now)
 {
     for (auto it = _subscribers.begin(); it != _subscribers.end();)
     {
-        const Timestamp& expireTime = it->second->expireTime;
         const AutoPtr<Transport>& pTransport = it->second->pTransport;
-        if ((expireTime != Timestamp(0) && expireTime < now) || (pTransport && !pTransport->connected()))
+        if (it->second->expired(now) || (pTransport && !pTransport->connected()))
             it = _subscribers.erase(it);
         else
             ++it;
@@ -172,7 +192,7 @@ void EventDispatcher::dropExpired(const Timestamp& now)
 void EventDispatcher::forEachLiveSubscriber(
     const std::function<void(const std::string&, const SubscriberInfo&, Transport&)>& visit)
 {
-    dropExpired(Timestamp());
+    dropExpired(MonotonicClock::now());
     for (auto it = _subscribers.begin(); it != _subscribers.end(); ++it)
     {
         try

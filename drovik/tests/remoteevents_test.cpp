@@ -5,6 +5,8 @@
 #include "kivo/drovik/eventsubscriber.h"
 #include "kivo/drovik/transportfactorymanager.h"
 #include "kivo/testsupport/logrecorder.h"
+#include "kivo/testsupport/steppedclock.h"
+#include "kivo/testsupport/waituntil.h"
 
 #include "thrownmessage.h"
 
@@ -150,7 +152,7 @@ TEST_F(RemoteEvents, RenewalKeepsEndPointAndTransport)
     EXPECT_EQ(1, pFactory->creates);
     const EventDispatcher::SubscriberInfo& info = *pDispatcher->subscribers().at("s1");
     EXPECT_EQ("s1", info.endPoint);
-    EXPECT_EQ(inOneHour().epochMicroseconds() / 1000000, info.expireTime.epochMicroseconds() / 1000000);
+    EXPECT_NEAR(3600.0, double(info.expiresAt - MonotonicClock::now()) / Timespan::SECONDS, 1.0);
 }
 
 TEST_F(RemoteEvents, RenewOnlyKnowsLiveSubscribers)
@@ -172,6 +174,32 @@ TEST_F(RemoteEvents, RenewOnlyKnowsLiveSubscribers)
     pDispatcher->resultReady(7);
     EXPECT_EQ(std::vector<Int32>{7}, third.received);
     EXPECT_EQ("s3", pDispatcher->subscribers().at("s3")->endPoint);
+}
+
+// An expiry is kept on the monotonic clock: an hour's step of the wall clock
+// either way neither ends a subscription early nor keeps one past its time.
+TEST_F(RemoteEvents, AStepOfTheWallClockNeitherEndsNorProlongsASubscription)
+{
+    const long long hour = 3600LL * 1000000;
+    addSubscriber("s1");
+    pDispatcher->subscribe("s1", "s1", inOneHour());
+    {
+        Kivo::Test::WallClockStep stepped(2 * hour);
+        EXPECT_EQ(1u, pDispatcher->liveSubscribers());
+        EXPECT_TRUE(pDispatcher->renew("s1", inOneHour()));
+    }
+    Timestamp soon;
+    soon += 200000;
+    pDispatcher->subscribe("s2", "s2", soon);
+    Kivo::Test::WallClockStep stepped(-hour);
+    const auto live = [&](const std::string& subscriber)
+    {
+        pDispatcher->liveSubscribers();
+        return pDispatcher->subscribers().count(subscriber) == 1;
+    };
+    EXPECT_TRUE(live("s2"));
+    EXPECT_TRUE(Kivo::Test::waitUntil([&] { return !live("s2"); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(live("s1"));
 }
 
 TEST_F(RemoteEvents, UnknownSubscriber)

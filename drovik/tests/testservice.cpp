@@ -3,6 +3,8 @@
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/exception.h"
 
+#include <typeinfo>
+
 namespace Kivo
 {
 namespace Drovik
@@ -34,7 +36,7 @@ Int32 CalculatorRemoteObject::divide(Int32 a, Int32 b)
     return a / b;
 }
 
-Int32 CalculatorProxy::call(const std::string& method, Int32 a, Int32 b)
+Int32 CalculatorProxy::call(const std::string& method, const std::string& replyName, Int32 a, Int32 b)
 {
     Transport& transport = drovik__transport();
     Serializer& ser =
@@ -48,9 +50,9 @@ Int32 CalculatorProxy::call(const std::string& method, Int32 a, Int32 b)
     Int32 result = 0;
     try
     {
-        deser.deserializeMessageBegin(method + "Reply", SerializerBase::MESSAGE_REPLY);
+        deser.deserializeMessageBegin(replyName, SerializerBase::MESSAGE_REPLY);
         deser.deserialize(SerializerBase::RETURN_PARAM, true, result);
-        deser.deserializeMessageEnd(method + "Reply", SerializerBase::MESSAGE_REPLY);
+        deser.deserializeMessageEnd(replyName, SerializerBase::MESSAGE_REPLY);
     }
     catch (...)
     {
@@ -63,13 +65,32 @@ Int32 CalculatorProxy::call(const std::string& method, Int32 a, Int32 b)
 
 Int32 CalculatorProxy::add(Int32 a, Int32 b)
 {
-    return call("add", a, b);
+    static const std::string NAME("add");
+    static const std::string REPLY_NAME("addReply");
+    return call(NAME, REPLY_NAME, a, b);
 }
 
 Int32 CalculatorProxy::divide(Int32 a, Int32 b)
 {
-    return call("divide", a, b);
+    static const std::string NAME("divide");
+    static const std::string REPLY_NAME("divideReply");
+    return call(NAME, REPLY_NAME, a, b);
 }
+
+namespace
+{
+
+// The broker hands a skeleton the objects of its own type: generated code
+// takes them as such without a look at the type hierarchy. Objects of other
+// types are told apart the slow way.
+Calculator* calculatorOf(RemoteObject* pObject)
+{
+    if (pObject && typeid(*pObject) == typeid(CalculatorRemoteObject))
+        return static_cast<CalculatorRemoteObject*>(pObject);
+    return dynamic_cast<Calculator*>(pObject);
+}
+
+} // namespace
 
 void CalculatorMethodHandler::invoke(ServerTransport& transport, Deserializer& deserializer,
                                      AutoPtr<RemoteObject> pRemoteObject)
@@ -83,7 +104,7 @@ void CalculatorMethodHandler::invoke(ServerTransport& transport, Deserializer& d
         deserializer.deserialize("a", true, a);
         deserializer.deserialize("b", true, b);
         deserializer.deserializeMessageEnd(_method, SerializerBase::MESSAGE_REQUEST);
-        Calculator* pCalculator = dynamic_cast<Calculator*>(pRemoteObject.get());
+        Calculator* pCalculator = calculatorOf(pRemoteObject.get());
         if (!pCalculator)
             throw Kivo::NullPointerException("remote object");
         result = _op(*pCalculator, a, b);
@@ -94,9 +115,9 @@ void CalculatorMethodHandler::invoke(ServerTransport& transport, Deserializer& d
         return;
     }
     Serializer& ser = transport.sendReply(SerializerBase::MESSAGE_REPLY);
-    ser.serializeMessageBegin(_method + "Reply", SerializerBase::MESSAGE_REPLY);
+    ser.serializeMessageBegin(_replyName, SerializerBase::MESSAGE_REPLY);
     ser.serialize(SerializerBase::RETURN_PARAM, result);
-    ser.serializeMessageEnd(_method + "Reply", SerializerBase::MESSAGE_REPLY);
+    ser.serializeMessageEnd(_replyName, SerializerBase::MESSAGE_REPLY);
 }
 
 CalculatorSkeleton::CalculatorSkeleton()

@@ -65,7 +65,8 @@ public:
     Kivo::Int32 divide(Kivo::Int32 a, Kivo::Int32 b) override;
 
 private:
-    Kivo::Int32 call(const std::string& method, Kivo::Int32 a, Kivo::Int32 b);
+    // The names are made once, as generated code makes them.
+    Kivo::Int32 call(const std::string& method, const std::string& replyName, Kivo::Int32 a, Kivo::Int32 b);
 };
 
 class CalculatorProxyFactory : public ProxyFactory
@@ -80,13 +81,17 @@ class CalculatorMethodHandler : public MethodHandler
 public:
     using Operation = std::function<Kivo::Int32(Calculator&, Kivo::Int32, Kivo::Int32)>;
 
-    CalculatorMethodHandler(const std::string& method, Operation op) : _method(method), _op(op) {}
+    CalculatorMethodHandler(const std::string& method, Operation op)
+        : _method(method), _replyName(method + "Reply"), _op(op)
+    {
+    }
 
     void invoke(ServerTransport& transport, Deserializer& deserializer,
                 Kivo::AutoPtr<RemoteObject> pRemoteObject) override;
 
 private:
     std::string _method;
+    std::string _replyName;
     Operation _op;
 };
 

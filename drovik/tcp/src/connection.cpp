@@ -182,25 +182,25 @@ void Connection::wakePaused()
 
 void Connection::addCapability(UInt32 capability)
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     _capabilities.insert(capability);
 }
 
 bool Connection::hasCapability(UInt32 capability) const
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return _capabilities.count(capability) != 0;
 }
 
 bool Connection::peerHasCapability(UInt32 capability) const
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return _peerCapabilities.count(capability) != 0;
 }
 
 UInt32 Connection::allocChannel()
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     while (_nextChannel == 0 ||
            std::binary_search(_channelsInUse.begin(), _channelsInUse.end(), _nextChannel))
         ++_nextChannel;
@@ -213,7 +213,7 @@ UInt32 Connection::allocChannel()
 void Connection::releaseChannel(UInt32 channel)
 {
     KIVO_ASSERT(channel != 0);
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     auto it = std::lower_bound(_channelsInUse.begin(), _channelsInUse.end(), channel);
     if (it != _channelsInUse.end() && *it == channel)
         _channelsInUse.erase(it);
@@ -221,13 +221,13 @@ void Connection::releaseChannel(UInt32 channel)
 
 void Connection::pushFrameHandler(FrameHandler::Ptr pHandler)
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     _handlers.push_back(pHandler);
 }
 
 void Connection::popFrameHandler(FrameHandler::Ptr pHandler)
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     for (auto it = _handlers.begin(); it != _handlers.end(); ++it)
     {
         if (*it == pHandler)
@@ -240,7 +240,7 @@ void Connection::popFrameHandler(FrameHandler::Ptr pHandler)
 
 void Connection::sendFrame(Frame::Ptr pFrame)
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     if (_state != STATE_ESTABLISHED)
         throw Kivo::IllegalStateException("Connection not in established state");
     writeFrame(*pFrame, "Sending Frame");
@@ -248,7 +248,7 @@ void Connection::sendFrame(Frame::Ptr pFrame)
 
 void Connection::sendProtocolFrame(Frame::Ptr pFrame)
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     writeFrame(*pFrame, "Sending Protocol Frame");
 }
 
@@ -299,9 +299,10 @@ private:
 
 // Watches the work served inline on reading threads and hands a
 // connection's reading over once its work has run for a few milliseconds.
-// Its thread ticks only while such work runs and for a second after, so a
-// stream of short calls wakes it at most once. A request only stamps its
-// connection and the watch: no lock, unless the watch sleeps.
+// Its thread ticks only while such work runs and for a second after (not
+// once no connection is watched any more), so a stream of short calls wakes
+// it at most once. A request only stamps its connection and the watch: no
+// lock, unless the watch sleeps.
 class Connection::InlineWatch
 {
 public:
@@ -362,8 +363,9 @@ private:
         std::unique_lock<std::mutex> lock(_mutex);
         for (;;)
         {
-            if (!anyServing() && Kivo::MonotonicClock::now() - _lastServed.load(std::memory_order_relaxed) >=
-                                     WATCH_LINGER_USEC)
+            if (!anyServing() && (_watched.empty() ||
+                                  Kivo::MonotonicClock::now() - _lastServed.load(std::memory_order_relaxed) >=
+                                      WATCH_LINGER_USEC))
             {
                 _asleep.store(true);
                 // Work that began before the flag was up may not have seen
@@ -501,7 +503,7 @@ bool Connection::runGuarded(bool mayPause)
 
 void Connection::setState(ConnectionState state)
 {
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     _state = state;
 }
 
@@ -686,7 +688,7 @@ bool Connection::sendBYEWithoutWaiting()
     // Nor is a thread that holds the send lock: it may be waiting for room
     // for its send time-out. Its frame is cut short instead, by a shutdown
     // that ends its wait.
-    if (!_mutex.tryLock())
+    if (!_mutex.try_lock())
     {
         _state = STATE_ABORTED;
         try
@@ -700,11 +702,7 @@ bool Connection::sendBYEWithoutWaiting()
         _logger.debug("Cannot say goodbye: another thread is sending");
         return false;
     }
-    struct Unlock
-    {
-        Kivo::FastMutex& mutex;
-        ~Unlock() { mutex.unlock(); }
-    } unlock{_mutex};
+    std::lock_guard<std::mutex> lock(_mutex, std::adopt_lock);
     try
     {
         Frame::Ptr pFrame = new Frame(FRAME_TYPE_BYE, 0, FRAME_FLAG_EOM, FRAME_OFFSET_PAYLOAD);
@@ -1003,7 +1001,7 @@ void Connection::sendHELO()
     char* p = pFrame->payloadBegin();
     const char* pEnd = pFrame->bufferEnd();
     {
-        Kivo::FastMutex::ScopedLock lock(_mutex);
+        std::lock_guard<std::mutex> lock(_mutex);
         *p++ = static_cast<char>(PROTOCOL_MAJOR_VERSION);
         *p++ = static_cast<char>(PROTOCOL_MINOR_VERSION);
         *p++ = 0;
@@ -1062,7 +1060,7 @@ void Connection::receiveHELO()
             throw ProtocolException(Kivo::format("Unsupported protocol version: %u.%u", major, minor));
         if (payloadSize != HELO_FIXED_PAYLOAD_SIZE + 4 * count)
             throw ProtocolException("Invalid HELO frame received");
-        Kivo::FastMutex::ScopedLock lock(_mutex);
+        std::lock_guard<std::mutex> lock(_mutex);
         for (unsigned i = 0; i < count; ++i)
             _peerCapabilities.insert(readUInt32(p + HELO_FIXED_PAYLOAD_SIZE + 4 * i));
     }
@@ -1248,7 +1246,7 @@ bool Connection::offeredFirstTo(const FrameQueue& queue, const Frame& frame) con
 {
     if (frame.type() == FRAME_TYPE_BYE)
         return false;
-    Kivo::FastMutex::ScopedLock lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return !_handlers.empty() && _handlers.back().get() == &queue && queue.accepts(frame);
 }
 
@@ -1257,7 +1255,7 @@ void Connection::processFrame(Frame::Ptr pFrame)
     if (pFrame->type() == FRAME_TYPE_BYE)
     {
         {
-            Kivo::FastMutex::ScopedLock lock(_mutex);
+            std::lock_guard<std::mutex> lock(_mutex);
             if (_state == STATE_ESTABLISHED)
                 _state = STATE_CLOSING_PEER;
         }
@@ -1274,7 +1272,7 @@ void Connection::processFrame(Frame::Ptr pFrame)
     FrameHandler::Ptr* pHandlers = shortCopy;
     std::size_t count;
     {
-        Kivo::FastMutex::ScopedLock lock(_mutex);
+        std::lock_guard<std::mutex> lock(_mutex);
         count = _handlers.size();
         if (count <= SHORT_HANDLER_STACK)
         {

@@ -1,6 +1,7 @@
 #include "kivo/drovik/tcp/timer.h"
 
 #include "kivo/drovik/tcp/timernotification.h"
+#include "kivo/monotonicclock.h"
 
 namespace Kivo
 {
@@ -12,12 +13,12 @@ namespace TCP
 namespace
 {
 
-// Requests due at the epoch sort before every scheduled task.
+// Requests due at the clock's start sort before every scheduled task.
 const Kivo::Timestamp IMMEDIATELY(0);
 
 } // namespace
 
-Timer::Timer() : _stopRequested(false)
+Timer::Timer() : _queue(Kivo::TimedNotificationQueue::Clock::MONOTONIC), _stopRequested(false)
 {
     _thread.start(*this);
 }
@@ -32,8 +33,7 @@ Timer::~Timer()
 
 void Timer::scheduleAtFixedRate(TimerTask::Ptr pTask, Int32 delay, Int32 interval)
 {
-    Kivo::Timestamp first;
-    first += Kivo::Timestamp::TimeDiff(delay) * 1000;
+    const Kivo::Timestamp first(Kivo::MonotonicClock::now() + Kivo::Timestamp::TimeDiff(delay) * 1000);
     _queue.enqueueNotification(new FixedRateTaskNotification(_queue, pTask, interval, first), first);
 }
 

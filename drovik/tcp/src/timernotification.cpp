@@ -1,6 +1,7 @@
 #include "kivo/drovik/tcp/timernotification.h"
 
 #include "kivo/errorhandler.h"
+#include "kivo/monotonicclock.h"
 
 namespace Kivo
 {
@@ -54,7 +55,7 @@ bool FixedRateTaskNotification::execute()
     TaskNotification::execute();
     if (!task()->isCancelled())
     {
-        Kivo::Timestamp now;
+        const Kivo::Timestamp now(Kivo::MonotonicClock::now());
         _nextExecution += Kivo::Timestamp::TimeDiff(_interval) * 1000;
         if (_nextExecution < now)
             _nextExecution = now;

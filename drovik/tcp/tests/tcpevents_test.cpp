@@ -53,10 +53,10 @@ public:
         return uris;
     }
 
-    Kivo::Timestamp expiry(const std::string& uri)
+    Kivo::MonotonicClock::TimeVal expiry(const std::string& uri)
     {
         Kivo::FastMutex::ScopedLock lock(_mutex);
-        return _subscribers.at(uri)->expireTime;
+        return _subscribers.at(uri)->expiresAt;
     }
 };
 
@@ -189,9 +189,9 @@ TEST_F(TCPEventsTest, SubscriptionsAreRenewedAtHalfTheTimeout)
     pEventListener->subscribeToEvents(pSubscriber);
     ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 1; }));
     std::string subscriberURI = pDispatcher->subscriberURIs()[0];
-    Kivo::Timestamp first = pDispatcher->expiry(subscriberURI);
+    const Kivo::MonotonicClock::TimeVal first = pDispatcher->expiry(subscriberURI);
     // The server grants its own listener's time-out (60 s) at every renewal.
-    EXPECT_GT(first - Kivo::Timestamp(), 50 * Kivo::Timespan::SECONDS);
+    EXPECT_GT(first - Kivo::MonotonicClock::now(), 50 * Kivo::Timespan::SECONDS);
     EXPECT_TRUE(waitUntil([&] { return pDispatcher->expiry(subscriberURI) > first; }));
 }
 

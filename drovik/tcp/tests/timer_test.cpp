@@ -2,6 +2,7 @@
 
 #include "kivo/errorhandler.h"
 #include "kivo/exception.h"
+#include "kivo/testsupport/steppedclock.h"
 #include "kivo/testsupport/waituntil.h"
 #include "kivo/thread.h"
 
@@ -152,4 +153,27 @@ TEST(TimerTest, DestructionEndsAfterCancelAndWaitsForARunningTask)
         ASSERT_TRUE(waitUntil([&] { return pTask->runs() == 1; }));
     }
     EXPECT_EQ(pTask->_finished, 1);
+}
+
+// The schedule is kept on the monotonic clock: after an hour's step of the
+// wall clock either way the task keeps its rate, neither stopped for an
+// hour nor run back to back to catch up with one.
+TEST(TimerTest, AStepOfTheWallClockKeepsTheRate)
+{
+    const long long hour = 3600LL * 1000000;
+    for (const long long step : {-hour, hour})
+    {
+        SCOPED_TRACE(step < 0 ? "an hour back" : "an hour ahead");
+        Kivo::AutoPtr<RecordingTask> pTask = new RecordingTask;
+        Timer timer;
+        timer.scheduleAtFixedRate(pTask, 0, 100);
+        ASSERT_TRUE(waitUntil([&] { return pTask->runs() >= 1; }));
+        Kivo::Test::WallClockStep stepped(step);
+        const int before = pTask->runs();
+        Kivo::Thread::sleep(1000);
+        const int runs = pTask->runs() - before;
+        pTask->cancel();
+        EXPECT_GE(runs, 5);
+        EXPECT_LE(runs, 15);
+    }
 }

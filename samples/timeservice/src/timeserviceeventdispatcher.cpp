@@ -5,7 +5,7 @@
 #include "kivo/drovik/serializer.h"
 #include "kivo/drovik/staticinitguard.h"
 #include "kivo/drovik/typeserializer.h"
-#include "kivo/timestamp.h"
+#include "kivo/monotonicclock.h"
 #include "services/timeserviceremoteobject.h"
 
 namespace Services
@@ -41,13 +41,12 @@ void TimeServiceEventDispatcher::event__wakeUp(const void* pSender, const std::s
 {
     if (!pSender)
         return;
-    const Kivo::Timestamp now;
+    const Kivo::MonotonicClock::TimeVal now = Kivo::MonotonicClock::now();
     Kivo::FastMutex::ScopedLock lock(_mutex);
     auto it = _subscribers.begin();
     while (it != _subscribers.end())
     {
-        const Kivo::Timestamp& expireTime = it->second->expireTime;
-        if (expireTime != Kivo::Timestamp(0) && expireTime < now)
+        if (it->second->expired(now))
         {
             it = _subscribers.erase(it);
             continue;

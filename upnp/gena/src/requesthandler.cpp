@@ -181,7 +181,8 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
     // The dispatcher keeps a subscriber of a GENA transport for good; its
     // transport ends it on the monotonic clock (Transport::expireAfter), so
     // a step of the wall clock neither ends it early nor keeps it. Other
-    // transports get the wall-clock expiry the dispatcher knows.
+    // transports get an expiry the dispatcher keeps, on the monotonic clock
+    // too.
     Kivo::Timestamp expireTime(0);
     if (timeout != 0)
     {

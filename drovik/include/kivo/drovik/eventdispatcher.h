@@ -4,6 +4,7 @@
 #include "kivo/autoptr.h"
 #include "kivo/drovik/transport.h"
 #include "kivo/exception.h"
+#include "kivo/monotonicclock.h"
 #include "kivo/mutex.h"
 #include "kivo/refcountedobject.h"
 #include "kivo/timestamp.h"
@@ -35,14 +36,22 @@ public:
     class SubscriberInfo : public Kivo::RefCountedObject
     {
     public:
+        // expireTime as subscribe takes it.
         SubscriberInfo(const std::string& endPoint, const Kivo::Timestamp& expireTime);
+
+        // Whether the subscription has ended by now, a time of the
+        // monotonic clock (MonotonicClock::now()).
+        bool expired(Kivo::MonotonicClock::TimeVal now) const { return expiresAt < now; }
+        // Ends the subscription at expireTime, as subscribe takes it.
+        void expireAt(const Kivo::Timestamp& expireTime);
 
         // The address the subscriber's transport connects to.
         std::string endPoint;
         // Created on first need.
         Kivo::AutoPtr<Transport> pTransport;
-        // Timestamp(0) never expires.
-        Kivo::Timestamp expireTime;
+        // When the subscription ends, on the monotonic clock;
+        // MonotonicClock::NEVER for one that never does.
+        Kivo::MonotonicClock::TimeVal expiresAt;
 
     protected:
         ~SubscriberInfo() override;
@@ -55,7 +64,11 @@ public:
     const std::string& protocol() const { return _protocol; }
 
     // Adds the subscriber, or renews it: a known subscriber only gets the
-    // new expiry time and keeps its end point and transport. Refused with
+    // new expiry time and keeps its end point and transport. An expiry time
+    // is an instant of the wall clock that the caller reckons from now
+    // (Timestamp(0): never); the subscription ends as far from now on the
+    // monotonic clock, so a later step of the wall clock neither ends it
+    // early nor prolongs it. Refused with
     // UnknownTransportException when no transport factory of the protocol
     // is registered: no event could reach the subscriber.
     void subscribe(const std::string& subscriberURI, const std::string& endPoint, Kivo::Timestamp expireTime);
@@ -120,10 +133,11 @@ protected:
     // it skips. The caller holds _mutex.
     void logFailedDelivery(const std::string& subscriberURI, const Kivo::Exception& exc) const;
 
-    // Erases the subscribers expired at now and those whose transport is
-    // no longer connected (a transport may give up a subscriber it cannot
-    // reach). The caller holds _mutex.
-    void dropExpired(const Kivo::Timestamp& now);
+    // Erases the subscribers expired at now (monotonic, see
+    // SubscriberInfo::expired) and those whose transport is no longer
+    // connected (a transport may give up a subscriber it cannot reach). The
+    // caller holds _mutex.
+    void dropExpired(Kivo::MonotonicClock::TimeVal now);
 
     using SubscriberMap = std::map<std::string, Kivo::AutoPtr<SubscriberInfo>>;
 

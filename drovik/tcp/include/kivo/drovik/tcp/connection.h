@@ -444,7 +444,9 @@ private:
     const Kivo::Net::SocketAddress _localAddress;
     const Kivo::Net::SocketAddress _remoteAddress;
     const bool _secure;
-    mutable Kivo::FastMutex _mutex;
+    // Guards the handlers, channels, capabilities and the state's changes,
+    // and is held while a frame is written. Never taken twice by one thread.
+    mutable std::mutex _mutex;
     PooledRun<Connection> _pooledRun;
 };
 

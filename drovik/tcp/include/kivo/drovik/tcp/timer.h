@@ -16,8 +16,10 @@ namespace TCP
 {
 
 // The TCP transport's own timer: one thread, started at construction, runs
-// tasks at a fixed rate from a time-ordered schedule. A long task delays
-// every other task of the timer. The destructor waits for a running task.
+// tasks at a fixed rate from a time-ordered schedule. The schedule is kept
+// on the monotonic clock, so a step of the wall clock neither stops tasks
+// nor hurries them. A long task delays every other task of the timer. The
+// destructor waits for a running task.
 class Timer : protected Kivo::Runnable
 {
 public:

@@ -94,6 +94,7 @@ public:
 
 private:
     Int32 _interval;
+    // Microseconds of the monotonic clock, as the timer's queue reads them.
     Kivo::Timestamp _nextExecution;
 };
 
