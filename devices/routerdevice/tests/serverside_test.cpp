@@ -405,6 +405,10 @@ TEST(ServerHelper, FirstUseFromTwoThreadsRegistersTheSkeletonOnce)
 
 TEST(ServerHelper, ProcessExitAfterTheBrokerShutDownEndsCleanly)
 {
+    // The child runs the program anew: a fork of a process whose earlier
+    // tests left threads running (a timer, a delivery thread) would inherit
+    // their locks and condition variables without the threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             Layer3ForwardingServerHelper::unregisterObject("recording://gw:1/recording/x/y");
