@@ -14,8 +14,8 @@ Proxy::CallScope::CallScope(const Proxy& proxy) : _proxy(proxy)
     // Acquire: what the previous call left in the proxy and its transport
     // is seen by this one, whichever thread made it.
     if (_proxy._callInProgress.exchange(true, std::memory_order_acquire))
-        throw DrovikException("Another thread's call is in progress on this proxy (a proxy serves one thread "
-                              "at a time)",
+        throw DrovikException("A call is already in progress on this proxy (a proxy serves one call at a "
+                              "time, from one thread at a time)",
                               proxy.drovik__typeId() + "/" + proxy.drovik__objectId());
 }
 

@@ -130,43 +130,49 @@ TEST(GeneratedSample, AServiceWithoutEventsHasNoEventOperations)
     EXPECT_FALSE(std::is_copy_assignable<Sample1>::value);
 }
 
-// A proxy serves one thread at a time: a thread that enters a call while
-// another thread's is under way is refused with the reason, and the call
-// under way completes as if alone.
-TEST(GeneratedSample, ACallWhileAnotherThreadsIsInProgressIsRefused)
+// A proxy serves one call at a time: a call entered while another is under
+// way, from another thread or nested on the same one, is refused with the
+// reason, and the call under way completes as if alone.
+TEST(GeneratedSample, ACallWhileAnotherIsInProgressIsRefused)
 {
-    RecordingProtocol recording;
-    Kivo::AutoPtr<Sample1Proxy> pProxy(new Sample1Proxy("s1"));
-    recordingReply(*pProxy, "recording://h/recording/Sample1/s1", "GetVolumeDBResponse",
-                   {{"CurrentVolume", "-3"}});
-    std::string refusal;
-    static_cast<Kivo::Test::RecordingTransport&>(pProxy->drovik__transport()).whileSending = [&]
+    for (const bool fromAnotherThread : {true, false})
     {
-        std::thread other(
-            [&]
+        SCOPED_TRACE(fromAnotherThread ? "another thread" : "nested on the same thread");
+        RecordingProtocol recording;
+        Kivo::AutoPtr<Sample1Proxy> pProxy(new Sample1Proxy("s1"));
+        recordingReply(*pProxy, "recording://h/recording/Sample1/s1", "GetVolumeDBResponse",
+                       {{"CurrentVolume", "-3"}});
+        std::string refusal;
+        const auto secondCall = [&]
+        {
+            try
             {
-                try
-                {
-                    Kivo::Int16 ignored = 0;
-                    pProxy->getVolumeDB(1, "Master", ignored);
-                }
-                catch (const Kivo::Drovik::DrovikException& exc)
-                {
-                    refusal = exc.message();
-                }
-            });
-        other.join();
-    };
-    Kivo::Int16 volume = 0;
-    pProxy->getVolumeDB(0, "Master", volume);
-    EXPECT_EQ(-3, volume);
-    EXPECT_EQ("Another thread's call is in progress on this proxy (a proxy serves one thread at a time): "
-              "Sample1/s1",
-              refusal);
-    const Lines sent = recording.journal.linesOf("recording://h/recording/Sample1/s1: ");
-    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "endRequest"));
-    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "InstanceID ui4 0"));
-    EXPECT_EQ(0, std::count(sent.begin(), sent.end(), "InstanceID ui4 1"));
+                Kivo::Int16 ignored = 0;
+                pProxy->getVolumeDB(1, "Master", ignored);
+            }
+            catch (const Kivo::Drovik::DrovikException& exc)
+            {
+                refusal = exc.message();
+            }
+        };
+        static_cast<Kivo::Test::RecordingTransport&>(pProxy->drovik__transport()).whileSending = [&]
+        {
+            if (fromAnotherThread)
+                std::thread(secondCall).join();
+            else
+                secondCall();
+        };
+        Kivo::Int16 volume = 0;
+        pProxy->getVolumeDB(0, "Master", volume);
+        EXPECT_EQ(-3, volume);
+        EXPECT_EQ("A call is already in progress on this proxy (a proxy serves one call at a time, from one "
+                  "thread at a time): Sample1/s1",
+                  refusal);
+        const Lines sent = recording.journal.linesOf("recording://h/recording/Sample1/s1: ");
+        EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "endRequest"));
+        EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "InstanceID ui4 0"));
+        EXPECT_EQ(0, std::count(sent.begin(), sent.end(), "InstanceID ui4 1"));
+    }
 }
 
 // The IGD2 connection service as a gateway daemon describes it: its

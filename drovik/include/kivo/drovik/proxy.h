@@ -23,9 +23,11 @@ class Proxy : public Identifiable
 {
 public:
     // Marks a call on the proxy as in progress for its lifetime; generated
-    // proxies open one around each call. A thread that enters while
-    // another thread's call is in progress gets a DrovikException that
-    // says so, instead of sharing the request under way.
+    // proxies open one around each call. A call entered while another is
+    // in progress, from another thread or nested on the same one (an event
+    // handler calling the proxy whose call it interrupts), gets a
+    // DrovikException that says so, instead of sharing the request under
+    // way.
     class CallScope
     {
     public:

@@ -52,7 +52,7 @@ inline ThreadedCallOutcomes callFromThreads(int threads, int calls, const std::f
                     catch (const Kivo::Exception& exc)
                     {
                         const bool refused =
-                            exc.message().find("a proxy serves one thread at a time") != std::string::npos;
+                            exc.message().find("a proxy serves one call at a time") != std::string::npos;
                         const std::string text = exc.displayText();
                         count(
                             [&](ThreadedCallOutcomes& o)
