@@ -138,18 +138,11 @@ int GenApp::main(const std::vector<std::string>& args)
         return 1;
     }
     loadSchemaInfos();
-    try
-    {
-        for (const std::string& argument : args)
-            parseDocument(argument);
-    }
-    catch (const Kivo::DataFormatException& exc)
-    {
-        // A document that is not what it claims to be is the input's fault,
-        // not the program's.
-        logger().log(exc);
-        return EXIT_DATAERR;
-    }
+    // A document that is not what it claims to be ends the run as every
+    // other failure after start-up does (exit 70), named by the framework's
+    // log of the exception.
+    for (const std::string& argument : args)
+        parseDocument(argument);
     Kivo::XSD::Types::TypesManager::instance().fixupSchemas();
     generate();
     return EXIT_OK;

@@ -382,7 +382,7 @@ TEST(Generation, AMalformedSchemaLocationIsAFormatErrorOfItsDocument)
                     "<xs:import schemaLocation='a b c'/></xs:schema>");
     const std::string config = dir.writeFile("hint.properties", "SchemaCompiler.default.namespace = Hint\n");
     const Kivo::Test::CommandResult r = compile(dir, config, xsd);
-    EXPECT_EQ(65, r.status) << r.output;
+    EXPECT_EQ(70, r.status) << r.output;
     EXPECT_NE(std::string::npos, r.output.find("Bad data format: schemaLocation \"a b c\"")) << r.output;
     EXPECT_NE(std::string::npos, r.output.find("hint.xsd>, line 1")) << r.output;
     EXPECT_EQ(std::string::npos, r.output.find("Assertion")) << r.output;

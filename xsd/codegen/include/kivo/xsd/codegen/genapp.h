@@ -24,10 +24,6 @@ class GenApp : public Kivo::Util::Application
 public:
     using SchemaInfos = std::map<std::string, SchemaInfo>;
 
-    // The exit status of a run stopped by an input document that is not in
-    // the format it claims (the value of sysexits' EX_DATAERR).
-    static const int EXIT_DATAERR = 65;
-
     GenApp();
     ~GenApp() override;
 
