@@ -5,7 +5,6 @@
 #include "requesthandlerfactory.h"
 
 #include "kivo/drovik/orb.h"
-#include "kivo/environment.h"
 #include "kivo/file.h"
 #include "kivo/format.h"
 #include "kivo/net/httpserver.h"
@@ -23,11 +22,9 @@
 #include "kivo/util/optionset.h"
 #include "kivo/util/timer.h"
 #include "kivo/uuid.h"
-#include "kivo/uuidgenerator.h"
 #include "rudov/contentdevice/connectionmanager1server.h"
 #include "rudov/contentdevice/contentdirectory1server.h"
 
-#include <fstream>
 #include <iostream>
 
 using RUdOV::ContentDevice::ConnectionManager1Impl;
@@ -51,35 +48,8 @@ void ContentHostDemoApp::initialize(Kivo::Util::Application& self)
         checkSettings();
 }
 
-namespace
-{
-
-// The namespace the program's made device UUIDs are hashed in.
-const Kivo::UUID DEVICE_UUID_NAMESPACE("0c5e7a3b-2f1d-4e8a-b6c9-3d7f1a2e5b40");
-
-// A device's UDN must stay the same from one start to the next and differ
-// from every other device's: it is hashed from the machine's identity
-// (systemd's machine id, else the host name) and what sets this server
-// apart on the machine, its media folder and its port.
-Kivo::UUID madeDeviceUUID(const Kivo::Util::AbstractConfiguration& config)
-{
-    std::string machine;
-    std::ifstream("/etc/machine-id") >> machine;
-    if (machine.empty())
-        machine = Kivo::Environment::nodeName();
-    return Kivo::UUIDGenerator::defaultGenerator().createFromName(
-        DEVICE_UUID_NAMESPACE,
-        machine + "\n" + config.getString("media.path", "") + "\n" + config.getString("http.port", "8000"));
-}
-
-} // namespace
-
 void ContentHostDemoApp::checkSettings()
 {
-    // The shipped settings name no UUID, or every server made from them
-    // would share one on a network.
-    if (!config().hasProperty("upnp.device.uuid"))
-        config().setString("upnp.device.uuid", madeDeviceUUID(config()).toString());
     std::vector<std::string> required = Kivo::Samples::deviceDescriptionSettings();
     required.push_back("media.path");
     Kivo::Samples::requireSettings(config(), required, configurationFiles());

@@ -41,8 +41,8 @@ private:
     void handleHelp(const std::string& name, const std::string& value);
     void handleConfig(const std::string& name, const std::string& value);
     void displayHelp();
-    // Makes the device UUID when none is configured; stops the program
-    // with the reason when a setting it needs is missing or unusable.
+    // Stops the program with the reason when a setting it needs is missing
+    // or unusable.
     void checkSettings();
 
     bool _helpRequested;

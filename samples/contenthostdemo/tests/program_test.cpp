@@ -187,9 +187,7 @@ TEST_F(Program, HelpAndTheSettingsItCannotStartWithout)
         std::string says;
     };
     const std::vector<std::string> full = fullConfig();
-    // A device UUID is made when none is set; the description's other
-    // settings are not.
-    const std::vector<std::string> onlyMedia(full.begin(), full.begin() + 1);
+    const std::vector<std::string> noUUID(full.begin(), full.begin() + 1);
     const std::vector<std::string> noMedia(full.begin() + 1, full.end());
     // Without a setting of its description it would start and answer the
     // description with an error; it stops before that, saying which key
@@ -203,7 +201,7 @@ TEST_F(Program, HelpAndTheSettingsItCannotStartWithout)
          {"/help"},
          0,
          "usage: contenthostdemo OPTIONS\nA simple UPnP MediaServer application.\n"},
-        {"only the media folder", onlyMedia, true, {}, 78, "upnp.device.friendlyName is missing"},
+        {"no device UUID", noUUID, true, {}, 78, "upnp.device.uuid is missing"},
         {"no model name",
          noModelName,
          true,
@@ -394,10 +392,9 @@ TEST_F(Program, ControlAndSubscriptionsSucceedWhileTheLogCannotBeWritten)
                                    shellQuote(browse),
                                control, body));
                 lastBrowse = dir.readFile("body.txt");
-                subscribed.push_back(
-                    httpStatus("-X SUBSCRIBE -H 'CALLBACK: <http://" + ADDRESS +
-                                   ":9/>' -H 'NT: upnp:event' -H 'TIMEOUT: Second-60'",
-                               eventing, body));
+                subscribed.push_back(httpStatus("-X SUBSCRIBE -H 'CALLBACK: <http://" + ADDRESS +
+                                                    ":9/>' -H 'NT: upnp:event' -H 'TIMEOUT: Second-60'",
+                                                eventing, body));
             }
             ::kill(program->pid(), SIGTERM);
             ASSERT_TRUE(program->waitForEnd(std::chrono::seconds(20)));
@@ -509,12 +506,10 @@ TEST_F(Program, PlaysThroughARealRendererWithItsShippedSettings)
     EXPECT_NE(std::string::npos, served.find("GET /media/tone.wav (" + ADDRESS + ":")) << served;
 }
 
-TEST_F(Program, RunsOnTheSettingsBesideItWithAUUIDOfItsOwnThatStays)
+TEST_F(Program, RunsOnTheSettingsBesideIt)
 {
-    // The built program finds the shipped settings beside it. They name no
-    // UUID, which two servers on a network would share: each makes its own
-    // from the machine, its media folder and its port, the same at every
-    // start; one that is configured is used as it is.
+    // The built program finds the shipped settings beside it; a file given
+    // with --config-file takes their place instead of being overridden.
     std::ifstream besideBuilt(Kivo::Path(CONTENTHOSTDEMO_PROGRAM).parent().toString() +
                               "contenthostdemo.properties");
     ASSERT_TRUE(besideBuilt) << "no settings beside " CONTENTHOSTDEMO_PROGRAM;
@@ -524,21 +519,18 @@ TEST_F(Program, RunsOnTheSettingsBesideItWithAUUIDOfItsOwnThatStays)
     // and a media folder.
     runCommand("mkdir -p " + shellQuote(dir.file("beside")) + " && cp " CONTENTHOSTDEMO_PROGRAM " " +
                shellQuote(dir.file("beside")));
+    dir.writeFile("beside/contenthostdemo.properties",
+                  shipped + "\nmedia.path = " + dir.file("media") + "\n");
     struct StartCase
     {
         std::string name;
-        std::vector<std::string> lines;
-        std::string port;
+        std::vector<std::string> arguments;
+        std::string friendlyName;
     };
-    const std::string media = "media.path = " + dir.file("media");
     const std::vector<StartCase> cases = {
-        {"first start", {media}, "8000"},
-        {"second start", {media}, "8000"},
-        {"another port", {media, "http.port = 8001"}, "8001"},
-        {"another folder", {"media.path = " + dir.file("media/Music")}, "8000"},
-        {"configured", {media, "upnp.device.uuid = " + UUID}, "8000"},
+        {"the settings beside it", {}, "Kivo Media Server"},
+        {"a file of its own", {"--config-file=" + config(fullConfig())}, "Test media server"},
     };
-    std::vector<std::string> udns;
     const std::string reason = inNamespace(
         true,
         [&]
@@ -546,37 +538,26 @@ TEST_F(Program, RunsOnTheSettingsBesideItWithAUUIDOfItsOwnThatStays)
             for (const auto& c : cases)
             {
                 SCOPED_TRACE(c.name);
-                std::string text = shipped + "\n";
-                for (const auto& line : c.lines)
-                    text += line + "\n";
-                dir.writeFile("beside/contenthostdemo.properties", text);
                 Kivo::Test::ChildProcess::Options options;
                 options.outputFile = dir.file("output.txt");
-                Kivo::Test::ChildProcess program({dir.file("beside/contenthostdemo")}, options);
-                const std::string url = "http://" + ADDRESS + ":" + c.port + "/upnp/rootdevice.xml";
+                std::vector<std::string> command{dir.file("beside/contenthostdemo")};
+                command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+                Kivo::Test::ChildProcess program(command, options);
+                const std::string url = "http://" + ADDRESS + ":8000/upnp/rootdevice.xml";
                 const std::string body = dir.file("body.txt");
                 ASSERT_TRUE(Kivo::Test::waitUntil([&] { return httpStatus("", url, body) == 200; },
                                                   std::chrono::seconds(15), std::chrono::milliseconds(100)))
                     << output();
                 const std::string description = dir.readFile("body.txt");
                 EXPECT_NE(std::string::npos,
-                          description.find("<friendlyName>Kivo Media Server</friendlyName>"))
+                          description.find("<friendlyName>" + c.friendlyName + "</friendlyName>"))
                     << description;
-                const auto udn = description.find("<UDN>uuid:");
-                ASSERT_NE(std::string::npos, udn) << description;
-                udns.push_back(description.substr(udn + 10, description.find('<', udn + 10) - udn - 10));
                 ::kill(program.pid(), SIGTERM);
                 ASSERT_TRUE(program.waitForEnd(std::chrono::seconds(20)));
             }
         });
     if (!reason.empty())
         GTEST_SKIP() << reason;
-    ASSERT_EQ(cases.size(), udns.size());
-    EXPECT_NO_THROW(Kivo::UUID{udns[0]}) << udns[0];
-    EXPECT_EQ(udns[0], udns[1]);
-    // Another port, another folder, the configured one: each its own.
-    EXPECT_EQ(4u, (std::set<std::string>(udns.begin() + 1, udns.end())).size());
-    EXPECT_EQ(UUID, udns[4]);
 }
 
 TEST_F(Program, AControlPointOnThePortableUPnPSDKReadsItsDescriptionAndBrowses)
