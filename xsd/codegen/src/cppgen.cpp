@@ -102,8 +102,8 @@ private:
     T _saved;
 };
 
-// How often a particle repeated within a group repeated: the product, with
-// "unbounded" absorbing every count but 0.
+// How often a particle occurs within a group that occurs so often, at least
+// or at most: the product, with "unbounded" absorbing every count but 0.
 unsigned repeatedOccurs(unsigned group, unsigned particle)
 {
     if (group == 0 || particle == 0)
@@ -137,7 +137,7 @@ private:
 
 CppGen::CppGen(const std::map<std::string, SchemaInfo>& schemaInfos)
     : _schemaInfos(schemaInfos), _pLastSchema(nullptr), _logger(Kivo::Logger::get("CppGen")),
-      _inChoice(false), _groupRepeat(1), _pDocument(nullptr), _substitutesIndexed(false)
+      _inChoice(false), _groupRepeat(1), _groupMinimum(1), _pDocument(nullptr), _substitutesIndexed(false)
 {
 }
 
@@ -465,9 +465,10 @@ void CppGen::visit(const ComplexType& val)
         std::stack<ClassInfo>& classes;
         ~Pop() { classes.pop(); }
     } pop{_classes};
-    // The content of a type inside a repeated group or a choice repeats,
-    // and is optional, only as its own particles say.
+    // The content of a type inside a repeated or optional group or a choice
+    // repeats, and is optional, only as its own particles say.
     ScopedValue<unsigned> notRepeated(_groupRepeat, 1);
+    ScopedValue<unsigned> notOptional(_groupMinimum, 1);
     ScopedValue<bool> notInChoice(_inChoice, false);
     ScopedValue<const Schema*> document(_pDocument, val.getSchema() ? val.getSchema() : _pDocument);
 
@@ -531,12 +532,14 @@ void CppGen::visit(const SimpleType& val)
 }
 
 template <typename Visit>
-void CppGen::visitRepeated(const std::string& construct, unsigned maxOccurs, Visit visitParticles)
+void CppGen::visitRepeated(const std::string& construct, unsigned minOccurs, unsigned maxOccurs,
+                           Visit visitParticles)
 {
     const bool outermost = _groupRepeat <= 1;
     const std::size_t before = _classes.top().variables().size();
     {
         ScopedValue<unsigned> repeat(_groupRepeat, repeatedOccurs(_groupRepeat, maxOccurs));
+        ScopedValue<unsigned> minimum(_groupMinimum, repeatedOccurs(_groupMinimum, minOccurs));
         visitParticles();
     }
     // Repeated groups inside a repeated group are the outer one's to report.
@@ -572,11 +575,14 @@ void CppGen::visitParticles(const std::vector<Kivo::AutoPtr<OrderContent>>& part
 
 void CppGen::visit(const Sequence& val)
 {
-    visitRepeated("repeated sequence", val.getMaxOccurs(), [&] { visitParticles(val.getContent(), false); });
+    visitRepeated("repeated sequence", val.getMinOccurs(), val.getMaxOccurs(),
+                  [&] { visitParticles(val.getContent(), false); });
 }
 
 void CppGen::visit(const All& val)
 {
+    // An optional xs:all makes each of its elements optional.
+    ScopedValue<unsigned> minimum(_groupMinimum, repeatedOccurs(_groupMinimum, val.getMinOccurs()));
     for (const auto& entry : val.getContent())
     {
         _inChoice = false;
@@ -586,7 +592,8 @@ void CppGen::visit(const All& val)
 
 void CppGen::visit(const Choice& val)
 {
-    visitRepeated("repeated choice", val.getMaxOccurs(), [&] { visitParticles(val.getContent(), true); });
+    visitRepeated("repeated choice", val.getMinOccurs(), val.getMaxOccurs(),
+                  [&] { visitParticles(val.getContent(), true); });
 }
 
 void CppGen::visit(const Group& val)
@@ -612,7 +619,8 @@ void CppGen::visit(const GroupRef& val)
         const void* pGroup;
         ~Expanded() { groups.erase(pGroup); }
     } expanded{_expandingGroups, pChild.get()};
-    visitRepeated("repeated model group " + val.name(), val.getMaxOccurs(), [&] { pChild->accept(*this); });
+    visitRepeated("repeated model group " + val.name(), val.getMinOccurs(), val.getMaxOccurs(),
+                  [&] { pChild->accept(*this); });
 }
 
 void CppGen::visit(const InheritanceInfo& val)
@@ -697,7 +705,9 @@ void CppGen::visit(const ElementRef& val)
                             " has no substitute in the documents read; left out");
         return;
     }
-    visitRepeated("repeated substitution group " + val.name(), val.getMaxOccurs(),
+    // The reference's own minimum applies to each alternative where it is
+    // added, so the group adds none.
+    visitRepeated("repeated substitution group " + val.name(), 1, val.getMaxOccurs(),
                   [&]
                   {
                       ScopedValue<bool> choice(_inChoice, _inChoice || alternatives.size() > 1);
@@ -793,7 +803,7 @@ void CppGen::addElement(const Element& particle, const Element& element, const s
                         const Type* pType)
 {
     KIVO_ASSERT(!_classes.empty());
-    const unsigned minOccurs = particle.getMinOccurs();
+    const unsigned minOccurs = repeatedOccurs(_groupMinimum, particle.getMinOccurs());
     const unsigned maxOccurs = repeatedOccurs(_groupRepeat, particle.getMaxOccurs());
     t.setVector(maxOccurs > 1);
     t.setOptional(_inChoice || (minOccurs == 0 && maxOccurs == 1));

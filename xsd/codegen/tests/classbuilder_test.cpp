@@ -301,19 +301,67 @@ TEST(ClassBuilder, ElementsOfRepeatedModelGroupsRepeat)
         {"", (std::string("<xs:sequence maxOccurs='1'>") + pair + "</xs:sequence>"), {"_a", "_b"}, ""},
     });
     // The anonymous type of an element of another namespace's group is
-    // built where the group is first expanded; its own content repeats as
-    // it says.
+    // built where the group is first expanded; its own content repeats, and
+    // is optional, as it says.
     BuiltModel model(
         {{"a.xsd", schema("<xs:import namespace='{ns2}' schemaLocation='b.xsd'/>"
                           "<xs:complexType name='Box'><xs:sequence>"
-                          "<xs:group ref='o:g' maxOccurs='unbounded'/></xs:sequence>"
+                          "<xs:group ref='o:g' minOccurs='0' maxOccurs='unbounded'/></xs:sequence>"
                           "</xs:complexType>")},
          {"b.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='{ns2}' "
                    "elementFormDefault='qualified'><xs:group name='g'><xs:sequence>" +
                        inner + "</xs:sequence></xs:group></xs:schema>"}});
     model.build();
     EXPECT_EQ(std::vector<std::string>{"_inner*"}, memberShapes(model.cls("Box")));
+    EXPECT_TRUE(BuiltModel::member(model.cls("Box"), "_inner").optional());
     EXPECT_EQ(std::vector<std::string>{"_leaf"}, memberShapes(model.cls("Inner", true)));
+}
+
+TEST(ClassBuilder, ElementsOfOptionalModelGroupsAreOptional)
+{
+    const std::string group = "<xs:group name='one'><xs:sequence><xs:element name='x' type='xs:string'/>"
+                              "</xs:sequence></xs:group>";
+    const std::string substitute =
+        "<xs:element name='facet' abstract='true'/>"
+        "<xs:element name='suite' type='xs:string' substitutionGroup='tns:facet'/>";
+    const struct
+    {
+        std::string declarations;
+        std::string content; // of Box, whose one member is optional as the flag says
+        bool optional;
+    } rows[] = {
+        {"", "<xs:sequence minOccurs='0'><xs:element name='m' type='xs:string'/></xs:sequence>", true},
+        {"",
+         "<xs:sequence minOccurs='0' maxOccurs='unbounded'>"
+         "<xs:element name='m' type='xs:int'/></xs:sequence>",
+         true},
+        {"",
+         "<xs:sequence minOccurs='0'><xs:sequence minOccurs='2' maxOccurs='2'>"
+         "<xs:element name='m' type='xs:string'/></xs:sequence></xs:sequence>",
+         true},
+        {"",
+         "<xs:choice minOccurs='0'><xs:sequence><xs:element name='m' type='xs:string'/></xs:sequence>"
+         "</xs:choice>",
+         true},
+        {group, "<xs:sequence><xs:group ref='tns:one' minOccurs='0'/></xs:sequence>", true},
+        {"", "<xs:all minOccurs='0'><xs:element name='m' type='xs:string'/></xs:all>", true},
+        {substitute, "<xs:sequence minOccurs='0'><xs:element ref='tns:facet'/></xs:sequence>", true},
+        // A group that must occur leaves its elements as they are.
+        {"", "<xs:sequence minOccurs='1'><xs:element name='m' type='xs:string'/></xs:sequence>", false},
+        {group, "<xs:sequence><xs:group ref='tns:one' minOccurs='2' maxOccurs='2'/></xs:sequence>", false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.content);
+        BuiltModel model({{"a.xsd", schema(row.declarations + "<xs:complexType name='Box'>" + row.content +
+                                           "</xs:complexType>")}});
+        model.build();
+        const ClassInfo& cls = model.cls("Box");
+        ASSERT_EQ(1u, cls.variables().size());
+        const Variable& member = cls.variables().begin()->second;
+        EXPECT_EQ(row.optional, member.optional());
+        EXPECT_EQ(row.optional ? "false" : "<none>", property(member, "mandatory"));
+    }
 }
 
 TEST(ClassBuilder, ReferencesToSubstitutionGroupHeadsHoldEachSubstitute)

@@ -140,11 +140,13 @@ private:
     // its members, then theirs, each in the order of the registry; none
     // where the head blocks substitution.
     std::vector<const Kivo::XSD::Types::Element*> substitutesOf(const Kivo::XSD::Types::Element& head);
-    // Visits a model group's particles, each repeated as often as the group
-    // is. Where a group repeats several elements, each becomes a sequence of
-    // its own and the order between them is lost; the run says so.
+    // Visits a model group's particles, each occurring as often as the group
+    // does: optional where the group may be absent, repeated where it
+    // repeats. Where a group repeats several elements, each becomes a
+    // sequence of its own and the order between them is lost; the run says so.
     template <typename Visit>
-    void visitRepeated(const std::string& construct, unsigned maxOccurs, Visit visitParticles);
+    void visitRepeated(const std::string& construct, unsigned minOccurs, unsigned maxOccurs,
+                       Visit visitParticles);
     // Visits the particles of a sequence, or of a choice, whose elements
     // are then optional.
     void visitParticles(const std::vector<Kivo::AutoPtr<Kivo::XSD::Types::OrderContent>>& particles,
@@ -196,6 +198,9 @@ private:
     // How often the model groups around the particle being visited may
     // repeat, within the class being built.
     unsigned _groupRepeat;
+    // How few times they must occur, within the class being built: 0 where
+    // one of them may be absent, which makes each element in it optional.
+    unsigned _groupMinimum;
     // The schema of the named type being built.
     const Kivo::XSD::Types::Schema* _pDocument;
     // The global elements that name each head as their substitution group,
