@@ -148,7 +148,6 @@ int ContentHostDemoApp::main(const std::vector<std::string>&)
     Kivo::Net::ServerSocket socket(Kivo::Net::SocketAddress(Kivo::Net::IPAddress(), port), 64);
     Kivo::Net::HTTPServer server(
         new RequestHandlerFactory(mediaPath, pSOAPListener.get(), pGENAListener.get()), socket, pParams);
-    server.start();
 
     Kivo::Drovik::ORB& orb = Kivo::Drovik::ORB::instance();
     const std::string soapListenerId = orb.registerListener(pSOAPListener);
@@ -167,6 +166,11 @@ int ContentHostDemoApp::main(const std::vector<std::string>&)
     ConnectionManager1ServerHelper::enableEvents(connectionManagerEventURI, pGENAListener->protocol());
     pGENAListener->registerStateProvider(contentDirectoryEventURI, pContentDirectory.get());
     pGENAListener->registerStateProvider(connectionManagerEventURI, pConnectionManager.get());
+    // Requests are served once the services they name are registered: a
+    // client that reads the description at once and calls an action gets
+    // its answer, not an error. Until then connections wait in the
+    // socket's backlog.
+    server.start();
 
     Kivo::Samples::DeviceAnnouncement announcement(
         *_pTimer, networkInterface, uuid, "http://" + endPoint + "/upnp/rootdevice.xml", lifetime,

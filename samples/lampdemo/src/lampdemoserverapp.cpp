@@ -109,7 +109,6 @@ int LampDemoServerApp::main(const std::vector<std::string>&)
     Kivo::Net::ServerSocket socket(Kivo::Net::SocketAddress(Kivo::Net::IPAddress(), port), 64);
     Kivo::Net::HTTPServer server(new RequestHandlerFactory(light, pSOAPListener.get(), pGENAListener.get()),
                                  socket, pParams);
-    server.start();
 
     Kivo::Drovik::ORB& orb = Kivo::Drovik::ORB::instance();
     const std::string soapListenerId = orb.registerListener(pSOAPListener);
@@ -128,6 +127,11 @@ int LampDemoServerApp::main(const std::vector<std::string>&)
     pGENAListener->registerStateProvider(switchPowerEventURI, pSwitchPower.get());
     RUdOV::LampDevice::DimmingServerHelper::enableEvents(dimmingEventURI, pGENAListener->protocol());
     pGENAListener->registerStateProvider(dimmingEventURI, pDimming.get());
+    // Requests are served once the services they name are registered: a
+    // client that reads the description at once and calls an action gets
+    // its answer, not an error. Until then connections wait in the
+    // socket's backlog.
+    server.start();
 
     const Kivo::UUID uuid(config().getString("upnp.device.uuid"));
     const int lifetime = config().getInt("upnp.adLifetime", 60);

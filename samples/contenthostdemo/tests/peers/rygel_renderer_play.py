@@ -139,7 +139,8 @@ def run(args, processes):
     didl = out_arg(body, "Result") or ""
     item = re.search(r"<item .*?</item>", didl, re.S)
     if status != 200 or not item:
-        return "Browse answered %d without an item: %s" % (status, body[:300])
+        return "Browse answered %d without an item: UPnP error %s %s: %s" % (
+            status, out_arg(body, "errorCode"), out_arg(body, "errorDescription"), didl[:300] or body[:300])
     res = re.search(r'<res protocolInfo="([^"]*)"[^>]*>([^<]*)</res>', item.group(0))
     protocol_info, url = html.unescape(res.group(1)), html.unescape(res.group(2))
     log("ITEM %s %s" % (protocol_info, url))
