@@ -1,6 +1,7 @@
 #include "kivo/net/httpserver.h"
 
 #include "kivo/net/httpserverconnectionfactory.h"
+#include "kivo/reportederrors.h"
 
 namespace Kivo
 {
@@ -20,7 +21,12 @@ HTTPServer::HTTPServer(HTTPRequestHandlerFactory::Ptr pFactory, ThreadPool& thre
 {
 }
 
-HTTPServer::~HTTPServer() {}
+HTTPServer::~HTTPServer()
+{
+    // The accept thread runs on this object: it is joined before the base's
+    // destructor begins, which changes the object's type under that thread.
+    callReportingErrors([this] { stop(); });
+}
 
 void HTTPServer::stopAll(bool abortCurrent)
 {

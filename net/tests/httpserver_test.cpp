@@ -562,6 +562,19 @@ TEST_F(HTTPServerTest, StopAllWaitsForTheRunningRequest)
               withoutDate(receiveAll(client)));
 }
 
+TEST_F(HTTPServerTest, AServerDestroyedAtOnceHasEndedItsAcceptThreadFirst)
+{
+    // The accept thread runs on the server object, which must not change
+    // type under it: the HTTP server joins it before its base's destructor
+    // begins (a thread checker reports the change otherwise).
+    for (int i = 0; i < 3; ++i)
+    {
+        ServerSocket socket(SocketAddress("127.0.0.1", 0));
+        HTTPServer server(new FunctionFactory, pool, socket, pParams);
+        server.start();
+    }
+}
+
 TEST_F(HTTPServerTest, StopAllWithAbortWakesAHandlerWaitingForItsBody)
 {
     // Long enough that only the abort can end the wait within the test.

@@ -21,7 +21,9 @@ class TCPServerDispatcher;
 
 // A multithreaded TCP server: an accept thread takes connections on a bound,
 // listening socket and a dispatcher serves each on a pool thread through a
-// connection object made by the factory.
+// connection object made by the factory. The accept thread runs on this
+// object: a subclass calls stop() in its own destructor, so that the thread
+// has ended before the object stops being of the subclass's type.
 class TCPServer : public Runnable
 {
 public:
