@@ -95,6 +95,7 @@ TCPServerDispatcher::TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactor
 TCPServerDispatcher::~TCPServerDispatcher()
 {
     _pPoller->stop();
+    dropQueued();
 }
 
 void TCPServerDispatcher::run()
@@ -355,13 +356,19 @@ void TCPServerDispatcher::handBack(std::unique_ptr<TCPServerConnection> pConnect
             startWorkerIfNeeded();
     }
     // stop() sets the flag before it empties the queue: what was queued
-    // after that is dropped here, outside the queue's lock.
+    // after that is dropped here.
     if (_stopped)
+        dropQueued();
+}
+
+void TCPServerDispatcher::dropQueued()
+{
+    // One at a time, each released outside the queue's lock: a connection
+    // object counts itself off under the mutex, which is taken before the
+    // queue's lock (queueNew, workerShouldEnd), never after it.
+    for (AutoPtr<Notification> pDropped(_queue.dequeueNotification()); pDropped;
+         pDropped = _queue.dequeueNotification())
     {
-        for (AutoPtr<Notification> pDropped(_queue.dequeueNotification()); pDropped;
-             pDropped = _queue.dequeueNotification())
-        {
-        }
     }
 }
 
@@ -551,7 +558,7 @@ void TCPServerDispatcher::stop()
     }
     _queueRoom.notify_all();
     _pPoller->stop();
-    _queue.clear();
+    dropQueued();
     _queued = 0;
     // The waiting workers are handed nothing, and find the flag.
     std::deque<IdleWorker*> idle;

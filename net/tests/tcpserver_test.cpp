@@ -33,18 +33,26 @@ namespace
 
 typedef std::function<void(StreamSocket&)> Service;
 
+// Runs the service; calls onDelete, when given, as it is deleted.
 class ServiceConnection : public TCPServerConnection
 {
 public:
-    ServiceConnection(const StreamSocket& socket, const Service& service)
-        : TCPServerConnection(socket), _service(service)
+    ServiceConnection(const StreamSocket& socket, const Service& service,
+                      const std::function<void()>& onDelete)
+        : TCPServerConnection(socket), _service(service), _onDelete(onDelete)
     {
+    }
+    ~ServiceConnection() override
+    {
+        if (_onDelete)
+            _onDelete();
     }
 
     void run() override { _service(socket()); }
 
 private:
     Service _service;
+    std::function<void()> _onDelete;
 };
 
 // Makes connections that run the service; the first `failures` requests
@@ -52,7 +60,9 @@ private:
 class ServiceFactory : public TCPServerConnectionFactory
 {
 public:
-    explicit ServiceFactory(const Service& service, int failures = 0) : _service(service), _failures(failures)
+    explicit ServiceFactory(const Service& service, int failures = 0,
+                            const std::function<void()>& onDelete = nullptr)
+        : _service(service), _failures(failures), _onDelete(onDelete)
     {
     }
 
@@ -60,12 +70,13 @@ public:
     {
         if (_failures-- > 0)
             throw IllegalStateException("factory failed");
-        return new ServiceConnection(socket, _service);
+        return new ServiceConnection(socket, _service, _onDelete);
     }
 
 private:
     Service _service;
     std::atomic<int> _failures;
+    std::function<void()> _onDelete;
 };
 
 // Takes every accepted socket over: greets the client on the accept thread,
@@ -642,6 +653,50 @@ TEST_F(TCPServerTest, StopDropsQueuedConnectionsAndLetsTheRunningOneFinish)
         EXPECT_EQ(1, server.totalConnections());
     }
     EXPECT_EQ(1, held.served);
+}
+
+TEST_F(TCPServerTest, AConnectionDroppedAtStopIsDeletedOutsideTheServersLocks)
+{
+    // stop() deletes the connection object still queued. Its destructor
+    // counts it off under the dispatcher's mutex, which a worker holds while
+    // it looks at the queue: deleted under the queue's lock, the two would
+    // wait for each other. Here the destructor asks the server, on another
+    // thread, how many connections are queued: that must be answered.
+    HeldService held;
+    std::atomic<bool> armed{false};
+    std::atomic<bool> answered{false};
+    bool answeredInTime = false;
+    std::thread asker;
+    TCPServer* pServer = nullptr;
+    const auto onDelete = [&]
+    {
+        if (!armed.exchange(false))
+            return;
+        asker = std::thread(
+            [&]
+            {
+                pServer->queuedConnections();
+                answered = true;
+            });
+        answeredInTime = waitUntil([&] { return answered.load(); }, std::chrono::seconds(2));
+    };
+    {
+        TCPServer server(new GreetingFactory(held.service(), 0, onDelete), pool, listener, params(1, 4));
+        pServer = &server;
+        server.start();
+        StreamSocket running(listener.address());
+        ASSERT_TRUE(waitUntil([&] { return held.served == 1; }));
+        StreamSocket queued(listener.address());
+        ASSERT_TRUE(waitUntil([&] { return server.queuedConnections() == 1; }));
+        armed = true;
+        server.stop();
+        EXPECT_FALSE(armed.load());
+        held.release = true;
+        EXPECT_EQ("hidone", receive(running, 6));
+    }
+    if (asker.joinable())
+        asker.join();
+    EXPECT_TRUE(answeredInTime);
 }
 
 TEST_F(TCPServerTest, FailuresGoToTheErrorHandler)

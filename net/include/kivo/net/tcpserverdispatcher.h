@@ -182,6 +182,8 @@ private:
     bool spin();
     // A worker goes to wait for the queue.
     void workerSleeps();
+    // Deletes the queued connections, outside the queue's lock.
+    void dropQueued();
     // From the poller: queues a connection that has input, or deletes it.
     void handBack(std::unique_ptr<TCPServerConnection> pConnection, bool ready);
     // A connection whose awaited input has come, as its inputArrived asks:
