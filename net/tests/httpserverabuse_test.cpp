@@ -9,6 +9,7 @@
 #include "kivo/net/httpserverparams.h"
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
+#include "kivo/net/httpserversession.h"
 #include "kivo/net/netexception.h"
 #include "kivo/net/serversocket.h"
 #include "kivo/net/streamsocket.h"
@@ -47,7 +48,8 @@ char countingByte(Int64 at)
 }
 
 // Reads the body and answers "ok" (a POST whose body is not "body" with
-// status 500); "/slow" after 300 ms; "/large" with a body far larger than
+// status 500, and to "/length" with the body's length in X-Body-Length);
+// "/slow" after 300 ms; "/large" with a body far larger than
 // the socket buffers, noting when the sending ended (by failure).
 class AbuseHandler : public HTTPRequestHandler
 {
@@ -96,6 +98,8 @@ public:
             Thread::sleep(300);
         std::string body;
         StreamCopier::copyToString(request.stream(), body);
+        if (request.getURI() == "/length")
+            response.set("X-Body-Length", std::to_string(body.size()));
         if (request.getMethod() == HTTPRequest::HTTP_POST && body != "body")
             response.setStatusAndReason(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
         response.setContentLength(2);
@@ -394,6 +398,79 @@ TEST_F(HTTPServerAbuseTest, SlowBodiesHoldNoWorkerAndEndAtTheirDeadline)
         {
             EXPECT_EQ(std::string::npos, answer(client).find("200 OK"));
             EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3500));
+        }
+    }
+}
+
+TEST_F(HTTPServerAbuseTest, ABodyGetsASecondMoreForEachMinimumRateBytesThatCame)
+{
+    // A body may take longer than the session timeout while it comes at
+    // more than MIN_BODY_RATE bytes a second, whether it is kept in memory
+    // until it has all come or read by the handler as it comes. At 80 % of
+    // that rate its deadline, the timeout and a second for each
+    // MIN_BODY_RATE bytes that came, is reached at five times the timeout.
+    const Timespan timeout(0, 250000);
+    pParams->setTimeout(timeout);
+    const std::size_t rate = HTTPServerSession::MIN_BODY_RATE;
+    const std::size_t handlerPiece = HTTPServerSession::MAX_AWAITED_BODY / 10;
+    struct Case
+    {
+        const char* name;
+        std::string head;
+        std::vector<std::string> pieces; // sent 40 ms apart
+        std::string answeredLength;      // empty: not answered
+    };
+    std::vector<std::string> inMemory(12, std::string(rate / 2, 'b'));
+    std::vector<std::string> chunked = inMemory;
+    chunked.front() = "1770\r\n" + chunked.front();
+    chunked.back() += "\r\n0\r\n\r\n";
+    const std::vector<Case> cases = {
+        {"sized, in memory", "Content-Length: 6000", inMemory, "6000"},
+        {"chunked, in memory", "Transfer-Encoding: chunked", chunked, "6000"},
+        {"sized, read by the handler", "Content-Length: " + std::to_string(12 * handlerPiece),
+         std::vector<std::string>(12, std::string(handlerPiece, 'b')), std::to_string(12 * handlerPiece)},
+        {"sized, at 80 % of the rate", "Content-Length: 100000",
+         std::vector<std::string>(100, std::string(rate * 8 / 10 / 25, 'b')), ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto start = Clock::now();
+        StreamSocket client = connect("POST /length HTTP/1.1\r\nHost: test\r\n" + c.head + "\r\n\r\n");
+        std::atomic<bool> stop{false};
+        std::thread sender(
+            [&]
+            {
+                for (std::size_t i = 0; i < c.pieces.size() && !stop; ++i)
+                {
+                    if (i > 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                    try
+                    {
+                        client.sendBytes(c.pieces[i].data(), static_cast<int>(c.pieces[i].size()));
+                    }
+                    catch (const NetException&)
+                    {
+                        return;
+                    }
+                }
+            });
+        const std::string received = answer(client);
+        const auto took = Clock::now() - start;
+        stop = true;
+        sender.join();
+        const std::chrono::microseconds timeoutSpan(timeout.totalMicroseconds());
+        if (!c.answeredLength.empty())
+        {
+            EXPECT_NE(std::string::npos, received.find("X-Body-Length: " + c.answeredLength + "\r\n"))
+                << received;
+            EXPECT_GT(took, timeoutSpan);
+        }
+        else
+        {
+            EXPECT_EQ(std::string::npos, received.find("X-Body-Length")) << received;
+            EXPECT_GT(took, 3 * timeoutSpan);
+            EXPECT_LT(took, std::chrono::seconds(4));
         }
     }
 }
