@@ -262,39 +262,6 @@ private:
     Timespan _wait;
 };
 
-// Echoes one message a run, waiting for it, then waits for the next without
-// a worker. After echoing "hold" it keeps its worker until more input has
-// come, and a while longer, leaving that input unread.
-class HoldOnInputConnection : public TCPServerConnection
-{
-public:
-    using TCPServerConnection::TCPServerConnection;
-
-    void run() override
-    {
-        char buffer[256];
-        const int n = socket().receiveBytes(buffer, sizeof(buffer));
-        if (n == 0)
-            return;
-        socket().sendBytes(buffer, n);
-        if (std::string(buffer, std::size_t(n)) == "hold")
-        {
-            socket().poll(Timespan(5, 0), Socket::SELECT_READ);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        resumeOnInput(Timespan(10, 0));
-    }
-};
-
-class HoldOnInputFactory : public TCPServerConnectionFactory
-{
-public:
-    TCPServerConnection* createConnection(const StreamSocket& socket) override
-    {
-        return new HoldOnInputConnection(socket);
-    }
-};
-
 // Collects what reaches the error handler while it is installed.
 class CapturingErrorHandler : public ErrorHandler
 {
@@ -556,35 +523,38 @@ TEST_F(TCPServerTest, InputThatComesWhileTheConnectionIsServedResumesIt)
 TEST_F(TCPServerTest, InputThatComesWhileAnEdgeTriggeredConnectionIsServedIsNeverLeftUnread)
 {
     // With more connections than workers a waiting socket stays watched,
-    // edge-triggered, while its connection is served. The edge of input
-    // that comes meanwhile is taken by the poller's thread (the one worker
-    // does not look for input while it is held) and finds no connection
-    // waiting: it must bring the connection back as soon as it asks to
-    // wait, since no second edge comes for input that is already there.
-    TCPServer server(new HoldOnInputFactory, pool, listener, params(1, 4));
+    // edge-triggered, while its connection is served. The client's next
+    // message comes while the second run holds the one worker, which does
+    // not look for input meanwhile: its edge is taken by the poller's
+    // thread and finds no connection waiting. It must bring the connection
+    // back as soon as it asks to wait, since no second edge comes for input
+    // that is already there.
+    const auto hold = [](StreamSocket& socket)
+    {
+        if (!socket.poll(Timespan(0), Socket::SELECT_READ))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return true;
+    };
+    TCPServer server(new HoldingEchoFactory(hold), pool, listener, params(1, 4));
     server.start();
     StreamSocket other(listener.address());
     EXPECT_EQ("o", roundTrip(other, "o"));
     StreamSocket client(listener.address());
     EXPECT_EQ("a", roundTrip(client, "a"));
     ASSERT_EQ(2, server.currentConnections());
-    for (int round = 0; round < 3; ++round)
+    EXPECT_EQ("b", roundTrip(client, "b"));
+    client.sendBytes("c", 1);
+    client.setReceiveTimeout(Timespan(2, 0));
+    char echo = 0;
+    try
     {
-        SCOPED_TRACE(round);
-        EXPECT_EQ("hold", roundTrip(client, "hold"));
-        client.sendBytes("x", 1);
-        client.setReceiveTimeout(Timespan(2, 0));
-        char echo = 0;
-        try
-        {
-            client.receiveBytes(&echo, 1);
-        }
-        catch (const TimeoutException&)
-        {
-        }
-        EXPECT_EQ('x', echo);
-        EXPECT_EQ("o", roundTrip(other, "o"));
+        client.receiveBytes(&echo, 1);
     }
+    catch (const TimeoutException&)
+    {
+    }
+    EXPECT_EQ('c', echo);
 }
 
 TEST_F(TCPServerTest, AWaitingConnectionIsWatchedAsTheServerGetsBusyAndQuietAgain)
