@@ -128,7 +128,7 @@ void HTTPChunkedStreamBuf::readTrailer()
     HeadReader::StreambufSource in(trailerStream);
     MessageHeader trailer;
     HeadReader::readFields(in, trailer, false);
-    HeadReader::readEmptyLine(in);
+    HeadReader::readEmptyLine(in, false);
 }
 
 int HTTPChunkedStreamBuf::writeToDevice(const char* buffer, std::streamsize length)

@@ -90,12 +90,15 @@ inline MessageException fieldTooLong(const char* what, std::size_t limit)
 }
 
 // Consumes the empty line that ends a head or a trailer: CR LF, or a lone LF
-// (RFC 9112 section 2.2). Anything else (the input ending, a CR before
-// anything but LF) leaves the head without its end, and what follows could
-// not be told from it: MessageException.
-template <class Source> void readEmptyLine(Source& in)
+// (RFC 9112 section 2.2). A CR before anything but LF leaves the head
+// without its end, and what follows could not be told from it:
+// MessageException. So does the end of the input, unless endAllowed (a head
+// in a datagram, or in a string, ends with it).
+template <class Source> void readEmptyLine(Source& in, bool endAllowed = true)
 {
     int ch = in.get();
+    if (ch == END && endAllowed)
+        return;
     if (ch == '\r')
         ch = in.get();
     if (ch != '\n')
