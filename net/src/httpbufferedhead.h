@@ -4,7 +4,6 @@
 #include "httpheadreader.h"
 
 #include "kivo/exception.h"
-#include "kivo/net/httpbufferallocator.h"
 #include "kivo/net/messageheader.h"
 
 namespace Kivo
@@ -23,9 +22,7 @@ namespace HeadReader
 template <class ReadFrom>
 bool readBufferedHead(MessageHeader& message, const char*& begin, const char* end, ReadFrom readFrom)
 {
-    // The header stream takes a line at a time into a buffer of this size,
-    // less the room kept for putting characters back.
-    BufferSource in(begin, end, HTTPBufferAllocator::BUFFER_SIZE - 4);
+    BufferSource in(begin, end);
     MessageHeader fields;
     fields.setFieldLimit(message.getFieldLimit());
     const auto keepFields = [&]()

@@ -1,5 +1,7 @@
 #include "kivo/net/httpchunkedstream.h"
 
+#include "httpheadreader.h"
+
 #include "kivo/ascii.h"
 #include "kivo/net/httpheaderstream.h"
 #include "kivo/net/httpsession.h"
@@ -73,84 +75,60 @@ int HTTPChunkedStreamBuf::readFromDevice(char* buffer, std::streamsize length)
         throw MessageException("Invalid chunked body");
     if (_state == State::END)
         return 0;
-    if (_chunk == 0 && !readChunkSize())
+    try
     {
-        // The peer closed where a chunk size was due.
-        _state = State::END;
-        return std::char_traits<char>::eof();
-    }
-    if (_chunk > 0)
-    {
-        if (length > _chunk)
-            length = static_cast<std::streamsize>(_chunk);
-        const int n = _session.read(buffer, length);
-        if (n > 0)
+        if (_chunk == 0)
+            readChunkSize();
+        if (_chunk > 0)
+        {
+            if (length > _chunk)
+                length = static_cast<std::streamsize>(_chunk);
+            const int n = _session.read(buffer, length);
+            if (n <= 0)
+                throw MessageException("Chunked body cut short within a chunk");
             _chunk -= n;
-        return n;
+            _scan.scan(buffer, buffer + n);
+            return n;
+        }
+        readTrailer();
     }
-    readTrailer();
-    _state = State::END;
-    return 0;
-}
-
-bool HTTPChunkedStreamBuf::readChunkSize()
-{
-    const int eof = std::char_traits<char>::eof();
-    // White space first: it takes the CR LF behind the previous chunk's data.
-    int ch = _session.get();
-    while (Ascii::isSpace(ch))
-        ch = _session.get();
-    if (ch == eof)
-        return false;
-    // The digits are bounded, since they come from the peer.
-    std::string digits;
-    bool tooLong = false;
-    while (Ascii::isHexDigit(ch))
-    {
-        if (digits.size() < MAX_CHUNK_SIZE_DIGITS)
-            digits += static_cast<char>(ch);
-        else
-            tooLong = true;
-        ch = _session.get();
-    }
-    unsigned size = 0;
-    if (tooLong || !NumberParser::tryParseHex(digits, size))
+    catch (const MessageException&)
     {
         // Whatever follows cannot be framed: taken for the start of another
         // message, it would be one the peer slipped past the first.
         _state = State::MALFORMED;
-        throw MessageException("Invalid chunk size");
+        throw;
     }
-    // Chunk extensions after the size are skipped.
-    if (ch != '\n' && ch != eof)
-        skipLine();
-    _chunk = size;
-    return true;
+    _state = State::END;
+    return 0;
+}
+
+void HTTPChunkedStreamBuf::readChunkSize()
+{
+    // The CR LF behind the previous chunk's data, then the size line, a byte
+    // at a time: nothing behind the line is taken.
+    const int eof = std::char_traits<char>::eof();
+    while (!_scan.inData() && !_scan.inTrailer())
+    {
+        const int ch = _session.get();
+        if (ch == eof)
+            throw MessageException("Chunked body cut short before its last chunk");
+        const char byte = static_cast<char>(ch);
+        if (_scan.scan(&byte, &byte + 1) == HTTPChunkedBodyScan::MALFORMED)
+            throw MessageException("Invalid chunk size line");
+    }
+    _chunk = static_cast<Int64>(_scan.dataDue());
 }
 
 void HTTPChunkedStreamBuf::readTrailer()
 {
     // Trailer fields up to the empty line, under the limits of a message
     // head; what follows belongs to the next message.
-    try
-    {
-        HTTPHeaderInputStream trailerStream(_session);
-        MessageHeader trailer;
-        trailer.read(trailerStream);
-    }
-    catch (const MessageException&)
-    {
-        _state = State::MALFORMED;
-        throw;
-    }
-}
-
-void HTTPChunkedStreamBuf::skipLine()
-{
-    const int eof = std::char_traits<char>::eof();
-    int ch = _session.get();
-    while (ch != eof && ch != '\n')
-        ch = _session.get();
+    HTTPHeaderInputStream trailerStream(_session);
+    HeadReader::StreambufSource in(trailerStream);
+    MessageHeader trailer;
+    HeadReader::readFields(in, trailer, false);
+    HeadReader::readEmptyLine(in, false);
 }
 
 int HTTPChunkedStreamBuf::writeToDevice(const char* buffer, std::streamsize length)

@@ -297,6 +297,10 @@ std::istream& HTTPClientSession::receiveResponse(HTTPResponse& response)
     try
     {
         openResponseStream(response);
+        // A body cut short, malformed or broken by the connection throws
+        // from the read that finds out, so that no caller takes part of a
+        // body for the whole of it.
+        _pResponseStream->exceptions(std::ios::badbit);
     }
     catch (const Exception&)
     {

@@ -1,6 +1,9 @@
 #include "kivo/net/httpfixedlengthstream.h"
 
 #include "kivo/net/httpsession.h"
+#include "kivo/net/netexception.h"
+
+#include <string>
 
 namespace Kivo
 {
@@ -41,7 +44,14 @@ std::streamsize HTTPFixedLengthStreamBuf::xsputn(const char* data, std::streamsi
 int HTTPFixedLengthStreamBuf::readFromDevice(char* buffer, std::streamsize length)
 {
     length = remaining(length);
-    return length > 0 ? count(_session.read(buffer, length)) : 0;
+    if (length <= 0)
+        return 0;
+    const int n = _session.read(buffer, length);
+    // A body that ends before its length is not the body that was sent.
+    if (n <= 0)
+        throw MessageException("Body cut short before its Content-Length",
+                               std::to_string(_count) + " of " + std::to_string(_length) + " bytes");
+    return count(n);
 }
 
 int HTTPFixedLengthStreamBuf::writeToDevice(const char* buffer, std::streamsize length)

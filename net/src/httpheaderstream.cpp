@@ -8,7 +8,8 @@ namespace Net
 {
 
 HTTPHeaderStreamBuf::HTTPHeaderStreamBuf(HTTPSession& session, std::ios::openmode mode)
-    : HTTPBasicStreamBuf(HTTPBufferAllocator::BUFFER_SIZE, mode), _session(session), _end(false)
+    : HTTPBasicStreamBuf(HTTPBufferAllocator::BUFFER_SIZE, mode), _session(session), _end(false),
+      _lineLength(0), _lineStartsWithCR(false)
 {
 }
 
@@ -21,25 +22,30 @@ void HTTPHeaderStreamBuf::close()
 
 int HTTPHeaderStreamBuf::readFromDevice(char* buffer, std::streamsize length)
 {
-    // One line per call, LF included; a line of exactly two bytes is the
-    // CR LF that ends the head. Nothing behind it is taken from the session.
+    // Lines as they come, in pieces when they are longer than the buffer;
+    // the head ends after a line that holds nothing but its line end (CR LF
+    // or LF). Nothing behind it is taken from the session.
     if (_end)
         return 0;
     const int eof = std::char_traits<char>::eof();
     int n = 0;
-    int ch = _session.get();
-    while (ch != eof && ch != '\n' && n < length - 1)
+    while (n < length)
     {
-        *buffer++ = static_cast<char>(ch);
-        ++n;
-        ch = _session.get();
-    }
-    if (ch != eof)
-    {
-        *buffer = static_cast<char>(ch);
-        ++n;
-        if (n == 2)
-            _end = true;
+        const int ch = _session.get();
+        if (ch == eof)
+            break;
+        buffer[n++] = static_cast<char>(ch);
+        if (ch != '\n')
+        {
+            if (_lineLength == 0)
+                _lineStartsWithCR = ch == '\r';
+            ++_lineLength;
+            continue;
+        }
+        _end = _lineLength == 0 || (_lineLength == 1 && _lineStartsWithCR);
+        _lineLength = 0;
+        // A line at a time: the reader sees the head end where it is.
+        break;
     }
     return n;
 }

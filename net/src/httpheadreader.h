@@ -24,6 +24,8 @@ namespace HeadReader
 {
 
 constexpr int END = std::char_traits<char>::eof();
+// The code of a MessageException for a head line longer than its limit.
+constexpr int HEAD_TOO_LARGE = 431;
 
 // Characters through istream::get(), which turns a failing stream buffer
 // into the end of input.
@@ -79,6 +81,30 @@ int readWord(Source& in, int ch, std::string& word, std::size_t maxLength, const
     return ch;
 }
 
+// A field longer than the reader takes: its code is the status a server
+// answers with (431, RFC 6585 section 5).
+inline MessageException fieldTooLong(const char* what, std::size_t limit)
+{
+    return MessageException(std::string(what) + " longer than " + std::to_string(limit) + " bytes",
+                            HEAD_TOO_LARGE);
+}
+
+// Consumes the empty line that ends a head or a trailer: CR LF, or a lone LF
+// (RFC 9112 section 2.2). A CR before anything but LF leaves the head
+// without its end, and what follows could not be told from it:
+// MessageException. So does the end of the input, unless endAllowed (a head
+// in a datagram, or in a string, ends with it).
+template <class Source> void readEmptyLine(Source& in, bool endAllowed = true)
+{
+    int ch = in.get();
+    if (ch == END && endAllowed)
+        return;
+    if (ch == '\r')
+        ch = in.get();
+    if (ch != '\n')
+        throw MessageException(ch == END ? "Message head cut short" : "No CRLF after the header fields");
+}
+
 // Header fields up to the empty line, which is left unread, or the end of
 // input. A line without a colon is skipped, but counts against the limit, so
 // endless such lines cannot keep the reader busy. Without allowFolding, a
@@ -111,6 +137,8 @@ template <class Source> void readFields(Source& in, MessageHeader& header, bool 
             ch = in.get();
             continue;
         }
+        if (ch != ':' && name.size() == MessageHeader::MAX_NAME_LENGTH)
+            throw fieldTooLong("Field name", MessageHeader::MAX_NAME_LENGTH);
         if (ch != ':')
             throw MessageException("Field name too long/no colon found");
         ch = in.get();
@@ -125,6 +153,8 @@ template <class Source> void readFields(Source& in, MessageHeader& header, bool 
                 value += static_cast<char>(ch);
                 ch = in.get();
             }
+            if (value.size() == MessageHeader::MAX_VALUE_LENGTH && ch != '\r' && ch != '\n' && ch != END)
+                throw fieldTooLong("Field value", MessageHeader::MAX_VALUE_LENGTH);
             if (ch == '\r')
                 ch = in.get();
             if (ch == '\n')
@@ -170,26 +200,25 @@ void readRequest(LineSource& lineIn, FieldSource& fieldIn, std::string& method, 
     checkVersion(version);
     skipLine(lineIn, ch);
     readFields(fieldIn, header, false);
-    skipLine(lineIn, lineIn.get());
+    readEmptyLine(lineIn);
 }
 
 // The bytes an HTTP session has buffered, taken as its header stream takes
-// them: a line at a time (at most chunkSize bytes a time), the stream ending
-// after a piece of exactly two bytes (the CR LF of the empty line). Where
-// the header stream would have to wait for a piece that is not all there,
-// the source gives the end of input and remembers that it ran out: what was
-// read from it then does not count.
+// them: whole lines, the stream ending after the first line that holds
+// nothing but its line end (CR LF or LF). Where the header stream would have
+// to wait for the rest of a line, the source gives the end of input and
+// remembers that it ran out: what was read from it then does not count.
 class BufferSource
 {
 public:
-    BufferSource(const char* begin, const char* end, std::ptrdiff_t chunkSize)
-        : _pos(begin), _end(end), _chunkEnd(begin), _chunkSize(chunkSize), _ended(false), _ranOut(false)
+    BufferSource(const char* begin, const char* end)
+        : _pos(begin), _end(end), _lineEnd(begin), _ended(false), _ranOut(false)
     {
     }
 
     int get()
     {
-        if (_pos == _chunkEnd && !nextChunk())
+        if (_pos == _lineEnd && !nextLine())
             return END;
         return static_cast<unsigned char>(*_pos++);
     }
@@ -198,36 +227,31 @@ public:
 
     bool ranOut() const { return _ranOut; }
     // Where the header stream would have left the session's buffer.
-    const char* consumedTo() const { return _chunkEnd; }
+    const char* consumedTo() const { return _lineEnd; }
 
 private:
-    bool nextChunk()
+    bool nextLine()
     {
         if (_ended || _ranOut)
             return false;
-        const char* limit = _end - _pos < _chunkSize - 1 ? _end : _pos + (_chunkSize - 1);
         // An empty buffer may have no storage yet: memchr is not given null.
         const char* newline =
-            limit == _pos
+            _end == _pos
                 ? nullptr
-                : static_cast<const char*>(std::memchr(_pos, '\n', static_cast<std::size_t>(limit - _pos)));
-        if (newline)
-            _chunkEnd = newline + 1;
-        else if (limit != _end)
-            _chunkEnd = limit + 1;
-        else
+                : static_cast<const char*>(std::memchr(_pos, '\n', static_cast<std::size_t>(_end - _pos)));
+        if (!newline)
         {
             _ranOut = true;
             return false;
         }
-        _ended = _chunkEnd - _pos == 2;
+        _lineEnd = newline + 1;
+        _ended = newline == _pos || (newline == _pos + 1 && *_pos == '\r');
         return true;
     }
 
     const char* _pos;
     const char* _end;
-    const char* _chunkEnd;
-    std::ptrdiff_t _chunkSize;
+    const char* _lineEnd;
     bool _ended;
     bool _ranOut;
 };

@@ -207,7 +207,7 @@ void HTTPResponse::readFrom(LineSource& lineIn, FieldSource& fieldIn, MessageHea
     if (ch == '\r')
         lineIn.get();
     HeadReader::readFields(fieldIn, fields);
-    HeadReader::skipLine(lineIn, lineIn.get());
+    HeadReader::readEmptyLine(lineIn);
     const int code = NumberParser::parse(status);
     setVersion(version);
     _status = static_cast<HTTPStatus>(code);

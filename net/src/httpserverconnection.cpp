@@ -1,5 +1,7 @@
 #include "kivo/net/httpserverconnection.h"
 
+#include "httpheadreader.h"
+
 #include "kivo/bugcheck.h"
 #include "kivo/datetimeformat.h"
 #include "kivo/datetimeformatter.h"
@@ -239,9 +241,15 @@ bool HTTPServerConnection::serveRequest(HTTPServerSession& session)
     {
         return false;
     }
-    catch (const MessageException&)
+    catch (const MessageException& exc)
     {
-        sendErrorResponse(session, HTTPResponse::HTTP_BAD_REQUEST);
+        // A head line longer than the reader takes is refused as too large
+        // (RFC 6585 section 5), any other malformed head as a bad request.
+        static_assert(HeadReader::HEAD_TOO_LARGE == HTTPResponse::HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE,
+                      "the reader's code is the status");
+        sendErrorResponse(session, exc.code() == HeadReader::HEAD_TOO_LARGE
+                                       ? HTTPResponse::HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE
+                                       : HTTPResponse::HTTP_BAD_REQUEST);
     }
     return true;
 }

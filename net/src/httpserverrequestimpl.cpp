@@ -8,7 +8,6 @@
 #include "kivo/net/httpheaderstream.h"
 #include "kivo/net/httpserverresponseimpl.h"
 #include "kivo/net/httpserversession.h"
-#include "kivo/net/httpstream.h"
 #include "kivo/stringfunctions.h"
 
 namespace Kivo
@@ -58,24 +57,28 @@ HTTPServerRequestImpl::~HTTPServerRequestImpl()
 
 std::istream* HTTPServerRequestImpl::createBodyStream()
 {
+    // A body that cannot be framed, or is cut short, reaches the handler as
+    // the MessageException itself, so the client is answered 400 and the
+    // handler never takes part of a body for the whole of it.
+    std::istream* pStream = nullptr;
     if (getChunkedTransferEncoding())
     {
-        // A body that cannot be framed reaches the handler as the
-        // MessageException itself, so the client is answered 400.
-        std::istream* pStream = new HTTPChunkedInputStream(_session);
-        pStream->exceptions(std::ios::badbit);
-        return pStream;
+        pStream = new HTTPChunkedInputStream(_session);
     }
-    // A request without a body (most are) gets its empty body stream only
-    // when it is asked for.
-    if (has(CONTENT_LENGTH))
+    else
     {
-        const Int64 length = bodyLength(*this);
+        // Without Content-Length (and not chunked) a request has no body,
+        // whatever its method (RFC 9112 section 6.3): it is answered at once.
+        // A request without a body (most are) gets its empty body stream
+        // only when it is asked for.
+        const Int64 length = has(CONTENT_LENGTH) ? bodyLength(*this) : 0;
         _noBody = length == 0;
-        return _noBody ? nullptr : new HTTPFixedLengthInputStream(_session, length);
+        if (_noBody)
+            return nullptr;
+        pStream = new HTTPFixedLengthInputStream(_session, length);
     }
-    _noBody = getMethod() == HTTP_GET || getMethod() == HTTP_HEAD;
-    return _noBody ? nullptr : new HTTPInputStream(_session);
+    pStream->exceptions(std::ios::badbit);
+    return pStream;
 }
 
 std::istream& HTTPServerRequestImpl::stream()

@@ -1,6 +1,6 @@
 #include "kivo/net/httpserversession.h"
 
-#include "httpchunkedbodyscan.h"
+#include "kivo/net/httpchunkedbodyscan.h"
 
 #include "kivo/exception.h"
 #include "kivo/monotonicclock.h"

@@ -1,4 +1,4 @@
-#include "../src/httpchunkedbodyscan.h"
+#include "kivo/net/httpchunkedbodyscan.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,21 @@ TEST(HTTPChunkedBodyScanTest, TellsWhereTheBodyEndsAsItsBytesCome)
         {"last chunk only", "0\r\n\r\n", HTTPChunkedBodyScan::COMPLETE},
         {"chunks with an extension", "3\r\nabc\r\n2;x=y\r\nde\r\n0\r\n\r\n", HTTPChunkedBodyScan::COMPLETE},
         {"trailer fields", "1\r\nx\r\n0\r\nA: 1\r\nB: 2\r\n\r\n", HTTPChunkedBodyScan::COMPLETE},
-        {"bare line feeds", "3\nabc\n0\n\n", HTTPChunkedBodyScan::COMPLETE},
+        {"blanks before an extension", "3 \t;x\r\nabc\r\n0\r\n\r\n", HTTPChunkedBodyScan::COMPLETE},
+        {"trailer with bare line feeds", "0\r\nA: 1\n\n", HTTPChunkedBodyScan::COMPLETE},
+        // RFC 9112 section 7.1: 1*HEXDIG, extensions after ";", CR LF.
+        {"bare line feed after the size", "3\n", HTTPChunkedBodyScan::MALFORMED},
+        {"hexadecimal prefix", "0x", HTTPChunkedBodyScan::MALFORMED},
+        {"sign", "+", HTTPChunkedBodyScan::MALFORMED},
+        {"blank before the size", " ", HTTPChunkedBodyScan::MALFORMED},
+        {"text after the size", "5 g", HTTPChunkedBodyScan::MALFORMED},
+        {"text after the last size", "0 g", HTTPChunkedBodyScan::MALFORMED},
+        {"blank before the line end", "5 \r", HTTPChunkedBodyScan::MALFORMED},
+        {"CR alone after the size", "5\rx", HTTPChunkedBodyScan::MALFORMED},
+        {"control character in an extension", "5;a\x01", HTTPChunkedBodyScan::MALFORMED},
+        {"data without CR LF", "3\r\nabc\n", HTTPChunkedBodyScan::MALFORMED},
+        {"CR alone after the data", "3\r\nabc\rx", HTTPChunkedBodyScan::MALFORMED},
+        {"empty line not CR LF", "0\r\n\rx", HTTPChunkedBodyScan::MALFORMED},
         {"data that looks like framing", "5\r\n0\r\n\r\n\r\n0\r\n\r\n", HTTPChunkedBodyScan::COMPLETE},
         {"leading zeros, capitals", "000A\r\n0123456789\r\n0\r\n\r\n", HTTPChunkedBodyScan::COMPLETE},
         {"size not a number", "z", HTTPChunkedBodyScan::MALFORMED},

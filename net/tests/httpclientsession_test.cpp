@@ -274,6 +274,63 @@ TEST(HTTPClientSessionTest, BadResponseHeadsFailAndClose)
     }
 }
 
+TEST(HTTPClientSessionTest, HeadLinesOfAnyLengthAreReadWhole)
+{
+    // Lines around the sizes of the session's reads must not end the head:
+    // the Content-Length behind them frames the body.
+    for (std::size_t length : {4094u, 4095u, 4096u, 8186u, 8190u})
+    {
+        SCOPED_TRACE(length);
+        const std::string line = "X-Pad: " + std::string(length - 9, 'p') + "\r\n";
+        ScriptedHTTPServer server({{"HTTP/1.1 200 OK\r\n" + line + "Content-Length: 5\r\n\r\nhello"}});
+        HTTPClientSession session("127.0.0.1", server.port());
+        HTTPResponse response;
+        EXPECT_EQ(get(session, "/", response), "hello");
+        EXPECT_EQ(response.get("X-Pad").size(), length - 9);
+    }
+    // Bare line feeds end lines, and the head (RFC 9112 section 2.2).
+    ScriptedHTTPServer server({{"HTTP/1.1 200 OK\nContent-Length: 2\n\nok"}});
+    HTTPClientSession session("127.0.0.1", server.port());
+    HTTPResponse response;
+    EXPECT_EQ(get(session, "/", response), "ok");
+}
+
+TEST(HTTPClientSessionTest, AHeadLineOverTheLimitNamesIt)
+{
+    ScriptedHTTPServer server({{"HTTP/1.1 200 OK\r\nX-Pad: " + std::string(9000, 'p') + "\r\n\r\n"}});
+    HTTPClientSession session("127.0.0.1", server.port());
+    HTTPResponse response;
+    try
+    {
+        get(session, "/", response);
+        FAIL() << "no exception";
+    }
+    catch (const MessageException& exc)
+    {
+        EXPECT_EQ(exc.message(), "Field value longer than 8192 bytes");
+    }
+}
+
+TEST(HTTPClientSessionTest, ABodyCutShortThrows)
+{
+    // A lost byte is an error, never the end of the body.
+    const char* replies[] = {
+        "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\nT: 1\r\n",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0x5\r\nhello\r\n0\r\n\r\n",
+    };
+    for (const char* reply : replies)
+    {
+        SCOPED_TRACE(reply);
+        ScriptedHTTPServer server({{reply, ScriptedHTTPServer::End::CLOSE}});
+        HTTPClientSession session("127.0.0.1", server.port());
+        HTTPResponse response;
+        EXPECT_THROW(get(session, "/", response), MessageException);
+    }
+}
+
 TEST(HTTPClientSessionTest, NoResponseAtAllFails)
 {
     ScriptedHTTPServer server({{"", ScriptedHTTPServer::End::CLOSE}});

@@ -296,7 +296,22 @@ void findTheMessageMalformed(HTTPServerRequest&, HTTPServerResponse&)
     throw MessageException("handler found it malformed");
 }
 
+// Reads the body and answers with the request's URI and the body's size.
+void echoURI(HTTPServerRequest& request, HTTPServerResponse& response)
+{
+    std::string body;
+    StreamCopier::copyToString(request.stream(), body);
+    sendText(response, request.getURI() + " " + std::to_string(body.size()));
+}
+
+// A field line of the given length, CR LF included.
+std::string fieldLine(const std::string& name, std::size_t length)
+{
+    return name + ": " + std::string(length - name.size() - 4, 'v') + "\r\n";
+}
+
 const std::string BAD_REQUEST = "HTTP/1.1 400 Bad Request\r\nConnection: Close\r\n\r\n";
+const std::string TOO_LARGE = "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: Close\r\n\r\n";
 const std::string INTERNAL_ERROR = "HTTP/1.1 500 Internal Server Error\r\nConnection: Close\r\n\r\n";
 
 } // namespace
@@ -367,6 +382,59 @@ TEST_F(HTTPServerTest, AnswersOneExchangeAsItsHeadAndHandlerSay)
          "GET / HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n",
          "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 1\r\n\r\nx"
          "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 0\r\n\r\n"},
+        // A line that straddles the reads of the head does not end it: the
+        // fields behind it count.
+        {"field line of 4094 bytes", echoClosing,
+         "POST / HTTP/1.1\r\nHost: test\r\n" + fieldLine("X-A", 4094) + "Content-Length: 5\r\n\r\nhello",
+         "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 5\r\n\r\nhello"},
+        {"field line of 8186 bytes", echoClosing,
+         "POST / HTTP/1.1\r\nHost: test\r\n" + fieldLine("X-A", 8186) + "Content-Length: 5\r\n\r\nhello",
+         "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 5\r\n\r\nhello"},
+        {"field value over the limit", echoClosing,
+         "GET / HTTP/1.1\r\nHost: test\r\nX-A: " + std::string(8193, 'v') + "\r\n\r\n", TOO_LARGE},
+        {"field name over the limit", echoClosing,
+         "GET / HTTP/1.1\r\nHost: test\r\n" + std::string(257, 'n') + ": v\r\n\r\n", TOO_LARGE},
+        {"bare line feeds", echoClosing, "POST / HTTP/1.1\nHost: test\nContent-Length: 2\n\nhi",
+         "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 2\r\n\r\nhi"},
+        // What a trailer line around the read size holds is trailer, not a
+        // request.
+        {"request in a long trailer", echoURI,
+         "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n" +
+             fieldLine("X-T", 4094) + "GET /smuggled HTTP/1.1\r\nHost: test\r\n\r\n" +
+             "GET /last HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 3\r\n\r\n/ 1"
+         "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 7\r\n\r\n/last 0"},
+        // RFC 9112 section 7.1: a chunk-size line is 1*HEXDIG, extensions
+        // after ";", CR LF; anything else cannot be framed.
+        {"chunk size with a prefix", echoBody,
+         "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n0x3\r\nabc\r\n0\r\n\r\n",
+         BAD_REQUEST},
+        {"chunk size with a sign", echoBody,
+         "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n+3\r\nabc\r\n0\r\n\r\n",
+         BAD_REQUEST},
+        {"blank before the chunk size", echoBody,
+         "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n 3\r\nabc\r\n0\r\n\r\n",
+         BAD_REQUEST},
+        {"text after the chunk size", echoBody,
+         "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n3 x\r\nabc\r\n0\r\n\r\n",
+         BAD_REQUEST},
+        {"text after the last chunk size", echoBody,
+         "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0 "
+         "x\r\n\r\nGET /smuggled HTTP/1.1\r\nHost: test\r\n\r\n",
+         BAD_REQUEST},
+        // RFC 9112 section 6.3: without Content-Length or chunked coding a
+        // request has no body, and is answered without waiting for the
+        // client to end its side.
+        {"POST without length", echoURI, "POST / HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 3\r\n\r\n/ 0"},
+        {"PUT without length", echoURI, "PUT / HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 3\r\n\r\n/ 0"},
+        {"OPTIONS without length", echoURI, "OPTIONS / HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 3\r\n\r\n/ 0"},
+        {"DELETE without length", echoURI, "DELETE / HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 3\r\n\r\n/ 0"},
+        {"own method without length", echoURI, "PURGE / HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 3\r\n\r\n/ 0"},
         {"response the handler left unsent", returnWithoutSending,
          "GET / HTTP/1.1\r\nHost: test\r\n\r\nHEAD / HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n",
          "HTTP/1.1 202 Accepted\r\nConnection: Keep-Alive\r\nContent-Length: 0\r\nX-Left: 1\r\n\r\n"
@@ -501,15 +569,33 @@ TEST_F(HTTPServerTest, SendsContinueOnlyToAHandler)
     EXPECT_EQ("HTTP/1.1 501 Not Implemented\r\nConnection: Close\r\n\r\n", exchange(head));
 }
 
-TEST_F(HTTPServerTest, ReadsABodyWithoutLengthUpToTheClientsShutdown)
+TEST_F(HTTPServerTest, AnswersARequestWithoutLengthAtOnce)
 {
-    start(echoClosing);
+    // What follows a head without Content-Length is the next request, not
+    // its body, and the client need not end its side to be answered.
+    start(echoURI);
     StreamSocket client = connect();
-    std::string request = "POST / HTTP/1.1\r\nHost: test\r\n\r\nuntil shutdown";
+    const std::string request =
+        "POST / HTTP/1.1\r\nHost: test\r\n\r\nPOST /next HTTP/1.1\r\nHost: test\r\n\r\n";
     client.sendBytes(request.data(), int(request.size()));
+    EXPECT_EQ("HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 3\r\n\r\n/ 0",
+              withoutDate(receiveResponse(client)));
+    EXPECT_EQ("HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 7\r\n\r\n/next 0",
+              withoutDate(receiveResponse(client)));
+}
+
+TEST_F(HTTPServerTest, ABodyCutShortIsNotHandedOnAsWhole)
+{
+    // Longer than the server keeps in memory, so that the handler reads it
+    // from the connection, which the client ends halfway.
+    start(echoURI);
+    StreamSocket client = connect();
+    const std::string head = "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 4194304\r\n\r\n";
+    client.sendBytes(head.data(), int(head.size()));
+    const std::string half(2 * 1024 * 1024, 'b');
+    client.sendBytes(half.data(), int(half.size()));
     client.shutdownSend();
-    EXPECT_EQ("HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 14\r\n\r\nuntil shutdown",
-              withoutDate(receiveAll(client)));
+    EXPECT_EQ(BAD_REQUEST, withoutDate(receiveAll(client)));
 }
 
 TEST_F(HTTPServerTest, SendsFiles)

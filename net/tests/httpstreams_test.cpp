@@ -1,5 +1,6 @@
 #include "httpsessionfixture.h"
 
+#include "kivo/net/httpchunkedbodyscan.h"
 #include "kivo/net/httpchunkedstream.h"
 #include "kivo/net/httpfixedlengthstream.h"
 #include "kivo/net/httpheaderstream.h"
@@ -11,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Kivo;
@@ -25,6 +27,16 @@ std::string readAll(std::istream& istr)
     std::ostringstream ostr;
     ostr << istr.rdbuf();
     return ostr.str();
+}
+
+// What is left in the session until its peer has closed.
+std::string readFromSessionOf(Kivo::Test::TestSession& session)
+{
+    std::string rest;
+    char buffer[256];
+    for (int n; (n = session.read(buffer, sizeof(buffer))) > 0;)
+        rest.append(buffer, static_cast<std::size_t>(n));
+    return rest;
 }
 
 } // namespace
@@ -66,22 +78,38 @@ TEST_F(HTTPHeaderStreamTest, CarriesARequestHead)
     EXPECT_EQ(receivedByPeer(expected.size()), expected);
 }
 
-TEST_F(HTTPHeaderStreamTest, DeliversLongLinesInPieces)
+TEST(HTTPHeaderStream, EndsOnlyAtAWholeEmptyLine)
 {
-    // A line of 4092 bytes fills one piece; the CR LF behind it is a piece of
-    // two bytes ending in LF, which ends the stream like an empty line.
-    const std::string longLine(4092, 'a');
-    send(longLine + "\r\nX: y\r\n\r\n");
-    HTTPHeaderInputStream head(session);
-    EXPECT_EQ(readAll(head), longLine + "\r\n");
-    EXPECT_EQ(readFromSession(8), "X: y\r\n\r\n");
+    // Lines of every length around the stream's buffer (4092 bytes a read)
+    // and the session's (4096): only a line that holds nothing but its line
+    // end ends the head, however the reads cut the lines.
+    for (std::size_t length = 4088; length <= 4100; ++length)
+    {
+        for (std::size_t lineLength : {length, 2 * length - 2})
+        {
+            const std::string longLine = "A: " + std::string(lineLength - 5, 'a') + "\r\n";
+            const std::string head = "GET / HTTP/1.1\r\n" + longLine + "X: y\r\n" + longLine + "\r\n";
+            Kivo::Test::LoopbackConnection<> connection;
+            Kivo::Test::TestSession session(connection.accepted);
+            const std::string wire = head + "BODY";
+            ASSERT_EQ(connection.client.sendBytes(wire.data(), static_cast<int>(wire.size())),
+                      static_cast<int>(wire.size()));
+            connection.client.shutdownSend();
+            HTTPHeaderInputStream stream(session);
+            ASSERT_EQ(readAll(stream), head) << lineLength;
+            char rest[8];
+            EXPECT_EQ(session.read(rest, sizeof(rest)), 4) << lineLength;
+        }
+    }
 }
 
-TEST_F(HTTPHeaderStreamTest, ALoneLineFeedDoesNotEndTheHead)
+TEST_F(HTTPHeaderStreamTest, ALoneLineFeedEndsTheHead)
 {
+    // RFC 9112 section 2.2: a bare LF may end a line, the empty one too.
     send("AB\n\nC\r\n\r\nrest");
     HTTPHeaderInputStream head(session);
-    EXPECT_EQ(readAll(head), "AB\n\nC\r\n\r\n");
+    EXPECT_EQ(readAll(head), "AB\n\n");
+    EXPECT_EQ(readFromSession(9), "C\r\n\r\nrest");
 }
 
 using HTTPChunkedStreamTest = HTTPSessionTest;
@@ -104,9 +132,12 @@ TEST(HTTPChunkedStream, ReadsChunks)
         {"a\r\n0123456789\r\n0\r\n\r\n", "0123456789", false, 0},
         {"0003\r\nabc\r\n1A\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\n\r\n", "abcabcdefghijklmnopqrstuvwxyz",
          false, 0},
-        // The peer closed where a size was due: the body ends.
-        {"\r\n", "", false, -1},
-        {"3\r\nabc", "abc", false, -1},
+        // The peer closed before the last chunk: the body is not all there.
+        {"", "", true, -1},
+        {"3\r\nabc", "abc", true, -1},
+        {"3\r\nab", "ab", true, -1},
+        {"3\r\nabc\r\n0\r\nT: 1\r\n", "abc", true, -1},
+        {"3\r\nabc\r\n0\r\n", "abc", true, -1},
         // Sizes that cannot frame the body.
         {"zz\r\nabc\r\n0\r\n\r\n", "", true, -1},
         {"3\r\nabcGET / HTTP/1.1\r\n\r\n", "abc", true, -1},
@@ -384,4 +415,53 @@ TEST_F(HTTPStreamTest, StreamsCreatedWithNewComeFromTheirPools)
     *pOut << "x";
     pOut.reset();
     EXPECT_EQ(receivedByPeer(11), "1\r\nx\r\n0\r\n\r\n");
+}
+
+TEST(HTTPChunkedStream, AgreesWithTheScanOnEverySplit)
+{
+    // The server looks at a chunked body as it comes (HTTPChunkedBodyScan)
+    // and the handler reads it through the stream: both must find the same
+    // end, or the same fault, however the input is cut into receives.
+    const std::string next = "GET / HTTP/1.1\r\n\r\n";
+    const std::string wires[] = {
+        "3\r\nabc\r\n0\r\n\r\n",   "3;a=b\r\nabc\r\n0\r\nT: 1\r\n\r\n",
+        "3 ;a\r\nabc\r\n0\r\n\n",  "0x3\r\nabc\r\n0\r\n\r\n",
+        "+3\r\nabc\r\n0\r\n\r\n",  " 3\r\nabc\r\n0\r\n\r\n",
+        "3 x\r\nabc\r\n0\r\n\r\n", "3\r\nabc\r\n0 x\r\n\r\n",
+        "3\nabc\r\n0\r\n\r\n",     "3\r\nabc\n0\r\n\r\n",
+        "3\r\nabcX\r\n0\r\n\r\n",  "0\r\n\rX\r\n",
+    };
+    for (const std::string& wire : wires)
+    {
+        const std::string input = wire + next;
+        HTTPChunkedBodyScan scan;
+        const HTTPChunkedBodyScan::Verdict verdict = scan.scan(input.data(), input.data() + input.size());
+        ASSERT_NE(verdict, HTTPChunkedBodyScan::INCOMPLETE) << wire;
+        for (std::size_t split = 1; split < wire.size(); ++split)
+        {
+            Kivo::Test::LoopbackConnection<> connection;
+            Kivo::Test::TestSession session(connection.accepted);
+            HTTPChunkedInputStream body(session);
+            connection.client.sendBytes(input.data(), static_cast<int>(split));
+            // The second piece comes while the stream waits in the first.
+            std::thread sender(
+                [&]
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    connection.client.sendBytes(input.data() + split, static_cast<int>(input.size() - split));
+                    connection.client.shutdownSend();
+                });
+            std::string received;
+            char ch;
+            while (body.get(ch))
+                received += ch;
+            sender.join();
+            const bool malformed = body.bad();
+            EXPECT_EQ(malformed, verdict == HTTPChunkedBodyScan::MALFORMED) << wire << " split at " << split;
+            if (!malformed)
+            {
+                EXPECT_EQ(readFromSessionOf(session), next) << wire << " split at " << split;
+            }
+        }
+    }
 }

@@ -234,12 +234,12 @@ TEST(MessageHeader, ReadingIsBounded)
         {junk.substr(20) + "A: 1\r\n", 100, "no exception"},
         {junk + "A: 1\r\n", 0, "no exception"},
         {name256 + ": v\r\n", 100, "no exception"},
-        {name256 + "n: v\r\n", 100, "Field name too long/no colon found"},
+        {name256 + "n: v\r\n", 100, "Field name longer than 256 bytes"},
         {"unterminated name", 100, "Field name too long/no colon found"},
         {"A: " + value8192 + "\r\n", 100, "no exception"},
-        {"A: " + value8192 + "v\r\n", 100, "Field value too long/no CRLF found"},
+        {"A: " + value8192 + "v\r\n", 100, "Field value longer than 8192 bytes"},
         {"A: x\rB: y\r\n", 100, "Field value too long/no CRLF found"},
-        {"A: " + value8192.substr(1) + "\r\n xx\r\n", 100, "Folded field value too long/no CRLF found"},
+        {"A: " + value8192.substr(1) + "\r\n xx\r\n", 100, "Field value longer than 8192 bytes"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(readFailure(row.text, row.limit), row.error) << row.text.substr(0, 40);

@@ -5,7 +5,6 @@
 #include "kivo/net/socketaddress.h"
 
 #include <algorithm>
-#include <sstream>
 
 namespace Kivo
 {
@@ -16,8 +15,6 @@ namespace GENA
 
 namespace
 {
-
-const std::string HEAD_END = "\r\n\r\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -171,12 +168,13 @@ bool CallbackConnection::readAnswer(Clock::time_point deadline, int& status, std
             answer.append(buffer, static_cast<std::size_t>(received));
             if (headEnd != std::string::npos)
                 continue;
-            headEnd = answer.find(HEAD_END);
-            if (headEnd == std::string::npos)
-                continue;
-            std::istringstream head(answer.substr(0, headEnd + HEAD_END.size()));
+            // The head ends at its empty line, whose lines may end in CR LF
+            // or a bare LF (RFC 9112 section 2.2).
             Kivo::Net::HTTPResponse response;
-            response.read(head);
+            const char* pHeadEnd = answer.data();
+            if (!response.readBuffered(pHeadEnd, answer.data() + answer.size()))
+                continue;
+            headEnd = static_cast<std::size_t>(pHeadEnd - answer.data());
             status = static_cast<int>(response.getStatus());
             const Kivo::Int64 length = response.getContentLength64();
             keep = _limits.keepAlive && response.getKeepAlive() && !response.getChunkedTransferEncoding() &&
@@ -184,7 +182,7 @@ bool CallbackConnection::readAnswer(Clock::time_point deadline, int& status, std
             // Only a body of known length can be read to its end and the
             // connection used again; otherwise the head is all that counts.
             if (keep && static_cast<Kivo::UInt64>(length) <= _limits.maxAnswer)
-                complete = headEnd + HEAD_END.size() + static_cast<std::size_t>(length);
+                complete = headEnd + static_cast<std::size_t>(length);
             else
             {
                 keep = false;

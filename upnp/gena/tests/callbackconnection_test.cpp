@@ -147,6 +147,11 @@ TEST(GENACallbackConnection, AnswersAreBoundedInSizeAndTime)
          false, 1},
         {"time-outs of 0 are no limits", withoutTimeLimits(), EMPTY_OK, 0,
          CallbackConnection::Outcome::ANSWERED, 200, false, 1},
+        // RFC 9112 section 2.2: a bare LF ends a line, the empty one too.
+        {"lines ending in a bare LF", keptAlive(), "HTTP/1.1 200 OK\nContent-Length: 0\n\n", 0,
+         CallbackConnection::Outcome::ANSWERED, 200, false, 1},
+        {"a bare LF, then CR LF", keptAlive(), "HTTP/1.1 412 Precondition Failed\nContent-Length: 2\n\r\nno",
+         0, CallbackConnection::Outcome::ANSWERED, 412, false, 1},
         // No end of the head within 16 KB: given up at the bound, long
         // before the time-out.
         {"a head past the bound", keptAlive(), "HTTP/1.1 200 OK\r\nX-Pad: " + std::string(20000, 'x'), 0,

@@ -2,6 +2,7 @@
 #define KIVO_NET_HTTPCHUNKEDSTREAM_H
 
 #include "kivo/net/httpbasicstream.h"
+#include "kivo/net/httpchunkedbodyscan.h"
 #include "kivo/types.h"
 
 #include <string>
@@ -11,13 +12,14 @@ namespace Kivo
 namespace Net
 {
 
-// The chunked transfer coding of HTTP/1.1. Input reads chunk-size lines
-// (extensions ignored) and delivers the chunk data; after the last chunk it
+// The chunked transfer coding of HTTP/1.1. Input reads chunk-size lines as
+// RFC 9112 section 7.1 has them (1*HEXDIG, extensions after ";", CR LF;
+// extensions are ignored), delivers the chunk data, and after the last chunk
 // consumes the trailer fields up to the empty line, bounded like a message
-// head. A size line without hexadecimal digits, or a malformed trailer,
-// throws MessageException (the stream goes bad), now and at every later
-// read: the body cannot be framed, and the connection must not be used for
-// another message. A peer that closes ends the body. Output sends each flush
+// head. A malformed size line or trailer, and a connection that ends before
+// the trailer's empty line, throw MessageException (the stream goes bad),
+// now and at every later read: the body cannot be framed, and the connection
+// must not be used for another message. Output sends each flush
 // of the buffer as one chunk, and close() sends the last, empty chunk. A head
 // given at construction waits for the first chunk, a flush or the last chunk
 // and leaves in the same write, and close() sends the data still buffered
@@ -54,13 +56,11 @@ private:
         MALFORMED
     };
 
-    // Reads a chunk-size line; false when the peer closed before it.
-    // MessageException when it holds no valid size.
-    bool readChunkSize();
+    // Reads the CR LF after the previous chunk's data and the next size
+    // line; MessageException when they are malformed or cut short.
+    void readChunkSize();
     // Consumes the trailer fields and the empty line after the last chunk.
     void readTrailer();
-    // Consumes bytes up to and including the next LF, or to the end.
-    void skipLine();
     // Writes _chunkBuffer in one write and empties it.
     void sendChunkBuffer();
 
@@ -68,6 +68,8 @@ private:
     std::ios::openmode _mode;
     Int64 _chunk;
     State _state;
+    // The framing of the input read so far.
+    HTTPChunkedBodyScan _scan;
     // The head still waiting, then each outgoing chunk as it is assembled.
     std::string _chunkBuffer;
     // Set by close(): the next chunk written is followed by the last one.

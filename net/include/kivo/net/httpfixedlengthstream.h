@@ -10,8 +10,9 @@ namespace Net
 {
 
 // A body of a given length (Content-Length): input ends after exactly that
-// many bytes, leaving what follows in the session, or earlier when the peer
-// closes; output sends no more than that many, and a flush that holds more
+// many bytes, leaving what follows in the session; a peer that closes before
+// throws MessageException (the stream goes bad), since a body cut short is
+// not the one that was sent. Output sends no more than that many, and a flush that holds more
 // sends the rest of the length only and fails.
 class HTTPFixedLengthStreamBuf : public HTTPBasicStreamBuf
 {

@@ -8,9 +8,11 @@ namespace Kivo
 namespace Net
 {
 
-// Reads the start line and header fields of a message from a session one
-// line at a time and ends after the empty line (CR LF) that closes them, so
-// that the body stays in the session; writes a head through the session.
+// Reads the start line and header fields of a message from a session and
+// ends after the empty line (CR LF, or a lone LF) that closes them, so that
+// the body stays in the session; a line of any length may come in pieces,
+// and only a whole empty line ends the head. Writes a head through the
+// session.
 class HTTPHeaderStreamBuf : public HTTPBasicStreamBuf
 {
 public:
@@ -26,6 +28,10 @@ private:
 
     HTTPSession& _session;
     bool _end;
+    // The bytes of the current line delivered so far, and whether the
+    // first of them is a CR.
+    std::streamsize _lineLength;
+    bool _lineStartsWithCR;
 };
 
 using HTTPHeaderIOS = HTTPBasicIOS<HTTPHeaderStreamBuf>;

@@ -43,6 +43,7 @@
     X(UNSUPPORTED_MEDIA_TYPE, 415, "Unsupported Media Type")                                                 \
     X(REQUESTED_RANGE_NOT_SATISFIABLE, 416, "Requested Range Not Satisfiable")                               \
     X(EXPECTATION_FAILED, 417, "Expectation Failed")                                                         \
+    X(REQUEST_HEADER_FIELDS_TOO_LARGE, 431, "Request Header Fields Too Large")                               \
     X(INTERNAL_SERVER_ERROR, 500, "Internal Server Error")                                                   \
     X(NOT_IMPLEMENTED, 501, "Not Implemented")                                                               \
     X(BAD_GATEWAY, 502, "Bad Gateway")                                                                       \

@@ -35,7 +35,7 @@ public:
     const HTTPServerParams& serverParams() const override;
     HTTPServerResponse& response() const override;
     // Whether the head, as read, said the request has no body: not chunked,
-    // and a Content-Length of 0, or none on GET or HEAD.
+    // and a Content-Length of 0 or none.
     bool headSaysNoBody() const;
     // HTTP_OK, or the status with which a head that cannot be served as it
     // frames itself (two lengths, say, or an unsupported version) is
