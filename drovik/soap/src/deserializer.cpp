@@ -5,10 +5,9 @@
 #include "kivo/base64decoder.h"
 #include "kivo/bugcheck.h"
 #include "kivo/drovik/drovikexception.h"
-#include "kivo/drovik/textvalueparser.h"
+#include "kivo/drovik/schematext.h"
 #include "kivo/net/messageheader.h"
 #include "kivo/net/multipartreader.h"
-#include "kivo/numberparser.h"
 #include "kivo/xml/inputsource.h"
 #include "kivo/xml/xmlreader.h"
 
@@ -481,108 +480,97 @@ bool Deserializer::deserialize(const std::string& name, bool isMandatory, char& 
     {
         const std::string copy = text;
         reset();
-        throw DeserializerException("Illegal char value ", copy);
+        throw InvalidValueException("Illegal char value in " + name, copy);
     }
     value = text[0];
     return true;
 }
 
-bool Deserializer::deserialize(const std::string& name, bool isMandatory, bool& value)
+template <class T>
+bool Deserializer::deserializeValue(const std::string& name, bool isMandatory, T& value,
+                                    bool (*parse)(const std::string&, T&), const char* typeName)
 {
     bool found;
     const std::string& text = getData(name, isMandatory, found);
     if (!found)
         return false;
-    if (text == "false" || text == "0")
-        value = false;
-    else if (text == "true" || text == "1")
-        value = true;
-    else
+    T parsed{};
+    if (!parse(text, parsed))
     {
         const std::string copy = text;
         reset();
-        throw DeserializerException("Illegal bool value ", copy);
+        throw InvalidValueException(std::string("Illegal ") + typeName + " value in " + name, copy);
     }
+    value = parsed;
     return true;
 }
 
-template <class T, class Parse>
-bool Deserializer::deserializeNumber(const std::string& name, bool isMandatory, T& value, Parse parse)
+bool Deserializer::deserialize(const std::string& name, bool isMandatory, bool& value)
 {
-    bool found;
-    const std::string& text = getData(name, isMandatory, found);
-    if (found)
-        value = static_cast<T>(parse(text));
-    return found;
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseBoolean, "boolean");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, double& value)
 {
-    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parseFloat);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseDouble, "double");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, float& value)
 {
-    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parseFloat);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseFloat, "float");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt64& value)
 {
-    return deserializeNumber(name, isMandatory, value,
-                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::UInt64>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<Kivo::UInt64>,
+                            "unsignedLong");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int64& value)
 {
-    return deserializeNumber(name, isMandatory, value,
-                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::Int64>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<Kivo::Int64>, "long");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, unsigned long& value)
 {
-    return deserializeNumber(name, isMandatory, value,
-                             &Kivo::Drovik::TextValueParser::parseInteger<unsigned long>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<unsigned long>,
+                            "unsignedLong");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, long& value)
 {
-    return deserializeNumber(name, isMandatory, value, &Kivo::Drovik::TextValueParser::parseInteger<long>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<long>, "long");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt32& value)
 {
-    return deserializeNumber(name, isMandatory, value,
-                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::UInt32>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<Kivo::UInt32>, "unsignedInt");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int32& value)
 {
-    return deserializeNumber(name, isMandatory, value,
-                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::Int32>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<Kivo::Int32>, "int");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt16& value)
 {
-    return deserializeNumber(name, isMandatory, value,
-                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::UInt16>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<Kivo::UInt16>,
+                            "unsignedShort");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int16& value)
 {
-    return deserializeNumber(name, isMandatory, value,
-                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::Int16>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<Kivo::Int16>, "short");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt8& value)
 {
-    return deserializeNumber(name, isMandatory, value,
-                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::UInt8>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<Kivo::UInt8>, "unsignedByte");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int8& value)
 {
-    return deserializeNumber(name, isMandatory, value,
-                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::Int8>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<Kivo::Int8>, "byte");
 }
 
 void Deserializer::pushAttribute(const std::string& attrNamespace, const std::string& name, bool isMandatory)

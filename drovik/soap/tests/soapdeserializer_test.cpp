@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -95,7 +96,8 @@ TEST_F(SOAPDeserializerTest, MalformedEnvelopes)
         {"<s:Envelope xmlns:s=\"" + NS11 +
              "\"><s:Body><s:Fault><x/><faultstring/></s:Fault></s:Body></s:Envelope>",
          "SOAP Fault is missing faultcode"},
-        {"<s:Envelope xmlns:s=\"" + NS12 + "\"><s:Body><s:Fault><s:Code/><s:X/></s:Fault></s:Body></s:Envelope>",
+        {"<s:Envelope xmlns:s=\"" + NS12 +
+             "\"><s:Body><s:Fault><s:Code/><s:X/></s:Fault></s:Body></s:Envelope>",
          "SOAP Fault is missing Reason"},
     };
     for (const auto& c : cases)
@@ -124,9 +126,9 @@ TEST_F(SOAPDeserializerTest, FaultsWrittenByTheSerializerAreRaised)
         std::string name;
         EXPECT_EQ(SerializerBase::MESSAGE_FAULT, des.findMessage(name));
         EXPECT_EQ("Fault", name);
-        EXPECT_EQ(exc.displayText(), thrownMessage<RemoteException>([&] {
-                      des.deserializeMessageBegin("m", SerializerBase::MESSAGE_REPLY);
-                  }));
+        EXPECT_EQ(exc.displayText(),
+                  thrownMessage<RemoteException>(
+                      [&] { des.deserializeMessageBegin("m", SerializerBase::MESSAGE_REPLY); }));
         des.reset();
     }
 }
@@ -157,7 +159,8 @@ TEST_F(SOAPDeserializerTest, UnexpectedMessageName)
 
 TEST_F(SOAPDeserializerTest, ScalarsAndMissingValues)
 {
-    enterBody("<a>1</a><b> x </b><c>-128</c><d>-5</d><e>true</e><f>Q</f><g>0.25</g><h>18446744073709551615</h>");
+    enterBody(
+        "<a>1</a><b> x </b><c>-128</c><d>-5</d><e>true</e><f>Q</f><g>0.25</g><h>18446744073709551615</h>");
     Int32 i = 9;
     EXPECT_FALSE(des.deserialize("b", false, i));
     EXPECT_EQ(9, i);
@@ -178,29 +181,29 @@ TEST_F(SOAPDeserializerTest, IllegalTexts)
 {
     enterBody("<u>abc</u>");
     UInt16 u = 0;
-    EXPECT_EQ("Not a valid unsigned integer: abc", thrownMessage<Kivo::SyntaxException>([&] {
-                  des.deserialize("u", true, u);
-              }));
+    EXPECT_EQ("Illegal unsignedShort value in u: abc",
+              thrownMessage<InvalidValueException>([&] { des.deserialize("u", true, u); }));
     // A number outside its type is refused, never cut to the type's width.
     for (const char* text : {"300", "-129"})
     {
         enterBody(std::string("<i>") + text + "</i>");
         Int8 narrow = 0;
-        EXPECT_EQ(std::string("Integer value out of range: ") + text,
+        EXPECT_EQ(std::string("Illegal byte value in i: ") + text,
                   thrownMessage<DeserializerException>([&] { des.deserialize("i", true, narrow); }));
     }
     enterBody("<u>-1</u>");
-    EXPECT_EQ("Integer value out of range: -1",
+    EXPECT_EQ("Illegal unsignedShort value in u: -1",
               thrownMessage<DeserializerException>([&] { des.deserialize("u", true, u); }));
     // SOAP booleans are XML Schema's: no "yes".
     enterBody("<b>yes</b>");
     bool flag;
-    EXPECT_EQ("Illegal bool value : yes",
+    EXPECT_EQ("Illegal boolean value in b: yes",
               thrownMessage<DeserializerException>([&] { des.deserialize("b", true, flag); }));
     // The failed read reset the position: a new message can be set up.
     enterBody("<c>ab</c>");
     char c;
-    EXPECT_EQ("Illegal char value : ab", thrownMessage<DeserializerException>([&] { des.deserialize("c", true, c); }));
+    EXPECT_EQ("Illegal char value in c: ab",
+              thrownMessage<DeserializerException>([&] { des.deserialize("c", true, c); }));
 }
 
 TEST_F(SOAPDeserializerTest, NullableSequenceAndOptional)
@@ -252,7 +255,8 @@ TEST_F(SOAPDeserializerTest, AttributesAndStructures)
     des.deserializeStructEnd("inner");
     des.deserializeStructEnd("item");
     EXPECT_FALSE(des.deserializeStructBegin("missing", false));
-    EXPECT_EQ("missing", thrownMessage<MissingParamException>([&] { des.deserializeStructBegin("missing", true); }));
+    EXPECT_EQ("missing",
+              thrownMessage<MissingParamException>([&] { des.deserializeStructBegin("missing", true); }));
 
     enterBody("<item/>");
     des.pushAttribute("", "id", true);
@@ -332,11 +336,12 @@ TEST_F(SOAPDeserializerTest, MTOMRoundTrip)
 
 TEST_F(SOAPDeserializerTest, MTOMFirstPartIsTheEnvelopeWithoutStart)
 {
-    const std::string body = "--B\r\nContent-Type: application/xop+xml\r\n\r\n" +
-                             envelope("<m><d><xop:Include xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" "
-                                      "href=\"cid:one\"/></d><e><xop:Include "
-                                      "xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" href=\"cid:two\"/></e></m>") +
-                             "\r\n--B\r\nContent-ID: <one>\r\n\r\nONE\r\n--B--\r\n";
+    const std::string body =
+        "--B\r\nContent-Type: application/xop+xml\r\n\r\n" +
+        envelope("<m><d><xop:Include xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" "
+                 "href=\"cid:one\"/></d><e><xop:Include "
+                 "xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" href=\"cid:two\"/></e></m>") +
+        "\r\n--B\r\nContent-ID: <one>\r\n\r\nONE\r\n--B--\r\n";
     des.enableMTOM(true);
     des.parseContentType("Multipart/Related; boundary=\"B\"");
     std::istringstream text(body);
@@ -355,7 +360,8 @@ TEST_F(SOAPDeserializerTest, PeerInputIsBounded)
     // Too large.
     des.setMaxMessageSize(200);
     in.str(envelope("<m><v>" + std::string(500, 'x') + "</v></m>"));
-    EXPECT_EQ("SOAP message exceeds the size limit", thrownMessage<DeserializerException>([&] { des.setup(in); }));
+    EXPECT_EQ("SOAP message exceeds the size limit",
+              thrownMessage<DeserializerException>([&] { des.setup(in); }));
     // Exactly at the limit is fine.
     const std::string fits = envelope("<m/>");
     des.setMaxMessageSize(static_cast<std::streamsize>(fits.size()));
@@ -371,7 +377,8 @@ TEST_F(SOAPDeserializerTest, PeerInputIsBounded)
     for (int i = 0; i < 600; ++i)
         deep += "</a>";
     std::istringstream deepIn(envelope("<m>" + deep + "</m>"));
-    EXPECT_EQ("SOAP message nested too deeply", thrownMessage<DeserializerException>([&] { des.setup(deepIn); }));
+    EXPECT_EQ("SOAP message nested too deeply",
+              thrownMessage<DeserializerException>([&] { des.setup(deepIn); }));
 
     // External entities are never read.
     Kivo::Test::TemporaryDirectory dir;
@@ -408,4 +415,147 @@ TEST(SOAPContentHandlerTest, CopiesKeepTheirOwnOpenElements)
         EXPECT_EQ("t", a._children[0]._value);
         EXPECT_EQ("c", a._children[1]._name);
     }
+}
+
+namespace
+{
+
+// Reads the text of element "v" as a T and writes the value back: the
+// text the writer gives it, or "refused: " and the error's message.
+template <class T> std::string readAndWriteBack(const std::string& text)
+{
+    SOAPDeserializer des;
+    std::istringstream in;
+    enter(des, in, envelope("<m xmlns=\"urn:t\"><v>" + text + "</v></m>"));
+    T value{};
+    try
+    {
+        des.deserialize("v", true, value);
+    }
+    catch (const InvalidValueException& exc)
+    {
+        return "refused: " + exc.message();
+    }
+    SOAPSerializer ser;
+    std::ostringstream out;
+    ser.setup(out);
+    ser.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+    ser.serialize("v", value);
+    ser.serializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
+    const std::string written = out.str();
+    const auto begin = written.find("<v>");
+    const auto end = written.find("</v>");
+    if (begin == std::string::npos || end == std::string::npos)
+        return written;
+    return written.substr(begin + 3, end - begin - 3);
+}
+
+} // namespace
+
+// value is written as text, and text reads back to value's very bits.
+template <class T> void expectShortestRoundTrip(T value, const std::string& text)
+{
+    EXPECT_EQ(text, readAndWriteBack<T>(text));
+    SOAPDeserializer des;
+    std::istringstream in;
+    enter(des, in, envelope("<m><v>" + text + "</v></m>"));
+    T back = 0;
+    des.deserialize("v", true, back);
+    EXPECT_EQ(0, std::memcmp(&back, &value, sizeof back)) << text;
+}
+
+// XML Schema's whiteSpace="collapse" and lexical spaces: blanks around a
+// number or boolean are no part of it; any other text is refused with the
+// element named, never guessed at.
+TEST(SOAPSchemaValues, CollapsedAndCheckedLexicalSpaces)
+{
+    const struct
+    {
+        std::string (*read)(const std::string&);
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {readAndWriteBack<Int32>, " 42\n", "42"},
+        {readAndWriteBack<Int32>, "\t+7\r\n", "7"},
+        {readAndWriteBack<Int32>, "-2147483648", "-2147483648"},
+        {readAndWriteBack<Int32>, "12abc", "refused: Illegal int value in v: 12abc"},
+        {readAndWriteBack<Int32>, "4 2", "refused: Illegal int value in v: 4 2"},
+        {readAndWriteBack<Int32>, "", "refused: Illegal int value in v"},
+        {readAndWriteBack<Int32>, "0x10", "refused: Illegal int value in v: 0x10"},
+        {readAndWriteBack<Int32>, "1.0", "refused: Illegal int value in v: 1.0"},
+        {readAndWriteBack<Int32>, "2147483648", "refused: Illegal int value in v: 2147483648"},
+        {readAndWriteBack<Int8>, "300", "refused: Illegal byte value in v: 300"},
+        {readAndWriteBack<UInt16>, "-1", "refused: Illegal unsignedShort value in v: -1"},
+        {readAndWriteBack<UInt16>, "-0", "0"},
+        {readAndWriteBack<UInt64>, " 18446744073709551615 ", "18446744073709551615"},
+        {readAndWriteBack<Int64>, "-9223372036854775809",
+         "refused: Illegal long value in v: -9223372036854775809"},
+        {readAndWriteBack<bool>, "\n true ", "true"},
+        {readAndWriteBack<bool>, "0", "false"},
+        {readAndWriteBack<bool>, "1", "true"},
+        {readAndWriteBack<bool>, "2", "refused: Illegal boolean value in v: 2"},
+        {readAndWriteBack<bool>, "TRUE", "refused: Illegal boolean value in v: TRUE"},
+        {readAndWriteBack<bool>, "yes", "refused: Illegal boolean value in v: yes"},
+        {readAndWriteBack<double>, " INF ", "INF"},
+        {readAndWriteBack<double>, "-INF", "-INF"},
+        {readAndWriteBack<double>, "+INF", "INF"},
+        {readAndWriteBack<double>, "\nNaN\n", "NaN"},
+        {readAndWriteBack<double>, "1e400", "INF"},
+        {readAndWriteBack<double>, "-1E400", "-INF"},
+        {readAndWriteBack<double>, " 1.5E2 ", "150"},
+        {readAndWriteBack<double>, ".5", "0.5"},
+        {readAndWriteBack<double>, "5.", "5"},
+        {readAndWriteBack<double>, "inf", "refused: Illegal double value in v: inf"},
+        {readAndWriteBack<double>, "nan", "refused: Illegal double value in v: nan"},
+        {readAndWriteBack<double>, "1e", "refused: Illegal double value in v: 1e"},
+        {readAndWriteBack<double>, "0x1p3", "refused: Illegal double value in v: 0x1p3"},
+        {readAndWriteBack<double>, "1,5", "refused: Illegal double value in v: 1,5"},
+        {readAndWriteBack<double>, ".", "refused: Illegal double value in v: ."},
+        {readAndWriteBack<float>, " -INF", "-INF"},
+        {readAndWriteBack<float>, "NaN", "NaN"},
+        {readAndWriteBack<float>, "1e39", "INF"},
+        {readAndWriteBack<float>, "x", "refused: Illegal float value in v: x"},
+        {readAndWriteBack<char>, "ab", "refused: Illegal char value in v: ab"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, c.read(c.text)) << '"' << c.text << '"';
+}
+
+// Every float and double is written in the shortest text that reads back to
+// the same bits.
+TEST(SOAPSchemaValues, FloatingPointRoundTripsBitForBit)
+{
+    const struct
+    {
+        double value;
+        const char* text;
+    } doubles[] = {
+        {0.1, "0.1"},
+        {1.0 / 3, "0.3333333333333333"},
+        {2.0 / 3, "0.6666666666666666"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1e20, "1e+20"},
+        {1e-7, "1e-07"},
+        {123456789012345680.0, "123456789012345680"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {-0.0, "-0"},
+    };
+    for (const auto& d : doubles)
+        expectShortestRoundTrip(d.value, d.text);
+    const struct
+    {
+        float value;
+        const char* text;
+    } floats[] = {
+        {0.1f, "0.1"},
+        {1.0f / 3, "0.33333334"},
+        {16777217.0f, "16777216"},
+        {3.4028235e38f, "3.4028235e+38"},
+        {1.1754944e-38f, "1.1754944e-38"},
+        {1e-45f, "1e-45"},
+        {123456.79f, "123456.79"},
+    };
+    for (const auto& f : floats)
+        expectShortestRoundTrip(f.value, f.text);
 }

@@ -108,8 +108,12 @@ private:
     void parseMultipart(std::istream& in);
     void raiseFault();
     void pushLastChild(const Node& node, const char* emptyMessage);
-    template <class T, class Parse>
-    bool deserializeNumber(const std::string& name, bool isMandatory, T& value, Parse parse);
+    // Reads a value of an XML Schema simple type with its SchemaText
+    // reader; text outside the type's lexical space resets the deserializer
+    // and throws InvalidValueException naming the element and the type.
+    template <class T>
+    bool deserializeValue(const std::string& name, bool isMandatory, T& value,
+                          bool (*parse)(const std::string&, T&), const char* typeName);
     static std::string unbracketContentID(const std::string& id);
     static void copyToVector(std::istream& in, std::vector<char>& bytes);
 
