@@ -6,9 +6,11 @@
 #include "kivo/bugcheck.h"
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/schematext.h"
+#include "kivo/drovik/soap/faultexception.h"
 #include "kivo/net/messageheader.h"
 #include "kivo/net/multipartreader.h"
 #include "kivo/xml/inputsource.h"
+#include "kivo/xml/namespacesupport.h"
 #include "kivo/xml/xmlreader.h"
 
 #include <limits>
@@ -106,11 +108,19 @@ void Deserializer::setupImpl(std::istream& in)
         else
             parseEnvelope(bounded);
     }
-    catch (...)
+    catch (const DrovikException&)
     {
         if (bounded.exceeded())
             throw MessageTooLargeException(TOO_LARGE);
         throw;
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        // XML that is not well formed and broken MIME packages are the
+        // peer's malformed message, reported in the framework's own terms.
+        if (bounded.exceeded())
+            throw MessageTooLargeException(TOO_LARGE);
+        throw DeserializerException("Malformed SOAP message", exc.displayText());
     }
     if (bounded.exceeded())
         throw MessageTooLargeException(TOO_LARGE);
@@ -245,13 +255,30 @@ void Deserializer::deserializeMessageBegin(const std::string& name, MessageType)
 void Deserializer::raiseFault()
 {
     pushLastChild(*_entries.top().first, "SOAP Envelope is empty");
-    pushLastChild(*_entries.top().first, "SOAP Body is empty");
+    const Node& body = *_entries.top().first;
+    pushLastChild(body, "SOAP Body is empty");
     const Node& fault = *_entries.top().first;
     const auto parts = faultParts(fault);
     if (parts.size() < 2)
         throw DeserializerException("SOAP Fault does not contain code and/or reason");
     const Node& first = *parts[0];
     const Node& second = *parts[1];
+    const Node& envelope = _pRootNode->_children.front();
+    FaultException::Parts received;
+    const auto take = [&](const char* name, std::string* pText, Node* pNode)
+    {
+        for (const Node* pPart : parts)
+        {
+            if (pPart->_name == name)
+            {
+                if (pText)
+                    *pText = pPart->_value;
+                if (pNode)
+                    *pNode = *pPart;
+                return;
+            }
+        }
+    };
     if (fault._namespace == Serializer::SOAP12NAMESPACE)
     {
         if (second._name != Serializer::REASON)
@@ -262,7 +289,25 @@ void Deserializer::raiseFault()
             throw DeserializerException("SOAP Reason is empty");
         if (second._children.front()._name != Serializer::REASON_TEXT)
             throw DeserializerException("SOAP 1.2 Fault Reason does not contain Text");
-        throw RemoteException(second._children.front()._value);
+        received.string = second._children.front()._value;
+        const Node* pValue = nullptr;
+        for (const Node& child : first._children)
+        {
+            if (child._name == Serializer::CODE_VALUE)
+            {
+                pValue = &child;
+                break;
+            }
+        }
+        if (pValue)
+        {
+            received.code = pValue->_value;
+            resolveQName(received.code, {pValue, &first, &fault, &body, &envelope}, received.codeNamespace,
+                         received.codeName);
+        }
+        take("Role", &received.actor, nullptr);
+        take("Detail", nullptr, &received.detail);
+        throw FaultException(received);
     }
     if (fault._namespace == Serializer::SOAP11NAMESPACE)
     {
@@ -270,9 +315,43 @@ void Deserializer::raiseFault()
             throw DeserializerException("SOAP 1.1 Fault does not contain faultstring");
         if (first._name != Serializer::FAULTCODE)
             throw DeserializerException("SOAP 1.1 Fault does not contain faultcode");
-        throw RemoteException(second._value);
+        received.string = second._value;
+        received.code = first._value;
+        resolveQName(received.code, {&first, &fault, &body, &envelope}, received.codeNamespace,
+                     received.codeName);
+        take("faultactor", &received.actor, nullptr);
+        take("detail", nullptr, &received.detail);
+        throw FaultException(received);
     }
     throw DeserializerException("SOAP Fault element has unprocessable content");
+}
+
+void Deserializer::resolveQName(const std::string& text, std::initializer_list<const Node*> scope,
+                                std::string& namespaceURI, std::string& localName)
+{
+    // A QName's white space collapses; its prefix is looked up from the
+    // element that holds it outwards, as the XML namespaces in scope there.
+    const std::string qname = SchemaText::collapse(text);
+    const std::string::size_type colon = qname.find(':');
+    const std::string prefix = colon == std::string::npos ? std::string() : qname.substr(0, colon);
+    localName = colon == std::string::npos ? qname : qname.substr(colon + 1);
+    namespaceURI.clear();
+    if (prefix == "xml")
+    {
+        namespaceURI = Kivo::XML::NamespaceSupport::XML_NAMESPACE;
+        return;
+    }
+    for (const Node* pNode : scope)
+    {
+        for (const auto& declared : pNode->_prefixes)
+        {
+            if (declared.first == prefix)
+            {
+                namespaceURI = declared.second;
+                return;
+            }
+        }
+    }
 }
 
 void Deserializer::deserializeMessageEnd(const std::string& name, MessageType)

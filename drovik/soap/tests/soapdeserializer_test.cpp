@@ -1,5 +1,6 @@
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/soap/deserializer.h"
+#include "kivo/drovik/soap/faultexception.h"
 #include "kivo/drovik/soap/serializer.h"
 #include "kivo/exception.h"
 #include "kivo/testsupport/temporarydirectory.h"
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,8 +110,11 @@ TEST_F(SOAPDeserializerTest, MalformedEnvelopes)
         EXPECT_EQ(c.second, thrownMessage<DeserializerException>([&] { des.findMessage(name); })) << c.first;
         des.reset();
     }
+    // Text that is no XML is a malformed message, in the framework's terms.
     std::istringstream nothing("");
-    EXPECT_THROW(des.setup(nothing), Kivo::XML::SAXParseException);
+    EXPECT_EQ(
+        0u,
+        thrownMessage<DeserializerException>([&] { des.setup(nothing); }).find("Malformed SOAP message: "));
 }
 
 TEST_F(SOAPDeserializerTest, FaultsWrittenByTheSerializerAreRaised)
@@ -130,6 +135,85 @@ TEST_F(SOAPDeserializerTest, FaultsWrittenByTheSerializerAreRaised)
                   thrownMessage<RemoteException>(
                       [&] { des.deserializeMessageBegin("m", SerializerBase::MESSAGE_REPLY); }));
         des.reset();
+    }
+}
+
+// A fault's code (with the namespace its prefix stands for), string, actor
+// and detail reach the caller as the peer sent them, in both versions.
+TEST_F(SOAPDeserializerTest, FaultsAreRaisedAsReceived)
+{
+    using Kivo::Drovik::SOAP::FaultException;
+    const struct
+    {
+        std::string text;
+        const char* code;
+        const char* codeNamespace;
+        const char* codeName;
+        const char* string;
+        const char* actor;
+        const char* detailChild;
+        const char* detailText;
+    } cases[] = {
+        {"<soap:Envelope xmlns:soap=\"" + NS11 +
+             "\"><soap:Body><soap:Fault><faultcode xmlns:app=\"urn:app\">app:Client.Quota</faultcode>"
+             "<faultstring>over quota</faultstring><faultactor>urn:gateway</faultactor>"
+             "<detail><q:used xmlns:q=\"urn:q\" unit=\"MB\">512</q:used></detail></soap:Fault></soap:Body>"
+             "</soap:Envelope>",
+         "app:Client.Quota", "urn:app", "Client.Quota", "over quota", "urn:gateway", "used", "512"},
+        {"<soap:Envelope xmlns:soap=\"" + NS11 +
+             "\"><soap:Body><soap:Fault><faultcode> soap:Server </faultcode><faultstring>boom</faultstring>"
+             "</soap:Fault></soap:Body></soap:Envelope>",
+         " soap:Server ", NS11.c_str(), "Server", "boom", "", "", ""},
+        {"<env:Envelope xmlns:env=\"" + NS12 +
+             "\"><env:Body><env:Fault><env:Code><env:Value>env:Sender</env:Value></env:Code>"
+             "<env:Reason><env:Text xml:lang=\"en\">bad input</env:Text></env:Reason>"
+             "<env:Role>urn:role</env:Role><env:Detail><e:why xmlns:e=\"urn:e\">count</e:why></env:Detail>"
+             "</env:Fault></env:Body></env:Envelope>",
+         "env:Sender", NS12.c_str(), "Sender", "bad input", "urn:role", "why", "count"},
+    };
+    for (const auto& c : cases)
+    {
+        in.clear();
+        in.str(c.text);
+        des.setup(in);
+        try
+        {
+            des.deserializeMessageBegin("m", SerializerBase::MESSAGE_REPLY);
+            ADD_FAILURE() << c.text;
+        }
+        catch (const FaultException& exc)
+        {
+            EXPECT_EQ(c.string, exc.message());
+            EXPECT_EQ(c.code, exc.faultCode());
+            EXPECT_EQ(c.codeNamespace, exc.faultCodeNamespace());
+            EXPECT_EQ(c.codeName, exc.faultCodeName());
+            EXPECT_EQ(c.string, exc.faultString());
+            EXPECT_EQ(c.actor, exc.faultActor());
+            EXPECT_EQ(*c.detailChild != 0, exc.hasDetail());
+            if (exc.hasDetail())
+            {
+                ASSERT_EQ(1u, exc.detail()._children.size());
+                EXPECT_EQ(c.detailChild, exc.detail()._children[0]._name);
+                EXPECT_EQ(c.detailText, exc.detail()._children[0]._value);
+            }
+            // A copy, as a broker hands an exception on, keeps every part.
+            std::unique_ptr<Kivo::Exception> pCopy(exc.clone());
+            EXPECT_EQ(exc.faultCode(), dynamic_cast<FaultException&>(*pCopy).faultCode());
+        }
+        des.reset();
+    }
+    // The used element keeps its namespace and attributes.
+    in.clear();
+    in.str(cases[0].text);
+    des.setup(in);
+    try
+    {
+        des.deserializeMessageBegin("m", SerializerBase::MESSAGE_REPLY);
+    }
+    catch (const FaultException& exc)
+    {
+        EXPECT_EQ("urn:q", exc.detail()._children[0]._namespace);
+        EXPECT_EQ("MB", exc.detail()._children[0]._attributes.getValue("", "unit"));
     }
 }
 
@@ -386,7 +470,8 @@ TEST_F(SOAPDeserializerTest, PeerInputIsBounded)
     std::istringstream xxe("<!DOCTYPE Envelope [<!ENTITY e SYSTEM \"file://" + secretPath +
                            "\">]><Envelope><Body><m><v>&e;</v></m></Body></Envelope>");
     // The reference is refused as an error instead of being read.
-    EXPECT_THROW(des.setup(xxe), Kivo::XML::SAXParseException);
+    EXPECT_EQ(0u,
+              thrownMessage<DeserializerException>([&] { des.setup(xxe); }).find("Malformed SOAP message: "));
 }
 
 TEST(SOAPContentHandlerTest, CopiesKeepTheirOwnOpenElements)

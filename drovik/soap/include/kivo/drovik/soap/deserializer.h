@@ -7,6 +7,7 @@
 #include "kivo/xml/saxparser.h"
 #include "kivo/xml/whitespacefilter.h"
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -106,7 +107,12 @@ private:
     const Node* nextChild(const std::string& name) const;
     void parseEnvelope(std::istream& in);
     void parseMultipart(std::istream& in);
+    // Throws the fault as a FaultException.
     void raiseFault();
+    // Splits a QName text into the namespace its prefix stands for in scope
+    // (the innermost element first) and its local name.
+    static void resolveQName(const std::string& text, std::initializer_list<const Node*> scope,
+                             std::string& namespaceURI, std::string& localName);
     void pushLastChild(const Node& node, const char* emptyMessage);
     // Reads a value of an XML Schema simple type with its SchemaText
     // reader; text outside the type's lexical space resets the deserializer
