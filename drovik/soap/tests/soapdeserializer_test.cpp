@@ -1,4 +1,5 @@
 #include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/schemadecimal.h"
 #include "kivo/drovik/soap/deserializer.h"
 #include "kivo/drovik/soap/faultexception.h"
 #include "kivo/drovik/soap/serializer.h"
@@ -12,6 +13,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -643,4 +645,56 @@ TEST(SOAPSchemaValues, FloatingPointRoundTripsBitForBit)
     };
     for (const auto& f : floats)
         expectShortestRoundTrip(f.value, f.text);
+}
+
+// An xs:decimal in a double is written without an exponent and reads back to
+// the same double; a text with an exponent or a special value is no decimal.
+TEST(SOAPSchemaValues, DecimalsHaveNoExponent)
+{
+    const struct
+    {
+        double value;
+        const char* text;
+    } rows[] = {
+        {1e20, "100000000000000000000"},
+        {1e-7, "0.0000001"},
+        {0.1, "0.1"},
+        {-2.5, "-2.5"},
+        {123456789.125, "123456789.125"},
+        {1.0 / 3, "0.3333333333333333"},
+    };
+    for (const auto& row : rows)
+    {
+        SOAPSerializer ser;
+        std::ostringstream out;
+        ser.setup(out);
+        ser.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+        Kivo::Drovik::SchemaDecimal::serialize("v", row.value, ser);
+        ser.serializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
+        EXPECT_NE(std::string::npos, out.str().find(std::string("<v>") + row.text + "</v>")) << out.str();
+        SOAPDeserializer des;
+        std::istringstream in;
+        enter(des, in, envelope(std::string("<m><v>\n ") + row.text + " </v></m>"));
+        double back = 0;
+        EXPECT_TRUE(Kivo::Drovik::SchemaDecimal::deserialize("v", true, des, back));
+        EXPECT_EQ(0, std::memcmp(&back, &row.value, sizeof back)) << row.text;
+    }
+    for (const char* text : {"1e5", "INF", "NaN", "1.2.3", "", "+.5x"})
+    {
+        SOAPDeserializer des;
+        std::istringstream in;
+        enter(des, in, envelope(std::string("<m><v>") + text + "</v></m>"));
+        double back = 7;
+        EXPECT_EQ(0u, thrownMessage<InvalidValueException>(
+                          [&] { Kivo::Drovik::SchemaDecimal::deserialize("v", true, des, back); })
+                          .find("Illegal decimal value in v"))
+            << text;
+        EXPECT_EQ(7, back);
+    }
+    SOAPSerializer ser;
+    std::ostringstream out;
+    ser.setup(out);
+    ser.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+    EXPECT_THROW(Kivo::Drovik::SchemaDecimal::serialize("v", std::numeric_limits<double>::infinity(), ser),
+                 SerializerException);
 }
