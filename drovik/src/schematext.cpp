@@ -1,6 +1,7 @@
 #include "kivo/drovik/schematext.h"
 
 #include "kivo/exception.h"
+#include "kivo/timespan.h"
 
 #include <charconv>
 #include <cmath>
@@ -289,6 +290,162 @@ bool SchemaText::parseFloat(const std::string& text, float& value)
 bool SchemaText::parseDecimal(const std::string& text, double& value)
 {
     return parseFloating(text, value, false);
+}
+
+namespace
+{
+
+// Reads exactly n digits.
+bool readDigits(const char*& p, const char* end, int n, int& value)
+{
+    value = 0;
+    for (int i = 0; i < n; ++i, ++p)
+    {
+        if (p >= end || !isDigit(*p))
+            return false;
+        value = value * 10 + (*p - '0');
+    }
+    return true;
+}
+
+bool expect(const char*& p, const char* end, char c)
+{
+    if (p >= end || *p != c)
+        return false;
+    ++p;
+    return true;
+}
+
+// A year of four or more digits (no leading zero beyond four), with an
+// optional minus sign; false for a year a DateTime cannot hold.
+bool readYear(const char*& p, const char* end, int& year)
+{
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    const char* digits = p;
+    long value = 0;
+    while (p < end && isDigit(*p))
+    {
+        if (value < 100000)
+            value = value * 10 + (*p - '0');
+        ++p;
+    }
+    const long count = p - digits;
+    if (count < 4 || (count > 4 && *digits == '0'))
+        return false;
+    if (negative || value > 9999)
+        return false;
+    year = static_cast<int>(value);
+    return true;
+}
+
+bool readTime(const char*& p, const char* end, int& hour, int& minute, int& second, int& millisecond,
+              int& microsecond)
+{
+    if (!readDigits(p, end, 2, hour) || !expect(p, end, ':') || !readDigits(p, end, 2, minute) ||
+        !expect(p, end, ':') || !readDigits(p, end, 2, second))
+        return false;
+    millisecond = 0;
+    microsecond = 0;
+    bool fractionIsZero = true;
+    if (p < end && *p == '.')
+    {
+        ++p;
+        const char* digits = p;
+        int micros = 0;
+        for (; p < end && isDigit(*p); ++p)
+        {
+            const long position = p - digits;
+            if (position < 6)
+                micros = micros * 10 + (*p - '0');
+            if (*p != '0')
+                fractionIsZero = false;
+        }
+        const long count = p - digits;
+        if (count == 0)
+            return false;
+        for (long i = count; i < 6; ++i)
+            micros *= 10;
+        millisecond = micros / 1000;
+        microsecond = micros % 1000;
+    }
+    if (hour == 24)
+        return minute == 0 && second == 0 && fractionIsZero;
+    return hour <= 23 && minute <= 59 && second <= 59;
+}
+
+bool readZone(const char*& p, const char* end, int& tzd, bool& hasZone)
+{
+    tzd = 0;
+    hasZone = p < end;
+    if (!hasZone)
+        return true;
+    if (*p == 'Z')
+    {
+        ++p;
+        return true;
+    }
+    if (*p != '+' && *p != '-')
+        return false;
+    const int sign = *p++ == '+' ? 1 : -1;
+    int hours = 0;
+    int minutes = 0;
+    if (!readDigits(p, end, 2, hours) || !expect(p, end, ':') || !readDigits(p, end, 2, minutes))
+        return false;
+    if (minutes > 59 || hours * 60 + minutes > 14 * 60)
+        return false;
+    tzd = sign * (hours * 3600 + minutes * 60);
+    return true;
+}
+
+} // namespace
+
+bool SchemaText::parseDateTime(const std::string& text, DateTimeForm form, Kivo::DateTime& value, int& tzd,
+                               bool& hasZone)
+{
+    const Token token(text);
+    const char* p = token.begin;
+    const char* end = token.end;
+    int year = 1970;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+    int microsecond = 0;
+    if (form != TIME)
+    {
+        if (!readYear(p, end, year) || !expect(p, end, '-') || !readDigits(p, end, 2, month) ||
+            !expect(p, end, '-') || !readDigits(p, end, 2, day))
+            return false;
+        if (month < 1 || month > 12 || day < 1 || day > Kivo::DateTime::daysOfMonth(year, month))
+            return false;
+    }
+    if (form == DATETIME && !expect(p, end, 'T'))
+        return false;
+    if (form != DATE && !readTime(p, end, hour, minute, second, millisecond, microsecond))
+        return false;
+    int zone = 0;
+    bool zoned = false;
+    if (!readZone(p, end, zone, zoned) || p != end)
+        return false;
+    const bool endOfDay = hour == 24;
+    if (endOfDay)
+        hour = 0;
+    Kivo::DateTime read(year, month, day, hour, minute, second, millisecond, microsecond);
+    if (endOfDay && form == DATETIME)
+    {
+        // The end of a day is the start of the next one.
+        if (year == 9999 && month == 12 && day == 31)
+            return false;
+        read += Kivo::Timespan(1, 0, 0, 0, 0);
+    }
+    value = read;
+    tzd = zone;
+    hasZone = zoned;
+    return true;
 }
 
 std::string SchemaText::formatDouble(double value)

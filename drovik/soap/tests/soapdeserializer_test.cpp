@@ -1,8 +1,11 @@
 #include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/schemadatetime.h"
 #include "kivo/drovik/schemadecimal.h"
 #include "kivo/drovik/soap/deserializer.h"
 #include "kivo/drovik/soap/faultexception.h"
 #include "kivo/drovik/soap/serializer.h"
+#include "kivo/drovik/typedeserializer.h"
+#include "kivo/drovik/typeserializer.h"
 #include "kivo/exception.h"
 #include "kivo/testsupport/temporarydirectory.h"
 #include "kivo/xml/saxexception.h"
@@ -507,17 +510,20 @@ TEST(SOAPContentHandlerTest, CopiesKeepTheirOwnOpenElements)
 namespace
 {
 
-// Reads the text of element "v" as a T and writes the value back: the
-// text the writer gives it, or "refused: " and the error's message.
-template <class T> std::string readAndWriteBack(const std::string& text)
+// Reads element "v" as read() does and writes the value back as write()
+// does: the text written, or "refused: " and the error's message.
+template <class T>
+std::string readAndWriteBackWith(const std::string& text,
+                                 const std::function<void(Kivo::Drovik::Deserializer&, T&)>& read,
+                                 const std::function<void(Kivo::Drovik::Serializer&, const T&)>& write)
 {
     SOAPDeserializer des;
     std::istringstream in;
-    enter(des, in, envelope("<m xmlns=\"urn:t\"><v>" + text + "</v></m>"));
+    enter(des, in, envelope("<m><v>" + text + "</v></m>"));
     T value{};
     try
     {
-        des.deserialize("v", true, value);
+        read(des, value);
     }
     catch (const InvalidValueException& exc)
     {
@@ -527,14 +533,20 @@ template <class T> std::string readAndWriteBack(const std::string& text)
     std::ostringstream out;
     ser.setup(out);
     ser.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
-    ser.serialize("v", value);
+    write(ser, value);
     ser.serializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
     const std::string written = out.str();
-    const auto begin = written.find("<v>");
-    const auto end = written.find("</v>");
-    if (begin == std::string::npos || end == std::string::npos)
-        return written;
-    return written.substr(begin + 3, end - begin - 3);
+    const auto begin = written.find("<v>") + 3;
+    return written.substr(begin, written.find("</v>") - begin);
+}
+
+// Reads the text of element "v" as a T and writes the value back: the
+// text the writer gives it, or "refused: " and the error's message.
+template <class T> std::string readAndWriteBack(const std::string& text)
+{
+    return readAndWriteBackWith<T>(
+        text, [](Kivo::Drovik::Deserializer& d, T& v) { d.deserialize("v", true, v); },
+        [](Kivo::Drovik::Serializer& s, const T& v) { s.serialize("v", v); });
 }
 
 } // namespace
@@ -697,4 +709,73 @@ TEST(SOAPSchemaValues, DecimalsHaveNoExponent)
     ser.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
     EXPECT_THROW(Kivo::Drovik::SchemaDecimal::serialize("v", std::numeric_limits<double>::infinity(), ser),
                  SerializerException);
+}
+
+namespace
+{
+
+std::string dateTimeBack(const std::string& text)
+{
+    return readAndWriteBackWith<DateTime>(
+        text,
+        [](Kivo::Drovik::Deserializer& d, DateTime& v)
+        { TypeDeserializer<DateTime>::deserialize("v", true, d, v); },
+        [](Kivo::Drovik::Serializer& s, const DateTime& v)
+        { TypeSerializer<DateTime>::serialize("v", v, s); });
+}
+
+std::string schemaBack(const std::string& text, SchemaDateTime::Form form)
+{
+    return readAndWriteBackWith<DateTime>(
+        text,
+        [form](Kivo::Drovik::Deserializer& d, DateTime& v)
+        { SchemaDateTime::deserialize("v", true, form, d, v); },
+        [form](Kivo::Drovik::Serializer& s, const DateTime& v)
+        { SchemaDateTime::serialize("v", v, form, s); });
+}
+
+} // namespace
+
+// xs:dateTime, xs:date and xs:time: white space collapsed, "24:00:00" the
+// next midnight, fraction digits kept to the microsecond, and any text
+// outside the lexical space refused with the element named.
+TEST(SOAPSchemaValues, DatesAndTimes)
+{
+    const struct
+    {
+        std::string (*read)(const std::string&);
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {dateTimeBack, "\n2026-12-19T10:00:00Z ", "2026-12-19T10:00:00.000000Z"},
+        {dateTimeBack, "2026-12-31T24:00:00Z", "2027-01-01T00:00:00.000000Z"},
+        {dateTimeBack, "2026-12-19T10:00:00.1234567891+01:00", "2026-12-19T09:00:00.123456Z"},
+        {dateTimeBack, "2024-02-29T00:00:00.5-14:00", "2024-02-29T14:00:00.500000Z"},
+        {dateTimeBack, "2026-13-01T00:00:00Z", "refused: Illegal dateTime value in v: 2026-13-01T00:00:00Z"},
+        {dateTimeBack, "2026-02-29T00:00:00Z", "refused: Illegal dateTime value in v: 2026-02-29T00:00:00Z"},
+        {dateTimeBack, "2026-12-19T24:30:00Z", "refused: Illegal dateTime value in v: 2026-12-19T24:30:00Z"},
+        {dateTimeBack, "2026-12-19T10:00:00+15:00",
+         "refused: Illegal dateTime value in v: 2026-12-19T10:00:00+15:00"},
+        {dateTimeBack, "2026-12-19 10:00:00Z", "refused: Illegal dateTime value in v: 2026-12-19 10:00:00Z"},
+        {dateTimeBack, "2026-12-19T10:00Z", "refused: Illegal dateTime value in v: 2026-12-19T10:00Z"},
+        {dateTimeBack, "02026-12-19T10:00:00Z",
+         "refused: Illegal dateTime value in v: 02026-12-19T10:00:00Z"},
+        // A DateTime holds the years 0 to 9999: other years are refused,
+        // never read as another date.
+        {dateTimeBack, "10000-01-01T00:00:00Z",
+         "refused: Illegal dateTime value in v: 10000-01-01T00:00:00Z"},
+        {dateTimeBack, "-0044-03-15T12:00:00Z",
+         "refused: Illegal dateTime value in v: -0044-03-15T12:00:00Z"},
+        {[](const std::string& t) { return schemaBack(t, SchemaDateTime::DATE); }, "\n2026-12-19 ",
+         "2026-12-19"},
+        {[](const std::string& t) { return schemaBack(t, SchemaDateTime::DATE); }, "2026-13-01",
+         "refused: Illegal date value in v: 2026-13-01"},
+        {[](const std::string& t) { return schemaBack(t, SchemaDateTime::TIME); }, " 24:00:00 ", "00:00:00Z"},
+        {[](const std::string& t) { return schemaBack(t, SchemaDateTime::TIME); }, "13:14:15.000001Z",
+         "13:14:15.000001Z"},
+        {[](const std::string& t) { return schemaBack(t, SchemaDateTime::TIME); }, "13:60:00",
+         "refused: Illegal time value in v: 13:60:00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, c.read(c.text)) << '"' << c.text << '"';
 }

@@ -1,6 +1,7 @@
 #ifndef KIVO_DROVIK_SCHEMATEXT_H
 #define KIVO_DROVIK_SCHEMATEXT_H
 
+#include "kivo/datetime.h"
 #include "kivo/foundation.h"
 
 #include <string>
@@ -43,6 +44,23 @@ public:
 
     // xs:decimal: a decimal number without an exponent.
     static bool parseDecimal(const std::string& text, double& value);
+
+    enum DateTimeForm
+    {
+        DATETIME,
+        DATE,
+        TIME
+    };
+
+    // A date and time as xs:dateTime, xs:date or xs:time have it: the fields
+    // as written (a time on 1970-01-01), the zone's differential in seconds
+    // east of UTC in tzd and whether there was a zone in hasZone.
+    // "24:00:00" is 00:00:00 of the next day; fraction digits beyond the
+    // microsecond, which a DateTime cannot hold, are dropped. False for text
+    // outside the lexical space (a month 13, a 30 February, a zone beyond
+    // 14:00) and for a year outside the 0 to 9999 that a DateTime holds.
+    static bool parseDateTime(const std::string& text, DateTimeForm form, Kivo::DateTime& value, int& tzd,
+                              bool& hasZone);
 
     // The shortest text that reads back to the same bits; "INF", "-INF" and
     // "NaN" for the special values.
