@@ -155,7 +155,14 @@ TEST_F(ArgumentValues, BooleansInEveryFormUPnPReceiversAccept)
         EXPECT_NE(std::string::npos, post("NewFlag", text).find("SetValuesResponse"));
         EXPECT_EQ(value, pService->received["NewFlag"]);
     }
+    // Any other text is the control point's invalid argument, never acted on.
     const int calls = pService->calls;
-    EXPECT_NE(std::string::npos, post("NewFlag", "maybe").find("Illegal bool value maybe"));
+    for (const char* text : {"maybe", "2", "-1"})
+    {
+        const std::string reply = post("NewFlag", text);
+        EXPECT_NE(std::string::npos, reply.find(std::string("Illegal boolean value in NewFlag: ") + text))
+            << reply;
+        EXPECT_NE(std::string::npos, reply.find("<errorCode>402</errorCode>")) << reply;
+    }
     EXPECT_EQ(calls, pService->calls);
 }

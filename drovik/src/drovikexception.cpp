@@ -17,6 +17,8 @@ KIVO_IMPLEMENT_EXCEPTION(UnknownObjectException, DrovikException, "Unknown objec
 KIVO_IMPLEMENT_EXCEPTION(ORBDisabledException, DrovikException, "ORB is disabled")
 KIVO_IMPLEMENT_EXCEPTION(MissingParamException, DeserializerException,
                          "Failed to deserialize data: missing mandatory parameter")
+KIVO_IMPLEMENT_EXCEPTION(InvalidValueException, DeserializerException,
+                         "Failed to deserialize data: value outside its type")
 KIVO_IMPLEMENT_EXCEPTION(WrongReplyException, DeserializerException,
                          "Failed to deserialize data: reply name doesn't match request name")
 KIVO_IMPLEMENT_EXCEPTION(UnexpectedMessageException, DeserializerException, "Unexpected message found")

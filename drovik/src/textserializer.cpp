@@ -1,6 +1,7 @@
 #include "kivo/drovik/textserializer.h"
 
 #include "kivo/base64encoder.h"
+#include "kivo/drovik/schematext.h"
 #include "kivo/numberformatter.h"
 
 #include <sstream>
@@ -36,14 +37,16 @@ void TextSerializer::serialize(const std::string& name, char value)
     serializeData(name, std::string(1, value));
 }
 
+// The shortest text that reads back to the same bits, in the lexical form
+// of xs:double and xs:float ("INF", "-INF", "NaN" included).
 void TextSerializer::serialize(const std::string& name, double value)
 {
-    serializeData(name, Kivo::NumberFormatter::format(value));
+    serializeData(name, SchemaText::formatDouble(value));
 }
 
 void TextSerializer::serialize(const std::string& name, float value)
 {
-    serializeData(name, Kivo::NumberFormatter::format(value));
+    serializeData(name, SchemaText::formatFloat(value));
 }
 
 void TextSerializer::serialize(const std::string& name, Kivo::UInt64 value)

@@ -2,6 +2,7 @@
 
 #include "kivo/ascii.h"
 #include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/schematext.h"
 #include "kivo/numberparser.h"
 #include "kivo/stringfunctions.h"
 
@@ -116,21 +117,18 @@ template UInt64 TextValueParser::parseInteger<UInt64>(const std::string&);
 
 bool TextValueParser::tryParseUPnPBoolean(const std::string& text, bool& value)
 {
-    if (icompare(text, "true") == 0 || icompare(text, "yes") == 0)
+    const std::string word = SchemaText::collapse(text);
+    if (word == "1" || icompare(word, "true") == 0 || icompare(word, "yes") == 0)
     {
         value = true;
         return true;
     }
-    if (icompare(text, "false") == 0 || icompare(text, "no") == 0)
+    if (word == "0" || icompare(word, "false") == 0 || icompare(word, "no") == 0)
     {
         value = false;
         return true;
     }
-    int number = 0;
-    if (!NumberParser::tryParse(text, number))
-        return false;
-    value = number != 0;
-    return true;
+    return false;
 }
 
 } // namespace Drovik

@@ -573,7 +573,7 @@ TEST(BinaryFormat, DateTimeTravelsAsUtcText)
         DateTime value = unchanged;
         if (c.expected == unchanged)
             EXPECT_THROW(TypeDeserializer<DateTime>::deserialize("t", true, r.deser, value),
-                         Kivo::SyntaxException);
+                         Kivo::Drovik::InvalidValueException);
         else
             EXPECT_TRUE(TypeDeserializer<DateTime>::deserialize("t", true, r.deser, value));
         EXPECT_EQ(c.expected, value);

@@ -78,9 +78,10 @@ TEST(TextValueParser, UPnPBooleans)
         bool parsed;
         bool value;
     } rows[] = {
-        {"1", true, true},   {"0", true, false},      {"true", true, true}, {"FALSE", true, false},
-        {"yes", true, true}, {"Yes", true, true},     {"no", true, false},  {"NO", true, false},
-        {"7", true, true},   {"maybe", false, false}, {"", false, false},   {"yes ", false, false},
+        {"1", true, true},      {"0", true, false},   {"true", true, true},    {"FALSE", true, false},
+        {"yes", true, true},    {"Yes", true, true},  {"no", true, false},     {"NO", true, false},
+        {"7", false, false},    {"2", false, false},  {"maybe", false, false}, {"", false, false},
+        {" yes\n", true, true}, {"-1", false, false}, {"01", false, false},
     };
     for (const auto& row : rows)
     {

@@ -319,6 +319,11 @@ int DateTimeParser::parseTZD(std::string::const_iterator& it, const std::string:
                 break;
             }
         }
+        // A name is the whole zone: "EST-23" would add up to a differential
+        // no zone has, which the formatter writes and no parse reads back.
+        if (it != end && (*it == '+' || *it == '-'))
+            throw SyntaxException("zone name followed by a differential", designator);
+        return tzd;
     }
     if (it != end && (*it == '+' || *it == '-'))
     {

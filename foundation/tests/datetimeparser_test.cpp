@@ -29,7 +29,7 @@ void expectParsed(const DateTime& dt, int tzd, const Expected& e)
 }
 
 // Parses str under fmt and expects the exception message.
-void expectFailure(const char* fmt, const char* str, const char* message)
+void expectFailure(const char* fmt, const char* str, const std::string& message)
 {
     DateTime dt(2001, 2, 3);
     int tzd = 42;
@@ -125,8 +125,6 @@ TEST(DateTimeParser, FieldsAndDifferentials)
         {"%H:%M %A", "12:30 PM", {0, 1, 1, 12, 30, 0, 0, 0, 0}},
         {"%H:%M %a", "1:30 pm", {0, 1, 1, 13, 30, 0, 0, 0, 0}},
         {"%H:%M:%S %Z", "03:04:05 XYZ", {0, 1, 1, 3, 4, 5, 0, 0, 0}},
-        {"%H:%M:%S %Z", "03:04:05 EST-01:00", {0, 1, 1, 3, 4, 5, 0, 0, -21600}},
-        {"%H:%M:%S %Z", "03:04:05 GMT+01", {0, 1, 1, 3, 4, 5, 0, 0, 3600}},
         {"%H:%M:%S %Z", "03:04:05 AKDT", {0, 1, 1, 3, 4, 5, 0, 0, -28800}},
         {"%H:%M:%S %z", "03:04:05 +0530", {0, 1, 1, 3, 4, 5, 0, 0, 19800}},
         {"%b %d %Y", "Sept 9 2005", {2005, 9, 9, 0, 0, 0, 0, 0, 0}},
@@ -157,8 +155,15 @@ TEST(DateTimeParser, Failures)
     expectFailure("%i%i%i%c", "9999999999", "date/time component out of range");
     expectFailure("%i%i%i%F", "9999999999", "date/time component out of range");
     // Zone differentials that no zone has: minutes above 59, more than a day.
-    for (const char* zone : {"03:04:05 -9999", "03:04:05 +0160", "03:04:05 +2401", "03:04:05 GMT+25"})
+    for (const char* zone : {"03:04:05 -9999", "03:04:05 +0160", "03:04:05 +2401"})
         expectFailure("%H:%M:%S %z", zone, "date/time component out of range");
+    // A zone name is the whole zone: a differential after it could be added
+    // to it or (as POSIX TZ has it) mean the opposite sign, and "EST-23"
+    // added up is no zone at all.
+    for (const char* zone :
+         {"03:04:05 EST-23", "03:04:05 EST-01:00", "03:04:05 GMT+01", "03:04:05 GMT+25", "03:04:05 XYZ+01"})
+        expectFailure("%H:%M:%S %Z", zone,
+                      "zone name followed by a differential: " + std::string(zone).substr(9, 3));
     {
         int tzd = 0;
         EXPECT_EQ(DateTimeParser::parse("%H:%M %z", "00:00 -2400", tzd), DateTime(0, 1, 1));
@@ -189,5 +194,27 @@ TEST(DateTimeParser, Failures)
     catch (const SyntaxException& exc)
     {
         EXPECT_EQ(exc.message(), "Unsupported or invalid date/time format");
+    }
+}
+
+// Every text the parser accepts, formatted with its differential and parsed
+// again, gives the same fields and differential.
+TEST(DateTimeParser, ParseFormatParseIsAFixedPoint)
+{
+    for (const char* text :
+         {"Sun, 06 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1994 08:49:37 EST", "2005-01-02T03:04:05+01:00",
+          "2005-01-02T03:04:05.123456-05:30", "2005-01-02T03:04:05-24:00", "Sunday, 06-Nov-94 08:49:37 PDT"})
+    {
+        SCOPED_TRACE(text);
+        int tzd = 0;
+        DateTime first;
+        ASSERT_TRUE(DateTimeParser::tryParse(text, first, tzd));
+        const std::string formatted =
+            DateTimeFormatter::format(first, DateTimeFormat::ISO8601_FRAC_FORMAT, tzd);
+        int tzd2 = 0;
+        DateTime second;
+        ASSERT_TRUE(DateTimeParser::tryParse(formatted, second, tzd2)) << formatted;
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(tzd, tzd2);
     }
 }

@@ -4,6 +4,7 @@
 #include "kivo/exception.h"
 #include "kivo/net/httprequest.h"
 #include "kivo/net/httpresponse.h"
+#include "kivo/net/messageheader.h"
 #include "kivo/net/netexception.h"
 #include "kivo/stringfunctions.h"
 
@@ -30,21 +31,20 @@ bool mustBeQuoted(const std::string& name)
                        [&name](const char* quoted) { return icompare(name, quoted) == 0; });
 }
 
+// A token (RFC 7230 section 3.2.6) may stand bare; anything else is only
+// read back as written when it is a quoted string.
+bool isToken(const std::string& value)
+{
+    static const std::string TCHARS = "!#$%&'*+-.^_`|~";
+    return !value.empty() &&
+           std::all_of(value.begin(), value.end(),
+                       [](char c)
+                       { return Ascii::isAlphaNumeric(c) || TCHARS.find(c) != std::string::npos; });
+}
+
 bool startsWithIgnoringCase(const std::string& value, const std::string& prefix)
 {
     return value.size() >= prefix.size() && icompare(value, 0, prefix.size(), prefix) == 0;
-}
-
-void appendQuoted(std::string& result, const std::string& value)
-{
-    result += '"';
-    for (char ch : value)
-    {
-        if (ch == '"' || ch == '\\')
-            result += '\\';
-        result += ch;
-    }
-    result += '"';
 }
 
 } // namespace
@@ -125,8 +125,8 @@ std::string HTTPAuthenticationParams::toString() const
             result += ", ";
         result += it->first;
         result += '=';
-        if (mustBeQuoted(it->first))
-            appendQuoted(result, it->second);
+        if (mustBeQuoted(it->first) || !isToken(it->second))
+            MessageHeader::appendQuotedString(it->second, result);
         else
             result += it->second;
     }

@@ -1,5 +1,7 @@
 #include "kivo/net/httpcookie.h"
 
+#include "kivo/net/messageheader.h"
+
 #include "kivo/datetimeformat.h"
 #include "kivo/datetimeformatter.h"
 #include "kivo/datetimeparser.h"
@@ -49,7 +51,10 @@ bool isOtherAttribute(const std::string& name)
 
 void appendQuoted(std::string& result, const char* attribute, const std::string& value)
 {
-    result.append(attribute).append("=\"").append(value).append("\"");
+    // A quoted-string (RFC 2109 section 4.1): a value holding '"' cannot
+    // end early and have its rest read as attributes.
+    result.append(attribute).append("=");
+    MessageHeader::appendQuotedString(value, result);
 }
 
 } // namespace
@@ -220,7 +225,7 @@ std::string HTTPCookie::toString() const
     }
     else
     {
-        result.append("\"").append(_value).append("\"");
+        MessageHeader::appendQuotedString(_value, result);
         if (!_comment.empty())
             appendQuoted(result, "; Comment", _comment);
         if (!_domain.empty())

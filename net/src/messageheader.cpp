@@ -247,6 +247,18 @@ void MessageHeader::splitParameters(std::string::const_iterator begin, std::stri
     }
 }
 
+void MessageHeader::appendQuotedString(const std::string& value, std::string& result)
+{
+    result += '"';
+    for (char c : value)
+    {
+        if (c == '"' || c == '\\')
+            result += '\\';
+        result += c;
+    }
+    result += '"';
+}
+
 void MessageHeader::quote(const std::string& value, std::string& result, bool allowSpace)
 {
     bool mustQuote = false;

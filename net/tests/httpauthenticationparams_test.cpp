@@ -114,6 +114,33 @@ TEST(HTTPAuthenticationParams, QuotedValuesRoundTrip)
     EXPECT_EQ(pairsOf(parsed), pairsOf(params));
 }
 
+// A value that is not a token is written quoted whatever its name, so that
+// writing and reading give the same pairs.
+TEST(HTTPAuthenticationParams, ValuesThatAreNoTokensAreQuoted)
+{
+    const struct
+    {
+        const char* value;
+        const char* written;
+    } rows[] = {
+        {"MD5", "x=MD5"},
+        {"a b", "x=\"a b\""},
+        {"a,b=c", "x=\"a,b=c\""},
+        {"", "x=\"\""},
+        {"say \"hi\"", "x=\"say \\\"hi\\\"\""},
+        {"semi;colon", "x=\"semi;colon\""},
+    };
+    for (const auto& row : rows)
+    {
+        HTTPAuthenticationParams params;
+        params.set("x", row.value);
+        const std::string text = params.toString();
+        EXPECT_EQ(text, row.written);
+        HTTPAuthenticationParams parsed(text);
+        EXPECT_EQ(pairsOf(parsed), pairsOf(params)) << text;
+    }
+}
+
 TEST(HTTPAuthenticationParams, Realm)
 {
     HTTPAuthenticationParams params;

@@ -333,6 +333,29 @@ TEST(HTTPResponse, Cookies)
     EXPECT_EQ(cookies[1].getValue(), "2");
 }
 
+// A version 1 cookie's quoted values escape '"' and '\\': what a server sets
+// is what the client reads, and no part of a value turns into an attribute.
+TEST(HTTPResponse, VersionOneCookieValuesRoundTrip)
+{
+    for (const char* value : {"a\"; Domain=evil.example; x=\"y", "back\\slash\\", "\"", "plain", ""})
+    {
+        HTTPCookie cookie("c", value);
+        cookie.setVersion(1);
+        cookie.setPath("/p\"q");
+        cookie.setComment("say \"hi\"");
+        HTTPResponse response;
+        response.addCookie(cookie);
+        std::vector<HTTPCookie> cookies;
+        response.getCookies(cookies);
+        ASSERT_EQ(cookies.size(), 1u) << value;
+        EXPECT_EQ(cookies[0].getValue(), value);
+        EXPECT_EQ(cookies[0].getDomain(), "") << value;
+        EXPECT_EQ(cookies[0].getPath(), "/p\"q") << value;
+        EXPECT_EQ(cookies[0].getComment(), "say \"hi\"") << value;
+        EXPECT_EQ(cookies[0].getVersion(), 1) << value;
+    }
+}
+
 TEST(HTTPResponse, TheFirstPairOfASetCookieFieldIsTheCookie)
 {
     const struct

@@ -5,11 +5,12 @@
 #include "kivo/base64decoder.h"
 #include "kivo/bugcheck.h"
 #include "kivo/drovik/drovikexception.h"
-#include "kivo/drovik/textvalueparser.h"
+#include "kivo/drovik/schematext.h"
+#include "kivo/drovik/soap/faultexception.h"
 #include "kivo/net/messageheader.h"
 #include "kivo/net/multipartreader.h"
-#include "kivo/numberparser.h"
 #include "kivo/xml/inputsource.h"
+#include "kivo/xml/namespacesupport.h"
 #include "kivo/xml/xmlreader.h"
 
 #include <limits>
@@ -107,11 +108,19 @@ void Deserializer::setupImpl(std::istream& in)
         else
             parseEnvelope(bounded);
     }
-    catch (...)
+    catch (const DrovikException&)
     {
         if (bounded.exceeded())
             throw MessageTooLargeException(TOO_LARGE);
         throw;
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        // XML that is not well formed and broken MIME packages are the
+        // peer's malformed message, reported in the framework's own terms.
+        if (bounded.exceeded())
+            throw MessageTooLargeException(TOO_LARGE);
+        throw DeserializerException("Malformed SOAP message", exc.displayText());
     }
     if (bounded.exceeded())
         throw MessageTooLargeException(TOO_LARGE);
@@ -246,13 +255,30 @@ void Deserializer::deserializeMessageBegin(const std::string& name, MessageType)
 void Deserializer::raiseFault()
 {
     pushLastChild(*_entries.top().first, "SOAP Envelope is empty");
-    pushLastChild(*_entries.top().first, "SOAP Body is empty");
+    const Node& body = *_entries.top().first;
+    pushLastChild(body, "SOAP Body is empty");
     const Node& fault = *_entries.top().first;
     const auto parts = faultParts(fault);
     if (parts.size() < 2)
         throw DeserializerException("SOAP Fault does not contain code and/or reason");
     const Node& first = *parts[0];
     const Node& second = *parts[1];
+    const Node& envelope = _pRootNode->_children.front();
+    FaultException::Parts received;
+    const auto take = [&](const char* name, std::string* pText, Node* pNode)
+    {
+        for (const Node* pPart : parts)
+        {
+            if (pPart->_name == name)
+            {
+                if (pText)
+                    *pText = pPart->_value;
+                if (pNode)
+                    *pNode = *pPart;
+                return;
+            }
+        }
+    };
     if (fault._namespace == Serializer::SOAP12NAMESPACE)
     {
         if (second._name != Serializer::REASON)
@@ -263,7 +289,25 @@ void Deserializer::raiseFault()
             throw DeserializerException("SOAP Reason is empty");
         if (second._children.front()._name != Serializer::REASON_TEXT)
             throw DeserializerException("SOAP 1.2 Fault Reason does not contain Text");
-        throw RemoteException(second._children.front()._value);
+        received.string = second._children.front()._value;
+        const Node* pValue = nullptr;
+        for (const Node& child : first._children)
+        {
+            if (child._name == Serializer::CODE_VALUE)
+            {
+                pValue = &child;
+                break;
+            }
+        }
+        if (pValue)
+        {
+            received.code = pValue->_value;
+            resolveQName(received.code, {pValue, &first, &fault, &body, &envelope}, received.codeNamespace,
+                         received.codeName);
+        }
+        take("Role", &received.actor, nullptr);
+        take("Detail", nullptr, &received.detail);
+        throw FaultException(received);
     }
     if (fault._namespace == Serializer::SOAP11NAMESPACE)
     {
@@ -271,9 +315,43 @@ void Deserializer::raiseFault()
             throw DeserializerException("SOAP 1.1 Fault does not contain faultstring");
         if (first._name != Serializer::FAULTCODE)
             throw DeserializerException("SOAP 1.1 Fault does not contain faultcode");
-        throw RemoteException(second._value);
+        received.string = second._value;
+        received.code = first._value;
+        resolveQName(received.code, {&first, &fault, &body, &envelope}, received.codeNamespace,
+                     received.codeName);
+        take("faultactor", &received.actor, nullptr);
+        take("detail", nullptr, &received.detail);
+        throw FaultException(received);
     }
     throw DeserializerException("SOAP Fault element has unprocessable content");
+}
+
+void Deserializer::resolveQName(const std::string& text, std::initializer_list<const Node*> scope,
+                                std::string& namespaceURI, std::string& localName)
+{
+    // A QName's white space collapses; its prefix is looked up from the
+    // element that holds it outwards, as the XML namespaces in scope there.
+    const std::string qname = SchemaText::collapse(text);
+    const std::string::size_type colon = qname.find(':');
+    const std::string prefix = colon == std::string::npos ? std::string() : qname.substr(0, colon);
+    localName = colon == std::string::npos ? qname : qname.substr(colon + 1);
+    namespaceURI.clear();
+    if (prefix == "xml")
+    {
+        namespaceURI = Kivo::XML::NamespaceSupport::XML_NAMESPACE;
+        return;
+    }
+    for (const Node* pNode : scope)
+    {
+        for (const auto& declared : pNode->_prefixes)
+        {
+            if (declared.first == prefix)
+            {
+                namespaceURI = declared.second;
+                return;
+            }
+        }
+    }
 }
 
 void Deserializer::deserializeMessageEnd(const std::string& name, MessageType)
@@ -481,108 +559,97 @@ bool Deserializer::deserialize(const std::string& name, bool isMandatory, char& 
     {
         const std::string copy = text;
         reset();
-        throw DeserializerException("Illegal char value ", copy);
+        throw InvalidValueException("Illegal char value in " + name, copy);
     }
     value = text[0];
     return true;
 }
 
-bool Deserializer::deserialize(const std::string& name, bool isMandatory, bool& value)
+template <class T>
+bool Deserializer::deserializeValue(const std::string& name, bool isMandatory, T& value,
+                                    bool (*parse)(const std::string&, T&), const char* typeName)
 {
     bool found;
     const std::string& text = getData(name, isMandatory, found);
     if (!found)
         return false;
-    if (text == "false" || text == "0")
-        value = false;
-    else if (text == "true" || text == "1")
-        value = true;
-    else
+    T parsed{};
+    if (!parse(text, parsed))
     {
         const std::string copy = text;
         reset();
-        throw DeserializerException("Illegal bool value ", copy);
+        throw InvalidValueException(std::string("Illegal ") + typeName + " value in " + name, copy);
     }
+    value = parsed;
     return true;
 }
 
-template <class T, class Parse>
-bool Deserializer::deserializeNumber(const std::string& name, bool isMandatory, T& value, Parse parse)
+bool Deserializer::deserialize(const std::string& name, bool isMandatory, bool& value)
 {
-    bool found;
-    const std::string& text = getData(name, isMandatory, found);
-    if (found)
-        value = static_cast<T>(parse(text));
-    return found;
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseBoolean, "boolean");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, double& value)
 {
-    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parseFloat);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseDouble, "double");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, float& value)
 {
-    return deserializeNumber(name, isMandatory, value, &Kivo::NumberParser::parseFloat);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseFloat, "float");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt64& value)
 {
-    return deserializeNumber(name, isMandatory, value,
-                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::UInt64>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<Kivo::UInt64>,
+                            "unsignedLong");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int64& value)
 {
-    return deserializeNumber(name, isMandatory, value,
-                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::Int64>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<Kivo::Int64>, "long");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, unsigned long& value)
 {
-    return deserializeNumber(name, isMandatory, value,
-                             &Kivo::Drovik::TextValueParser::parseInteger<unsigned long>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<unsigned long>,
+                            "unsignedLong");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, long& value)
 {
-    return deserializeNumber(name, isMandatory, value, &Kivo::Drovik::TextValueParser::parseInteger<long>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<long>, "long");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt32& value)
 {
-    return deserializeNumber(name, isMandatory, value,
-                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::UInt32>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<Kivo::UInt32>, "unsignedInt");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int32& value)
 {
-    return deserializeNumber(name, isMandatory, value,
-                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::Int32>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<Kivo::Int32>, "int");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt16& value)
 {
-    return deserializeNumber(name, isMandatory, value,
-                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::UInt16>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<Kivo::UInt16>,
+                            "unsignedShort");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int16& value)
 {
-    return deserializeNumber(name, isMandatory, value,
-                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::Int16>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<Kivo::Int16>, "short");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt8& value)
 {
-    return deserializeNumber(name, isMandatory, value,
-                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::UInt8>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<Kivo::UInt8>, "unsignedByte");
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::Int8& value)
 {
-    return deserializeNumber(name, isMandatory, value,
-                             &Kivo::Drovik::TextValueParser::parseInteger<Kivo::Int8>);
+    return deserializeValue(name, isMandatory, value, &SchemaText::parseInteger<Kivo::Int8>, "byte");
 }
 
 void Deserializer::pushAttribute(const std::string& attrNamespace, const std::string& name, bool isMandatory)

@@ -1,6 +1,7 @@
 #include "kivo/drovik/soap/serializer.h"
 
 #include "kivo/bugcheck.h"
+#include "kivo/drovik/drovikexception.h"
 #include "kivo/exception.h"
 #include "kivo/mutex.h"
 #include "kivo/net/messageheader.h"
@@ -33,9 +34,11 @@ const std::string Serializer::FAULT = "Fault";
 const std::string Serializer::FAULTCODE = "faultcode";
 const std::string Serializer::FAULTSTRING = "faultstring";
 const std::string Serializer::FAULTCODESERVER = "soap:Server";
+const std::string Serializer::FAULTCODECLIENT = "soap:Client";
 const std::string Serializer::CODE = "Code";
 const std::string Serializer::CODE_VALUE = "Value";
 const std::string Serializer::CODEVALUERECEIVER = "soap:Receiver";
+const std::string Serializer::CODEVALUESENDER = "soap:Sender";
 const std::string Serializer::REASON = "Reason";
 const std::string Serializer::REASON_TEXT = "Text";
 const std::string Serializer::LANG = "lang";
@@ -561,15 +564,17 @@ void Serializer::serializeFaultMessage(const std::string&, Kivo::Exception& exc)
     writer.startElement(ns, ENVELOPE, ENVELOPE, envelopeAttributes);
     writer.startElement(ns, SOAPBODY, EMPTYSTRING);
     writer.startElement(ns, FAULT, EMPTYSTRING);
+    const bool senderFault = dynamic_cast<const DeserializerException*>(&exc) != nullptr;
     if (_soapVersion == SOAP_1_1)
     {
-        writer.textElement(EMPTYSTRING, FAULTCODE, FAULTCODE, FAULTCODESERVER);
+        writer.textElement(EMPTYSTRING, FAULTCODE, FAULTCODE,
+                           senderFault ? FAULTCODECLIENT : FAULTCODESERVER);
         writer.textElement(EMPTYSTRING, FAULTSTRING, FAULTSTRING, exc.displayText());
     }
     else
     {
         writer.startElement(ns, CODE, EMPTYSTRING);
-        writer.textElement(ns, CODE_VALUE, EMPTYSTRING, CODEVALUERECEIVER);
+        writer.textElement(ns, CODE_VALUE, EMPTYSTRING, senderFault ? CODEVALUESENDER : CODEVALUERECEIVER);
         writer.endElement(ns, CODE, EMPTYSTRING);
         writer.startElement(ns, REASON, EMPTYSTRING);
         Kivo::XML::AttributesImpl langAttributes;

@@ -57,6 +57,7 @@ void SOAPContentHandler::clear()
     _root = Node();
     while (!_stack.empty())
         _stack.pop();
+    _pendingPrefixes.clear();
 }
 
 void SOAPContentHandler::startDocument()
@@ -84,6 +85,8 @@ void SOAPContentHandler::startElement(const Kivo::XML::XMLString& uri, const Kiv
     KIVO_ASSERT(!pNode->_name.empty());
     pNode->_attributes.setAttributes(attributes);
     pNode->_namespace = uri;
+    pNode->_prefixes.swap(_pendingPrefixes);
+    _pendingPrefixes.clear();
     _stack.push(pNode);
 }
 
@@ -102,7 +105,11 @@ void SOAPContentHandler::ignorableWhitespace(const Kivo::XML::XMLChar[], int, in
 
 void SOAPContentHandler::processingInstruction(const Kivo::XML::XMLString&, const Kivo::XML::XMLString&) {}
 
-void SOAPContentHandler::startPrefixMapping(const Kivo::XML::XMLString&, const Kivo::XML::XMLString&) {}
+void SOAPContentHandler::startPrefixMapping(const Kivo::XML::XMLString& prefix,
+                                            const Kivo::XML::XMLString& uri)
+{
+    _pendingPrefixes.emplace_back(prefix, uri);
+}
 
 void SOAPContentHandler::endPrefixMapping(const Kivo::XML::XMLString&) {}
 

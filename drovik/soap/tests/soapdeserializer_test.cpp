@@ -1,6 +1,11 @@
 #include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/schemadatetime.h"
+#include "kivo/drovik/schemadecimal.h"
 #include "kivo/drovik/soap/deserializer.h"
+#include "kivo/drovik/soap/faultexception.h"
 #include "kivo/drovik/soap/serializer.h"
+#include "kivo/drovik/typedeserializer.h"
+#include "kivo/drovik/typeserializer.h"
 #include "kivo/exception.h"
 #include "kivo/testsupport/temporarydirectory.h"
 #include "kivo/xml/saxexception.h"
@@ -9,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,7 +103,8 @@ TEST_F(SOAPDeserializerTest, MalformedEnvelopes)
         {"<s:Envelope xmlns:s=\"" + NS11 +
              "\"><s:Body><s:Fault><x/><faultstring/></s:Fault></s:Body></s:Envelope>",
          "SOAP Fault is missing faultcode"},
-        {"<s:Envelope xmlns:s=\"" + NS12 + "\"><s:Body><s:Fault><s:Code/><s:X/></s:Fault></s:Body></s:Envelope>",
+        {"<s:Envelope xmlns:s=\"" + NS12 +
+             "\"><s:Body><s:Fault><s:Code/><s:X/></s:Fault></s:Body></s:Envelope>",
          "SOAP Fault is missing Reason"},
     };
     for (const auto& c : cases)
@@ -106,8 +115,11 @@ TEST_F(SOAPDeserializerTest, MalformedEnvelopes)
         EXPECT_EQ(c.second, thrownMessage<DeserializerException>([&] { des.findMessage(name); })) << c.first;
         des.reset();
     }
+    // Text that is no XML is a malformed message, in the framework's terms.
     std::istringstream nothing("");
-    EXPECT_THROW(des.setup(nothing), Kivo::XML::SAXParseException);
+    EXPECT_EQ(
+        0u,
+        thrownMessage<DeserializerException>([&] { des.setup(nothing); }).find("Malformed SOAP message: "));
 }
 
 TEST_F(SOAPDeserializerTest, FaultsWrittenByTheSerializerAreRaised)
@@ -124,10 +136,89 @@ TEST_F(SOAPDeserializerTest, FaultsWrittenByTheSerializerAreRaised)
         std::string name;
         EXPECT_EQ(SerializerBase::MESSAGE_FAULT, des.findMessage(name));
         EXPECT_EQ("Fault", name);
-        EXPECT_EQ(exc.displayText(), thrownMessage<RemoteException>([&] {
-                      des.deserializeMessageBegin("m", SerializerBase::MESSAGE_REPLY);
-                  }));
+        EXPECT_EQ(exc.displayText(),
+                  thrownMessage<RemoteException>(
+                      [&] { des.deserializeMessageBegin("m", SerializerBase::MESSAGE_REPLY); }));
         des.reset();
+    }
+}
+
+// A fault's code (with the namespace its prefix stands for), string, actor
+// and detail reach the caller as the peer sent them, in both versions.
+TEST_F(SOAPDeserializerTest, FaultsAreRaisedAsReceived)
+{
+    using Kivo::Drovik::SOAP::FaultException;
+    const struct
+    {
+        std::string text;
+        const char* code;
+        const char* codeNamespace;
+        const char* codeName;
+        const char* string;
+        const char* actor;
+        const char* detailChild;
+        const char* detailText;
+    } cases[] = {
+        {"<soap:Envelope xmlns:soap=\"" + NS11 +
+             "\"><soap:Body><soap:Fault><faultcode xmlns:app=\"urn:app\">app:Client.Quota</faultcode>"
+             "<faultstring>over quota</faultstring><faultactor>urn:gateway</faultactor>"
+             "<detail><q:used xmlns:q=\"urn:q\" unit=\"MB\">512</q:used></detail></soap:Fault></soap:Body>"
+             "</soap:Envelope>",
+         "app:Client.Quota", "urn:app", "Client.Quota", "over quota", "urn:gateway", "used", "512"},
+        {"<soap:Envelope xmlns:soap=\"" + NS11 +
+             "\"><soap:Body><soap:Fault><faultcode> soap:Server </faultcode><faultstring>boom</faultstring>"
+             "</soap:Fault></soap:Body></soap:Envelope>",
+         " soap:Server ", NS11.c_str(), "Server", "boom", "", "", ""},
+        {"<env:Envelope xmlns:env=\"" + NS12 +
+             "\"><env:Body><env:Fault><env:Code><env:Value>env:Sender</env:Value></env:Code>"
+             "<env:Reason><env:Text xml:lang=\"en\">bad input</env:Text></env:Reason>"
+             "<env:Role>urn:role</env:Role><env:Detail><e:why xmlns:e=\"urn:e\">count</e:why></env:Detail>"
+             "</env:Fault></env:Body></env:Envelope>",
+         "env:Sender", NS12.c_str(), "Sender", "bad input", "urn:role", "why", "count"},
+    };
+    for (const auto& c : cases)
+    {
+        in.clear();
+        in.str(c.text);
+        des.setup(in);
+        try
+        {
+            des.deserializeMessageBegin("m", SerializerBase::MESSAGE_REPLY);
+            ADD_FAILURE() << c.text;
+        }
+        catch (const FaultException& exc)
+        {
+            EXPECT_EQ(c.string, exc.message());
+            EXPECT_EQ(c.code, exc.faultCode());
+            EXPECT_EQ(c.codeNamespace, exc.faultCodeNamespace());
+            EXPECT_EQ(c.codeName, exc.faultCodeName());
+            EXPECT_EQ(c.string, exc.faultString());
+            EXPECT_EQ(c.actor, exc.faultActor());
+            EXPECT_EQ(*c.detailChild != 0, exc.hasDetail());
+            if (exc.hasDetail())
+            {
+                ASSERT_EQ(1u, exc.detail()._children.size());
+                EXPECT_EQ(c.detailChild, exc.detail()._children[0]._name);
+                EXPECT_EQ(c.detailText, exc.detail()._children[0]._value);
+            }
+            // A copy, as a broker hands an exception on, keeps every part.
+            std::unique_ptr<Kivo::Exception> pCopy(exc.clone());
+            EXPECT_EQ(exc.faultCode(), dynamic_cast<FaultException&>(*pCopy).faultCode());
+        }
+        des.reset();
+    }
+    // The used element keeps its namespace and attributes.
+    in.clear();
+    in.str(cases[0].text);
+    des.setup(in);
+    try
+    {
+        des.deserializeMessageBegin("m", SerializerBase::MESSAGE_REPLY);
+    }
+    catch (const FaultException& exc)
+    {
+        EXPECT_EQ("urn:q", exc.detail()._children[0]._namespace);
+        EXPECT_EQ("MB", exc.detail()._children[0]._attributes.getValue("", "unit"));
     }
 }
 
@@ -157,7 +248,8 @@ TEST_F(SOAPDeserializerTest, UnexpectedMessageName)
 
 TEST_F(SOAPDeserializerTest, ScalarsAndMissingValues)
 {
-    enterBody("<a>1</a><b> x </b><c>-128</c><d>-5</d><e>true</e><f>Q</f><g>0.25</g><h>18446744073709551615</h>");
+    enterBody(
+        "<a>1</a><b> x </b><c>-128</c><d>-5</d><e>true</e><f>Q</f><g>0.25</g><h>18446744073709551615</h>");
     Int32 i = 9;
     EXPECT_FALSE(des.deserialize("b", false, i));
     EXPECT_EQ(9, i);
@@ -178,29 +270,29 @@ TEST_F(SOAPDeserializerTest, IllegalTexts)
 {
     enterBody("<u>abc</u>");
     UInt16 u = 0;
-    EXPECT_EQ("Not a valid unsigned integer: abc", thrownMessage<Kivo::SyntaxException>([&] {
-                  des.deserialize("u", true, u);
-              }));
+    EXPECT_EQ("Illegal unsignedShort value in u: abc",
+              thrownMessage<InvalidValueException>([&] { des.deserialize("u", true, u); }));
     // A number outside its type is refused, never cut to the type's width.
     for (const char* text : {"300", "-129"})
     {
         enterBody(std::string("<i>") + text + "</i>");
         Int8 narrow = 0;
-        EXPECT_EQ(std::string("Integer value out of range: ") + text,
+        EXPECT_EQ(std::string("Illegal byte value in i: ") + text,
                   thrownMessage<DeserializerException>([&] { des.deserialize("i", true, narrow); }));
     }
     enterBody("<u>-1</u>");
-    EXPECT_EQ("Integer value out of range: -1",
+    EXPECT_EQ("Illegal unsignedShort value in u: -1",
               thrownMessage<DeserializerException>([&] { des.deserialize("u", true, u); }));
     // SOAP booleans are XML Schema's: no "yes".
     enterBody("<b>yes</b>");
     bool flag;
-    EXPECT_EQ("Illegal bool value : yes",
+    EXPECT_EQ("Illegal boolean value in b: yes",
               thrownMessage<DeserializerException>([&] { des.deserialize("b", true, flag); }));
     // The failed read reset the position: a new message can be set up.
     enterBody("<c>ab</c>");
     char c;
-    EXPECT_EQ("Illegal char value : ab", thrownMessage<DeserializerException>([&] { des.deserialize("c", true, c); }));
+    EXPECT_EQ("Illegal char value in c: ab",
+              thrownMessage<DeserializerException>([&] { des.deserialize("c", true, c); }));
 }
 
 TEST_F(SOAPDeserializerTest, NullableSequenceAndOptional)
@@ -252,7 +344,8 @@ TEST_F(SOAPDeserializerTest, AttributesAndStructures)
     des.deserializeStructEnd("inner");
     des.deserializeStructEnd("item");
     EXPECT_FALSE(des.deserializeStructBegin("missing", false));
-    EXPECT_EQ("missing", thrownMessage<MissingParamException>([&] { des.deserializeStructBegin("missing", true); }));
+    EXPECT_EQ("missing",
+              thrownMessage<MissingParamException>([&] { des.deserializeStructBegin("missing", true); }));
 
     enterBody("<item/>");
     des.pushAttribute("", "id", true);
@@ -332,11 +425,12 @@ TEST_F(SOAPDeserializerTest, MTOMRoundTrip)
 
 TEST_F(SOAPDeserializerTest, MTOMFirstPartIsTheEnvelopeWithoutStart)
 {
-    const std::string body = "--B\r\nContent-Type: application/xop+xml\r\n\r\n" +
-                             envelope("<m><d><xop:Include xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" "
-                                      "href=\"cid:one\"/></d><e><xop:Include "
-                                      "xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" href=\"cid:two\"/></e></m>") +
-                             "\r\n--B\r\nContent-ID: <one>\r\n\r\nONE\r\n--B--\r\n";
+    const std::string body =
+        "--B\r\nContent-Type: application/xop+xml\r\n\r\n" +
+        envelope("<m><d><xop:Include xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" "
+                 "href=\"cid:one\"/></d><e><xop:Include "
+                 "xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" href=\"cid:two\"/></e></m>") +
+        "\r\n--B\r\nContent-ID: <one>\r\n\r\nONE\r\n--B--\r\n";
     des.enableMTOM(true);
     des.parseContentType("Multipart/Related; boundary=\"B\"");
     std::istringstream text(body);
@@ -355,7 +449,8 @@ TEST_F(SOAPDeserializerTest, PeerInputIsBounded)
     // Too large.
     des.setMaxMessageSize(200);
     in.str(envelope("<m><v>" + std::string(500, 'x') + "</v></m>"));
-    EXPECT_EQ("SOAP message exceeds the size limit", thrownMessage<DeserializerException>([&] { des.setup(in); }));
+    EXPECT_EQ("SOAP message exceeds the size limit",
+              thrownMessage<DeserializerException>([&] { des.setup(in); }));
     // Exactly at the limit is fine.
     const std::string fits = envelope("<m/>");
     des.setMaxMessageSize(static_cast<std::streamsize>(fits.size()));
@@ -371,7 +466,8 @@ TEST_F(SOAPDeserializerTest, PeerInputIsBounded)
     for (int i = 0; i < 600; ++i)
         deep += "</a>";
     std::istringstream deepIn(envelope("<m>" + deep + "</m>"));
-    EXPECT_EQ("SOAP message nested too deeply", thrownMessage<DeserializerException>([&] { des.setup(deepIn); }));
+    EXPECT_EQ("SOAP message nested too deeply",
+              thrownMessage<DeserializerException>([&] { des.setup(deepIn); }));
 
     // External entities are never read.
     Kivo::Test::TemporaryDirectory dir;
@@ -379,7 +475,8 @@ TEST_F(SOAPDeserializerTest, PeerInputIsBounded)
     std::istringstream xxe("<!DOCTYPE Envelope [<!ENTITY e SYSTEM \"file://" + secretPath +
                            "\">]><Envelope><Body><m><v>&e;</v></m></Body></Envelope>");
     // The reference is refused as an error instead of being read.
-    EXPECT_THROW(des.setup(xxe), Kivo::XML::SAXParseException);
+    EXPECT_EQ(0u,
+              thrownMessage<DeserializerException>([&] { des.setup(xxe); }).find("Malformed SOAP message: "));
 }
 
 TEST(SOAPContentHandlerTest, CopiesKeepTheirOwnOpenElements)
@@ -408,4 +505,277 @@ TEST(SOAPContentHandlerTest, CopiesKeepTheirOwnOpenElements)
         EXPECT_EQ("t", a._children[0]._value);
         EXPECT_EQ("c", a._children[1]._name);
     }
+}
+
+namespace
+{
+
+// Reads element "v" as read() does and writes the value back as write()
+// does: the text written, or "refused: " and the error's message.
+template <class T>
+std::string readAndWriteBackWith(const std::string& text,
+                                 const std::function<void(Kivo::Drovik::Deserializer&, T&)>& read,
+                                 const std::function<void(Kivo::Drovik::Serializer&, const T&)>& write)
+{
+    SOAPDeserializer des;
+    std::istringstream in;
+    enter(des, in, envelope("<m><v>" + text + "</v></m>"));
+    T value{};
+    try
+    {
+        read(des, value);
+    }
+    catch (const InvalidValueException& exc)
+    {
+        return "refused: " + exc.message();
+    }
+    SOAPSerializer ser;
+    std::ostringstream out;
+    ser.setup(out);
+    ser.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+    write(ser, value);
+    ser.serializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
+    const std::string written = out.str();
+    const auto begin = written.find("<v>") + 3;
+    return written.substr(begin, written.find("</v>") - begin);
+}
+
+// Reads the text of element "v" as a T and writes the value back: the
+// text the writer gives it, or "refused: " and the error's message.
+template <class T> std::string readAndWriteBack(const std::string& text)
+{
+    return readAndWriteBackWith<T>(
+        text, [](Kivo::Drovik::Deserializer& d, T& v) { d.deserialize("v", true, v); },
+        [](Kivo::Drovik::Serializer& s, const T& v) { s.serialize("v", v); });
+}
+
+} // namespace
+
+// value is written as text, and text reads back to value's very bits.
+template <class T> void expectShortestRoundTrip(T value, const std::string& text)
+{
+    EXPECT_EQ(text, readAndWriteBack<T>(text));
+    SOAPDeserializer des;
+    std::istringstream in;
+    enter(des, in, envelope("<m><v>" + text + "</v></m>"));
+    T back = 0;
+    des.deserialize("v", true, back);
+    EXPECT_EQ(0, std::memcmp(&back, &value, sizeof back)) << text;
+}
+
+// XML Schema's whiteSpace="collapse" and lexical spaces: blanks around a
+// number or boolean are no part of it; any other text is refused with the
+// element named, never guessed at.
+TEST(SOAPSchemaValues, CollapsedAndCheckedLexicalSpaces)
+{
+    const struct
+    {
+        std::string (*read)(const std::string&);
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {readAndWriteBack<Int32>, " 42\n", "42"},
+        {readAndWriteBack<Int32>, "\t+7\r\n", "7"},
+        {readAndWriteBack<Int32>, "-2147483648", "-2147483648"},
+        {readAndWriteBack<Int32>, "12abc", "refused: Illegal int value in v: 12abc"},
+        {readAndWriteBack<Int32>, "4 2", "refused: Illegal int value in v: 4 2"},
+        {readAndWriteBack<Int32>, "", "refused: Illegal int value in v"},
+        {readAndWriteBack<Int32>, "0x10", "refused: Illegal int value in v: 0x10"},
+        {readAndWriteBack<Int32>, "1.0", "refused: Illegal int value in v: 1.0"},
+        {readAndWriteBack<Int32>, "2147483648", "refused: Illegal int value in v: 2147483648"},
+        {readAndWriteBack<Int8>, "300", "refused: Illegal byte value in v: 300"},
+        {readAndWriteBack<UInt16>, "-1", "refused: Illegal unsignedShort value in v: -1"},
+        {readAndWriteBack<UInt16>, "-0", "0"},
+        {readAndWriteBack<UInt64>, " 18446744073709551615 ", "18446744073709551615"},
+        {readAndWriteBack<Int64>, "-9223372036854775809",
+         "refused: Illegal long value in v: -9223372036854775809"},
+        {readAndWriteBack<bool>, "\n true ", "true"},
+        {readAndWriteBack<bool>, "0", "false"},
+        {readAndWriteBack<bool>, "1", "true"},
+        {readAndWriteBack<bool>, "2", "refused: Illegal boolean value in v: 2"},
+        {readAndWriteBack<bool>, "TRUE", "refused: Illegal boolean value in v: TRUE"},
+        {readAndWriteBack<bool>, "yes", "refused: Illegal boolean value in v: yes"},
+        {readAndWriteBack<double>, " INF ", "INF"},
+        {readAndWriteBack<double>, "-INF", "-INF"},
+        {readAndWriteBack<double>, "+INF", "INF"},
+        {readAndWriteBack<double>, "\nNaN\n", "NaN"},
+        {readAndWriteBack<double>, "1e400", "INF"},
+        {readAndWriteBack<double>, "-1E400", "-INF"},
+        {readAndWriteBack<double>, " 1.5E2 ", "150"},
+        {readAndWriteBack<double>, ".5", "0.5"},
+        {readAndWriteBack<double>, "5.", "5"},
+        {readAndWriteBack<double>, "inf", "refused: Illegal double value in v: inf"},
+        {readAndWriteBack<double>, "nan", "refused: Illegal double value in v: nan"},
+        {readAndWriteBack<double>, "1e", "refused: Illegal double value in v: 1e"},
+        {readAndWriteBack<double>, "0x1p3", "refused: Illegal double value in v: 0x1p3"},
+        {readAndWriteBack<double>, "1,5", "refused: Illegal double value in v: 1,5"},
+        {readAndWriteBack<double>, ".", "refused: Illegal double value in v: ."},
+        {readAndWriteBack<float>, " -INF", "-INF"},
+        {readAndWriteBack<float>, "NaN", "NaN"},
+        {readAndWriteBack<float>, "1e39", "INF"},
+        {readAndWriteBack<float>, "x", "refused: Illegal float value in v: x"},
+        {readAndWriteBack<char>, "ab", "refused: Illegal char value in v: ab"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, c.read(c.text)) << '"' << c.text << '"';
+}
+
+// Every float and double is written in the shortest text that reads back to
+// the same bits.
+TEST(SOAPSchemaValues, FloatingPointRoundTripsBitForBit)
+{
+    const struct
+    {
+        double value;
+        const char* text;
+    } doubles[] = {
+        {0.1, "0.1"},
+        {1.0 / 3, "0.3333333333333333"},
+        {2.0 / 3, "0.6666666666666666"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1e20, "1e+20"},
+        {1e-7, "1e-07"},
+        {123456789012345680.0, "123456789012345680"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {-0.0, "-0"},
+    };
+    for (const auto& d : doubles)
+        expectShortestRoundTrip(d.value, d.text);
+    const struct
+    {
+        float value;
+        const char* text;
+    } floats[] = {
+        {0.1f, "0.1"},
+        {1.0f / 3, "0.33333334"},
+        {16777217.0f, "16777216"},
+        {3.4028235e38f, "3.4028235e+38"},
+        {1.1754944e-38f, "1.1754944e-38"},
+        {1e-45f, "1e-45"},
+        {123456.79f, "123456.79"},
+    };
+    for (const auto& f : floats)
+        expectShortestRoundTrip(f.value, f.text);
+}
+
+// An xs:decimal in a double is written without an exponent and reads back to
+// the same double; a text with an exponent or a special value is no decimal.
+TEST(SOAPSchemaValues, DecimalsHaveNoExponent)
+{
+    const struct
+    {
+        double value;
+        const char* text;
+    } rows[] = {
+        {1e20, "100000000000000000000"},
+        {1e-7, "0.0000001"},
+        {0.1, "0.1"},
+        {-2.5, "-2.5"},
+        {123456789.125, "123456789.125"},
+        {1.0 / 3, "0.3333333333333333"},
+    };
+    for (const auto& row : rows)
+    {
+        SOAPSerializer ser;
+        std::ostringstream out;
+        ser.setup(out);
+        ser.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+        Kivo::Drovik::SchemaDecimal::serialize("v", row.value, ser);
+        ser.serializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
+        EXPECT_NE(std::string::npos, out.str().find(std::string("<v>") + row.text + "</v>")) << out.str();
+        SOAPDeserializer des;
+        std::istringstream in;
+        enter(des, in, envelope(std::string("<m><v>\n ") + row.text + " </v></m>"));
+        double back = 0;
+        EXPECT_TRUE(Kivo::Drovik::SchemaDecimal::deserialize("v", true, des, back));
+        EXPECT_EQ(0, std::memcmp(&back, &row.value, sizeof back)) << row.text;
+    }
+    for (const char* text : {"1e5", "INF", "NaN", "1.2.3", "", "+.5x"})
+    {
+        SOAPDeserializer des;
+        std::istringstream in;
+        enter(des, in, envelope(std::string("<m><v>") + text + "</v></m>"));
+        double back = 7;
+        EXPECT_EQ(0u, thrownMessage<InvalidValueException>(
+                          [&] { Kivo::Drovik::SchemaDecimal::deserialize("v", true, des, back); })
+                          .find("Illegal decimal value in v"))
+            << text;
+        EXPECT_EQ(7, back);
+    }
+    SOAPSerializer ser;
+    std::ostringstream out;
+    ser.setup(out);
+    ser.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+    EXPECT_THROW(Kivo::Drovik::SchemaDecimal::serialize("v", std::numeric_limits<double>::infinity(), ser),
+                 SerializerException);
+}
+
+namespace
+{
+
+std::string dateTimeBack(const std::string& text)
+{
+    return readAndWriteBackWith<DateTime>(
+        text,
+        [](Kivo::Drovik::Deserializer& d, DateTime& v)
+        { TypeDeserializer<DateTime>::deserialize("v", true, d, v); },
+        [](Kivo::Drovik::Serializer& s, const DateTime& v)
+        { TypeSerializer<DateTime>::serialize("v", v, s); });
+}
+
+std::string schemaBack(const std::string& text, SchemaDateTime::Form form)
+{
+    return readAndWriteBackWith<DateTime>(
+        text,
+        [form](Kivo::Drovik::Deserializer& d, DateTime& v)
+        { SchemaDateTime::deserialize("v", true, form, d, v); },
+        [form](Kivo::Drovik::Serializer& s, const DateTime& v)
+        { SchemaDateTime::serialize("v", v, form, s); });
+}
+
+} // namespace
+
+// xs:dateTime, xs:date and xs:time: white space collapsed, "24:00:00" the
+// next midnight, fraction digits kept to the microsecond, and any text
+// outside the lexical space refused with the element named.
+TEST(SOAPSchemaValues, DatesAndTimes)
+{
+    const struct
+    {
+        std::string (*read)(const std::string&);
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {dateTimeBack, "\n2026-12-19T10:00:00Z ", "2026-12-19T10:00:00.000000Z"},
+        {dateTimeBack, "2026-12-31T24:00:00Z", "2027-01-01T00:00:00.000000Z"},
+        {dateTimeBack, "2026-12-19T10:00:00.1234567891+01:00", "2026-12-19T09:00:00.123456Z"},
+        {dateTimeBack, "2024-02-29T00:00:00.5-14:00", "2024-02-29T14:00:00.500000Z"},
+        {dateTimeBack, "2026-13-01T00:00:00Z", "refused: Illegal dateTime value in v: 2026-13-01T00:00:00Z"},
+        {dateTimeBack, "2026-02-29T00:00:00Z", "refused: Illegal dateTime value in v: 2026-02-29T00:00:00Z"},
+        {dateTimeBack, "2026-12-19T24:30:00Z", "refused: Illegal dateTime value in v: 2026-12-19T24:30:00Z"},
+        {dateTimeBack, "2026-12-19T10:00:00+15:00",
+         "refused: Illegal dateTime value in v: 2026-12-19T10:00:00+15:00"},
+        {dateTimeBack, "2026-12-19 10:00:00Z", "refused: Illegal dateTime value in v: 2026-12-19 10:00:00Z"},
+        {dateTimeBack, "2026-12-19T10:00Z", "refused: Illegal dateTime value in v: 2026-12-19T10:00Z"},
+        {dateTimeBack, "02026-12-19T10:00:00Z",
+         "refused: Illegal dateTime value in v: 02026-12-19T10:00:00Z"},
+        // A DateTime holds the years 0 to 9999: other years are refused,
+        // never read as another date.
+        {dateTimeBack, "10000-01-01T00:00:00Z",
+         "refused: Illegal dateTime value in v: 10000-01-01T00:00:00Z"},
+        {dateTimeBack, "-0044-03-15T12:00:00Z",
+         "refused: Illegal dateTime value in v: -0044-03-15T12:00:00Z"},
+        {[](const std::string& t) { return schemaBack(t, SchemaDateTime::DATE); }, "\n2026-12-19 ",
+         "2026-12-19"},
+        {[](const std::string& t) { return schemaBack(t, SchemaDateTime::DATE); }, "2026-13-01",
+         "refused: Illegal date value in v: 2026-13-01"},
+        {[](const std::string& t) { return schemaBack(t, SchemaDateTime::TIME); }, " 24:00:00 ", "00:00:00Z"},
+        {[](const std::string& t) { return schemaBack(t, SchemaDateTime::TIME); }, "13:14:15.000001Z",
+         "13:14:15.000001Z"},
+        {[](const std::string& t) { return schemaBack(t, SchemaDateTime::TIME); }, "13:60:00",
+         "refused: Illegal time value in v: 13:60:00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, c.read(c.text)) << '"' << c.text << '"';
 }

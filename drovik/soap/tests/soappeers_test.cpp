@@ -244,23 +244,34 @@ class CalcHandler : public MethodHandler
 public:
     explicit CalcHandler(const std::string& method) : _method(method) {}
 
+    // add(a, b) and div(a, b) answer an xs:int; half(x) answers x / 2 as an
+    // xs:double.
     void invoke(ServerTransport& transport, Kivo::Drovik::Deserializer& des, AutoPtr<RemoteObject>) override
     {
         Int32 result = 0;
+        double half = 0;
         try
         {
-            Int32 a = 0;
-            Int32 b = 0;
             des.pushProperty(SerializerBase::PROP_NAMESPACE, CALC_NAMESPACE);
             des.deserializeMessageBegin(_method, SerializerBase::MESSAGE_REQUEST);
             des.pushProperty(SerializerBase::PROP_NAMESPACE, "");
-            des.deserialize("a", true, a);
-            des.deserialize("b", true, b);
+            if (_method == "half")
+            {
+                des.deserialize("x", true, half);
+                half /= 2;
+            }
+            else
+            {
+                Int32 a = 0;
+                Int32 b = 0;
+                des.deserialize("a", true, a);
+                des.deserialize("b", true, b);
+                if (_method == "div" && b == 0)
+                    throw Kivo::InvalidArgumentException("Division by zero");
+                result = _method == "div" ? a / b : a + b;
+            }
             des.popProperty(SerializerBase::PROP_NAMESPACE);
             des.deserializeMessageEnd(_method, SerializerBase::MESSAGE_REQUEST);
-            if (_method == "div" && b == 0)
-                throw Kivo::InvalidArgumentException("Division by zero");
-            result = _method == "div" ? a / b : a + b;
         }
         catch (...)
         {
@@ -271,7 +282,10 @@ public:
         ser.pushProperty(SerializerBase::PROP_NAMESPACE, CALC_NAMESPACE);
         ser.serializeMessageBegin(_method + "Response", SerializerBase::MESSAGE_REPLY);
         ser.pushProperty(SerializerBase::PROP_NAMESPACE, "");
-        ser.serialize("result", result);
+        if (_method == "half")
+            ser.serialize("result", half);
+        else
+            ser.serialize("result", result);
         ser.popProperty(SerializerBase::PROP_NAMESPACE);
         ser.serializeMessageEnd(_method + "Response", SerializerBase::MESSAGE_REPLY);
     }
@@ -287,6 +301,7 @@ public:
     {
         addMethodHandler("add", new CalcHandler("add"));
         addMethodHandler("div", new CalcHandler("div"));
+        addMethodHandler("half", new CalcHandler("half"));
     }
 };
 
@@ -404,6 +419,13 @@ TEST_F(OurCalcListener, PerlClientCallsAndEachCallEndsAtOnce)
         EXPECT_LT(milliseconds, 1500) << line;
         EXPECT_EQ("close", Kivo::toLower(connection)) << line;
     }
+    // Numbers with white space around them are the numbers; text outside
+    // xs:int is the client's fault, named; INF travels both ways.
+    EXPECT_NE("", client.waitForLine("padded 42", 0)) << client.output();
+    EXPECT_NE("", client.waitForLine("invalid fault soap:Client ", 0)) << client.output();
+    EXPECT_NE(std::string::npos, client.output().find("Illegal int value in a: 12abc")) << client.output();
+    EXPECT_NE("", client.waitForLine("half INF", 0)) << client.output();
+    EXPECT_NE("", client.waitForLine("half -INF", 0)) << client.output();
 }
 
 TEST_F(OurCalcListener, PeerClientCallsOurListener)

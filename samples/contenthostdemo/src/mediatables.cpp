@@ -48,11 +48,14 @@ std::string dlnaFlagsFor(const std::string& extension)
     return lookUp("dlna.flags.%s", extension, "00000000");
 }
 
+// A file without a DLNA profile has no DLNA.ORG_PN field at all: renderers
+// that check the profile take an empty one for a profile they do not know.
 std::string dlnaFeaturesFor(const std::string& extension)
 {
-    return Kivo::format(
-        "DLNA.ORG_PN=%s;DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=%s000000000000000000000000",
-        dlnaProfileFor(extension), dlnaFlagsFor(extension));
+    const std::string profile = dlnaProfileFor(extension);
+    const std::string rest = Kivo::format(
+        "DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=%s000000000000000000000000", dlnaFlagsFor(extension));
+    return profile.empty() ? rest : "DLNA.ORG_PN=" + profile + ";" + rest;
 }
 
 } // namespace ContentDevice

@@ -39,7 +39,7 @@ const std::string HEAD = "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/D
                          "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">\n";
 const std::string TAIL = "</DIDL-Lite>\n";
 const std::string NO_FEATURES =
-    "DLNA.ORG_PN=;DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=" + std::string(32, '0');
+    "DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=" + std::string(32, '0');
 
 std::string idOf(const std::string& path)
 {

@@ -196,7 +196,7 @@ TEST_F(MediaServerHttp, RangesOfAThousandByteFile)
     EXPECT_EQ("bytes", whole.header("accept-ranges"));
     EXPECT_EQ("Interactive", whole.header("transfermode.dlna.org"));
     EXPECT_EQ("application/octet-stream", whole.header("content-type"));
-    EXPECT_EQ("DLNA.ORG_PN=;DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=" + std::string(32, '0'),
+    EXPECT_EQ("DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=" + std::string(32, '0'),
               whole.header("contentfeatures.dlna.org"));
     const Fetched head = fetch("/media/clip.bin", "-I");
     EXPECT_EQ(200, head.status);

@@ -216,7 +216,7 @@ TEST_F(TaxIdDemoProxyTest, BadRepliesThrow)
         {"bad requestDate",
          replyWith("<r:countryCode>DE</r:countryCode><r:vatNumber>1</r:vatNumber>"
                    "<r:requestDate>2024-13-45T99:00:00Z</r:requestDate><r:valid>true</r:valid>"),
-         throws([](std::function<void()> f) { EXPECT_THROW(f(), Kivo::SyntaxException); })},
+         throws([](std::function<void()> f) { EXPECT_THROW(f(), Kivo::Drovik::InvalidValueException); })},
         {"fault", [this] { server.replyFault("INVALID_INPUT"); },
          throws([](std::function<void()> f) { EXPECT_THROW(f(), Kivo::Drovik::RemoteException); })},
     };

@@ -147,7 +147,8 @@ TEST_P(ThermoDemoProgramTest, PrintsTheConvertedValue)
         std::string err;
     } cases[] = {
         {"full", 0, "75.2\n", ""},
-        {"nil", 1, "", "Syntax error: Not a valid floating-point number\n"},
+        {"nil", 1, "",
+         "Failed to deserialize data: value outside its type: Illegal double value in ConvertTempResult\n"},
         // gSOAP answers a SOAP 1.2 fault with status 400, spyne with 500.
         {"fault", 1, "", "Remote Exception: Unknown unit\n"},
     };

@@ -211,7 +211,7 @@ TEST_F(TimeServiceClasses, BadRequestsAreAnsweredWithOneFaultNamedAfterThem)
              s.serialize("time", std::string("2100-13-45T03:04:05.000000Z"));
              s.serialize("message", std::string("m"));
          },
-         "out of range"},
+         "Illegal dateTime value in time: 2100-13-45T03:04:05.000000Z"},
     };
     for (const Case& c : cases)
     {

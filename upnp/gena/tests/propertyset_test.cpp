@@ -244,12 +244,20 @@ TEST(GENAPropertySet, ReaderErrors)
         }
     }
 
+    // "2" is no UPnP boolean: refused, never taken for true.
     std::istringstream two("<propertyset><property><v>2</v></property></propertyset>");
     Deserializer d;
     d.setup(two);
     bool b = false;
-    EXPECT_TRUE(d.deserialize("v", true, b));
-    EXPECT_TRUE(b);
+    try
+    {
+        d.deserialize("v", true, b);
+        ADD_FAILURE();
+    }
+    catch (const DeserializerException& exc)
+    {
+        EXPECT_EQ("Illegal bool value : 2", exc.message());
+    }
     // The boolean forms a UPnP receiver accepts.
     for (const auto& [text, value] :
          {std::pair<const char*, bool>{"yes", true}, {"NO", false}, {"True", true}})

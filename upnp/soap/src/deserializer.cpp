@@ -3,6 +3,7 @@
 #include "kivo/base64decoder.h"
 #include "kivo/bugcheck.h"
 #include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/schematext.h"
 #include "kivo/drovik/textvalueparser.h"
 #include "kivo/numberparser.h"
 #include "kivo/upnp/soap/serializer.h"
@@ -15,7 +16,9 @@
 #include "kivo/xml/xmlfilterimpl.h"
 #include "kivo/xml/xmlreader.h"
 
+#include <cmath>
 #include <sstream>
+#include <type_traits>
 
 namespace Kivo
 {
@@ -30,16 +33,46 @@ const std::size_t Deserializer::DEFAULT_MAX_ENVELOPE_SIZE = 1024 * 1024;
 namespace
 {
 
-// An integer argument outside its type's range is a control point's invalid
-// argument (UPnP error 402), never a number cut to the type's width.
+// An argument whose text is outside its data type is a control point's
+// invalid argument (UPnP error 402): never a guess at what it meant.
+[[noreturn]] void invalidArgument(const char* type, const std::string& name, const std::string& text)
+{
+    throw UPnPException(std::string("Illegal ") + type + " value in " + name, text, 402);
+}
+
+// An integer argument outside its type's range is invalid too, never a
+// number cut to the type's width.
 template <class T> auto integerArgument(const std::string& name)
 {
     return [&name](const std::string& text)
     {
         T number = 0;
-        if (!Kivo::Drovik::TextValueParser::parseIntegerInRange(text, number))
-            throw UPnPException("argument value out of range", name, 402);
+        if (!Kivo::Drovik::SchemaText::parseInteger(text, number))
+        {
+            if (Kivo::Drovik::SchemaText::isInteger(text))
+                throw UPnPException("argument value out of range", name, 402);
+            invalidArgument("integer", name, text);
+        }
         return number;
+    };
+}
+
+// The UPnP floating types are decimal numbers with an optional exponent;
+// they have no infinities and no NaN.
+template <class T> auto floatArgument(const std::string& name)
+{
+    return [&name](const std::string& text)
+    {
+        double number = 0;
+        if (!Kivo::Drovik::SchemaText::parseDouble(text, number) || !std::isfinite(number) ||
+            !std::isfinite(static_cast<T>(number)))
+            invalidArgument("number", name, text);
+        T result = 0;
+        if constexpr (std::is_same_v<T, float>)
+            Kivo::Drovik::SchemaText::parseFloat(text, result);
+        else
+            result = number;
+        return result;
     };
 }
 
@@ -405,12 +438,12 @@ bool Deserializer::deserialize(const std::string& name, bool isMandatory, std::s
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, char& value)
 {
     return deserializeValue(name, isMandatory, value,
-                            [this](const std::string& text)
+                            [this, &name](const std::string& text)
                             {
                                 if (text.size() != 1)
                                 {
                                     reset();
-                                    throw Kivo::Drovik::DeserializerException("Illegal char value " + text);
+                                    invalidArgument("char", name, text);
                                 }
                                 return text[0];
                             });
@@ -419,13 +452,13 @@ bool Deserializer::deserialize(const std::string& name, bool isMandatory, char& 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, bool& value)
 {
     return deserializeValue(name, isMandatory, value,
-                            [this](const std::string& text)
+                            [this, &name](const std::string& text)
                             {
                                 bool result = false;
                                 if (!Kivo::Drovik::TextValueParser::tryParseUPnPBoolean(text, result))
                                 {
                                     reset();
-                                    throw Kivo::Drovik::DeserializerException("Illegal bool value " + text);
+                                    invalidArgument("boolean", name, text);
                                 }
                                 return result;
                             });
@@ -433,12 +466,12 @@ bool Deserializer::deserialize(const std::string& name, bool isMandatory, bool& 
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, double& value)
 {
-    return deserializeValue(name, isMandatory, value, Kivo::NumberParser::parseFloat);
+    return deserializeValue(name, isMandatory, value, floatArgument<double>(name));
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, float& value)
 {
-    return deserializeValue(name, isMandatory, value, Kivo::NumberParser::parseFloat);
+    return deserializeValue(name, isMandatory, value, floatArgument<float>(name));
 }
 
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, Kivo::UInt64& value)

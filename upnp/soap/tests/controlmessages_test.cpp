@@ -354,9 +354,9 @@ TEST(UPnPControlReader, BoolAndCharTexts)
         std::string text;
         bool value;
     };
-    // The forms the UPnP device architecture has a receiver accept.
-    const Case cases[] = {{"TRUE", true}, {"false", false}, {"0", false},  {"7", true},  {"tRuE", true},
-                          {"yes", true},  {"YES", true},    {"no", false}, {"No", false}};
+    // The forms the UPnP device architecture defines for a boolean.
+    const Case cases[] = {{"TRUE", true}, {"false", false}, {"0", false},  {"1", true},   {"tRuE", true},
+                          {"yes", true},  {"YES", true},    {"no", false}, {"No", false}, {" 1\n", true}};
     for (const auto& c : cases)
     {
         Reader r(envelope("<A><v>" + c.text + "</v></A>"));
@@ -365,28 +365,100 @@ TEST(UPnPControlReader, BoolAndCharTexts)
         EXPECT_TRUE(r.deser.deserialize("v", true, value));
         EXPECT_EQ(c.value, value) << c.text;
     }
-    Reader r(envelope("<A><v>maybe</v><c>ab</c></A>"));
-    r.deser.deserializeMessageBegin("A", SerializerBase::MESSAGE_REQUEST);
-    bool b = false;
-    expectThrows<Kivo::Drovik::DeserializerException>([&] { r.deser.deserialize("v", true, b); },
-                                                      "Illegal bool value maybe");
-    Reader rc(envelope("<A><c>ab</c></A>"));
-    rc.deser.deserializeMessageBegin("A", SerializerBase::MESSAGE_REQUEST);
-    char c = 0;
-    expectThrows<Kivo::Drovik::DeserializerException>([&] { rc.deser.deserialize("c", true, c); },
-                                                      "Illegal char value ab");
+}
+
+// An argument outside its data type is the control point's invalid
+// argument: UPnP error 402, the argument and the text named, never acted on.
+TEST(UPnPControlReader, ArgumentsOutsideTheirTypeAreInvalidArgs)
+{
+    const struct
+    {
+        std::function<void(Deserializer&)> read;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {[](Deserializer& d)
+         {
+             bool b;
+             d.deserialize("v", true, b);
+         },
+         "2", "Illegal boolean value in v: 2"},
+        {[](Deserializer& d)
+         {
+             bool b;
+             d.deserialize("v", true, b);
+         },
+         "7", "Illegal boolean value in v: 7"},
+        {[](Deserializer& d)
+         {
+             bool b;
+             d.deserialize("v", true, b);
+         },
+         "maybe", "Illegal boolean value in v: maybe"},
+        {[](Deserializer& d)
+         {
+             char c;
+             d.deserialize("v", true, c);
+         },
+         "ab", "Illegal char value in v: ab"},
+        {[](Deserializer& d)
+         {
+             Int32 i;
+             d.deserialize("v", true, i);
+         },
+         "12abc", "Illegal integer value in v: 12abc"},
+        {[](Deserializer& d)
+         {
+             Int32 i;
+             d.deserialize("v", true, i);
+         },
+         "x1", "Illegal integer value in v: x1"},
+        {[](Deserializer& d)
+         {
+             UInt8 i;
+             d.deserialize("v", true, i);
+         },
+         "256", "argument value out of range: v"},
+        {[](Deserializer& d)
+         {
+             double f;
+             d.deserialize("v", true, f);
+         },
+         "1.5x", "Illegal number value in v: 1.5x"},
+        {[](Deserializer& d)
+         {
+             double f;
+             d.deserialize("v", true, f);
+         },
+         "INF", "Illegal number value in v: INF"},
+        {[](Deserializer& d)
+         {
+             float f;
+             d.deserialize("v", true, f);
+         },
+         "1e39", "Illegal number value in v: 1e39"},
+    };
+    for (const auto& c : cases)
+    {
+        Reader r(envelope(std::string("<A><v>") + c.text + "</v></A>"));
+        r.deser.deserializeMessageBegin("A", SerializerBase::MESSAGE_REQUEST);
+        expectThrows<UPnPException>([&] { c.read(r.deser); }, c.message, 402);
+    }
 }
 
 TEST(UPnPControlReader, NumbersAreParsedStrictly)
 {
-    // The text reaches the number parser unchanged, blanks included.
-    Reader r(envelope("<A><a>-12</a><b>x1</b></A>"));
+    Reader r(envelope("<A><a>-12</a><b> 7\n</b><c>2.5E1</c></A>"));
     r.deser.deserializeMessageBegin("A", SerializerBase::MESSAGE_REQUEST);
     Int32 a = 0;
     EXPECT_TRUE(r.deser.deserialize("a", true, a));
     EXPECT_EQ(-12, a);
     Int32 b = 0;
-    EXPECT_THROW(r.deser.deserialize("b", true, b), Kivo::SyntaxException);
+    EXPECT_TRUE(r.deser.deserialize("b", true, b));
+    EXPECT_EQ(7, b);
+    float c = 0;
+    EXPECT_TRUE(r.deser.deserialize("c", true, c));
+    EXPECT_EQ(25.0f, c);
 }
 
 TEST(UPnPControlReader, Faults)

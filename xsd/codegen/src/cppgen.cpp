@@ -796,7 +796,9 @@ std::string CppGen::lostSchemaType(const Type* pType)
     if (!pType || !hasBuiltinSchema(pType) || isListType(pType))
         return std::string();
     const std::string& name = pType->name();
-    return name == "date" || name == "time" ? name : std::string();
+    // xs:decimal shares double with xs:double, but has no exponent and no
+    // special values: its members say so to their serializers.
+    return name == "date" || name == "time" || name == "decimal" ? name : std::string();
 }
 
 void CppGen::addElement(const Element& particle, const Element& element, const std::string& ns, TypeInfo t,
@@ -912,7 +914,8 @@ void CppGen::addMember(ClassInfo& cls, const std::string& memberName, const std:
         var.setProperty("namespace", ns);
     if (isInline)
         var.setProperty("inline", "true");
-    if (!schemaType.empty())
+    // A structure with decimal content is no double: its own members say so.
+    if (!schemaType.empty() && (schemaType != "decimal" || type.name() == "double"))
         var.setProperty("schemaType", schemaType);
     cls.addVariable(var);
 

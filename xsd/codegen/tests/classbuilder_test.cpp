@@ -431,6 +431,28 @@ TEST(ClassBuilder, DateAndTimeMembersRecordTheirSchemaType)
     }
 }
 
+// A decimal is a double, as a double is: only its annotation tells its
+// serializer to write no exponent.
+TEST(ClassBuilder, DecimalMembersRecordTheirSchemaType)
+{
+    BuiltModel model({{"a.xsd", schema("<xs:simpleType name='Money'><xs:restriction base='xs:decimal'>"
+                                       "<xs:fractionDigits value='2'/></xs:restriction></xs:simpleType>"
+                                       "<xs:complexType name='Bill'><xs:sequence>"
+                                       "<xs:element name='total' type='xs:decimal'/>"
+                                       "<xs:element name='tip' type='tns:Money'/>"
+                                       "<xs:element name='rate' type='xs:double'/></xs:sequence>"
+                                       "</xs:complexType>")}});
+    model.build();
+    const std::pair<const char*, const char*> rows[] = {
+        {"_total", "decimal"}, {"_tip", "decimal"}, {"_rate", "<none>"}};
+    for (const auto& [name, schemaType] : rows)
+    {
+        const Variable& member = BuiltModel::member(model.cls("Bill"), name);
+        EXPECT_EQ(schemaType, property(member, "schemaType")) << name;
+        EXPECT_EQ("double", member.type().name()) << name;
+    }
+}
+
 TEST(ClassBuilder, SimpleTypesBecomeAliasesOfTheirCppTypes)
 {
     BuiltModel model(

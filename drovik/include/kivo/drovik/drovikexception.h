@@ -26,6 +26,9 @@ KIVO_DECLARE_EXCEPTION(UnknownObjectException, DrovikException)
 // The object request broker has been shut down.
 KIVO_DECLARE_EXCEPTION(ORBDisabledException, DrovikException)
 KIVO_DECLARE_EXCEPTION(MissingParamException, DeserializerException)
+// A value whose text lies outside its type's lexical space; the message
+// names the element, the argument is the text as received.
+KIVO_DECLARE_EXCEPTION(InvalidValueException, DeserializerException)
 KIVO_DECLARE_EXCEPTION(WrongReplyException, DeserializerException)
 KIVO_DECLARE_EXCEPTION(UnexpectedMessageException, DeserializerException)
 KIVO_DECLARE_EXCEPTION(MethodNotFoundException, DeserializerException)

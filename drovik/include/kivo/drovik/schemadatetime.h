@@ -20,9 +20,10 @@ class Deserializer;
 //
 // A date is written as the calendar day of the value ("YYYY-MM-DD"); a time
 // as its time of day in UTC ("hh:mm:ss", a fraction when there is one, and
-// "Z"). Reading takes exactly those forms with or without a zone, the zone
-// being applied to a time and ignored for a date (a date names a day, not
-// an instant). A time reads into 1970-01-01.
+// "Z"). Reading takes the lexical spaces of xs:date and xs:time (white space
+// collapsed, "24:00:00" as midnight), the zone being applied to a time and
+// ignored for a date (a date names a day, not an instant). A time reads
+// into 1970-01-01.
 class SchemaDateTime
 {
 public:
@@ -40,7 +41,8 @@ public:
     static void serialize(const std::string& name, const Kivo::DateTime& value, Form form, Serializer& ser);
 
     // Returns false when an optional value is absent; leaves value untouched
-    // then and when the text does not parse (which throws).
+    // then and when the text does not parse, which throws
+    // InvalidValueException naming the element.
     static bool deserialize(const std::string& name, bool isMandatory, Form form, Deserializer& deser,
                             Kivo::DateTime& value);
 };

@@ -31,10 +31,10 @@ public:
     // text as argument).
     template <class T> static T parseInteger(const std::string& text);
 
-    // Reads a boolean as the UPnP device architecture has a receiver read
-    // it: "true" and "yes" are true, "false" and "no" false, in any letter
-    // case; a decimal integer is true when it is not zero. Any other text
-    // returns false and leaves value unchanged.
+    // Reads a boolean as the UPnP device architecture defines it: "1",
+    // "true" and "yes" are true, "0", "false" and "no" false, the words in
+    // any letter case and blanks around them ignored. Any other text ("2"
+    // among it) returns false and leaves value unchanged.
     static bool tryParseUPnPBoolean(const std::string& text, bool& value);
 };
 

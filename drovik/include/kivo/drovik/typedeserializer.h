@@ -2,9 +2,9 @@
 #define KIVO_DROVIK_TYPEDESERIALIZER_H
 
 #include "kivo/datetime.h"
-#include "kivo/datetimeformat.h"
-#include "kivo/datetimeparser.h"
 #include "kivo/drovik/deserializer.h"
+#include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/schematext.h"
 #include "kivo/nullable.h"
 #include "kivo/optional.h"
 #include "kivo/timespan.h"
@@ -150,9 +150,11 @@ public:
     }
 };
 
-// Reads the text TypeSerializer<DateTime> writes; a zone differential in
-// the text is applied, so the value is in UTC. Text that is no such date
-// and time throws Kivo::SyntaxException and leaves value untouched.
+// Reads an xs:dateTime (white space collapsed, "24:00:00" as the next
+// day's midnight); a zone differential in the text is applied, so the value
+// is in UTC, and a text without a zone is taken as UTC. Text outside the
+// lexical space, or with a year a DateTime cannot hold, throws
+// InvalidValueException naming the element and leaves value untouched.
 template <> class TypeDeserializer<Kivo::DateTime>
 {
 public:
@@ -163,8 +165,10 @@ public:
         if (!deser.deserialize(name, isMandatory, text))
             return false;
         int tzd = 0;
+        bool hasZone = false;
         Kivo::DateTime parsed;
-        Kivo::DateTimeParser::parse(Kivo::DateTimeFormat::ISO8601_FRAC_FORMAT, text, parsed, tzd);
+        if (!SchemaText::parseDateTime(text, SchemaText::DATETIME, parsed, tzd, hasZone))
+            throw InvalidValueException("Illegal dateTime value in " + name, text);
         parsed.makeUTC(tzd);
         value = parsed;
         return true;

@@ -69,6 +69,11 @@ public:
     // allowSpace is true).
     static void quote(const std::string& value, std::string& result, bool allowSpace = false);
 
+    // Appends value to result as a quoted-string (RFC 7230 section 3.2.6):
+    // within double quotes, '"' and '\\' escaped with a backslash, so that
+    // splitParameters reads back exactly value.
+    static void appendQuotedString(const std::string& value, std::string& result);
+
 protected:
     // Throws MessageException when text holds CR or LF; what names the element.
     static void checkNoLineBreak(const std::string& text, const std::string& what);

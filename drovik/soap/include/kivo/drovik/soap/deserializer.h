@@ -7,6 +7,7 @@
 #include "kivo/xml/saxparser.h"
 #include "kivo/xml/whitespacefilter.h"
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -106,10 +107,19 @@ private:
     const Node* nextChild(const std::string& name) const;
     void parseEnvelope(std::istream& in);
     void parseMultipart(std::istream& in);
+    // Throws the fault as a FaultException.
     void raiseFault();
+    // Splits a QName text into the namespace its prefix stands for in scope
+    // (the innermost element first) and its local name.
+    static void resolveQName(const std::string& text, std::initializer_list<const Node*> scope,
+                             std::string& namespaceURI, std::string& localName);
     void pushLastChild(const Node& node, const char* emptyMessage);
-    template <class T, class Parse>
-    bool deserializeNumber(const std::string& name, bool isMandatory, T& value, Parse parse);
+    // Reads a value of an XML Schema simple type with its SchemaText
+    // reader; text outside the type's lexical space resets the deserializer
+    // and throws InvalidValueException naming the element and the type.
+    template <class T>
+    bool deserializeValue(const std::string& name, bool isMandatory, T& value,
+                          bool (*parse)(const std::string&, T&), const char* typeName);
     static std::string unbracketContentID(const std::string& id);
     static void copyToVector(std::istream& in, std::vector<char>& bytes);
 

@@ -59,9 +59,13 @@ public:
     static const std::string FAULTCODE;
     static const std::string FAULTSTRING;
     static const std::string FAULTCODESERVER;
+    // The code of a fault for a request that could not be read (a
+    // DeserializerException): the sender's message is at fault.
+    static const std::string FAULTCODECLIENT;
     static const std::string CODE;
     static const std::string CODE_VALUE;
     static const std::string CODEVALUERECEIVER;
+    static const std::string CODEVALUESENDER;
     static const std::string REASON;
     static const std::string REASON_TEXT;
     static const std::string LANG;

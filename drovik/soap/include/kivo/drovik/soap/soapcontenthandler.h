@@ -39,6 +39,9 @@ public:
         std::string _value;
         Kivo::XML::AttributesImpl _attributes;
         std::vector<Node> _children;
+        // The namespace prefixes declared on the element (prefix, URI; the
+        // empty prefix for a default namespace), for texts that are QNames.
+        std::vector<std::pair<std::string, std::string>> _prefixes;
     };
 
     SOAPContentHandler();
@@ -75,6 +78,8 @@ private:
 
     Node _root;
     std::stack<Node*, std::vector<Node*>> _stack;
+    // Declarations reported ahead of the element that carries them.
+    std::vector<std::pair<std::string, std::string>> _pendingPrefixes;
 };
 
 } // namespace SOAP

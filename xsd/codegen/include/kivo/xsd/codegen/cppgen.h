@@ -124,9 +124,10 @@ private:
     // The namespace a local declaration travels in: its own when it is
     // qualified, none otherwise.
     static std::string localNamespace(bool qualified, const std::string& ns);
-    // "date" or "time" when the type is, or restricts, xs:date or xs:time:
-    // the built-in types whose C++ type (a date and time) does not tell the
-    // form of their text. Empty for every other type.
+    // "date", "time" or "decimal" when the type is, or restricts, xs:date,
+    // xs:time or xs:decimal: the built-in types whose C++ type (a date and
+    // time, a double) does not tell the form of their text. Empty for every
+    // other type.
     static std::string lostSchemaType(const Type* pType);
     // A member for an element declaration that occurs as often as the
     // particle says, within the model groups around it.

@@ -49,6 +49,7 @@ private:
 	//@ mandatory=false
 	//@ name=value
 	//@ order=0
+	//@ schemaType=decimal
 	Kivo::Optional<double > _value;
 
 	//@ mandatory=false

@@ -1,0 +1,469 @@
+#include "kivo/drovik/schematext.h"
+
+#include "kivo/exception.h"
+#include "kivo/timespan.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+namespace Kivo
+{
+namespace Drovik
+{
+
+namespace
+{
+
+bool isSchemaSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The text of a one-token type after collapsing: a token has no inner
+// blanks, so only the ends need to go.
+struct Token
+{
+    const char* begin;
+    const char* end;
+
+    explicit Token(const std::string& text) : begin(text.data()), end(text.data() + text.size())
+    {
+        while (begin < end && isSchemaSpace(*begin))
+            ++begin;
+        while (end > begin && isSchemaSpace(end[-1]))
+            --end;
+    }
+
+    bool is(const char* word) const
+    {
+        const std::string::size_type n = std::char_traits<char>::length(word);
+        return static_cast<std::size_t>(end - begin) == n &&
+               std::char_traits<char>::compare(begin, word, n) == 0;
+    }
+};
+
+// Scans a decimal number: digits with an optional point, at least one
+// digit, and, when allowed, an exponent. Returns the end of the number or
+// null when the text is not one.
+const char* scanNumber(const char* p, const char* end, bool exponent)
+{
+    const char* digits = p;
+    while (p < end && isDigit(*p))
+        ++p;
+    bool any = p > digits;
+    if (p < end && *p == '.')
+    {
+        const char* fraction = ++p;
+        while (p < end && isDigit(*p))
+            ++p;
+        any = any || p > fraction;
+    }
+    if (!any)
+        return nullptr;
+    if (exponent && p < end && (*p == 'e' || *p == 'E'))
+    {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        const char* expDigits = p;
+        while (p < end && isDigit(*p))
+            ++p;
+        if (p == expDigits)
+            return nullptr;
+    }
+    return p;
+}
+
+// A number too large or too small for the type rounds, as XML Schema 1.1
+// has it, to infinity or to zero: which one the decimal exponent of the
+// first significant digit says.
+template <class F> F outOfRange(const char* p, const char* end, bool negative)
+{
+    long position = 0;
+    bool seenPoint = false;
+    bool significant = false;
+    for (; p < end && *p != 'e' && *p != 'E'; ++p)
+    {
+        if (*p == '.')
+        {
+            seenPoint = true;
+            continue;
+        }
+        if (!significant && *p != '0')
+        {
+            significant = true;
+            if (seenPoint)
+                break;
+        }
+        if (significant && !seenPoint)
+            ++position;
+        else if (!significant && seenPoint)
+            --position;
+    }
+    while (p < end && *p != 'e' && *p != 'E')
+        ++p;
+    long exponent = 0;
+    if (p < end)
+    {
+        ++p;
+        const bool negativeExponent = p < end && *p == '-';
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        for (; p < end && exponent < 100000; ++p)
+            exponent = exponent * 10 + (*p - '0');
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    const F magnitude = position + exponent > 0 ? std::numeric_limits<F>::infinity() : F(0);
+    return negative ? -magnitude : magnitude;
+}
+
+template <class F> bool parseFloating(const std::string& text, F& value, bool exponent)
+{
+    const Token token(text);
+    if (exponent)
+    {
+        if (token.is("INF") || token.is("+INF"))
+        {
+            value = std::numeric_limits<F>::infinity();
+            return true;
+        }
+        if (token.is("-INF"))
+        {
+            value = -std::numeric_limits<F>::infinity();
+            return true;
+        }
+        if (token.is("NaN"))
+        {
+            value = std::numeric_limits<F>::quiet_NaN();
+            return true;
+        }
+    }
+    const char* p = token.begin;
+    const bool negative = p < token.end && *p == '-';
+    if (p < token.end && (*p == '+' || *p == '-'))
+        ++p;
+    if (scanNumber(p, token.end, exponent) != token.end)
+        return false;
+    F parsed = 0;
+    const auto result = std::from_chars(p, token.end, parsed, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range)
+        parsed = outOfRange<F>(p, token.end, false);
+    else if (result.ec != std::errc() || result.ptr != token.end)
+        return false;
+    value = negative ? -parsed : parsed;
+    return true;
+}
+
+template <class F> std::string formatFloating(F value, std::chars_format format)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "INF" : "-INF";
+    // Fixed notation of the smallest subnormal double is some 330 characters.
+    char buffer[400];
+    const auto result = format == std::chars_format::general
+                            ? std::to_chars(buffer, buffer + sizeof(buffer), value)
+                            : std::to_chars(buffer, buffer + sizeof(buffer), value, format);
+    return std::string(buffer, result.ptr);
+}
+
+} // namespace
+
+std::string SchemaText::collapse(const std::string& text)
+{
+    std::string result;
+    result.reserve(text.size());
+    bool blank = false;
+    for (char c : text)
+    {
+        if (isSchemaSpace(c))
+        {
+            blank = !result.empty();
+            continue;
+        }
+        if (blank)
+            result += ' ';
+        blank = false;
+        result += c;
+    }
+    return result;
+}
+
+bool SchemaText::parseBoolean(const std::string& text, bool& value)
+{
+    const Token token(text);
+    if (token.is("true") || token.is("1"))
+        value = true;
+    else if (token.is("false") || token.is("0"))
+        value = false;
+    else
+        return false;
+    return true;
+}
+
+bool SchemaText::isInteger(const std::string& text)
+{
+    const Token token(text);
+    const char* p = token.begin;
+    if (p < token.end && (*p == '+' || *p == '-'))
+        ++p;
+    if (p == token.end)
+        return false;
+    for (; p < token.end; ++p)
+    {
+        if (!isDigit(*p))
+            return false;
+    }
+    return true;
+}
+
+template <class T> bool SchemaText::parseInteger(const std::string& text, T& value)
+{
+    static_assert(std::is_integral_v<T> && sizeof(T) <= sizeof(Kivo::UInt64),
+                  "an integer of at most 64 bits");
+    if (!isInteger(text))
+        return false;
+    const Token token(text);
+    const char* p = token.begin;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    Kivo::UInt64 magnitude = 0;
+    const auto result = std::from_chars(p, token.end, magnitude);
+    if (result.ec != std::errc())
+        return false;
+    if (!negative)
+    {
+        if (magnitude > static_cast<Kivo::UInt64>(std::numeric_limits<T>::max()))
+            return false;
+        value = static_cast<T>(magnitude);
+        return true;
+    }
+    if (magnitude == 0)
+    {
+        value = 0;
+        return true;
+    }
+    if constexpr (std::is_signed_v<T>)
+    {
+        // The magnitude of the smallest value is one more than the largest.
+        const Kivo::UInt64 limit = static_cast<Kivo::UInt64>(std::numeric_limits<T>::max()) + 1;
+        if (magnitude > limit)
+            return false;
+        value =
+            magnitude == limit ? std::numeric_limits<T>::min() : static_cast<T>(-static_cast<T>(magnitude));
+        return true;
+    }
+    return false;
+}
+
+template bool SchemaText::parseInteger(const std::string&, Kivo::Int8&);
+template bool SchemaText::parseInteger(const std::string&, Kivo::UInt8&);
+template bool SchemaText::parseInteger(const std::string&, Kivo::Int16&);
+template bool SchemaText::parseInteger(const std::string&, Kivo::UInt16&);
+template bool SchemaText::parseInteger(const std::string&, Kivo::Int32&);
+template bool SchemaText::parseInteger(const std::string&, Kivo::UInt32&);
+template bool SchemaText::parseInteger(const std::string&, long&);
+template bool SchemaText::parseInteger(const std::string&, unsigned long&);
+template bool SchemaText::parseInteger(const std::string&, Kivo::Int64&);
+template bool SchemaText::parseInteger(const std::string&, Kivo::UInt64&);
+
+bool SchemaText::parseDouble(const std::string& text, double& value)
+{
+    return parseFloating(text, value, true);
+}
+
+bool SchemaText::parseFloat(const std::string& text, float& value)
+{
+    return parseFloating(text, value, true);
+}
+
+bool SchemaText::parseDecimal(const std::string& text, double& value)
+{
+    return parseFloating(text, value, false);
+}
+
+namespace
+{
+
+// Reads exactly n digits.
+bool readDigits(const char*& p, const char* end, int n, int& value)
+{
+    value = 0;
+    for (int i = 0; i < n; ++i, ++p)
+    {
+        if (p >= end || !isDigit(*p))
+            return false;
+        value = value * 10 + (*p - '0');
+    }
+    return true;
+}
+
+bool expect(const char*& p, const char* end, char c)
+{
+    if (p >= end || *p != c)
+        return false;
+    ++p;
+    return true;
+}
+
+// A year of four or more digits (no leading zero beyond four), with an
+// optional minus sign; false for a year a DateTime cannot hold.
+bool readYear(const char*& p, const char* end, int& year)
+{
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    const char* digits = p;
+    long value = 0;
+    while (p < end && isDigit(*p))
+    {
+        if (value < 100000)
+            value = value * 10 + (*p - '0');
+        ++p;
+    }
+    const long count = p - digits;
+    if (count < 4 || (count > 4 && *digits == '0'))
+        return false;
+    if (negative || value > 9999)
+        return false;
+    year = static_cast<int>(value);
+    return true;
+}
+
+bool readTime(const char*& p, const char* end, int& hour, int& minute, int& second, int& millisecond,
+              int& microsecond)
+{
+    if (!readDigits(p, end, 2, hour) || !expect(p, end, ':') || !readDigits(p, end, 2, minute) ||
+        !expect(p, end, ':') || !readDigits(p, end, 2, second))
+        return false;
+    millisecond = 0;
+    microsecond = 0;
+    bool fractionIsZero = true;
+    if (p < end && *p == '.')
+    {
+        ++p;
+        const char* digits = p;
+        int micros = 0;
+        for (; p < end && isDigit(*p); ++p)
+        {
+            const long position = p - digits;
+            if (position < 6)
+                micros = micros * 10 + (*p - '0');
+            if (*p != '0')
+                fractionIsZero = false;
+        }
+        const long count = p - digits;
+        if (count == 0)
+            return false;
+        for (long i = count; i < 6; ++i)
+            micros *= 10;
+        millisecond = micros / 1000;
+        microsecond = micros % 1000;
+    }
+    if (hour == 24)
+        return minute == 0 && second == 0 && fractionIsZero;
+    return hour <= 23 && minute <= 59 && second <= 59;
+}
+
+bool readZone(const char*& p, const char* end, int& tzd, bool& hasZone)
+{
+    tzd = 0;
+    hasZone = p < end;
+    if (!hasZone)
+        return true;
+    if (*p == 'Z')
+    {
+        ++p;
+        return true;
+    }
+    if (*p != '+' && *p != '-')
+        return false;
+    const int sign = *p++ == '+' ? 1 : -1;
+    int hours = 0;
+    int minutes = 0;
+    if (!readDigits(p, end, 2, hours) || !expect(p, end, ':') || !readDigits(p, end, 2, minutes))
+        return false;
+    if (minutes > 59 || hours * 60 + minutes > 14 * 60)
+        return false;
+    tzd = sign * (hours * 3600 + minutes * 60);
+    return true;
+}
+
+} // namespace
+
+bool SchemaText::parseDateTime(const std::string& text, DateTimeForm form, Kivo::DateTime& value, int& tzd,
+                               bool& hasZone)
+{
+    const Token token(text);
+    const char* p = token.begin;
+    const char* end = token.end;
+    int year = 1970;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+    int microsecond = 0;
+    if (form != TIME)
+    {
+        if (!readYear(p, end, year) || !expect(p, end, '-') || !readDigits(p, end, 2, month) ||
+            !expect(p, end, '-') || !readDigits(p, end, 2, day))
+            return false;
+        if (month < 1 || month > 12 || day < 1 || day > Kivo::DateTime::daysOfMonth(year, month))
+            return false;
+    }
+    if (form == DATETIME && !expect(p, end, 'T'))
+        return false;
+    if (form != DATE && !readTime(p, end, hour, minute, second, millisecond, microsecond))
+        return false;
+    int zone = 0;
+    bool zoned = false;
+    if (!readZone(p, end, zone, zoned) || p != end)
+        return false;
+    const bool endOfDay = hour == 24;
+    if (endOfDay)
+        hour = 0;
+    Kivo::DateTime read(year, month, day, hour, minute, second, millisecond, microsecond);
+    if (endOfDay && form == DATETIME)
+    {
+        // The end of a day is the start of the next one.
+        if (year == 9999 && month == 12 && day == 31)
+            return false;
+        read += Kivo::Timespan(1, 0, 0, 0, 0);
+    }
+    value = read;
+    tzd = zone;
+    hasZone = zoned;
+    return true;
+}
+
+std::string SchemaText::formatDouble(double value)
+{
+    return formatFloating(value, std::chars_format::general);
+}
+
+std::string SchemaText::formatFloat(float value)
+{
+    return formatFloating(value, std::chars_format::general);
+}
+
+std::string SchemaText::formatDecimal(double value)
+{
+    if (!std::isfinite(value))
+        throw Kivo::InvalidArgumentException("xs:decimal has no text for", formatDouble(value));
+    return formatFloating(value, std::chars_format::fixed);
+}
+
+} // namespace Drovik
+} // namespace Kivo
