@@ -30,5 +30,13 @@ void Deserializer::deserializeOptionalEnd(const std::string& name)
 
 void Deserializer::pushAttribute(const std::string&, const std::string&, bool) {}
 
+bool Deserializer::deserializeChoiceBegin(const std::string& name, std::string& alternative)
+{
+    alternative.clear();
+    return deserialize(name, false, alternative) && !alternative.empty();
+}
+
+void Deserializer::deserializeChoiceEnd(const std::string&) {}
+
 } // namespace Drovik
 } // namespace Kivo

@@ -29,5 +29,12 @@ void Serializer::pushAttribute(const std::string&, const std::string&) {}
 
 void Serializer::registerNamespace(const std::string&) {}
 
+void Serializer::serializeChoiceBegin(const std::string& name, const std::string& alternative)
+{
+    serialize(name, alternative);
+}
+
+void Serializer::serializeChoiceEnd(const std::string&) {}
+
 } // namespace Drovik
 } // namespace Kivo

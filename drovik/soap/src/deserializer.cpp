@@ -508,6 +508,20 @@ bool Deserializer::deserializeOptionalBegin(const std::string& name, bool, bool&
 
 void Deserializer::deserializeOptionalEnd(const std::string&) {}
 
+bool Deserializer::deserializeChoiceBegin(const std::string&, std::string& alternative)
+{
+    KIVO_ASSERT(!_entries.empty());
+    const Entry& entry = _entries.top();
+    const auto& children = entry.first->_children;
+    if (entry.second >= children.size())
+    {
+        alternative.clear();
+        return false;
+    }
+    alternative = children[entry.second]._name;
+    return true;
+}
+
 bool Deserializer::deserialize(const std::string& name, bool isMandatory, std::vector<char>& value)
 {
     const Node* pChild = nextChild(name);

@@ -632,6 +632,8 @@ void Serializer::serializeOptionalBegin(const std::string&, bool) {}
 
 void Serializer::serializeOptionalEnd(const std::string&) {}
 
+void Serializer::serializeChoiceBegin(const std::string&, const std::string&) {}
+
 void Serializer::serializeData(const std::string& name, const std::string& text)
 {
     (this->*_startElement)(name, text);

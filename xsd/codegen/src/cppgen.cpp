@@ -88,6 +88,19 @@ private:
     std::stack<std::string>& _names;
 };
 
+// Pops the class under construction at the end of a scope.
+class ClassScope
+{
+public:
+    explicit ClassScope(std::stack<ClassInfo>& classes) : _classes(classes) {}
+    ~ClassScope() { _classes.pop(); }
+    ClassScope(const ClassScope&) = delete;
+    ClassScope& operator=(const ClassScope&) = delete;
+
+private:
+    std::stack<ClassInfo>& _classes;
+};
+
 // Sets a variable for the duration of a scope.
 template <typename T> class ScopedValue
 {
@@ -460,16 +473,13 @@ void CppGen::visit(const ComplexType& val)
         ci.setProperty("serialize", "");
         _classes.push(ci);
     }
-    struct Pop
-    {
-        std::stack<ClassInfo>& classes;
-        ~Pop() { classes.pop(); }
-    } pop{_classes};
+    const ClassScope scope(_classes);
     // The content of a type inside a repeated or optional group or a choice
     // repeats, and is optional, only as its own particles say.
     ScopedValue<unsigned> notRepeated(_groupRepeat, 1);
     ScopedValue<unsigned> notOptional(_groupMinimum, 1);
     ScopedValue<bool> notInChoice(_inChoice, false);
+    ScopedValue<bool> notInItem(_inItem, false);
     ScopedValue<const Schema*> document(_pDocument, val.getSchema() ? val.getSchema() : _pDocument);
 
     const bool firstVisit = _classes.top().variables().empty();
@@ -532,26 +542,60 @@ void CppGen::visit(const SimpleType& val)
 }
 
 template <typename Visit>
-void CppGen::visitRepeated(const std::string& construct, unsigned minOccurs, unsigned maxOccurs,
-                           Visit visitParticles)
+void CppGen::visitRepeated(const Visitable& particle, const std::string&, unsigned minOccurs,
+                           unsigned maxOccurs, Visit visitParticles)
 {
-    const bool outermost = _groupRepeat <= 1;
-    const std::size_t before = _classes.top().variables().size();
+    // Inside an item every element is one occurrence; repeated groups
+    // inside a repeated group are the outer one's.
+    if (_inItem)
     {
-        ScopedValue<unsigned> repeat(_groupRepeat, repeatedOccurs(_groupRepeat, maxOccurs));
-        ScopedValue<unsigned> minimum(_groupMinimum, repeatedOccurs(_groupMinimum, minOccurs));
         visitParticles();
-    }
-    // Repeated groups inside a repeated group are the outer one's to report.
-    const ClassInfo::Variables& members = _classes.top().variables();
-    if (!outermost || maxOccurs <= 1 || members.size() <= before + 1)
         return;
-    std::string names;
-    for (auto it = members.lower_bound(static_cast<unsigned>(before)); it != members.end(); ++it)
-        names += (names.empty() ? "" : ", ") + it->second.getProperty("name");
-    const std::string warning =
-        construct + " of " + names + " in " + where() +
-        ": each element is a sequence of its own, and the order between them is not kept";
+    }
+    if (_groupRepeat <= 1 && maxOccurs > 1 && addOrderedContent(particle, visitParticles))
+        return;
+    ScopedValue<unsigned> repeat(_groupRepeat, repeatedOccurs(_groupRepeat, maxOccurs));
+    ScopedValue<unsigned> minimum(_groupMinimum, repeatedOccurs(_groupMinimum, minOccurs));
+    visitParticles();
+}
+
+template <typename Visit> bool CppGen::addOrderedContent(const Visitable& particle, Visit visitParticles)
+{
+    const TypeInfo owner = _classes.top().type();
+    const SchemaInfo& settings = schemaInfo(owner.xmlNamespace());
+    _itemKeys.push_back(0);
+    const std::string name =
+        reserveClassName(owner.xmlNamespace(), owner.name() + "_Item", &_itemKeys.back());
+    ClassInfo item(name, owner.cppNamespace(), owner.xmlNamespace(), settings.headerFor(name),
+                   settings.exportMacro());
+    item.addConstructor(Constructor(item, Variable::ACC_PUBLIC));
+    item.setProperty("serialize", "");
+    item.setProperty("namespace", owner.xmlNamespace());
+    item.setProperty("choice", "");
+    _classes.push(item);
+    {
+        const ClassScope scope(_classes);
+        ScopedValue<bool> inItem(_inItem, true);
+        ScopedValue<bool> choice(_inChoice, true);
+        visitParticles();
+        item = _classes.top();
+    }
+    if (item.variables().size() <= 1)
+        return false;
+    _logger.debug("ordered content " + name + " in " + where(particle));
+    insertClass(owner.xmlNamespace(), name, item);
+    TypeInfo content = item.type();
+    content.setVector(true);
+    ClassInfo& cls = _classes.top();
+    const unsigned order = static_cast<unsigned>(cls.variables().size());
+    addMember(cls, Utility::memberName("content"), "", owner.xmlNamespace(), content, true, false, "elem",
+              false, false, "", true);
+    cls.setVariableProperty(order, "content", "ordered");
+    return true;
+}
+
+void CppGen::addWarning(const std::string& warning)
+{
     if (std::find(_warnings.begin(), _warnings.end(), warning) == _warnings.end())
         _warnings.push_back(warning);
 }
@@ -561,6 +605,12 @@ std::string CppGen::where() const
     const std::string location =
         _pDocument ? TypesManager::instance().locationOf(*_pDocument) : std::string();
     return _classes.top().name() + (location.empty() ? std::string() : " (" + location + ")");
+}
+
+std::string CppGen::where(const Visitable& object) const
+{
+    const std::string location = object.sourceLocation();
+    return location.empty() ? where() : _classes.top().name() + " (" + location + ")";
 }
 
 void CppGen::visitParticles(const std::vector<Kivo::AutoPtr<OrderContent>>& particles, bool inChoice)
@@ -575,7 +625,7 @@ void CppGen::visitParticles(const std::vector<Kivo::AutoPtr<OrderContent>>& part
 
 void CppGen::visit(const Sequence& val)
 {
-    visitRepeated("repeated sequence", val.getMinOccurs(), val.getMaxOccurs(),
+    visitRepeated(val, "repeated sequence", val.getMinOccurs(), val.getMaxOccurs(),
                   [&] { visitParticles(val.getContent(), false); });
 }
 
@@ -592,7 +642,7 @@ void CppGen::visit(const All& val)
 
 void CppGen::visit(const Choice& val)
 {
-    visitRepeated("repeated choice", val.getMinOccurs(), val.getMaxOccurs(),
+    visitRepeated(val, "repeated choice", val.getMinOccurs(), val.getMaxOccurs(),
                   [&] { visitParticles(val.getContent(), true); });
 }
 
@@ -619,7 +669,7 @@ void CppGen::visit(const GroupRef& val)
         const void* pGroup;
         ~Expanded() { groups.erase(pGroup); }
     } expanded{_expandingGroups, pChild.get()};
-    visitRepeated("repeated model group " + val.name(), val.getMinOccurs(), val.getMaxOccurs(),
+    visitRepeated(val, "repeated model group " + val.name(), val.getMinOccurs(), val.getMaxOccurs(),
                   [&] { pChild->accept(*this); });
 }
 
@@ -701,13 +751,13 @@ void CppGen::visit(const ElementRef& val)
     alternatives.insert(alternatives.end(), substitutes.begin(), substitutes.end());
     if (alternatives.empty())
     {
-        _warnings.push_back("abstract element " + val.name() + " in " + where() +
-                            " has no substitute in the documents read; left out");
+        addWarning("abstract element " + val.name() + " in " + where() +
+                   " has no substitute in the documents read; left out");
         return;
     }
     // The reference's own minimum applies to each alternative where it is
     // added, so the group adds none.
-    visitRepeated("repeated substitution group " + val.name(), 1, val.getMaxOccurs(),
+    visitRepeated(val, "repeated substitution group " + val.name(), 1, val.getMaxOccurs(),
                   [&]
                   {
                       ScopedValue<bool> choice(_inChoice, _inChoice || alternatives.size() > 1);
@@ -805,8 +855,8 @@ void CppGen::addElement(const Element& particle, const Element& element, const s
                         const Type* pType)
 {
     KIVO_ASSERT(!_classes.empty());
-    const unsigned minOccurs = repeatedOccurs(_groupMinimum, particle.getMinOccurs());
-    const unsigned maxOccurs = repeatedOccurs(_groupRepeat, particle.getMaxOccurs());
+    const unsigned minOccurs = _inItem ? 0 : repeatedOccurs(_groupMinimum, particle.getMinOccurs());
+    const unsigned maxOccurs = _inItem ? 1 : repeatedOccurs(_groupRepeat, particle.getMaxOccurs());
     t.setVector(maxOccurs > 1);
     t.setOptional(_inChoice || (minOccurs == 0 && maxOccurs == 1));
     const bool optional = _inChoice || minOccurs == 0;
@@ -839,6 +889,9 @@ void CppGen::visit(const AttributeTypeRef& val)
 void CppGen::addAttributeMember(const AbstractAttribute& val)
 {
     KIVO_ASSERT(!_classes.empty());
+    // A prohibited attribute must not occur: it is no member at all.
+    if (val.usage() == AbstractAttribute::USAGE_PROHIBITED)
+        return;
     const SimpleType* pType = val.type();
     BaseType base;
     if (!pType)
@@ -910,6 +963,8 @@ void CppGen::addMember(ClassInfo& cls, const std::string& memberName, const std:
         var.setProperty("type", kind);
     if (optional)
         var.setProperty("mandatory", "false");
+    if (nillable)
+        var.setProperty("nillable", "true");
     if (ns != cls.type().xmlNamespace())
         var.setProperty("namespace", ns);
     if (isInline)

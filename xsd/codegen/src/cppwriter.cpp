@@ -415,8 +415,12 @@ void CppWriter::writeType(std::ostream& out, const Variable& var, bool withName)
 {
     const bool vector = (var.flags() & Variable::VF_VECTOR) != 0;
     const bool shared = (var.flags() & Variable::VF_SHAREDPTR) != 0;
-    const bool optional =
-        var.optional() && !vector && (!var.nillable() || (_options & OPT_PRESERVE_OPTIONAL) != 0);
+    // A nillable value of a class type is held by shared pointer, null
+    // when nil; an optional one is also wrapped as optional, so that an
+    // absent value (unspecified) and a nil one (a null pointer) differ.
+    const bool optional = var.optional() && !vector &&
+                          (!var.nillable() || (_options & OPT_PRESERVE_OPTIONAL) != 0 ||
+                           !builtinTypeMap().isBuiltin(var.type()));
     const bool nullable = var.nillable();
     if (var.flags() & Variable::VF_CONST)
         out << "const ";

@@ -75,13 +75,13 @@ TEST(ClassBuilder, ElementsAndAttributesBecomeMembers)
         int getterFlags;
     };
     const Row rows[] = {
+        // A prohibited attribute (gone) must not occur: no member.
         {"_plain", 0, 0, true, "false", "attr", 3},     {"_opt", 1, 0, true, "false", "attr", 3},
-        {"_req", 2, 0, false, "<none>", "attr", 3},     {"_gone", 3, 0, false, "<none>", "attr", 3},
-        {"_items", 4, 16, true, "false", "<none>", 19}, {"_self", 5, 4, true, "false", "<none>", 7},
-        {"_count", 6, 0, false, "<none>", "<none>", 0}, {"_label", 7, 0, false, "<none>", "<none>", 3},
-        {"_code", 8, 0, false, "<none>", "<none>", 3},  {"_maybe", 9, 0, false, "<none>", "<none>", 0},
-        {"_a", 10, 0, true, "false", "<none>", 3},      {"_b", 11, 0, false, "<none>", "<none>", 3},
-        {"_c", 12, 0, true, "false", "<none>", 3},
+        {"_req", 2, 0, false, "<none>", "attr", 3},     {"_items", 3, 16, true, "false", "<none>", 19},
+        {"_self", 4, 4, true, "false", "<none>", 7},    {"_count", 5, 0, false, "<none>", "<none>", 0},
+        {"_label", 6, 0, false, "<none>", "<none>", 3}, {"_code", 7, 0, false, "<none>", "<none>", 3},
+        {"_maybe", 8, 0, false, "<none>", "<none>", 0}, {"_a", 9, 0, true, "false", "<none>", 3},
+        {"_b", 10, 0, false, "<none>", "<none>", 3},    {"_c", 11, 0, true, "false", "<none>", 3},
     };
     ASSERT_EQ(sizeof(rows) / sizeof(rows[0]), cls.variables().size());
     for (const Row& row : rows)
@@ -104,6 +104,9 @@ TEST(ClassBuilder, ElementsAndAttributesBecomeMembers)
     // the one the model gives them.
     EXPECT_EQ("<none>", property(BuiltModel::member(cls, "_items"), "namespace"));
     EXPECT_TRUE(BuiltModel::member(cls, "_maybe").nillable());
+    // The annotations say so, so that nil and absent are told apart.
+    EXPECT_EQ("true", property(BuiltModel::member(cls, "_maybe"), "nillable"));
+    EXPECT_EQ("<none>", property(BuiltModel::member(cls, "_label"), "nillable"));
 
     // A collection has a modifiable getter; its type is no optional value.
     ASSERT_EQ(2u, BuiltModel::methods(cls, "getItems").size());
@@ -118,7 +121,7 @@ TEST(ClassBuilder, ElementsAndAttributesBecomeMembers)
     EXPECT_EQ(initializers, cls.constructors()[0].initializers());
     EXPECT_TRUE(BuiltModel::methods(cls, "setCode").at(0)->code().empty());
     EXPECT_EQ(std::vector<std::string>{"_label = val;"}, BuiltModel::methods(cls, "setLabel").at(0)->code());
-    EXPECT_EQ(13u, cls.constructors()[1].parameters().size());
+    EXPECT_EQ(12u, cls.constructors()[1].parameters().size());
 }
 
 TEST(ClassBuilder, MembersNameTheNamespaceTheirSchemaGivesThem)
@@ -214,10 +217,24 @@ struct ContentCase
     std::string content;      // the content of Box
     std::vector<std::string> members;
     std::string warning; // the start of the one warning, empty for none
+    // The members of the item class Box_Item of ordered content; empty for
+    // none.
+    std::vector<std::string> item = {};
 };
 
-// Builds Box from each case and compares its members and the warnings;
-// "{doc}" in a warning stands for the document's location.
+std::string withDocument(std::string text, const BuiltModel& model)
+{
+    const std::string::size_type doc = text.find("{doc}");
+    if (doc != std::string::npos)
+        text.replace(doc, 5,
+                     Kivo::XSD::Types::TypesManager::instance().locationOf(
+                         Kivo::XSD::Types::TypesManager::instance().getSchema(model.ns)));
+    return text;
+}
+
+// Builds Box from each case and compares its members, those of its item
+// class and the warnings; "{doc}" in a warning stands for the document's
+// location.
 void expectContent(const std::vector<ContentCase>& cases)
 {
     for (const ContentCase& c : cases)
@@ -227,6 +244,17 @@ void expectContent(const std::vector<ContentCase>& cases)
                                            "</xs:complexType>")}});
         model.build();
         EXPECT_EQ(c.members, memberShapes(model.cls("Box")));
+        EXPECT_EQ(!c.item.empty(), model.has("Box_Item"));
+        if (!c.item.empty() && model.has("Box_Item"))
+        {
+            const ClassInfo& item = model.cls("Box_Item");
+            EXPECT_EQ(c.item, memberShapes(item));
+            EXPECT_EQ("", property(item, "choice"));
+            const Variable& content = BuiltModel::member(model.cls("Box"), "_content");
+            EXPECT_EQ("ordered", property(content, "content"));
+            EXPECT_EQ("true", property(content, "inline"));
+            EXPECT_EQ("Box_Item", content.type().name());
+        }
         if (c.warning.empty())
         {
             EXPECT_EQ(std::vector<std::string>(), model.warnings());
@@ -235,13 +263,7 @@ void expectContent(const std::vector<ContentCase>& cases)
         EXPECT_EQ(1u, model.warnings().size());
         if (model.warnings().empty())
             continue;
-        std::string expected = c.warning;
-        const std::string::size_type doc = expected.find("{doc}");
-        if (doc != std::string::npos)
-            expected.replace(doc, 5,
-                             Kivo::XSD::Types::TypesManager::instance().locationOf(
-                                 Kivo::XSD::Types::TypesManager::instance().getSchema(model.ns)));
-        EXPECT_EQ(0u, model.warnings()[0].find(expected)) << model.warnings()[0];
+        EXPECT_EQ(0u, model.warnings()[0].find(withDocument(c.warning, model))) << model.warnings()[0];
     }
 }
 
@@ -269,29 +291,33 @@ TEST(ClassBuilder, ElementsOfRepeatedModelGroupsRepeat)
          "</xs:sequence></xs:sequence>",
          {"_a*"},
          ""},
-        // Several lose the order between them, and the run says so, once
-        // for the outermost repeated group.
+        // Several become one ordered member: a vector of items, each one
+        // element of the group, in document order.
         {"",
          (std::string("<xs:choice maxOccurs='unbounded'>") + pair + "</xs:choice>"),
-         {"_a*", "_b*"},
-         "repeated choice of a, b in Box ({doc}): each element is a sequence of its own, and the order "
-         "between them is not kept"},
-        // The same elements repeated twice in one class are reported once.
+         {"_content*"},
+         "",
+         {"_a?", "_b?"}},
+        // Two of them in one class: two members, two item classes.
         {"",
          std::string("<xs:sequence><xs:choice maxOccurs='unbounded'>") + pair +
              "</xs:choice><xs:choice maxOccurs='unbounded'>" + pair + "</xs:choice></xs:sequence>",
-         {"_a*", "_b*", "_a2*", "_b2*"},
-         "repeated choice of a, b in Box ({doc})"},
+         {"_content*", "_content2*"},
+         "",
+         {"_a?", "_b?"}},
+        // Repetitions inside are items of the outermost repeated group.
         {"",
          (std::string("<xs:sequence minOccurs='0' maxOccurs='unbounded'>") + pair +
           "<xs:choice maxOccurs='unbounded'><xs:element name='c' type='xs:string'/>"
-          "<xs:element name='d' type='xs:string'/></xs:choice></xs:sequence>"),
-         {"_a*", "_b*", "_c*", "_d*"},
-         "repeated sequence of a, b, c, d in Box ({doc})"},
+          "<xs:element name='d' type='xs:string' maxOccurs='3'/></xs:choice></xs:sequence>"),
+         {"_content*"},
+         "",
+         {"_a?", "_b?", "_c?", "_d?"}},
         {groups,
          "<xs:sequence><xs:group ref='tns:two' maxOccurs='unbounded'/></xs:sequence>",
-         {"_a*", "_b*"},
-         "repeated model group two of a, b in Box ({doc})"},
+         {"_content*"},
+         "",
+         {"_a?", "_b?"}},
         // The element of an anonymous type is what repeats or is optional.
         {"", ("<xs:sequence maxOccurs='unbounded'>" + inner + "</xs:sequence>"), {"_inner*"}, ""},
         {"",
@@ -391,8 +417,9 @@ TEST(ClassBuilder, ReferencesToSubstitutionGroupHeadsHoldEachSubstitute)
          ""},
         {abstractHead,
          "<xs:sequence><xs:element ref='tns:facet' maxOccurs='unbounded'/></xs:sequence>",
-         {"_suite*", "_deep*"},
-         "repeated substitution group facet of suite, deep in Box ({doc})"},
+         {"_content*"},
+         "",
+         {"_suite?", "_deep?"}},
         {"<xs:element name='facet' abstract='true'/>",
          "<xs:sequence><xs:element ref='tns:facet'/><xs:element name='a' type='xs:int'/></xs:sequence>",
          {"_a"},

@@ -65,7 +65,7 @@ XSDContentHandler::XSDContentHandler(const Kivo::URI& uri,
     : _uri(uri), _pLocator(nullptr), _qualifiedAttributeForm(false), _qualifiedElementForm(false),
       _blockExtension(false), _blockRestriction(false), _blockSubstitution(false), _finalExtension(false),
       _finalRestriction(false), _finalList(false), _finalUnion(false), _schemaLocations(schemaLocations),
-      _options(options)
+      _options(options), _pDocumentName(std::make_shared<const std::string>(uri.toString()))
 {
     _states.push_back(StateMachine::ST_INUNINITIALIZED);
     _context.push("Schema: " + uri.toString());
@@ -191,7 +191,12 @@ void XSDContentHandler::startElement(const std::string& uri, const std::string& 
     _states.push_back(next);
     AttributeMap map;
     convertAttributes(attributes, map);
+    const std::size_t objects = _objects.size();
     (this->*machine.stateInfo(next).startHandler)(uri, localName, qname, map);
+    // The object the element made remembers where it was read, so that the
+    // stages after the parse can name the document and the line.
+    if (_objects.size() > objects && _objects.top())
+        _objects.top()->setSource(_pDocumentName, _pLocator ? _pLocator->getLineNumber() : 0);
 }
 
 void XSDContentHandler::endElement(const std::string& uri, const std::string& localName,

@@ -64,6 +64,13 @@ public:
     // The next value read comes from the attribute of that name of the
     // current element, in a format that has attributes.
     virtual void pushAttribute(const std::string& attrNamespace, const std::string& name, bool isMandatory);
+    // One item of content kept in document order (OrderedContent): answers
+    // the name of the alternative whose value follows, without reading the
+    // value; false, or an empty alternative, when no item follows. The base
+    // reads the string Serializer::serializeChoiceBegin writes; a format
+    // whose values carry their names answers the name of the next value.
+    virtual bool deserializeChoiceBegin(const std::string& name, std::string& alternative);
+    virtual void deserializeChoiceEnd(const std::string& name);
 
 protected:
     virtual void setupImpl(std::istream& in) = 0;

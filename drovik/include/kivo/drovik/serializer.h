@@ -63,6 +63,13 @@ public:
     virtual void pushAttribute(const std::string& attrNamespace, const std::string& name);
     // Declares the namespace on the output, in a format that has namespaces.
     virtual void registerNamespace(const std::string& namespaceURI);
+    // One item of content kept in document order (OrderedContent): the
+    // value that follows is written under the alternative's own name. An
+    // empty alternative ends the items. The base writes the alternative as
+    // a string under name, for formats that carry no names; a format whose
+    // values carry their names writes nothing for it.
+    virtual void serializeChoiceBegin(const std::string& name, const std::string& alternative);
+    virtual void serializeChoiceEnd(const std::string& name);
 
 protected:
     virtual void setupImpl(std::ostream& out) = 0;

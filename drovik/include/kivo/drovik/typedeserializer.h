@@ -7,6 +7,7 @@
 #include "kivo/drovik/schematext.h"
 #include "kivo/nullable.h"
 #include "kivo/optional.h"
+#include "kivo/sharedptr.h"
 #include "kivo/timespan.h"
 
 #include <algorithm>
@@ -115,6 +116,36 @@ public:
             value = inner;
         else
             value.clear();
+        deser.deserializeNullableEnd(name);
+        return true;
+    }
+};
+
+// A value held by shared pointer: a null value (xsi:nil in SOAP) reads as a
+// null pointer and answers true; an absent one reads as a null pointer and
+// answers false, so that an Optional around the pointer stays unspecified.
+template <class T> class TypeDeserializer<Kivo::SharedPtr<T>>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            Kivo::SharedPtr<T>& value)
+    {
+        bool isNull = false;
+        if (!deser.deserializeNullableBegin(name, isMandatory, isNull))
+        {
+            value = Kivo::SharedPtr<T>();
+            return false;
+        }
+        if (isNull)
+        {
+            value = Kivo::SharedPtr<T>();
+            return true;
+        }
+        Kivo::SharedPtr<T> inner(new T());
+        if (TypeDeserializer<T>::deserialize(name, false, deser, *inner))
+            value = inner;
+        else
+            value = Kivo::SharedPtr<T>();
         deser.deserializeNullableEnd(name);
         return true;
     }

@@ -8,6 +8,7 @@
 #include "kivo/drovik/serializer.h"
 #include "kivo/nullable.h"
 #include "kivo/optional.h"
+#include "kivo/sharedptr.h"
 #include "kivo/timespan.h"
 
 #include <set>
@@ -75,6 +76,22 @@ public:
         ser.serializeNullableBegin(name, value.isNull());
         if (!value.isNull())
             TypeSerializer<T>::serialize(name, value.value(), ser);
+        ser.serializeNullableEnd(name);
+    }
+};
+
+// A value held by shared pointer (a nillable member of a class type): a
+// null pointer is written as a null value (xsi:nil in SOAP), not left out,
+// so that a nil value and an absent one (an unspecified Optional around
+// the pointer) stay apart.
+template <class T> class TypeSerializer<Kivo::SharedPtr<T>>
+{
+public:
+    static void serialize(const std::string& name, const Kivo::SharedPtr<T>& value, Serializer& ser)
+    {
+        ser.serializeNullableBegin(name, value.isNull());
+        if (!value.isNull())
+            TypeSerializer<T>::serialize(name, *value, ser);
         ser.serializeNullableEnd(name);
     }
 };

@@ -80,6 +80,8 @@ public:
     bool deserialize(const std::string& name, bool isMandatory, Kivo::UInt8& value) override;
     bool deserialize(const std::string& name, bool isMandatory, Kivo::Int8& value) override;
     void pushAttribute(const std::string& attrNamespace, const std::string& name, bool isMandatory) override;
+    // The alternative is the name of the next child element.
+    bool deserializeChoiceBegin(const std::string& name, std::string& alternative) override;
 
 protected:
     void resetImpl() override;

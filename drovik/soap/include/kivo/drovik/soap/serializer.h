@@ -119,6 +119,8 @@ public:
     // first scalar serialized under the name becomes its value.
     void pushAttribute(const std::string& attrNamespace, const std::string& name) override;
     void registerNamespace(const std::string& namespaceURI) override;
+    // Each alternative is an element of its own name: nothing to write.
+    void serializeChoiceBegin(const std::string& name, const std::string& alternative) override;
 
 protected:
     void resetImpl() override;

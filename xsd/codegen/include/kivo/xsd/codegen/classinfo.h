@@ -57,6 +57,11 @@ public:
     // declared ahead instead of included.
     void holdMemberByPointer(unsigned order);
     void addInclude(const std::string& header, bool system);
+    // Sets a property of the member of the given order.
+    void setVariableProperty(unsigned order, const std::string& key, const std::string& value)
+    {
+        _variables.at(order).setProperty(key, value);
+    }
 
 private:
     Variables _variables;

@@ -13,6 +13,7 @@
 #include "kivo/xsd/types/type.h"
 #include "kivo/xsd/types/visitor.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -143,17 +144,31 @@ private:
     std::vector<const Kivo::XSD::Types::Element*> substitutesOf(const Kivo::XSD::Types::Element& head);
     // Visits a model group's particles, each occurring as often as the group
     // does: optional where the group may be absent, repeated where it
-    // repeats. Where a group repeats several elements, each becomes a
-    // sequence of its own and the order between them is lost; the run says so.
+    // repeats. A group that repeats several elements becomes one ordered
+    // member instead (addOrderedContent): a vector per element would lose
+    // the order between them, and with it every element read after the
+    // first of another kind.
     template <typename Visit>
-    void visitRepeated(const std::string& construct, unsigned minOccurs, unsigned maxOccurs,
-                       Visit visitParticles);
+    void visitRepeated(const Kivo::XSD::Types::Visitable& particle, const std::string& construct,
+                       unsigned minOccurs, unsigned maxOccurs, Visit visitParticles);
     // Visits the particles of a sequence, or of a choice, whose elements
     // are then optional.
     void visitParticles(const std::vector<Kivo::AutoPtr<Kivo::XSD::Types::OrderContent>>& particles,
                         bool inChoice);
-    // The class being built and its document, for warnings.
+    // The ordered member of a repeated group of several elements: a vector
+    // of items of a class of their own, each item one element of the group
+    // (an optional member per element, exactly one of them set), in
+    // document order. The item class carries the annotation "choice", the
+    // member "content" = "ordered" and "inline" (it has no element of its
+    // own). Returns false, and builds nothing, when the group holds at most
+    // one element.
+    template <typename Visit>
+    bool addOrderedContent(const Kivo::XSD::Types::Visitable& particle, Visit visitParticles);
+    void addWarning(const std::string& warning);
+    // The class being built and its document, for warnings; with the
+    // object's line where the object knows where it was read.
     std::string where() const;
+    std::string where(const Kivo::XSD::Types::Visitable& object) const;
     void addMember(ClassInfo& cls, const std::string& memberName, const std::string& xmlName,
                    const std::string& ns, const TypeInfo& type, bool optional, bool nillable,
                    const std::string& kind, bool fixed, bool hasDefault, const std::string& value,
@@ -220,6 +235,11 @@ private:
     // The content of the model groups being expanded, to stop on a group
     // that contains itself.
     std::set<const void*> _expandingGroups;
+    // Set while the elements of a repeated group are built as members of
+    // its item class: each is one optional occurrence.
+    bool _inItem = false;
+    // Keys that tell the item classes apart when their names are reserved.
+    std::deque<int> _itemKeys;
 };
 
 } // namespace CodeGen

@@ -41,7 +41,7 @@ public:
 
 	virtual ~Person();
 
-	const Kivo::SharedPtr<Address >& getAddress() const;
+	const Kivo::Optional<Kivo::SharedPtr<Address > >& getAddress() const;
 
 	Kivo::Optional<int > getAge() const;
 
@@ -51,7 +51,7 @@ public:
 
 	const std::vector<Kivo::Nullable<int > >& getValues() const;
 
-	void setAddress(const Kivo::SharedPtr<Address >& val);
+	void setAddress(const Kivo::Optional<Kivo::SharedPtr<Address > >& val);
 
 	void setAge(Kivo::Optional<int > val);
 
@@ -74,7 +74,7 @@ private:
 	//@ mandatory=false
 	//@ name=address
 	//@ order=2
-	Kivo::SharedPtr<Address > _address;
+	Kivo::Optional<Kivo::SharedPtr<Address > > _address;
 
 	//@ name=values
 	//@ order=3
@@ -87,7 +87,7 @@ private:
 };
 
 
-inline const Kivo::SharedPtr<Address >& Person::getAddress() const
+inline const Kivo::Optional<Kivo::SharedPtr<Address > >& Person::getAddress() const
 {
 	return _address;
 }
@@ -117,7 +117,7 @@ inline const std::vector<Kivo::Nullable<int > >& Person::getValues() const
 }
 
 
-inline void Person::setAddress(const Kivo::SharedPtr<Address >& val)
+inline void Person::setAddress(const Kivo::Optional<Kivo::SharedPtr<Address > >& val)
 {
 	_address = val;
 }

@@ -39,6 +39,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <stack>
 #include <string>
@@ -249,6 +250,8 @@ private:
     Kivo::NestedDiagnosticContext _context;
     const std::map<std::string, std::string>& _schemaLocations;
     const int _options;
+    // The document's URI, shared by the source location of its objects.
+    std::shared_ptr<const std::string> _pDocumentName;
 };
 
 template <class T> Kivo::AutoPtr<T> XSDContentHandler::topObject() const

@@ -3,11 +3,15 @@
 
 #include "kivo/refcountedobject.h"
 
+#include <memory>
 #include <string>
 
-namespace Kivo {
-namespace XSD {
-namespace Types {
+namespace Kivo
+{
+namespace XSD
+{
+namespace Types
+{
 
 class Visitor;
 
@@ -27,10 +31,23 @@ public:
 
     const std::string& id() const { return _id; }
 
+    // Where the object was read: the document (shared by every object of
+    // it) and the line of its element; 0 and no document when unknown.
+    void setSource(const std::shared_ptr<const std::string>& pDocument, int line)
+    {
+        _pDocument = pDocument;
+        _line = line;
+    }
+    int line() const { return _line; }
+    // "<document>, line N", or empty when the source is unknown.
+    std::string sourceLocation() const;
+
     virtual void accept(Visitor& visitor) const = 0;
 
 private:
     std::string _id;
+    std::shared_ptr<const std::string> _pDocument;
+    int _line = 0;
 };
 
 } // namespace Types

@@ -27,7 +27,7 @@ Order::Order():
 }
 
 
-Order::Order(const Customer& customer, const std::vector<Line >& line, const Kivo::SharedPtr<Price >& total, const Kivo::Optional<std::string >& colour, const Kivo::XSD::Types::XSDVector<int>& sizes, const Kivo::Optional<Node >& next, const std::string& note):
+Order::Order(const Customer& customer, const std::vector<Line >& line, const Kivo::Optional<Kivo::SharedPtr<Price > >& total, const Kivo::Optional<std::string >& colour, const Kivo::XSD::Types::XSDVector<int>& sizes, const Kivo::Optional<Node >& next, const std::string& note):
 	_customer(customer),
 	_line(line),
 	_total(total),

@@ -44,7 +44,7 @@ public:
 	Order(
 		const Customer& customer, 
 		const std::vector<Line >& line, 
-		const Kivo::SharedPtr<Price >& total, 
+		const Kivo::Optional<Kivo::SharedPtr<Price > >& total, 
 		const Kivo::Optional<std::string >& colour, 
 		const Kivo::XSD::Types::XSDVector<int>& sizes, 
 		const Kivo::Optional<Node >& next, 
@@ -68,7 +68,7 @@ public:
 
 	Kivo::XSD::Types::XSDVector<int>& getSizes();
 
-	const Kivo::SharedPtr<Price >& getTotal() const;
+	const Kivo::Optional<Kivo::SharedPtr<Price > >& getTotal() const;
 
 	void setColour(const Kivo::Optional<std::string >& val);
 
@@ -82,7 +82,7 @@ public:
 
 	void setSizes(const Kivo::XSD::Types::XSDVector<int>& val);
 
-	void setTotal(const Kivo::SharedPtr<Price >& val);
+	void setTotal(const Kivo::Optional<Kivo::SharedPtr<Price > >& val);
 
 private:
 	//@ name=customer
@@ -95,8 +95,9 @@ private:
 
 	//@ mandatory=false
 	//@ name=total
+	//@ nillable=true
 	//@ order=2
-	Kivo::SharedPtr<Price > _total;
+	Kivo::Optional<Kivo::SharedPtr<Price > > _total;
 
 	//@ mandatory=false
 	//@ name=colour
@@ -167,7 +168,7 @@ inline Kivo::XSD::Types::XSDVector<int>& Order::getSizes()
 }
 
 
-inline const Kivo::SharedPtr<Price >& Order::getTotal() const
+inline const Kivo::Optional<Kivo::SharedPtr<Price > >& Order::getTotal() const
 {
 	return _total;
 }
@@ -209,7 +210,7 @@ inline void Order::setSizes(const Kivo::XSD::Types::XSDVector<int>& val)
 }
 
 
-inline void Order::setTotal(const Kivo::SharedPtr<Price >& val)
+inline void Order::setTotal(const Kivo::Optional<Kivo::SharedPtr<Price > >& val)
 {
 	_total = val;
 }

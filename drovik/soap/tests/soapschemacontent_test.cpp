@@ -1,0 +1,296 @@
+// Classes as the schema compiler generates them, with the serializers their
+// annotations call for, read from SOAP bodies and written back: content
+// kept in document order (a repeated choice) and nillable members of a
+// class type, where nil and absent stay apart.
+#include "kivo/drovik/binarydeserializer.h"
+#include "kivo/drovik/binaryserializer.h"
+#include "kivo/drovik/orderedcontent.h"
+#include "kivo/drovik/soap/deserializer.h"
+#include "kivo/drovik/soap/serializer.h"
+#include "kivo/optional.h"
+#include "kivo/sharedptr.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Kivo;
+using namespace Kivo::Drovik;
+
+namespace
+{
+
+// //@ choice: one element of <xs:choice maxOccurs="unbounded"> a (string)
+// or b (int).
+struct SchemaBoxItem
+{
+    Kivo::Optional<std::string> a;
+    Kivo::Optional<Int32> b;
+};
+
+// title, then //@ content=ordered: std::vector<SchemaBoxItem> content.
+struct SchemaBox
+{
+    std::string title;
+    std::vector<SchemaBoxItem> content;
+};
+
+struct SchemaAddress
+{
+    std::string city;
+};
+
+// //@ nillable=true, //@ mandatory=false: an optional nillable element of
+// a class type.
+struct SchemaHolder
+{
+    Kivo::Optional<Kivo::SharedPtr<SchemaAddress>> address;
+};
+
+} // namespace
+
+namespace Kivo
+{
+namespace Drovik
+{
+
+template <> class TypeSerializer<SchemaBoxItem>
+{
+public:
+    static void serialize(const std::string& name, const SchemaBoxItem& item, Serializer& ser)
+    {
+        if (item.a.isSpecified())
+            serializeAlternative(name, "a", item.a.value(), ser);
+        else if (item.b.isSpecified())
+            serializeAlternative(name, "b", item.b.value(), ser);
+    }
+};
+
+template <> class TypeDeserializer<SchemaBoxItem>
+{
+public:
+    static bool deserialize(const std::string& name, bool, Deserializer& deser, SchemaBoxItem& item)
+    {
+        std::string alternative;
+        if (!deser.deserializeChoiceBegin(name, alternative))
+            return false;
+        if (alternative == "a")
+        {
+            std::string a;
+            TypeDeserializer<std::string>::deserialize("a", true, deser, a);
+            item.a = a;
+        }
+        else if (alternative == "b")
+        {
+            Int32 b = 0;
+            TypeDeserializer<Int32>::deserialize("b", true, deser, b);
+            item.b = b;
+        }
+        else
+            return false;
+        deser.deserializeChoiceEnd(name);
+        return true;
+    }
+};
+
+template <> class TypeSerializer<SchemaBox>
+{
+public:
+    static void serialize(const std::string& name, const SchemaBox& box, Serializer& ser)
+    {
+        ser.serializeStructBegin(name);
+        TypeSerializer<std::string>::serialize("title", box.title, ser);
+        OrderedContent<SchemaBoxItem>::serialize("", box.content, ser);
+        ser.serializeStructEnd(name);
+    }
+};
+
+template <> class TypeDeserializer<SchemaBox>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser, SchemaBox& box)
+    {
+        if (!deser.deserializeStructBegin(name, isMandatory))
+            return false;
+        TypeDeserializer<std::string>::deserialize("title", true, deser, box.title);
+        OrderedContent<SchemaBoxItem>::deserialize("", deser, box.content);
+        deser.deserializeStructEnd(name);
+        return true;
+    }
+};
+
+template <> class TypeSerializer<SchemaAddress>
+{
+public:
+    static void serialize(const std::string& name, const SchemaAddress& address, Serializer& ser)
+    {
+        ser.serializeStructBegin(name);
+        TypeSerializer<std::string>::serialize("city", address.city, ser);
+        ser.serializeStructEnd(name);
+    }
+};
+
+template <> class TypeDeserializer<SchemaAddress>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            SchemaAddress& address)
+    {
+        if (!deser.deserializeStructBegin(name, isMandatory))
+            return false;
+        TypeDeserializer<std::string>::deserialize("city", true, deser, address.city);
+        deser.deserializeStructEnd(name);
+        return true;
+    }
+};
+
+template <> class TypeSerializer<SchemaHolder>
+{
+public:
+    static void serialize(const std::string& name, const SchemaHolder& holder, Serializer& ser)
+    {
+        ser.serializeStructBegin(name);
+        TypeSerializer<Kivo::Optional<Kivo::SharedPtr<SchemaAddress>>>::serialize("address", holder.address,
+                                                                                  ser);
+        ser.serializeStructEnd(name);
+    }
+};
+
+template <> class TypeDeserializer<SchemaHolder>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            SchemaHolder& holder)
+    {
+        if (!deser.deserializeStructBegin(name, isMandatory))
+            return false;
+        TypeDeserializer<Kivo::Optional<Kivo::SharedPtr<SchemaAddress>>>::deserialize("address", false, deser,
+                                                                                      holder.address);
+        deser.deserializeStructEnd(name);
+        return true;
+    }
+};
+
+} // namespace Drovik
+} // namespace Kivo
+
+namespace
+{
+
+const std::string SCHEMA_INSTANCE = "http://www.w3.org/2001/XMLSchema-instance";
+
+// The body of a request "m" in urn:t holding one value v.
+template <class T> std::string writeValue(const T& value)
+{
+    SOAP::Serializer ser;
+    std::ostringstream out;
+    ser.setup(out);
+    ser.pushProperty(SerializerBase::PROP_NAMESPACE, "urn:t");
+    ser.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+    TypeSerializer<T>::serialize("v", value, ser);
+    ser.serializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
+    const std::string text = out.str();
+    const std::string::size_type begin = text.find("<ns1:v");
+    const std::string::size_type end = text.find("</ns1:m>");
+    return begin == std::string::npos || end == std::string::npos ? text : text.substr(begin, end - begin);
+}
+
+template <class T> T readValue(const std::string& value)
+{
+    std::istringstream in("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                          "xmlns:xsi=\"" +
+                          SCHEMA_INSTANCE + "\"><soap:Body><ns1:m xmlns:ns1=\"urn:t\">" + value +
+                          "</ns1:m></soap:Body></soap:Envelope>");
+    SOAP::Deserializer deser;
+    deser.setup(in);
+    deser.pushProperty(SerializerBase::PROP_NAMESPACE, "urn:t");
+    deser.deserializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+    T result{};
+    EXPECT_TRUE(TypeDeserializer<T>::deserialize("v", true, deser, result));
+    deser.deserializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
+    return result;
+}
+
+std::string contentShape(const SchemaBox& box)
+{
+    std::string text = box.title + ":";
+    for (const SchemaBoxItem& item : box.content)
+        text += item.a.isSpecified()   ? " a=" + item.a.value()
+                : item.b.isSpecified() ? " b=" + std::to_string(item.b.value())
+                                       : " ?";
+    return text;
+}
+
+std::string contentShape(const SchemaHolder& holder)
+{
+    if (!holder.address.isSpecified())
+        return "absent";
+    return holder.address.value().isNull() ? "nil" : "city " + holder.address.value()->city;
+}
+
+} // namespace
+
+TEST(SOAPSchemaContent, RepeatedChoiceKeepsEveryElementInDocumentOrder)
+{
+    const std::string body = "<ns1:v><ns1:title>t</ns1:title><ns1:a>1</ns1:a><ns1:b>2</ns1:b><ns1:a>3</ns1:a>"
+                             "<ns1:a>4</ns1:a><ns1:b>5</ns1:b></ns1:v>";
+    const SchemaBox box = readValue<SchemaBox>(body);
+    EXPECT_EQ("t: a=1 b=2 a=3 a=4 b=5", contentShape(box));
+    EXPECT_EQ(body, writeValue(box));
+    EXPECT_EQ("t:", contentShape(readValue<SchemaBox>("<ns1:v><ns1:title>t</ns1:title></ns1:v>")));
+}
+
+TEST(SOAPSchemaContent, NilAndAbsentClassValuesStayApart)
+{
+    const struct
+    {
+        const char* body;
+        const char* shape;
+    } cases[] = {
+        {"<ns1:v/>", "absent"},
+        {"<ns1:v><ns1:address xsi:nil=\"true\"/></ns1:v>", "nil"},
+        {"<ns1:v><ns1:address><ns1:city>c</ns1:city></ns1:address></ns1:v>", "city c"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.body);
+        const SchemaHolder holder = readValue<SchemaHolder>(c.body);
+        EXPECT_EQ(c.shape, contentShape(holder));
+        const std::string written = writeValue(holder);
+        EXPECT_EQ(c.shape, contentShape(readValue<SchemaHolder>(written))) << written;
+    }
+}
+
+TEST(SOAPSchemaContent, OrderedContentAndNilTravelInTheBinaryFormatToo)
+{
+    SchemaBox box;
+    box.title = "t";
+    SchemaBoxItem a, b;
+    a.a = std::string("x");
+    b.b = 7;
+    box.content = {a, b, a};
+    SchemaHolder nil;
+    nil.address = Kivo::SharedPtr<SchemaAddress>();
+    std::stringstream stream;
+    BinarySerializer ser;
+    ser.setup(stream);
+    ser.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+    TypeSerializer<SchemaBox>::serialize("v", box, ser);
+    TypeSerializer<SchemaHolder>::serialize("h", nil, ser);
+    TypeSerializer<SchemaHolder>::serialize("h", SchemaHolder(), ser);
+    ser.serializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
+    BinaryDeserializer deser;
+    deser.setup(stream);
+    deser.deserializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+    SchemaBox boxRead;
+    SchemaHolder nilRead, absentRead;
+    ASSERT_TRUE(TypeDeserializer<SchemaBox>::deserialize("v", true, deser, boxRead));
+    ASSERT_TRUE(TypeDeserializer<SchemaHolder>::deserialize("h", true, deser, nilRead));
+    ASSERT_TRUE(TypeDeserializer<SchemaHolder>::deserialize("h", true, deser, absentRead));
+    deser.deserializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
+    EXPECT_EQ("t: a=x b=7 a=x", contentShape(boxRead));
+    EXPECT_EQ("nil", contentShape(nilRead));
+    EXPECT_EQ("absent", contentShape(absentRead));
+}
