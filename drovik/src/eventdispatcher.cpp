@@ -162,6 +162,20 @@ std::size_t EventDispatcher::liveSubscribers(const std::function<bool(const Tran
     return count;
 }
 
+std::size_t EventDispatcher::countSubscribers(const std::string& prefix)
+{
+    FastMutex::ScopedLock lock(_mutex);
+    const MonotonicClock::TimeVal now = MonotonicClock::now();
+    std::size_t count = 0;
+    for (auto it = _subscribers.lower_bound(prefix);
+         it != _subscribers.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+    {
+        if (!it->second->expired(now))
+            ++count;
+    }
+    return count;
+}
+
 bool EventDispatcher::dropSubscriber(const std::function<bool(const Transport&)>& pick)
 {
     FastMutex::ScopedLock lock(_mutex);
