@@ -124,6 +124,16 @@ void Listener::dropExpiredSubscriptions()
     }
 }
 
+std::streamsize Listener::getMaxMessageSize() const
+{
+    return _maxMessageSize;
+}
+
+void Listener::setMaxMessageSize(std::streamsize size)
+{
+    _maxMessageSize = size;
+}
+
 std::size_t Listener::getMaxSubscriptionsPerConnection() const
 {
     return _maxSubscriptions;

@@ -1,3 +1,5 @@
+#include "kivo/deflatingstream.h"
+#include "kivo/drovik/binarydeserializer.h"
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/orb.h"
 #include "kivo/drovik/tcp/channelstream.h"
@@ -9,6 +11,7 @@
 #include "kivo/drovik/transportfactorymanager.h"
 #include "kivo/event.h"
 #include "kivo/exception.h"
+#include "kivo/inflatingstream.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
 #include "servedcalculator.h"
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -448,6 +452,148 @@ TEST_F(TCPServiceTest, MalformedRequestEndsTheReplyAtOnceInsteadOfHanging)
     pConnection->releaseChannel(channel);
     // The connection serves the next call normally.
     EXPECT_EQ(proxy(uri)->add(2, 2), 4);
+}
+
+namespace
+{
+
+// The message bytes a peer sends: the byte-order mark, then a type id
+// announced with length bytes, of which only the first sent follow.
+std::string endPointAnnouncing(Kivo::UInt64 length, std::size_t sent)
+{
+    std::string bytes("\xFF\xFE");
+    for (Kivo::UInt64 rest = length;; rest >>= 7)
+    {
+        const char group = static_cast<char>(rest & 0x7F);
+        if (rest < 0x80)
+        {
+            bytes += group;
+            break;
+        }
+        bytes += static_cast<char>(group | 0x80);
+    }
+    return bytes + std::string(sent, 'T') + "\x05" + "calc1";
+}
+
+// Sends a request of the given bytes on a channel of its own, compressed
+// or not, and reads the answer: the fault's text, or "no reply" when the
+// reply ended without a message.
+std::string answerTo(TCP::Connection::Ptr pConnection, const std::string& bytes, bool compressed)
+{
+    const Kivo::UInt32 channel = pConnection->allocChannel();
+    TCP::ChannelInputStream reply(pConnection, TCP::FRAME_TYPE_REPL, channel, Kivo::Timespan(10, 0));
+    {
+        const Kivo::UInt16 flags = compressed ? TCP::FRAME_FLAG_DEFLATE : 0;
+        TCP::ChannelOutputStream request(pConnection, TCP::FRAME_TYPE_REQU, channel, flags);
+        if (compressed)
+        {
+            Kivo::DeflatingOutputStream deflater(request, Kivo::DeflatingStreamBuf::STREAM_ZLIB);
+            deflater.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            deflater.close();
+        }
+        else
+        {
+            request.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+    }
+    std::string answer = "no reply";
+    try
+    {
+        Kivo::InflatingInputStream inflater(reply, Kivo::InflatingStreamBuf::STREAM_ZLIB);
+        std::istream& in = compressed ? static_cast<std::istream&>(inflater) : reply;
+        BinaryDeserializer deserializer;
+        deserializer.setup(in);
+        std::string name;
+        deserializer.findMessage(name);
+        answer = "reply " + name;
+    }
+    catch (RemoteException& exc)
+    {
+        answer = exc.message();
+    }
+    catch (Kivo::Exception&)
+    {
+    }
+    pConnection->releaseChannel(channel);
+    return answer;
+}
+
+// The peak resident memory of this process so far, in kilobytes.
+long peakResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.compare(0, 6, "VmHWM:") == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+} // namespace
+
+// Announced lengths are checked before anything is allocated, and a
+// compressed message is measured once inflated: at 0, the limit, past it
+// and at the largest count, compressed and not, the peer gets an answer or
+// (for a message that inflates too far) loses its connection, and the
+// server serves a well-behaved client throughout.
+TEST_F(TCPServiceTest, AnnouncedLengthsAndInflatedSizesAreBounded)
+{
+    const Kivo::UInt64 LIMIT = 4096;
+    pListener->setMaxMessageSize(static_cast<std::streamsize>(LIMIT));
+    struct Row
+    {
+        Kivo::UInt64 length;
+        std::size_t sent;
+        bool compressed;
+        std::string answer;
+        bool stays;
+    };
+    const std::string tooLong = "announced length exceeds the limit";
+    const Row rows[] = {
+        {0, 0, false, "Unknown service", true},
+        {0, 0, true, "Unknown service", true},
+        {LIMIT, LIMIT, false, "Unknown service", true},
+        // The string fits, the message around it does not.
+        {LIMIT, LIMIT, true, "no reply", false},
+        {LIMIT + 1, 0, false, tooLong, true},
+        {LIMIT + 1, 0, true, tooLong, true},
+        {0xFFFFFFFFu, 0, false, tooLong, true},
+        {0xFFFFFFFFu, 0, true, tooLong, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.length) + (row.compressed ? " compressed" : " plain"));
+        TCP::ConnectionManager peerManager{clientPool};
+        TCP::Connection::Ptr pConnection = peerManager.getConnection(Kivo::URI(uri));
+        const std::string answer =
+            answerTo(pConnection, endPointAnnouncing(row.length, row.sent), row.compressed);
+        EXPECT_NE(answer.find(row.answer), std::string::npos) << answer;
+        if (row.stays)
+            EXPECT_EQ(pConnection->state(), TCP::Connection::STATE_ESTABLISHED);
+        else
+            EXPECT_TRUE(
+                waitUntil([&] { return pConnection->state() != TCP::Connection::STATE_ESTABLISHED; }));
+        EXPECT_EQ(proxy(uri)->add(2, 3), 5);
+    }
+}
+
+// A few kilobytes that inflate to a type id of exactly the default limit:
+// the server stops at the limit, closes that connection, and its memory
+// grows by a few times the limit at most.
+TEST_F(TCPServiceTest, CompressedTypeIdAtTheDefaultLimitIsRefusedWithBoundedMemory)
+{
+    const Kivo::UInt64 LIMIT = BinaryDeserializer::DEFAULT_MAX_LENGTH;
+    ASSERT_EQ(pListener->getMaxMessageSize(), static_cast<std::streamsize>(LIMIT));
+    TCP::ConnectionManager peerManager{clientPool};
+    TCP::Connection::Ptr pConnection = peerManager.getConnection(Kivo::URI(uri));
+    const long before = peakResidentKilobytes();
+    EXPECT_EQ(answerTo(pConnection, endPointAnnouncing(LIMIT, LIMIT), true), "no reply");
+    EXPECT_TRUE(waitUntil([&] { return pConnection->state() != TCP::Connection::STATE_ESTABLISHED; }));
+    EXPECT_EQ(proxy(uri)->add(2, 3), 5);
+    // The request itself (held here to send it) and the type id read.
+    EXPECT_LT(peakResidentKilobytes() - before, 5 * static_cast<long>(LIMIT / 1024));
 }
 
 TEST_F(TCPServiceTest, ConnectDoesNoIOAndBadMessageTypesAreBugs)

@@ -128,6 +128,14 @@ public:
     // The subscriber of the subscription with that path, or null.
     Kivo::AutoPtr<EventSubscriber> findEventSubscriber(const std::string& path);
 
+    // The most bytes an incoming message may have once inflated; a
+    // compressed message that inflates past it is refused and its
+    // connection closed. DEFAULT_MAX_MESSAGE_SIZE unless set. No string of a
+    // message may be longer either.
+    std::streamsize getMaxMessageSize() const;
+    void setMaxMessageSize(std::streamsize size);
+    static constexpr std::streamsize DEFAULT_MAX_MESSAGE_SIZE = 64 * 1024 * 1024;
+
     // How many event subscriptions one accepted connection may hold with
     // one object: DEFAULT_MAX_SUBSCRIPTIONS unless set. A subscription frame
     // past it is refused (and logged); those held are still renewed.
@@ -166,6 +174,7 @@ private:
     SubscriptionMap _eventSubscriptions;
     UInt32 _nextSubscription;
     std::atomic<std::size_t> _maxSubscriptions{DEFAULT_MAX_SUBSCRIPTIONS};
+    std::atomic<std::streamsize> _maxMessageSize{DEFAULT_MAX_MESSAGE_SIZE};
     // The URIs of the objects whose subscriptions the timer watches.
     std::set<std::string> _watchedObjects;
     Kivo::FastMutex _watchedMutex;
