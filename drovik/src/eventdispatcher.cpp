@@ -1,4 +1,5 @@
 #include "kivo/drovik/eventdispatcher.h"
+#include "kivo/drovik/peertext.h"
 
 #include "kivo/drovik/deferreddelivery.h"
 #include "kivo/drovik/drovikexception.h"
@@ -26,10 +27,11 @@ void logMissedEvent(const std::string& subscriber, const std::string& endPoint, 
     Logger& logger = Logger::get("Drovik.EventDispatcher");
     if (!logger.warning())
         return;
-    std::string text = "Cannot deliver an event to subscriber " + subscriber;
+    // The names and a fault's text may come from the subscriber.
+    std::string text = "Cannot deliver an event to subscriber " + peerTextForLog(subscriber);
     if (!endPoint.empty() && endPoint != subscriber)
-        text += " at " + endPoint;
-    logger.warning(text + ": " + exc.displayText());
+        text += " at " + peerTextForLog(endPoint);
+    logger.warning(text + ": " + peerTextForLog(exc.displayText()));
 }
 
 // The instant of the monotonic clock as far from now as expireTime is from

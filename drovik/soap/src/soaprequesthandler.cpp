@@ -1,4 +1,5 @@
 #include "kivo/drovik/soap/soaprequesthandler.h"
+#include "kivo/drovik/peertext.h"
 
 #include "soaphttp.h"
 
@@ -39,10 +40,11 @@ void SOAPRequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request,
 {
     if (_logger.debug())
     {
-        _logger.debug(request.getMethod() + " " + request.getURI() + " " + request.getVersion() + " from " +
-                      request.clientAddress().toString());
+        _logger.debug(
+            peerTextForLog(request.getMethod() + " " + request.getURI() + " " + request.getVersion()) +
+            " from " + request.clientAddress().toString());
         if (request.has(SOAPACTION))
-            _logger.debug("SOAP Action: " + request.get(SOAPACTION));
+            _logger.debug("SOAP Action: " + peerTextForLog(request.get(SOAPACTION)));
     }
     if (request.getMethod() == Kivo::Net::HTTPRequest::HTTP_HEAD)
     {

@@ -1,4 +1,5 @@
 #include "kivo/drovik/tcp/connection.h"
+#include "kivo/drovik/peertext.h"
 
 #include "framepool.h"
 
@@ -830,7 +831,7 @@ bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* p
     {
         returnFrame(pFrame);
         setState(STATE_ABORTED);
-        _logger.error("Aborting connection due to exception: " + exc.displayText());
+        _logger.error("Aborting connection due to exception: " + peerTextForLog(exc.displayText()));
     }
     catch (...)
     {
@@ -1293,7 +1294,7 @@ void Connection::processFrame(Frame::Ptr pFrame)
         }
         catch (const Kivo::Exception& exc)
         {
-            _logger.warning("Frame handler exception: " + exc.displayText());
+            _logger.warning("Frame handler exception: " + peerTextForLog(exc.displayText()));
         }
         catch (...)
         {

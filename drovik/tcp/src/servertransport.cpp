@@ -1,4 +1,5 @@
 #include "kivo/drovik/tcp/servertransport.h"
+#include "kivo/drovik/peertext.h"
 
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/eventsubscriber.h"
@@ -166,17 +167,17 @@ void ServerTransport::serve()
     if (objectId.find('#') == std::string::npos)
     {
         if (_logger.debug())
-            _logger.debug("Dispatching request to service object: " + path);
+            _logger.debug("Dispatching request to service object: " + peerTextForLog(path));
         if (!ORB::instance().invoke(*_pListener, path, *this))
         {
-            _logger.error("Unknown service object: " + path);
+            _logger.error("Unknown service object: " + peerTextForLog(path));
             sendFault("Unknown service");
         }
     }
     else
     {
         if (_logger.debug())
-            _logger.debug("Dispatching event to subscriber: " + path);
+            _logger.debug("Dispatching event to subscriber: " + peerTextForLog(path));
         Kivo::AutoPtr<EventSubscriber> pSubscriber = _pListener->findEventSubscriber(path);
         if (pSubscriber)
         {
@@ -184,7 +185,7 @@ void ServerTransport::serve()
         }
         else
         {
-            _logger.error("Unknown event subscriber: " + path);
+            _logger.error("Unknown event subscriber: " + peerTextForLog(path));
             sendFault("Unknown event subscriber");
         }
     }

@@ -2,6 +2,7 @@
 #include "kivo/drovik/binarydeserializer.h"
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/orb.h"
+#include "kivo/drovik/peertext.h"
 #include "kivo/drovik/tcp/channelstream.h"
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/drovik/tcp/listener.h"
@@ -457,9 +458,9 @@ TEST_F(TCPServiceTest, MalformedRequestEndsTheReplyAtOnceInsteadOfHanging)
 namespace
 {
 
-// The message bytes a peer sends: the byte-order mark, then a type id
-// announced with length bytes, of which only the first sent follow.
-std::string endPointAnnouncing(Kivo::UInt64 length, std::size_t sent)
+// The message bytes a peer sends: the byte-order mark, a type id announced
+// with length bytes, of which typeId follows, and the object id "calc1".
+std::string endPointAnnouncing(Kivo::UInt64 length, const std::string& typeId)
 {
     std::string bytes("\xFF\xFE");
     for (Kivo::UInt64 rest = length;; rest >>= 7)
@@ -472,7 +473,7 @@ std::string endPointAnnouncing(Kivo::UInt64 length, std::size_t sent)
         }
         bytes += static_cast<char>(group | 0x80);
     }
-    return bytes + std::string(sent, 'T') + "\x05" + "calc1";
+    return bytes + typeId + "\x05" + "calc1";
 }
 
 // Sends a request of the given bytes on a channel of its own, compressed
@@ -568,7 +569,7 @@ TEST_F(TCPServiceTest, AnnouncedLengthsAndInflatedSizesAreBounded)
         TCP::ConnectionManager peerManager{clientPool};
         TCP::Connection::Ptr pConnection = peerManager.getConnection(Kivo::URI(uri));
         const std::string answer =
-            answerTo(pConnection, endPointAnnouncing(row.length, row.sent), row.compressed);
+            answerTo(pConnection, endPointAnnouncing(row.length, std::string(row.sent, 'T')), row.compressed);
         EXPECT_NE(answer.find(row.answer), std::string::npos) << answer;
         if (row.stays)
             EXPECT_EQ(pConnection->state(), TCP::Connection::STATE_ESTABLISHED);
@@ -589,11 +590,32 @@ TEST_F(TCPServiceTest, CompressedTypeIdAtTheDefaultLimitIsRefusedWithBoundedMemo
     TCP::ConnectionManager peerManager{clientPool};
     TCP::Connection::Ptr pConnection = peerManager.getConnection(Kivo::URI(uri));
     const long before = peakResidentKilobytes();
-    EXPECT_EQ(answerTo(pConnection, endPointAnnouncing(LIMIT, LIMIT), true), "no reply");
+    EXPECT_EQ(answerTo(pConnection, endPointAnnouncing(LIMIT, std::string(LIMIT, 'T')), true), "no reply");
     EXPECT_TRUE(waitUntil([&] { return pConnection->state() != TCP::Connection::STATE_ESTABLISHED; }));
     EXPECT_EQ(proxy(uri)->add(2, 3), 5);
     // The request itself (held here to send it) and the type id read.
     EXPECT_LT(peakResidentKilobytes() - before, 5 * static_cast<long>(LIMIT / 1024));
+}
+
+// A peer's text reaches the log escaped and cut short, so that it can
+// neither forge log lines nor fill the log.
+TEST_F(TCPServiceTest, PeerTextInTheLogIsEscapedAndBounded)
+{
+    LogRecorder log("Drovik.TCP.ServerTransport");
+    const std::string typeId = "T\n2026-12-19 12:00:00 forged line\x1b[2J" + std::string(100000, 'x');
+    TCP::ConnectionManager peerManager{clientPool};
+    TCP::Connection::Ptr pConnection = peerManager.getConnection(Kivo::URI(uri));
+    const std::string message = endPointAnnouncing(typeId.size(), typeId);
+    EXPECT_NE(answerTo(pConnection, message, true).find("Unknown service"), std::string::npos);
+    ASSERT_TRUE(log.waitFor("Unknown service object: "));
+    for (const std::string& text : log.texts())
+    {
+        EXPECT_EQ(text.find('\n'), std::string::npos);
+        EXPECT_EQ(text.find('\x1b'), std::string::npos);
+        EXPECT_LT(text.size(), 2 * PEER_TEXT_LOG_LIMIT);
+    }
+    EXPECT_TRUE(log.contains("tcp/T\\n2026-12-19 12:00:00 forged line\\x1b[2J"));
+    EXPECT_TRUE(log.contains("...[" + std::to_string(typeId.size() + 10) + " bytes]"));
 }
 
 TEST_F(TCPServiceTest, ConnectDoesNoIOAndBadMessageTypesAreBugs)
