@@ -476,10 +476,11 @@ std::string endPointAnnouncing(Kivo::UInt64 length, const std::string& typeId)
     return bytes + typeId + "\x05" + "calc1";
 }
 
-// Sends a request of the given bytes on a channel of its own, compressed
+// Sends a request that write writes, on a channel of its own, compressed
 // or not, and reads the answer: the fault's text, or "no reply" when the
 // reply ended without a message.
-std::string answerTo(TCP::Connection::Ptr pConnection, const std::string& bytes, bool compressed)
+std::string answerTo(TCP::Connection::Ptr pConnection, const std::function<void(std::ostream&)>& write,
+                     bool compressed)
 {
     const Kivo::UInt32 channel = pConnection->allocChannel();
     TCP::ChannelInputStream reply(pConnection, TCP::FRAME_TYPE_REPL, channel, Kivo::Timespan(10, 0));
@@ -489,12 +490,12 @@ std::string answerTo(TCP::Connection::Ptr pConnection, const std::string& bytes,
         if (compressed)
         {
             Kivo::DeflatingOutputStream deflater(request, Kivo::DeflatingStreamBuf::STREAM_ZLIB);
-            deflater.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            write(deflater);
             deflater.close();
         }
         else
         {
-            request.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            write(request);
         }
     }
     std::string answer = "no reply";
@@ -517,6 +518,14 @@ std::string answerTo(TCP::Connection::Ptr pConnection, const std::string& bytes,
     }
     pConnection->releaseChannel(channel);
     return answer;
+}
+
+std::string answerTo(TCP::Connection::Ptr pConnection, const std::string& bytes, bool compressed)
+{
+    return answerTo(
+        pConnection,
+        [&bytes](std::ostream& out) { out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); },
+        compressed);
 }
 
 // The peak resident memory of this process so far, in kilobytes.
@@ -590,11 +599,22 @@ TEST_F(TCPServiceTest, CompressedTypeIdAtTheDefaultLimitIsRefusedWithBoundedMemo
     TCP::ConnectionManager peerManager{clientPool};
     TCP::Connection::Ptr pConnection = peerManager.getConnection(Kivo::URI(uri));
     const long before = peakResidentKilobytes();
-    EXPECT_EQ(answerTo(pConnection, endPointAnnouncing(LIMIT, std::string(LIMIT, 'T')), true), "no reply");
+    auto write = [LIMIT](std::ostream& out)
+    {
+        out << endPointAnnouncing(LIMIT, std::string()).substr(0, 6);
+        const std::string piece(64 * 1024, 'T');
+        for (Kivo::UInt64 written = 0; written < LIMIT; written += piece.size())
+            out << piece;
+        out << "\x05"
+            << "calc1";
+    };
+    EXPECT_EQ(answerTo(pConnection, write, true), "no reply");
     EXPECT_TRUE(waitUntil([&] { return pConnection->state() != TCP::Connection::STATE_ESTABLISHED; }));
     EXPECT_EQ(proxy(uri)->add(2, 3), 5);
-    // The request itself (held here to send it) and the type id read.
-    EXPECT_LT(peakResidentKilobytes() - before, 5 * static_cast<long>(LIMIT / 1024));
+    // The type id as read (its storage grows by doubling) and the
+    // inflater's buffers; before, copies of it went into a path and a log
+    // line as well.
+    EXPECT_LT(peakResidentKilobytes() - before, 3 * static_cast<long>(LIMIT / 1024));
 }
 
 // A peer's text reaches the log escaped and cut short, so that it can
