@@ -284,3 +284,31 @@ TEST_F(TCPEventsTest, ExpiredSubscriptionsAreDroppedWithoutEvents)
     ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 1; }));
     EXPECT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().empty(); }));
 }
+
+// A subscriber whose connection has gone (its process was killed) is
+// dropped at the first event that cannot reach it, while the others get
+// that event and the ones after it.
+TEST_F(TCPEventsTest, SubscriberWhoseConnectionHasGoneIsDropped)
+{
+    TCP::ConnectionManager goneManager{pool};
+    AutoPtr<TCP::Listener> pGoneListener = new TCP::Listener(goneManager);
+    AutoPtr<CalculatorEventSubscriber> pGone = new CalculatorEventSubscriber(uri);
+    pGoneListener->subscribeToEvents(pGone);
+    ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 1; }));
+    const Kivo::Net::SocketAddress goneAddress(Kivo::URI(pDispatcher->subscriberURIs()[0]).getAuthority());
+    pEventListener->subscribeToEvents(pSubscriber);
+    ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 2; }));
+    pDispatcher->resultReady(1);
+    ASSERT_TRUE(
+        waitUntil([&] { return pGone->received().size() == 1 && pSubscriber->received().size() == 1; }));
+
+    pGoneListener = nullptr;
+    goneManager.shutdown();
+    // The server has seen the connection end.
+    ASSERT_TRUE(waitUntil([&] { return !manager.findConnection(goneAddress); }));
+    pDispatcher->resultReady(2);
+    EXPECT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 1; }));
+    pDispatcher->resultReady(3);
+    EXPECT_TRUE(waitUntil([&] { return pSubscriber->received().size() == 3; }));
+    pEventListener->unsubscribeFromEvents(pSubscriber);
+}
