@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <string>
 
 using namespace Kivo::Drovik::TCP;
@@ -241,15 +240,6 @@ public:
         return socket;
     }
 };
-
-std::size_t openDescriptors()
-{
-    std::size_t count = 0;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/fd");
-         it != std::filesystem::directory_iterator(); ++it)
-        ++count;
-    return count;
-}
 
 } // namespace
 

@@ -287,28 +287,31 @@ TEST_F(TCPEventsTest, ExpiredSubscriptionsAreDroppedWithoutEvents)
 
 // A subscriber whose connection has gone (its process was killed) is
 // dropped at the first event that cannot reach it, while the others get
-// that event and the ones after it.
+// that event and the ones after it; nothing of it stays open.
 TEST_F(TCPEventsTest, SubscriberWhoseConnectionHasGoneIsDropped)
 {
-    TCP::ConnectionManager goneManager{pool};
-    AutoPtr<TCP::Listener> pGoneListener = new TCP::Listener(goneManager);
-    AutoPtr<CalculatorEventSubscriber> pGone = new CalculatorEventSubscriber(uri);
-    pGoneListener->subscribeToEvents(pGone);
-    ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 1; }));
-    const Kivo::Net::SocketAddress goneAddress(Kivo::URI(pDispatcher->subscriberURIs()[0]).getAuthority());
     pEventListener->subscribeToEvents(pSubscriber);
-    ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 2; }));
-    pDispatcher->resultReady(1);
-    ASSERT_TRUE(
-        waitUntil([&] { return pGone->received().size() == 1 && pSubscriber->received().size() == 1; }));
-
-    pGoneListener = nullptr;
-    goneManager.shutdown();
-    // The server has seen the connection end.
-    ASSERT_TRUE(waitUntil([&] { return !manager.findConnection(goneAddress); }));
+    ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 1; }));
+    const std::size_t descriptors = openDescriptors();
+    {
+        TCP::ConnectionManager goneManager{pool};
+        AutoPtr<TCP::Listener> pGoneListener = new TCP::Listener(goneManager);
+        AutoPtr<CalculatorEventSubscriber> pGone = new CalculatorEventSubscriber(uri);
+        pGoneListener->subscribeToEvents(pGone);
+        ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 2; }));
+        pDispatcher->resultReady(1);
+        ASSERT_TRUE(
+            waitUntil([&] { return pGone->received().size() == 1 && pSubscriber->received().size() == 1; }));
+        // Gone without a goodbye, as a killed process goes.
+        TCP::Connection::Ptr pGoneConnection = goneManager.getConnection(Kivo::URI(uri));
+        const Kivo::Net::SocketAddress goneAddress = pGoneConnection->localAddress();
+        pGoneConnection->abort();
+        ASSERT_TRUE(waitUntil([&] { return !manager.findConnection(goneAddress); }));
+    }
     pDispatcher->resultReady(2);
     EXPECT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 1; }));
     pDispatcher->resultReady(3);
     EXPECT_TRUE(waitUntil([&] { return pSubscriber->received().size() == 3; }));
+    EXPECT_TRUE(waitUntil([&] { return openDescriptors() == descriptors; }));
     pEventListener->unsubscribeFromEvents(pSubscriber);
 }
