@@ -71,7 +71,8 @@ void SOAPRequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request,
     std::unique_ptr<ServerTransport> pTransport;
     if (chunked)
         pTransport.reset(new ChunkedServerTransport(request, response, _listener.isCompressionEnabled(),
-                                                    _listener.isMTOMEnabled()));
+                                                    _listener.isMTOMEnabled(),
+                                                    _listener.getCompressionMinimumLength()));
     else
         pTransport.reset(new NonChunkedServerTransport(request, response, _listener.isMTOMEnabled()));
 
