@@ -233,16 +233,7 @@ void thriftCall(benchmark::State& state)
 {
     Kivo::Bench::ThriftCalcServer server;
     Kivo::Bench::ThriftCalcClient client(server.port());
-    Kivo::Int32 i = 0;
-    for (auto _ : state)
-    {
-        if (client.add(i, 1) != i + 1)
-        {
-            state.SkipWithError("wrong sum");
-            break;
-        }
-        ++i;
-    }
+    Kivo::Bench::callAdd(state, client);
 }
 
 void thriftCallsFromManyThreads(benchmark::State& state)
