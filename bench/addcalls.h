@@ -11,8 +11,8 @@ namespace Bench
 {
 
 // The timed loop of the remote-call benchmarks: add(i, 1) through the proxy
-// once per iteration, each sum checked.
-inline void callAdd(benchmark::State& state, Kivo::Drovik::Test::CalculatorProxy& proxy)
+// (or a peer's client) once per iteration, each sum checked.
+template <class Calculator> void callAdd(benchmark::State& state, Calculator& proxy)
 {
     Kivo::Int32 i = 0;
     for (auto _ : state)

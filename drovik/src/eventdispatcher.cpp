@@ -1,4 +1,5 @@
 #include "kivo/drovik/eventdispatcher.h"
+#include "kivo/drovik/peertext.h"
 
 #include "kivo/drovik/deferreddelivery.h"
 #include "kivo/drovik/drovikexception.h"
@@ -26,10 +27,11 @@ void logMissedEvent(const std::string& subscriber, const std::string& endPoint, 
     Logger& logger = Logger::get("Drovik.EventDispatcher");
     if (!logger.warning())
         return;
-    std::string text = "Cannot deliver an event to subscriber " + subscriber;
+    // The names and a fault's text may come from the subscriber.
+    std::string text = "Cannot deliver an event to subscriber " + peerTextForLog(subscriber);
     if (!endPoint.empty() && endPoint != subscriber)
-        text += " at " + endPoint;
-    logger.warning(text + ": " + exc.displayText());
+        text += " at " + peerTextForLog(endPoint);
+    logger.warning(text + ": " + peerTextForLog(exc.displayText()));
 }
 
 // The instant of the monotonic clock as far from now as expireTime is from
@@ -157,6 +159,20 @@ std::size_t EventDispatcher::liveSubscribers(const std::function<bool(const Tran
     for (const auto& entry : _subscribers)
     {
         if (entry.second->pTransport && counts(*entry.second->pTransport))
+            ++count;
+    }
+    return count;
+}
+
+std::size_t EventDispatcher::countSubscribers(const std::string& prefix)
+{
+    FastMutex::ScopedLock lock(_mutex);
+    const MonotonicClock::TimeVal now = MonotonicClock::now();
+    std::size_t count = 0;
+    for (auto it = _subscribers.lower_bound(prefix);
+         it != _subscribers.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+    {
+        if (!it->second->expired(now))
             ++count;
     }
     return count;

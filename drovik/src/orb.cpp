@@ -1,4 +1,5 @@
 #include "kivo/drovik/orb.h"
+#include "kivo/drovik/peertext.h"
 
 #include "kivo/bugcheck.h"
 #include "kivo/drovik/drovikexception.h"
@@ -540,7 +541,7 @@ void ORB::invokeFound(const std::string& objectPath, const AutoPtr<RemoteObject>
     // would write it, which a logger without a channel (the default) never
     // does.
     if (_logger.debug() && _logger.getChannel())
-        _logger.debug("Invoking method on object: " + objectPath);
+        _logger.debug("Invoking method on object: " + peerTextForLog(objectPath));
     skeleton.invoke(transport, pRemoteObject);
 }
 

@@ -1,4 +1,5 @@
 #include "kivo/binarywriter.h"
+#include "kivo/deflatingstream.h"
 #include "kivo/drovik/binarydeserializer.h"
 #include "kivo/drovik/binarymessagetype.h"
 #include "kivo/drovik/binaryserializer.h"
@@ -6,6 +7,7 @@
 #include "kivo/drovik/typedeserializer.h"
 #include "kivo/drovik/typeserializer.h"
 #include "kivo/exception.h"
+#include "kivo/inflatingstream.h"
 
 #include "thrownmessage.h"
 
@@ -494,6 +496,81 @@ TEST(BinaryFormat, MalformedInput)
         SCOPED_TRACE(row.what);
         Reading r(row.bytes);
         EXPECT_EQ(row.message, thrownMessage<DeserializerException>([&] { row.read(r.deser); }));
+    }
+}
+
+// Every announced length and count is held against the limit before
+// anything is allocated for it: at 0 and at the limit the value is read,
+// one past it and at the largest count it is refused, whether the message
+// arrives as it is or through an inflater.
+TEST(BinaryFormat, AnnouncedLengthsAtTheLimitsAreReadOrRefused)
+{
+    const UInt32 LIMIT = 8;
+    using Read = std::function<std::size_t(BinaryDeserializer&)>;
+    const Read readString = [](BinaryDeserializer& d)
+    {
+        std::string s;
+        d.deserialize("s", true, s);
+        return s.size();
+    };
+    const Read readBytes = [](BinaryDeserializer& d)
+    {
+        std::vector<char> v;
+        d.deserialize("v", true, v);
+        return v.size();
+    };
+    const Read readSequence = [](BinaryDeserializer& d)
+    {
+        std::vector<UInt8> v;
+        TypeDeserializer<std::vector<UInt8>>::deserialize("q", true, d, v);
+        return v.size();
+    };
+    const struct
+    {
+        const char* shape;
+        Read read;
+    } shapes[] = {{"string", readString}, {"bytes", readBytes}, {"sequence", readSequence}};
+    const struct
+    {
+        Bytes count;
+        UInt32 length;
+        bool refused;
+    } counts[] = {
+        {{0x00}, 0, false},
+        {{0x08}, LIMIT, false},
+        {{0x09}, LIMIT + 1, true},
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, 0xFFFFFFFFu, true},
+    };
+    const Bytes request = cat({MARK_LE, START, {0x01}, {0x01, 'm'}});
+    for (const auto& shape : shapes)
+    {
+        for (const auto& count : counts)
+        {
+            for (bool compressed : {false, true})
+            {
+                SCOPED_TRACE(std::string(shape.shape) + " " + std::to_string(count.length) +
+                             (compressed ? " compressed" : " plain"));
+                // The bytes of a value that is read follow the count.
+                const Bytes values(count.refused ? 0 : count.length, 'x');
+                const std::string plain = fromBytes(cat({request, count.count, values}));
+                std::ostringstream deflated;
+                {
+                    DeflatingOutputStream deflater(deflated, DeflatingStreamBuf::STREAM_ZLIB);
+                    deflater << plain;
+                }
+                std::istringstream in(compressed ? deflated.str() : plain);
+                InflatingInputStream inflater(in, InflatingStreamBuf::STREAM_ZLIB);
+                BinaryDeserializer deser;
+                deser.setMaxLength(LIMIT);
+                deser.setup(compressed ? static_cast<std::istream&>(inflater) : in);
+                deser.deserializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+                if (count.refused)
+                    EXPECT_EQ("announced length exceeds the limit",
+                              thrownMessage<DeserializerException>([&] { shape.read(deser); }));
+                else
+                    EXPECT_EQ(count.length, shape.read(deser));
+            }
+        }
     }
 }
 

@@ -8,12 +8,97 @@
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
 
+#include <string>
+
 namespace Kivo
 {
 namespace Drovik
 {
 namespace SOAP
 {
+
+namespace
+{
+
+// The body of a reply that is compressed only when it is long enough:
+// until the reply reaches the minimum length it is held, and nothing is
+// sent; once it does, the head goes out with Content-Encoding gzip and the
+// reply follows compressed. A reply that ends shorter leaves whole,
+// uncompressed, with its length: for a few hundred bytes, setting up a
+// compressed stream costs more than the bytes saved.
+class GzipWhenLongBody : public std::streambuf
+{
+public:
+    void begin(Kivo::Net::HTTPServerResponse& response, GzipWriter& gzip, std::size_t minimum)
+    {
+        _pResponse = &response;
+        _pGzip = &gzip;
+        _minimum = minimum;
+        _pCompressed = nullptr;
+        _held.clear();
+    }
+
+    // Sends a reply that stayed short; the server completes a compressed
+    // one. Does nothing more once called.
+    void end()
+    {
+        if (!_pResponse)
+            return;
+        Kivo::Net::HTTPServerResponse& response = *_pResponse;
+        _pResponse = nullptr;
+        if (_pCompressed)
+            return;
+        response.setChunkedTransferEncoding(false);
+        response.sendBuffer(_held.data(), _held.size());
+    }
+
+    // Lets go of what a longer reply left in memory.
+    void release()
+    {
+        _pResponse = nullptr;
+        std::string().swap(_held);
+    }
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        if (!_pCompressed)
+        {
+            if (_held.size() + static_cast<std::size_t>(n) < _minimum)
+            {
+                _held.append(s, static_cast<std::size_t>(n));
+                return n;
+            }
+            compress();
+        }
+        return _pCompressed->sputn(s, n);
+    }
+
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        const char ch = traits_type::to_char_type(c);
+        return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+    }
+
+private:
+    void compress()
+    {
+        _pResponse->set(SOAPHTTP::CONTENT_ENCODING, SOAPHTTP::GZIP);
+        _pCompressed = _pGzip->begin(_pResponse->send()).rdbuf();
+        _pCompressed->sputn(_held.data(), static_cast<std::streamsize>(_held.size()));
+        _held.clear();
+    }
+
+    Kivo::Net::HTTPServerResponse* _pResponse = nullptr;
+    GzipWriter* _pGzip = nullptr;
+    std::size_t _minimum = 0;
+    std::streambuf* _pCompressed = nullptr;
+    std::string _held;
+};
+
+} // namespace
 
 struct HTTPServerTransport::Codec
 {
@@ -26,6 +111,7 @@ struct HTTPServerTransport::Codec
     // hundred kilobytes a thread, where a new state for each short reply
     // would cost more than compressing it.
     GzipWriter gzipReply;
+    GzipWhenLongBody gzipWhenLong;
     Serializer serializer{false};
     Deserializer deserializer;
 };
@@ -53,16 +139,17 @@ void HTTPServerTransport::returnCodec(std::unique_ptr<Codec> pCodec)
     pCodec->deserializer.reset();
     pCodec->deserializer.releaseMessage();
     pCodec->reply.restart();
+    pCodec->gzipWhenLong.release();
     if (!spareCodec())
         spareCodec() = std::move(pCodec);
 }
 
 HTTPServerTransport::HTTPServerTransport(Kivo::Net::HTTPServerRequest& request,
                                          Kivo::Net::HTTPServerResponse& response, bool chunked,
-                                         bool compression, bool mtom)
+                                         bool compression, bool mtom, std::size_t compressionMinimum)
     : _request(request), _response(response), _pCodec(takeCodec()), _serializer(_pCodec->serializer),
       _deserializer(_pCodec->deserializer), _chunked(chunked), _compression(chunked && compression),
-      _mtom(mtom), _replySent(false)
+      _mtom(mtom), _replySent(false), _compressionMinimum(compressionMinimum)
 {
 }
 
@@ -70,7 +157,9 @@ HTTPServerTransport::~HTTPServerTransport()
 {
     try
     {
-        // Completes a compressed reply, before the server ends the body.
+        // Sends a reply held for its length; completes a compressed one,
+        // before the server ends the body.
+        _pCodec->gzipWhenLong.end();
         _pCodec->gzipReply.end();
     }
     catch (...)
@@ -106,8 +195,8 @@ Kivo::Drovik::Serializer& HTTPServerTransport::sendReply(SerializerBase::Message
     }
     if (_compression && _request.hasToken("Accept-Encoding", "gzip"))
     {
-        _response.set(SOAPHTTP::CONTENT_ENCODING, SOAPHTTP::GZIP);
-        _pCodec->body.attach(_pCodec->gzipReply.begin(_response.send()));
+        _pCodec->gzipWhenLong.begin(_response, _pCodec->gzipReply, _compressionMinimum);
+        _pCodec->body.attach(_pCodec->gzipWhenLong);
     }
     else
     {
@@ -128,7 +217,11 @@ void HTTPServerTransport::endRequest()
         const std::string& body = _pCodec->reply.text();
         _response.sendBuffer(body.data(), body.size());
     }
-    else if (!_replySent)
+    else if (_replySent)
+    {
+        _pCodec->gzipWhenLong.end();
+    }
+    else
     {
         _replySent = true;
         // An empty body, also on a kept connection.

@@ -1,4 +1,5 @@
 #include "kivo/drovik/soap/soaprequesthandler.h"
+#include "kivo/drovik/peertext.h"
 
 #include "soaphttp.h"
 
@@ -39,10 +40,11 @@ void SOAPRequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request,
 {
     if (_logger.debug())
     {
-        _logger.debug(request.getMethod() + " " + request.getURI() + " " + request.getVersion() + " from " +
-                      request.clientAddress().toString());
+        _logger.debug(
+            peerTextForLog(request.getMethod() + " " + request.getURI() + " " + request.getVersion()) +
+            " from " + request.clientAddress().toString());
         if (request.has(SOAPACTION))
-            _logger.debug("SOAP Action: " + request.get(SOAPACTION));
+            _logger.debug("SOAP Action: " + peerTextForLog(request.get(SOAPACTION)));
     }
     if (request.getMethod() == Kivo::Net::HTTPRequest::HTTP_HEAD)
     {
@@ -69,7 +71,8 @@ void SOAPRequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request,
     std::unique_ptr<ServerTransport> pTransport;
     if (chunked)
         pTransport.reset(new ChunkedServerTransport(request, response, _listener.isCompressionEnabled(),
-                                                    _listener.isMTOMEnabled()));
+                                                    _listener.isMTOMEnabled(),
+                                                    _listener.getCompressionMinimumLength()));
     else
         pTransport.reset(new NonChunkedServerTransport(request, response, _listener.isMTOMEnabled()));
 

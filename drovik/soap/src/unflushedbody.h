@@ -23,9 +23,11 @@ class UnflushedBody : public std::ostream
 public:
     UnflushedBody() : std::ostream(nullptr) { rdbuf(&_buf); }
 
-    void attach(std::ostream& body)
+    void attach(std::ostream& body) { attach(*body.rdbuf()); }
+
+    void attach(std::streambuf& body)
     {
-        _buf.pBody = body.rdbuf();
+        _buf.pBody = &body;
         clear();
     }
 

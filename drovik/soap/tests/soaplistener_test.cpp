@@ -236,7 +236,9 @@ TEST_F(SOAPListenerTest, ReplyHeads)
     EXPECT_EQ(SOAPTransport::CONTENT_TYPE_SOAP12, a12.response.getContentType());
     EXPECT_NE(std::string::npos, a12.body.find("http://www.w3.org/2003/05/soap-envelope"));
 
-    // Compressed only for clients that accept gzip.
+    // Compressed only for clients that accept gzip (a reply of any length
+    // here).
+    pListener->setCompressionMinimumLength(0);
     Answer gz = exchange("POST", "/soap/Calculator/c1", REQUEST11, "HTTP/1.1", {{"Accept-Encoding", "gzip"}});
     EXPECT_EQ("gzip", gz.response.get("Content-Encoding", ""));
     std::istringstream compressed(gz.body);
@@ -263,6 +265,7 @@ TEST_F(SOAPListenerTest, KeptConnectionCompressesEachReplyAlone)
     // Compressed and plain requests and replies in turn on one connection,
     // so on one server thread: each compressed reply is one complete gzip
     // member holding that reply alone, whatever went before it.
+    pListener->setCompressionMinimumLength(0);
     HTTPClientSession session("127.0.0.1", port);
     session.setTimeout(Timespan(10, 0));
     session.setKeepAlive(true);
@@ -312,6 +315,44 @@ TEST_F(SOAPListenerTest, KeptConnectionCompressesEachReplyAlone)
         EXPECT_EQ(at, reply.rfind("<return>"));
         EXPECT_EQ(reply.find("<return>" + sum + "</return>"), at);
         EXPECT_NE(std::string::npos, at);
+    }
+}
+
+// A reply shorter than the minimum length leaves uncompressed, in one
+// piece with its length; one that reaches it is compressed. Our client,
+// which asks for gzip, takes either.
+TEST_F(SOAPListenerTest, RepliesBelowTheMinimumLengthAreNotCompressed)
+{
+    const std::size_t minimum = pListener->getCompressionMinimumLength();
+    EXPECT_EQ(1024u, minimum);
+    Answer shortReply =
+        exchange("POST", "/soap/Calculator/c1", REQUEST11, "HTTP/1.1", {{"Accept-Encoding", "gzip"}});
+    EXPECT_EQ(HTTPResponse::HTTP_OK, shortReply.response.getStatus());
+    EXPECT_LT(shortReply.body.size(), minimum);
+    EXPECT_FALSE(shortReply.response.has("Content-Encoding"));
+    EXPECT_FALSE(shortReply.response.getChunkedTransferEncoding());
+    EXPECT_EQ(std::streamsize(shortReply.body.size()), shortReply.response.getContentLength());
+    EXPECT_NE(std::string::npos, shortReply.body.find("<return>42</return>"));
+
+    // The same reply, with a minimum just at its length and one past it.
+    pListener->setCompressionMinimumLength(shortReply.body.size());
+    Answer atMinimum =
+        exchange("POST", "/soap/Calculator/c1", REQUEST11, "HTTP/1.1", {{"Accept-Encoding", "gzip"}});
+    EXPECT_EQ("gzip", atMinimum.response.get("Content-Encoding", ""));
+    EXPECT_TRUE(atMinimum.response.getChunkedTransferEncoding());
+    pListener->setCompressionMinimumLength(shortReply.body.size() + 1);
+    Answer belowMinimum =
+        exchange("POST", "/soap/Calculator/c1", REQUEST11, "HTTP/1.1", {{"Accept-Encoding", "gzip"}});
+    EXPECT_EQ(shortReply.body, belowMinimum.body);
+
+    for (std::size_t length : {std::size_t(0), minimum})
+    {
+        pListener->setCompressionMinimumLength(length);
+        AutoPtr<CalculatorProxy> pProxy = proxy("soap-1.1");
+        transport(*pProxy).enableCompression(true);
+        EXPECT_EQ(5, pProxy->add(2, 3));
+        EXPECT_EQ("Invalid argument: division by zero",
+                  thrownMessage<RemoteException>([&] { pProxy->divide(1, 0); }));
     }
 }
 

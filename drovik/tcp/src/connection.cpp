@@ -1,4 +1,5 @@
 #include "kivo/drovik/tcp/connection.h"
+#include "kivo/drovik/peertext.h"
 
 #include "framepool.h"
 
@@ -73,10 +74,10 @@ Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mod
       _mode(mode), _state(STATE_INITIAL), _pPool(new FramePool(POOL_CAPACITY, POOL_PEAK_CAPACITY)),
       _received(RECEIVE_BUFFER_SIZE), _receivedBegin(0), _receivedEnd(0), _pHandOffPool(nullptr),
       _reading(mode == MODE_CLIENT ? READING_OPEN : READING_ROUTINE), _turn(0), _routineAwaits(false),
-      _inlineSince(0), _callersWaiting(0), _lastCallerRead(0), _callersRead(mode == MODE_CLIENT),
-      _established(false), _nextChannel(1), _lastActivity(Kivo::MonotonicClock::now()),
-      _giveWayTimeout(GIVE_WAY_USEC), _openMessages(0), _used(false), _greeted(false), _greetingDeadline(0),
-      _ready(false), _logger(Kivo::Logger::get("Drovik.TCP.Connection")), _localAddress(_socket.address()),
+      _inlineSince(0), _lastCallerRead(0), _callersRead(mode == MODE_CLIENT), _established(false),
+      _nextChannel(1), _lastActivity(Kivo::MonotonicClock::now()), _giveWayTimeout(GIVE_WAY_USEC),
+      _openMessages(0), _used(false), _greeted(false), _greetingDeadline(0), _ready(false),
+      _logger(Kivo::Logger::get("Drovik.TCP.Connection")), _localAddress(_socket.address()),
       _remoteAddress(_socket.peerAddress()), _secure(_socket.secure())
 {
     _handlers.reserve(HANDLER_RESERVE);
@@ -830,7 +831,7 @@ bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* p
     {
         returnFrame(pFrame);
         setState(STATE_ABORTED);
-        _logger.error("Aborting connection due to exception: " + exc.displayText());
+        _logger.error("Aborting connection due to exception: " + peerTextForLog(exc.displayText()));
     }
     catch (...)
     {
@@ -848,7 +849,7 @@ Connection::Look Connection::lookBeforeReading(UInt64 turn)
         return LOOK_PASSED;
     if (!_callersRead)
         return LOOK_READ;
-    if (_reading == READING_OPEN && _callersWaiting == 0 &&
+    if (_reading == READING_OPEN && _callers.empty() &&
         Kivo::MonotonicClock::now() - _lastCallerRead >= CALLER_LINGER_USEC)
     {
         _reading = READING_ROUTINE;
@@ -864,28 +865,51 @@ void Connection::routineDoneReading()
 {
     if (!_callersRead)
         return;
-    bool wake;
-    {
-        std::lock_guard<std::mutex> lock(_readingMutex);
-        _reading = READING_OPEN;
-        wake = _callersWaiting > 0;
-    }
-    if (wake)
-        _callerWake.notify_all();
+    std::unique_lock<std::mutex> lock(_readingMutex);
+    _reading = READING_OPEN;
+    if (_state != STATE_ESTABLISHED)
+        wakeAllCallers();
+    else
+        wake(nextReader(), lock);
 }
 
-void Connection::frameQueued()
+void Connection::wake(CallerWait* pCaller, std::unique_lock<std::mutex>& lock)
+{
+    if (!pCaller)
+        return;
+    pCaller->waking.fetch_add(1, std::memory_order_relaxed);
+    lock.unlock();
+    pCaller->wake.notify_one();
+    // The last touch: the caller may leave once it reads 0.
+    pCaller->waking.fetch_sub(1, std::memory_order_release);
+}
+
+Connection::CallerWait* Connection::nextReader() const
+{
+    return _callers.empty() ? nullptr : _callers.front();
+}
+
+void Connection::wakeAllCallers()
+{
+    for (CallerWait* pCaller : _callers)
+        pCaller->wake.notify_one();
+}
+
+void Connection::frameQueued(const FrameQueue& queue)
 {
     if (!_callersRead)
         return;
+    // Looked for under the lock: a caller between looking at its queue and
+    // waiting cannot miss the news, and one that has left is not found.
+    std::unique_lock<std::mutex> lock(_readingMutex);
+    for (CallerWait* pCaller : _callers)
     {
-        // Taken so that a caller between looking at its queue and waiting
-        // cannot miss the news.
-        std::lock_guard<std::mutex> lock(_readingMutex);
-        if (_callersWaiting == 0)
+        if (pCaller->pQueue == &queue)
+        {
+            wake(pCaller, lock);
             return;
+        }
     }
-    _callerWake.notify_all();
 }
 
 Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeout)
@@ -896,8 +920,9 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
     // wait and after each read.
     Kivo::Timestamp::TimeVal now = Kivo::MonotonicClock::now();
     const Kivo::Timestamp::TimeVal deadline = now + timeout.totalMilliseconds() * 1000;
+    CallerWait self{&queue, {}, {0}};
     std::unique_lock<std::mutex> lock(_readingMutex);
-    ++_callersWaiting;
+    _callers.push_back(&self);
     Frame::Ptr pFrame;
     bool justRead = false;
     for (;;)
@@ -912,7 +937,7 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
             break;
         if (_reading != READING_OPEN)
         {
-            _callerWake.wait_for(lock, std::chrono::microseconds(left));
+            self.wake.wait_for(lock, std::chrono::microseconds(left));
             now = Kivo::MonotonicClock::now();
             continue;
         }
@@ -927,17 +952,25 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
         lock.lock();
         _reading = READING_OPEN;
         _lastCallerRead = now;
-        // Another waiting caller may take over the reading; a routine that
-        // ends waits for this one.
-        if (_callersWaiting > 1)
-            _callerWake.notify_all();
         if (_state != STATE_ESTABLISHED)
+        {
+            // A routine that ends waits for this one.
+            wakeAllCallers();
             _routineWake.notify_all();
+        }
         if (pFrame)
             break;
     }
-    --_callersWaiting;
+    _callers.erase(std::find(_callers.begin(), _callers.end(), &self));
     _lastCallerRead = justRead ? now : Kivo::MonotonicClock::now();
+    // Whoever waits on takes over the reading, unless it is taken.
+    if (_reading == READING_OPEN)
+        wake(nextReader(), lock);
+    else
+        lock.unlock();
+    // A thread that found this caller under the lock may still be waking it.
+    while (self.waking.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
     return pFrame;
 }
 
@@ -1293,7 +1326,7 @@ void Connection::processFrame(Frame::Ptr pFrame)
         }
         catch (const Kivo::Exception& exc)
         {
-            _logger.warning("Frame handler exception: " + exc.displayText());
+            _logger.warning("Frame handler exception: " + peerTextForLog(exc.displayText()));
         }
         catch (...)
         {

@@ -1,4 +1,5 @@
 #include "kivo/drovik/tcp/connectionmanager.h"
+#include "kivo/net/netexception.h"
 
 #include "kivo/exception.h"
 #include "kivo/thread.h"
@@ -104,6 +105,16 @@ Connection::Ptr ConnectionManager::getConnection(const Kivo::URI& uri)
 Connection::Ptr ConnectionManager::createConnection(const Kivo::URI& uri)
 {
     Kivo::Net::StreamSocket socket = _pSocketFactory->createSocket(uri);
+    // Connecting on loopback to a port nobody listens on any more, the
+    // kernel may pick that same port as the source: the socket then is
+    // connected to itself and would answer its own handshake for good.
+    const Kivo::Net::SocketAddress local = socket.address();
+    const Kivo::Net::SocketAddress peer = socket.peerAddress();
+    if (!(local < peer) && !(peer < local))
+    {
+        socket.close();
+        throw Kivo::Net::ConnectionRefusedException("Socket connected to itself", uri.toString());
+    }
     Connection::Ptr pConnection = new Connection(socket, Connection::MODE_CLIENT);
     pConnection->setIdleTimeout(getIdleTimeout());
     // The server's HELO is awaited as long as the handshake here: a server

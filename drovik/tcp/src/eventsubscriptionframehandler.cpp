@@ -38,18 +38,34 @@ bool EventSubscriptionFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConne
     // cannot make this process connect elsewhere; the text is compared, so
     // no name from the peer is ever resolved.
     Kivo::URI objectURI(subscriberURI);
-    if (objectURI.getAuthority() != pConnection->remoteAddress().toString())
+    const std::string peer = pConnection->remoteAddress().toString();
+    if (objectURI.getAuthority() != peer)
         throw ProtocolException("Subscriber URI does not name the subscribing peer", subscriberURI);
+    // Kept in its normal form: the subscriptions of one connection then
+    // share the prefix below, however the peer spelt them.
+    subscriberURI = objectURI.toString();
+    const std::string connectionPrefix = objectURI.getScheme() + "://" + peer + "/";
     // The object's URI as this listener published it.
     objectURI.setAuthority(_pListener->endPoint());
     objectURI.setFragment("");
+    const std::string objectURIText = objectURI.toString();
     Kivo::AutoPtr<EventDispatcher> pDispatcher =
-        ORB::instance().findEventDispatcher(objectURI.toString(), Transport::PROTOCOL);
+        ORB::instance().findEventDispatcher(objectURIText, Transport::PROTOCOL);
     if (type == FRAME_TYPE_EVSU)
     {
         Kivo::Timestamp expiry;
         expiry += _pListener->getEventSubscriptionTimeout().totalMicroseconds();
-        pDispatcher->subscribe(subscriberURI, subscriberURI, expiry);
+        // A renewal always passes; a new subscription only while the
+        // connection holds fewer than the limit, so that a peer cannot
+        // fill the server with subscriptions.
+        if (!pDispatcher->renew(subscriberURI, expiry))
+        {
+            if (pDispatcher->countSubscribers(connectionPrefix) >=
+                _pListener->getMaxSubscriptionsPerConnection())
+                throw ProtocolException("Too many event subscriptions from one connection", peer);
+            pDispatcher->subscribe(subscriberURI, subscriberURI, expiry);
+        }
+        _pListener->watchSubscriptions(objectURIText);
     }
     else
     {

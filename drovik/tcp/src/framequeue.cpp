@@ -54,7 +54,7 @@ bool FrameQueue::handleFrame(Connection::Ptr pConnection, Frame::Ptr pFrame)
     _queue.push_back(pFrame);
     lock.unlock();
     _frameQueued.notify_one();
-    _pConnection->frameQueued();
+    _pConnection->frameQueued(*this);
     return true;
 }
 

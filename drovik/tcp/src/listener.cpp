@@ -1,10 +1,14 @@
 #include "kivo/drovik/tcp/listener.h"
 #include "kivo/drovik/uriutility.h"
 
+#include "kivo/drovik/eventdispatcher.h"
+#include "kivo/drovik/orb.h"
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/drovik/tcp/serverconnection.h"
 #include "kivo/drovik/tcp/transport.h"
 #include "kivo/net/socketaddress.h"
+
+#include <vector>
 
 namespace Kivo
 {
@@ -25,6 +29,19 @@ const int SERVER_BACKLOG = 64;
 const std::string NO_ADDRESS("0.0.0.0:0");
 
 } // namespace
+
+// The listener's timer runs it while the listener lives: the destructor
+// stops the timer first.
+class Listener::ExpirySweep : public TimerTask
+{
+public:
+    explicit ExpirySweep(Listener& listener) : _listener(listener) {}
+
+    void run() override { _listener.dropExpiredSubscriptions(); }
+
+private:
+    Listener& _listener;
+};
 
 ConnectionManager& Listener::defaultConnectionManager()
 {
@@ -72,6 +89,59 @@ void Listener::createServer(const Kivo::Net::ServerSocket& socket, Kivo::Net::TC
     // The factory counts the listener: the two hold each other until stop.
     Kivo::Net::TCPServerConnectionFactory::Ptr pFactory(new ServerConnectionFactory(Ptr(this, true), true));
     _pServer = new Kivo::Net::TCPServer(pFactory, connectionThreadPool(), socket, pParams);
+    _timer.scheduleAtFixedRate(new ExpirySweep(*this), EXPIRY_SWEEP_MS, EXPIRY_SWEEP_MS);
+}
+
+void Listener::watchSubscriptions(const std::string& objectURI)
+{
+    Kivo::FastMutex::ScopedLock lock(_watchedMutex);
+    _watchedObjects.insert(objectURI);
+}
+
+void Listener::dropExpiredSubscriptions()
+{
+    std::vector<std::string> watched;
+    {
+        Kivo::FastMutex::ScopedLock lock(_watchedMutex);
+        watched.assign(_watchedObjects.begin(), _watchedObjects.end());
+    }
+    for (const std::string& uri : watched)
+    {
+        // Counted and forgotten under the lock, so that a subscription
+        // taken meanwhile (which watches the object again) is not missed.
+        Kivo::FastMutex::ScopedLock lock(_watchedMutex);
+        std::size_t live = 0;
+        try
+        {
+            live = ORB::instance().findEventDispatcher(uri, Transport::PROTOCOL)->liveSubscribers();
+        }
+        catch (Kivo::NotFoundException&)
+        {
+            // The object or its dispatcher has gone, and its subscribers with it.
+        }
+        if (live == 0)
+            _watchedObjects.erase(uri);
+    }
+}
+
+std::streamsize Listener::getMaxMessageSize() const
+{
+    return _maxMessageSize;
+}
+
+void Listener::setMaxMessageSize(std::streamsize size)
+{
+    _maxMessageSize = size;
+}
+
+std::size_t Listener::getMaxSubscriptionsPerConnection() const
+{
+    return _maxSubscriptions;
+}
+
+void Listener::setMaxSubscriptionsPerConnection(std::size_t max)
+{
+    _maxSubscriptions = max;
 }
 
 void Listener::start()

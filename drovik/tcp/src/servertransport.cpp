@@ -1,10 +1,13 @@
 #include "kivo/drovik/tcp/servertransport.h"
+#include "kivo/drovik/peertext.h"
 
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/eventsubscriber.h"
 #include "kivo/drovik/orb.h"
 #include "kivo/drovik/tcp/listener.h"
 #include "kivo/drovik/tcp/transport.h"
+
+#include <algorithm>
 
 namespace Kivo
 {
@@ -66,10 +69,20 @@ ServerTransport::~ServerTransport()
 
 void ServerTransport::setUpCompression(bool compressed)
 {
+    // No string of a message is longer than the message.
+    const std::streamsize maxSize = _pListener->getMaxMessageSize();
+    _deserializer.setMaxLength(
+        static_cast<UInt32>(std::min<std::streamsize>(maxSize, BinaryDeserializer::DEFAULT_MAX_LENGTH)));
     if (compressed)
     {
+        // A few compressed bytes may inflate to gigabytes: the limit
+        // applies to the inflated message.
         _pInflater.reset(
             new Kivo::InflatingInputStream(*_pRequestStream, Kivo::InflatingStreamBuf::STREAM_ZLIB));
+        if (_pInflated)
+            _pInflated->reset(*_pInflater, maxSize);
+        else
+            _pInflated = std::make_unique<BoundedInputStream>(*_pInflater, maxSize);
         if (_pReplyStream)
             _pDeflater.reset(
                 new Kivo::DeflatingOutputStream(*_pReplyStream, Kivo::DeflatingStreamBuf::STREAM_ZLIB));
@@ -113,13 +126,39 @@ void ServerTransport::run()
     Ptr pSelf = _pooledRun.take(*this);
     CurrentTransportScope scope(*this);
     _ready.set();
+    try
+    {
+        serve();
+    }
+    catch (...)
+    {
+        if (closeIfOversized())
+            return;
+        throw;
+    }
+    closeIfOversized();
+}
+
+void ServerTransport::serve()
+{
     if (_pInflater)
-        _deserializer.setup(*_pInflater);
+        _deserializer.setup(*_pInflated);
     else
         _deserializer.setup(*_pRequestStream);
     std::string& objectId = _objectId;
     std::string& typeId = _typeId;
-    _deserializer.deserializeEndPoint(objectId, typeId);
+    try
+    {
+        _deserializer.deserializeEndPoint(objectId, typeId);
+    }
+    catch (DeserializerException& exc)
+    {
+        // The peer learns why its message was refused; run closes the
+        // connection of one that inflated too far.
+        if (!_pInflater || !_pInflated->exceeded())
+            sendFault(exc.message());
+        return;
+    }
     std::string& path = _path;
     // A recycled transport usually serves the same object again: its path
     // is then already there.
@@ -128,17 +167,17 @@ void ServerTransport::run()
     if (objectId.find('#') == std::string::npos)
     {
         if (_logger.debug())
-            _logger.debug("Dispatching request to service object: " + path);
+            _logger.debug("Dispatching request to service object: " + peerTextForLog(path));
         if (!ORB::instance().invoke(*_pListener, path, *this))
         {
-            _logger.error("Unknown service object: " + path);
+            _logger.error("Unknown service object: " + peerTextForLog(path));
             sendFault("Unknown service");
         }
     }
     else
     {
         if (_logger.debug())
-            _logger.debug("Dispatching event to subscriber: " + path);
+            _logger.debug("Dispatching event to subscriber: " + peerTextForLog(path));
         Kivo::AutoPtr<EventSubscriber> pSubscriber = _pListener->findEventSubscriber(path);
         if (pSubscriber)
         {
@@ -146,10 +185,21 @@ void ServerTransport::run()
         }
         else
         {
-            _logger.error("Unknown event subscriber: " + path);
+            _logger.error("Unknown event subscriber: " + peerTextForLog(path));
             sendFault("Unknown event subscriber");
         }
     }
+}
+
+bool ServerTransport::closeIfOversized()
+{
+    if (!_pInflater || !_pInflated->exceeded())
+        return false;
+    _logger.warning("Compressed message from " + _clientAddress.toString() +
+                    " inflates past the message size limit: connection closed");
+    if (Connection::Ptr pConnection = _pRequestStream->rdbuf()->connection())
+        pConnection->abort();
+    return true;
 }
 
 void ServerTransport::sendFault(const std::string& message)

@@ -3,6 +3,7 @@
 #include "kivo/bugcheck.h"
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/format.h"
+#include "kivo/net/netexception.h"
 
 namespace Kivo
 {
@@ -69,6 +70,7 @@ const std::string& Transport::endPoint() const
 void Transport::connect(const std::string& endPoint)
 {
     _endPoint = endPoint;
+    _subscriberGone = false;
     _uri = Kivo::URI(endPoint);
     _pLastConnection = Connection::Ptr();
 }
@@ -82,7 +84,7 @@ void Transport::disconnect()
 
 bool Transport::connected() const
 {
-    return !_endPoint.empty();
+    return !_subscriberGone && !_endPoint.empty();
 }
 
 void Transport::setTimeout(const Kivo::Timespan& timeout)
@@ -176,7 +178,19 @@ void Transport::beginCall(const std::string& oid, const std::string& tid,
     requestFrameType(messageType);
     // A call that was never finished gives its channel back first.
     releaseChannel();
-    _pConnection = connection();
+    try
+    {
+        _pConnection = connection();
+    }
+    catch (Kivo::Net::ConnectionRefusedException&)
+    {
+        // A subscriber's events travel on the connection it subscribed on;
+        // once that has gone, its address takes no connection (or only one
+        // to itself): it will never be reached again.
+        if (messageType == SerializerBase::MESSAGE_EVENT)
+            _subscriberGone = true;
+        throw;
+    }
     _channel = _pConnection->allocChannel();
     setupSerializer(oid, tid, messageType, frameFlags);
 }

@@ -1,6 +1,9 @@
 #include "kivo/drovik/tcp/connectionmanager.h"
 
+#include "kivo/drovik/tcp/socketfactory.h"
 #include "kivo/exception.h"
+#include "kivo/net/netexception.h"
+#include "kivo/net/socketimpl.h"
 #include "kivo/net/tcpserver.h"
 #include "kivo/net/tcpserverconnection.h"
 #include "kivo/net/tcpserverconnectionfactory.h"
@@ -218,6 +221,39 @@ TEST_F(ConnectionManagerTest, RefusedConnectionPassesTheNetworkErrorAndLeavesNot
     EXPECT_THROW(manager.getConnection(Kivo::URI(uri)), Kivo::Exception);
     // Not stuck pending: a second attempt fails the same way at once.
     EXPECT_THROW(manager.getConnection(Kivo::URI(uri)), Kivo::Exception);
+}
+
+namespace
+{
+
+// Makes the socket that the kernel may make when a connection on loopback
+// goes to a port that nobody listens on any more: one whose source port is
+// that same port, so that it is connected to itself.
+class SelfConnectingFactory : public SocketFactory
+{
+public:
+    Kivo::Net::StreamSocket createSocket(const Kivo::URI&) override
+    {
+        Kivo::Net::StreamSocket socket;
+        socket.impl()->bind(Kivo::Net::SocketAddress("127.0.0.1", 0), true);
+        socket.connect(socket.address());
+        return socket;
+    }
+};
+
+} // namespace
+
+// A socket connected to itself would answer its own handshake and stay
+// open for good: it counts as refused, and nothing of it is kept.
+TEST_F(ConnectionManagerTest, SocketConnectedToItselfIsRefusedAndClosed)
+{
+    ConnectionManager selfManager(new SelfConnectingFactory, pool);
+    const std::size_t before = openDescriptors();
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_THROW(selfManager.getConnection(Kivo::URI("drovik.tcp://127.0.0.1:9/tcp/T/O")),
+                     Kivo::Net::ConnectionRefusedException);
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(pool.used(), 0);
 }
 
 TEST_F(ConnectionManagerTest, AConnectionLookedForDuringItsHandshakeIsFoundOnceEstablished)

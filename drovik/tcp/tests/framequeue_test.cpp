@@ -50,7 +50,8 @@ TEST_F(FrameQueueTest, DequeueReturnsOldestFirstAndZeroTimeoutDoesNotWait)
 
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(pQueue->dequeueFrame(Kivo::Timespan(0, 200000)));
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                  .count(),
               150);
 }
 
@@ -62,7 +63,8 @@ TEST_F(FrameQueueTest, FullQueueWaitsAboutHalfASecondThenRefuses)
 
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(pQueue->handleFrame(pConnection, frame(FRAME_TYPE_REQU, 1)));
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(waited.count(), 400);
     EXPECT_LE(waited.count(), 5000);
 
@@ -70,11 +72,14 @@ TEST_F(FrameQueueTest, FullQueueWaitsAboutHalfASecondThenRefuses)
     Kivo::Thread consumer;
     Frame::Ptr pTaken;
     std::pair<FrameQueue*, Frame::Ptr*> args(pQueue.get(), &pTaken);
-    consumer.start([](void* p) {
-        Kivo::Thread::sleep(100);
-        auto* pArgs = static_cast<std::pair<FrameQueue*, Frame::Ptr*>*>(p);
-        *pArgs->second = pArgs->first->dequeueFrame(Kivo::Timespan(0));
-    }, &args);
+    consumer.start(
+        [](void* p)
+        {
+            Kivo::Thread::sleep(100);
+            auto* pArgs = static_cast<std::pair<FrameQueue*, Frame::Ptr*>*>(p);
+            *pArgs->second = pArgs->first->dequeueFrame(Kivo::Timespan(0));
+        },
+        &args);
     Frame::Ptr pLate = frame(FRAME_TYPE_REPL, 1);
     EXPECT_TRUE(pQueue->handleFrame(pConnection, pLate));
     consumer.join();

@@ -7,8 +7,8 @@
 #include "kivo/drovik/tcp/transport.h"
 #include "kivo/drovik/tcp/transportfactory.h"
 #include "kivo/threadpool.h"
-#include "tcptestsupport.h"
 #include "servedcalculator.h"
+#include "tcptestsupport.h"
 #include "testservice.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +97,16 @@ private:
     Kivo::FastMutex _mutex;
     std::vector<Int32> _received;
 };
+
+// Sends one subscription frame as a peer may, whatever its text.
+void sendSubscriptionFrame(TCP::Connection& connection, Kivo::UInt32 type, const std::string& text)
+{
+    TCP::Frame::Ptr pFrame = new TCP::Frame(
+        type, 0, TCP::FRAME_FLAG_EOM, static_cast<Kivo::UInt16>(TCP::FRAME_OFFSET_PAYLOAD + text.size()));
+    std::memcpy(pFrame->payloadBegin(), text.data(), text.size());
+    pFrame->setPayloadSize(static_cast<Kivo::UInt16>(text.size()));
+    connection.sendFrame(pFrame);
+}
 
 } // namespace
 
@@ -210,12 +220,8 @@ TEST_F(TCPEventsTest, SubscriptionNamingAnotherAddressIsRefused)
 {
     LogRecorder log("Drovik.TCP.Connection");
     TCP::Connection::Ptr pConnection = manager.getConnection(Kivo::URI(uri));
-    const std::string foreign = "drovik.tcp://10.1.2.3:9/tcp/Calculator/calc1#5";
-    TCP::Frame::Ptr pFrame = new TCP::Frame(TCP::FRAME_TYPE_EVSU, 0, TCP::FRAME_FLAG_EOM,
-                                            static_cast<Kivo::UInt16>(TCP::FRAME_OFFSET_PAYLOAD + foreign.size()));
-    std::memcpy(pFrame->payloadBegin(), foreign.data(), foreign.size());
-    pFrame->setPayloadSize(static_cast<Kivo::UInt16>(foreign.size()));
-    pConnection->sendFrame(pFrame);
+    sendSubscriptionFrame(*pConnection, TCP::FRAME_TYPE_EVSU,
+                          "drovik.tcp://10.1.2.3:9/tcp/Calculator/calc1#5");
     EXPECT_TRUE(log.waitFor("Subscriber URI does not name the subscribing peer"));
     EXPECT_TRUE(pDispatcher->subscriberURIs().empty());
 }
@@ -230,4 +236,82 @@ TEST_F(TCPEventsTest, SubscriberURITooLongForAFrameIsRefusedBeforeSending)
     // The connection to the server lives on.
     EXPECT_EQ(manager.getConnection(Kivo::URI(uri))->state(), TCP::Connection::STATE_ESTABLISHED);
     EXPECT_FALSE(log.contains("Invalid frame payload size"));
+}
+
+// A peer that subscribes again and again under new numbers holds no more
+// than the limit, while a well-behaved subscriber on its own connection is
+// still taken and served.
+TEST_F(TCPEventsTest, SubscriptionsOfOneConnectionAreBounded)
+{
+    LogRecorder log("Drovik.TCP.Connection");
+    pListener->setMaxSubscriptionsPerConnection(3);
+    TCP::ConnectionManager hostileManager{pool};
+    TCP::Connection::Ptr pHostile = hostileManager.getConnection(Kivo::URI(uri));
+    Kivo::URI subscriber(uri);
+    subscriber.setAuthority(pHostile->localAddress().toString());
+    for (int number = 1; number <= 50; ++number)
+    {
+        subscriber.setFragment(std::to_string(number));
+        std::string text = subscriber.toString();
+        // Spelt otherwise, a subscriber URI still counts.
+        if (number % 2 == 0)
+            std::transform(text.begin(), text.begin() + 10, text.begin(), ::toupper);
+        sendSubscriptionFrame(*pHostile, TCP::FRAME_TYPE_EVSU, text);
+    }
+    EXPECT_TRUE(log.waitFor("Too many event subscriptions from one connection"));
+
+    pEventListener->subscribeToEvents(pSubscriber);
+    ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 4; }));
+    // Renewals of those held still pass.
+    subscriber.setFragment("1");
+    sendSubscriptionFrame(*pHostile, TCP::FRAME_TYPE_EVSU, subscriber.toString());
+    pDispatcher->resultReady(5);
+    ASSERT_TRUE(waitUntil([&] { return pSubscriber->received().size() == 1; }));
+    EXPECT_EQ(pDispatcher->subscriberURIs().size(), 4u);
+    pEventListener->unsubscribeFromEvents(pSubscriber);
+}
+
+// Subscriptions that are not renewed are dropped once they expire, also
+// while no event is ever sent.
+TEST_F(TCPEventsTest, ExpiredSubscriptionsAreDroppedWithoutEvents)
+{
+    pListener->setEventSubscriptionTimeout(Kivo::Timespan(0, 200000));
+    TCP::Connection::Ptr pConnection = manager.getConnection(Kivo::URI(uri));
+    Kivo::URI subscriber(uri);
+    subscriber.setAuthority(pConnection->localAddress().toString());
+    subscriber.setFragment("1");
+    sendSubscriptionFrame(*pConnection, TCP::FRAME_TYPE_EVSU, subscriber.toString());
+    ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().empty(); }));
+}
+
+// A subscriber whose connection has gone (its process was killed) is
+// dropped at the first event that cannot reach it, while the others get
+// that event and the ones after it; nothing of it stays open.
+TEST_F(TCPEventsTest, SubscriberWhoseConnectionHasGoneIsDropped)
+{
+    pEventListener->subscribeToEvents(pSubscriber);
+    ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 1; }));
+    const std::size_t descriptors = openDescriptors();
+    {
+        TCP::ConnectionManager goneManager{pool};
+        AutoPtr<TCP::Listener> pGoneListener = new TCP::Listener(goneManager);
+        AutoPtr<CalculatorEventSubscriber> pGone = new CalculatorEventSubscriber(uri);
+        pGoneListener->subscribeToEvents(pGone);
+        ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 2; }));
+        pDispatcher->resultReady(1);
+        ASSERT_TRUE(
+            waitUntil([&] { return pGone->received().size() == 1 && pSubscriber->received().size() == 1; }));
+        // Gone without a goodbye, as a killed process goes.
+        TCP::Connection::Ptr pGoneConnection = goneManager.getConnection(Kivo::URI(uri));
+        const Kivo::Net::SocketAddress goneAddress = pGoneConnection->localAddress();
+        pGoneConnection->abort();
+        ASSERT_TRUE(waitUntil([&] { return !manager.findConnection(goneAddress); }));
+    }
+    pDispatcher->resultReady(2);
+    EXPECT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 1; }));
+    pDispatcher->resultReady(3);
+    EXPECT_TRUE(waitUntil([&] { return pSubscriber->received().size() == 3; }));
+    EXPECT_TRUE(waitUntil([&] { return openDescriptors() == descriptors; }));
+    pEventListener->unsubscribeFromEvents(pSubscriber);
 }

@@ -1,5 +1,8 @@
+#include "kivo/deflatingstream.h"
+#include "kivo/drovik/binarydeserializer.h"
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/drovik/orb.h"
+#include "kivo/drovik/peertext.h"
 #include "kivo/drovik/tcp/channelstream.h"
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/drovik/tcp/listener.h"
@@ -9,6 +12,7 @@
 #include "kivo/drovik/transportfactorymanager.h"
 #include "kivo/event.h"
 #include "kivo/exception.h"
+#include "kivo/inflatingstream.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
 #include "servedcalculator.h"
@@ -20,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -448,6 +453,189 @@ TEST_F(TCPServiceTest, MalformedRequestEndsTheReplyAtOnceInsteadOfHanging)
     pConnection->releaseChannel(channel);
     // The connection serves the next call normally.
     EXPECT_EQ(proxy(uri)->add(2, 2), 4);
+}
+
+namespace
+{
+
+// The message bytes a peer sends: the byte-order mark, a type id announced
+// with length bytes, of which typeId follows, and the object id "calc1".
+std::string endPointAnnouncing(Kivo::UInt64 length, const std::string& typeId)
+{
+    std::string bytes("\xFF\xFE");
+    for (Kivo::UInt64 rest = length;; rest >>= 7)
+    {
+        const char group = static_cast<char>(rest & 0x7F);
+        if (rest < 0x80)
+        {
+            bytes += group;
+            break;
+        }
+        bytes += static_cast<char>(group | 0x80);
+    }
+    return bytes + typeId + "\x05" + "calc1";
+}
+
+// Sends a request that write writes, on a channel of its own, compressed
+// or not, and reads the answer: the fault's text, or "no reply" when the
+// reply ended without a message.
+std::string answerTo(TCP::Connection::Ptr pConnection, const std::function<void(std::ostream&)>& write,
+                     bool compressed)
+{
+    const Kivo::UInt32 channel = pConnection->allocChannel();
+    TCP::ChannelInputStream reply(pConnection, TCP::FRAME_TYPE_REPL, channel, Kivo::Timespan(10, 0));
+    {
+        const Kivo::UInt16 flags = compressed ? TCP::FRAME_FLAG_DEFLATE : 0;
+        TCP::ChannelOutputStream request(pConnection, TCP::FRAME_TYPE_REQU, channel, flags);
+        if (compressed)
+        {
+            Kivo::DeflatingOutputStream deflater(request, Kivo::DeflatingStreamBuf::STREAM_ZLIB);
+            write(deflater);
+            deflater.close();
+        }
+        else
+        {
+            write(request);
+        }
+    }
+    std::string answer = "no reply";
+    try
+    {
+        Kivo::InflatingInputStream inflater(reply, Kivo::InflatingStreamBuf::STREAM_ZLIB);
+        std::istream& in = compressed ? static_cast<std::istream&>(inflater) : reply;
+        BinaryDeserializer deserializer;
+        deserializer.setup(in);
+        std::string name;
+        deserializer.findMessage(name);
+        answer = "reply " + name;
+    }
+    catch (RemoteException& exc)
+    {
+        answer = exc.message();
+    }
+    catch (Kivo::Exception&)
+    {
+    }
+    pConnection->releaseChannel(channel);
+    return answer;
+}
+
+std::string answerTo(TCP::Connection::Ptr pConnection, const std::string& bytes, bool compressed)
+{
+    return answerTo(
+        pConnection,
+        [&bytes](std::ostream& out) { out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); },
+        compressed);
+}
+
+// The peak resident memory of this process so far, in kilobytes.
+long peakResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.compare(0, 6, "VmHWM:") == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+} // namespace
+
+// Announced lengths are checked before anything is allocated, and a
+// compressed message is measured once inflated: at 0, the limit, past it
+// and at the largest count, compressed and not, the peer gets an answer or
+// (for a message that inflates too far) loses its connection, and the
+// server serves a well-behaved client throughout.
+TEST_F(TCPServiceTest, AnnouncedLengthsAndInflatedSizesAreBounded)
+{
+    const Kivo::UInt64 LIMIT = 4096;
+    pListener->setMaxMessageSize(static_cast<std::streamsize>(LIMIT));
+    struct Row
+    {
+        Kivo::UInt64 length;
+        std::size_t sent;
+        bool compressed;
+        std::string answer;
+        bool stays;
+    };
+    const std::string tooLong = "announced length exceeds the limit";
+    const Row rows[] = {
+        {0, 0, false, "Unknown service", true},
+        {0, 0, true, "Unknown service", true},
+        {LIMIT, LIMIT, false, "Unknown service", true},
+        // The string fits, the message around it does not.
+        {LIMIT, LIMIT, true, "no reply", false},
+        {LIMIT + 1, 0, false, tooLong, true},
+        {LIMIT + 1, 0, true, tooLong, true},
+        {0xFFFFFFFFu, 0, false, tooLong, true},
+        {0xFFFFFFFFu, 0, true, tooLong, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.length) + (row.compressed ? " compressed" : " plain"));
+        TCP::ConnectionManager peerManager{clientPool};
+        TCP::Connection::Ptr pConnection = peerManager.getConnection(Kivo::URI(uri));
+        const std::string answer =
+            answerTo(pConnection, endPointAnnouncing(row.length, std::string(row.sent, 'T')), row.compressed);
+        EXPECT_NE(answer.find(row.answer), std::string::npos) << answer;
+        if (row.stays)
+            EXPECT_EQ(pConnection->state(), TCP::Connection::STATE_ESTABLISHED);
+        else
+            EXPECT_TRUE(
+                waitUntil([&] { return pConnection->state() != TCP::Connection::STATE_ESTABLISHED; }));
+        EXPECT_EQ(proxy(uri)->add(2, 3), 5);
+    }
+}
+
+// A few kilobytes that inflate to a type id of exactly the default limit:
+// the server stops at the limit, closes that connection, and its memory
+// grows by a few times the limit at most.
+TEST_F(TCPServiceTest, CompressedTypeIdAtTheDefaultLimitIsRefusedWithBoundedMemory)
+{
+    const Kivo::UInt64 LIMIT = BinaryDeserializer::DEFAULT_MAX_LENGTH;
+    ASSERT_EQ(pListener->getMaxMessageSize(), static_cast<std::streamsize>(LIMIT));
+    TCP::ConnectionManager peerManager{clientPool};
+    TCP::Connection::Ptr pConnection = peerManager.getConnection(Kivo::URI(uri));
+    const long before = peakResidentKilobytes();
+    auto write = [LIMIT](std::ostream& out)
+    {
+        out << endPointAnnouncing(LIMIT, std::string()).substr(0, 6);
+        const std::string piece(64 * 1024, 'T');
+        for (Kivo::UInt64 written = 0; written < LIMIT; written += piece.size())
+            out << piece;
+        out << "\x05"
+            << "calc1";
+    };
+    EXPECT_EQ(answerTo(pConnection, write, true), "no reply");
+    EXPECT_TRUE(waitUntil([&] { return pConnection->state() != TCP::Connection::STATE_ESTABLISHED; }));
+    EXPECT_EQ(proxy(uri)->add(2, 3), 5);
+    // The type id as read (its storage grows by doubling) and the
+    // inflater's buffers; before, copies of it went into a path and a log
+    // line as well.
+    EXPECT_LT(peakResidentKilobytes() - before, 3 * static_cast<long>(LIMIT / 1024));
+}
+
+// A peer's text reaches the log escaped and cut short, so that it can
+// neither forge log lines nor fill the log.
+TEST_F(TCPServiceTest, PeerTextInTheLogIsEscapedAndBounded)
+{
+    LogRecorder log("Drovik.TCP.ServerTransport");
+    const std::string typeId = "T\n2026-12-19 12:00:00 forged line\x1b[2J" + std::string(100000, 'x');
+    TCP::ConnectionManager peerManager{clientPool};
+    TCP::Connection::Ptr pConnection = peerManager.getConnection(Kivo::URI(uri));
+    const std::string message = endPointAnnouncing(typeId.size(), typeId);
+    EXPECT_NE(answerTo(pConnection, message, true).find("Unknown service"), std::string::npos);
+    ASSERT_TRUE(log.waitFor("Unknown service object: "));
+    for (const std::string& text : log.texts())
+    {
+        EXPECT_EQ(text.find('\n'), std::string::npos);
+        EXPECT_EQ(text.find('\x1b'), std::string::npos);
+        EXPECT_LT(text.size(), 2 * PEER_TEXT_LOG_LIMIT);
+    }
+    EXPECT_TRUE(log.contains("tcp/T\\n2026-12-19 12:00:00 forged line\\x1b[2J"));
+    EXPECT_TRUE(log.contains("...[" + std::to_string(typeId.size() + 10) + " bytes]"));
 }
 
 TEST_F(TCPServiceTest, ConnectDoesNoIOAndBadMessageTypesAreBugs)

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,16 @@ struct SocketPair
 };
 
 using Kivo::Test::LogRecorder;
+
+// The descriptors this process holds open.
+inline std::size_t openDescriptors()
+{
+    std::size_t count = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd");
+         it != std::filesystem::directory_iterator(); ++it)
+        ++count;
+    return count;
+}
 
 // A connection whose reader routine runs on a thread of its own. The
 // destructor closes it and joins the thread; every path of the routine

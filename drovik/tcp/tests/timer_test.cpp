@@ -96,7 +96,8 @@ TEST(TimerTest, OverrunningTaskRunsBackToBackWithoutBurst)
     pTask->cancel();
     auto starts = pTask->starts();
     for (std::size_t i = 1; i < starts.size(); ++i)
-        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(starts[i] - starts[i - 1]).count(), 140);
+        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(starts[i] - starts[i - 1]).count(),
+                  140);
 }
 
 TEST(TimerTest, ThrowingTaskKeepsRunningAndReportsEachFailure)

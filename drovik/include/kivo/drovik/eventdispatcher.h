@@ -89,6 +89,10 @@ public:
     // As above, but counts only the live subscribers whose transport counts
     // tells apart; one without a transport yet is not counted.
     std::size_t liveSubscribers(const std::function<bool(const Transport&)>& counts);
+    // Counts the live subscribers whose URI begins with prefix (the URIs
+    // are kept in order, so only those are looked at); expired ones are not
+    // counted.
+    std::size_t countSubscribers(const std::string& prefix);
     // Drops the first live subscriber whose transport pick chooses; false,
     // and nothing dropped, when pick chooses none.
     bool dropSubscriber(const std::function<bool(const Transport&)>& pick);

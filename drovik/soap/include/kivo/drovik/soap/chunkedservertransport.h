@@ -17,8 +17,9 @@ class ChunkedServerTransport : public HTTPServerTransport
 {
 public:
     ChunkedServerTransport(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response,
-                           bool compression, bool mtom)
-        : HTTPServerTransport(request, response, true, compression, mtom)
+                           bool compression, bool mtom,
+                           std::size_t compressionMinimum = DEFAULT_COMPRESSION_MINIMUM)
+        : HTTPServerTransport(request, response, true, compression, mtom, compressionMinimum)
     {
     }
 };

@@ -5,6 +5,7 @@
 #include "kivo/drovik/soap/deserializer.h"
 #include "kivo/drovik/soap/serializer.h"
 
+#include <cstddef>
 #include <memory>
 
 namespace Kivo
@@ -22,14 +23,20 @@ namespace SOAP
 
 // One SOAP exchange over HTTP. The reply uses the SOAP version of the
 // request. A chunked reply streams straight into the connection,
-// gzip-compressed when compression is enabled and accepted by the client;
-// otherwise the reply is held in memory and sent with its content length
-// (for HTTP/1.0 clients or with chunked encoding off).
+// gzip-compressed when compression is enabled and accepted by the client
+// and the reply reaches compressionMinimum bytes (a shorter one leaves
+// uncompressed, with its length); otherwise the reply is held in memory
+// and sent with its content length (for HTTP/1.0 clients or with chunked
+// encoding off).
 class HTTPServerTransport : public Kivo::Drovik::ServerTransport
 {
 public:
     HTTPServerTransport(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response,
-                        bool chunked, bool compression, bool mtom);
+                        bool chunked, bool compression, bool mtom,
+                        std::size_t compressionMinimum = DEFAULT_COMPRESSION_MINIMUM);
+
+    // Replies shorter than this are not compressed unless set otherwise.
+    static const std::size_t DEFAULT_COMPRESSION_MINIMUM = 1024;
     // Completes a compressed reply body.
     ~HTTPServerTransport() override;
 
@@ -58,6 +65,7 @@ private:
     bool _compression;
     bool _mtom;
     bool _replySent;
+    const std::size_t _compressionMinimum;
 };
 
 } // namespace SOAP

@@ -2,10 +2,12 @@
 #define KIVO_DROVIK_SOAP_LISTENER_H
 
 #include "kivo/drovik/listener.h"
+#include "kivo/drovik/soap/httpservertransport.h"
 #include "kivo/net/httpserverparams.h"
 #include "kivo/sharedptr.h"
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 namespace Kivo
@@ -37,7 +39,8 @@ public:
     };
 
     // Binds a server socket to endPoint ("host:port", backlog 64).
-    Listener(const std::string& endPoint, const std::string& wsdlPath, Kivo::Net::HTTPServerParams::Ptr pParams);
+    Listener(const std::string& endPoint, const std::string& wsdlPath,
+             Kivo::Net::HTTPServerParams::Ptr pParams);
     // Serves on a socket the caller bound; URIs are "https" for a secure one.
     Listener(const std::string& endPoint, const std::string& wsdlPath, const Kivo::Net::ServerSocket& socket,
              Kivo::Net::HTTPServerParams::Ptr pParams);
@@ -51,7 +54,8 @@ public:
     // scheme "://" end point "/soap/" typeId "/" objectId.
     std::string createURI(const std::string& typeId, const std::string& objectId) override;
     bool handlesURI(const std::string& uri) override;
-    void registerObject(Kivo::AutoPtr<RemoteObject> pRemoteObject, Kivo::AutoPtr<Skeleton> pSkeleton) override;
+    void registerObject(Kivo::AutoPtr<RemoteObject> pRemoteObject,
+                        Kivo::AutoPtr<Skeleton> pSkeleton) override;
     void unregisterObject(Kivo::AutoPtr<RemoteObject> pRemoteObject) override;
 
     // These settings apply to requests that arrive afterwards.
@@ -60,6 +64,11 @@ public:
     // Chunked replies are gzip-compressed for clients that accept gzip.
     void enableCompression(bool enable) { _compression = enable; }
     bool isCompressionEnabled() const { return _compression; }
+    // Replies shorter than this many bytes are sent uncompressed, with
+    // their length; HTTPServerTransport::DEFAULT_COMPRESSION_MINIMUM unless
+    // set. 0 compresses every reply.
+    void setCompressionMinimumLength(std::size_t length) { _compressionMinimum = length; }
+    std::size_t getCompressionMinimumLength() const { return _compressionMinimum; }
     // Replies (not faults) are sent as MTOM packages.
     void enableMTOM(bool enable) { _mtom = enable; }
     bool isMTOMEnabled() const { return _mtom; }
@@ -76,6 +85,7 @@ private:
     std::atomic<bool> _chunked;
     std::atomic<bool> _compression;
     std::atomic<bool> _mtom;
+    std::atomic<std::size_t> _compressionMinimum{HTTPServerTransport::DEFAULT_COMPRESSION_MINIMUM};
 };
 
 } // namespace SOAP

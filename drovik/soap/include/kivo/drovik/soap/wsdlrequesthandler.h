@@ -23,7 +23,8 @@ public:
     explicit WSDLRequestHandler(const std::string& wsdlPath);
     ~WSDLRequestHandler() override;
 
-    void handleRequest(Kivo::Net::HTTPServerRequest& request, Kivo::Net::HTTPServerResponse& response) override;
+    void handleRequest(Kivo::Net::HTTPServerRequest& request,
+                       Kivo::Net::HTTPServerResponse& response) override;
 
 private:
     std::string _wsdlPath;

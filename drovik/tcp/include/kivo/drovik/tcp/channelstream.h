@@ -48,6 +48,8 @@ public:
 
     // Output: sends the message's last frame, once. Input: nothing.
     void close();
+    // The connection of the message taken up; null once released.
+    const Connection::Ptr& connection() const { return _pConnection; }
     // The input queue; null in output mode, for a message taken up whole
     // and after the last frame.
     FrameQueue::Ptr queue() const { return _pQueue; }

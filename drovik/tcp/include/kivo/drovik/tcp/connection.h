@@ -232,11 +232,32 @@ private:
     // reads the socket itself while nobody else does, so the frame it waits
     // for wakes it directly; the reader routine steps aside while callers
     // wait and for a moment after. Elsewhere it waits on the queue. Null
-    // after the time-out, or at once when the connection has ended.
+    // after the time-out, or at once when the connection has ended. A
+    // waiting caller is woken only for a frame of its own queue, to take
+    // over the reading from the one thread that hands it on, or when the
+    // connection ends: many callers on one connection do not all wake for
+    // each frame.
     Frame::Ptr awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeout);
-    // A queue took a frame: callers waiting in awaitFrame look again.
+    // The queue took a frame: the caller waiting for it looks again.
     friend class FrameQueue;
-    void frameQueued();
+    void frameQueued(const FrameQueue& queue);
+    // A caller waiting in awaitFrame, on its own stack. It is woken after
+    // the lock has been let go, so that it need not wait for the lock at
+    // once; it leaves only once no thread is about to wake it.
+    struct CallerWait
+    {
+        const FrameQueue* pQueue;
+        std::condition_variable wake;
+        std::atomic<int> waking{0};
+    };
+    // Wakes a caller chosen with _readingMutex held, once lock is let go.
+    static void wake(CallerWait* pCaller, std::unique_lock<std::mutex>& lock);
+    // With _readingMutex held: the caller that has waited longest, to take
+    // over the reading now free; null when none waits.
+    CallerWait* nextReader() const;
+    // With _readingMutex held: every waiting caller looks again (the
+    // connection has ended).
+    void wakeAllCallers();
     enum Look
     {
         LOOK_READ,  // read now
@@ -402,8 +423,6 @@ private:
     // for the last caller, and (timed only: callers do not wake it) while
     // callers read.
     std::condition_variable _routineWake;
-    // Callers wait on it for the reading or for their frames.
-    std::condition_variable _callerWake;
     Reading _reading;
     // Whose turn it is (ROUTINE, FOLLOWER); a hand-off moves it on.
     UInt64 _turn;
@@ -415,8 +434,9 @@ private:
     // it. Written under the lock; atomic so that the watch may glance at it
     // without the lock before it looks again under it.
     std::atomic<Kivo::Timestamp::TimeVal> _inlineSince;
-    // Callers waiting in awaitFrame, and when one last read (monotonic).
-    int _callersWaiting;
+    // Callers waiting in awaitFrame, longest first, and when one last read
+    // (monotonic).
+    std::vector<CallerWait*> _callers;
     Kivo::Timestamp::TimeVal _lastCallerRead;
     // Whether callers read (a client connection); set at construction.
     const bool _callersRead;

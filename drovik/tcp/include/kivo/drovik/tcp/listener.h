@@ -17,6 +17,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace Kivo
@@ -127,11 +128,36 @@ public:
     // The subscriber of the subscription with that path, or null.
     Kivo::AutoPtr<EventSubscriber> findEventSubscriber(const std::string& path);
 
+    // The most bytes an incoming message may have once inflated; a
+    // compressed message that inflates past it is refused and its
+    // connection closed. DEFAULT_MAX_MESSAGE_SIZE unless set. No string of a
+    // message may be longer either.
+    std::streamsize getMaxMessageSize() const;
+    void setMaxMessageSize(std::streamsize size);
+    static constexpr std::streamsize DEFAULT_MAX_MESSAGE_SIZE = 64 * 1024 * 1024;
+
+    // How many event subscriptions one accepted connection may hold with
+    // one object: DEFAULT_MAX_SUBSCRIPTIONS unless set. A subscription frame
+    // past it is refused (and logged); those held are still renewed.
+    std::size_t getMaxSubscriptionsPerConnection() const;
+    void setMaxSubscriptionsPerConnection(std::size_t max);
+    static const std::size_t DEFAULT_MAX_SUBSCRIPTIONS = 256;
+    // The object's dispatcher holds subscriptions taken here: the timer
+    // drops them once they expire (every EXPIRY_SWEEP_MS), whether or not
+    // an event is ever sent.
+    void watchSubscriptions(const std::string& objectURI);
+    static const Int32 EXPIRY_SWEEP_MS = 1000;
+
 protected:
     ~Listener() override;
 
 private:
+    class ExpirySweep;
+
     static ConnectionManager& defaultConnectionManager();
+    // Drops the expired subscriptions of the watched objects; an object
+    // without subscriptions (or gone) is no longer watched.
+    void dropExpiredSubscriptions();
     void createServer(const Kivo::Net::ServerSocket& socket, Kivo::Net::TCPServerParams::Ptr pParams);
 
     using SubscriptionMap = std::map<Kivo::AutoPtr<EventSubscriber>, EventSubscription::Ptr>;
@@ -147,6 +173,11 @@ private:
     Kivo::SharedPtr<Kivo::Net::TCPServer> _pServer;
     SubscriptionMap _eventSubscriptions;
     UInt32 _nextSubscription;
+    std::atomic<std::size_t> _maxSubscriptions{DEFAULT_MAX_SUBSCRIPTIONS};
+    std::atomic<std::streamsize> _maxMessageSize{DEFAULT_MAX_MESSAGE_SIZE};
+    // The URIs of the objects whose subscriptions the timer watches.
+    std::set<std::string> _watchedObjects;
+    Kivo::FastMutex _watchedMutex;
     Timer _timer;
     Kivo::FastMutex _mutex;
     Kivo::FastMutex _serverMutex;

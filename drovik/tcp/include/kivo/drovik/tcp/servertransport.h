@@ -5,6 +5,7 @@
 #include "kivo/deflatingstream.h"
 #include "kivo/drovik/binarydeserializer.h"
 #include "kivo/drovik/binaryserializer.h"
+#include "kivo/drovik/boundedinputstream.h"
 #include "kivo/drovik/servertransport.h"
 #include "kivo/drovik/tcp/channelstream.h"
 #include "kivo/drovik/tcp/pooledrun.h"
@@ -71,7 +72,13 @@ private:
     // Recycles transports of messages served on the reading thread.
     friend class MessageFrameHandler;
 
+    // Reads the end point and hands the message on.
+    void serve();
     void sendFault(const std::string& message);
+    // A compressed message that inflated past the listener's limit: logs
+    // it and aborts the connection, whose further frames of the message
+    // nobody could take. False for any other message.
+    bool closeIfOversized();
     // Puts the zlib streams over the message streams when compressed.
     void setUpCompression(bool compressed);
     // What the destructor does: ends the reply's compression and drops the
@@ -87,6 +94,8 @@ private:
     Kivo::SharedPtr<ChannelInputStream> _pRequestStream;
     Kivo::SharedPtr<ChannelOutputStream> _pReplyStream;
     std::unique_ptr<Kivo::InflatingInputStream> _pInflater;
+    // Over the inflater: bounds the inflated message.
+    std::unique_ptr<BoundedInputStream> _pInflated;
     std::unique_ptr<Kivo::DeflatingOutputStream> _pDeflater;
     // Where the reply of a one-way message goes; made when needed.
     std::unique_ptr<Kivo::NullOutputStream> _pDiscard;

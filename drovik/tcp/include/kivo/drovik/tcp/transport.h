@@ -13,6 +13,7 @@
 #include "kivo/timespan.h"
 #include "kivo/uri.h"
 
+#include <atomic>
 #include <string>
 
 namespace Kivo
@@ -39,6 +40,9 @@ public:
     // Stores and parses the object URI; no network traffic.
     void connect(const std::string& endPoint) override;
     void disconnect() override;
+    // False also once an event could not reach its subscriber because the
+    // subscriber's address refused the connection: its subscription has
+    // ended with its connection, and the dispatcher drops it.
     bool connected() const override;
     Serializer& beginMessage(const std::string& oid, const std::string& tid, const std::string& messageName,
                              SerializerBase::MessageType messageType) override;
@@ -80,6 +84,8 @@ private:
     BinarySerializer _serializer;
     BinaryDeserializer _deserializer;
     std::string _endPoint;
+    // Set by the thread sending an event while the dispatcher may look.
+    std::atomic<bool> _subscriberGone{false};
     Kivo::URI _uri;
     Kivo::Timespan _timeout;
     bool _compression;

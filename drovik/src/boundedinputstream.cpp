@@ -1,12 +1,10 @@
-#include "boundedinputstream.h"
+#include "kivo/drovik/boundedinputstream.h"
 
 #include <algorithm>
 
 namespace Kivo
 {
 namespace Drovik
-{
-namespace SOAP
 {
 
 BoundedInputStreamBuf::BoundedInputStreamBuf(std::istream& in, std::streamsize limit)
@@ -57,6 +55,5 @@ void BoundedInputStream::reset(std::istream& in, std::streamsize limit)
     clear();
 }
 
-} // namespace SOAP
 } // namespace Drovik
 } // namespace Kivo
