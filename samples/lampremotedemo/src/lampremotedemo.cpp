@@ -16,6 +16,7 @@
 #include "kivo/net/serversocket.h"
 #include "kivo/net/socketaddress.h"
 #include "kivo/samples/descriptionfetch.h"
+#include "kivo/samples/devicedescription.h"
 #include "kivo/samples/escape.h"
 #include "kivo/timestamp.h"
 #include "kivo/upnp/gena/listener.h"
@@ -23,12 +24,12 @@
 #include "kivo/upnp/soap/transportfactory.h"
 #include "kivo/upnp/ssdp/ssdpresponder.h"
 #include "kivo/uri.h"
-#include "kivo/util/xmlconfiguration.h"
 #include "rudov/lampdevice/dimmingclient.h"
 #include "rudov/lampdevice/switchpowerclient.h"
 
 #include <chrono>
 #include <iostream>
+#include <optional>
 
 #include <unistd.h>
 
@@ -69,17 +70,18 @@ private:
 
 // The proxy for a control URL, reading its events from the event URL.
 template <class Helper, class Proxy, class Interface>
-void connect(Kivo::AutoPtr<Interface>& pInterface, Kivo::Event& found, const Kivo::URI& base,
-             const std::string& controlURL, const std::string& eventURL, Kivo::Logger& logger)
+void connect(Kivo::AutoPtr<Interface>& pInterface, Kivo::Event& found,
+             const Kivo::Samples::DescribedService& service, Kivo::Logger& logger)
 {
-    Kivo::AutoPtr<Interface> pFound = Helper::find(Kivo::URI(base, controlURL).toString(), CONTROL_PROTOCOL);
+    Kivo::AutoPtr<Interface> pFound = Helper::find(service.controlURI.toString(), CONTROL_PROTOCOL);
     Proxy* pProxy = dynamic_cast<Proxy*>(pFound.get());
     if (!pProxy)
     {
-        logger.error("The service at " + controlURL + " cannot be used.");
+        logger.error("The service at " + Kivo::Samples::escapeControls(service.controlURI.toString()) +
+                     " cannot be used.");
         return;
     }
-    pProxy->drovik__setEventURI(Kivo::URI(base, eventURL));
+    pProxy->drovik__setEventURI(service.eventURI);
     pInterface = pFound;
     found.set();
 }
@@ -87,14 +89,20 @@ void connect(Kivo::AutoPtr<Interface>& pInterface, Kivo::Event& found, const Kiv
 } // namespace
 
 const long LampRemoteDemo::FIND_TIMEOUT_MS = 20000;
+const long LampRemoteDemo::SEARCH_INTERVAL_MS = 3000;
 
 LampRemoteDemo::LampRemoteDemo()
-    : _fetches(_timer, [this](const Kivo::UPnP::SSDP::Advertisement& advertisement)
-               { fetchDeviceDescription(advertisement); })
+    : _fetches(
+          [this](const Kivo::UPnP::SSDP::Advertisement& advertisement, const std::atomic<bool>& cancelled)
+          { fetchDeviceDescription(advertisement, cancelled); })
 {
 }
 
-LampRemoteDemo::~LampRemoteDemo() = default;
+LampRemoteDemo::~LampRemoteDemo()
+{
+    _fetches.stop();
+    _timer.cancel(true);
+}
 
 void LampRemoteDemo::onAdvertisementSeen(const void*, Kivo::UPnP::SSDP::Advertisement::Ptr& pAdvertisement)
 {
@@ -108,16 +116,16 @@ void LampRemoteDemo::onAdvertisementSeen(const void*, Kivo::UPnP::SSDP::Advertis
         _fetches.add(pAdvertisement);
 }
 
-void LampRemoteDemo::fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement)
+void LampRemoteDemo::fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement,
+                                            const std::atomic<bool>& cancelled)
 {
-    const std::string& location = advertisement.location();
     logger().information("Retrieving device description...");
     // A light whose description cannot be had is left aside; another may
     // still answer.
-    Kivo::AutoPtr<Kivo::Util::XMLConfiguration> pDescription;
+    std::optional<Kivo::Samples::DeviceDescription> description;
     try
     {
-        pDescription = Kivo::Samples::fetchDescription(advertisement);
+        description.emplace(Kivo::Samples::fetchDescription(advertisement, &cancelled));
     }
     catch (const Kivo::Exception& exc)
     {
@@ -130,28 +138,25 @@ void LampRemoteDemo::fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisemen
         logger().error(std::string("Cannot read the device description: ") + exc.what());
         return;
     }
+    for (const std::string& refusal : description->refusals())
+        logger().warning(refusal);
 
     Kivo::FastMutex::ScopedLock lock(_mutex);
-    // Without URLBase, URLs are relative to where the description came from.
-    const Kivo::URI base(pDescription->getString("URLBase", location));
-    for (int i = 0;; ++i)
+    // Only the root device's own services count.
+    for (const Kivo::Samples::DescribedService& service : description->services())
     {
-        const std::string service = Kivo::format("device.serviceList.service[%d].", i);
-        if (!pDescription->hasProperty(service + "serviceType"))
-            break;
-        const std::string type = pDescription->getString(service + "serviceType");
-        const std::string controlURL = pDescription->getString(service + "controlURL");
-        const std::string eventURL = pDescription->getString(service + "eventSubURL", "");
-        logger().information(Kivo::format("Found: %s.", type));
-        if (type == SWITCH_POWER_TYPE && _pSwitchPower.isNull())
+        if (service.embedded)
+            continue;
+        logger().information(Kivo::format("Found: %s.", Kivo::Samples::escapeControls(service.serviceType)));
+        if (service.serviceType == SWITCH_POWER_TYPE && _pSwitchPower.isNull())
         {
             connect<RUdOV::LampDevice::SwitchPowerClientHelper, RUdOV::LampDevice::SwitchPowerProxy>(
-                _pSwitchPower, _switchPowerFound, base, controlURL, eventURL, logger());
+                _pSwitchPower, _switchPowerFound, service, logger());
         }
-        else if (type == DIMMING_TYPE && _pDimming.isNull())
+        else if (service.serviceType == DIMMING_TYPE && _pDimming.isNull())
         {
             connect<RUdOV::LampDevice::DimmingClientHelper, RUdOV::LampDevice::DimmingProxy>(
-                _pDimming, _dimmingFound, base, controlURL, eventURL, logger());
+                _pDimming, _dimmingFound, service, logger());
         }
     }
 }
@@ -232,12 +237,16 @@ int LampRemoteDemo::main(const std::vector<std::string>&)
         Kivo::Delegate<LampRemoteDemo, const bool, true>(this, &LampRemoteDemo::onStatusChanged);
     const auto levelChanged =
         Kivo::Delegate<LampRemoteDemo, const Kivo::UInt8, true>(this, &LampRemoteDemo::onLoadLevelChanged);
+    // No fetch runs past it, and no task of the responder, which goes with
+    // this function, is left on the timer.
     const auto shutdown = [&]
     {
+        _fetches.stop();
         server.stop();
+        responder.advertisementSeen -= seen;
         responder.stop();
         ssdpSocket.leaveGroup(responder.groupAddress().host(), interfc);
-        responder.advertisementSeen -= seen;
+        _timer.cancel(true);
         Kivo::Drovik::ORB::instance().shutdown();
     };
 
@@ -245,10 +254,16 @@ int LampRemoteDemo::main(const std::vector<std::string>&)
     // Both events are signalled once each and remembered here; a
     // termination request (Ctrl-C, SIGTERM) ends the wait at once.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(FIND_TIMEOUT_MS);
+    auto nextSearch = std::chrono::steady_clock::now() + std::chrono::milliseconds(SEARCH_INTERVAL_MS);
     bool switchPowerFound = false;
     bool dimmingFound = false;
     while (!(switchPowerFound && dimmingFound) && std::chrono::steady_clock::now() < end)
     {
+        if (std::chrono::steady_clock::now() >= nextSearch)
+        {
+            responder.search(DEVICE_TYPE);
+            nextSearch += std::chrono::milliseconds(SEARCH_INTERVAL_MS);
+        }
         if (_termination.wait(std::chrono::milliseconds(100)))
         {
             logger().information("Stopped while waiting for services.");

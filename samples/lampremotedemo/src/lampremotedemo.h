@@ -12,6 +12,7 @@
 #include "rudov/lampdevice/dimming.h"
 #include "rudov/lampdevice/switchpower.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,21 @@ public:
     // How long the controller waits for a light before it gives up.
     static const long FIND_TIMEOUT_MS;
 
+    // How often the controller searches again while it has no light: a
+    // search or its answer may be lost, and one that came while the fetch
+    // queue was full was dropped.
+    static const long SEARCH_INTERVAL_MS;
+
     LampRemoteDemo();
+    // Ends the fetches and the timer's tasks before the members they use go.
     ~LampRemoteDemo() override;
 
     void onAdvertisementSeen(const void* pSender, Kivo::UPnP::SSDP::Advertisement::Ptr& pAdvertisement);
     // Reads the description the advertisement names and connects to its
-    // services; a failure is logged and leaves the controller waiting.
-    void fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement);
+    // services; a failure is logged and leaves the controller waiting. Runs
+    // on a thread of the fetch queue; ends soon after cancelled is set.
+    void fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement,
+                                const std::atomic<bool>& cancelled);
     void onStatusChanged(const void* pSender, const bool& status);
     void onLoadLevelChanged(const void* pSender, const Kivo::UInt8& level);
 

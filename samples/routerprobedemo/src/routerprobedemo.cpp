@@ -17,9 +17,10 @@
 #include "kivo/upnp/soap/transportfactory.h"
 #include "kivo/upnp/upnpexception.h"
 #include "kivo/uri.h"
-#include "kivo/util/xmlconfiguration.h"
 #include "rudov/routerdevice/wanipconnectionclient.h"
 #include "rudov/routerdevice/wanpppconnectionclient.h"
+
+#include <optional>
 
 using RUdOV::RouterDevice::WANIPConnectionClientHelper;
 using RUdOV::RouterDevice::WANPPPConnectionClientHelper;
@@ -81,8 +82,9 @@ Kivo::AtomicCounter RouterProbeDemo::_instanceCount;
 RouterProbeDemo::RouterProbeDemo() : RouterProbeDemo(findActiveInterface()) {}
 
 RouterProbeDemo::RouterProbeDemo(const Kivo::Net::NetworkInterface& interface)
-    : _interface(interface), _fetches(_timer, [this](const Kivo::UPnP::SSDP::Advertisement& advertisement)
-                                      { fetchDeviceDescription(advertisement); }),
+    : _interface(interface), _fetches([this](const Kivo::UPnP::SSDP::Advertisement& advertisement,
+                                             const std::atomic<bool>& cancelled)
+                                      { fetchDeviceDescription(advertisement, cancelled); }),
       _logger(Kivo::Logger::get("RouterProbeDemo"))
 {
     registerTransportFactory();
@@ -167,6 +169,8 @@ void RouterProbeDemo::start()
 
 void RouterProbeDemo::stop()
 {
+    // No fetch may set a proxy while they are let go.
+    _fetches.stop();
     unsubscribe(_pWANIPConnection);
     unsubscribe(_pWANPPPConnection);
     if (_pHTTPServer)
@@ -181,6 +185,8 @@ void RouterProbeDemo::stop()
         _pSSDPResponder->advertisementSeen -=
             Kivo::Delegate<RouterProbeDemo, Kivo::UPnP::SSDP::Advertisement::Ptr, false>(
                 this, &RouterProbeDemo::onAdvertisementSeen);
+        // Its tasks on the timer go before it does.
+        _timer.cancel(true);
         _pSSDPResponder = nullptr;
     }
     if (!_listenerId.empty())
@@ -210,16 +216,17 @@ void RouterProbeDemo::onAdvertisementSeen(Kivo::UPnP::SSDP::Advertisement::Ptr& 
         _fetches.add(pAdvertisement);
 }
 
-void RouterProbeDemo::fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement)
+void RouterProbeDemo::fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement,
+                                             const std::atomic<bool>& cancelled)
 {
-    const std::string& location = advertisement.location();
-    _logger.information("Retrieving device description from " + escapeControls(location) + ".");
+    _logger.information("Retrieving device description from " + escapeControls(advertisement.location()) +
+                        ".");
     // A gateway whose description cannot be had is left aside; another may
     // still answer.
-    Kivo::AutoPtr<Kivo::Util::XMLConfiguration> pDescription;
+    std::optional<Kivo::Samples::DeviceDescription> description;
     try
     {
-        pDescription = Kivo::Samples::fetchDescription(advertisement);
+        description.emplace(Kivo::Samples::fetchDescription(advertisement, &cancelled));
     }
     catch (const Kivo::Exception& exc)
     {
@@ -231,41 +238,32 @@ void RouterProbeDemo::fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertiseme
         _logger.error(std::string("Cannot read the device description: ") + exc.what());
         return;
     }
-    const std::string baseURI = pDescription->getString("URLBase", location);
+    for (const std::string& refusal : description->refusals())
+        _logger.warning(refusal);
     Kivo::FastMutex::ScopedLock lock(_mutex);
-    findServices(*pDescription, baseURI, "device");
+    findServices(*description);
 }
 
-void RouterProbeDemo::findServices(Kivo::Util::AbstractConfiguration& description, const std::string& baseURI,
-                                   const std::string& prefix)
+void RouterProbeDemo::findServices(const Kivo::Samples::DeviceDescription& description)
 {
-    for (int i = 0; description.has(Kivo::format("%s.serviceList.service[%d].serviceType", prefix, i)); ++i)
+    for (const Kivo::Samples::DescribedService& service : description.services())
     {
-        const std::string serviceType =
-            description.getString(Kivo::format("%s.serviceList.service[%d].serviceType", prefix, i));
-        const std::string controlURL =
-            description.getString(Kivo::format("%s.serviceList.service[%d].controlURL", prefix, i));
-        const std::string eventSubURL =
-            description.getString(Kivo::format("%s.serviceList.service[%d].eventSubURL", prefix, i), "");
-        _logger.information(Kivo::format("Found service: %s.", escapeControls(serviceType)));
-        const Kivo::URI base(baseURI);
-        if (serviceType == WAN_IP_CONNECTION && !_pWANIPConnection)
+        _logger.information(Kivo::format("Found service: %s.", escapeControls(service.serviceType)));
+        if (service.serviceType == WAN_IP_CONNECTION && !_pWANIPConnection)
         {
             _pWANIPConnection =
-                WANIPConnectionClientHelper::find(Kivo::URI(base, controlURL).toString(), CONTROL_PROTOCOL);
-            subscribe(*_pWANIPConnection, Kivo::URI(base, eventSubURL));
+                WANIPConnectionClientHelper::find(service.controlURI.toString(), CONTROL_PROTOCOL);
+            subscribe(*_pWANIPConnection, service.eventURI);
             _ready.set();
         }
-        else if (serviceType == WAN_PPP_CONNECTION && !_pWANPPPConnection)
+        else if (service.serviceType == WAN_PPP_CONNECTION && !_pWANPPPConnection)
         {
             _pWANPPPConnection =
-                WANPPPConnectionClientHelper::find(Kivo::URI(base, controlURL).toString(), CONTROL_PROTOCOL);
-            subscribe(*_pWANPPPConnection, Kivo::URI(base, eventSubURL));
+                WANPPPConnectionClientHelper::find(service.controlURI.toString(), CONTROL_PROTOCOL);
+            subscribe(*_pWANPPPConnection, service.eventURI);
             _ready.set();
         }
     }
-    for (int i = 0; description.has(Kivo::format("%s.deviceList.device[%d].deviceType", prefix, i)); ++i)
-        findServices(description, baseURI, Kivo::format("%s.deviceList.device[%d]", prefix, i));
 }
 
 template <class Service> void RouterProbeDemo::subscribe(Service& service, const Kivo::URI& eventURI)

@@ -15,17 +15,18 @@
 #include "kivo/net/multicastsocket.h"
 #include "kivo/net/networkinterface.h"
 #include "kivo/samples/descriptionfetch.h"
+#include "kivo/samples/devicedescription.h"
 #include "kivo/samples/escape.h"
 #include "kivo/sharedptr.h"
 #include "kivo/upnp/gena/listener.h"
 #include "kivo/upnp/ssdp/ssdpresponder.h"
 #include "kivo/uri.h"
-#include "kivo/util/abstractconfiguration.h"
 #include "kivo/util/timer.h"
 #include "kivo/util/timertask.h"
 #include "rudov/routerdevice/wanipconnection.h"
 #include "rudov/routerdevice/wanpppconnection.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -79,10 +80,12 @@ protected:
     void stop();
     void onAdvertisementSeen(Kivo::UPnP::SSDP::Advertisement::Ptr& pAdvertisement);
     // Reads the description the advertisement names and connects to its
-    // services; a failure is logged and leaves the client waiting.
-    void fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement);
-    void findServices(Kivo::Util::AbstractConfiguration& description, const std::string& baseURI,
-                      const std::string& prefix);
+    // services; a failure is logged and leaves the client waiting. Runs on
+    // a thread of the fetch queue; ends soon after cancelled is set.
+    void fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement,
+                                const std::atomic<bool>& cancelled);
+    // The connection services of the description's devices, depth first.
+    void findServices(const Kivo::Samples::DeviceDescription& description);
     template <class Service> void subscribe(Service& service, const Kivo::URI& eventURI);
     template <class Service> void unsubscribe(Kivo::AutoPtr<Service>& pService);
     void onConnectionStatusChanged(const std::string& value);

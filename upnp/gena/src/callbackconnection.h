@@ -61,6 +61,8 @@ public:
     CallbackConnection(const CallbackConnection&) = delete;
     CallbackConnection& operator=(const CallbackConnection&) = delete;
 
+    const Kivo::URI& callback() const { return _callback; }
+
     // Sends one request (head and body as written) and reads the answer.
     // status receives the answer's status, failure what went wrong.
     Outcome exchange(const std::string& request, int& status, std::string& failure);

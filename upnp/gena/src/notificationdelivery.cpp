@@ -40,9 +40,10 @@ NotificationDelivery::~NotificationDelivery()
         worker.join();
 }
 
-std::shared_ptr<NotificationOutbox> NotificationDelivery::createOutbox(const Kivo::URI& callback)
+std::shared_ptr<NotificationOutbox>
+NotificationDelivery::createOutbox(const std::vector<Kivo::URI>& callbacks)
 {
-    return std::make_shared<NotificationOutbox>(callback, _settings.connection);
+    return std::make_shared<NotificationOutbox>(callbacks, _settings.connection);
 }
 
 bool NotificationDelivery::post(const std::shared_ptr<NotificationOutbox>& pOutbox, const std::string& sid,
@@ -248,30 +249,44 @@ CallbackConnection::Outcome
 NotificationDelivery::deliver(NotificationOutbox& outbox,
                               const NotificationOutbox::Notification& notification)
 {
-    Kivo::Net::HTTPRequest request;
-    prepareNotifyRequest(request, outbox.callback, notification.sid, notification.sequence);
-    request.setHost(outbox.callback.getHost(), outbox.callback.getPort());
-    request.setChunkedTransferEncoding(false);
-    request.setContentLength(static_cast<std::streamsize>(notification.body.size()));
-    request.setKeepAlive(_settings.connection.keepAlive);
-    std::ostringstream message;
-    request.write(message);
-    message << notification.body;
+    // Whether a subscriber at any of the URLs answered.
+    bool answered = false;
+    for (std::size_t i = 0; i < outbox.connections.size(); ++i)
+    {
+        const Kivo::URI& callback = outbox.connections[i]->callback();
+        Kivo::Net::HTTPRequest request;
+        prepareNotifyRequest(request, callback, notification.sid, notification.sequence);
+        request.setHost(callback.getHost(), callback.getPort());
+        request.setChunkedTransferEncoding(false);
+        request.setContentLength(static_cast<std::streamsize>(notification.body.size()));
+        request.setKeepAlive(_settings.connection.keepAlive);
+        std::ostringstream message;
+        request.write(message);
+        message << notification.body;
 
-    int status = 0;
-    std::string failure;
-    const CallbackConnection::Outcome outcome = outbox.connection.exchange(message.str(), status, failure);
-    if (outcome != CallbackConnection::Outcome::ANSWERED)
-        _logger.warning(Kivo::format("Event notification to %s failed (SID: %s, SEQ: %u): %s",
-                                     outbox.callback.toString(), notification.sid,
-                                     static_cast<unsigned>(notification.sequence), failure));
-    else if (status != Kivo::Net::HTTPResponse::HTTP_OK)
-        _logger.warning(Kivo::format("Event notification to %s refused (SID: %s, SEQ: %u): %d %s",
-                                     outbox.callback.toString(), notification.sid,
-                                     static_cast<unsigned>(notification.sequence), status,
-                                     Kivo::Net::HTTPResponse::getReasonForStatus(
-                                         static_cast<Kivo::Net::HTTPResponse::HTTPStatus>(status))));
-    return outcome;
+        int status = 0;
+        std::string failure;
+        const CallbackConnection::Outcome outcome =
+            outbox.connections[i]->exchange(message.str(), status, failure);
+        if (outcome == CallbackConnection::Outcome::ANSWERED && status / 100 == 2)
+            return outcome;
+        if (outcome != CallbackConnection::Outcome::ANSWERED)
+            _logger.warning(Kivo::format("Event notification to %s failed (SID: %s, SEQ: %u): %s",
+                                         callback.toString(), notification.sid,
+                                         static_cast<unsigned>(notification.sequence), failure));
+        else
+            _logger.warning(Kivo::format("Event notification to %s refused (SID: %s, SEQ: %u): %d %s",
+                                         callback.toString(), notification.sid,
+                                         static_cast<unsigned>(notification.sequence), status,
+                                         Kivo::Net::HTTPResponse::getReasonForStatus(
+                                             static_cast<Kivo::Net::HTTPResponse::HTTPStatus>(status))));
+        // What may have reached the subscriber is not sent again, to this
+        // URL or another.
+        if (outcome == CallbackConnection::Outcome::UNANSWERED)
+            return outcome;
+        answered = answered || outcome == CallbackConnection::Outcome::ANSWERED;
+    }
+    return answered ? CallbackConnection::Outcome::ANSWERED : CallbackConnection::Outcome::NOT_SENT;
 }
 
 } // namespace GENA

@@ -40,11 +40,15 @@ public:
         std::string body;
     };
 
-    NotificationOutbox(const Kivo::URI& callback, const CallbackConnection::Limits& limits)
-        : callback(callback), connection(callback, limits)
+    // callbacks in the order they are tried, at least one.
+    NotificationOutbox(const std::vector<Kivo::URI>& callbacks, const CallbackConnection::Limits& limits)
+        : callback(callbacks.at(0))
     {
+        for (const Kivo::URI& uri : callbacks)
+            connections.push_back(std::make_unique<CallbackConnection>(uri, limits));
     }
 
+    // The first callback URL, which names the subscriber in messages.
     const Kivo::URI callback;
     std::deque<Notification> pending;
     bool held = false;
@@ -55,7 +59,8 @@ public:
     // outbox is suspect and waits in the suspects' line.
     std::size_t failures = 0;
     bool abandoned = false;
-    CallbackConnection connection;
+    // One per callback URL, in order.
+    std::vector<std::unique_ptr<CallbackConnection>> connections;
 };
 
 // Sends event notifications on threads of its own, so that whoever fires an
@@ -115,8 +120,10 @@ public:
 
     const Settings& settings() const { return _settings; }
 
-    // An outbox for the callback URL (an http URL already checked).
-    std::shared_ptr<NotificationOutbox> createOutbox(const Kivo::URI& callback);
+    // An outbox for the callback URLs (http URLs already checked), tried in
+    // order for each notification until one takes it (UPnP Device
+    // Architecture 1.1, 4.1.2).
+    std::shared_ptr<NotificationOutbox> createOutbox(const std::vector<Kivo::URI>& callbacks);
 
     // Queues a notification; false when the outbox is full or closed.
     bool post(const std::shared_ptr<NotificationOutbox>& pOutbox, const std::string& sid,
@@ -152,7 +159,9 @@ private:
     // holds _mutex.
     void settle(const std::shared_ptr<NotificationOutbox>& pOutbox,
                 NotificationOutbox::Notification& notification, CallbackConnection::Outcome outcome);
-    // One attempt over the outbox's connection; logs what went wrong.
+    // One attempt over the outbox's connections, the next callback URL
+    // tried while a notification certainly did not leave or was refused;
+    // logs what went wrong.
     CallbackConnection::Outcome deliver(NotificationOutbox& outbox,
                                         const NotificationOutbox::Notification& notification);
 

@@ -28,6 +28,24 @@ Kivo::URI callbackURI(const std::string& url)
     return uri;
 }
 
+std::vector<std::string> callbackURLs(const std::string& header)
+{
+    std::vector<std::string> urls;
+    for (std::size_t open = header.find('<'); open != std::string::npos; open = header.find('<', open))
+    {
+        const std::size_t close = header.find('>', open);
+        if (close == std::string::npos)
+            break;
+        urls.push_back(header.substr(open + 1, close - open - 1));
+        open = close + 1;
+    }
+    if (urls.empty())
+        throw Kivo::InvalidArgumentException("no event callback URL in angle brackets", header);
+    if (urls.size() > MAX_CALLBACK_URLS)
+        throw Kivo::InvalidArgumentException("too many event callback URLs", header);
+    return urls;
+}
+
 void prepareNotifyRequest(Kivo::Net::HTTPRequest& request, const Kivo::URI& callback, const std::string& sid,
                           Kivo::UInt32 sequence)
 {

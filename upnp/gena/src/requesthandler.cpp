@@ -126,10 +126,18 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
         return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
     if (!sid.empty() && (!callback.empty() || !nt.empty()))
         return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_BAD_REQUEST);
-    const std::size_t open = callback.find('<');
-    const std::size_t close = callback.find('>');
-    if (!callback.empty() && (open == std::string::npos || close == std::string::npos || close < open))
-        return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
+    std::vector<std::string> callbackURLList;
+    if (!callback.empty())
+    {
+        try
+        {
+            callbackURLList = callbackURLs(callback);
+        }
+        catch (const Kivo::InvalidArgumentException&)
+        {
+            return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
+        }
+    }
     if (sid.empty() && nt != Transport::UPNP_EVENT)
         return sendResponse(response, Kivo::Net::HTTPResponse::HTTP_PRECONDITION_FAILED);
     int timeout = _listener.getEventSubscriptionTimeout();
@@ -148,14 +156,13 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
     timeout = grantedTimeout(timeout, _listener.getMaxEventSubscriptionTimeout());
 
     const std::string sourceHost = request.clientAddress().host().toString();
-    std::string callbackURL;
-    if (!callback.empty())
+    // Events are only ever sent over plain http, and only to the host that
+    // subscribed: otherwise one host could aim the device's notifications
+    // at the device itself or at a third host. The text is compared, so no
+    // name from the peer is ever resolved. Every URL of the header is
+    // held to this, as each may be tried.
+    for (const std::string& callbackURL : callbackURLList)
     {
-        callbackURL = callback.substr(open + 1, close - open - 1);
-        // Events are only ever sent over plain http, and only to the host
-        // that subscribed: otherwise one host could aim the device's
-        // notifications at the device itself or at a third host. The text
-        // is compared, so no name from the peer is ever resolved.
         try
         {
             if (callbackURI(callbackURL).getHost() != sourceHost)
@@ -257,10 +264,14 @@ void RequestHandler::handleSubscribe(Kivo::Net::HTTPServerRequest& request,
         // until the answer has gone out.
         Kivo::AutoPtr<Kivo::Drovik::Transport> pTransport =
             Kivo::Drovik::TransportFactoryManager::instance().createTransport(Transport::PROTOCOL,
-                                                                              callbackURL);
+                                                                              callbackURLList.front());
         pTransport->setAttribute(Transport::HDR_SID, sid);
         pTransport->setAttribute(SOURCE_HOST, sourceHost);
         Transport* pEventTransport = dynamic_cast<Transport*>(pTransport.get());
+        // The URLs after the first are tried in order when one does not
+        // take a notification (UPnP Device Architecture 1.1, 4.1.2).
+        if (pEventTransport && callbackURLList.size() > 1)
+            pEventTransport->connect(callbackURLList);
         hold.emplace(pEventTransport);
         if (pEventTransport)
         {

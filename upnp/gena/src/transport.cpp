@@ -58,7 +58,18 @@ const std::string& Transport::endPoint() const
 
 void Transport::connect(const std::string& endPoint)
 {
-    const Kivo::URI uri = callbackURI(endPoint);
+    connect(std::vector<std::string>{endPoint});
+}
+
+void Transport::connect(const std::vector<std::string>& callbacks)
+{
+    if (callbacks.empty())
+        throw Kivo::InvalidArgumentException("no event callback URL");
+    std::vector<Kivo::URI> uris;
+    for (const std::string& callback : callbacks)
+        uris.push_back(callbackURI(callback));
+    const std::string& endPoint = callbacks.front();
+    const Kivo::URI& uri = uris.front();
     Kivo::SharedPtr<Kivo::Net::HTTPClientSession> pSession(
         new Kivo::Net::HTTPClientSession(uri.getHost(), uri.getPort()));
     pSession->setTimeout(_timeout);
@@ -71,7 +82,7 @@ void Transport::connect(const std::string& endPoint)
     {
         if (_pOutbox)
             _pDelivery->close(_pOutbox);
-        _pOutbox = _pDelivery->createOutbox(uri);
+        _pOutbox = _pDelivery->createOutbox(uris);
     }
 }
 

@@ -255,6 +255,18 @@ TEST_F(GENADevice, SubscribeRequestsAreChecked)
           {"TIMEOUT", "second-INFINITE"}},
          HTTPResponse::HTTP_OK,
          "Second-1800"},
+        // Each URL of the header is tried: more than a few are refused.
+        {{{"CALLBACK",
+           []
+           {
+               std::string urls;
+               for (int i = 0; i < 9; ++i)
+                   urls += "<http://127.0.0.1:9/" + std::to_string(i) + ">";
+               return urls;
+           }()},
+          {"NT", "upnp:event"}},
+         HTTPResponse::HTTP_PRECONDITION_FAILED,
+         ""},
         // A renewal of an SID the device does not hold.
         {{{"SID", "uuid:a"}, {"TIMEOUT", "Second-60"}}, HTTPResponse::HTTP_PRECONDITION_FAILED, ""},
     };
@@ -352,6 +364,45 @@ TEST_F(GENADevice, FiringAnEventDoesNotWaitForTheSubscriber)
         EXPECT_EQ(std::to_string(seen.body.size()), seen.header("Content-Length"));
         EXPECT_NE(std::string::npos, seen.body.find("<Count>" + std::to_string(i + 1) + "</Count>"));
     }
+}
+
+// A CALLBACK with several URLs: each notification is tried at them in
+// order until one takes it (UPnP Device Architecture 1.1, 4.1.2): past a
+// URL that refuses the connection and one that answers an error.
+TEST_F(GENADevice, CallbackURLsAreTriedInOrderUntilOneTakesTheNotification)
+{
+    std::string closed;
+    {
+        Kivo::Net::ServerSocket unused(Kivo::Net::SocketAddress("127.0.0.1", 0));
+        closed = unused.address().toString();
+    }
+    LoopbackServer refusing;
+    refusing.startRecording([](const SeenRequest&, Kivo::Net::HTTPServerResponse& response)
+                            { response.setStatusAndReason(HTTPResponse::HTTP_NOT_FOUND); });
+    LoopbackServer taking;
+    taking.startRecording([](const SeenRequest&, Kivo::Net::HTTPServerResponse&) {});
+    LoopbackServer last;
+    last.startRecording([](const SeenRequest&, Kivo::Net::HTTPServerResponse&) {});
+    const HTTPResponse subscribed =
+        send("SUBSCRIBE", objectPath,
+             {{"CALLBACK", "<http://" + closed + "/gone> <http://" + refusing.endPoint() + "/wrong><http://" +
+                               taking.endPoint() + "/cb><http://" + last.endPoint() + "/cb>"},
+              {"NT", "upnp:event"}});
+    ASSERT_EQ(HTTPResponse::HTTP_OK, subscribed.getStatus());
+    for (int value = 1; value <= 2; ++value)
+        pDispatcher->countChanged(value);
+    ASSERT_TRUE(Kivo::Test::waitUntil([&] { return taking.seen().size() == 2; }));
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ("/cb", taking.seen()[i].uri);
+        EXPECT_EQ(std::to_string(i + 1), taking.seen()[i].header("SEQ"));
+        EXPECT_EQ(subscribed.get("SID"), taking.seen()[i].header("SID"));
+    }
+    EXPECT_EQ(2u, refusing.seen().size());
+    // Once one URL has taken it, the notification goes no further.
+    EXPECT_TRUE(last.seen().empty());
+    // The subscriber is no failing one.
+    EXPECT_EQ(1u, pDispatcher->liveSubscribers());
 }
 
 TEST_F(GENADevice, InitialEventLeavesTheSubscriberTimeToTakeItsAnswer)

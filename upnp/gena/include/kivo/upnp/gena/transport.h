@@ -61,6 +61,10 @@ public:
     // endPoint must be an absolute http URL; anything else throws
     // InvalidArgumentException and leaves the transport unconnected.
     void connect(const std::string& endPoint) override;
+    // Connects to the first of the subscriber's callback URLs (its end
+    // point); a queued transport tries each notification at the others in
+    // order while one does not take it. The same rules for each URL.
+    void connect(const std::vector<std::string>& callbacks);
     void disconnect() override;
     // False once disconnected, once the subscription has expired, and once
     // the subscriber has been given up after its notifications kept
