@@ -16,6 +16,7 @@
 #include "serverapplication_posix.h"
 
 #include <atomic>
+#include <memory>
 
 namespace Kivo
 {
@@ -49,7 +50,19 @@ std::atomic<long> terminationTimeout(DEFAULT_TERMINATION_TIMEOUT);
 // for it is kept for that wait.
 struct ProcessState
 {
-    ProcessState() : terminate(Kivo::Process::terminationEventName(Kivo::Process::id())), terminated(true) {}
+    // An event that cannot be made (its name taken by another user, say)
+    // does not end the process here: run() reports it and exits.
+    ProcessState() : terminated(true)
+    {
+        try
+        {
+            pTerminate.reset(new Kivo::NamedEvent(Kivo::Process::terminationEventName(Kivo::Process::id())));
+        }
+        catch (const Kivo::Exception& exc)
+        {
+            pTerminateFailure.reset(exc.clone());
+        }
+    }
     // The thread awaiting the signals uses everything here: it goes first.
     // A request still waiting for the program to pick it up is released:
     // the program has ended its work and is leaving with its exit code.
@@ -60,7 +73,9 @@ struct ProcessState
         ServerApplicationImpl::stopSignalWaiter();
     }
 
-    Kivo::NamedEvent terminate;
+    std::unique_ptr<Kivo::NamedEvent> pTerminate;
+    // Why there is no terminate event.
+    std::unique_ptr<Kivo::Exception> pTerminateFailure;
     Kivo::Event terminated;
     // The status record is written by the service and by the signal thread.
     Kivo::FastMutex statusMutex;
@@ -124,6 +139,10 @@ int ServerApplication::run(const std::vector<std::string>& args)
         return EXIT_OK;
     try
     {
+        // Without its terminate event the program could not be asked to
+        // end: it does not start.
+        if (const Kivo::Exception* pFailure = processState().pTerminateFailure.get())
+            pFailure->rethrow();
         init(args);
         switch (_action)
         {
@@ -153,13 +172,17 @@ void ServerApplication::waitForTermination()
 {
     ProcessState& state = processState();
     state.consoleHandlerInstalled = true;
-    state.terminate.wait();
+    if (!state.pTerminate)
+        state.pTerminateFailure->rethrow();
+    state.pTerminate->wait();
     state.terminated.set();
 }
 
 void ServerApplication::terminate()
 {
-    processState().terminate.set();
+    ProcessState& state = processState();
+    if (state.pTerminate)
+        state.pTerminate->set();
 }
 
 bool ServerApplication::isInteractive() const
