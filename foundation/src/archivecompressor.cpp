@@ -5,6 +5,7 @@
 #include "kivo/file.h"
 #include "kivo/filestream.h"
 #include "kivo/streamcopier.h"
+#include "privatefile_posix.h"
 
 namespace Kivo
 {
@@ -21,10 +22,9 @@ void writeCompressed(const std::string& path, const std::string& gzPath)
     FileInputStream istr(path, std::ios::in | std::ios::binary);
     if (!istr.good())
         throw OpenFileException(path);
-    // An existing target is stale (a compression cut short): start it anew.
-    FileOutputStream ostr(gzPath, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!ostr.good())
-        throw CreateFileException(gzPath);
+    // An existing target is stale (a compression cut short) or planted: it
+    // is replaced by a file made anew, as private as the log itself.
+    PosixFiles::PrivateFileOutputStream ostr(gzPath);
     bool complete = false;
     try
     {

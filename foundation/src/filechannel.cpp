@@ -4,6 +4,7 @@
 #include "kivo/exception.h"
 #include "kivo/stringfunctions.h"
 
+#include <cerrno>
 #include <iostream>
 #include <limits>
 
@@ -14,6 +15,7 @@ namespace
 {
 
 const std::string UTC("utc");
+const char MESSAGES_DROPPED[] = "messages are dropped until it can be written again";
 const std::string LOCAL("local");
 
 // A setting of the form "<count> <unit>", as read from the start of a
@@ -146,24 +148,36 @@ void FileChannel::log(const Message& msg)
         _pFile->write(msg.getText(), _flush);
         _failing = false;
     }
+    catch (const OpenFileException& exc)
+    {
+        // The log's lock refused: another process writes the file (two
+        // programs given one log). Their messages must not mix within the
+        // file, nor be lost: this one's go to standard error.
+        if (exc.code() != EWOULDBLOCK)
+        {
+            reportFailure(exc.displayText(), MESSAGES_DROPPED);
+            return;
+        }
+        reportFailure("another process writes it", "messages go to standard error until it can be written");
+        std::cerr << msg.getText() << std::endl;
+    }
     catch (const Exception& exc)
     {
-        reportFailure(exc.displayText());
+        reportFailure(exc.displayText(), MESSAGES_DROPPED);
     }
     catch (const std::exception& exc)
     {
-        reportFailure(exc.what());
+        reportFailure(exc.what(), MESSAGES_DROPPED);
     }
 }
 
-void FileChannel::reportFailure(const std::string& reason)
+void FileChannel::reportFailure(const std::string& reason, const char* consequence)
 {
     if (_failing)
         return;
     _failing = true;
     // The log itself is what failed: standard error is left to say so.
-    std::cerr << "cannot write the log file " << _path << ": " << reason
-              << "; messages are dropped until it can be written again" << std::endl;
+    std::cerr << "cannot write the log file " << _path << ": " << reason << "; " << consequence << std::endl;
 }
 
 void FileChannel::rotate()

@@ -10,7 +10,8 @@
 
 #include <cerrno>
 
-namespace Kivo {
+namespace Kivo
+{
 
 FileStreamBuf::FileStreamBuf()
     : BufferedBidirectionalStreamBuf(BUFFER_SIZE, std::ios::in | std::ios::out), _fd(-1), _pos(0)
@@ -72,21 +73,7 @@ bool FileStreamBuf::close()
 {
     if (_fd < 0)
         return true;
-    bool success = true;
-    if (openMode() & std::ios::out)
-    {
-        try
-        {
-            success = sync() == 0;
-        }
-        catch (...)
-        {
-            success = false;
-        }
-    }
-    if (::close(_fd) != 0)
-        success = false;
-    _fd = -1;
+    const bool success = PosixFiles::flushAndClose(*this, (openMode() & std::ios::out) != 0, _fd);
     resetBuffers();
     return success;
 }

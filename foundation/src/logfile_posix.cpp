@@ -2,6 +2,7 @@
 
 #include "kivo/exception.h"
 #include "kivo/file.h"
+#include "privatefile_posix.h"
 #include "sharedstream_posix.h"
 
 #include <fcntl.h>
@@ -42,7 +43,7 @@ void LogFileImpl::determineCreationDate()
 
 void LogFileImpl::open()
 {
-    int fd = ::open(_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    int fd = PosixFiles::openPrivateFile(_path, O_WRONLY | O_CREAT | O_APPEND);
     if (fd < 0)
         throw OpenFileException(_path, errno);
     // Other processes may read the file but not write it while it is open.

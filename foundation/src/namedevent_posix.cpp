@@ -12,7 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Kivo {
+namespace Kivo
+{
 
 // The shared state. Auto-reset semantics: a set() hands one token to a
 // registered waiter when there is one, else leaves the event signalled for
@@ -26,7 +27,8 @@ struct NamedEventImpl::State
     UInt32 signalled;
 };
 
-namespace {
+namespace
+{
 
 // Byte ranges of the shared object used as open-file-description locks,
 // which the system releases when a holder closes or dies. OFD locks, not
@@ -67,6 +69,34 @@ LockResult lockByte(int fd, short type, off_t byte, bool block)
 bool isPrivateObject(const struct stat& st)
 {
     return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+// The user's own place for named events in the shared memory file system:
+// a directory only the user can enter or add to, so no other local user can
+// take one of its names first. The shared directory is sticky: nobody else
+// can remove or rename it once it is there. One that another user made
+// first (or anything else at its name) is refused.
+std::string userDirectory()
+{
+    const std::string path = "/dev/shm/kivo-" + std::to_string(geteuid());
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        throw SystemException("cannot create named event directory", path, errno);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        throw SystemException("cannot create named event directory", path, errno);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0)
+        throw SystemException("named event directory taken by another user", path);
+    return path;
+}
+
+// Creates the object, or opens the one of that name that another of the
+// user's processes created; ENOENT when it went away in between.
+int createOrOpen(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST)
+        fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    return fd;
 }
 
 bool initState(void* p)
@@ -112,11 +142,12 @@ private:
 
 NamedEventImpl::NamedEventImpl(const std::string& name) : _name(name), _fd(-1), _pState(nullptr)
 {
-    // The user id keeps the events of different users apart; the system
-    // refuses names it cannot take (a "/" in them, too long).
-    _systemName = "/kivo-" + std::to_string(geteuid()) + "-" + name;
-    if (name.find('\0') != std::string::npos)
+    // Each user's events live in the user's own directory; a name is one
+    // entry there, so "/" and the names of the directory itself are refused.
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string("/\0", 2)) != std::string::npos)
         throw SystemException("cannot create named event", _name);
+    _systemName = userDirectory() + "/" + name;
     open();
 }
 
@@ -129,12 +160,16 @@ void NamedEventImpl::open()
 {
     for (int attempt = 0; attempt < MAX_OPEN_ATTEMPTS; ++attempt)
     {
-        PosixDescriptor fd(shm_open(_systemName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        PosixDescriptor fd(createOrOpen(_systemName));
+        if (fd.get() < 0 && errno == ENOENT)
+            continue;
         if (fd.get() < 0)
             break;
         struct stat st;
-        if (fstat(fd.get(), &st) != 0 || !isPrivateObject(st))
+        if (fstat(fd.get(), &st) != 0)
             break;
+        if (!isPrivateObject(st))
+            throw SystemException("named event taken by another user", _name);
         if (lockByte(fd.get(), F_WRLCK, GUARD_BYTE, true) != LOCK_TAKEN || fstat(fd.get(), &st) != 0)
             break;
         // The last holder removed the name between our open and our lock:
@@ -181,7 +216,7 @@ void NamedEventImpl::close()
     if (lockByte(_fd, F_WRLCK, GUARD_BYTE, true) == LOCK_TAKEN &&
         lockByte(_fd, F_WRLCK, HOLDER_BYTE, false) == LOCK_TAKEN)
     {
-        shm_unlink(_systemName.c_str());
+        unlink(_systemName.c_str());
     }
     munmap(_pState, sizeof(State));
     ::close(_fd);

@@ -2,6 +2,9 @@
 #define KIVO_SHAREDSTREAM_POSIX_H
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <streambuf>
 
 namespace Kivo
 {
@@ -17,6 +20,26 @@ inline bool isSharedStream(int fd)
 {
     struct stat st;
     return ::fstat(fd, &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
+// Flushes what the buffer holds (where it was written) and closes the
+// descriptor, which is -1 afterwards; false when either failed. Never
+// throws: it runs in destructors.
+inline bool flushAndClose(std::streambuf& buffer, bool written, int& fd)
+{
+    bool success = true;
+    try
+    {
+        success = !written || buffer.pubsync() == 0;
+    }
+    catch (...)
+    {
+        success = false;
+    }
+    if (::close(fd) != 0)
+        success = false;
+    fd = -1;
+    return success;
 }
 
 } // namespace PosixFiles

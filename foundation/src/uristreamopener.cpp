@@ -71,7 +71,7 @@ std::istream* URIStreamOpener::open(const std::string& baseLocation, const std::
     URI uri;
     if (parseRegistered(baseLocation, uri))
     {
-        const std::string scheme = uri.getScheme();
+        const URI base(uri);
         bool resolved = true;
         try
         {
@@ -83,7 +83,15 @@ std::istream* URIStreamOpener::open(const std::string& baseLocation, const std::
             resolved = false;
         }
         if (resolved)
-            return openURI(scheme, uri);
+        {
+            // A location of its own scheme is opened by that scheme's
+            // factory. A network document may name only other network
+            // resources, as a redirection may, never a local file.
+            if (isNetworkURI(base) && !isNetworkURI(uri))
+                throw IOException("Reference to a non-network URI refused",
+                                  displayText(uri) + "; relative to " + displayText(base));
+            return openURI(uri.getScheme(), uri);
+        }
     }
     Path base(baseLocation, Path::PATH_GUESS);
     Path relative(location, Path::PATH_GUESS);

@@ -13,6 +13,9 @@
 
 #include <map>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Kivo;
 using Kivo::Test::ManualClock;
 using Kivo::Test::utc;
@@ -158,4 +161,25 @@ TEST_F(ArchiveStrategyTest, CompressorReplacesAStaleTargetAndKeepsThePlainFileOn
     result.wait();
     EXPECT_TRUE(result.failed());
     EXPECT_EQ("app.log.1", dir.readFile("app.log.1"));
+}
+
+TEST_F(ArchiveStrategyTest, CompressedArchiveIsPrivateAndReplacesAPlantedLink)
+{
+    if (!Kivo::Test::haveCommand("gzip"))
+        GTEST_SKIP() << "gzip is not installed";
+    std::string victim = dir.writeFile("victim", "precious");
+    ASSERT_EQ(0, ::symlink(victim.c_str(), dir.file("app.log.0.gz").c_str()));
+    create({"app.log.0"});
+    ArchiveCompressor compressor;
+    const mode_t oldMask = ::umask(0);
+    ActiveResult<Void> result = compressor.compress(dir.file("app.log.0"));
+    result.wait();
+    ::umask(oldMask);
+    EXPECT_FALSE(result.failed());
+    EXPECT_EQ("precious", dir.readFile("victim"));
+    struct stat st;
+    ASSERT_EQ(0, ::lstat(dir.file("app.log.0.gz").c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    EXPECT_EQ("app.log.0", unzip("app.log.0.gz"));
 }

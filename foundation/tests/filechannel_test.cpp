@@ -337,6 +337,29 @@ TEST_F(FileChannelTest, AFileThatCannotBeWrittenFailsNoMessageAndIsReportedOnce)
     }
 }
 
+TEST_F(FileChannelTest, ASecondWriterOfTheLogSendsEveryMessageToStandardError)
+{
+    const std::string path = dir.file("app.log");
+    AutoPtr<FileChannel> pFirst(new FileChannel(path));
+    pFirst->log(Message("test", "first", Message::PRIORITY_INFORMATION));
+    AutoPtr<FileChannel> pSecond(new FileChannel(path));
+    testing::internal::CaptureStderr();
+    for (const char* text : {"one", "two", "the fatal reason it ends"})
+        EXPECT_NO_THROW(pSecond->log(Message("test", text, Message::PRIORITY_FATAL)));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("cannot write the log file " + path +
+                  ": another process writes it; messages go to standard error until it can be written\n"
+                  "one\ntwo\nthe fatal reason it ends\n",
+              said);
+    EXPECT_EQ("first\r\n", dir.readFile("app.log"));
+
+    // Once the first writer is gone, the second one writes the file.
+    pFirst->close();
+    pSecond->log(Message("test", "after", Message::PRIORITY_INFORMATION));
+    pFirst->log(Message("test", "refused in turn", Message::PRIORITY_INFORMATION));
+    EXPECT_EQ("first\r\nafter\r\n", dir.readFile("app.log"));
+}
+
 namespace
 {
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Kivo;
 
 TEST(LogFile, AppendsLinesEndingInCrLf)
@@ -89,4 +92,38 @@ TEST(LogFile, FailedOpenIsRetriedAtTheNextWrite)
     File(dir.file("sub")).createDirectory();
     file.write("kept");
     EXPECT_EQ("kept\r\n", dir.readFile("sub/app.log"));
+}
+
+TEST(LogFile, IsPrivateAndNeverWrittenThroughAPlantedLink)
+{
+    Kivo::Test::TemporaryDirectory dir;
+    // Even with a permissive umask nobody but the owner and group reads it.
+    const mode_t oldMask = ::umask(0);
+    {
+        LogFile file(dir.file("new.log"));
+        file.write("x");
+    }
+    ::umask(oldMask);
+    struct stat st;
+    ASSERT_EQ(0, ::stat(dir.file("new.log").c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+
+    // An existing log left writable for everyone loses that right.
+    std::string open = dir.writeFile("open.log", "");
+    ASSERT_EQ(0, ::chmod(open.c_str(), 0666));
+    LogFile(open).write("x");
+    ASSERT_EQ(0, ::stat(open.c_str(), &st));
+    EXPECT_EQ(0664u, st.st_mode & 07777);
+
+    // A link planted at the log's name is refused, its target untouched.
+    std::string victim = dir.writeFile("victim", "precious");
+    ASSERT_EQ(0, ::symlink(victim.c_str(), dir.file("linked.log").c_str()));
+    EXPECT_THROW(LogFile(dir.file("linked.log")).write("planted"), OpenFileException);
+    EXPECT_EQ("precious", dir.readFile("victim"));
+    ASSERT_EQ(0, ::symlink(dir.file("nowhere").c_str(), dir.file("dangling.log").c_str()));
+    EXPECT_THROW(LogFile(dir.file("dangling.log")).write("planted"), OpenFileException);
+    EXPECT_FALSE(File(dir.file("nowhere")).exists());
+
+    // The standard streams' root-owned links stay usable as log paths.
+    EXPECT_NO_THROW(LogFile("/dev/stderr").write("a log line on stderr", false));
 }

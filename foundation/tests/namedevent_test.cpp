@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -14,7 +15,8 @@
 using namespace Kivo;
 using Kivo::Test::waitUntil;
 
-namespace {
+namespace
+{
 
 // How long a wait that must stay blocked is watched before it is released.
 const std::chrono::milliseconds STAYS_BLOCKED(300);
@@ -26,17 +28,42 @@ std::string uniqueName(const std::string& what)
 
 std::string systemPath(const std::string& name)
 {
-    return "/dev/shm/kivo-" + std::to_string(geteuid()) + "-" + name;
+    return "/dev/shm/kivo-" + std::to_string(geteuid()) + "/" + name;
 }
+
+// A file put where a test needs it, removed again at the end.
+class PlantedFile
+{
+public:
+    PlantedFile(const std::string& path, mode_t mode) : _path(path)
+    {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        EXPECT_GE(fd, 0) << path;
+        if (fd >= 0)
+        {
+            EXPECT_EQ(::fchmod(fd, mode), 0);
+            ::close(fd);
+        }
+    }
+    ~PlantedFile() { ::unlink(_path.c_str()); }
+    PlantedFile(const PlantedFile&) = delete;
+    PlantedFile& operator=(const PlantedFile&) = delete;
+
+private:
+    std::string _path;
+};
 
 // A thread that waits once on an event and records that it was released.
 class Waiter
 {
 public:
-    explicit Waiter(NamedEvent& event) : _released(false), _thread([this, &event] {
-        event.wait();
-        _released = true;
-    })
+    explicit Waiter(NamedEvent& event)
+        : _released(false), _thread(
+                                [this, &event]
+                                {
+                                    event.wait();
+                                    _released = true;
+                                })
     {
     }
     ~Waiter() { _thread.join(); }
@@ -89,6 +116,39 @@ TEST(NamedEventTest, ObjectsOfOneNameShareTheEventAndAreUserPrivate)
     // The last holder removed the name.
     struct stat st;
     EXPECT_NE(stat(systemPath(name).c_str(), &st), 0);
+}
+
+TEST(NamedEventTest, NoOtherUserCanTakeANameFirst)
+{
+    const std::string name = uniqueName("taken");
+    // What another user could plant in the shared directory under a name
+    // of the user's is not where the user's events live.
+    const std::string shared = "/dev/shm/kivo-" + std::to_string(geteuid()) + "-" + name;
+    {
+        PlantedFile planted(shared, 0666);
+        NamedEvent event(name);
+        event.set();
+        event.wait();
+    }
+    struct stat st;
+    ASSERT_EQ(stat(("/dev/shm/kivo-" + std::to_string(geteuid())).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // An object of another user at the name itself is refused, not shared.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a file of another user needs root";
+    PlantedFile foreign(systemPath(name), 0600);
+    ASSERT_EQ(chown(systemPath(name).c_str(), 65534, 65534), 0);
+    try
+    {
+        NamedEvent event(name);
+        FAIL() << "another user's object was shared";
+    }
+    catch (const SystemException& exc)
+    {
+        EXPECT_EQ(exc.message(), "named event taken by another user: " + name);
+    }
 }
 
 TEST(NamedEventTest, SetBeforeWaitReleasesOneWaitOnly)

@@ -215,6 +215,45 @@ TEST_F(URIStreamOpenerTest, RedirectTargets)
     }
 }
 
+TEST_F(URIStreamOpenerTest, ALocationOfAnotherSchemeThanItsBaseIsOpenedByItsOwnFactory)
+{
+    std::string local = dir.writeFile("local.txt", "local data");
+    opener.registerStreamFactory("net", new TestFactory);
+    opener.registerStreamFactory("mem", new TestFactory);
+    const struct
+    {
+        std::string base;
+        std::string location;
+        std::string expected; // content read, or the exception text
+    } rows[] = {
+        {"net://host/dir/doc.xml", "part.xml", "content of /dir/part.xml"},
+        {"net://host/dir/doc.xml", "mem://other/x", "content of /x"},
+        {"file://" + local, "mem:/a", "content of /a"},
+        {"mem:/a", "file://" + local, "local data"},
+        {"file://" + local, "other:/x", "Unknown URI scheme: other:/x"},
+        // A network document never leads to a local file.
+        {"net://pw:secret@host/doc.xml", "file://" + local,
+         "I/O error: Reference to a non-network URI refused: file://" + local +
+             "; relative to net://host/doc.xml"},
+        {"net://host/doc.xml", "mem:/nohost",
+         "I/O error: Reference to a non-network URI refused: mem:/nohost; relative to net://host/doc.xml"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.base + " + " + row.location);
+        std::string result;
+        try
+        {
+            result = readAll(opener.open(row.base, row.location));
+        }
+        catch (Exception& exc)
+        {
+            result = exc.displayText();
+        }
+        EXPECT_EQ(result, row.expected);
+    }
+}
+
 TEST_F(URIStreamOpenerTest, AFactorysFailureIsNotTakenForAPath)
 {
     // Serves nothing: every document is missing.

@@ -508,6 +508,9 @@ int FTPClientSession::receiveReply(std::string& response)
     {
         if (_controlSocket.peek() == -1)
             return 0;
+        // Empty lines add their line break only, yet count all the same.
+        if (response.size() >= std::string::size_type(MAX_REPLY_LENGTH))
+            throw FTPException("Reply too long");
         response += '\n';
         status = receiveReplyLine(response);
     } while (status <= 0);

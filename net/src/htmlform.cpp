@@ -317,23 +317,55 @@ void HTMLForm::writeUrl(std::ostream& ostr)
     }
 }
 
+namespace
+{
+
+// A name or file name within the quotes of a Content-Disposition field:
+// '"', CR and LF are written %22, %0D and %0A (RFC 7578 §4.2, as browsers
+// write them), so that none can end the parameter, or the header line, and
+// add fields or parts of the sender's choosing.
+std::string quotedDispositionValue(const std::string& value)
+{
+    std::string result("\"");
+    for (char ch : value)
+    {
+        switch (ch)
+        {
+        case '"':
+            result += "%22";
+            break;
+        case '\r':
+            result += "%0D";
+            break;
+        case '\n':
+            result += "%0A";
+            break;
+        default:
+            result += ch;
+        }
+    }
+    return result += '"';
+}
+
+} // namespace
+
 void HTMLForm::writeMultipart(std::ostream& ostr)
 {
     MultipartWriter writer(ostr, _boundary);
     for (const auto& field : *this)
     {
         MessageHeader header;
-        header.set(CONTENT_DISPOSITION, "form-data; name=\"" + field.first + "\"");
+        header.set(CONTENT_DISPOSITION, "form-data; name=" + quotedDispositionValue(field.first));
         writer.nextPart(header);
         ostr << field.second;
     }
     for (const auto& part : _parts)
     {
         MessageHeader header(part.pSource->headers());
-        std::string disposition = "form-data; name=\"" + part.name + "\"";
+        std::string disposition = "form-data; name=" + quotedDispositionValue(part.name);
         const std::string& filename = part.pSource->filename();
         if (!filename.empty())
-            disposition += "; filename=\"" + filename + "\"";
+            disposition += "; filename=" + quotedDispositionValue(filename);
         header.set(CONTENT_DISPOSITION, disposition);
         header.set(HTTPRequest::CONTENT_TYPE, part.pSource->mediaType());
         writer.nextPart(header);

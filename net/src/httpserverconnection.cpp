@@ -230,8 +230,10 @@ bool HTTPServerConnection::serveRequest(HTTPServerSession& session)
                 sendErrorResponse(session, HTTPResponse::HTTP_BAD_REQUEST);
             session.setKeepAlive(false);
         }
-        catch (const Exception&)
+        catch (const std::exception&)
         {
+            // Whatever the handler's failure (memory ran out, say), this
+            // request is answered; the server goes on with the next one.
             if (!response.sent())
                 sendErrorResponse(session, HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
             throw;

@@ -652,6 +652,10 @@ TEST(FTPClientSession, RefusesOversizedRepliesAndLineBreaksInArguments)
     } rows[] = {
         {"long line", "215 " + std::string(FTPClientSession::MAX_LINE_LENGTH, 'x')},
         {"many lines", manyLines},
+        // Lines without a byte of their own still count towards the reply: a
+        // peer that sends nothing else is cut off at the limit.
+        {"many empty lines", "211-Features" + std::string(2 * FTPClientSession::MAX_REPLY_LENGTH, '\n')},
+        {"many carriage returns", "211-Features" + std::string(2 * FTPClientSession::MAX_REPLY_LENGTH, '\r')},
     };
     for (const auto& row : rows)
     {
@@ -659,6 +663,12 @@ TEST(FTPClientSession, RefusesOversizedRepliesAndLineBreaksInArguments)
         SessionWithServer world(Replies{{"SYST", row.reply}});
         FTPClientSession& session = world.login();
         EXPECT_EQ("Reply too long", failureOf([&] { session.systemType(); }).message);
+    }
+
+    {
+        // A few empty lines within the limit are part of the reply.
+        SessionWithServer world(Replies{{"SYST", "215-UNIX\r\n\r\n\r\n215 End"}});
+        EXPECT_EQ("UNIX\n\n\n215 End", world.login().systemType());
     }
 
     SessionWithServer world;

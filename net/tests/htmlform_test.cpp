@@ -218,6 +218,24 @@ TEST(HTMLForm, WritesMultipartFieldsThenFiles)
     EXPECT_EQ(out.str(), "\r\n--" + fresh.boundary() + "--\r\n");
 }
 
+TEST(HTMLForm, MultipartNamesAndFileNamesCannotLeaveTheirQuotes)
+{
+    HTMLForm form(HTMLForm::ENCODING_MULTIPART);
+    form.add("plain name", "1");
+    form.add("a\"; x=\"y", "2");
+    form.addPart("up\r\nX-Injected: 1", new StringPartSource("d", "text/plain", "evil\".txt\r\n\r\nbody"));
+    form.addPart("file", new StringPartSource("e", "text/plain", "my file.txt"));
+    std::ostringstream ostr;
+    form.write(ostr, "XB");
+    EXPECT_EQ(ostr.str(),
+              "--XB\r\nContent-Disposition: form-data; name=\"a%22; x=%22y\"\r\n\r\n2\r\n"
+              "--XB\r\nContent-Disposition: form-data; name=\"plain name\"\r\n\r\n1\r\n"
+              "--XB\r\nContent-Disposition: form-data; name=\"up%0D%0AX-Injected: 1\"; "
+              "filename=\"evil%22.txt%0D%0A%0D%0Abody\"\r\nContent-Type: text/plain\r\n\r\nd\r\n"
+              "--XB\r\nContent-Disposition: form-data; name=\"file\"; filename=\"my file.txt\"\r\n"
+              "Content-Type: text/plain\r\n\r\ne\r\n--XB--\r\n");
+}
+
 TEST(HTMLForm, ReadsMultipartWithFileParts)
 {
     HTMLForm sent(HTMLForm::ENCODING_MULTIPART);

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -219,6 +220,11 @@ void throwBeforeSending(HTTPServerRequest&, HTTPServerResponse&)
     throw DataFormatException("handler failed");
 }
 
+void runOutOfMemory(HTTPServerRequest&, HTTPServerResponse&)
+{
+    throw std::bad_alloc();
+}
+
 void throwAfterSending(HTTPServerRequest&, HTTPServerResponse& response)
 {
     sendText(response, "ok");
@@ -329,6 +335,9 @@ TEST_F(HTTPServerTest, AnswersOneExchangeAsItsHeadAndHandlerSay)
         {"length not a number", echoClosing, "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 3x\r\n\r\n",
          BAD_REQUEST},
         {"handler throws before sending", throwBeforeSending, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
+         INTERNAL_ERROR},
+        // One failed request; the cases after it show the server goes on.
+        {"handler runs out of memory", runOutOfMemory, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
          INTERNAL_ERROR},
         {"handler throws after sending", throwAfterSending, "GET / HTTP/1.1\r\nHost: test\r\n\r\n",
          "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 2\r\n\r\nok"},

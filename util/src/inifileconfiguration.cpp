@@ -53,6 +53,30 @@ IniFileConfiguration::IniFileConfiguration(std::istream& istr)
     load(istr);
 }
 
+namespace
+{
+
+// The UTF-8 byte-order mark that editors write at the start of a file is
+// no part of its first line, which would otherwise lose its section. Only
+// the whole mark is taken; other bytes are put back as read.
+void skipByteOrderMark(std::istream& istr)
+{
+    static const unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
+    std::string read;
+    for (unsigned char byte : BYTE_ORDER_MARK)
+    {
+        if (istr.peek() != byte)
+            break;
+        read += static_cast<char>(istr.get());
+    }
+    if (read.size() == sizeof(BYTE_ORDER_MARK))
+        return;
+    for (auto it = read.rbegin(); it != read.rend(); ++it)
+        istr.putback(*it);
+}
+
+} // namespace
+
 IniFileConfiguration::IniFileConfiguration(const std::string& path)
 {
     load(path);
@@ -64,6 +88,7 @@ void IniFileConfiguration::load(std::istream& istr)
 {
     _map.clear();
     _sectionKey.clear();
+    skipByteOrderMark(istr);
     while (istr.good())
         parseLine(istr);
 }

@@ -16,6 +16,7 @@
 #include "serverapplication_posix.h"
 
 #include <atomic>
+#include <memory>
 
 namespace Kivo
 {
@@ -49,7 +50,19 @@ std::atomic<long> terminationTimeout(DEFAULT_TERMINATION_TIMEOUT);
 // for it is kept for that wait.
 struct ProcessState
 {
-    ProcessState() : terminate(Kivo::Process::terminationEventName(Kivo::Process::id())), terminated(true) {}
+    // An event that cannot be made (its name taken by another user, say)
+    // does not end the process here: run() reports it and exits.
+    ProcessState() : terminated(true)
+    {
+        try
+        {
+            pTerminate.reset(new Kivo::NamedEvent(Kivo::Process::terminationEventName(Kivo::Process::id())));
+        }
+        catch (const Kivo::Exception& exc)
+        {
+            pTerminateFailure.reset(exc.clone());
+        }
+    }
     // The thread awaiting the signals uses everything here: it goes first.
     // A request still waiting for the program to pick it up is released:
     // the program has ended its work and is leaving with its exit code.
@@ -60,7 +73,9 @@ struct ProcessState
         ServerApplicationImpl::stopSignalWaiter();
     }
 
-    Kivo::NamedEvent terminate;
+    std::unique_ptr<Kivo::NamedEvent> pTerminate;
+    // Why there is no terminate event.
+    std::unique_ptr<Kivo::Exception> pTerminateFailure;
     Kivo::Event terminated;
     // The status record is written by the service and by the signal thread.
     Kivo::FastMutex statusMutex;
@@ -122,9 +137,19 @@ int ServerApplication::run(const std::vector<std::string>& args)
 {
     if (!hasConsole() && isService(args))
         return EXIT_OK;
+    // A command line or settings the program cannot take end it with
+    // EXIT_CONFIG, as they do a plain application; what fails around them
+    // (no terminate event, a registration refused) with EXIT_SOFTWARE.
+    int failureCode = EXIT_SOFTWARE;
     try
     {
+        // Without its terminate event the program could not be asked to
+        // end: it does not start.
+        if (const Kivo::Exception* pFailure = processState().pTerminateFailure.get())
+            pFailure->rethrow();
+        failureCode = EXIT_CONFIG;
         init(args);
+        failureCode = EXIT_SOFTWARE;
         switch (_action)
         {
         case SRV_REGISTER:
@@ -140,7 +165,7 @@ int ServerApplication::run(const std::vector<std::string>& args)
     catch (const Kivo::Exception& exc)
     {
         logger().log(exc);
-        return EXIT_SOFTWARE;
+        return failureCode;
     }
 }
 
@@ -153,13 +178,17 @@ void ServerApplication::waitForTermination()
 {
     ProcessState& state = processState();
     state.consoleHandlerInstalled = true;
-    state.terminate.wait();
+    if (!state.pTerminate)
+        state.pTerminateFailure->rethrow();
+    state.pTerminate->wait();
     state.terminated.set();
 }
 
 void ServerApplication::terminate()
 {
-    processState().terminate.set();
+    ProcessState& state = processState();
+    if (state.pTerminate)
+        state.pTerminate->set();
 }
 
 bool ServerApplication::isInteractive() const

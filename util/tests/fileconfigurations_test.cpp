@@ -161,6 +161,10 @@ TEST(IniFileConfiguration, ReadsSectionsAndEntries)
         {"section without bracket", "[s", {}},
         {"CR LF lines", "[s]\r\na = 1\r\nb\r\n", {{"s.a", "1"}, {"s.b", ""}}},
         {"later entries win, whatever their case", "A=1\na=2\n", {{"A", "2"}}},
+        // An editor's UTF-8 byte-order mark is no part of the first section.
+        {"byte-order mark", "\xEF\xBB\xBF[s]\nx=1\n", {{"s.x", "1"}}},
+        {"byte-order mark before an entry", "\xEF\xBB\xBFtop=1\n", {{"top", "1"}}},
+        {"bytes that only begin a mark stay", "\xEF\xBBk=1\n", {{"\xEF\xBBk", "1"}}},
     };
     for (const Case& c : cases)
     {

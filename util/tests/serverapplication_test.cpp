@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +133,31 @@ TEST_F(ServerApplicationTest, TerminationRequestsEndTheWait)
     }
 }
 
+// A program whose terminate event cannot be made, because another user
+// holds its place for named events first, says so and exits non-zero
+// without running main. Root runs it as another user, whose place root
+// takes first.
+TEST_F(ServerApplicationTest, AProgramWhoseEventPlaceIsTakenSaysSoAndEnds)
+{
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "running the program as another user needs root and setpriv";
+    const std::string place = "/dev/shm/kivo-65534";
+    if (::mkdir(place.c_str(), 0700) != 0)
+        GTEST_SKIP() << place << " is there already";
+    Kivo::Test::ChildProcess::Options options;
+    options.outputFile = _dir.file("output");
+    Kivo::Test::ChildProcess server({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                     KIVO_SERVER_CHILD, markOption()},
+                                    options);
+    const bool ended = server.waitForEnd();
+    ::rmdir(place.c_str());
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(server.exitCode(), Application::EXIT_SOFTWARE);
+    EXPECT_NE(output().find("named event directory taken by another user: " + place), std::string::npos)
+        << output();
+    EXPECT_FALSE(Kivo::File(_dir.file("marks")).exists());
+}
+
 // Before the program waits for termination, a signal ends it as it would
 // any program.
 TEST_F(ServerApplicationTest, SignalBeforeTheWaitEndsTheProcess)
@@ -229,7 +255,8 @@ TEST_F(ServerApplicationTest, StartupModes)
         WinService service(SERVICE_NAME);
         if (!c.accepted)
         {
-            EXPECT_EQ(runServer(options), 70);
+            // An option value the program cannot take: a command-line error.
+            EXPECT_EQ(runServer(options), Application::EXIT_CONFIG);
             EXPECT_NE(output().find(STARTUP_ERROR), std::string::npos) << output();
             EXPECT_FALSE(service.isRegistered());
             continue;

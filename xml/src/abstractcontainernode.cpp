@@ -38,37 +38,41 @@ void AbstractContainerNode::releaseChildren(bool beforeReturning)
 {
     // Releasing a child can destroy it, and a destroyed container releases
     // its own children: done directly, that recursion is as deep as the
-    // tree. Instead the outermost release on this thread keeps a list, and
-    // containers destroyed while it runs add their children to it.
-    thread_local std::vector<AbstractNode*>* pPending = nullptr;
-    std::vector<AbstractNode*> pending;
-    const bool defer = pPending && !beforeReturning;
-    std::vector<AbstractNode*>& list = defer ? *pPending : pending;
-    for (AbstractNode* pChild = _pFirstChild; pChild;)
-    {
-        AbstractNode* pNext = pChild->_pNext;
-        pChild->_pNext = nullptr;
-        pChild->_pParent = nullptr;
-        list.push_back(pChild);
-        pChild = pNext;
-    }
+    // tree. Instead the outermost release on this thread keeps a stack, and
+    // containers destroyed while it runs push their children onto it. The
+    // stack is chained through the children's own sibling links, so a
+    // release allocates nothing and cannot fail: it runs in destructors,
+    // also of a document left half-built when memory ran out.
+    thread_local AbstractNode** pPendingTop = nullptr;
+    AbstractNode* const pFirst = _pFirstChild;
     _pFirstChild = nullptr;
-    if (defer)
+    if (!pFirst)
         return;
-
-    std::vector<AbstractNode*>* const pOuter = pPending;
-    pPending = &pending;
-    // First children first, as the list was filled.
-    std::reverse(pending.begin(), pending.end());
-    while (!pending.empty())
+    AbstractNode* pLast = pFirst;
+    for (AbstractNode* pChild = pFirst; pChild; pChild = pChild->_pNext)
     {
-        AbstractNode* pChild = pending.back();
-        pending.pop_back();
-        const std::size_t before = pending.size();
-        pChild->release();
-        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(before), pending.end());
+        pChild->_pParent = nullptr;
+        pLast = pChild;
     }
-    pPending = pOuter;
+    if (pPendingTop && !beforeReturning)
+    {
+        // First children first: the list goes on top as it stands.
+        pLast->_pNext = *pPendingTop;
+        *pPendingTop = pFirst;
+        return;
+    }
+
+    AbstractNode* pTop = pFirst;
+    AbstractNode** const pOuter = pPendingTop;
+    pPendingTop = &pTop;
+    while (pTop)
+    {
+        AbstractNode* pChild = pTop;
+        pTop = pChild->_pNext;
+        pChild->_pNext = nullptr;
+        pChild->release();
+    }
+    pPendingTop = pOuter;
 }
 
 bool AbstractContainerNode::wouldMakeCycle(const Node* newChild) const
@@ -136,7 +140,18 @@ Node* AbstractContainerNode::insertBefore(Node* newChild, Node* refChild)
 
     std::vector<AbstractNode*> inserted;
     AbstractNode* pNewChild = static_cast<AbstractNode*>(newChild);
-    if (newChild->nodeType() == DOCUMENT_FRAGMENT_NODE)
+    const bool fragment = newChild->nodeType() == DOCUMENT_FRAGMENT_NODE;
+    // Room first: once nodes are moving, running out of memory would leave
+    // one half inserted.
+    std::size_t count = fragment ? 0 : 1;
+    if (fragment)
+    {
+        for (AbstractNode* pNode = static_cast<AbstractContainerNode*>(newChild)->_pFirstChild; pNode;
+             pNode = pNode->_pNext)
+            ++count;
+    }
+    inserted.reserve(count);
+    if (fragment)
     {
         // The fragment's references on its children pass to this node.
         AbstractContainerNode* pFragment = static_cast<AbstractContainerNode*>(newChild);

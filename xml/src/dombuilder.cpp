@@ -67,14 +67,15 @@ DOMBuilder::~DOMBuilder()
 template <class Start> Document* DOMBuilder::build(Start start)
 {
     _pDocument = new Document(_pNamePool);
-    // The nodes of the parse share an arena (the document itself does not).
-    NodeArena::Scope arena;
     _pParent = _pDocument;
     _pPrevious = nullptr;
     _inCDATA = false;
     _declarations.clear();
     try
     {
+        // The nodes of the parse share an arena (the document itself does
+        // not); the arena is made inside, so the document goes if it fails.
+        NodeArena::Scope arena;
         _namespaces = _xmlReader.getFeature(XMLReader::FEATURE_NAMESPACES);
         _pDocument->suspendEvents();
         start();

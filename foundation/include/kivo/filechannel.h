@@ -36,7 +36,10 @@ namespace Kivo
 // goes on writing at the same path. Nor does a file that cannot be opened
 // or written (a full disk): the message is dropped, the failure is reported
 // once on standard error, and each later message tries again; the first
-// one written ends the failure, so that a new one is reported again.
+// one written ends the failure, so that a new one is reported again. A file
+// that another process writes (its lock is taken) loses nothing: that is
+// said once on standard error, and every message goes there until the
+// file can be written.
 class FileChannel : public Channel
 {
 public:
@@ -85,8 +88,9 @@ private:
     // file at the same path so that logging goes on.
     void rotate();
     std::unique_ptr<RotateStrategy> makeTimeOfDayRotation(const std::string& rotation) const;
-    // Says on standard error why messages are lost, once per failure.
-    void reportFailure(const std::string& reason);
+    // Says on standard error why messages are lost, or where they go
+    // instead, once per failure.
+    void reportFailure(const std::string& reason, const char* consequence);
     static bool isTrue(const std::string& value);
 
     std::string _path;

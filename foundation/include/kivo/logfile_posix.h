@@ -12,7 +12,9 @@ namespace Kivo
 // The platform half of LogFile on Linux: a descriptor opened for appending
 // on the first write and locked against other writers with flock, so a
 // second writer of the same file is refused while readers are not. A
-// device, pipe or socket (/dev/stderr, say) is shared, never locked.
+// device, pipe or socket (/dev/stderr, say) is shared, never locked. A new
+// file is made 0640; a symbolic link at the path is not followed (but for a
+// root-owned one to a shared stream), so the open fails on a planted link.
 class LogFileImpl
 {
 public:

@@ -14,7 +14,10 @@ class NamedEvent : private NamedEventImpl
 {
 public:
     // Creates the event, or opens it when it exists. Throws SystemException
-    // "cannot create named event" with the name when the system refuses.
+    // "cannot create named event" with the name when the system refuses,
+    // "named event taken by another user" with the name, or "named event
+    // directory taken by another user" with the directory, when another
+    // user holds the name or the user's place for events.
     explicit NamedEvent(const std::string& name);
     ~NamedEvent();
 

@@ -8,8 +8,10 @@
 namespace Kivo {
 
 // The platform part of NamedEvent: a small shared-memory object of the
-// user (mode 0600) holding the event's state under a robust process-shared
-// mutex, with a semaphore on which waiters block.
+// user (mode 0600, in /dev/shm/kivo-<uid>, a directory of the user's alone,
+// mode 0700) holding the event's state under a robust process-shared
+// mutex, with a semaphore on which waiters block. An object or directory
+// of another user at the name is never shared: the event is refused.
 //
 // The object lives only as long as some process has it open: every holder
 // keeps a shared lock on it, which the system drops when the holder exits

@@ -47,7 +47,10 @@ public:
     // scheme without factory) is opened as a file path (syntax guessed).
     std::istream* open(const std::string& location) const;
     // location resolved against baseLocation: as URIs when the base is a
-    // URI of a registered scheme, else as paths.
+    // URI of a registered scheme, else as paths. The resolved URI is opened
+    // by the factory of its own scheme (UnknownURISchemeException without
+    // one); from a network base, one that is no network URI (a local file)
+    // is refused with IOException.
     std::istream* open(const std::string& baseLocation, const std::string& location) const;
 
     // Takes ownership on success. Throws ExistsException when the scheme is

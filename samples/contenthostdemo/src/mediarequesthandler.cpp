@@ -5,11 +5,14 @@
 
 #include "kivo/datetimeformat.h"
 #include "kivo/datetimeformatter.h"
+#include "kivo/datetimeparser.h"
 #include "kivo/exception.h"
 #include "kivo/format.h"
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
+#include "kivo/numberformatter.h"
 #include "kivo/path.h"
+#include "kivo/stringtokenizer.h"
 #include "kivo/timestamp.h"
 #include "kivo/uri.h"
 
@@ -48,6 +51,75 @@ bool readNumber(const std::string& text, std::string::size_type& pos, Kivo::UInt
         value = value * 10 + digit;
     }
     return true;
+}
+
+// The strong validator of the file as opened (RFC 7232 §2.3): its inode,
+// size and modification time to the nanosecond, so a file rewritten or
+// replaced under the same name gets another tag.
+std::string entityTagOf(const struct stat& status)
+{
+    const auto modified = static_cast<Kivo::UInt64>(status.st_mtim.tv_sec) * 1000000000u +
+                          static_cast<Kivo::UInt64>(status.st_mtim.tv_nsec);
+    return "\"" + Kivo::NumberFormatter::formatHex(static_cast<Kivo::UInt64>(status.st_ino)) + "-" +
+           Kivo::NumberFormatter::formatHex(static_cast<Kivo::UInt64>(status.st_size)) + "-" +
+           Kivo::NumberFormatter::formatHex(modified) + "\"";
+}
+
+// An HTTP date as a time in seconds; false for anything else, which the
+// conditional fields then ignore (RFC 7232 §3.3).
+bool readHttpDate(const std::string& text, Kivo::Timestamp& time)
+{
+    Kivo::DateTime dateTime;
+    int tzd = 0;
+    if (text.empty() || text[0] == '"' || text.compare(0, 2, "W/") == 0 ||
+        !Kivo::DateTimeParser::tryParse(text, dateTime, tzd))
+        return false;
+    time = dateTime.timestamp() - Kivo::Timestamp::TimeDiff(tzd) * Kivo::Timestamp::resolution();
+    return true;
+}
+
+// If-None-Match: "*" or a list of tags, any of which names the file's by the
+// weak comparison (RFC 7232 §3.2).
+bool noneMatchNames(const std::string& list, const std::string& entityTag)
+{
+    const Kivo::StringTokenizer tags(list, ",",
+                                     Kivo::StringTokenizer::TRIM | Kivo::StringTokenizer::IGNORE_EMPTY);
+    for (const std::string& tag : tags)
+    {
+        if (tag == "*" || tag == entityTag || (tag.compare(0, 2, "W/") == 0 && tag.substr(2) == entityTag))
+            return true;
+    }
+    return false;
+}
+
+// Whether the client's copy is current, so a GET or HEAD is answered 304:
+// If-None-Match decides where given, otherwise If-Modified-Since (RFC 7232
+// §6).
+bool clientCopyIsCurrent(const Kivo::Net::HTTPServerRequest& request, const std::string& entityTag,
+                         const Kivo::Timestamp& modified)
+{
+    if (request.has("If-None-Match"))
+        return noneMatchNames(request.get("If-None-Match"), entityTag);
+    Kivo::Timestamp since;
+    return request.has("If-Modified-Since") && readHttpDate(request.get("If-Modified-Since"), since) &&
+           modified <= since;
+}
+
+// Whether the range asked for may be served: without If-Range always; with
+// it only while the file is still the one the client has part of, named by
+// the same strong tag or by exactly its modification date (RFC 7233 §3.2).
+// Otherwise the client gets the whole current file, never a piece of it
+// to join to a piece of the old one.
+bool rangeStillApplies(const Kivo::Net::HTTPServerRequest& request, const std::string& entityTag,
+                       const Kivo::Timestamp& modified)
+{
+    if (!request.has("If-Range"))
+        return true;
+    const std::string& condition = request.get("If-Range");
+    if (!condition.empty() && condition[0] == '"')
+        return condition == entityTag;
+    Kivo::Timestamp date;
+    return readHttpDate(condition, date) && date == modified;
 }
 
 } // namespace
@@ -107,12 +179,20 @@ void MediaRequestHandler::handleRequest(Kivo::Net::HTTPServerRequest& request,
     response.setContentType(mimeTypeFor(extension));
     response.set("contentFeatures.dlna.org", dlnaFeaturesFor(extension));
     response.set(TRANSFER_MODE, request.get(TRANSFER_MODE, "Streaming"));
-    if (method == "HEAD")
+    const std::string entityTag = entityTagOf(file.status());
+    response.set("ETag", entityTag);
+    if (clientCopyIsCurrent(request, entityTag, modified))
+    {
+        // No body, and no length: a 304 states none but the file's own.
+        response.setStatusAndReason(HTTPResponse::HTTP_NOT_MODIFIED);
+        response.send();
+    }
+    else if (method == "HEAD")
     {
         response.setContentLength64(static_cast<Kivo::Int64>(fileSize));
         response.send();
     }
-    else if (request.has("Range"))
+    else if (request.has("Range") && rangeStillApplies(request, entityTag, modified))
     {
         Kivo::UInt64 rangeStart = 0;
         Kivo::UInt64 rangeLength = 0;

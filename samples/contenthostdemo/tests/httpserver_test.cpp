@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Kivo::Test::runCommand;
@@ -202,6 +203,71 @@ TEST_F(MediaServerHttp, RangesOfAThousandByteFile)
     EXPECT_EQ(200, head.status);
     EXPECT_EQ("1000", head.header("content-length"));
     EXPECT_EQ("Streaming", head.header("transfermode.dlna.org"));
+}
+
+TEST_F(MediaServerHttp, ConditionalRequestsFollowTheFileAsItChanges)
+{
+    media.write("clip.bin", 1000);
+    const Fetched first = fetch("/media/clip.bin");
+    ASSERT_EQ(200, first.status);
+    const std::string tag = first.header("etag");
+    const std::string date = first.header("last-modified");
+    ASSERT_EQ('"', tag[0]);
+    struct ConditionCase
+    {
+        std::string fields;
+        int status;
+        std::string body;
+    };
+    const auto header = [](const std::string& name, const std::string& value)
+    { return " -H " + shellQuote(name + ": " + value); };
+    const std::string range = header("Range", "bytes=0-99");
+    const std::vector<ConditionCase> current = {
+        {header("If-None-Match", tag), 304, ""},
+        {header("If-None-Match", "\"other\", W/" + tag), 304, ""},
+        {header("If-None-Match", "*"), 304, ""},
+        {header("If-None-Match", "\"other\""), 200, bytesOf(0, 1000)},
+        {header("If-Modified-Since", date), 304, ""},
+        {header("If-Modified-Since", "Fri, 04 Jan 2013 08:27:14 GMT"), 200, bytesOf(0, 1000)},
+        // A date that is no date is ignored.
+        {header("If-Modified-Since", "someday"), 200, bytesOf(0, 1000)},
+        // If-None-Match decides where both are given.
+        {header("If-None-Match", "\"other\"") + header("If-Modified-Since", date), 200, bytesOf(0, 1000)},
+        {range + header("If-Range", tag), 206, bytesOf(0, 100)},
+        {range + header("If-Range", date), 206, bytesOf(0, 100)},
+        // A weak tag never validates a range.
+        {range + header("If-Range", "W/" + tag), 200, bytesOf(0, 1000)},
+    };
+    for (const auto& c : current)
+    {
+        SCOPED_TRACE(c.fields);
+        const Fetched f = fetch("/media/clip.bin", c.fields);
+        EXPECT_EQ(c.status, f.status);
+        EXPECT_EQ(c.body, f.body);
+        EXPECT_EQ(tag, f.header("etag"));
+    }
+    EXPECT_EQ(304, fetch("/media/clip.bin", "-I" + header("If-None-Match", tag)).status);
+
+    // The file changes: what the client holds is stale, so a range of the
+    // new file is not served to be joined to the old one.
+    media.write("clip.bin", 1200);
+    const struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 60, 0}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, media.file("clip.bin").c_str(), later, 0));
+    const std::vector<ConditionCase> changed = {
+        {range + header("If-Range", tag), 200, bytesOf(0, 1200)},
+        {range + header("If-Range", date), 200, bytesOf(0, 1200)},
+        {header("If-None-Match", tag), 200, bytesOf(0, 1200)},
+        {header("If-Modified-Since", date), 200, bytesOf(0, 1200)},
+    };
+    for (const auto& c : changed)
+    {
+        SCOPED_TRACE(c.fields);
+        const Fetched f = fetch("/media/clip.bin", c.fields);
+        EXPECT_EQ(c.status, f.status);
+        EXPECT_EQ(c.body, f.body);
+        EXPECT_EQ("<none>", f.header("content-range"));
+        EXPECT_NE(tag, f.header("etag"));
+    }
 }
 
 TEST(MediaRange, LeadingBlanksAreSkipped)
