@@ -270,7 +270,7 @@ const bool registered = []
             std::string name;
             void (*run)(benchmark::State&, const Document*);
         } runs[] = {
-            {"FIDecode/" + input + "/peer:expat", decodeExpat},
+            {"FIDecode/" + input + "/peer:" + XML_ExpatVersion() + "-ns", decodeExpat},
             {"FIDecode/" + input + "/kivo:fastinfoset", decodeOurs},
             {"FIEncode/" + input + "/peer:xmlwriter", [](benchmark::State& state, const Document* p)
              { encode<XMLWriter>(state, p, int(XMLWriter::WRITE_DECLARATION)); }},
