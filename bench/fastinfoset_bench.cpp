@@ -5,14 +5,17 @@
 #include "kivo/xml/saxparser.h"
 #include "kivo/xml/xmlwriter.h"
 
+#include "benchsupport.h"
 #include "xmlcounting.h"
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -172,15 +175,41 @@ struct Document
     std::unique_ptr<Recording> pEvents = std::make_unique<Recording>();
 };
 
+// The documents by name and path: the real ones that are installed and the
+// generated 1 KB one, where what a decoder sets up counts.
+const std::vector<std::pair<std::string, std::string>>& documentList()
+{
+    static const std::vector<std::pair<std::string, std::string>> list = []
+    {
+        std::vector<std::pair<std::string, std::string>> result;
+        for (const auto& d : DOCUMENTS)
+        {
+            if (std::ifstream(d.path))
+                result.emplace_back(d.name, d.path);
+        }
+        for (const Kivo::Bench::Input& input : Kivo::Bench::xmlDocuments())
+        {
+            if (input.name == "markup1k")
+                result.emplace_back(input.name, input.path);
+        }
+        return result;
+    }();
+    return list;
+}
+
 const Document* document(int index)
 {
     static std::vector<Document> documents = []
     {
+        // With KIVO_BENCH_FI_OUT naming a directory, each encoded document
+        // is also written there as <name>.fi, for the Java decoder's
+        // harness (bench/fijava).
+        const char* out = std::getenv("KIVO_BENCH_FI_OUT");
         std::vector<Document> result;
-        for (const auto& d : DOCUMENTS)
+        for (const auto& d : documentList())
         {
             Document doc;
-            doc.xml = readFile(d.path);
+            doc.xml = readFile(d.second.c_str());
             if (!doc.xml.empty())
             {
                 SAXParser parser;
@@ -193,6 +222,8 @@ const Document* document(int index)
                 AttributesImpl list;
                 replay(*doc.pEvents, writer, list);
                 doc.fis = fis.str();
+                if (out && *out)
+                    std::ofstream(std::string(out) + "/" + d.first + ".fi", std::ios::binary) << doc.fis;
             }
             result.push_back(std::move(doc));
         }
@@ -259,12 +290,10 @@ void encode(benchmark::State& state, const Document* pDoc, Args... args)
 // that bench/compare.sh pairs them.
 const bool registered = []
 {
-    for (int i = 0; i < int(sizeof(DOCUMENTS) / sizeof(DOCUMENTS[0])); ++i)
+    for (int i = 0; i < int(documentList().size()); ++i)
     {
         // Loaded on first use, so that other benchmarks do not wait for it.
-        if (!std::ifstream(DOCUMENTS[i].path))
-            continue;
-        const std::string input = DOCUMENTS[i].name;
+        const std::string input = documentList()[std::size_t(i)].first;
         const struct
         {
             std::string name;

@@ -10,6 +10,8 @@
 # it takes the media rows ("Media"), contenthostdemo is measured against
 # nginx (a 200 MB file, whole and a byte range) and minidlna (Browse of a
 # 5,000-file folder) on the same folder (bench/media/mediapair.py; as root).
+# When it takes Fast Infoset decoding, our decoder is set beside the Java
+# Fast Infoset decoder, timed in its own process (bench/fijava/fipair.py).
 # Usage: bench/run.sh [repetitions] [filter regex]
 set -e
 cd "$(dirname "$0")/.."
@@ -27,6 +29,10 @@ build/bench/bench/kivo_bench --benchmark_filter="$filter" --benchmark_repetition
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
     --benchmark_format=json --benchmark_out="$json" --benchmark_out_format=json >/dev/null
 python3 bench/ratios.py "$json"
+fi
+
+if echo FIDecode | grep -Eq "$filter"; then
+    python3 bench/fijava/fipair.py --bench build/bench/bench/kivo_bench --repetitions "$repetitions"
 fi
 
 if echo HTTPServer | grep -Eq "$filter"; then
