@@ -2,6 +2,10 @@
 #include "kivo/fastinfoset/fastinfosetwriter.h"
 #include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/defaulthandler.h"
+#include "kivo/xml/document.h"
+#include "kivo/xml/domparser.h"
+#include "kivo/xml/domserializer.h"
+#include "kivo/xml/domwriter.h"
 #include "kivo/xml/saxparser.h"
 #include "kivo/xml/xmlwriter.h"
 
@@ -314,6 +318,50 @@ const bool registered = []
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    // Encoding a parsed tree: a DOMSerializer reporting it to the Fast
+    // Infoset writer, beside the XML writer writing the same tree
+    // (DOMWriter), on the generated documents, the 1 KB one among them.
+    using Kivo::Bench::Input;
+    const auto& documents = Kivo::Bench::xmlDocuments();
+    Kivo::Bench::registerPerInput(documents, "FIEncodeDOM", "kivo:fastinfoset",
+                                  [](benchmark::State& state, const Input& input)
+                                  {
+                                      DOMParser parser;
+                                      Kivo::XML::Document* pDoc = parser.parseString(input.bytes);
+                                      std::string buffer;
+                                      for (auto _ : state)
+                                      {
+                                          std::ostringstream out(std::move(buffer));
+                                          FastInfosetWriter writer(out);
+                                          DOMSerializer serializer;
+                                          serializer.setContentHandler(&writer);
+                                          serializer.setDTDHandler(&writer);
+                                          serializer.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER,
+                                                                 static_cast<LexicalHandler*>(&writer));
+                                          serializer.serialize(pDoc);
+                                          buffer = std::move(out).str();
+                                          benchmark::DoNotOptimize(buffer.data());
+                                          buffer.clear();
+                                      }
+                                      pDoc->release();
+                                  });
+    Kivo::Bench::registerPerInput(documents, "FIEncodeDOM", "peer:xmlwriter-DOMWriter",
+                                  [](benchmark::State& state, const Input& input)
+                                  {
+                                      DOMParser parser;
+                                      Kivo::XML::Document* pDoc = parser.parseString(input.bytes);
+                                      DOMWriter writer;
+                                      std::string buffer;
+                                      for (auto _ : state)
+                                      {
+                                          std::ostringstream out(std::move(buffer));
+                                          writer.writeNode(out, pDoc);
+                                          buffer = std::move(out).str();
+                                          benchmark::DoNotOptimize(buffer.data());
+                                          buffer.clear();
+                                      }
+                                      pDoc->release();
+                                  });
     return true;
 }();
 
