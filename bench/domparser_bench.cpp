@@ -1,11 +1,11 @@
 #include "kivo/xml/document.h"
 #include "kivo/xml/domparser.h"
-#include "kivo/xml/domserializer.h"
 #include "kivo/xml/domwriter.h"
 #include "kivo/xml/element.h"
 #include "kivo/xml/xmlwriter.h"
 
 #include "benchsupport.h"
+#include "domserialize.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -100,12 +100,7 @@ const bool registered = []
                          {
                              std::ostringstream out;
                              XMLWriter writer(out, 0);
-                             DOMSerializer serializer;
-                             serializer.setContentHandler(&writer);
-                             serializer.setDTDHandler(&writer);
-                             serializer.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER,
-                                                    static_cast<LexicalHandler*>(&writer));
-                             serializer.serialize(pDoc);
+                             Kivo::Bench::serializeTree(pDoc, writer);
                              benchmark::DoNotOptimize(out.str().size());
                          }
                          pDoc->release();

@@ -4,12 +4,12 @@
 #include "kivo/xml/defaulthandler.h"
 #include "kivo/xml/document.h"
 #include "kivo/xml/domparser.h"
-#include "kivo/xml/domserializer.h"
 #include "kivo/xml/domwriter.h"
 #include "kivo/xml/saxparser.h"
 #include "kivo/xml/xmlwriter.h"
 
 #include "benchsupport.h"
+#include "domserialize.h"
 #include "xmlcounting.h"
 #include <benchmark/benchmark.h>
 
@@ -333,12 +333,7 @@ const bool registered = []
                                       {
                                           std::ostringstream out(std::move(buffer));
                                           FastInfosetWriter writer(out);
-                                          DOMSerializer serializer;
-                                          serializer.setContentHandler(&writer);
-                                          serializer.setDTDHandler(&writer);
-                                          serializer.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER,
-                                                                 static_cast<LexicalHandler*>(&writer));
-                                          serializer.serialize(pDoc);
+                                          Kivo::Bench::serializeTree(pDoc, writer);
                                           buffer = std::move(out).str();
                                           benchmark::DoNotOptimize(buffer.data());
                                           buffer.clear();
