@@ -37,57 +37,56 @@ const UInt32 K2 = 0x6ED9EBA1;
 const UInt32 K3 = 0x8F1BBCDC;
 const UInt32 K4 = 0xCA62C1D6;
 
+// Step T of the eighty on the chaining state: each step works on the state
+// rotated by one more place, so no value moves between steps. Word T of the
+// schedule is the exclusive-or of the words 3, 8, 14 and 16 places back,
+// rotated, kept in a rolling window of sixteen.
+template <int T> [[gnu::always_inline]] inline void sha1Step(UInt32 (&v)[5], UInt32 (&w)[16])
+{
+    UInt32& a = v[(5 - T % 5) % 5];
+    UInt32& b = v[(6 - T % 5) % 5];
+    UInt32& c = v[(7 - T % 5) % 5];
+    UInt32& d = v[(8 - T % 5) % 5];
+    UInt32& e = v[(9 - T % 5) % 5];
+    if constexpr (T >= 16)
+        w[T & 15] = rotateLeft(w[(T - 3) & 15] ^ w[(T - 8) & 15] ^ w[(T - 14) & 15] ^ w[T & 15], 1);
+    // The choice and majority functions in their forms with fewer
+    // operations: d ^ (b & (c ^ d)) and (b & c) | (d & (b | c)).
+    UInt32 f;
+    if constexpr (T < 20)
+        f = (d ^ (b & (c ^ d))) + K1;
+    else if constexpr (T < 40)
+        f = (b ^ c ^ d) + K2;
+    else if constexpr (T < 60)
+        f = ((b & c) | (d & (b | c))) + K3;
+    else
+        f = (b ^ c ^ d) + K4;
+    e += rotateLeft(a, 5) + f + w[T & 15];
+    b = rotateLeft(b, 30);
+}
+
+template <int... T>
+[[gnu::always_inline]] inline void sha1Steps(UInt32 (&v)[5], UInt32 (&w)[16],
+                                             std::integer_sequence<int, T...>)
+{
+    (sha1Step<T>(v, w), ...);
+}
+
 // Compresses count blocks of 64 message bytes into the chaining values, in
 // portable code.
 void compressPortable(UInt32 state[5], const unsigned char* blocks, std::size_t count)
 {
-    // The schedule is kept as a rolling window of sixteen words: word t is
-    // the exclusive-or of the words 3, 8, 14 and 16 places back, rotated.
-    // It is wiped once the blocks are done.
     UInt32 w[16];
     for (; count > 0; --count, blocks += 64)
     {
         for (int t = 0; t < 16; ++t)
             w[t] = loadBigEndian(blocks + 4 * t);
-        auto word = [&w](int t)
-        {
-            if (t >= 16)
-                w[t & 15] = rotateLeft(w[(t - 3) & 15] ^ w[(t - 8) & 15] ^ w[(t - 14) & 15] ^ w[t & 15], 1);
-            return w[t & 15];
-        };
-
-        UInt32 a = state[0];
-        UInt32 b = state[1];
-        UInt32 c = state[2];
-        UInt32 d = state[3];
-        UInt32 e = state[4];
-        auto step = [&](UInt32 f, UInt32 x)
-        {
-            UInt32 temp = rotateLeft(a, 5) + f + e + x;
-            e = d;
-            d = c;
-            c = rotateLeft(b, 30);
-            b = a;
-            a = temp;
-        };
-
-        // The choice and majority functions in their forms with fewer
-        // operations: d ^ (b & (c ^ d)) and (b & c) | (d & (b | c)).
-        for (int t = 0; t < 20; ++t)
-            step((d ^ (b & (c ^ d))) + K1, word(t));
-        for (int t = 20; t < 40; ++t)
-            step((b ^ c ^ d) + K2, word(t));
-        for (int t = 40; t < 60; ++t)
-            step(((b & c) | (d & (b | c))) + K3, word(t));
-        for (int t = 60; t < 80; ++t)
-            step((b ^ c ^ d) + K4, word(t));
-
-        state[0] += a;
-        state[1] += b;
-        state[2] += c;
-        state[3] += d;
-        state[4] += e;
+        UInt32 v[5] = {state[0], state[1], state[2], state[3], state[4]};
+        sha1Steps(v, w, std::make_integer_sequence<int, 80>());
+        for (int i = 0; i < 5; ++i)
+            state[i] += v[i];
     }
+    // The schedule is wiped once the blocks are done.
     explicit_bzero(w, sizeof(w));
 }
 
