@@ -17,11 +17,12 @@ const char* const SYSTEM_DOCUMENT = "/usr/share/mime/packages/freedesktop.org.xm
 // A large code list: short elements with several short attributes each.
 const char* const ATTRIBUTE_DOCUMENT = "/usr/share/xml/iso-codes/iso_639-3.xml";
 
-std::string markupDocument()
+// Records of markup; 20,000 of them make about 4.6 MB, 4 about 1 KB.
+std::string markupDocument(int items)
 {
     std::string text = "<?xml version='1.0' encoding='UTF-8'?>\n"
                        "<inv:inventory xmlns:inv='urn:inventory' xmlns:x='urn:extra'>\n";
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < items; ++i)
     {
         std::string id = std::to_string(i);
         text += "  <inv:item id='" + id +
@@ -110,7 +111,9 @@ const std::vector<Input>& xmlDocuments()
     static const Inputs inputs = []
     {
         Inputs result;
-        result.addGenerated("markup", markupDocument());
+        result.addGenerated("markup", markupDocument(20000));
+        // A small document, where what a parse or write sets up counts.
+        result.addGenerated("markup1k", markupDocument(4));
         result.addGenerated("prose", proseDocument());
         result.addSystem("mime", SYSTEM_DOCUMENT);
         result.addSystem("iso639", ATTRIBUTE_DOCUMENT);
@@ -125,6 +128,8 @@ const std::vector<Input>& textInputs()
     {
         Inputs result;
         result.addGenerated("mixed", mixedText());
+        // All ASCII, as most markup and configuration is.
+        result.addGenerated("prose", proseDocument());
         result.addSystem("mime", SYSTEM_DOCUMENT);
         return result;
     }();

@@ -26,12 +26,13 @@ struct Input
 };
 
 // The XML documents: "markup" (records with attributes, namespaces,
-// entity references and CDATA), "prose" (paragraphs of text), both
-// generated here, and "mime", a real database shipped by the system when
+// entity references and CDATA; 4.6 MB), "markup1k" (the same records, 1 KB),
+// "prose" (paragraphs of text), all generated here, and "mime", a real database shipped by the system when
 // it is installed.
 const std::vector<Input>& xmlDocuments();
 
-// Mixed UTF-8 text generated here, and the real document when present.
+// Mixed UTF-8 text and ASCII prose generated here, and the real document
+// when present.
 const std::vector<Input>& textInputs();
 
 using InputBenchmark = std::function<void(benchmark::State&, const Input&)>;

@@ -1,5 +1,6 @@
-// MD5, SHA-1 and deflate throughput, each beside the system's own tool or
-// raw zlib on the same data, so the numbers can be read side by side.
+// MD5, SHA-1 and deflate throughput, each beside OpenSSL (when installed),
+// the system's own tool or raw zlib on the same data, so the numbers can be
+// read side by side.
 
 #include "kivo/deflatingstream.h"
 #include "kivo/md5engine.h"
@@ -16,6 +17,11 @@
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
+
+#if defined(KIVO_BENCH_OPENSSL)
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#endif
 
 namespace
 {
@@ -57,7 +63,7 @@ const std::string& benchFile()
     return file.path;
 }
 
-template <class Engine> void BM_Digest(benchmark::State& state)
+template <class Engine> void digestWithKivo(benchmark::State& state)
 {
     const std::string& data = benchData();
     Engine engine;
@@ -68,8 +74,52 @@ template <class Engine> void BM_Digest(benchmark::State& state)
     }
     state.SetBytesProcessed(Kivo::Int64(state.iterations()) * Kivo::Int64(data.size()));
 }
-BENCHMARK_TEMPLATE(BM_Digest, Kivo::MD5Engine)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Digest, Kivo::SHA1Engine)->Unit(benchmark::kMillisecond);
+
+#if defined(KIVO_BENCH_OPENSSL)
+// OpenSSL's libcrypto through its EVP interface with the default provider,
+// the digest fetched once: what it runs on this CPU (SHA extensions, AVX2
+// or SSSE3 where it finds them) on the same data.
+void digestWithOpenSSL(benchmark::State& state, const char* name)
+{
+    const std::string& data = benchData();
+    EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    for (auto _ : state)
+    {
+        if (!EVP_DigestInit_ex(context, md, nullptr) ||
+            !EVP_DigestUpdate(context, data.data(), data.size()) ||
+            !EVP_DigestFinal_ex(context, digest, &length))
+        {
+            state.SkipWithError("OpenSSL digest failed");
+            break;
+        }
+        benchmark::DoNotOptimize(digest);
+    }
+    EVP_MD_CTX_free(context);
+    EVP_MD_free(md);
+    state.SetBytesProcessed(Kivo::Int64(state.iterations()) * Kivo::Int64(data.size()));
+}
+#endif
+
+// "<digest>/16MiB/kivo:..." beside "<digest>/16MiB/peer:openssl-<version>-EVP".
+const bool registered = []
+{
+    benchmark::RegisterBenchmark("MD5/16MiB/kivo:MD5Engine", digestWithKivo<Kivo::MD5Engine>)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SHA1/16MiB/kivo:SHA1Engine", digestWithKivo<Kivo::SHA1Engine>)
+        ->Unit(benchmark::kMillisecond);
+#if defined(KIVO_BENCH_OPENSSL)
+    const std::string peer =
+        std::string("/16MiB/peer:openssl-") + OpenSSL_version(OPENSSL_VERSION_STRING) + "-EVP";
+    benchmark::RegisterBenchmark(("MD5" + peer).c_str(), digestWithOpenSSL, "MD5")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("SHA1" + peer).c_str(), digestWithOpenSSL, "SHA1")
+        ->Unit(benchmark::kMillisecond);
+#endif
+    return true;
+}();
 
 // A whole run of the tool, start-up included (small beside 16 MiB of data).
 void BM_Tool(benchmark::State& state, const char* tool)

@@ -1,15 +1,20 @@
 #include "kivo/xml/document.h"
 #include "kivo/xml/domparser.h"
-#include "kivo/xml/domserializer.h"
 #include "kivo/xml/domwriter.h"
 #include "kivo/xml/element.h"
 #include "kivo/xml/xmlwriter.h"
 
 #include "benchsupport.h"
+#include "domserialize.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlversion.h>
+
+#if defined(KIVO_BENCH_PUGIXML)
+#include <pugixml.hpp>
+#endif
 
 #include <sstream>
 #include <string>
@@ -55,7 +60,9 @@ const bool registered = []
                          }
                          countHeap(state, parse, release);
                      });
-    registerPerInput(documents, "DOMParse", "peer:libxml2",
+    // xmlReadMemory with no options.
+    const std::string libxml2 = std::string("peer:libxml2-") + LIBXML_DOTTED_VERSION;
+    registerPerInput(documents, "DOMParse", libxml2,
                      [](benchmark::State& state, const Input& input)
                      {
                          auto parse = [&] { return parseWithLibxml2(input.bytes); };
@@ -93,17 +100,13 @@ const bool registered = []
                          {
                              std::ostringstream out;
                              XMLWriter writer(out, 0);
-                             DOMSerializer serializer;
-                             serializer.setContentHandler(&writer);
-                             serializer.setDTDHandler(&writer);
-                             serializer.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER,
-                                                    static_cast<LexicalHandler*>(&writer));
-                             serializer.serialize(pDoc);
+                             Kivo::Bench::serializeTree(pDoc, writer);
                              benchmark::DoNotOptimize(out.str().size());
                          }
                          pDoc->release();
                      });
-    registerPerInput(documents, "DOMWrite", "peer:libxml2",
+    // xmlDocDumpMemory: no formatting.
+    registerPerInput(documents, "DOMWrite", libxml2,
                      [](benchmark::State& state, const Input& input)
                      {
                          xmlDocPtr pDoc = parseWithLibxml2(input.bytes);
@@ -117,6 +120,26 @@ const bool registered = []
                          }
                          xmlFreeDoc(pDoc);
                      });
+#if defined(KIVO_BENCH_PUGIXML)
+    // pugixml's save to a stream without indentation (format_raw), as our
+    // writer writes by default, of a tree that keeps every node our tree
+    // keeps (parse_full: comments, processing instructions, the declaration).
+    registerPerInput(documents, "DOMWrite",
+                     "peer:pugixml-" + std::to_string(PUGIXML_VERSION / 1000) + "." +
+                         std::to_string(PUGIXML_VERSION % 1000 / 10) + "-raw",
+                     [](benchmark::State& state, const Input& input)
+                     {
+                         pugi::xml_document doc;
+                         if (!doc.load_buffer(input.bytes.data(), input.bytes.size(), pugi::parse_full))
+                             state.SkipWithError("pugixml failed");
+                         for (auto _ : state)
+                         {
+                             std::ostringstream out;
+                             doc.save(out, "", pugi::format_raw);
+                             benchmark::DoNotOptimize(out.str().size());
+                         }
+                     });
+#endif
     return true;
 }();
 

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <gnu/libc-version.h>
 #include <iconv.h>
 #include <sstream>
 #include <string>
@@ -52,6 +53,9 @@ const bool registered = []
 {
     using Kivo::Bench::registerPerInput;
     const auto& inputs = Kivo::Bench::textInputs();
+    // glibc's iconv, one call over the whole text into a buffer that holds
+    // all of the output.
+    const std::string iconv = std::string("peer:iconv-glibc-") + gnu_get_libc_version();
     registerPerInput(inputs, "UTF8ToUTF16", "kivo:TextConverter",
                      [](benchmark::State& state, const Input& input)
                      {
@@ -77,7 +81,7 @@ const bool registered = []
                          }
                      });
     registerPerInput(
-        inputs, "UTF8ToUTF16", "peer:iconv",
+        inputs, "UTF8ToUTF16", iconv,
         [](benchmark::State& state, const Input& input)
         { convertWithIconv(state, "UTF-16LE", "UTF-8", input.bytes, input.bytes.size() * 2 + 4); });
     // The reverse direction starts from the same text in UTF-16; bytes
@@ -110,7 +114,7 @@ const bool registered = []
                          }
                      });
     registerPerInput(
-        inputs, "UTF16ToUTF8", "peer:iconv",
+        inputs, "UTF16ToUTF8", iconv,
         [](benchmark::State& state, const Input& input)
         { convertWithIconv(state, "UTF-8", "UTF-16LE", toUTF16LE(input.bytes), input.bytes.size() + 4); });
     return true;

@@ -2,17 +2,24 @@
 #include "kivo/fastinfoset/fastinfosetwriter.h"
 #include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/defaulthandler.h"
+#include "kivo/xml/document.h"
+#include "kivo/xml/domparser.h"
+#include "kivo/xml/domwriter.h"
 #include "kivo/xml/saxparser.h"
 #include "kivo/xml/xmlwriter.h"
 
+#include "benchsupport.h"
+#include "domserialize.h"
 #include "xmlcounting.h"
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -172,15 +179,41 @@ struct Document
     std::unique_ptr<Recording> pEvents = std::make_unique<Recording>();
 };
 
+// The documents by name and path: the real ones that are installed and the
+// generated 1 KB one, where what a decoder sets up counts.
+const std::vector<std::pair<std::string, std::string>>& documentList()
+{
+    static const std::vector<std::pair<std::string, std::string>> list = []
+    {
+        std::vector<std::pair<std::string, std::string>> result;
+        for (const auto& d : DOCUMENTS)
+        {
+            if (std::ifstream(d.path))
+                result.emplace_back(d.name, d.path);
+        }
+        for (const Kivo::Bench::Input& input : Kivo::Bench::xmlDocuments())
+        {
+            if (input.name == "markup1k")
+                result.emplace_back(input.name, input.path);
+        }
+        return result;
+    }();
+    return list;
+}
+
 const Document* document(int index)
 {
     static std::vector<Document> documents = []
     {
+        // With KIVO_BENCH_FI_OUT naming a directory, each encoded document
+        // is also written there as <name>.fi, for the Java decoder's
+        // harness (bench/fijava).
+        const char* out = std::getenv("KIVO_BENCH_FI_OUT");
         std::vector<Document> result;
-        for (const auto& d : DOCUMENTS)
+        for (const auto& d : documentList())
         {
             Document doc;
-            doc.xml = readFile(d.path);
+            doc.xml = readFile(d.second.c_str());
             if (!doc.xml.empty())
             {
                 SAXParser parser;
@@ -193,6 +226,8 @@ const Document* document(int index)
                 AttributesImpl list;
                 replay(*doc.pEvents, writer, list);
                 doc.fis = fis.str();
+                if (out && *out)
+                    std::ofstream(std::string(out) + "/" + d.first + ".fi", std::ios::binary) << doc.fis;
             }
             result.push_back(std::move(doc));
         }
@@ -259,18 +294,16 @@ void encode(benchmark::State& state, const Document* pDoc, Args... args)
 // that bench/compare.sh pairs them.
 const bool registered = []
 {
-    for (int i = 0; i < int(sizeof(DOCUMENTS) / sizeof(DOCUMENTS[0])); ++i)
+    for (int i = 0; i < int(documentList().size()); ++i)
     {
         // Loaded on first use, so that other benchmarks do not wait for it.
-        if (!std::ifstream(DOCUMENTS[i].path))
-            continue;
-        const std::string input = DOCUMENTS[i].name;
+        const std::string input = documentList()[std::size_t(i)].first;
         const struct
         {
             std::string name;
             void (*run)(benchmark::State&, const Document*);
         } runs[] = {
-            {"FIDecode/" + input + "/peer:expat", decodeExpat},
+            {"FIDecode/" + input + "/peer:" + XML_ExpatVersion() + "-ns", decodeExpat},
             {"FIDecode/" + input + "/kivo:fastinfoset", decodeOurs},
             {"FIEncode/" + input + "/peer:xmlwriter", [](benchmark::State& state, const Document* p)
              { encode<XMLWriter>(state, p, int(XMLWriter::WRITE_DECLARATION)); }},
@@ -285,6 +318,45 @@ const bool registered = []
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    // Encoding a parsed tree: a DOMSerializer reporting it to the Fast
+    // Infoset writer, beside the XML writer writing the same tree
+    // (DOMWriter), on the generated documents, the 1 KB one among them.
+    using Kivo::Bench::Input;
+    const auto& documents = Kivo::Bench::xmlDocuments();
+    Kivo::Bench::registerPerInput(documents, "FIEncodeDOM", "kivo:fastinfoset",
+                                  [](benchmark::State& state, const Input& input)
+                                  {
+                                      DOMParser parser;
+                                      Kivo::XML::Document* pDoc = parser.parseString(input.bytes);
+                                      std::string buffer;
+                                      for (auto _ : state)
+                                      {
+                                          std::ostringstream out(std::move(buffer));
+                                          FastInfosetWriter writer(out);
+                                          Kivo::Bench::serializeTree(pDoc, writer);
+                                          buffer = std::move(out).str();
+                                          benchmark::DoNotOptimize(buffer.data());
+                                          buffer.clear();
+                                      }
+                                      pDoc->release();
+                                  });
+    Kivo::Bench::registerPerInput(documents, "FIEncodeDOM", "peer:xmlwriter-DOMWriter",
+                                  [](benchmark::State& state, const Input& input)
+                                  {
+                                      DOMParser parser;
+                                      Kivo::XML::Document* pDoc = parser.parseString(input.bytes);
+                                      DOMWriter writer;
+                                      std::string buffer;
+                                      for (auto _ : state)
+                                      {
+                                          std::ostringstream out(std::move(buffer));
+                                          writer.writeNode(out, pDoc);
+                                          buffer = std::move(out).str();
+                                          benchmark::DoNotOptimize(buffer.data());
+                                          buffer.clear();
+                                      }
+                                      pDoc->release();
+                                  });
     return true;
 }();
 

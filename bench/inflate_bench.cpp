@@ -52,7 +52,7 @@ const bool registered = []
                              benchmark::DoNotOptimize(total);
                          }
                      });
-    registerPerInput(documents, "Inflate", "peer:zlib",
+    registerPerInput(documents, "Inflate", std::string("peer:zlib-") + zlibVersion(),
                      [](benchmark::State& state, const Input& input)
                      {
                          const std::string data = compressed(input.bytes);

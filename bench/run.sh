@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the benchmarks (preset "bench"), runs every benchmark that has a
 # peer, interleaved and repeated, and prints one table: the peer's median
-# time over ours, so a ratio of 1 or more means we are at least as fast.
+# time over ours, so a ratio of 1 or more means we are at least as fast,
+# beside the row's floor from earlier rounds (bench/floors.txt).
 # Benchmarks timed by the wall clock (names ending in "/real_time": remote
 # calls, the HTTP server) compare real time, the others CPU time. When the
 # filter takes the HTTP server, wrk against it and against nginx (a worker
@@ -9,11 +10,13 @@
 # it takes the media rows ("Media"), contenthostdemo is measured against
 # nginx (a 200 MB file, whole and a byte range) and minidlna (Browse of a
 # 5,000-file folder) on the same folder (bench/media/mediapair.py; as root).
+# When it takes Fast Infoset decoding, our decoder is set beside the Java
+# Fast Infoset decoder, timed in its own process (bench/fijava/fipair.py).
 # Usage: bench/run.sh [repetitions] [filter regex]
 set -e
 cd "$(dirname "$0")/.."
 repetitions=${1:-5}
-filter=${2:-'^(UTF|Inflate|SAX|DOM|BM_Format|BM_Parse|FIDecode|FIEncode|RemoteCall|SOAPCall|HTTPServer|Media)'}
+filter=${2:-'^(UTF|Inflate|SAX|DOM|MD5|SHA1|BM_Format|BM_Parse|FIDecode|FIEncode|RemoteCall|SOAPCall|HTTPServer|Media)'}
 launcher=
 command -v ccache >/dev/null && launcher=-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 cmake --preset bench $launcher >/dev/null
@@ -25,42 +28,11 @@ trap 'rm -f "$json"' EXIT
 build/bench/bench/kivo_bench --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
     --benchmark_format=json --benchmark_out="$json" --benchmark_out_format=json >/dev/null
-python3 - "$json" <<'PYTHON'
-import json, re, sys
-from collections import defaultdict
+python3 bench/ratios.py "$json"
+fi
 
-medians = {}
-heap = {}
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    if b.get("aggregate_name") == "median":
-        name = b["run_name"]
-        medians[name] = b["real_time"] if name.endswith("/real_time") else b["cpu_time"]
-        if "heap" in b:
-            heap[b["run_name"]] = b["heap"]
-
-# Pairs: "<task>/<input>/kivo:<what>" with "<task>/<input>/peer:<what>",
-# and the number benchmarks "BM_Format/<Case>Kivo" with "BM_Format/<Case><Peer>".
-groups = defaultdict(lambda: ([], []))
-for name in medians:
-    m = re.match(r"(.*)/(kivo|peer):(.*)$", name)
-    if m:
-        groups[m.group(1)][0 if m.group(2) == "kivo" else 1].append((m.group(3), name))
-        continue
-    m = re.match(r"(BM_\w+)/([A-Z][a-z]+(?:ZeroPadded)?)(Kivo|\w+)$", name)
-    if m:
-        groups[m.group(1) + "/" + m.group(2)][0 if m.group(3) == "Kivo" else 1].append((m.group(3), name))
-
-print("%-26s %-26s %-12s %8s %8s" % ("task/input", "ours", "peer", "speed", "memory"))
-for key in sorted(groups):
-    ours, peers = groups[key]
-    for ourName, ourRun in sorted(ours):
-        for peerName, peerRun in sorted(peers):
-            speed = medians[peerRun] / medians[ourRun]
-            memory = ""
-            if ourRun in heap and peerRun in heap and heap[ourRun] > 0:
-                memory = "%.2f" % (heap[peerRun] / heap[ourRun])
-            print("%-26s %-26s %-12s %8.2f %8s" % (key, ourName, peerName, speed, memory))
-PYTHON
+if echo FIDecode | grep -Eq "$filter"; then
+    python3 bench/fijava/fipair.py --bench build/bench/bench/kivo_bench --repetitions "$repetitions"
 fi
 
 if echo HTTPServer | grep -Eq "$filter"; then

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -75,7 +76,8 @@ const bool registered = []
     const auto& documents = Kivo::Bench::xmlDocuments();
     // expat alone, with namespace processing as the SAX parser uses it by
     // default, and only the handlers the counting needs.
-    registerPerInput(documents, "SAXMemory", "peer:expat",
+    const std::string expat = std::string("peer:") + XML_ExpatVersion() + "-ns";
+    registerPerInput(documents, "SAXMemory", expat,
                      [](benchmark::State& state, const Input& input)
                      {
                          for (auto _ : state)
@@ -89,13 +91,19 @@ const bool registered = []
                              benchmark::DoNotOptimize(counts);
                          }
                      });
-    // expat reading the file straight into its own buffer.
-    registerPerInput(documents, "SAXFile", "peer:expat",
+    // expat reading the file with fread in blocks of 64 KiB straight into
+    // its own buffer.
+    registerPerInput(documents, "SAXFile", expat + "-fread64k",
                      [](benchmark::State& state, const Input& input)
                      {
                          for (auto _ : state)
                          {
-                             std::ifstream istr(input.path, std::ios::binary);
+                             std::FILE* file = std::fopen(input.path.c_str(), "rb");
+                             if (!file)
+                             {
+                                 state.SkipWithError("cannot open the document");
+                                 break;
+                             }
                              Counts counts;
                              XML_Parser parser = createRawParser(counts);
                              bool ok = true;
@@ -103,10 +111,11 @@ const bool registered = []
                              while (ok && !done)
                              {
                                  void* pBuffer = XML_GetBuffer(parser, STREAM_BLOCK);
-                                 istr.read(static_cast<char*>(pBuffer), STREAM_BLOCK);
-                                 done = !istr.good();
-                                 ok = XML_ParseBuffer(parser, int(istr.gcount()), done) == XML_STATUS_OK;
+                                 const std::size_t n = std::fread(pBuffer, 1, STREAM_BLOCK, file);
+                                 done = n < std::size_t(STREAM_BLOCK);
+                                 ok = XML_ParseBuffer(parser, int(n), done) == XML_STATUS_OK;
                              }
+                             std::fclose(file);
                              if (!ok)
                                  state.SkipWithError("expat failed");
                              XML_ParserFree(parser);

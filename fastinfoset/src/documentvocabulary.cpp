@@ -6,6 +6,8 @@
 #include "kivo/fastinfoset/vectorvocabulary.h"
 
 #include <atomic>
+#include <iterator>
+#include <typeinfo>
 
 namespace Kivo
 {
@@ -155,21 +157,52 @@ template <template <class> class Table> void DocumentVocabulary::initVocabularie
         _vocabularies.push_back(std::make_unique<Table<std::string>>(capacity));
 }
 
+template <template <class> class Table> bool DocumentVocabulary::clearVocabularies()
+{
+    // Only tables of the kind a reset makes are emptied in place.
+    if (_vocabularies.size() != 2 + std::size(STRING_CAPACITIES) || _vocabularies[0] || _vocabularies[1] ||
+        !_pElementVocabulary || typeid(*_pElementVocabulary) != typeid(Table<QualifiedNameEntry>) ||
+        !_pAttributeVocabulary || typeid(*_pAttributeVocabulary) != typeid(Table<QualifiedNameEntry>))
+        return false;
+    for (std::size_t k = 2; k < _vocabularies.size(); ++k)
+    {
+        if (!_vocabularies[k] || typeid(*_vocabularies[k]) != typeid(Table<std::string>))
+            return false;
+    }
+    renew();
+    _pElementVocabulary->clear();
+    _pAttributeVocabulary->clear();
+    for (std::size_t k = 2; k < _vocabularies.size(); ++k)
+        _vocabularies[k]->clear();
+    return true;
+}
+
+template <template <class> class Table> void DocumentVocabulary::resetVocabularies()
+{
+    // A decoder resets its vocabulary for every document: the tables it
+    // has are emptied rather than made anew, which saves allocating and
+    // freeing them each time.
+    if (!clearVocabularies<Table>())
+    {
+        clear();
+        _vocabularies.emplace_back();
+        _vocabularies.emplace_back();
+        initVocabularies<Table>();
+    }
+}
+
 void DocumentVocabulary::reset()
 {
-    clear();
-    _vocabularies.emplace_back();
-    _vocabularies.emplace_back();
     switch (_impl)
     {
     case VOC_MAP:
-        initVocabularies<MapVocabulary>();
+        resetVocabularies<MapVocabulary>();
         break;
     case VOC_VECTOR:
-        initVocabularies<VectorVocabulary>();
+        resetVocabularies<VectorVocabulary>();
         break;
     default:
-        initVocabularies<HashVocabulary>();
+        resetVocabularies<HashVocabulary>();
         break;
     }
     init();

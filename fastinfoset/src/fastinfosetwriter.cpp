@@ -877,6 +877,11 @@ FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, const st
         throwPositionError("Illegal startposition for a writeQualifiedNameOrIndex value");
     KIVO_ASSERT(!localName.empty());
     refreshTables();
+    if (_takenNameSlots > _nameSlotCount && _nameSlotCount < MAX_NAME_SLOTS)
+    {
+        _nameSlotCount *= 2;
+        clearNameSlots();
+    }
     // The name written after the previous one last time, else the slot of
     // the name's hash.
     NameSlot* pSlot = _pPreviousName ? _pPreviousName->pNext : nullptr;
@@ -884,7 +889,7 @@ FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, const st
     if (!pSlot || pSlot->element != element || !sameName(*pSlot, prefix, namespaceURI, localName, pKnownURI))
     {
         hash = nameHash(prefix, namespaceURI, localName);
-        pSlot = &_nameSlots[(element ? 0 : NAME_SLOTS) + (hash & (NAME_SLOTS - 1))];
+        pSlot = &_nameSlots[(element ? 0 : _nameSlotCount) + (hash & (_nameSlotCount - 1))];
         if (pSlot->hash != hash || !sameName(*pSlot, prefix, namespaceURI, localName, pKnownURI))
             return writeNewQualifiedName(prefix, namespaceURI, localName, element, lead, leadCount, *pSlot,
                                          hash);
@@ -960,6 +965,8 @@ void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index
     // vocabulary's generation does.
     const QualifiedNameEntry* pEntry = getQNameVocabulary(element).entry(index);
     KIVO_ASSERT_NOT_NULL(pEntry);
+    if (slot.index == 0)
+        ++_takenNameSlots;
     slot.hash = hash;
     slot.index = index;
     slot.element = element;
@@ -978,12 +985,18 @@ void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index
         slot.index = 0;
 }
 
-void FastInfosetWriter::renewTables()
+void FastInfosetWriter::clearNameSlots()
 {
-    _nameSlots.assign(2 * NAME_SLOTS, NameSlot());
+    _nameSlots.assign(2 * _nameSlotCount, NameSlot());
+    _takenNameSlots = 0;
     _pPreviousName = nullptr;
     _pEndedName = nullptr;
     _openNames.assign(_openNames.size(), nullptr);
+}
+
+void FastInfosetWriter::renewTables()
+{
+    clearNameSlots();
     // The hash tables the writer makes look octets up in place.
     for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CHARACTER_CONTENT_CHUNK; ++id)
     {

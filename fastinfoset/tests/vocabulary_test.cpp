@@ -176,4 +176,42 @@ TEST(VocabularyTest, CopyAssignAndReset)
     EXPECT_EQ(voc.index(DV::OTHER_URI, "u", found), 1u);
 }
 
+TEST(VocabularyTest, ResetAfterManyEntriesIsAFreshVocabulary)
+{
+    // A decoder resets its vocabulary for every document; what one document
+    // added, past the first chunk of entries and the first hash slots, is
+    // gone, and the tables fill again from the same indexes.
+    for (DV::VocabularyImpl impl : IMPLS)
+    {
+        SCOPED_TRACE(int(impl));
+        DV voc(impl);
+        const DV fresh(impl);
+        for (int round = 0; round < 3; ++round)
+        {
+            const Kivo::UInt64 before = voc.generation();
+            bool found = false;
+            for (int i = 0; i < 1000; ++i)
+            {
+                EXPECT_EQ(voc.index(DV::ATTRIBUTE_VALUE, "v" + std::to_string(i), found), unsigned(i + 1));
+                EXPECT_EQ(voc.index(DV::LOCAL_NAME, "n" + std::to_string(i), found), unsigned(i + 1));
+            }
+            EXPECT_EQ(voc.vocabulary(DV::ATTRIBUTE_VALUE).size(), 1001u);
+            voc.reset();
+            EXPECT_NE(voc.generation(), before);
+            for (int id = DV::PREFIX; id <= DV::CHARACTER_CONTENT_CHUNK; ++id)
+            {
+                const auto table = static_cast<DV::ID>(id);
+                EXPECT_EQ(voc.vocabulary(table).size(), fresh.vocabulary(table).size()) << id;
+            }
+            EXPECT_EQ(voc.elementVocabulary().size(), fresh.elementVocabulary().size());
+            EXPECT_EQ(voc.attributeVocabulary().size(), fresh.attributeVocabulary().size());
+            EXPECT_EQ(voc.vocabulary(DV::ATTRIBUTE_VALUE).entry(1), nullptr);
+            voc.vocabulary(DV::ATTRIBUTE_VALUE).exists("v1", found);
+            EXPECT_FALSE(found);
+            EXPECT_EQ(voc.value(DV::PREFIX, 1), "xml");
+            EXPECT_EQ(voc.index(DV::PREFIX, "p", found), 2u);
+        }
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "kivo/utf8encoding.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 
@@ -24,6 +25,24 @@ bool isHighSurrogate(unsigned long unit)
 bool isLowSurrogate(unsigned long unit)
 {
     return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// The number of units before the first that is no ASCII character (its
+// value, taken unsigned, 0x80 or above), of the n at p.
+std::size_t asciiUnitRun(const wchar_t* p, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        std::uint32_t bits = 0;
+        for (std::size_t k = 0; k < 8; ++k)
+            bits |= static_cast<std::uint32_t>(p[i + k]);
+        if (bits >= 0x80)
+            break;
+    }
+    while (i < n && static_cast<unsigned long>(p[i]) < 0x80)
+        ++i;
+    return i;
 }
 
 const int REPLACEMENT_CHARACTER = 0xFFFD;
@@ -122,6 +141,24 @@ void UnicodeConverter::toUTF8(const wchar_t* utf16String, int length, std::strin
     for (int i = 0; i < length; ++i)
     {
         unsigned long unit = static_cast<unsigned long>(utf16String[i]);
+        if (unit < 0x80)
+        {
+            // A run of ASCII: eight units at a time while all eight are
+            // ASCII, each narrowed to its byte.
+            const wchar_t* const begin = utf16String + i;
+            const std::size_t n = asciiUnitRun(begin, std::size_t(length - i));
+            for (std::size_t done = 0; done < n;)
+            {
+                const std::size_t chunk = std::min(n - done, UTF::BlockAppender<char>::SIZE);
+                char* o = out.reserve(chunk);
+                for (std::size_t k = 0; k < chunk; ++k)
+                    o[k] = static_cast<char>(begin[done + k]);
+                out.advance(chunk);
+                done += chunk;
+            }
+            i += int(n) - 1;
+            continue;
+        }
         int c;
         if (unit > 0xFFFF || isLowSurrogate(unit))
         {

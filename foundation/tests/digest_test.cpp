@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -134,6 +136,36 @@ TEST(DigestEngine, AgreesWithCoreutilsAroundTheBlockBoundary)
             ++i;
         }
         EXPECT_EQ(i, expected.size());
+    }
+}
+
+TEST(DigestEngine, DigestsOfManyLengthsInPiecesArePinned)
+{
+    // Each length up to 300 and a few longer ones, fed in pieces of varying
+    // size; the digest of all their digests is pinned (Python's hashlib).
+    const char* const pinned[] = {"880d1516621f720115105a9b88281a90",
+                                  "001c81ce034351d5aa48104255aa14cdea06977e"};
+    std::vector<unsigned> lengths;
+    for (unsigned n = 0; n < 300; ++n)
+        lengths.push_back(n);
+    lengths.insert(lengths.end(), {1000, 4096 + 7, 65536 + 13});
+    for (std::size_t k = 0; k < std::size(ENGINES); ++k)
+    {
+        SCOPED_TRACE(ENGINES[k].name);
+        auto engine = ENGINES[k].make();
+        auto outer = ENGINES[k].make();
+        for (unsigned n : lengths)
+        {
+            std::string message(n, '\0');
+            for (unsigned i = 0; i < n; ++i)
+                message[i] = static_cast<char>((i * 7 + n) % 251);
+            const unsigned piece = n % 67 + 1;
+            for (unsigned offset = 0; offset < n; offset += piece)
+                engine->update(message.data() + offset, std::min(piece, n - offset));
+            const DigestEngine::Digest& digest = engine->digest();
+            outer->update(digest.data(), unsigned(digest.size()));
+        }
+        EXPECT_EQ(DigestEngine::digestToHex(outer->digest()), pinned[k]);
     }
 }
 

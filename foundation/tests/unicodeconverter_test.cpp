@@ -67,3 +67,44 @@ TEST(UnicodeConverterTest, ToUTF8)
     UnicodeConverter::toUTF8(zeroTerminated, out);
     EXPECT_EQ(out, "A\xF0\x9F\x98\x80");
 }
+
+TEST(UnicodeConverterTest, ToUTF8KeepsEachPieceAtEveryPlaceInARunOfASCII)
+{
+    // Runs of ASCII are taken several units at a time: each piece, at each
+    // place of a run long enough for several groups, gives its own bytes.
+    struct Piece
+    {
+        std::wstring utf16;
+        std::string utf8;
+    };
+    const Piece pieces[] = {
+        {{0x7F}, "\x7F"},
+        {{0x80}, "\xC2\x80"},
+        {{0xE9, 0x41},
+         "\xC3\xA9"
+         "A"},
+        {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
+        {{0xDC00}, "?"},
+        {{0xD800, 0x41}, "?"},
+        {{0x1F600}, "?"},
+        {{static_cast<wchar_t>(-1)}, "?"},
+        {{static_cast<wchar_t>(-0x7F)}, "?"},
+        {{0}, std::string(1, '\0')},
+    };
+    const std::wstring run = L"abcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string narrow = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (const Piece& piece : pieces)
+    {
+        for (std::size_t i = 0; i <= run.size(); ++i)
+        {
+            std::string out = "old";
+            UnicodeConverter::toUTF8(run.substr(0, i) + piece.utf16 + run.substr(i), out);
+            EXPECT_EQ(out, narrow.substr(0, i) + piece.utf8 + narrow.substr(i)) << i;
+        }
+    }
+    // Longer than the converter's block.
+    const std::wstring longRun(10000, L'x');
+    std::string out;
+    UnicodeConverter::toUTF8(longRun + wchar_t(0xE9) + longRun, out);
+    EXPECT_EQ(out, std::string(10000, 'x') + "\xC3\xA9" + std::string(10000, 'x'));
+}

@@ -62,9 +62,17 @@ NamePool::NamePool(unsigned long size) : _size(size), _rc(1)
 {
     KIVO_ASSERT(size > 1);
     _pItems.reset(new Item[size]);
+    _pUsed.reset(new bool[size]());
 }
 
-NamePool::~NamePool() = default;
+NamePool::~NamePool()
+{
+    for (unsigned long n = 0; n < _size; ++n)
+    {
+        if (_pUsed[n])
+            nameAt(n).~Name();
+    }
+}
 
 void NamePool::duplicate()
 {
@@ -90,15 +98,15 @@ const Name& NamePool::insert(const XMLString& qname, const XMLString& namespaceU
     // as full.
     for (unsigned long i = 0; i <= _size; ++i)
     {
-        Item& item = _pItems[n];
-        if (!item.used)
+        if (!_pUsed[n])
         {
-            item.name.assign(qname, namespaceURI, localName);
-            item.used = true;
-            return item.name;
+            Name* pName = new (_pItems[n].storage) Name(qname, namespaceURI, localName);
+            _pUsed[n] = true;
+            return *pName;
         }
-        if (sameName(item.name, qname, namespaceURI, localName))
-            return item.name;
+        const Name& name = nameAt(n);
+        if (sameName(name, qname, namespaceURI, localName))
+            return name;
         n = (n + 1) % _size;
     }
     throw PoolOverflowException("XML name pool");

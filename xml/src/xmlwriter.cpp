@@ -115,19 +115,20 @@ EscapeTable makeTable(bool attributeValue)
     escape('>', "&gt;");
     escape('"', "&quot;");
     escape('\'', "&apos;");
+    // A reader turns a raw CR (and CR LF) into LF (XML 1.0 section 2.11),
+    // so CR is written as a reference in text and attribute values alike.
+    escape('\r', "&#xD;");
     if (attributeValue)
     {
         // Written as references so that attribute-value normalisation by a
         // reader gives the same characters back.
         escape('\t', "&#x9;");
         escape('\n', "&#xA;");
-        escape('\r', "&#xD;");
     }
     else
     {
         table.cls[static_cast<unsigned char>('\t')] = BYTE_PLAIN;
         table.cls[static_cast<unsigned char>('\n')] = BYTE_PLAIN;
-        table.cls[static_cast<unsigned char>('\r')] = BYTE_PLAIN;
     }
     return table;
 }

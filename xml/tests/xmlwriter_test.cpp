@@ -1,5 +1,9 @@
+#include "domref.h"
 #include "kivo/latin1encoding.h"
 #include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/document.h"
+#include "kivo/xml/domparser.h"
+#include "kivo/xml/element.h"
 #include "kivo/xml/namespacesupport.h"
 #include "kivo/xml/xmlexception.h"
 #include "kivo/xml/xmlwriter.h"
@@ -108,7 +112,7 @@ TEST(XMLWriterTest, EscapesTextAndAttributeValues)
         {"a&b", "a&amp;b", "a&amp;b"},
         {"<x>", "&lt;x&gt;", "&lt;x&gt;"},
         {"\"'", "&quot;&apos;", "&quot;&apos;"},
-        {"t\tl\nc\r", "t\tl\nc\r", "t&#x9;l&#xA;c&#xD;"},
+        {"t\tl\nc\r", "t\tl\nc&#xD;", "t&#x9;l&#xA;c&#xD;"},
         {"]]>", "]]&gt;", "]]&gt;"},
         {"gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80",
          "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80",
@@ -143,6 +147,7 @@ TEST(XMLWriterTest, EscapesTextAndAttributeValues)
                                              {"'", "&apos;", "&apos;"},
                                              {"\t", "\t", "&#x9;"},
                                              {"\n", "\n", "&#xA;"},
+                                             {"\r", "&#xD;", "&#xD;"},
                                              {" ~\x7F", " ~\x7F", " ~\x7F"},
                                              {"\xC3\xBC", "\xC3\xBC", "\xC3\xBC"},
                                              // Characters beyond ASCII that end at every place of a
@@ -177,6 +182,27 @@ TEST(XMLWriterTest, EscapesTextAndAttributeValues)
         w.startDocument();
         w.startElement("", "", "e");
         EXPECT_THROW(text(w, run.substr(0, i) + "\x01" + run.substr(i)), XMLException) << i;
+    }
+}
+
+TEST(XMLWriterTest, TextAndValuesWithCarriageReturnsReadBackUnchanged)
+{
+    // A reader turns a raw CR and CR LF into LF: text and attribute values
+    // keep theirs only as references.
+    for (const std::string input : {"a\rb", "line\r\nnext\r", "\r\r\n\n", "\r"})
+    {
+        std::string doc = document(0,
+                                   [&](XMLWriter& w)
+                                   {
+                                       w.startElement("", "", "e", attrs({{"", "", "a", input}}));
+                                       text(w, input);
+                                       w.endElement("", "", "e");
+                                   });
+        Kivo::XML::DOMParser parser;
+        Testing::Ref<Document> read(parser.parseString(doc));
+        Element* e = read->documentElement();
+        EXPECT_EQ(e->collectText(), input) << doc;
+        EXPECT_EQ(e->getAttribute("a"), input) << doc;
     }
 }
 

@@ -167,8 +167,10 @@ TEST(SOAPSerializerTest, Base64BreaksLinesWithoutMTOM)
     const std::string text = message(ser, [&](SOAPSerializer& s) { s.serialize("d", bytes); });
     const auto begin = text.find("<ns1:d>") + 7;
     const std::string b64 = text.substr(begin, text.find("</ns1:d>") - begin);
-    EXPECT_EQ(72u, b64.find("\r\n"));
-    EXPECT_EQ(std::string::npos, b64.find("\r\n", 74));
+    // The CR of each line break is written as a reference, so that a reader
+    // gets CR LF back.
+    EXPECT_EQ(72u, b64.find("&#xD;\n"));
+    EXPECT_EQ(std::string::npos, b64.find("&#xD;\n", 78));
 }
 
 TEST(SOAPSerializerTest, Attributes)

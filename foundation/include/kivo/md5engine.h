@@ -34,9 +34,9 @@ private:
         unsigned char buffer[64]; // bytes of the current block not yet processed
     };
 
-    static void transform(UInt32 state[4], const unsigned char block[64]);
+    // Processes count whole blocks of 64 bytes.
+    static void transform(UInt32 state[4], const unsigned char* blocks, std::size_t count);
     static void encode(unsigned char* output, const UInt32* input, unsigned length);
-    static void decode(UInt32* output, const unsigned char* input, unsigned length);
 
     Context _context;
     Digest _digest;

@@ -29,17 +29,12 @@ protected:
 private:
     struct Context
     {
-        UInt32 digest[5]; // chaining values H0 to H4
-        UInt32 countLo;   // bits fed so far, low word
-        UInt32 countHi;   // bits fed so far, high word
-        UInt32 data[16];  // the current block, filled as bytes in arrival order
-        int slop;         // bytes of the current block filled so far
+        UInt32 digest[5];       // chaining values H0 to H4
+        UInt32 countLo;         // bits fed so far, low word
+        UInt32 countHi;         // bits fed so far, high word
+        unsigned char data[64]; // the current block, bytes in arrival order
+        int slop;               // bytes of the current block filled so far
     };
-
-    // Processes the block in data, whose words hold big-endian message bytes.
-    void transform();
-    // Turns count / 4 words of message bytes into big-endian numbers in place.
-    static void byteReverse(UInt32* buffer, int byteCount);
 
     Context _context;
     Digest _digest;

@@ -120,6 +120,10 @@ private:
     explicit DocumentVocabulary(DontInitialize);
 
     template <template <class> class Table> void initVocabularies();
+    // Empties tables of the kind Table in place; false when they are not
+    // all of that kind.
+    template <template <class> class Table> bool clearVocabularies();
+    template <template <class> class Table> void resetVocabularies();
     void clear();
     void copy(const DocumentVocabulary& other);
     static void checkId(ID id) { KIVO_ASSERT(id > ENCODING_ALGORITHM && id < ELEMENT_NAME); }

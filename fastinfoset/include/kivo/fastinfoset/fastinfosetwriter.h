@@ -154,6 +154,8 @@ private:
                          const std::string& localName, const std::string* pKnownURI);
     // Records that the name in pSlot follows the name written before it.
     void followName(NameSlot* pSlot);
+    // Empties the name slots; nothing points into them any more.
+    void clearNameSlots();
     // Clears the name slots and finds the hash tables when the vocabulary's
     // tables were replaced.
     void refreshTables()
@@ -378,7 +380,12 @@ private:
         // and right after the end tag of an element of this name.
         ValueHint texts[4];
     };
-    static const std::size_t NAME_SLOTS = 256;
+    // Slots of each kind: a few at first, doubled (and emptied, as a cache
+    // may be) while more than half of them are taken, up to the most.
+    static const std::size_t FIRST_NAME_SLOTS = 16;
+    static const std::size_t MAX_NAME_SLOTS = 256;
+    std::size_t _nameSlotCount = FIRST_NAME_SLOTS;
+    std::size_t _takenNameSlots = 0;
     std::vector<NameSlot> _nameSlots;
     NameSlot* _pPreviousName = nullptr;
     // The slots of the open elements' names, innermost last (null where

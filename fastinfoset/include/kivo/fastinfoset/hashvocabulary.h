@@ -164,6 +164,14 @@ public:
             *this, other, std::unique_ptr<HashVocabulary>(new HashVocabulary(_capacity, false)));
     }
     Vocabulary<T>* clone() const override { return new HashVocabulary(*this); }
+    void clear() override
+    {
+        this->_index.clear();
+        _slots.assign(FIRST_SLOTS, Slot{Vocabulary<T>::NOT_FOUND, 0});
+        _mask = FIRST_SLOTS - 1;
+        bool found = false;
+        index(T(), found);
+    }
 
 private:
     // An entry's index (NOT_FOUND when the slot is free) beside its hash, so

@@ -61,6 +61,14 @@ public:
         return pCopy.release();
     }
 
+    void clear() override
+    {
+        _map.clear();
+        this->_index.clear();
+        bool found = false;
+        index(T(), found);
+    }
+
 private:
     MapVocabulary() = default;
 

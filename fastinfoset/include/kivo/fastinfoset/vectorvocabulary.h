@@ -48,6 +48,11 @@ public:
                                              std::unique_ptr<VectorVocabulary>(new VectorVocabulary));
     }
     Vocabulary<T>* clone() const override { return new VectorVocabulary(*this); }
+    void clear() override
+    {
+        this->_index.clear();
+        this->_index.push_back(T());
+    }
 
 private:
     VectorVocabulary() = default;

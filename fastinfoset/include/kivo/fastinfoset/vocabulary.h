@@ -67,6 +67,16 @@ public:
 
     std::size_t size() const { return _size; }
 
+    // Empties the store; the room of its first chunk stays for what comes.
+    void clear()
+    {
+        if (_chunks.size() > 1)
+            _chunks.resize(1);
+        if (!_chunks.empty())
+            _chunks[0].clear();
+        _size = 0;
+    }
+
 private:
     static const std::size_t FIRST_ROOM = 256;
 
@@ -112,6 +122,9 @@ public:
     // A new table (owned by the caller) of the entries other lacks, numbered from 0.
     virtual Vocabulary* difference(const Vocabulary& other) const = 0;
     virtual Vocabulary* clone() const = 0;
+    // Back to the table a constructor gives (the placeholder alone, where
+    // the kind of table has one), keeping room it has taken.
+    virtual void clear() = 0;
 
 protected:
     Vocabulary() = default;

@@ -4,6 +4,7 @@
 #include "kivo/xml/name.h"
 
 #include <memory>
+#include <new>
 
 namespace Kivo
 {
@@ -41,13 +42,17 @@ protected:
                               const XMLString& localName);
 
 private:
+    // Room for a name; a name is made in it only when the slot is taken, so
+    // that a pool of a small document costs little more than its names.
     struct Item
     {
-        Name name;
-        bool used = false;
+        alignas(Name) unsigned char storage[sizeof(Name)];
     };
 
+    Name& nameAt(unsigned long n) { return *std::launder(reinterpret_cast<Name*>(_pItems[n].storage)); }
+
     std::unique_ptr<Item[]> _pItems;
+    std::unique_ptr<bool[]> _pUsed;
     unsigned long _size;
     int _rc;
 };
