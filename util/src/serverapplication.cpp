@@ -137,13 +137,19 @@ int ServerApplication::run(const std::vector<std::string>& args)
 {
     if (!hasConsole() && isService(args))
         return EXIT_OK;
+    // A command line or settings the program cannot take end it with
+    // EXIT_CONFIG, as they do a plain application; what fails around them
+    // (no terminate event, a registration refused) with EXIT_SOFTWARE.
+    int failureCode = EXIT_SOFTWARE;
     try
     {
         // Without its terminate event the program could not be asked to
         // end: it does not start.
         if (const Kivo::Exception* pFailure = processState().pTerminateFailure.get())
             pFailure->rethrow();
+        failureCode = EXIT_CONFIG;
         init(args);
+        failureCode = EXIT_SOFTWARE;
         switch (_action)
         {
         case SRV_REGISTER:
@@ -159,7 +165,7 @@ int ServerApplication::run(const std::vector<std::string>& args)
     catch (const Kivo::Exception& exc)
     {
         logger().log(exc);
-        return EXIT_SOFTWARE;
+        return failureCode;
     }
 }
 

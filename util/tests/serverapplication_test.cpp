@@ -255,7 +255,8 @@ TEST_F(ServerApplicationTest, StartupModes)
         WinService service(SERVICE_NAME);
         if (!c.accepted)
         {
-            EXPECT_EQ(runServer(options), 70);
+            // An option value the program cannot take: a command-line error.
+            EXPECT_EQ(runServer(options), Application::EXIT_CONFIG);
             EXPECT_NE(output().find(STARTUP_ERROR), std::string::npos) << output();
             EXPECT_FALSE(service.isRegistered());
             continue;

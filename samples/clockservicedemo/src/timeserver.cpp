@@ -4,8 +4,8 @@
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/drovik/tcp/listener.h"
 #include "kivo/drovik/tcp/transportfactory.h"
+#include "kivo/samples/programhelp.h"
 #include "kivo/sharedptr.h"
-#include "kivo/util/helpformatter.h"
 #include "kivo/util/option.h"
 #include "kivo/util/optioncallback.h"
 #include "kivo/util/optionset.h"
@@ -55,11 +55,8 @@ void TimeServer::handleHelp(const std::string&, const std::string&)
 
 void TimeServer::displayHelp()
 {
-    Kivo::Util::HelpFormatter helpFormatter(options());
-    helpFormatter.setCommand(programName());
-    helpFormatter.setUsage("OPTIONS");
-    helpFormatter.setHeader("A TCP service providing the current time.");
-    helpFormatter.format(std::cout);
+    Kivo::Samples::printProgramHelp(options(), programName(), "A TCP service providing the current time.",
+                                    Kivo::Samples::SERVER_TERMINATION_HELP);
 }
 
 int TimeServer::main(const std::vector<std::string>&)

@@ -12,11 +12,11 @@
 #include "kivo/net/serversocket.h"
 #include "kivo/path.h"
 #include "kivo/samples/devicehosting.h"
+#include "kivo/samples/programhelp.h"
 #include "kivo/sharedptr.h"
 #include "kivo/upnp/gena/listener.h"
 #include "kivo/upnp/gena/transportfactory.h"
 #include "kivo/upnp/soap/listener.h"
-#include "kivo/util/helpformatter.h"
 #include "kivo/util/option.h"
 #include "kivo/util/optioncallback.h"
 #include "kivo/util/optionset.h"
@@ -98,11 +98,8 @@ void ContentHostDemoApp::handleConfig(const std::string&, const std::string& val
 
 void ContentHostDemoApp::displayHelp()
 {
-    Kivo::Util::HelpFormatter helpFormatter(options());
-    helpFormatter.setCommand(programName());
-    helpFormatter.setUsage("OPTIONS");
-    helpFormatter.setHeader("A simple UPnP MediaServer application.");
-    helpFormatter.format(std::cout);
+    Kivo::Samples::printProgramHelp(options(), programName(), "A simple UPnP MediaServer application.",
+                                    Kivo::Samples::SERVER_TERMINATION_HELP);
 }
 
 Kivo::Net::NetworkInterface ContentHostDemoApp::findActiveNetworkInterface()

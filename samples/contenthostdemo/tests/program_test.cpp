@@ -201,6 +201,8 @@ TEST_F(Program, HelpAndTheSettingsItCannotStartWithout)
          {"/help"},
          0,
          "usage: contenthostdemo OPTIONS\nA simple UPnP MediaServer application.\n"},
+        {"help says what a hang-up does", {}, true, {"/help"}, 0, "SIGHUP (its terminal closing) end"},
+        {"unknown option", full, true, {"/nosuchoption"}, 78, "Unknown option specified: nosuchoption"},
         {"no device UUID", noUUID, true, {}, 78, "upnp.device.uuid is missing"},
         {"no model name",
          noModelName,

@@ -8,10 +8,10 @@
 #include "kivo/numberparser.h"
 #include "kivo/samples/escape.h"
 #include "kivo/samples/optiontable.h"
+#include "kivo/samples/programhelp.h"
 #include "kivo/thread.h"
 #include "kivo/upnp/ssdp/ssdpresponder.h"
 #include "kivo/upnp/urn.h"
-#include "kivo/util/helpformatter.h"
 #include "kivo/util/option.h"
 #include "kivo/util/optioncallback.h"
 #include "kivo/util/optionset.h"
@@ -89,7 +89,6 @@ protected:
     }
 
 private:
-
     void publishAdvertisements(Kivo::UPnP::SSDP::SSDPResponder& responder)
     {
         if ((_uuid == Kivo::UUID::null()))
@@ -127,11 +126,9 @@ private:
 
     void displayHelp()
     {
-        Kivo::Util::HelpFormatter helpFormatter(options());
-        helpFormatter.setCommand(programName());
-        helpFormatter.setUsage("OPTIONS");
-        helpFormatter.setHeader("A utility for discovering UPnP devices on the network.");
-        helpFormatter.format(std::cout);
+        Kivo::Samples::printProgramHelp(options(), programName(),
+                                        "A utility for discovering UPnP devices on the network.",
+                                        Kivo::Samples::SERVER_TERMINATION_HELP);
     }
 
     void handleHelp(const std::string&, const std::string&)

@@ -43,9 +43,10 @@ TEST(DiscoveryWatch, HelpAndOptionErrors)
     };
     const std::vector<Case> cases = {
         {{"/help"}, 0, "A utility for discovering UPnP devices on the network."},
-        {{"/lifetime:soon"}, 70, ""},
-        {{"/publish:not-a-uuid"}, 70, ""},
-        {{"/nosuchoption"}, 70, ""},
+        {{"/help"}, 0, "SIGHUP (its terminal closing) end"},
+        {{"/lifetime:soon"}, 78, ""},
+        {{"/publish:not-a-uuid"}, 78, ""},
+        {{"/nosuchoption"}, 78, "nosuchoption"},
     };
     TemporaryDirectory directory("discoverywatch-options");
     for (const auto& c : cases)

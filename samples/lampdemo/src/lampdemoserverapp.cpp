@@ -11,11 +11,11 @@
 #include "kivo/net/httpserverparams.h"
 #include "kivo/net/serversocket.h"
 #include "kivo/samples/devicehosting.h"
+#include "kivo/samples/programhelp.h"
 #include "kivo/sharedptr.h"
 #include "kivo/upnp/gena/listener.h"
 #include "kivo/upnp/gena/transportfactory.h"
 #include "kivo/upnp/soap/listener.h"
-#include "kivo/util/helpformatter.h"
 #include "kivo/util/option.h"
 #include "kivo/util/optioncallback.h"
 #include "kivo/util/optionset.h"
@@ -68,11 +68,9 @@ void LampDemoServerApp::handleHelp(const std::string&, const std::string&)
 
 void LampDemoServerApp::displayHelp()
 {
-    Kivo::Util::HelpFormatter helpFormatter(options());
-    helpFormatter.setCommand(programName());
-    helpFormatter.setUsage("OPTIONS");
-    helpFormatter.setHeader("A UPnP sample application implementing a DimmableLight device.");
-    helpFormatter.format(std::cout);
+    Kivo::Samples::printProgramHelp(options(), programName(),
+                                    "A UPnP sample application implementing a DimmableLight device.",
+                                    Kivo::Samples::SERVER_TERMINATION_HELP);
 }
 
 Kivo::Net::NetworkInterface LampDemoServerApp::findActiveNetworkInterface()

@@ -153,7 +153,26 @@ TEST(LampDemo, HelpIsPrintedWithoutOpeningASocket)
     EXPECT_NE(std::string::npos,
               output.find("A UPnP sample application implementing a DimmableLight device."));
     EXPECT_NE(std::string::npos, output.find("OPTIONS"));
+    // What a hang-up does, as the README says too.
+    EXPECT_NE(std::string::npos, output.find("SIGHUP (its terminal closing) end")) << output;
     EXPECT_EQ(std::string::npos, directory.readFile("trace").find("socket(")) << directory.readFile("trace");
+}
+
+TEST(LampDemo, AnUnknownOptionIsAConfigurationError)
+{
+    int status = -1;
+    std::string output;
+    const std::string reason = Kivo::Test::inMulticastNamespace(
+        [&]
+        {
+            PeerProcess light({LAMPDEMO, "/nosuchoption"}, 20);
+            status = light.wait(15000);
+            output = light.output();
+        });
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    EXPECT_EQ(78, status) << output;
+    EXPECT_NE(std::string::npos, output.find("Unknown option specified: nosuchoption")) << output;
 }
 
 TEST(LampDemo, AMissingSettingStopsItBeforeItServes)

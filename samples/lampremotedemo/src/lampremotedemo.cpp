@@ -17,12 +17,15 @@
 #include "kivo/net/socketaddress.h"
 #include "kivo/samples/descriptionfetch.h"
 #include "kivo/samples/escape.h"
+#include "kivo/samples/programhelp.h"
 #include "kivo/timestamp.h"
 #include "kivo/upnp/gena/listener.h"
 #include "kivo/upnp/gena/requesthandler.h"
 #include "kivo/upnp/soap/transportfactory.h"
 #include "kivo/upnp/ssdp/ssdpresponder.h"
 #include "kivo/uri.h"
+#include "kivo/util/optioncallback.h"
+#include "kivo/util/optionset.h"
 #include "kivo/util/xmlconfiguration.h"
 #include "rudov/lampdevice/dimmingclient.h"
 #include "rudov/lampdevice/switchpowerclient.h"
@@ -196,8 +199,32 @@ bool LampRemoteDemo::command(char key)
     return true;
 }
 
+void LampRemoteDemo::defineOptions(Kivo::Util::OptionSet& options)
+{
+    Kivo::Util::Application::defineOptions(options);
+    options.addOption(
+        Kivo::Util::Option("help", "h", "Display help information on command line arguments.")
+            .required(false)
+            .repeatable(false)
+            .callback(Kivo::Util::OptionCallback<LampRemoteDemo>(this, &LampRemoteDemo::handleHelp)));
+}
+
+void LampRemoteDemo::handleHelp(const std::string&, const std::string&)
+{
+    _helpRequested = true;
+    Kivo::Samples::printProgramHelp(options(), programName(),
+                                    "A control point for dimmable lights: finds one over SSDP and switches "
+                                    "and dims it with one-key commands read from standard input: 0 (off), 1 "
+                                    "(on), + and - (dim up and down), > and < (ramp up and down), Q (quit).",
+                                    "It gives up after 20 seconds without a light; Ctrl-C (SIGINT) and "
+                                    "SIGTERM end it, its event subscriptions first.");
+    endOptionProcessing();
+}
+
 int LampRemoteDemo::main(const std::vector<std::string>&)
 {
+    if (_helpRequested)
+        return EXIT_OK;
     Kivo::UPnP::SOAP::TransportFactory::registerFactory(false);
     const Kivo::Net::NetworkInterface interfc = LightServices::findActiveNetworkInterface();
     const Kivo::Net::IPAddress ipAddress = interfc.address();

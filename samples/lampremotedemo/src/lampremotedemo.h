@@ -35,11 +35,14 @@ public:
     void onLoadLevelChanged(const void* pSender, const Kivo::UInt8& level);
 
 protected:
+    // The one option: help, which prints the keys and ends the program.
+    void defineOptions(Kivo::Util::OptionSet& options) override;
     int main(const std::vector<std::string>& args) override;
 
 private:
     // Runs one command key; false for the key that ends the loop.
     bool command(char key);
+    void handleHelp(const std::string& name, const std::string& value);
 
     // First, so that a termination request is taken from the start.
     Kivo::Samples::TerminationRequest _termination;
@@ -50,6 +53,7 @@ private:
     Kivo::Event _switchPowerFound;
     Kivo::Event _dimmingFound;
     Kivo::FastMutex _mutex;
+    bool _helpRequested = false;
 };
 
 #endif

@@ -124,9 +124,9 @@ TEST_F(ClockDemos, ProgramsThatEndAtOnce)
          SERVER,
          {"/help"},
          0,
-         R"(usage: clockservicedemo OPTIONS\nA TCP service providing the current time\.\n[\s\S]*/help +Display help information on command line arguments\.\n)",
+         R"(usage: clockservicedemo OPTIONS\nA TCP service providing the current time\.\n[\s\S]*/help +Display help information on command line arguments\.\n\n.*SIGHUP \(its terminal closing\) end[\s\S]*)",
          ""},
-        {"server with an unknown option", SERVER, {"/nosuchoption"}, 70, "", R"([\s\S]*nosuchoption[\s\S]*)"},
+        {"server with an unknown option", SERVER, {"/nosuchoption"}, 78, "", R"([\s\S]*nosuchoption[\s\S]*)"},
     };
     for (const Case& c : cases)
     {

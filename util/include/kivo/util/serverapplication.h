@@ -44,14 +44,17 @@ class ServerApplication : public Application
 public:
     // The first one also creates the process's terminate event and starts
     // awaiting the termination signals; Kivo::SystemException when the
-    // system refuses either.
+    // system refuses the latter. An event that cannot be made (another user
+    // holds its name) is reported by run().
     ServerApplication();
     ~ServerApplication() override;
 
     // Runs as a service or as a console program, or registers or
     // unregisters the service, and returns the process's exit code: 0 after
-    // a service has run or after registering, run()'s code, or 70 after
-    // logging what failed.
+    // a service has run or after registering, run()'s code, 78 after
+    // logging why init() failed (an option or a setting the program cannot
+    // take), or 70 after logging what else failed (no terminate event, a
+    // registration refused).
     int run(int argc, char* argv[]);
     int run(int argc, wchar_t* argv[]);
     int run(const std::vector<std::string>& args);
