@@ -1,7 +1,7 @@
 // Every program's command line as a newcomer tries it: each answers its
 // help in the style it documents, a server's help says what its service
-// options do on this platform, and an option it does not know is refused
-// with a message in either style, never taken for a plain argument (a
+// options do on this platform and what ends it, and an option it does not
+// know is refused with a message and exit code 78 in either style, never taken for a plain argument (a
 // program in the Unix style keeps "/..." as a path). Everything runs in a
 // network namespace of the test's own, so a program that started after all
 // would reach no network.
@@ -27,22 +27,26 @@ struct Case
 };
 
 const std::string SERVICE_HELP = "no system (init or systemd) service is made";
+// What ends a server program, a hang-up too.
+const std::string SERVER_ENDS =
+    "Ctrl-C (SIGINT), SIGQUIT, SIGTERM and SIGHUP (its terminal closing) end the program";
 
 TEST(ProgramCommandLines, HelpAndUnknownOptionsInEitherStyle)
 {
     const std::vector<Case> cases = {
         // Windows style: "/name" and "--name".
         {LAMPDEMO_PROGRAM, {"/help"}, 0, {"usage: lampdemo", SERVICE_HELP}},
-        {LAMPDEMO_PROGRAM, {"--help"}, 0, {"usage: lampdemo", SERVICE_HELP}},
-        {LAMPDEMO_PROGRAM, {"--name"}, 70, {"Unknown option specified: name"}},
-        {LAMPDEMO_PROGRAM, {"/name"}, 70, {"Unknown option specified: name"}},
+        {LAMPDEMO_PROGRAM, {"--help"}, 0, {"usage: lampdemo", SERVICE_HELP, SERVER_ENDS}},
+        {LAMPDEMO_PROGRAM, {"--name"}, 78, {"Unknown option specified: name"}},
+        {LAMPDEMO_PROGRAM, {"/name"}, 78, {"Unknown option specified: name"}},
         {CONTENTHOSTDEMO_PROGRAM, {"--help"}, 0, {"usage: contenthostdemo", SERVICE_HELP}},
-        {CONTENTHOSTDEMO_PROGRAM, {"--name"}, 70, {"Unknown option specified: name"}},
-        {CONTENTHOSTDEMO_PROGRAM, {"/name"}, 70, {"Unknown option specified: name"}},
+        {CONTENTHOSTDEMO_PROGRAM, {"--name"}, 78, {"Unknown option specified: name"}},
+        {CONTENTHOSTDEMO_PROGRAM, {"/name"}, 78, {"Unknown option specified: name"}},
         {CLOCKSERVICEDEMO_PROGRAM, {"--help"}, 0, {"usage: clockservicedemo", SERVICE_HELP}},
-        {CLOCKSERVICEDEMO_PROGRAM, {"--name"}, 70, {"Unknown option specified: name"}},
+        {CLOCKSERVICEDEMO_PROGRAM, {"--name"}, 78, {"Unknown option specified: name"}},
         {DISCOVERYWATCH_PROGRAM, {"--help"}, 0, {"usage: discoverywatch", SERVICE_HELP}},
-        {DISCOVERYWATCH_PROGRAM, {"--name"}, 70, {"Unknown option specified: name"}},
+        {DISCOVERYWATCH_PROGRAM, {"--name"}, 78, {"Unknown option specified: name"}},
+        {LAMPREMOTEDEMO_PROGRAM, {"/help"}, 0, {"usage: lampremotedemo", "Q (quit)"}},
         {LAMPREMOTEDEMO_PROGRAM, {"--name"}, 78, {"Unknown option specified: name"}},
         {LAMPREMOTEDEMO_PROGRAM, {"/name"}, 78, {"Unknown option specified: name"}},
         // Unix style: "--name" and "-n"; "/..." is a path.
