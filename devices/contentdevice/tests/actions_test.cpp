@@ -407,14 +407,20 @@ TEST(ContentDirectoryServer, UriTextAndUnsetOutArguments)
          "ImportResource",
          {{"SourceURI", "http://192.0.2.1:99999/a"}, {"DestinationURI", "http://192.0.2.2/b"}},
          Lines{"beginRequest", "begin ImportResource request " + CD_NS, "read SourceURI string", fault,
-               "fault ImportResource Syntax error: bad or invalid port number: 99999 0", "endRequest"},
+               "fault ImportResource Failed to deserialize data: value outside its type: Illegal anyURI "
+               "value in "
+               "SourceURI: http://192.0.2.1:99999/a 0",
+               "endRequest"},
          {}},
         {"broken escape in the second URI",
          "ExportResource",
          {{"SourceURI", "http://192.0.2.1/a"}, {"DestinationURI", "http://192.0.2.2/%zz"}},
          Lines{"beginRequest", "begin ExportResource request " + CD_NS, "read SourceURI string",
                "read DestinationURI string", fault,
-               "fault ExportResource Syntax error: URI encoding: not a hex digit 0", "endRequest"},
+               "fault ExportResource Failed to deserialize data: value outside its type: Illegal anyURI "
+               "value in "
+               "DestinationURI: http://192.0.2.2/%zz 0",
+               "endRequest"},
          {}},
         {"missing URI",
          "DeleteResource",

@@ -310,7 +310,7 @@ void BonjourBrowserImpl::onResolveReply(DNSServiceRef sdRef, DNSServiceFlags fla
                     it->second.type(), it->second.domain(), replyText(hostTarget),
                     Kivo::ByteOrder::fromNetwork(port));
     _pendingResolves.erase(it);
-    parseTXTRecord(txtLen, txtRecord, service.properties());
+    parseTXTRecord(txtLen, txtRecord, service.properties(), service.keysWithoutValue());
     ServiceEventArgs args(BrowseHandle(sdRef), eventFlags(flags), service);
     serviceResolved.notify(this, args);
 }
@@ -412,7 +412,8 @@ void BonjourBrowserImpl::onHostRecordReply(DNSServiceRef sdRef, DNSServiceFlags 
 }
 
 void BonjourBrowserImpl::parseTXTRecord(UInt16 length, const void* data,
-                                        Kivo::Net::NameValueCollection& properties)
+                                        Kivo::Net::NameValueCollection& properties,
+                                        Service::KeySet& keysWithoutValue)
 {
     if (!data)
         return;
@@ -433,6 +434,8 @@ void BonjourBrowserImpl::parseTXTRecord(UInt16 length, const void* data,
         if (v && (v < begin || v > end || valueLength > end - v))
             continue;
         properties.add(key, v ? std::string(v, valueLength) : std::string());
+        if (!v)
+            keysWithoutValue.insert(key);
     }
 }
 

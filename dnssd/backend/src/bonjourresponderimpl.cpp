@@ -102,11 +102,12 @@ public:
     TXTRecordBuilder(const TXTRecordBuilder&) = delete;
     TXTRecordBuilder& operator=(const TXTRecordBuilder&) = delete;
 
-    void set(const std::string& name, const std::string& value)
+    // A null value makes a bare key ("key"); any other, even an empty one,
+    // a key with "=".
+    void set(const std::string& name, const std::string& value, bool bare)
     {
-        DNSServiceErrorType rc =
-            TXTRecordSetValue(&_ref, name.c_str(), static_cast<std::uint8_t>(value.size()),
-                              value.empty() ? nullptr : value.data());
+        DNSServiceErrorType rc = TXTRecordSetValue(
+            &_ref, name.c_str(), static_cast<std::uint8_t>(value.size()), bare ? nullptr : value.c_str());
         // Without the library the registration itself reports it; any other
         // refusal would silently drop the property.
         if (rc != DNSSDClient::NO_ERROR && rc != DNSSDClient::SERVICE_NOT_RUNNING)
@@ -164,7 +165,7 @@ ServiceHandle BonjourResponderImpl::registerService(const Service& service, int 
     if (options & DNSSDResponder::REGISTER_NOT_BROWSABLE)
         flags |= DNSSDClient::FLAG_NOT_BROWSABLE;
 
-    std::string txt = createTXTRecord(service.properties());
+    std::string txt = createTXTRecord(service.properties(), service.keysWithoutValue());
 
     DNSServiceRef sdRef = nullptr;
     DNSServiceErrorType rc =
@@ -259,8 +260,11 @@ const char* BonjourResponderImpl::describeError(int code)
     return "Error";
 }
 
-std::string BonjourResponderImpl::createTXTRecord(const Kivo::Net::NameValueCollection& properties)
+std::string BonjourResponderImpl::createTXTRecord(const Kivo::Net::NameValueCollection& properties,
+                                                  const Service::KeySet& keysWithoutValue)
 {
+    const auto bare = [&](const std::string& name, const std::string& value)
+    { return value.empty() && keysWithoutValue.count(name) > 0; };
     if (properties.empty())
         return std::string(1, '\0');
 
@@ -270,7 +274,7 @@ std::string BonjourResponderImpl::createTXTRecord(const Kivo::Net::NameValueColl
         if (property.first.empty())
             throw Kivo::InvalidArgumentException("Empty property name is not allowed", 0);
         std::size_t size = property.first.size() + 1;
-        if (!property.second.empty())
+        if (!bare(property.first, property.second))
             size += property.second.size() + 1;
         if (size > MAX_PROPERTY_SIZE)
             throw Kivo::InvalidArgumentException(
@@ -284,11 +288,11 @@ std::string BonjourResponderImpl::createTXTRecord(const Kivo::Net::NameValueColl
     TXTRecordBuilder builder(total);
     auto version = properties.find(TXT_VERSION);
     if (version != properties.end())
-        builder.set(version->first, version->second);
+        builder.set(version->first, version->second, bare(version->first, version->second));
     for (auto it = properties.begin(); it != properties.end(); ++it)
     {
         if (it != version)
-            builder.set(it->first, it->second);
+            builder.set(it->first, it->second, bare(it->first, it->second));
     }
     return builder.bytes();
 }

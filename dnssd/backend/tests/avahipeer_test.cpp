@@ -245,7 +245,10 @@ TEST_F(AvahiPeerTest, ServicesRegisteredHereReachTheDaemon)
     Kivo::Net::NameValueCollection properties;
     properties.add("path", "/kivo");
     properties.add("v", "1");
+    properties.add("empty", "");
+    properties.add("flag", "");
     Service service(0, "Kivo Peer Test", "", TYPE, "", "", 4711, properties);
+    service.keysWithoutValue().insert("flag");
     ServiceHandle handle = responder.registerService(service);
     ASSERT_TRUE(eventually([&] { return recorder.count() == 1; }));
     EXPECT_EQ("registered Kivo Peer Test|" + std::string(TYPE) + ".|local.", recorder.lines()[0]);
@@ -264,6 +267,9 @@ TEST_F(AvahiPeerTest, ServicesRegisteredHereReachTheDaemon)
     EXPECT_NE(std::string::npos, entry.find(std::string(ADDRESS) + ";4711;")) << entry;
     EXPECT_NE(std::string::npos, entry.find("\"path=/kivo\"")) << entry;
     EXPECT_NE(std::string::npos, entry.find("\"v=1\"")) << entry;
+    // A key with an empty value and one without a value stay apart.
+    EXPECT_NE(std::string::npos, entry.find("\"empty=\"")) << entry;
+    EXPECT_NE(std::string::npos, entry.find("\"flag\"")) << entry;
 
     responder.unregisterService(handle);
     EXPECT_TRUE(eventually([&] { return browseWithAvahi().find(prefix) == std::string::npos; }));
@@ -274,7 +280,7 @@ TEST_F(AvahiPeerTest, ServicesRegisteredHereReachTheDaemon)
 // TXT, its host resolved to the namespace's address, and removed again.
 TEST_F(AvahiPeerTest, ServicesOfTheDaemonReachOurBrowser)
 {
-    _pDaemon->background(std::string("avahi-publish -s 'Avahi Side' ") + TYPE + " 4712 k=v flag",
+    _pDaemon->background(std::string("avahi-publish -s 'Avahi Side' ") + TYPE + " 4712 k=v flag empty=",
                          "publish.log");
     const pid_t publisher = _pDaemon->lastPid();
 
@@ -294,7 +300,9 @@ TEST_F(AvahiPeerTest, ServicesOfTheDaemonReachOurBrowser)
     EXPECT_TRUE(contains(recorder.lines(), "Avahi Side|Avahi\\032Side." + std::string(TYPE) + ".local.|" +
                                                TYPE + "|local.|kivopeer.local.|4712"));
     EXPECT_NE(std::string::npos, recorder.lastProperties().find("k=v;")) << recorder.lastProperties();
-    EXPECT_NE(std::string::npos, recorder.lastProperties().find("flag=;")) << recorder.lastProperties();
+    // "flag" has no value, "empty=" an empty one.
+    EXPECT_NE(std::string::npos, recorder.lastProperties().find("flag;")) << recorder.lastProperties();
+    EXPECT_NE(std::string::npos, recorder.lastProperties().find("empty=;")) << recorder.lastProperties();
 
     responder.browser().resolveHost("kivopeer.local.");
     ASSERT_TRUE(eventually([&] { return contains(recorder.lines(), "hostResolve"); }));

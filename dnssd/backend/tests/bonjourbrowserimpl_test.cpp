@@ -173,7 +173,7 @@ TEST_F(BonjourBrowserTest, ResolveTakesNameTypeAndDomainFromTheRequest)
     const std::vector<std::string> expected = {
         "serviceResolved h 0 3 Web|Web._http._tcp.local.|_http._tcp.|local.|host.local.|8080"};
     EXPECT_EQ(expected, recorder.lines());
-    EXPECT_EQ("bare=;txtvers=1;", recorder.lastProperties());
+    EXPECT_EQ("bare;txtvers=1;", recorder.lastProperties());
 }
 
 TEST_F(BonjourBrowserTest, ResolveErrorsAndCancel)
@@ -269,21 +269,24 @@ TEST_F(BonjourBrowserTest, TXTRecordItems)
                           "bare\x06=value\x02k=\x03"
                           "k=2",
                           30);
-    TXTReader::parseTXTRecord(static_cast<Kivo::UInt16>(txt.size()), txt.data(), props);
+    Service::KeySet bare;
+    TXTReader::parseTXTRecord(static_cast<Kivo::UInt16>(txt.size()), txt.data(), props, bare);
     std::string all;
     for (const auto& p : props)
         all += p.first + "=" + p.second + ";";
     EXPECT_EQ("bare=;k=;k=2;keep=me;txtvers=1;", all);
+    // "bare" has no value, "k=" an empty one (RFC 6763 section 6.4).
+    EXPECT_EQ(Service::KeySet{"bare"}, bare);
 
     // A library that reports more items than the record holds, with values
     // outside it, yields only the real items.
     FakeDNSSD::setTXTMisbehaviour(true);
     NameValueCollection bounded;
-    TXTReader::parseTXTRecord(static_cast<Kivo::UInt16>(txt.size()), txt.data(), bounded);
+    TXTReader::parseTXTRecord(static_cast<Kivo::UInt16>(txt.size()), txt.data(), bounded, bare);
     EXPECT_EQ(4u, bounded.size());
 
     NameValueCollection none;
-    TXTReader::parseTXTRecord(5, nullptr, none);
+    TXTReader::parseTXTRecord(5, nullptr, none, bare);
     EXPECT_TRUE(none.empty());
 }
 

@@ -69,32 +69,41 @@ TEST_F(BonjourResponderTest, TXTRecordBytes)
     NameValueCollection empty;
     EXPECT_EQ(std::string(1, '\0'), TXTBuilder::createTXTRecord(empty));
 
+    // "b=" has an empty value, "c" none (RFC 6763 section 6.4): both are
+    // written as they are meant.
     NameValueCollection props;
     props.add("a", "1");
     props.add("b", "");
+    props.add("c", "");
     props.add("TxtVers", "1");
+    Service::KeySet bare{"C"};
     EXPECT_EQ(std::string("\x09TxtVers=1\x03"
-                          "a=1\x01"
-                          "b"),
-              TXTBuilder::createTXTRecord(props));
+                          "a=1\x02"
+                          "b=\x01"
+                          "c"),
+              TXTBuilder::createTXTRecord(props, bare));
 
     // Size limits: a name and a value share 254 bytes, a bare name may have 255.
     const struct
     {
         std::size_t nameLength;
         std::size_t valueLength;
+        bool bare;
         bool accepted;
-    } sizes[] = {{100, 154, true}, {100, 155, false}, {255, 0, true}, {256, 0, false}};
+    } sizes[] = {{100, 154, false, true}, {100, 155, false, false}, {254, 0, false, true},
+                 {255, 0, false, false},  {255, 0, true, true},     {256, 0, true, false}};
     for (const auto& c : sizes)
     {
         NameValueCollection one;
-        one.add(padded("k", c.nameLength, 'n'), std::string(c.valueLength, 'v'));
+        const std::string name = padded("k", c.nameLength, 'n');
+        one.add(name, std::string(c.valueLength, 'v'));
+        const Service::KeySet bareKeys = c.bare ? Service::KeySet{name} : Service::KeySet();
         if (c.accepted)
-            EXPECT_EQ(c.nameLength + 1 + (c.valueLength ? c.valueLength + 1 : 0),
-                      TXTBuilder::createTXTRecord(one).size());
+            EXPECT_EQ(c.nameLength + 1 + (c.bare ? 0 : c.valueLength + 1),
+                      TXTBuilder::createTXTRecord(one, bareKeys).size());
         else
             expectThrow<Kivo::InvalidArgumentException>(
-                [&] { TXTBuilder::createTXTRecord(one); },
+                [&] { TXTBuilder::createTXTRecord(one, bareKeys); },
                 "Property too large: size of key and value together must not exceed 254 bytes", 0);
     }
 }

@@ -128,8 +128,9 @@ private:
             << v.name() << "|" << v.fullName() << "|" << v.type() << "|" << v.domain() << "|" << v.host()
             << "|" << v.port();
         std::string props;
+        // A key without a value stands alone, as in the TXT record.
         for (const auto& p : v.properties())
-            props += p.first + "=" + p.second + ";";
+            props += p.first + (v.keysWithoutValue().count(p.first) ? "" : "=" + p.second) + ";";
         {
             std::lock_guard<std::mutex> lock(_mutex);
             _lastProperties = props;

@@ -6,6 +6,7 @@
 #include "kivo/drovik/soap/serializer.h"
 #include "kivo/drovik/typedeserializer.h"
 #include "kivo/drovik/typeserializer.h"
+#include "kivo/drovik/valuedeserializer.h"
 #include "kivo/exception.h"
 #include "kivo/testsupport/temporarydirectory.h"
 #include "kivo/xml/saxexception.h"
@@ -778,4 +779,18 @@ TEST(SOAPSchemaValues, DatesAndTimes)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.expected, c.read(c.text)) << '"' << c.text << '"';
+}
+
+// xs:anyURI collapses its white space too.
+TEST(SOAPSchemaValues, URIsAreReadCollapsed)
+{
+    SOAPDeserializer des;
+    std::istringstream in;
+    enter(des, in, envelope("<m><v>\n  http://example.com/a?b=c  \n</v><w>http://[::1</w></m>"));
+    Kivo::URI uri;
+    EXPECT_TRUE(Kivo::Drovik::ValueDeserializer<Kivo::URI>::deserialize("v", true, des, uri));
+    EXPECT_EQ("http://example.com/a?b=c", uri.toString());
+    EXPECT_EQ(0u, thrownMessage<InvalidValueException>(
+                      [&] { Kivo::Drovik::ValueDeserializer<Kivo::URI>::deserialize("w", true, des, uri); })
+                      .find("Illegal anyURI value in w"));
 }

@@ -9,6 +9,7 @@
 #include "kivo/drovik/serializer.h"
 #include "kivo/drovik/servertransport.h"
 #include "kivo/drovik/skeleton.h"
+#include "kivo/drovik/soap/faultexception.h"
 #include "kivo/drovik/soap/listener.h"
 #include "kivo/drovik/soap/serializer.h"
 #include "kivo/drovik/soap/transport.h"
@@ -158,16 +159,32 @@ protected:
 } // namespace
 
 // A fault must reach the caller as such.
-void expectDivisionFault(SOAPTransport& transport, const MessageStyle& style)
+// The peer's fault as it sent it: the string, a Client (SOAP 1.1) or Sender
+// (SOAP 1.2) code in the envelope's namespace, and the detail when the peer
+// sends one (a detail-text element holding detailText).
+void expectDivisionFault(SOAPTransport& transport, const MessageStyle& style,
+                         const std::string& detailText = "")
 {
     try
     {
         call(transport, "div", 1, 0, style);
         ADD_FAILURE() << "no fault";
     }
-    catch (const RemoteException& exc)
+    catch (const Kivo::Drovik::SOAP::FaultException& exc)
     {
         EXPECT_EQ("Division by zero", exc.message());
+        EXPECT_EQ("Division by zero", exc.faultString());
+        const bool soap12 = exc.faultCodeNamespace() == SOAPSerializer::SOAP12NAMESPACE;
+        EXPECT_TRUE(soap12 || exc.faultCodeNamespace() == SOAPSerializer::SOAP11NAMESPACE)
+            << exc.faultCodeNamespace();
+        EXPECT_EQ(soap12 ? "Sender" : "Client", exc.faultCodeName()) << exc.faultCode();
+        if (!detailText.empty())
+        {
+            ASSERT_TRUE(exc.hasDetail());
+            ASSERT_FALSE(exc.detail()._children.empty());
+            EXPECT_EQ("detail-text", exc.detail()._children.front()._name);
+            EXPECT_EQ(detailText, exc.detail()._children.front()._value);
+        }
     }
 }
 
@@ -196,7 +213,7 @@ TEST_F(SOAPPeerServer, OurClientCallsAndReadsFaults)
             EXPECT_EQ(42, call(*pTransport, "add", 2, 40));
             EXPECT_EQ(-2, call(*pTransport, "add", 3, -5));
             // SOAP 1.1 faults come with 500, SOAP 1.2 Sender faults with 400.
-            expectDivisionFault(*pTransport, RPC_STYLE);
+            expectDivisionFault(*pTransport, RPC_STYLE, "b was 0");
             EXPECT_EQ(3, call(*pTransport, "div", 7, 2));
         }
         pServer.reset();

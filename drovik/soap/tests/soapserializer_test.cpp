@@ -61,11 +61,9 @@ TEST(SOAPSerializerTest, RequestInBothVersions)
         ser.serialize("a", Int32(1));
         ser.serialize("b", Int32(-2));
         ser.serializeMessageEnd("add", SerializerBase::MESSAGE_REQUEST);
-        EXPECT_EQ(
-            (version == SOAPSerializer::SOAP_1_1 ? ENV11 : ENV12) +
-                "<soap:Body><ns1:add xmlns:ns1=\"urn:calc\"><ns1:a>1</ns1:a><ns1:b>-2</ns1:b></ns1:add>" +
-                END,
-            out.str());
+        EXPECT_EQ((version == SOAPSerializer::SOAP_1_1 ? ENV11 : ENV12) +
+                      "<soap:Body><ns1:add xmlns:ns1=\"urn:calc\"><ns1:a>1</ns1:a><ns1:b>-2</ns1:b></ns1:add>" + END,
+                  out.str());
     }
 }
 
@@ -121,13 +119,9 @@ TEST(SOAPSerializerTest, ScalarTexts)
          "<ns1:v>-9223372036854775808</ns1:v>"},
         {[](SOAPSerializer& s) { s.serialize("v", UInt64(18446744073709551615ULL)); },
          "<ns1:v>18446744073709551615</ns1:v>"},
-        {[](SOAPSerializer& s) {
-             s.serialize("v", std::vector<char>{'a', 'b', 'c'});
-         },
-         "<ns1:v>YWJj</ns1:v>"},
+        {[](SOAPSerializer& s) { s.serialize("v", std::vector<char>{'a', 'b', 'c'}); }, "<ns1:v>YWJj</ns1:v>"},
         {[](SOAPSerializer& s) { s.serialize("v", std::vector<char>()); }, "<ns1:v/>"},
-        {[](SOAPSerializer& s)
-         {
+        {[](SOAPSerializer& s) {
              s.serializeNullableBegin("n", true);
              s.serializeNullableEnd("n");
              s.serializeNullableBegin("p", false);
@@ -137,16 +131,14 @@ TEST(SOAPSerializerTest, ScalarTexts)
              s.serializeOptionalEnd("o");
          },
          "<ns1:n xsi:nil=\"true\"/><ns1:p>3</ns1:p>"},
-        {[](SOAPSerializer& s)
-         {
+        {[](SOAPSerializer& s) {
              s.serializeSequenceBegin("item", 3);
              for (Int32 i = 1; i <= 3; ++i)
                  s.serialize("item", i);
              s.serializeSequenceEnd("item");
          },
          "<ns1:item>1</ns1:item><ns1:item>2</ns1:item><ns1:item>3</ns1:item>"},
-        {[](SOAPSerializer& s)
-         {
+        {[](SOAPSerializer& s) {
              s.serializeStructBegin("s");
              s.serialize("", std::string("text"));
              s.serializeStructEnd("s");
@@ -177,82 +169,71 @@ TEST(SOAPSerializerTest, Attributes)
 {
     SOAPSerializer ser;
     EXPECT_EQ(wrapped("<ns1:item id=\"7\"><ns1:name>a</ns1:name></ns1:item>"),
-              message(ser,
-                      [](SOAPSerializer& s)
-                      {
-                          s.pushAttribute("", "id");
-                          s.serializeStructBegin("item");
-                          s.serialize("id", Int32(7));
-                          s.serialize("name", "a");
-                          s.serializeStructEnd("item");
-                      }));
+              message(ser, [](SOAPSerializer& s) {
+                  s.pushAttribute("", "id");
+                  s.serializeStructBegin("item");
+                  s.serialize("id", Int32(7));
+                  s.serialize("name", "a");
+                  s.serializeStructEnd("item");
+              }));
     // A child structure ends the attribute phase.
-    EXPECT_EQ(wrapped("<ns1:item><ns1:part/></ns1:item>"), message(ser,
-                                                                   [](SOAPSerializer& s)
-                                                                   {
-                                                                       s.pushAttribute("", "id");
-                                                                       s.serializeStructBegin("item");
-                                                                       s.serializeStructBegin("part");
-                                                                       s.serializeStructEnd("part");
-                                                                       s.serializeStructEnd("item");
-                                                                   }));
+    EXPECT_EQ(wrapped("<ns1:item><ns1:part/></ns1:item>"), message(ser, [](SOAPSerializer& s) {
+                  s.pushAttribute("", "id");
+                  s.serializeStructBegin("item");
+                  s.serializeStructBegin("part");
+                  s.serializeStructEnd("part");
+                  s.serializeStructEnd("item");
+              }));
     // A scalar waiting for an attribute that never comes is written plain.
-    EXPECT_EQ(wrapped("<ns1:r><ns1:temp>20</ns1:temp></ns1:r>"), message(ser,
-                                                                         [](SOAPSerializer& s)
-                                                                         {
-                                                                             s.serializeStructBegin("r");
-                                                                             s.pushAttribute("", "unit");
-                                                                             s.serialize("temp", Int32(20));
-                                                                             s.serializeStructEnd("r");
-                                                                         }));
+    EXPECT_EQ(wrapped("<ns1:r><ns1:temp>20</ns1:temp></ns1:r>"), message(ser, [](SOAPSerializer& s) {
+                  s.serializeStructBegin("r");
+                  s.pushAttribute("", "unit");
+                  s.serialize("temp", Int32(20));
+                  s.serializeStructEnd("r");
+              }));
     // A structure whose only content is its attributes, one in a namespace.
-    EXPECT_EQ(wrapped("<ns1:e a=\"1\" ns2:b=\"2\" xmlns:ns2=\"urn:x\"/>"),
-              message(ser,
-                      [](SOAPSerializer& s)
-                      {
-                          s.pushAttribute("", "a");
-                          s.pushAttribute("urn:x", "b");
-                          s.serializeStructBegin("e");
-                          s.serialize("a", Int32(1));
-                          s.serialize("b", Int32(2));
-                          s.serializeStructEnd("e");
-                      }));
+    EXPECT_EQ(wrapped("<ns1:e a=\"1\" ns2:b=\"2\" xmlns:ns2=\"urn:x\"/>"), message(ser, [](SOAPSerializer& s) {
+                  s.pushAttribute("", "a");
+                  s.pushAttribute("urn:x", "b");
+                  s.serializeStructBegin("e");
+                  s.serialize("a", Int32(1));
+                  s.serialize("b", Int32(2));
+                  s.serializeStructEnd("e");
+              }));
 }
 
 TEST(SOAPSerializerTest, HeaderBlock)
 {
-    auto session = [](SOAPSerializer& s)
-    {
+    auto session = [](SOAPSerializer& s) {
         s.serializeStructBegin("Session");
         s.serialize("id", "abc");
         s.serializeStructEnd("Session");
     };
     SOAPSerializer ser;
-    EXPECT_EQ(
-        ENV11 +
-            "<soap:Header><ns1:Session xmlns:ns1=\"urn:t\"><ns1:id>abc</ns1:id></ns1:Session></soap:Header>"
-            "<soap:Body><ns2:m xmlns:ns2=\"urn:t\"><ns2:x>1</ns2:x></ns2:m>" +
-            END,
-        message(ser,
-                [&](SOAPSerializer& s)
-                {
-                    session(s);
-                    s.serialize("x", Int32(1));
-                },
-                {"Session"}));
+    EXPECT_EQ(ENV11 +
+                  "<soap:Header><ns1:Session xmlns:ns1=\"urn:t\"><ns1:id>abc</ns1:id></ns1:Session></soap:Header>"
+                  "<soap:Body><ns2:m xmlns:ns2=\"urn:t\"><ns2:x>1</ns2:x></ns2:m>" +
+                  END,
+              message(
+                  ser,
+                  [&](SOAPSerializer& s) {
+                      session(s);
+                      s.serialize("x", Int32(1));
+                  },
+                  {"Session"}));
     // The prefix counter runs on through the header block.
     // Too late for the header: it stays in the message element.
     EXPECT_EQ(ENV11 +
                   "<soap:Header/><soap:Body><ns1:m xmlns:ns1=\"urn:t\"><ns1:x>1</ns1:x>"
                   "<ns1:Session><ns1:id>abc</ns1:id></ns1:Session></ns1:m>" +
                   END,
-              message(ser,
-                      [&](SOAPSerializer& s)
-                      {
-                          s.serialize("x", Int32(1));
-                          session(s);
-                      },
-                      {"Session"}));
+              message(
+                  ser,
+                  [&](SOAPSerializer& s) {
+                      s.serialize("x", Int32(1));
+                      session(s);
+                  },
+                  {"Session"}));
     // A named header that never comes.
     EXPECT_EQ(ENV11 + "<soap:Header/><soap:Body><ns1:m xmlns:ns1=\"urn:t\"/>" + END,
               message(ser, [](SOAPSerializer&) {}, {"Session"}));
@@ -325,13 +306,11 @@ TEST(SOAPSerializerTest, MTOMPackage)
         first[i] = static_cast<char>(i);
     for (std::size_t i = 0; i < second.size(); ++i)
         second[i] = static_cast<char>(255 - i);
-    const std::string text = message(ser,
-                                     [&](SOAPSerializer& s)
-                                     {
-                                         s.serialize("small", small);
-                                         s.serialize("first", first);
-                                         s.serialize("second", second);
-                                     });
+    const std::string text = message(ser, [&](SOAPSerializer& s) {
+        s.serialize("small", small);
+        s.serialize("first", first);
+        s.serialize("second", second);
+    });
 
     std::istringstream in(text);
     Kivo::Net::MultipartReader parts(in, boundary);
@@ -369,7 +348,8 @@ TEST(SOAPSerializerTest, MTOMPackage)
         const std::vector<char> bytes(bodies[i].begin(), bodies[i].end());
         EXPECT_TRUE(bytes == first || bytes == second);
     }
-    EXPECT_NE(std::string::npos, envelope.find("<ns1:first><ns2:Include href=\"cid:")) << envelope;
+    EXPECT_NE(std::string::npos,
+              envelope.find("<ns1:first><ns2:Include href=\"cid:") ) << envelope;
 }
 
 TEST(SOAPSerializerTest, MTOMContentTypeForSOAP11NamesNoAction)
@@ -384,8 +364,7 @@ TEST(SOAPSerializerTest, MTOMContentTypeForSOAP11NamesNoAction)
 TEST(SOAPSerializerTest, Misuse)
 {
     SOAPSerializer ser;
-    EXPECT_THROW(ser.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST),
-                 Kivo::AssertionViolationException);
+    EXPECT_THROW(ser.serializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST), Kivo::AssertionViolationException);
     std::ostringstream out;
     ser.setup(out);
     EXPECT_THROW(ser.serializeMessageBegin("m", SerializerBase::MESSAGE_EVENT), Kivo::BugcheckException);
@@ -403,23 +382,19 @@ TEST(SOAPSerializerTest, StandAloneStructure)
     ser.serializeStructBegin("s");
     ser.serializeNullableBegin("n", true);
     ser.serializeStructEnd("s");
-    EXPECT_EQ("<s xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><n xsi:nil=\"true\"/></s>",
-              out.str());
+    EXPECT_EQ("<s xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><n xsi:nil=\"true\"/></s>", out.str());
 }
 
 TEST(SOAPSerializerTest, RegisteredNamespaceIsDeclaredOnce)
 {
     SOAPSerializer ser;
-    EXPECT_EQ(wrapped("<ns1:s xmlns:ns2=\"urn:extra\"><ns1:v>1</ns1:v></ns1:s>"),
-              message(ser,
-                      [](SOAPSerializer& s)
-                      {
-                          s.registerNamespace("urn:extra");
-                          s.serializeStructBegin("s");
-                          s.registerNamespace("urn:extra");
-                          s.serialize("v", Int32(1));
-                          s.serializeStructEnd("s");
-                      }));
+    EXPECT_EQ(wrapped("<ns1:s xmlns:ns2=\"urn:extra\"><ns1:v>1</ns1:v></ns1:s>"), message(ser, [](SOAPSerializer& s) {
+                  s.registerNamespace("urn:extra");
+                  s.serializeStructBegin("s");
+                  s.registerNamespace("urn:extra");
+                  s.serialize("v", Int32(1));
+                  s.serializeStructEnd("s");
+              }));
 }
 
 TEST(SOAPSerializerTest, AttachmentInsideAHeaderIsAlsoNil)
@@ -428,14 +403,14 @@ TEST(SOAPSerializerTest, AttachmentInsideAHeaderIsAlsoNil)
     ser.enableMTOM(true);
     ser.createMTOMContentType("");
     const std::vector<char> bytes(64, 'h');
-    const std::string text = message(ser,
-                                     [&](SOAPSerializer& s)
-                                     {
-                                         s.serializeStructBegin("Session");
-                                         s.serialize("blob", bytes);
-                                         s.serializeStructEnd("Session");
-                                     },
-                                     {"Session"});
+    const std::string text = message(
+        ser,
+        [&](SOAPSerializer& s) {
+            s.serializeStructBegin("Session");
+            s.serialize("blob", bytes);
+            s.serializeStructEnd("Session");
+        },
+        {"Session"});
     const auto header = text.substr(text.find("<soap:Header>"));
     EXPECT_NE(std::string::npos, header.find("<ns1:blob><ns2:Include href=\"cid:"));
     EXPECT_NE(std::string::npos, header.find("xsi:nil=\"true\""));

@@ -4,6 +4,7 @@
 #include "kivo/net/namevaluecollection.h"
 #include "kivo/types.h"
 
+#include <set>
 #include <string>
 
 namespace Kivo
@@ -45,6 +46,14 @@ public:
     const Kivo::Net::NameValueCollection& properties() const { return _properties; }
     Kivo::Net::NameValueCollection& properties() { return _properties; }
 
+    // The keys among the properties that stand alone in the TXT record, as
+    // "key" without "=": present, with no value, where "key=" has an empty
+    // one (RFC 6763 section 6.4). Such a key is also among the properties,
+    // with an empty value.
+    using KeySet = std::set<std::string, Kivo::Net::NameValueCollection::ILess>;
+    const KeySet& keysWithoutValue() const { return _keysWithoutValue; }
+    KeySet& keysWithoutValue() { return _keysWithoutValue; }
+
 private:
     int _networkInterface;
     std::string _name;
@@ -54,6 +63,7 @@ private:
     std::string _host;
     UInt16 _port;
     Kivo::Net::NameValueCollection _properties;
+    KeySet _keysWithoutValue;
 };
 
 } // namespace DNSSD

@@ -2,7 +2,10 @@
 #define KIVO_DROVIK_VALUEDESERIALIZER_H
 
 #include "kivo/drovik/deserializer.h"
+#include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/schematext.h"
 #include "kivo/drovik/typedeserializer.h"
+#include "kivo/exception.h"
 #include "kivo/uri.h"
 
 #include <string>
@@ -23,7 +26,9 @@ public:
     }
 };
 
-// A URI arrives as its text; an absent one leaves the URI cleared.
+// A URI arrives as its text, white space collapsed as xs:anyURI has it; an
+// absent one leaves the URI cleared. Text that is no URI throws
+// InvalidValueException naming the element.
 template <> class ValueDeserializer<Kivo::URI>
 {
 public:
@@ -32,11 +37,20 @@ public:
     {
         std::string text;
         const bool present = deserializer.deserialize(name, isMandatory, text);
-        if (present)
-            value = text;
-        else
+        if (!present)
+        {
             value.clear();
-        return present;
+            return false;
+        }
+        try
+        {
+            value = SchemaText::collapse(text);
+        }
+        catch (const Kivo::SyntaxException&)
+        {
+            throw InvalidValueException("Illegal anyURI value in " + name, text);
+        }
+        return true;
     }
 };
 

@@ -68,10 +68,12 @@ public:
 
 protected:
     // Appends the items of a TXT record to the properties, in record order;
-    // items with an empty key are skipped, a bare key gets an empty value.
-    // Counts and value positions from the client library are checked against
-    // the record's length.
-    static void parseTXTRecord(UInt16 length, const void* data, Kivo::Net::NameValueCollection& properties);
+    // items with an empty key are skipped. A bare key ("key", no "=") gets
+    // an empty value and is added to keysWithoutValue; "key=" gets an empty
+    // value only. Counts and value positions from the client library are
+    // checked against the record's length.
+    static void parseTXTRecord(UInt16 length, const void* data, Kivo::Net::NameValueCollection& properties,
+                               Service::KeySet& keysWithoutValue);
 
 private:
     typedef Kivo::BasicEvent<const DomainEventArgs> DomainEvent;

@@ -5,6 +5,7 @@
 #include "kivo/dnssd/backend/dnssdclient.h"
 #include "kivo/dnssd/backend/eventloop.h"
 #include "kivo/dnssd/dnssdresponderimpl.h"
+#include "kivo/dnssd/service.h"
 #include "kivo/net/namevaluecollection.h"
 #include "kivo/thread.h"
 
@@ -50,11 +51,14 @@ public:
     static const char* describeError(int code);
 
 protected:
-    // The bytes of the TXT record for the properties; "txtvers" first. Throws
+    // The bytes of the TXT record for the properties; "txtvers" first. A key
+    // in keysWithoutValue is written alone ("key"), every other property
+    // with "=" and its value, also an empty one ("key="). Throws
     // InvalidArgumentException for an empty name, a property over 254 bytes
     // of name and value, a record over 65535 bytes, or a property the client
     // library refuses.
-    static std::string createTXTRecord(const Kivo::Net::NameValueCollection& properties);
+    static std::string createTXTRecord(const Kivo::Net::NameValueCollection& properties,
+                                       const Service::KeySet& keysWithoutValue = Service::KeySet());
 
 private:
     DNSSDResponder& _responder;
