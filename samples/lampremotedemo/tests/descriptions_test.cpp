@@ -413,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FloodFromSpoofedAddresses",
              wholeLight,
              0,
-             {"not reached in time", "Subscribing for events...", "The light is ON."},
+             {"Found DimmableLight device at http://10.99.", "Subscribing for events...", "The light is ON."},
              Case::OWN,
              true},
         Case{"TerminatedWhileReadingTheDescription",
