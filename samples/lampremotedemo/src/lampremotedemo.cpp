@@ -130,6 +130,9 @@ void LampRemoteDemo::fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisemen
     }
     catch (const Kivo::Exception& exc)
     {
+        // Ended because the program ends: nothing went wrong.
+        if (cancelled)
+            return;
         logger().error("Cannot read the device description: " +
                        Kivo::Samples::escapeControls(exc.displayText()));
         return;
