@@ -14,6 +14,7 @@ before, during (at the peak) and after the case.
 
 import argparse
 import asyncio
+import multiprocessing
 import os
 import re
 import shutil
@@ -282,31 +283,15 @@ def case_gena_dead(device, args):
            (max(args.seconds, 75), statuses), client, sampler)
 
 
-class LiveCallbacks:
-    """Event callbacks of well-behaved control points on one asyncio loop of
-    their own: each answers every NOTIFY with 200 at once and keeps the SEQ
-    values it got, per callback."""
+def _serve_callbacks(hosts, pipe):
+    """The body of one receiver process of LiveCallbacks: a callback per
+    host on an asyncio loop of its own; sends the URLs, then, once asked,
+    the SEQ values each callback got."""
+    loop = asyncio.new_event_loop()
+    asyncio.set_event_loop(loop)
+    seqs = [[] for _ in hosts]
 
-    def __init__(self, hosts):
-        self.loop = asyncio.new_event_loop()
-        self.seqs = {}
-        self.urls = []
-        ready = threading.Event()
-
-        def run():
-            asyncio.set_event_loop(self.loop)
-            for host in hosts:
-                server = self.loop.run_until_complete(
-                    asyncio.start_server(lambda r, w, key=len(self.urls): self._serve(key, r, w), host, 0))
-                self.seqs[len(self.urls)] = []
-                self.urls.append((host, "<http://%s:%d/cb>" % (host, server.sockets[0].getsockname()[1])))
-            ready.set()
-            self.loop.run_forever()
-
-        threading.Thread(target=run, daemon=True).start()
-        ready.wait()
-
-    async def _serve(self, key, reader, writer):
+    async def serve(key, reader, writer):
         try:
             while True:
                 head = await reader.readuntil(b"\r\n\r\n")
@@ -315,12 +300,53 @@ class LiveCallbacks:
                     await reader.readexactly(int(length.group(1)))
                 seq = re.search(rb"(?i)\r\nSEQ: *(\d+)", head)
                 if seq:
-                    self.seqs[key].append(int(seq.group(1)))
+                    seqs[key].append(int(seq.group(1)))
                 writer.write(b"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")
                 await writer.drain()
         except (asyncio.IncompleteReadError, asyncio.LimitOverrunError, OSError):
             pass
         writer.close()
+
+    urls = []
+    for key, host in enumerate(hosts):
+        server = loop.run_until_complete(
+            asyncio.start_server(lambda r, w, key=key: serve(key, r, w), host, 0))
+        urls.append((host, "<http://%s:%d/cb>" % (host, server.sockets[0].getsockname()[1])))
+    pipe.send(urls)
+    loop.add_reader(pipe.fileno(), loop.stop)
+    loop.run_forever()
+    pipe.recv()
+    pipe.send(seqs)
+
+
+class LiveCallbacks:
+    """Event callbacks of well-behaved control points: each answers every
+    NOTIFY with 200 at once and keeps the SEQ values it got. They run in
+    receiver processes of their own, a few callbacks each, so that they keep
+    up with the device whatever this process does: a gap in SEQ is then the
+    device's, not a receiver's that fell behind."""
+
+    def __init__(self, hosts, per_process=25):
+        context = multiprocessing.get_context("spawn")
+        self.urls, self._receivers = [], []
+        for first in range(0, len(hosts), per_process):
+            ours, theirs = context.Pipe()
+            process = context.Process(target=_serve_callbacks, args=(hosts[first:first + per_process], theirs),
+                                      daemon=True)
+            process.start()
+            self._receivers.append((process, ours))
+        for _, pipe in self._receivers:
+            self.urls.extend(pipe.recv())
+
+    def finish(self):
+        """Ends the receivers; the SEQ values of each callback, in the order
+        of urls."""
+        seqs = []
+        for process, pipe in self._receivers:
+            pipe.send("stop")
+            seqs.extend(pipe.recv())
+            process.join(10)
+        return seqs
 
 
 class SlowCallbacks:
@@ -372,14 +398,18 @@ class SlowCallbacks:
 def case_gena_slow_subscribers(device, args):
     """Live subscribers beside dead or trickling ones while the light's Status
     changes 10 times a second: each live one should get every event, with no
-    gap in SEQ."""
+    gap in SEQ. Each row with dead or trickling subscribers follows a
+    baseline with as many live ones and no others, in the same run: what
+    the row loses beyond its baseline is what the dead cost."""
     control, event, stype = device.service("SwitchPower")
     seconds = max(args.seconds, 30)
+    baselines = {}
     # Each subscriber subscribes from the address its callback listens on;
     # the subscribers spread over loopback addresses, as over hosts, so no
     # host passes its share.
-    for name, dead, trickling, live in [("4 dead", 4, 0, 16), ("8 dead", 8, 0, 16),
-                                        ("8 trickling", 0, 8, 16), ("50 dead of 200", 50, 0, 150)]:
+    for name, dead, trickling, live in [("no dead, 16 live", 0, 0, 16), ("4 dead", 4, 0, 16),
+                                        ("8 dead", 8, 0, 16), ("8 trickling", 0, 8, 16),
+                                        ("no dead, 150 live", 0, 0, 150), ("50 dead of 200", 50, 0, 150)]:
         hosts = ["127.0.%d.%d" % (1 + i // 200, 2 + i % 200) for i in range(dead + trickling + live)]
         slow = SlowCallbacks(hosts[:dead], "dead")
         trickle = SlowCallbacks(hosts[dead:dead + trickling], "trickle")
@@ -401,8 +431,9 @@ def case_gena_slow_subscribers(device, args):
             changes += 1
             time.sleep(max(0, start + changes * 0.1 - time.monotonic()))
         time.sleep(2)
-        got = sorted(len([s for s in seqs if s > 0]) for seqs in callbacks.seqs.values())
-        gaps = sum(1 for seqs in callbacks.seqs.values() for a, b in zip(seqs, seqs[1:]) if b != a + 1)
+        all_seqs = callbacks.finish()
+        got = sorted(len([s for s in seqs if s > 0]) for seqs in all_seqs)
+        gaps = sum(1 for seqs in all_seqs for a, b in zip(seqs, seqs[1:]) if b != a + 1)
         for host, sid in sids:
             try:
                 http("UNSUBSCRIBE", event, [("SID", sid)], source=host, timeout=2)
@@ -410,11 +441,17 @@ def case_gena_slow_subscribers(device, args):
                 pass
         slow.close()
         trickle.close()
-        callbacks.loop.call_soon_threadsafe(callbacks.loop.stop)
+        if dead + trickling == 0:
+            baselines[live] = (got[len(got) // 2], gaps)
+            against = "baseline"
+        else:
+            median, base_gaps = baselines[live]
+            against = "against the baseline of %d live: median events %+d, SEQ gaps %+d" % (
+                live, got[len(got) // 2] - median, gaps - base_gaps)
         report("gena %s subscribers" % name,
                "%d Status changes in %d s, %d subscribed of %d; events per live subscriber min/median/max "
-               "%d/%d/%d, SEQ gaps %d" % (changes, seconds, len(sids), len(hosts), got[0], got[len(got) // 2],
-                                         got[-1], gaps), client, sampler)
+               "%d/%d/%d, SEQ gaps %d; %s" % (changes, seconds, len(sids), len(hosts), got[0], got[len(got) // 2],
+                                              got[-1], gaps, against), client, sampler)
 
 
 def search_request(mx, st="ssdp:all"):

@@ -31,6 +31,7 @@
 #include "rudov/lampdevice/switchpowerclient.h"
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <optional>
 
@@ -132,6 +133,9 @@ void LampRemoteDemo::fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisemen
     }
     catch (const Kivo::Exception& exc)
     {
+        // Ended because the program ends: nothing went wrong.
+        if (cancelled)
+            return;
         logger().error("Cannot read the device description: " +
                        Kivo::Samples::escapeControls(exc.displayText()));
         return;
@@ -266,8 +270,12 @@ int LampRemoteDemo::main(const std::vector<std::string>&)
         Kivo::Delegate<LampRemoteDemo, const Kivo::UInt8, true>(this, &LampRemoteDemo::onLoadLevelChanged);
     // No fetch runs past it, and no task of the responder, which goes with
     // this function, is left on the timer.
+    bool shutDown = false;
     const auto shutdown = [&]
     {
+        if (shutDown)
+            return;
+        shutDown = true;
         _fetches.stop();
         server.stop();
         responder.advertisementSeen -= seen;
@@ -276,6 +284,23 @@ int LampRemoteDemo::main(const std::vector<std::string>&)
         _timer.cancel(true);
         Kivo::Drovik::ORB::instance().shutdown();
     };
+    // Also when an exception leaves: the server's and the responder's
+    // threads end before the objects they run on go.
+    struct ShutdownOnExit
+    {
+        const std::function<void()> shutdown;
+        ~ShutdownOnExit()
+        {
+            try
+            {
+                shutdown();
+            }
+            catch (...)
+            {
+                // The exception that is leaving says what went wrong.
+            }
+        }
+    } shutdownOnExit{shutdown};
 
     logger().information("Waiting for services...");
     // Both events are signalled once each and remembered here; a

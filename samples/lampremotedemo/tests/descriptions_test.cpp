@@ -376,6 +376,22 @@ INSTANTIATE_TEST_SUITE_P(
              70,
              {"does not name the advertising host 198.18.0.1", GAVE_UP},
              Case::SPOOFED},
+        // A description is data: what looks like a reference to another
+        // of its values is the text it is, so this light names services
+        // of no type the controller knows.
+        Case{"ReferencesInValues",
+             [](const std::string& sc, const std::string& se, const std::string& dc, const std::string& de)
+             {
+                 return root("<types><s>urn:schemas-upnp-org:service:SwitchPower:1</s>"
+                             "<d>urn:schemas-upnp-org:service:Dimming:1</d></types>",
+                             "<service><serviceType>${types.s}</serviceType><controlURL>" + sc +
+                                 "</controlURL><eventSubURL>" + se +
+                                 "</eventSubURL></service><service><serviceType>${types.d}</serviceType>"
+                                 "<controlURL>" +
+                                 dc + "</controlURL><eventSubURL>" + de + "</eventSubURL></service>");
+             },
+             70,
+             {"Found: ${types.s}.", "Found: ${types.d}.", GAVE_UP}},
         // URLs of the description that lead off the host that served it
         // are refused: the services' URLs themselves, or a URLBase (then
         // the paths are taken relative to the location, where no light
@@ -413,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FloodFromSpoofedAddresses",
              wholeLight,
              0,
-             {"not reached in time", "Subscribing for events...", "The light is ON."},
+             {"Found DimmableLight device at http://10.99.", "Subscribing for events...", "The light is ON."},
              Case::OWN,
              true},
         Case{"TerminatedWhileReadingTheDescription",

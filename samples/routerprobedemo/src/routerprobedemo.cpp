@@ -230,6 +230,9 @@ void RouterProbeDemo::fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertiseme
     }
     catch (const Kivo::Exception& exc)
     {
+        // Ended because the program ends: nothing went wrong.
+        if (cancelled)
+            return;
         _logger.error("Cannot read the device description: " + escapeControls(exc.displayText()));
         return;
     }

@@ -1,7 +1,9 @@
 #ifndef KIVO_SAMPLES_DEVICEHOSTING_H
 #define KIVO_SAMPLES_DEVICEHOSTING_H
 
+#include "kivo/autoptr.h"
 #include "kivo/exception.h"
+#include "kivo/logger.h"
 #include "kivo/net/httpserverparams.h"
 #include "kivo/net/ipaddress.h"
 #include "kivo/net/multicastsocket.h"
@@ -12,12 +14,17 @@
 #include "kivo/upnp/ssdp/advertisement.h"
 #include "kivo/upnp/ssdp/ssdpresponder.h"
 #include "kivo/upnp/urn.h"
+#include "kivo/uri.h"
 #include "kivo/util/abstractconfiguration.h"
 #include "kivo/util/timer.h"
+#include "kivo/util/timertask.h"
 #include "kivo/uuid.h"
 
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kivo
@@ -74,28 +81,40 @@ inline Kivo::Net::HTTPServerParams::Ptr httpServerParams(const Kivo::Util::Abstr
 // Announces a root device over SSDP on one interface, from construction
 // until stop(): the root device, the device, and each of the given device
 // and service types, all at the description's location for lifetime
-// seconds; searches for them are answered.
+// seconds; searches for them are answered. The interface's address is
+// looked at every ADDRESS_CHECK_INTERVAL_MS on the timer: when it has
+// changed (a new lease, another network), the advertisements at the old
+// location are withdrawn with byebye messages and announced anew at the
+// location with the new address, so that control points do not go on
+// looking for the device where no host is.
 class DeviceAnnouncement
 {
 public:
+    static const long ADDRESS_CHECK_INTERVAL_MS = 1000;
+
+    // location is an absolute URL whose host is the interface's address.
     DeviceAnnouncement(Kivo::Util::Timer& timer, const Kivo::Net::NetworkInterface& networkInterface,
                        const Kivo::UUID& uuid, const std::string& location, int lifetime,
                        std::initializer_list<const char*> types)
-        : _interface(networkInterface), _socket(openSocket(networkInterface)), _responder(timer, _socket)
+        : _interface(networkInterface), _socket(openSocket(networkInterface)), _responder(timer, _socket),
+          _uuid(uuid), _location(location), _lifetime(lifetime), _types(types.begin(), types.end()),
+          _pWatch(std::make_shared<Watch>()), _logger(Kivo::Logger::get("DeviceAnnouncement"))
     {
-        using Kivo::UPnP::SSDP::Advertisement;
-        _responder.publish(new Advertisement(Advertisement::AD_ROOT_DEVICE, uuid, location, lifetime));
-        _responder.publish(new Advertisement(Advertisement::AD_DEVICE, uuid, location, lifetime));
-        for (const char* type : types)
-            _responder.publish(new Advertisement(uuid, Kivo::UPnP::URN(type), location, lifetime));
+        publishAll();
         _socket.joinGroup(_responder.groupAddress().host(), _interface);
         _responder.start();
+        _pWatch->pAnnouncement = this;
+        _pAddressCheck = new AddressCheck(_pWatch);
+        timer.schedule(_pAddressCheck, ADDRESS_CHECK_INTERVAL_MS, ADDRESS_CHECK_INTERVAL_MS);
     }
+
+    ~DeviceAnnouncement() { endWatch(); }
 
     // Says goodbye, gives the last messages half a second to leave, and
     // leaves the multicast group.
     void stop()
     {
+        endWatch();
         _responder.stop();
         Kivo::Thread::sleep(500);
         _socket.leaveGroup(_responder.groupAddress().host(), _interface);
@@ -105,6 +124,31 @@ public:
     DeviceAnnouncement& operator=(const DeviceAnnouncement&) = delete;
 
 private:
+    // What the address check shares with the announcement: it may still be
+    // taken off the timer's queue after the announcement has gone, and
+    // then finds no announcement.
+    struct Watch
+    {
+        std::mutex mutex;
+        DeviceAnnouncement* pAnnouncement = nullptr;
+    };
+
+    class AddressCheck : public Kivo::Util::TimerTask
+    {
+    public:
+        explicit AddressCheck(std::shared_ptr<Watch> pWatch) : _pWatch(std::move(pWatch)) {}
+
+        void run() override
+        {
+            std::lock_guard<std::mutex> lock(_pWatch->mutex);
+            if (_pWatch->pAnnouncement)
+                _pWatch->pAnnouncement->checkAddress();
+        }
+
+    private:
+        const std::shared_ptr<Watch> _pWatch;
+    };
+
     static Kivo::Net::MulticastSocket openSocket(const Kivo::Net::NetworkInterface& networkInterface)
     {
         // Address reuse on: control points on the same host share port
@@ -118,9 +162,70 @@ private:
         return socket;
     }
 
+    void publishAll()
+    {
+        using Kivo::UPnP::SSDP::Advertisement;
+        const std::string location = _location.toString();
+        std::vector<Advertisement::Ptr> advertisements{
+            new Advertisement(Advertisement::AD_ROOT_DEVICE, _uuid, location, _lifetime),
+            new Advertisement(Advertisement::AD_DEVICE, _uuid, location, _lifetime)};
+        for (const std::string& type : _types)
+            advertisements.push_back(new Advertisement(_uuid, Kivo::UPnP::URN(type), location, _lifetime));
+        _usns.clear();
+        for (const Advertisement::Ptr& pAdvertisement : advertisements)
+        {
+            _usns.push_back(pAdvertisement->uniqueServiceName().toString());
+            _responder.publish(pAdvertisement);
+        }
+    }
+
+    // On the timer, under the watch's mutex.
+    void checkAddress()
+    {
+        Kivo::Net::IPAddress address;
+        try
+        {
+            address = Kivo::Net::NetworkInterface::forName(_interface.name(), false).address();
+        }
+        catch (const Kivo::Exception&)
+        {
+            // The interface is gone for now; what it comes back with counts.
+            return;
+        }
+        // Without an address there is nowhere better to point at.
+        if (address.isWildcard() || address.toString() == _location.getHost())
+            return;
+        const std::string old = _location.toString();
+        for (const std::string& usn : _usns)
+            _responder.revoke(usn);
+        _location.setHost(address.toString());
+        _socket.setInterface(Kivo::Net::NetworkInterface::forName(_interface.name(), false));
+        publishAll();
+        _logger.information("The address of " + _interface.name() + " is now " + address.toString() +
+                            ": the device, announced at " + old + " before, is announced at " +
+                            _location.toString() + ".");
+    }
+
+    void endWatch()
+    {
+        if (_pAddressCheck)
+            _pAddressCheck->cancel();
+        std::lock_guard<std::mutex> lock(_pWatch->mutex);
+        _pWatch->pAnnouncement = nullptr;
+    }
+
     const Kivo::Net::NetworkInterface _interface;
     Kivo::Net::MulticastSocket _socket;
     Kivo::UPnP::SSDP::SSDPResponder _responder;
+    const Kivo::UUID _uuid;
+    Kivo::URI _location;
+    const int _lifetime;
+    const std::vector<std::string> _types;
+    // The unique service names of what is published.
+    std::vector<std::string> _usns;
+    const std::shared_ptr<Watch> _pWatch;
+    Kivo::AutoPtr<AddressCheck> _pAddressCheck;
+    Kivo::Logger& _logger;
 };
 
 } // namespace Samples
