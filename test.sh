@@ -25,6 +25,9 @@ packages+=(strace)
 packages+=(lld)
 # HTTP throughput pair against nginx (bench/load/wrkpair.py, run by bench/run.sh).
 packages+=(wrk)
+# Thrift, the peer of the remote-call benchmarks (bench/remotecall_bench.cpp);
+# its headers need Boost's.
+packages+=(thrift-compiler libthrift-dev libboost-dev)
 # The Perl SOAP client that calls the Drovik SOAP listener.
 packages+=(libsoap-lite-perl)
 # Real peers of the media server: rygel's playbin renderer (on its own D-Bus

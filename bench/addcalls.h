@@ -5,6 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
 namespace Kivo
 {
 namespace Bench
@@ -24,6 +29,40 @@ template <class Calculator> void callAdd(benchmark::State& state, Calculator& pr
         }
         ++i;
     }
+}
+
+// The many-callers rows: each iteration, CALLERS threads make
+// CALLS_PER_CALLER calls of add each, caller i through adders[i].
+const int CALLERS = 16;
+const int CALLS_PER_CALLER = 200;
+
+using Adder = std::function<Kivo::Int32(Kivo::Int32, Kivo::Int32)>;
+
+inline void callFromManyThreads(benchmark::State& state, const std::vector<Adder>& adders)
+{
+    for (auto _ : state)
+    {
+        std::vector<std::thread> threads;
+        std::atomic<bool> wrong{false};
+        for (const Adder& add : adders)
+            threads.emplace_back(
+                [&add, &wrong]
+                {
+                    for (Kivo::Int32 i = 0; i < CALLS_PER_CALLER; ++i)
+                    {
+                        if (add(i, 1) != i + 1)
+                            wrong = true;
+                    }
+                });
+        for (std::thread& thread : threads)
+            thread.join();
+        if (wrong)
+        {
+            state.SkipWithError("wrong sum");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * CALLERS * CALLS_PER_CALLER);
 }
 
 } // namespace Bench

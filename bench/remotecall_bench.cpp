@@ -1,7 +1,6 @@
 #include "addcalls.h"
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/drovik/tcp/transport.h"
-#include "kivo/drovik/tcp/transportfactory.h"
 #include "kivo/exception.h"
 #include "kivo/net/serversocket.h"
 #include "kivo/net/socketaddress.h"
@@ -13,9 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #ifdef KIVO_BENCH_THRIFT
@@ -131,40 +128,6 @@ void tcpCall(benchmark::State& state)
     clientManager.shutdown();
     serverManager.shutdown();
 }
-// The many-callers rows: each iteration, CALLERS threads make
-// CALLS_PER_CALLER calls of add each, caller i through adders[i].
-const int CALLERS = 16;
-const int CALLS_PER_CALLER = 200;
-
-using Adder = std::function<Kivo::Int32(Kivo::Int32, Kivo::Int32)>;
-
-void callFromManyThreads(benchmark::State& state, const std::vector<Adder>& adders)
-{
-    for (auto _ : state)
-    {
-        std::vector<std::thread> threads;
-        bool wrong = false;
-        for (const Adder& add : adders)
-            threads.emplace_back(
-                [&add, &wrong]
-                {
-                    for (Kivo::Int32 i = 0; i < CALLS_PER_CALLER; ++i)
-                    {
-                        if (add(i, 1) != i + 1)
-                            wrong = true;
-                    }
-                });
-        for (std::thread& thread : threads)
-            thread.join();
-        if (wrong)
-        {
-            state.SkipWithError("wrong sum");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * CALLERS * CALLS_PER_CALLER);
-}
-
 // CALLERS threads, each with a proxy of its own; all of them share one
 // connection, as every transport to one end point does.
 void tcpCallsSharingAConnection(benchmark::State& state)
@@ -176,8 +139,8 @@ void tcpCallsSharingAConnection(benchmark::State& state)
     {
         Kivo::Drovik::TCP::Testing::ServedCalculator served(clientManager, serverManager);
         std::vector<AutoPtr<CalculatorProxy>> proxies;
-        std::vector<Adder> adders;
-        for (int i = 0; i < CALLERS; ++i)
+        std::vector<Kivo::Bench::Adder> adders;
+        for (int i = 0; i < Kivo::Bench::CALLERS; ++i)
         {
             AutoPtr<CalculatorProxy> pProxy = new CalculatorProxy("calc1");
             pProxy->drovik__connect(Kivo::Drovik::TCP::Transport::PROTOCOL, served.uri);
@@ -185,44 +148,11 @@ void tcpCallsSharingAConnection(benchmark::State& state)
             CalculatorProxy* pCaller = pProxy.get();
             adders.push_back([pCaller](Kivo::Int32 a, Kivo::Int32 b) { return pCaller->add(a, b); });
         }
-        callFromManyThreads(state, adders);
+        Kivo::Bench::callFromManyThreads(state, adders);
         adders.clear();
         proxies.clear();
     }
     clientManager.shutdown();
-    serverManager.shutdown();
-}
-
-// The same calls with a connection per thread, each caller on a connection
-// manager of its own, as separate client processes would make them.
-void tcpCallsOnConnectionsOfTheirOwn(benchmark::State& state)
-{
-    Kivo::ThreadPool clientPool("client", 2, 2 * CALLERS);
-    Kivo::ThreadPool serverPool("server", 2, 64);
-    std::vector<std::unique_ptr<Kivo::Drovik::TCP::ConnectionManager>> managers;
-    for (int i = 0; i < CALLERS; ++i)
-        managers.emplace_back(new Kivo::Drovik::TCP::ConnectionManager(clientPool));
-    Kivo::Drovik::TCP::ConnectionManager serverManager(serverPool);
-    {
-        Kivo::Drovik::TCP::Testing::ServedCalculator served(*managers[0], serverManager);
-        std::vector<AutoPtr<CalculatorProxy>> proxies;
-        std::vector<Adder> adders;
-        for (int i = 0; i < CALLERS; ++i)
-        {
-            // The proxy's transport is made on the manager registered now.
-            Kivo::Drovik::TCP::TransportFactory::registerFactory(*managers[i]);
-            AutoPtr<CalculatorProxy> pProxy = new CalculatorProxy("calc1");
-            pProxy->drovik__connect(Kivo::Drovik::TCP::Transport::PROTOCOL, served.uri);
-            proxies.push_back(pProxy);
-            CalculatorProxy* pCaller = pProxy.get();
-            adders.push_back([pCaller](Kivo::Int32 a, Kivo::Int32 b) { return pCaller->add(a, b); });
-        }
-        callFromManyThreads(state, adders);
-        adders.clear();
-        proxies.clear();
-    }
-    for (auto& pManager : managers)
-        pManager->shutdown();
     serverManager.shutdown();
 }
 
@@ -240,14 +170,14 @@ void thriftCallsFromManyThreads(benchmark::State& state)
 {
     Kivo::Bench::ThriftCalcServer server;
     std::vector<std::shared_ptr<Kivo::Bench::ThriftCalcClient>> clients;
-    std::vector<Adder> adders;
-    for (int i = 0; i < CALLERS; ++i)
+    std::vector<Kivo::Bench::Adder> adders;
+    for (int i = 0; i < Kivo::Bench::CALLERS; ++i)
     {
         auto pClient = std::make_shared<Kivo::Bench::ThriftCalcClient>(server.port());
         clients.push_back(pClient);
         adders.push_back([pClient](Kivo::Int32 a, Kivo::Int32 b) { return pClient->add(a, b); });
     }
-    callFromManyThreads(state, adders);
+    Kivo::Bench::callFromManyThreads(state, adders);
 }
 #endif
 
@@ -261,10 +191,6 @@ const bool registered = []
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("RemoteCall/add-16-threads/kivo:tcp", tcpCallsSharingAConnection)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("RemoteCall/add-16-threads/kivo:tcp-16-connections",
-                                 tcpCallsOnConnectionsOfTheirOwn)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
 #ifdef KIVO_BENCH_THRIFT

@@ -14,6 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <vector>
+
 namespace
 {
 
@@ -29,7 +32,7 @@ using Kivo::Drovik::Test::CalculatorProxy;
 // length-delimited, uncompressed bodies instead, as the peer pair talks.
 // With compression false, the listener sends chunked replies as they are:
 // the row beside the default one shows what gzip costs a short call.
-void soapCall(benchmark::State& state, bool chunked, bool compression)
+void soapCall(benchmark::State& state, bool chunked, bool compression, int clients)
 {
     using namespace Kivo::Drovik;
     ORB& orb = ORB::instance();
@@ -45,13 +48,31 @@ void soapCall(benchmark::State& state, bool chunked, bool compression)
     AutoPtr<Test::CalculatorRemoteObject> pObject = new Test::CalculatorRemoteObject("calc1");
     const std::string uri = orb.registerObject(pObject, listenerId);
     {
-        AutoPtr<CalculatorProxy> pProxy = new CalculatorProxy("calc1");
-        pProxy->drovik__connect(SOAP::Transport::PROTOCOL, uri);
-        auto& transport = dynamic_cast<SOAP::Transport&>(pProxy->drovik__transport());
-        transport.enableKeepAlive(true);
-        if (!chunked)
-            transport.enableChunkedTransferEncoding(false);
-        Kivo::Bench::callAdd(state, *pProxy);
+        std::vector<AutoPtr<CalculatorProxy>> proxies;
+        for (int i = 0; i < clients; ++i)
+        {
+            AutoPtr<CalculatorProxy> pProxy = new CalculatorProxy("calc1");
+            pProxy->drovik__connect(SOAP::Transport::PROTOCOL, uri);
+            auto& transport = dynamic_cast<SOAP::Transport&>(pProxy->drovik__transport());
+            transport.enableKeepAlive(true);
+            if (!chunked)
+                transport.enableChunkedTransferEncoding(false);
+            proxies.push_back(pProxy);
+        }
+        if (clients == 1)
+        {
+            Kivo::Bench::callAdd(state, *proxies[0]);
+        }
+        else
+        {
+            std::vector<Kivo::Bench::Adder> adders;
+            for (AutoPtr<CalculatorProxy>& pProxy : proxies)
+            {
+                CalculatorProxy* pCaller = pProxy.get();
+                adders.push_back([pCaller](Kivo::Int32 a, Kivo::Int32 b) { return pCaller->add(a, b); });
+            }
+            Kivo::Bench::callFromManyThreads(state, adders);
+        }
     }
     orb.unregisterListener(listenerId, true);
     orb.unregisterClass(Calculator::TYPE_ID, true);
@@ -76,6 +97,29 @@ void gsoapCall(benchmark::State& state)
         ++i;
     }
 }
+
+// CALLERS gSOAP clients at once, each on its own connection, against a
+// gSOAP server that serves each connection on a thread of its own.
+void gsoapCallsFromManyClients(benchmark::State& state)
+{
+    GSOAPCalc::Server server(true);
+    std::vector<std::shared_ptr<GSOAPCalc::Client>> clients;
+    std::vector<Kivo::Bench::Adder> adders;
+    for (int i = 0; i < Kivo::Bench::CALLERS; ++i)
+    {
+        auto pClient = std::make_shared<GSOAPCalc::Client>(server.url());
+        clients.push_back(pClient);
+        adders.push_back(
+            [pClient](Kivo::Int32 a, Kivo::Int32 b)
+            {
+                int sum = 0;
+                return pClient->add(a, b, sum) ? sum : -1;
+            });
+    }
+    Kivo::Bench::callFromManyThreads(state, adders);
+    adders.clear();
+    clients.clear();
+}
 #endif
 
 // Wall-clock time: most of a call is spent waiting for the other side.
@@ -85,16 +129,23 @@ const bool registered = []
     benchmark::RegisterBenchmark("SOAPCall/add/peer:gsoap", gsoapCall)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("SOAPCall/add-16-clients/peer:gsoap", gsoapCallsFromManyClients)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
 #endif
-    benchmark::RegisterBenchmark("SOAPCall/add/kivo:soap", soapCall, true, true)
+    benchmark::RegisterBenchmark("SOAPCall/add/kivo:soap", soapCall, true, true, 1)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("SOAPCall/add/kivo:soap-unchunked", soapCall, false, true)
+    benchmark::RegisterBenchmark("SOAPCall/add/kivo:soap-unchunked", soapCall, false, true, 1)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("SOAPCall/add/kivo:soap-uncompressed", soapCall, true, false)
+    benchmark::RegisterBenchmark("SOAPCall/add/kivo:soap-uncompressed", soapCall, true, false, 1)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("SOAPCall/add-16-clients/kivo:soap", soapCall, true, true,
+                                 Kivo::Bench::CALLERS)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace GSOAPCalc
 {
@@ -31,9 +32,12 @@ struct Server::Impl
     int port = 0;
     std::atomic<bool> stop{false};
     std::thread thread;
+    // The threads of connections served each on its own, with their copies
+    // of the context.
+    std::vector<std::thread> connectionThreads;
 };
 
-Server::Server() : _pImpl(new Impl)
+Server::Server(bool threaded) : _pImpl(new Impl)
 {
     struct soap* pSoap = soap_new1(SOAP_IO_KEEPALIVE);
     pSoap->bind_flags = SO_REUSEADDR;
@@ -51,12 +55,25 @@ Server::Server() : _pImpl(new Impl)
     _pImpl->port = ntohs(address.sin_port);
     Impl* pImpl = _pImpl.get();
     _pImpl->thread = std::thread(
-        [pImpl]
+        [pImpl, threaded]
         {
             while (!pImpl->stop)
             {
                 if (!soap_valid_socket(soap_accept(pImpl->pSoap)))
                     continue;
+                if (threaded)
+                {
+                    struct soap* pCopy = soap_copy(pImpl->pSoap);
+                    pImpl->connectionThreads.emplace_back(
+                        [pCopy]
+                        {
+                            soap_serve(pCopy);
+                            soap_destroy(pCopy);
+                            soap_end(pCopy);
+                            soap_free(pCopy);
+                        });
+                    continue;
+                }
                 soap_serve(pImpl->pSoap);
                 soap_destroy(pImpl->pSoap);
                 soap_end(pImpl->pSoap);
@@ -68,6 +85,10 @@ Server::~Server()
 {
     _pImpl->stop = true;
     _pImpl->thread.join();
+    // Each ends once its client has closed the connection (or after the
+    // I/O time-out).
+    for (std::thread& thread : _pImpl->connectionThreads)
+        thread.join();
     soap_destroy(_pImpl->pSoap);
     soap_end(_pImpl->pSoap);
     soap_free(_pImpl->pSoap);

@@ -14,8 +14,10 @@ namespace GSOAPCalc
 class Server
 {
 public:
-    // Binds 127.0.0.1 on an ephemeral port and starts serving.
-    Server();
+    // Binds 127.0.0.1 on an ephemeral port and starts serving: one
+    // connection after the other, or with threaded each on a thread of its
+    // own (for many clients at once).
+    explicit Server(bool threaded = false);
     // Stops accepting, waits for the serving thread.
     ~Server();
     Server(const Server&) = delete;

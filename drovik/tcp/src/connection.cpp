@@ -81,6 +81,7 @@ Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mod
       _remoteAddress(_socket.peerAddress()), _secure(_socket.secure())
 {
     _handlers.reserve(HANDLER_RESERVE);
+    _handlerQueues.reserve(HANDLER_RESERVE);
     // A reader waits in the receive itself, a poll's time at most: one
     // system call per message where a poll first would make two.
     _socket.setReceiveTimeout(Kivo::Timespan(RECEIVE_POLL_USEC));
@@ -222,18 +223,21 @@ void Connection::releaseChannel(UInt32 channel)
 
 void Connection::pushFrameHandler(FrameHandler::Ptr pHandler)
 {
+    const FrameQueue* pQueue = dynamic_cast<const FrameQueue*>(pHandler.get());
     std::lock_guard<std::mutex> lock(_mutex);
     _handlers.push_back(pHandler);
+    _handlerQueues.push_back(pQueue);
 }
 
 void Connection::popFrameHandler(FrameHandler::Ptr pHandler)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    for (auto it = _handlers.begin(); it != _handlers.end(); ++it)
+    for (std::size_t i = 0; i < _handlers.size(); ++i)
     {
-        if (*it == pHandler)
+        if (_handlers[i] == pHandler)
         {
-            _handlers.erase(it);
+            _handlers.erase(_handlers.begin() + static_cast<std::ptrdiff_t>(i));
+            _handlerQueues.erase(_handlerQueues.begin() + static_cast<std::ptrdiff_t>(i));
             break;
         }
     }
@@ -1298,24 +1302,36 @@ void Connection::processFrame(Frame::Ptr pFrame)
 
     Ptr pSelf(this, true);
     // A copy of its own: after a hand-off the next frame is dispatched on
-    // another thread while this one may still be in a handler. A short
-    // stack (the usual case) is copied onto the thread's stack.
+    // another thread while this one may still be in a handler. Only the
+    // handlers that may take the frame are copied, in their order: the
+    // queues of other channels are left out. A short stack (the usual case)
+    // is copied onto the thread's stack.
     FrameHandler::Ptr shortCopy[SHORT_HANDLER_STACK];
     std::vector<FrameHandler::Ptr> longCopy;
     FrameHandler::Ptr* pHandlers = shortCopy;
-    std::size_t count;
+    std::size_t count = 0;
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        count = _handlers.size();
-        if (count <= SHORT_HANDLER_STACK)
+        auto offered = [&](std::size_t i)
         {
-            std::copy(_handlers.begin(), _handlers.end(), shortCopy);
+            const FrameQueue* pQueue = _handlerQueues[i];
+            return !pQueue || pQueue->accepts(*pFrame);
+        };
+        for (std::size_t i = 0; i < _handlers.size(); ++i)
+            count += offered(i) ? 1 : 0;
+        const bool fits = count <= SHORT_HANDLER_STACK;
+        std::size_t copied = 0;
+        for (std::size_t i = 0; i < _handlers.size(); ++i)
+        {
+            if (!offered(i))
+                continue;
+            if (fits)
+                shortCopy[copied++] = _handlers[i];
+            else
+                longCopy.push_back(_handlers[i]);
         }
-        else
-        {
-            longCopy = _handlers;
+        if (!fits)
             pHandlers = longCopy.data();
-        }
     }
     bool taken = false;
     for (std::size_t i = count; !taken && i-- > 0;)

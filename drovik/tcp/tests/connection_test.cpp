@@ -353,6 +353,59 @@ TEST(ConnectionMalformedFrameTest, BadFramesAbortTheConnection)
     }
 }
 
+namespace
+{
+
+// A server connection that records the frames of channel 1, greeted by a
+// raw client.
+struct GreetedServer
+{
+    GreetedServer()
+    {
+        server->pushFrameHandler(pRecorder);
+        server.start();
+        sendRaw(sockets.client, PLAIN_HELO);
+    }
+
+    // Whether the handshake completed; the server's HELO has then been read.
+    bool greeted()
+    {
+        if (!server->waitReady(READY_WAIT))
+            return false;
+        receiveExactly(sockets.client, 16);
+        return true;
+    }
+
+    SocketPair sockets;
+    RunningConnection server{sockets.accepted, Connection::MODE_SERVER};
+    Kivo::AutoPtr<FrameRecorder> pRecorder = new FrameRecorder(1);
+};
+
+} // namespace
+
+// Payload sizes up to the largest a pool frame holds are taken, as the
+// connection goes on; past it (the rows above) the connection ends before
+// anything is read for the payload.
+TEST(ConnectionMalformedFrameTest, FramesUpToTheLargestPayloadAreTaken)
+{
+    GreetedServer greeted;
+    ASSERT_TRUE(greeted.greeted());
+    Kivo::Net::StreamSocket& client = greeted.sockets.client;
+    FrameRecorder* pRecorder = greeted.pRecorder.get();
+    for (int size : {0, 1, static_cast<int>(FRAME_MAX_PAYLOAD_SIZE)})
+    {
+        std::string frame = bytes({0x52, 0x45, 0x51, 0x55, 0, 0, 0, 1, 0, 1, size >> 8, size & 0xFF});
+        frame += std::string(static_cast<std::size_t>(size), 'p');
+        sendRaw(client, frame);
+    }
+    ASSERT_TRUE(waitUntil([&] { return pRecorder->count() == 3; }));
+    const auto frames = pRecorder->frames();
+    EXPECT_EQ(frames[0].payload.size(), 0u);
+    EXPECT_EQ(frames[1].payload.size(), 1u);
+    EXPECT_EQ(frames[2].payload.size(), std::size_t(FRAME_MAX_PAYLOAD_SIZE));
+    EXPECT_EQ(greeted.server->state(), Connection::STATE_ESTABLISHED);
+}
+
 TEST(ConnectionSlowPeerTest, FrameTricklingInWithinTheSocketTimeoutArrivesWhole)
 {
     // The reader waits for frames in the receive itself, with the polling

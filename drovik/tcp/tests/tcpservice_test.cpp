@@ -613,8 +613,11 @@ TEST_F(TCPServiceTest, CompressedTypeIdAtTheDefaultLimitIsRefusedWithBoundedMemo
     EXPECT_EQ(proxy(uri)->add(2, 3), 5);
     // The type id as read (its storage grows by doubling) and the
     // inflater's buffers; before, copies of it went into a path and a log
-    // line as well.
+    // line as well. The thread sanitizer's shadow memory grows with them
+    // several times over.
+#if !defined(__SANITIZE_THREAD__)
     EXPECT_LT(peakResidentKilobytes() - before, 3 * static_cast<long>(LIMIT / 1024));
+#endif
 }
 
 // A peer's text reaches the log escaped and cut short, so that it can

@@ -360,6 +360,9 @@ private:
     std::atomic<ConnectionState> _state;
     std::unique_ptr<FramePool> _pPool;
     std::vector<FrameHandler::Ptr> _handlers;
+    // For each handler, the frame queue it is, or null: a frame is offered
+    // only to the queue of its channel among the many of concurrent calls.
+    std::vector<const FrameQueue*> _handlerQueues;
     // Received bytes not yet taken into frames: one read takes whatever
     // has arrived, often a whole frame or several. Reader only.
     std::vector<char> _received;
