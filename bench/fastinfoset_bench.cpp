@@ -271,6 +271,21 @@ void decodeOurs(benchmark::State& state, const Document* pDoc)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pDoc->xml.size()));
 }
 
+// The same with a new parser for every document, as expat is made anew.
+void decodeOursAnew(benchmark::State& state, const Document* pDoc)
+{
+    CountingHandler handler;
+    for (auto _ : state)
+    {
+        FastInfosetParser parser;
+        parser.setContentHandler(&handler);
+        handler.counts = Counts();
+        parser.parseMemoryNP(pDoc->fis.data(), pDoc->fis.size());
+        benchmark::DoNotOptimize(handler.counts);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pDoc->xml.size()));
+}
+
 // Writes the document's events with a fresh Writer into a reused buffer.
 template <class Writer, class... Args>
 void encode(benchmark::State& state, const Document* pDoc, Args... args)
@@ -305,6 +320,7 @@ const bool registered = []
         } runs[] = {
             {"FIDecode/" + input + "/peer:" + XML_ExpatVersion() + "-ns", decodeExpat},
             {"FIDecode/" + input + "/kivo:fastinfoset", decodeOurs},
+            {"FIDecode/" + input + "/kivo:fastinfoset-new-per-document", decodeOursAnew},
             {"FIEncode/" + input + "/peer:xmlwriter", [](benchmark::State& state, const Document* p)
              { encode<XMLWriter>(state, p, int(XMLWriter::WRITE_DECLARATION)); }},
             {"FIEncode/" + input + "/kivo:fastinfoset",

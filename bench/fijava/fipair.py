@@ -28,7 +28,7 @@ def main():
         for _ in range(args.repetitions):
             out = os.path.join(work, "ours.json")
             env = dict(os.environ, KIVO_BENCH_FI_OUT=work)
-            subprocess.run([args.bench, "--benchmark_filter=^FIDecode/.*/kivo:", "--benchmark_min_time=0.2",
+            subprocess.run([args.bench, "--benchmark_filter=^FIDecode/.*/kivo:fastinfoset$", "--benchmark_min_time=0.2",
                             "--benchmark_format=json", "--benchmark_out=" + out, "--benchmark_out_format=json"],
                            env=env, check=True, stdout=subprocess.DEVNULL)
             for b in json.load(open(out))["benchmarks"]:

@@ -12,10 +12,19 @@ const std::string DocumentRestrictedAlphabet::DATE_TIME_CHARACTERS("0123456789-:
 
 DocumentRestrictedAlphabet::DocumentRestrictedAlphabet()
 {
-    add(NUMERIC_CHARACTERS);
-    add(DATE_TIME_CHARACTERS);
-    for (int i = 0; i < 13; ++i)
-        addDummy();
+    // Every vocabulary starts with the same built-in alphabets: made once,
+    // then copied.
+    static const std::vector<RestrictedAlphabet> builtIn = []
+    {
+        DocumentRestrictedAlphabet alphabets(true);
+        alphabets._alphabets.reserve(15);
+        alphabets.add(NUMERIC_CHARACTERS);
+        alphabets.add(DATE_TIME_CHARACTERS);
+        for (int i = 0; i < 13; ++i)
+            alphabets.addDummy();
+        return alphabets._alphabets;
+    }();
+    _alphabets = builtIn;
     KIVO_ASSERT(_alphabets.size() == 15);
 }
 

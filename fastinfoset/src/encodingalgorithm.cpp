@@ -33,6 +33,8 @@ EncodingAlgorithm::EncodingAlgorithm()
 
 void EncodingAlgorithm::initializeEncodings()
 {
+    _encodings.reserve(USER_DEFINED);
+    _checks.reserve(USER_DEFINED);
     add(&invalidEncode, &invalidCheck);
     forEachBuiltinAlgorithm([this](Encoding::EncodeMethod encode, Encoding::CheckMethod check,
                                    Encoding::DecodeMethod) { add(encode, check); });

@@ -197,8 +197,18 @@ FastInfosetParser::FastInfosetParser(const DocumentVocabulary& vocabulary)
 }
 
 FastInfosetParser::FastInfosetParser(DocumentVocabulary::VocabularyImpl impl)
-    : FastInfosetParser(DocumentVocabulary(impl))
+    : _pEntityResolver(nullptr), _pDTDHandler(nullptr), _pContentHandler(nullptr), _pErrorHandler(nullptr),
+      _pDeclarationHandler(nullptr), _pLexicalHandler(nullptr), _pDocumentHandler(nullptr),
+      _pFISContentHandler(nullptr), _namespacePrefixes(true), _fetchExternalVocabularies(false),
+      _vocabulary(impl), _externalVocabulary(DocumentVocabulary::DONT_INITIALIZE),
+      _pLiteralEncoding(new NullEncoding), _pReferenceEncoding(new NullRefEncoding(EMPTY_STRING)),
+      _pAttributes(new AttributeList)
 {
+    // The vocabulary is made fresh in place rather than copied from a fresh
+    // one; without a URI the external vocabulary is never read, so it gets
+    // no tables.
+    _text.reserve(1024);
+    _literal.reserve(1024);
 }
 
 FastInfosetParser::FastInfosetParser(const FastInfosetParser& other)

@@ -965,8 +965,9 @@ void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index
     // vocabulary's generation does.
     const QualifiedNameEntry* pEntry = getQNameVocabulary(element).entry(index);
     KIVO_ASSERT_NOT_NULL(pEntry);
-    if (slot.index == 0)
-        ++_takenNameSlots;
+    // Every fill counts, a name that takes another's slot too, so that
+    // names that keep colliding make the slots grow.
+    ++_takenNameSlots;
     slot.hash = hash;
     slot.index = index;
     slot.element = element;

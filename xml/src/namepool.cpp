@@ -62,14 +62,13 @@ NamePool::NamePool(unsigned long size) : _size(size), _rc(1)
 {
     KIVO_ASSERT(size > 1);
     _pItems.reset(new Item[size]);
-    _pUsed.reset(new bool[size]());
 }
 
 NamePool::~NamePool()
 {
     for (unsigned long n = 0; n < _size; ++n)
     {
-        if (_pUsed[n])
+        if (_pItems[n].used)
             nameAt(n).~Name();
     }
 }
@@ -98,10 +97,11 @@ const Name& NamePool::insert(const XMLString& qname, const XMLString& namespaceU
     // as full.
     for (unsigned long i = 0; i <= _size; ++i)
     {
-        if (!_pUsed[n])
+        Item& item = _pItems[n];
+        if (!item.used)
         {
-            Name* pName = new (_pItems[n].storage) Name(qname, namespaceURI, localName);
-            _pUsed[n] = true;
+            Name* pName = new (item.storage) Name(qname, namespaceURI, localName);
+            item.used = true;
             return *pName;
         }
         const Name& name = nameAt(n);

@@ -113,6 +113,10 @@ public:
     void reset();
 
 private:
+    // The parser keeps an external vocabulary that stays without tables
+    // until one is given.
+    friend class FastInfosetParser;
+
     enum DontInitialize
     {
         DONT_INITIALIZE

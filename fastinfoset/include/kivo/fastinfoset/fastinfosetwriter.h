@@ -381,11 +381,12 @@ private:
         ValueHint texts[4];
     };
     // Slots of each kind: a few at first, doubled (and emptied, as a cache
-    // may be) while more than half of them are taken, up to the most.
+    // may be) once names have been put in more of them than there are
+    // slots of a kind, up to the most.
     static const std::size_t FIRST_NAME_SLOTS = 16;
     static const std::size_t MAX_NAME_SLOTS = 256;
     std::size_t _nameSlotCount = FIRST_NAME_SLOTS;
-    std::size_t _takenNameSlots = 0;
+    std::size_t _takenNameSlots = 0; // fills since the slots were emptied
     std::vector<NameSlot> _nameSlots;
     NameSlot* _pPreviousName = nullptr;
     // The slots of the open elements' names, innermost last (null where

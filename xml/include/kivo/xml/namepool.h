@@ -47,12 +47,12 @@ private:
     struct Item
     {
         alignas(Name) unsigned char storage[sizeof(Name)];
+        bool used = false;
     };
 
     Name& nameAt(unsigned long n) { return *std::launder(reinterpret_cast<Name*>(_pItems[n].storage)); }
 
     std::unique_ptr<Item[]> _pItems;
-    std::unique_ptr<bool[]> _pUsed;
     unsigned long _size;
     int _rc;
 };
