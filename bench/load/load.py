@@ -306,7 +306,9 @@ http {
     return conf
 
 
-def start_nginx(port, workdir, workers=2):
+def start_nginx(port, workdir, workers=2, taskset=None):
+    """nginx on 127.0.0.1:port, pinned to the CPUs listed in taskset when
+    given ("8,9,10,11"); its workers inherit the pinning."""
     with open(os.path.join(workdir, "large"), "wb") as large:
         large.truncate(64 * 1024 * 1024)
     conf = nginx_conf(workdir, workers, """        listen %(host)s:%(port)d backlog=1024;
@@ -314,7 +316,7 @@ def start_nginx(port, workdir, workers=2):
         location = / { return 200 "ok"; }
         location = /hello.txt { default_type text/plain; return 200 "hello, world!"; }""" % {
         "dir": workdir, "host": HOST, "port": port})
-    proc = Process(["nginx", "-c", conf, "-p", workdir])
+    proc = Process((["taskset", "-c", taskset] if taskset else []) + ["nginx", "-c", conf, "-p", workdir])
     wait_for_port(port)
     return proc
 
