@@ -6,6 +6,8 @@
 #include "kivo/xsd/codegen/builtintypemap.h"
 #include "kivo/xsd/codegen/utility.h"
 #include "kivo/xsd/types/all.h"
+#include "kivo/xsd/types/any.h"
+#include "kivo/xsd/types/anyattribute.h"
 #include "kivo/xsd/types/attribute.h"
 #include "kivo/xsd/types/attributegroup.h"
 #include "kivo/xsd/types/attributegroupref.h"
@@ -493,6 +495,8 @@ void CppGen::visit(const ComplexType& val)
     // A restriction of the ur-type is a type of its own content.
     const Kivo::AutoPtr<InheritanceInfo> pDerivation = val.getParent();
     const bool restriction = pDerivation && pDerivation->getRestriction() && !isAnyType(pDerivation->type());
+    if (firstVisit && val.mixed())
+        unheld(val, "mixed content");
     if (firstVisit && !restriction)
     {
         for (const auto& pAttribute : val.attributeContent())
@@ -679,8 +683,23 @@ void CppGen::visit(const InheritanceInfo& val)
         val.type()->accept(*this);
 }
 
-void CppGen::visit(const Any&) {}
-void CppGen::visit(const AnyAttribute&) {}
+void CppGen::visit(const Any& val)
+{
+    unheld(val, "xs:any");
+}
+
+void CppGen::visit(const AnyAttribute& val)
+{
+    unheld(val, "xs:anyAttribute");
+}
+
+void CppGen::unheld(const Visitable& val, const std::string& construct)
+{
+    const std::string text = construct + " in " + where(val) + " is not held by the class";
+    if (_refuseUnheld)
+        throw Kivo::NotImplementedException(text + " (refused with --refuse-unheld)");
+    addWarning(text + ": what it allows is dropped when an instance is read");
+}
 void CppGen::visit(const Annotation&) {}
 void CppGen::visit(const AppInfo&) {}
 void CppGen::visit(const Documentation&) {}

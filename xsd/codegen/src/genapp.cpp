@@ -15,8 +15,10 @@
 #include "kivo/xsd/parser/xsdcontenthandler.h"
 #include "kivo/xsd/types/typesmanager.h"
 
+#include <fstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 
 namespace Kivo
 {
@@ -96,6 +98,63 @@ void GenApp::defineOptions(Kivo::Util::OptionSet& options)
                           .repeatable(false)
                           .argument("file")
                           .callback(Kivo::Util::OptionCallback<GenApp>(this, &GenApp::handleConfig)));
+    options.addOption(
+        Kivo::Util::Option("fetch-remote", "",
+                           "Fetch imported and included documents named by http and https URLs. "
+                           "Without it such a document stops the run, unless the catalog maps "
+                           "its URL to a file.")
+            .required(false)
+            .repeatable(false)
+            .callback(Kivo::Util::OptionCallback<GenApp>(this, &GenApp::handleFetchRemote)));
+    options.addOption(Kivo::Util::Option("catalog", "",
+                                         "Read imported and included documents from local files: "
+                                         "each line of the given file holds a URL and, after "
+                                         "white space, the file read in its place (relative to "
+                                         "the catalog's directory); lines starting with # are "
+                                         "comments.")
+                          .required(false)
+                          .repeatable(true)
+                          .argument("file")
+                          .callback(Kivo::Util::OptionCallback<GenApp>(this, &GenApp::handleCatalog)));
+    options.addOption(Kivo::Util::Option("refuse-unheld", "",
+                                         "Stop the run at mixed content, xs:any and xs:anyAttribute, whose "
+                                         "content the generated classes do not hold, instead of warning.")
+                          .required(false)
+                          .repeatable(false)
+                          .callback(Kivo::Util::OptionCallback<GenApp>(this, &GenApp::handleRefuseUnheld)));
+}
+
+void GenApp::handleFetchRemote(const std::string&, const std::string&)
+{
+    _parseOptions |= Kivo::XSD::Parser::XSDContentHandler::OPT_FETCH_REMOTE;
+}
+
+void GenApp::handleRefuseUnheld(const std::string&, const std::string&)
+{
+    _generationOptions |= GenerationRun::OPT_REFUSE_UNHELD;
+}
+
+void GenApp::handleCatalog(const std::string&, const std::string& value)
+{
+    Kivo::Path catalog(value);
+    catalog.makeAbsolute();
+    std::ifstream in(catalog.toString().c_str());
+    if (!in)
+        throw Kivo::OpenFileException(catalog.toString());
+    std::string line;
+    while (std::getline(in, line))
+    {
+        std::istringstream fields(line);
+        std::string url;
+        std::string file;
+        if (!(fields >> url) || url[0] == '#')
+            continue;
+        if (!(fields >> file))
+            throw Kivo::DataFormatException("Catalog entry without a file", url);
+        Kivo::Path path(file);
+        path.makeAbsolute(catalog.parent());
+        _catalog[url] = documentURI(path.toString());
+    }
 }
 
 void GenApp::handleHelp(const std::string&, const std::string&)
@@ -169,12 +228,12 @@ void GenApp::parseDocument(const std::string& argument)
     // document uses them.
     using Kivo::XSD::Parser::XSDContentHandler;
     XSDContentHandler::loadXSD(Kivo::URI(documentURI(argument)), _schemaLocations,
-                               XSDContentHandler::OPT_REFUSE_SOAP_ENCODED_ARRAYS);
+                               XSDContentHandler::OPT_REFUSE_SOAP_ENCODED_ARRAYS | _parseOptions, _catalog);
 }
 
 void GenApp::generate()
 {
-    GenerationRun run(_schemaInfos);
+    GenerationRun run(_schemaInfos, _generationOptions);
     run.execute();
     // A refused run says one thing only; a run that went through says what
     // it left out.

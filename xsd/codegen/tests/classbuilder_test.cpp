@@ -636,3 +636,40 @@ TEST(ClassBuilder, ClashingClassNamesAreNumberedAndLoopingBasesStopTheBuild)
             "\"> element to the code generator configuration containing at least a <namespace> "
             "element to fix this error.");
 }
+
+TEST(ClassBuilder, ContentTheClassesDoNotHoldIsNamedWithItsLine)
+{
+    const std::string text = schema("\n<xs:complexType name='Box' mixed='true'><xs:sequence>\n"
+                                    "<xs:element name='a' type='xs:string'/>\n"
+                                    "<xs:any namespace='##other' processContents='lax'/></xs:sequence>\n"
+                                    "<xs:anyAttribute/></xs:complexType>");
+    BuiltModel model({{"a.xsd", text}});
+    model.build();
+    const std::string doc = "<" +
+                            Kivo::XSD::Types::TypesManager::instance().locationOf(
+                                Kivo::XSD::Types::TypesManager::instance().getSchema(model.ns)) +
+                            ">";
+    const std::string dropped =
+        " is not held by the class: what it allows is dropped when an instance is read";
+    const std::vector<std::string> expected = {
+        "mixed content in Box (" + doc + ", line 2)" + dropped,
+        "xs:anyAttribute in Box (" + doc + ", line 5)" + dropped,
+        "xs:any in Box (" + doc + ", line 4)" + dropped,
+    };
+    EXPECT_EQ(expected, model.warnings());
+    EXPECT_EQ(std::vector<std::string>{"_a"}, memberShapes(model.cls("Box")));
+
+    BuiltModel refusing({{"a.xsd", text}});
+    refusing.refuseUnheld = true;
+    try
+    {
+        refusing.build();
+        ADD_FAILURE() << "built";
+    }
+    catch (const Kivo::NotImplementedException& exc)
+    {
+        EXPECT_NE(std::string::npos, exc.message().find("mixed content in Box (<file://"));
+        EXPECT_NE(std::string::npos, exc.message().find(", line 2) is not held by the class (refused with "
+                                                        "--refuse-unheld)"));
+    }
+}

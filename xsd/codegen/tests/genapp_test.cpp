@@ -50,6 +50,8 @@ TEST(GenApp, HelpExitCodesAndOptionErrors)
     EXPECT_NE(std::string::npos, help.find("usage: schemacompiler [<option> ...] <file> ..."));
     EXPECT_NE(std::string::npos, help.find("Display help information on command line arguments."));
     EXPECT_NE(std::string::npos, help.find("Load configuration data from the given file."));
+    for (const char* option : {"--fetch-remote", "--catalog=file", "--refuse-unheld"})
+        EXPECT_NE(std::string::npos, help.find(option)) << option;
 
     const std::string helpAndFile = programOutput("--help nonexistent.xsd", 0);
     EXPECT_EQ(helpAndFile.find("usage:"), helpAndFile.rfind("usage:"));

@@ -145,8 +145,8 @@ void XSDContentHandler::stateIncludeStart(const std::string&, const std::string&
 {
     const std::string& schemaLocation =
         requiredAttribute(attributes.end(), attributes.find(Constants::XSD_SCHEMALOCATION));
-    Kivo::AutoPtr<Schema> pIncluded =
-        loadXSD(resolveLocation(schemaLocation, _uri), _schemaLocations, _options);
+    Kivo::AutoPtr<Schema> pIncluded = loadXSD(referencedDocument(resolveLocation(schemaLocation, _uri)),
+                                              _schemaLocations, _options, _catalog);
     // A document including itself already holds everything it would merge.
     if (pIncluded.get() != _pSchema.get())
         _pSchema->includeSchema(pIncluded);

@@ -60,12 +60,22 @@ bool holdsForeignContent(StateMachine::State state)
 
 } // namespace
 
+const std::string XSDContentHandler::FETCH_REMOTE_OPTION("--fetch-remote");
+
+const XSDContentHandler::Catalog& XSDContentHandler::noCatalog()
+{
+    static const Catalog none;
+    return none;
+}
+
 XSDContentHandler::XSDContentHandler(const Kivo::URI& uri,
-                                     const std::map<std::string, std::string>& schemaLocations, int options)
+                                     const std::map<std::string, std::string>& schemaLocations, int options,
+                                     const Catalog& catalog)
     : _uri(uri), _pLocator(nullptr), _qualifiedAttributeForm(false), _qualifiedElementForm(false),
       _blockExtension(false), _blockRestriction(false), _blockSubstitution(false), _finalExtension(false),
       _finalRestriction(false), _finalList(false), _finalUnion(false), _schemaLocations(schemaLocations),
-      _options(options), _pDocumentName(std::make_shared<const std::string>(uri.toString()))
+      _options(options), _catalog(catalog),
+      _pDocumentName(std::make_shared<const std::string>(uri.toString()))
 {
     _states.push_back(StateMachine::ST_INUNINITIALIZED);
     _context.push("Schema: " + uri.toString());
@@ -87,7 +97,7 @@ StateMachine& XSDContentHandler::stateMachine()
 
 Kivo::AutoPtr<Schema> XSDContentHandler::loadXSD(const Kivo::URI& uri,
                                                  const std::map<std::string, std::string>& schemaLocations,
-                                                 int options)
+                                                 int options, const Catalog& catalog)
 {
     Kivo::AutoPtr<Schema> pSchema = TypesManager::instance().findSchema(uri);
     if (pSchema)
@@ -98,7 +108,7 @@ Kivo::AutoPtr<Schema> XSDContentHandler::loadXSD(const Kivo::URI& uri,
     std::unique_ptr<std::istream> pStream(Kivo::URIStreamOpener::defaultOpener().open(uri));
     Kivo::XML::InputSource source(*pStream);
     source.setSystemId(text);
-    XSDContentHandler handler(uri, schemaLocations, options);
+    XSDContentHandler handler(uri, schemaLocations, options, catalog);
     Kivo::XML::SAXParser parser;
     parser.setFeature(Kivo::XML::XMLReader::FEATURE_NAMESPACES, true);
     parser.setFeature(Kivo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
@@ -113,7 +123,21 @@ Kivo::AutoPtr<Schema> XSDContentHandler::loadXSD(const Kivo::URI& uri,
 void XSDContentHandler::importXSD(const Kivo::URI& uri,
                                   const std::map<std::string, std::string>& schemaLocations)
 {
-    _pSchema->addImportedSchema(loadXSD(uri, schemaLocations, _options));
+    _pSchema->addImportedSchema(loadXSD(referencedDocument(uri), schemaLocations, _options, _catalog));
+}
+
+Kivo::URI XSDContentHandler::referencedDocument(const Kivo::URI& uri) const
+{
+    const std::string text = uri.toString();
+    const auto it = _catalog.find(text);
+    if (it != _catalog.end())
+        return Kivo::URI(it->second);
+    const std::string scheme = Kivo::toLower(uri.getScheme());
+    if ((scheme == "http" || scheme == "https") && !(_options & OPT_FETCH_REMOTE))
+        throw XSDException("Document " + text + " is not fetched without " + FETCH_REMOTE_OPTION +
+                               " (or a catalog entry that maps it to a file)",
+                           location());
+    return uri;
 }
 
 void XSDContentHandler::resolveSchemaLocation(Kivo::URI& location, const Kivo::URI& base)

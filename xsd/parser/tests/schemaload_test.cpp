@@ -559,3 +559,44 @@ TEST(SchemaLoadTest, RemoteDocumentsMayNotReachLocalFiles)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(SchemaLoadTest, RemoteImportsNeedTheFetchOptionOrACatalogEntry)
+{
+    Kivo::Test::SnippetLoader loader;
+    const std::string head =
+        "<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n";
+    const std::string remote = "http://example.invalid/remote.xsd";
+    // Without the option a remote import or include stops the load, naming
+    // the URL, the option and where the document names it.
+    const std::string references[] = {
+        "<xs:import namespace=\"urn:kivo:parser:fetched\" schemaLocation=\"" + remote + "\"/>",
+        "<xs:include schemaLocation=\"https://example.invalid/remote.xsd\"/>",
+    };
+    Kivo::Test::expectLoadFails(loader, head + references[0] + "</xs:schema>",
+                                "Document " + remote +
+                                    " is not fetched without --fetch-remote (or a catalog entry that maps it "
+                                    "to a file): <file://");
+    Kivo::Test::expectLoadFails(loader, head + references[1] + "</xs:schema>",
+                                "Document https://example.invalid/remote.xsd is not fetched without");
+    // A catalog entry reads a local file in its place.
+    const std::string fetched = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                                "targetNamespace=\"urn:kivo:parser:fetched\"><xs:simpleType name=\"t\">"
+                                "<xs:restriction base=\"xs:string\"/></xs:simpleType></xs:schema>";
+    const Kivo::URI local = loader.write(fetched);
+    const XSDContentHandler::Catalog catalog = {{remote, local.toString()}};
+    XSDContentHandler::loadXSD(loader.write(head + references[0] + "</xs:schema>"), loader.locations(), 0,
+                               catalog);
+    EXPECT_TRUE(TypesManager::instance().hasSchema("urn:kivo:parser:fetched"));
+    // With the option the URL is opened.
+    Kivo::URIStreamOpener& opener = Kivo::URIStreamOpener::defaultOpener();
+    opener.registerStreamFactory("http", new FixedFactory(fetched));
+    const std::string other = "<xs:import namespace=\"urn:kivo:parser:fetched\" "
+                              "schemaLocation=\"http://example.invalid/other.xsd\"/>";
+    EXPECT_NO_THROW(loader.load(head + other + "</xs:schema>", nullptr, XSDContentHandler::OPT_FETCH_REMOTE));
+    opener.unregisterStreamFactory("http");
+}
+
+} // namespace
