@@ -600,3 +600,39 @@ TEST(SchemaLoadTest, RemoteImportsNeedTheFetchOptionOrACatalogEntry)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(SchemaLoadTest, UnresolvedReferencesNameTheirDocumentAndLine)
+{
+    Kivo::Test::SnippetLoader loader;
+    const std::string head =
+        "<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n";
+    const std::string cases[][2] = {
+        {"<xs:complexType name=\"T\">\n<xs:attribute name=\"a\" type=\"nonNegativeFloat\"/></xs:complexType>",
+         "Referenced type not found:nonNegativeFloat: <file://"},
+        {"<xs:complexType name=\"T\"><xs:sequence>\n<xs:element name=\"e\" type=\"Gone\"/></xs:sequence>"
+         "</xs:complexType>",
+         "Failed to resolve type reference Gone: <file://"},
+        {"<xs:complexType name=\"T\"><xs:sequence>\n<xs:group ref=\"g\"/></xs:sequence></xs:complexType>",
+         "GroupRef references invalid group:g: <file://"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c[1]);
+        Kivo::AutoPtr<Schema> pSchema = loader.load(head + c[0] + "</xs:schema>");
+        try
+        {
+            pSchema->fixup();
+            ADD_FAILURE() << "resolved";
+        }
+        catch (const Kivo::Exception& exc)
+        {
+            EXPECT_EQ(0u, exc.message().find(c[1])) << exc.message();
+            EXPECT_NE(std::string::npos, exc.message().find(".xsd>, line 4")) << exc.message();
+        }
+    }
+}
+
+} // namespace
