@@ -456,6 +456,19 @@ void CppGen::visit(const Schema& schema)
 void CppGen::visit(const ComplexType& val)
 {
     _logger.debug("visiting complex type " + val.name());
+    // A type met again while it is being built (through a model group that
+    // reaches it again through an element's anonymous type) gets its
+    // members from the visit further up; the element ends the recursion.
+    if (!_visitingTypes.insert(&val).second)
+        return;
+    struct Visited
+    {
+        std::set<const ComplexType*>& types;
+        const ComplexType* pType;
+        ~Visited() { types.erase(pType); }
+    } visited{_visitingTypes, &val};
+    // Each class expands the groups of its own content afresh.
+    ScopedValue<std::set<const void*>> groups(_expandingGroups, std::set<const void*>());
     const std::string cls = classNameOf(val);
     std::string ns;
     if (val.getSchema())
@@ -848,6 +861,24 @@ void CppGen::visit(const ElementTypeRef& val)
     _logger.debug("visiting element type ref " + val.name());
     addElement(val, val, localNamespace(val.getQualified(), val.nameSpace()),
                typeInfoNamed(&val.type(), val.name()), &val.type());
+}
+
+TypeInfo CppGen::simpleTypeInfo(const Type& type)
+{
+    const Type* pType = &type;
+    bool listSeen = isListType(pType);
+    std::set<const Type*> walked;
+    while (pType && !hasBuiltinSchema(pType))
+    {
+        if (!walked.insert(pType).second)
+            throw XSDException("The chain of base types of " + type.name() + " loops");
+        pType = firstParent(*pType);
+        listSeen = listSeen || isListType(pType);
+    }
+    if (!pType)
+        throw XSDException("The simple type " + type.name() + " derives from no built-in type");
+    const TypeInfo builtin = typeInfo(pType);
+    return listSeen ? vectorOf(builtin, builtin.xmlNamespace()) : builtin;
 }
 
 std::string CppGen::localNamespace(bool qualified, const std::string& ns)

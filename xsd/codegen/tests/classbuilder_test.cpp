@@ -615,16 +615,27 @@ TEST(ClassBuilder, ClashingClassNamesAreNumberedAndLoopingBasesStopTheBuild)
                           "<xs:simpleType name='T'><xs:restriction base='tns:S'/></xs:simpleType>")}});
     EXPECT_THROW(simpleLoop.build(), Kivo::XSD::Types::XSDException);
 
-    // A group whose element's anonymous type refers to the group again
-    // would expand without end.
+    // A group whose element's anonymous type refers to the group again is
+    // finite: the element ends it, its class holding itself by pointer.
     BuiltModel groupLoop(
         {{"a.xsd", schema("<xs:group name='Item'><xs:sequence><xs:element name='text'><xs:complexType>"
                           "<xs:sequence><xs:group ref='tns:Item' minOccurs='0'/></xs:sequence>"
                           "</xs:complexType></xs:element></xs:sequence></xs:group>"
                           "<xs:complexType name='Doc'><xs:sequence><xs:group ref='tns:Item'/></xs:sequence>"
                           "</xs:complexType>")}});
+    groupLoop.build();
+    EXPECT_EQ(std::vector<std::string>{"_text"}, memberShapes(groupLoop.cls("Doc")));
+    EXPECT_EQ(std::vector<std::string>{"_text?"}, memberShapes(groupLoop.cls("Text")));
+    EXPECT_EQ(Variable::VF_SHAREDPTR, BuiltModel::member(groupLoop.cls("Text"), "_text").flags());
+    // A group that holds itself directly would expand without end.
+    BuiltModel directLoop(
+        {{"a.xsd", schema("<xs:group name='Item'><xs:sequence>"
+                          "<xs:element name='a' type='xs:string'/>"
+                          "<xs:group ref='tns:Item' minOccurs='0'/></xs:sequence></xs:group>"
+                          "<xs:complexType name='Doc'><xs:sequence><xs:group ref='tns:Item'/>"
+                          "</xs:sequence></xs:complexType>")}});
     Kivo::Test::expectThrows<Kivo::NotImplementedException>(
-        [&] { groupLoop.build(); }, "model group Item that contains itself is not supported");
+        [&] { directLoop.build(); }, "model group Item that contains itself is not supported");
 
     BuiltModel unmapped({{"a.xsd", schema("<xs:complexType name='A'/>")}});
     Kivo::Test::expectThrows<Kivo::NotFoundException>(

@@ -87,11 +87,9 @@ std::vector<std::string> filesBelow(const std::string& root)
 }
 
 // Constructs the compiler leaves out, each refused by name: the
-// redefinition of a schema; a model group that contains itself; rpc-style
-// bindings; SOAP-encoded arrays and WSDL imports, with their document and
-// line.
+// redefinition of a schema; rpc-style bindings; SOAP-encoded arrays and
+// WSDL imports, with their document and line.
 const char* const REDEFINE = "redefine not supported";
-const char* const RECURSIVE_GROUP = " that contains itself is not supported";
 const char* const RPC_BINDING = "rpc-style SOAP binding ";
 const char* const SOAP_ENCODED_ARRAY = "SOAP-encoded array (soapenc:Array) not supported: <file://";
 const char* const WSDL_IMPORT = "wsdl:import not supported: <file://";
@@ -145,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
     DebianPackages, Corpus,
     ::testing::Values(
         // Content items holding content items through a model group.
-        CorpusDocument{"dcmtk/dsr2xml.xsd", RECURSIVE_GROUP},
+        CorpusDocument{"dcmtk/dsr2xml.xsd", ""},
         CorpusDocument{"docbook5-xml/docbook.xsd", "", "N0/Article.h"},
         // Global attributes only.
         CorpusDocument{"docbook5-xml/xlink.xsd", NO_CLASS}, CorpusDocument{"docbook5-xml/xml.xsd", NO_CLASS},

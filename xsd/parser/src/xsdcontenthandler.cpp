@@ -197,14 +197,25 @@ void XSDContentHandler::startElement(const std::string& uri, const std::string& 
     // illegal elements.
     if (uri == Constants::WSDL_NAMESPACE_URI && localName == "import")
         throw XSDException("wsdl:import not supported", location());
-    if (!info.isAllowed(uri, localName))
+    // An extensibility element of another namespace directly inside the
+    // definitions may be ignored unless it says wsdl:required="true"
+    // (WSDL 1.1 section 2.1.3).
+    const bool extension = current == StateMachine::ST_INDEFINITIONS &&
+                           uri != Constants::WSDL_NAMESPACE_URI && !info.isAllowed(uri, localName);
+    if (extension)
+    {
+        const std::string& required = attributes.getValue(Constants::WSDL_NAMESPACE_URI, "required");
+        if (required == "true" || required == "1")
+            throw XSDException("Required extension element not supported: " + qname, location());
+    }
+    if (!extension && !info.isAllowed(uri, localName))
         throw XSDException("Illegal Element: " + qname, location());
     if (_states.size() > MAX_ELEMENT_DEPTH)
         throw XSDException("Elements nested too deeply: " + qname, location());
     // Inside foreign content and inside appinfo and documentation every
     // element is foreign content, whatever its name or namespace.
     StateMachine::State next = StateMachine::ST_INMETAANY;
-    if (!holdsForeignContent(current))
+    if (!holdsForeignContent(current) && !extension)
         next = machine.state(uri, localName, current);
     if (next == StateMachine::ST_INUNINITIALIZED)
     {

@@ -107,6 +107,8 @@ TEST(WSDLLoadTest, RejectedDocuments)
         {head + "<wsdl:service name=\"S\"><wsdl:port name=\"p\"/></wsdl:service>" + tail,
          "No binding attribute in port element"},
         {head + "<wsdl:import/>" + tail, "wsdl:import not supported: <file://"},
+        {head + "<x:ext xmlns:x=\"urn:kivo:parser:ext\" wsdl:required=\"true\"/>" + tail,
+         "Required extension element not supported: x:ext: <file://"},
         {head + "<wsdl:binding type=\"tns:P\"/>" + tail, "No name attribute in binding element"},
         {head + "<wsdl:binding name=\"B\"/>" + tail, "No type attribute in binding element"},
         {head + "<wsdl:binding name=\"B\" type=\"tns:P\"/>" + portType + tail, "Port type: P in namespace: "},

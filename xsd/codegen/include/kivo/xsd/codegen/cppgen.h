@@ -168,6 +168,9 @@ private:
     template <typename Visit>
     bool addOrderedContent(const Kivo::XSD::Types::Visitable& particle, Visit visitParticles);
     void addWarning(const std::string& warning);
+    // The C++ type of a simple type: that of the built-in type its chain of
+    // first parents ends in, or a vector of it for a list.
+    TypeInfo simpleTypeInfo(const Kivo::XSD::Types::Type& type);
     // Says that a construct's content is not held: a warning, or the
     // refusal where setRefuseUnheld asks for it.
     void unheld(const Kivo::XSD::Types::Visitable& val, const std::string& construct);
@@ -241,6 +244,9 @@ private:
     // The content of the model groups being expanded, to stop on a group
     // that contains itself.
     std::set<const void*> _expandingGroups;
+    // The complex types whose classes are being built, to stop where one is
+    // met again inside its own content.
+    std::set<const Kivo::XSD::Types::ComplexType*> _visitingTypes;
     // Set while the elements of a repeated group are built as members of
     // its item class: each is one optional occurrence.
     bool _inItem = false;
