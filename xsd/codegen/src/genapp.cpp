@@ -181,7 +181,24 @@ void GenApp::displayHelp()
                    "Parses XML Schema and WSDL files and generates C++ classes annotated with "
                    "remote-object attributes from the types and services defined in them.\n\n"
                    "The following command line options are supported:");
-    help.setFooter("For more information, see the Kivo documentation.");
+    help.setFooter("\nSettings of the configuration file (--config-file):\n"
+                   "  SchemaCompiler.default.namespace         C++ namespace of the classes\n"
+                   "  SchemaCompiler.default.library           export macro: <library>_API\n"
+                   "  SchemaCompiler.default.include           header directory (default: .)\n"
+                   "  SchemaCompiler.default.src               source directory (default: .)\n"
+                   "  SchemaCompiler.default.includeRoot       #include names are relative to it\n"
+                   "  SchemaCompiler.default.copyright         banner text, one entry per line\n"
+                   "  SchemaCompiler.default.alwaysInclude     headers every header includes\n"
+                   "  SchemaCompiler.default.attributes        write //@ annotations (true)\n"
+                   "  SchemaCompiler.default.preserveOptional  optional nillable values (false)\n"
+                   "  SchemaCompiler.default.timestamps        date the generated files (false)\n"
+                   "  SchemaCompiler.schema[N][@targetNamespace]  a section's namespace\n"
+                   "  SchemaCompiler.schema[N][@location]         where its imports find it\n"
+                   "  SchemaCompiler.schema[N].namespace          its C++ namespace (required)\n"
+                   "  SchemaCompiler.schema[N].<key>              a default key, for it alone\n"
+                   "Sections are numbered from 0 without gaps. An include root left out is the\n"
+                   "include directory itself. Paths may hold environment variables (${NAME}).\n\n"
+                   "For more information, see the Kivo documentation.");
     help.setUnixStyle(true);
     help.setIndent(8);
     help.format(std::cout);
@@ -260,9 +277,12 @@ SchemaInfo GenApp::loadDefaults() const
     const Kivo::Util::AbstractConfiguration& cfg = config();
     const auto path = [&cfg](const std::string& key)
     { return Kivo::Path(Kivo::Path::expand(cfg.getString(DEFAULT_PREFIX + key, ""))); };
+    // Without an include root the include directory is the root: include
+    // names are then the bare header names, whatever the working directory.
+    const Kivo::Path include = path("include");
     return SchemaInfo("", cfg.getString(DEFAULT_PREFIX + "namespace", ""),
-                      exportMacro(cfg.getString(DEFAULT_PREFIX + "library", "")), path("include"),
-                      path("src"), path("includeRoot"),
+                      exportMacro(cfg.getString(DEFAULT_PREFIX + "library", "")), include, path("src"),
+                      cfg.hasProperty(DEFAULT_PREFIX + "includeRoot") ? path("includeRoot") : include,
                       copyrightLines(cfg.getString(DEFAULT_PREFIX + "copyright", "")),
                       headerSet(cfg.getString(DEFAULT_PREFIX + "alwaysInclude", "")),
                       cfg.getBool(DEFAULT_PREFIX + "attributes", true),
@@ -293,9 +313,15 @@ SchemaInfo GenApp::loadSchemaInfo(const SchemaInfo& defaults, int index)
     const SchemaInfo::Headers always = cfg.hasProperty(sub + "alwaysInclude")
                                            ? headerSet(cfg.getString(sub + "alwaysInclude"))
                                            : defaults.alwaysInclude();
-    return SchemaInfo(targetNamespace, cppNamespace, macro, path("include", defaults.include()),
-                      path("src", defaults.src()), path("includeRoot", defaults.includeRoot()), copyright,
-                      always, cfg.getBool(sub + "attributes", defaults.attributes()),
+    // A section without an include root takes the configured default root,
+    // or else its own include directory.
+    const Kivo::Path include = path("include", defaults.include());
+    const bool defaultRoot = cfg.hasProperty(DEFAULT_PREFIX + "includeRoot");
+    const Kivo::Path root = cfg.hasProperty(sub + "includeRoot") || defaultRoot
+                                ? path("includeRoot", defaults.includeRoot())
+                                : include;
+    return SchemaInfo(targetNamespace, cppNamespace, macro, include, path("src", defaults.src()), root,
+                      copyright, always, cfg.getBool(sub + "attributes", defaults.attributes()),
                       cfg.getBool(sub + "preserveOptional", defaults.preserveOptional()),
                       cfg.getBool(sub + "timestamps", defaults.timestamps()));
 }
