@@ -236,7 +236,8 @@ const CorpusDocument DOCUMENTS[] = {
     CorpusDocument{"xmltooling-schemas/xenc-schema.xsd", ""},
     CorpusDocument{"xmltooling-schemas/xenc11-schema.xsd", ""},
     CorpusDocument{"xmltooling-schemas/xml.xsd", NO_CLASS},
-    CorpusDocument{"xmltooling-schemas/xmldsig-core-schema.xsd", ""},
+    // KeyInfo's repeated choice keeps its children in document order.
+    CorpusDocument{"xmltooling-schemas/xmldsig-core-schema.xsd", "", "N4/KeyInfo_Item.h"},
     CorpusDocument{"xmltooling-schemas/xmldsig11-schema.xsd", ""},
     CorpusDocument{"xmltooling-schemas/xmltooling.xsd", ""},
 };
