@@ -6,6 +6,8 @@
 #include "kivo/xsd/codegen/builtintypemap.h"
 #include "kivo/xsd/codegen/utility.h"
 #include "kivo/xsd/types/all.h"
+#include "kivo/xsd/types/any.h"
+#include "kivo/xsd/types/anyattribute.h"
 #include "kivo/xsd/types/attribute.h"
 #include "kivo/xsd/types/attributegroup.h"
 #include "kivo/xsd/types/attributegroupref.h"
@@ -454,6 +456,19 @@ void CppGen::visit(const Schema& schema)
 void CppGen::visit(const ComplexType& val)
 {
     _logger.debug("visiting complex type " + val.name());
+    // A type met again while it is being built (through a model group that
+    // reaches it again through an element's anonymous type) gets its
+    // members from the visit further up; the element ends the recursion.
+    if (!_visitingTypes.insert(&val).second)
+        return;
+    struct Visited
+    {
+        std::set<const ComplexType*>& types;
+        const ComplexType* pType;
+        ~Visited() { types.erase(pType); }
+    } visited{_visitingTypes, &val};
+    // Each class expands the groups of its own content afresh.
+    ScopedValue<std::set<const void*>> groups(_expandingGroups, std::set<const void*>());
     const std::string cls = classNameOf(val);
     std::string ns;
     if (val.getSchema())
@@ -493,6 +508,8 @@ void CppGen::visit(const ComplexType& val)
     // A restriction of the ur-type is a type of its own content.
     const Kivo::AutoPtr<InheritanceInfo> pDerivation = val.getParent();
     const bool restriction = pDerivation && pDerivation->getRestriction() && !isAnyType(pDerivation->type());
+    if (firstVisit && val.mixed())
+        unheld(val, "mixed content");
     if (firstVisit && !restriction)
     {
         for (const auto& pAttribute : val.attributeContent())
@@ -679,8 +696,23 @@ void CppGen::visit(const InheritanceInfo& val)
         val.type()->accept(*this);
 }
 
-void CppGen::visit(const Any&) {}
-void CppGen::visit(const AnyAttribute&) {}
+void CppGen::visit(const Any& val)
+{
+    unheld(val, "xs:any");
+}
+
+void CppGen::visit(const AnyAttribute& val)
+{
+    unheld(val, "xs:anyAttribute");
+}
+
+void CppGen::unheld(const Visitable& val, const std::string& construct)
+{
+    const std::string text = construct + " in " + where(val) + " is not held by the class";
+    if (_refuseUnheld)
+        throw Kivo::NotImplementedException(text + " (refused with --refuse-unheld)");
+    addWarning(text + ": what it allows is dropped when an instance is read");
+}
 void CppGen::visit(const Annotation&) {}
 void CppGen::visit(const AppInfo&) {}
 void CppGen::visit(const Documentation&) {}
@@ -829,6 +861,24 @@ void CppGen::visit(const ElementTypeRef& val)
     _logger.debug("visiting element type ref " + val.name());
     addElement(val, val, localNamespace(val.getQualified(), val.nameSpace()),
                typeInfoNamed(&val.type(), val.name()), &val.type());
+}
+
+TypeInfo CppGen::simpleTypeInfo(const Type& type)
+{
+    const Type* pType = &type;
+    bool listSeen = isListType(pType);
+    std::set<const Type*> walked;
+    while (pType && !hasBuiltinSchema(pType))
+    {
+        if (!walked.insert(pType).second)
+            throw XSDException("The chain of base types of " + type.name() + " loops");
+        pType = firstParent(*pType);
+        listSeen = listSeen || isListType(pType);
+    }
+    if (!pType)
+        throw XSDException("The simple type " + type.name() + " derives from no built-in type");
+    const TypeInfo builtin = typeInfo(pType);
+    return listSeen ? vectorOf(builtin, builtin.xmlNamespace()) : builtin;
 }
 
 std::string CppGen::localNamespace(bool qualified, const std::string& ns)

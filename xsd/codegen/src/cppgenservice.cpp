@@ -10,6 +10,7 @@
 #include "kivo/xsd/types/porttype.h"
 #include "kivo/xsd/types/qname.h"
 #include "kivo/xsd/types/service.h"
+#include "kivo/xsd/types/simpletype.h"
 #include "kivo/xsd/types/typesmanager.h"
 
 using namespace Kivo::XSD::Types;
@@ -279,12 +280,23 @@ void CppGen::addHeaderParameter(MethodInfo& method, const Kivo::XML::Name& messa
         if (part.name != partName)
             continue;
         std::string elementName;
-        const ClassInfo& cls = partClass(part.element, elementName);
+        // A header of a simple type is a value of its built-in C++ type.
+        const Element* pElement =
+            TypesManager::instance().getElement(QName(part.element.localName(), part.element.namespaceURI()));
+        const bool simple = pElement && dynamic_cast<const SimpleType*>(&pElement->type());
+        TypeInfo type;
+        if (simple)
+        {
+            elementName = pElement->name();
+            type = simpleTypeInfo(pElement->type());
+        }
+        else
+            type = partClass(part.element, elementName).type();
         std::string name = Utility::varName(elementName);
         uniqueParameterName(method, name);
-        Parameter param(name, cls.type(), static_cast<unsigned>(method.parameters().size()),
+        Parameter param(name, type, static_cast<unsigned>(method.parameters().size()),
                         output ? Variable::VF_REFERENCE : Variable::VF_REFERENCE | Variable::VF_CONST, false,
-                        true, cls.type().optional());
+                        true, !simple && type.optional());
         param.setDirection(output ? Parameter::DIR_OUT : Parameter::DIR_IN);
         param.setProperty("direction", output ? "out" : "in");
         param.setProperty("name", elementName);

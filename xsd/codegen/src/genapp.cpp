@@ -15,8 +15,10 @@
 #include "kivo/xsd/parser/xsdcontenthandler.h"
 #include "kivo/xsd/types/typesmanager.h"
 
+#include <fstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 
 namespace Kivo
 {
@@ -96,6 +98,63 @@ void GenApp::defineOptions(Kivo::Util::OptionSet& options)
                           .repeatable(false)
                           .argument("file")
                           .callback(Kivo::Util::OptionCallback<GenApp>(this, &GenApp::handleConfig)));
+    options.addOption(
+        Kivo::Util::Option("fetch-remote", "",
+                           "Fetch imported and included documents named by http and https URLs. "
+                           "Without it such a document stops the run, unless the catalog maps "
+                           "its URL to a file.")
+            .required(false)
+            .repeatable(false)
+            .callback(Kivo::Util::OptionCallback<GenApp>(this, &GenApp::handleFetchRemote)));
+    options.addOption(Kivo::Util::Option("catalog", "",
+                                         "Read imported and included documents from local files: "
+                                         "each line of the given file holds a URL and, after "
+                                         "white space, the file read in its place (relative to "
+                                         "the catalog's directory); lines starting with # are "
+                                         "comments.")
+                          .required(false)
+                          .repeatable(true)
+                          .argument("file")
+                          .callback(Kivo::Util::OptionCallback<GenApp>(this, &GenApp::handleCatalog)));
+    options.addOption(Kivo::Util::Option("refuse-unheld", "",
+                                         "Stop the run at mixed content, xs:any and xs:anyAttribute, whose "
+                                         "content the generated classes do not hold, instead of warning.")
+                          .required(false)
+                          .repeatable(false)
+                          .callback(Kivo::Util::OptionCallback<GenApp>(this, &GenApp::handleRefuseUnheld)));
+}
+
+void GenApp::handleFetchRemote(const std::string&, const std::string&)
+{
+    _parseOptions |= Kivo::XSD::Parser::XSDContentHandler::OPT_FETCH_REMOTE;
+}
+
+void GenApp::handleRefuseUnheld(const std::string&, const std::string&)
+{
+    _generationOptions |= GenerationRun::OPT_REFUSE_UNHELD;
+}
+
+void GenApp::handleCatalog(const std::string&, const std::string& value)
+{
+    Kivo::Path catalog(value);
+    catalog.makeAbsolute();
+    std::ifstream in(catalog.toString().c_str());
+    if (!in)
+        throw Kivo::OpenFileException(catalog.toString());
+    std::string line;
+    while (std::getline(in, line))
+    {
+        std::istringstream fields(line);
+        std::string url;
+        std::string file;
+        if (!(fields >> url) || url[0] == '#')
+            continue;
+        if (!(fields >> file))
+            throw Kivo::DataFormatException("Catalog entry without a file", url);
+        Kivo::Path path(file);
+        path.makeAbsolute(catalog.parent());
+        _catalog[url] = documentURI(path.toString());
+    }
 }
 
 void GenApp::handleHelp(const std::string&, const std::string&)
@@ -122,7 +181,24 @@ void GenApp::displayHelp()
                    "Parses XML Schema and WSDL files and generates C++ classes annotated with "
                    "remote-object attributes from the types and services defined in them.\n\n"
                    "The following command line options are supported:");
-    help.setFooter("For more information, see the Kivo documentation.");
+    help.setFooter("\nSettings of the configuration file (--config-file):\n"
+                   "  SchemaCompiler.default.namespace         C++ namespace of the classes\n"
+                   "  SchemaCompiler.default.library           export macro: <library>_API\n"
+                   "  SchemaCompiler.default.include           header directory (default: .)\n"
+                   "  SchemaCompiler.default.src               source directory (default: .)\n"
+                   "  SchemaCompiler.default.includeRoot       #include names are relative to it\n"
+                   "  SchemaCompiler.default.copyright         banner text, one entry per line\n"
+                   "  SchemaCompiler.default.alwaysInclude     headers every header includes\n"
+                   "  SchemaCompiler.default.attributes        write //@ annotations (true)\n"
+                   "  SchemaCompiler.default.preserveOptional  optional nillable values (false)\n"
+                   "  SchemaCompiler.default.timestamps        date the generated files (false)\n"
+                   "  SchemaCompiler.schema[N][@targetNamespace]  a section's namespace\n"
+                   "  SchemaCompiler.schema[N][@location]         where its imports find it\n"
+                   "  SchemaCompiler.schema[N].namespace          its C++ namespace (required)\n"
+                   "  SchemaCompiler.schema[N].<key>              a default key, for it alone\n"
+                   "Sections are numbered from 0 without gaps. An include root left out is the\n"
+                   "include directory itself. Paths may hold environment variables (${NAME}).\n\n"
+                   "For more information, see the Kivo documentation.");
     help.setUnixStyle(true);
     help.setIndent(8);
     help.format(std::cout);
@@ -169,12 +245,12 @@ void GenApp::parseDocument(const std::string& argument)
     // document uses them.
     using Kivo::XSD::Parser::XSDContentHandler;
     XSDContentHandler::loadXSD(Kivo::URI(documentURI(argument)), _schemaLocations,
-                               XSDContentHandler::OPT_REFUSE_SOAP_ENCODED_ARRAYS);
+                               XSDContentHandler::OPT_REFUSE_SOAP_ENCODED_ARRAYS | _parseOptions, _catalog);
 }
 
 void GenApp::generate()
 {
-    GenerationRun run(_schemaInfos);
+    GenerationRun run(_schemaInfos, _generationOptions);
     run.execute();
     // A refused run says one thing only; a run that went through says what
     // it left out.
@@ -201,9 +277,12 @@ SchemaInfo GenApp::loadDefaults() const
     const Kivo::Util::AbstractConfiguration& cfg = config();
     const auto path = [&cfg](const std::string& key)
     { return Kivo::Path(Kivo::Path::expand(cfg.getString(DEFAULT_PREFIX + key, ""))); };
+    // Without an include root the include directory is the root: include
+    // names are then the bare header names, whatever the working directory.
+    const Kivo::Path include = path("include");
     return SchemaInfo("", cfg.getString(DEFAULT_PREFIX + "namespace", ""),
-                      exportMacro(cfg.getString(DEFAULT_PREFIX + "library", "")), path("include"),
-                      path("src"), path("includeRoot"),
+                      exportMacro(cfg.getString(DEFAULT_PREFIX + "library", "")), include, path("src"),
+                      cfg.hasProperty(DEFAULT_PREFIX + "includeRoot") ? path("includeRoot") : include,
                       copyrightLines(cfg.getString(DEFAULT_PREFIX + "copyright", "")),
                       headerSet(cfg.getString(DEFAULT_PREFIX + "alwaysInclude", "")),
                       cfg.getBool(DEFAULT_PREFIX + "attributes", true),
@@ -234,9 +313,15 @@ SchemaInfo GenApp::loadSchemaInfo(const SchemaInfo& defaults, int index)
     const SchemaInfo::Headers always = cfg.hasProperty(sub + "alwaysInclude")
                                            ? headerSet(cfg.getString(sub + "alwaysInclude"))
                                            : defaults.alwaysInclude();
-    return SchemaInfo(targetNamespace, cppNamespace, macro, path("include", defaults.include()),
-                      path("src", defaults.src()), path("includeRoot", defaults.includeRoot()), copyright,
-                      always, cfg.getBool(sub + "attributes", defaults.attributes()),
+    // A section without an include root takes the configured default root,
+    // or else its own include directory.
+    const Kivo::Path include = path("include", defaults.include());
+    const bool defaultRoot = cfg.hasProperty(DEFAULT_PREFIX + "includeRoot");
+    const Kivo::Path root = cfg.hasProperty(sub + "includeRoot") || defaultRoot
+                                ? path("includeRoot", defaults.includeRoot())
+                                : include;
+    return SchemaInfo(targetNamespace, cppNamespace, macro, include, path("src", defaults.src()), root,
+                      copyright, always, cfg.getBool(sub + "attributes", defaults.attributes()),
                       cfg.getBool(sub + "preserveOptional", defaults.preserveOptional()),
                       cfg.getBool(sub + "timestamps", defaults.timestamps()));
 }

@@ -20,7 +20,8 @@ namespace CodeGen
 const std::string GenerationRun::NO_CLASS_TO_WRITE(
     "no class to write: the documents declare no complex type, no element of a complex type and no service");
 
-GenerationRun::GenerationRun(const std::map<std::string, SchemaInfo>& schemaInfos) : _schemaInfos(schemaInfos)
+GenerationRun::GenerationRun(const std::map<std::string, SchemaInfo>& schemaInfos, int options)
+    : _schemaInfos(schemaInfos), _options(options)
 {
 }
 
@@ -28,6 +29,7 @@ void GenerationRun::execute()
 {
     Kivo::XSD::Types::TypesManager& manager = Kivo::XSD::Types::TypesManager::instance();
     CppGen gen(_schemaInfos);
+    gen.setRefuseUnheld((_options & OPT_REFUSE_UNHELD) != 0);
     for (const auto& entry : manager.getSchemas())
     {
         if (!Utility::isBuiltinNamespace(entry.first))

@@ -1,6 +1,6 @@
 #include "kivo/xsd/codegen/schemainfo.h"
 
-#include "kivo/bugcheck.h"
+#include "kivo/exception.h"
 
 namespace Kivo
 {
@@ -20,8 +20,11 @@ SchemaInfo::SchemaInfo(const std::string& targetNamespace, const std::string& cp
 {
     const std::string root = _includeRoot.toString();
     const std::string inc = _include.toString();
-    const std::string::size_type pos = inc.find(root);
-    KIVO_ASSERT(pos == 0);
+    // Include names are relative to the root: a directory outside it has
+    // none.
+    if (inc.compare(0, root.size(), root) != 0)
+        throw Kivo::InvalidArgumentException("The include directory " + inc +
+                                             " is not inside the include root " + root);
     _includePrefix = inc.substr(root.size());
 }
 

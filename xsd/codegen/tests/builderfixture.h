@@ -64,6 +64,7 @@ public:
                                                         _dir.path(), {}, {}, true, false, false)});
         }
         _pGen.reset(new CppGen(infos));
+        _pGen->setRefuseUnheld(refuseUnheld);
         const std::vector<std::string> mine = {ns, ns2};
         for (const std::string& target : mine)
         {
@@ -117,6 +118,8 @@ public:
         return result;
     }
 
+    // Passed to CppGen::setRefuseUnheld.
+    bool refuseUnheld = false;
     std::string ns;
     std::string ns2;
 

@@ -637,16 +637,27 @@ TEST(ClassBuilder, ClashingClassNamesAreNumberedAndLoopingBasesStopTheBuild)
                           "<xs:simpleType name='T'><xs:restriction base='tns:S'/></xs:simpleType>")}});
     EXPECT_THROW(simpleLoop.build(), Kivo::XSD::Types::XSDException);
 
-    // A group whose element's anonymous type refers to the group again
-    // would expand without end.
+    // A group whose element's anonymous type refers to the group again is
+    // finite: the element ends it, its class holding itself by pointer.
     BuiltModel groupLoop(
         {{"a.xsd", schema("<xs:group name='Item'><xs:sequence><xs:element name='text'><xs:complexType>"
                           "<xs:sequence><xs:group ref='tns:Item' minOccurs='0'/></xs:sequence>"
                           "</xs:complexType></xs:element></xs:sequence></xs:group>"
                           "<xs:complexType name='Doc'><xs:sequence><xs:group ref='tns:Item'/></xs:sequence>"
                           "</xs:complexType>")}});
+    groupLoop.build();
+    EXPECT_EQ(std::vector<std::string>{"_text"}, memberShapes(groupLoop.cls("Doc")));
+    EXPECT_EQ(std::vector<std::string>{"_text?"}, memberShapes(groupLoop.cls("Text")));
+    EXPECT_EQ(Variable::VF_SHAREDPTR, BuiltModel::member(groupLoop.cls("Text"), "_text").flags());
+    // A group that holds itself directly would expand without end.
+    BuiltModel directLoop(
+        {{"a.xsd", schema("<xs:group name='Item'><xs:sequence>"
+                          "<xs:element name='a' type='xs:string'/>"
+                          "<xs:group ref='tns:Item' minOccurs='0'/></xs:sequence></xs:group>"
+                          "<xs:complexType name='Doc'><xs:sequence><xs:group ref='tns:Item'/>"
+                          "</xs:sequence></xs:complexType>")}});
     Kivo::Test::expectThrows<Kivo::NotImplementedException>(
-        [&] { groupLoop.build(); }, "model group Item that contains itself is not supported");
+        [&] { directLoop.build(); }, "model group Item that contains itself is not supported");
 
     BuiltModel unmapped({{"a.xsd", schema("<xs:complexType name='A'/>")}});
     Kivo::Test::expectThrows<Kivo::NotFoundException>(
@@ -657,4 +668,41 @@ TEST(ClassBuilder, ClashingClassNamesAreNumberedAndLoopingBasesStopTheBuild)
             "\" defined. Add a <schema targetNamespace=\"" + unmapped.ns +
             "\"> element to the code generator configuration containing at least a <namespace> "
             "element to fix this error.");
+}
+
+TEST(ClassBuilder, ContentTheClassesDoNotHoldIsNamedWithItsLine)
+{
+    const std::string text = schema("\n<xs:complexType name='Box' mixed='true'><xs:sequence>\n"
+                                    "<xs:element name='a' type='xs:string'/>\n"
+                                    "<xs:any namespace='##other' processContents='lax'/></xs:sequence>\n"
+                                    "<xs:anyAttribute/></xs:complexType>");
+    BuiltModel model({{"a.xsd", text}});
+    model.build();
+    const std::string doc = "<" +
+                            Kivo::XSD::Types::TypesManager::instance().locationOf(
+                                Kivo::XSD::Types::TypesManager::instance().getSchema(model.ns)) +
+                            ">";
+    const std::string dropped =
+        " is not held by the class: what it allows is dropped when an instance is read";
+    const std::vector<std::string> expected = {
+        "mixed content in Box (" + doc + ", line 2)" + dropped,
+        "xs:anyAttribute in Box (" + doc + ", line 5)" + dropped,
+        "xs:any in Box (" + doc + ", line 4)" + dropped,
+    };
+    EXPECT_EQ(expected, model.warnings());
+    EXPECT_EQ(std::vector<std::string>{"_a"}, memberShapes(model.cls("Box")));
+
+    BuiltModel refusing({{"a.xsd", text}});
+    refusing.refuseUnheld = true;
+    try
+    {
+        refusing.build();
+        ADD_FAILURE() << "built";
+    }
+    catch (const Kivo::NotImplementedException& exc)
+    {
+        EXPECT_NE(std::string::npos, exc.message().find("mixed content in Box (<file://"));
+        EXPECT_NE(std::string::npos, exc.message().find(", line 2) is not held by the class (refused with "
+                                                        "--refuse-unheld)"));
+    }
 }

@@ -50,6 +50,16 @@ TEST(GenApp, HelpExitCodesAndOptionErrors)
     EXPECT_NE(std::string::npos, help.find("usage: schemacompiler [<option> ...] <file> ..."));
     EXPECT_NE(std::string::npos, help.find("Display help information on command line arguments."));
     EXPECT_NE(std::string::npos, help.find("Load configuration data from the given file."));
+    // Every option and every setting the compiler reads is named.
+    for (const char* setting :
+         {"--fetch-remote", "--catalog=file", "--refuse-unheld", "SchemaCompiler.default.namespace",
+          "SchemaCompiler.default.library", "SchemaCompiler.default.include ", "SchemaCompiler.default.src",
+          "SchemaCompiler.default.includeRoot", "SchemaCompiler.default.copyright",
+          "SchemaCompiler.default.alwaysInclude", "SchemaCompiler.default.attributes",
+          "SchemaCompiler.default.preserveOptional", "SchemaCompiler.default.timestamps",
+          "SchemaCompiler.schema[N][@targetNamespace]", "SchemaCompiler.schema[N][@location]",
+          "SchemaCompiler.schema[N].namespace", "SchemaCompiler.schema[N].<key>"})
+        EXPECT_NE(std::string::npos, help.find(setting)) << setting;
 
     const std::string helpAndFile = programOutput("--help nonexistent.xsd", 0);
     EXPECT_EQ(helpAndFile.find("usage:"), helpAndFile.rfind("usage:"));
@@ -187,6 +197,20 @@ TEST(GenApp, SettingsComeFromDefaultsAndSchemaSections)
              EXPECT_EQ("/work/src/", info(app, "urn:a").src().toString());
              EXPECT_EQ("Order.h", info(app, "urn:b").headerFor("Order"));
          }},
+        // Without an include root, whatever the working directory, the
+        // include directory is the root.
+        {"no include root", "g.properties",
+         "SchemaCompiler.default.include = /elsewhere/inc/Shop\n"
+         "SchemaCompiler.schema[0][@targetNamespace] = urn:a\n"
+         "SchemaCompiler.schema[0].namespace = A\n"
+         "SchemaCompiler.schema[0].include = /other/inc/A\n",
+         [](const GenApp& app)
+         {
+             EXPECT_EQ("Order.h", info(app, "").headerFor("Order"));
+             EXPECT_EQ("/elsewhere/inc/Shop/", info(app, "").includeRoot().toString());
+             EXPECT_EQ("Order.h", info(app, "urn:a").headerFor("Order"));
+             EXPECT_EQ("/other/inc/A/", info(app, "urn:a").includeRoot().toString());
+         }},
     };
     ::setenv("KIVO_SCHEMAC_TEST_ROOT", "/work", 1);
     for (const ConfigCase& c : cases)
@@ -211,7 +235,9 @@ TEST(GenApp, BadSectionsStopTheRun)
         ConfiguredApp configured(dir, "b.properties",
                                  "SchemaCompiler.default.includeRoot = /work/inc\n"
                                  "SchemaCompiler.default.include = /elsewhere/inc\n");
-        EXPECT_THROW(configured.app().loadSchemaInfos(), Kivo::AssertionViolationException);
+        Kivo::Test::expectThrows<Kivo::InvalidArgumentException>(
+            [&] { configured.app().loadSchemaInfos(); },
+            "The include directory /elsewhere/inc/ is not inside the include root /work/inc/");
     }
     {
         ConfiguredApp configured(dir, "c.properties", "SchemaCompiler.schema[0][@targetNamespace] =\n");

@@ -326,3 +326,28 @@ TEST(ServiceBuilder, UnsupportedOperationsStopWithTheirErrors)
         }
     }
 }
+
+TEST(ServiceBuilder, HeadersOfSimpleTypesAndExtensionsOfTheDefinitionsAreAccepted)
+{
+    // An extensibility element directly inside the definitions that is not
+    // required is ignored; a header part whose element has a simple type is
+    // a value of that type's C++ type.
+    const std::string operations = "<operation name='Fire'><input>"
+                                   "<soap:header message='tns:PlainMsg' part='p' use='literal'/>"
+                                   "<soap:body use='literal'/></input></operation>";
+    BuiltModel model(
+        {{"s.wsdl", wsdl("<xs:annotation><xs:documentation>tiles</xs:documentation></xs:annotation>"
+                         "<message name='PlainMsg'><part name='p' element='tns:Plain'/></message>"
+                         "<portType name='P'><operation name='Fire'><input message='tns:ReqMsg'/>"
+                         "</operation></portType>" +
+                         binding("Doc", "document", HTTP_TRANSPORT, operations) + service("Svc", "Doc"))},
+         OTHER_SCHEMA});
+    model.build();
+    const MethodInfo& fire = *BuiltModel::methods(model.cls("Svc"), "fire").at(0);
+    EXPECT_EQ((std::vector<std::string>{"plain", "value"}), parameterNames(fire));
+    const Parameter& header = fire.parameters().at(0);
+    EXPECT_EQ("true", header.getProperty("header"));
+    EXPECT_EQ("Plain", header.getProperty("name"));
+    EXPECT_EQ("string", header.type().name());
+    EXPECT_EQ("std", header.type().cppNamespace());
+}

@@ -154,7 +154,7 @@ void XSDContentHandler::stateElementEnd(const std::string&, const std::string&, 
         _pSchema->addElement(pElement);
         break;
     default:
-        throw Kivo::IllegalStateException("Illegal schema");
+        throw Kivo::IllegalStateException("Illegal schema", location());
     }
     _objects.pop();
 }
@@ -180,7 +180,7 @@ void XSDContentHandler::stateAttributeStart(const std::string&, const std::strin
         const std::string& fixed = stringAttribute(attributes, Constants::XSD_FIXED);
         const std::string& defaultValue = stringAttribute(attributes, Constants::XSD_DEFAULT);
         if (!fixed.empty() && !defaultValue.empty())
-            throw SchemaException("fixed and default attribute illegal");
+            throw SchemaException("fixed and default attribute illegal", location());
         const bool qualified =
             formAttribute(end, attributes.find(Constants::XSD_FORM), _qualifiedAttributeForm);
         const AbstractAttribute::Usage use =
@@ -213,7 +213,7 @@ void XSDContentHandler::stateAttributeEnd(const std::string&, const std::string&
     if (getParentState() == StateMachine::ST_INSCHEMA)
         _pSchema->addAttribute(pAttribute.cast<AbstractAttribute>());
     else
-        throw Kivo::IllegalStateException("Unsupported/illegal schema");
+        throw Kivo::IllegalStateException("Unsupported/illegal schema", location());
 }
 
 void XSDContentHandler::stateAttributeGroupStart(const std::string&, const std::string&, const std::string&,
@@ -238,7 +238,7 @@ void XSDContentHandler::stateAttributeGroupEnd(const std::string&, const std::st
     if (getParentState() == StateMachine::ST_INSCHEMA)
         _pSchema->addAttributeGroup(pGroup);
     else
-        throw Kivo::IllegalStateException("Unsupported/illegal schema");
+        throw Kivo::IllegalStateException("Unsupported/illegal schema", location());
 }
 
 void XSDContentHandler::stateAnyAttributeStart(const std::string&, const std::string&, const std::string&,
@@ -257,7 +257,7 @@ void XSDContentHandler::stateAnyAttributeEnd(const std::string&, const std::stri
 {
     Kivo::AutoPtr<AttributeContent> pAny = popWithObject(_attributes);
     if (!attachToAttributeOwner(pAny))
-        throw Kivo::IllegalStateException("Unsupported anyAttribute in restriction");
+        throw Kivo::IllegalStateException("Unsupported anyAttribute in restriction", location());
 }
 
 void XSDContentHandler::stateGroupStart(const std::string&, const std::string&, const std::string&,
@@ -315,7 +315,7 @@ void XSDContentHandler::stateGroupEnd(const std::string&, const std::string&, co
         _complexTypes.top()->setContent(pContent);
         break;
     default:
-        throw Kivo::IllegalStateException("Illegal schema");
+        throw Kivo::IllegalStateException("Illegal schema", location());
     }
 }
 
@@ -375,7 +375,7 @@ void XSDContentHandler::endModelGroup(const char* illegalMessage, bool single)
         _group.top()->setChild(pOrder);
         break;
     default:
-        throw Kivo::IllegalStateException(illegalMessage);
+        throw Kivo::IllegalStateException(illegalMessage, location());
     }
 }
 
@@ -398,7 +398,7 @@ void XSDContentHandler::stateAllEnd(const std::string&, const std::string&, cons
     // An all group sits only in types and named groups.
     const StateMachine::State parent = getParentState();
     if (parent == StateMachine::ST_INSEQUENCE || parent == StateMachine::ST_INCHOICE)
-        throw Kivo::IllegalStateException("in stateAllEnd");
+        throw Kivo::IllegalStateException("in stateAllEnd", location());
     endModelGroup("in stateAllEnd", false);
 }
 

@@ -124,7 +124,8 @@ void XSDContentHandler::stateImportStart(const std::string&, const std::string&,
     if (locations.empty())
     {
         if (ns.empty())
-            throw Kivo::NotFoundException("Don't know where to find schema for target namespace", ns);
+            throw Kivo::NotFoundException(
+                "Don't know where to find schema for target namespace \"" + ns + "\"", location());
         auto it = _schemaLocations.find(ns);
         if (it != _schemaLocations.end())
             locations.push_back(it->second);
@@ -145,8 +146,8 @@ void XSDContentHandler::stateIncludeStart(const std::string&, const std::string&
 {
     const std::string& schemaLocation =
         requiredAttribute(attributes.end(), attributes.find(Constants::XSD_SCHEMALOCATION));
-    Kivo::AutoPtr<Schema> pIncluded =
-        loadXSD(resolveLocation(schemaLocation, _uri), _schemaLocations, _options);
+    Kivo::AutoPtr<Schema> pIncluded = loadXSD(referencedDocument(resolveLocation(schemaLocation, _uri)),
+                                              _schemaLocations, _options, _catalog);
     // A document including itself already holds everything it would merge.
     if (pIncluded.get() != _pSchema.get())
         _pSchema->includeSchema(pIncluded);
@@ -162,7 +163,7 @@ void XSDContentHandler::stateIncludeEnd(const std::string& namespaceURI, const s
 void XSDContentHandler::stateRedefineStart(const std::string&, const std::string&, const std::string&,
                                            const AttributeMap&)
 {
-    throw Kivo::NotImplementedException("redefine not supported");
+    throw Kivo::NotImplementedException("redefine not supported", location());
 }
 
 void XSDContentHandler::stateRedefineEnd(const std::string&, const std::string&, const std::string&)

@@ -66,11 +66,17 @@ void XSDContentHandler::stateBindingStart(const std::string&, const std::string&
     std::string namespaceURI;
     std::string localName;
     _namespaces.processName(type, namespaceURI, localName, false);
-    Definitions& definitions = TypesManager::instance().getDefinitions(namespaceURI);
+    TypesManager& manager = TypesManager::instance();
+    if (!manager.hasDefinitions(namespaceURI))
+        throw XSDException("Port type " + type + " referenced by binding " + name +
+                               " is not defined: no WSDL definitions of namespace \"" + namespaceURI + "\"",
+                           location());
+    Definitions& definitions = manager.getDefinitions(namespaceURI);
     auto it = definitions.portTypes().find(localName);
     if (it == definitions.portTypes().end())
-        throw Kivo::NotFoundException(
-            "Port type: " + localName + " in namespace: " + namespaceURI + " referenced by binding", name);
+        throw XSDException("Port type: " + localName + " in namespace: " + namespaceURI +
+                               " referenced by binding " + name + " is not defined",
+                           location());
     pBinding->setPortType(it->second);
     _objects.push(pBinding);
     _pBinding = pBinding;

@@ -98,7 +98,7 @@ void XSDContentHandler::stateComplexTypeEnd(const std::string&, const std::strin
         _pSchema->addType(pType);
         break;
     default:
-        throw Kivo::IllegalStateException("Unsupported/illegal schema");
+        throw Kivo::IllegalStateException("Unsupported/illegal schema", location());
     }
 }
 
@@ -234,7 +234,7 @@ void XSDContentHandler::stateSimpleTypeEnd(const std::string&, const std::string
         _pSchema->addType(pType);
         break;
     default:
-        throw Kivo::IllegalStateException("Illegal schema");
+        throw Kivo::IllegalStateException("Illegal schema", location());
     }
 }
 

@@ -49,7 +49,7 @@ template <class T> void XSDContentHandler::startNamed(const AttributeMap& attrib
 {
     const std::string& name = stringAttribute(attributes, Constants::XSD_NAME);
     if (name.empty())
-        throw SchemaException(message);
+        throw SchemaException(message, location());
     _objects.push(new T(name));
 }
 
@@ -123,7 +123,8 @@ void XSDContentHandler::stateOperationStart(const std::string&, const std::strin
     {
         pOperation = pPortType->findOperation(name);
         if (!pOperation)
-            throw SchemaException("Operation in binding references non-existing operation in PortType", name);
+            throw SchemaException(
+                "Operation in binding references non-existing operation in PortType: " + name, location());
     }
     else
         pOperation = new Operation(name);

@@ -60,12 +60,22 @@ bool holdsForeignContent(StateMachine::State state)
 
 } // namespace
 
+const std::string XSDContentHandler::FETCH_REMOTE_OPTION("--fetch-remote");
+
+const XSDContentHandler::Catalog& XSDContentHandler::noCatalog()
+{
+    static const Catalog none;
+    return none;
+}
+
 XSDContentHandler::XSDContentHandler(const Kivo::URI& uri,
-                                     const std::map<std::string, std::string>& schemaLocations, int options)
+                                     const std::map<std::string, std::string>& schemaLocations, int options,
+                                     const Catalog& catalog)
     : _uri(uri), _pLocator(nullptr), _qualifiedAttributeForm(false), _qualifiedElementForm(false),
       _blockExtension(false), _blockRestriction(false), _blockSubstitution(false), _finalExtension(false),
       _finalRestriction(false), _finalList(false), _finalUnion(false), _schemaLocations(schemaLocations),
-      _options(options), _pDocumentName(std::make_shared<const std::string>(uri.toString()))
+      _options(options), _catalog(catalog),
+      _pDocumentName(std::make_shared<const std::string>(uri.toString()))
 {
     _states.push_back(StateMachine::ST_INUNINITIALIZED);
     _context.push("Schema: " + uri.toString());
@@ -87,7 +97,7 @@ StateMachine& XSDContentHandler::stateMachine()
 
 Kivo::AutoPtr<Schema> XSDContentHandler::loadXSD(const Kivo::URI& uri,
                                                  const std::map<std::string, std::string>& schemaLocations,
-                                                 int options)
+                                                 int options, const Catalog& catalog)
 {
     Kivo::AutoPtr<Schema> pSchema = TypesManager::instance().findSchema(uri);
     if (pSchema)
@@ -98,7 +108,7 @@ Kivo::AutoPtr<Schema> XSDContentHandler::loadXSD(const Kivo::URI& uri,
     std::unique_ptr<std::istream> pStream(Kivo::URIStreamOpener::defaultOpener().open(uri));
     Kivo::XML::InputSource source(*pStream);
     source.setSystemId(text);
-    XSDContentHandler handler(uri, schemaLocations, options);
+    XSDContentHandler handler(uri, schemaLocations, options, catalog);
     Kivo::XML::SAXParser parser;
     parser.setFeature(Kivo::XML::XMLReader::FEATURE_NAMESPACES, true);
     parser.setFeature(Kivo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
@@ -113,7 +123,21 @@ Kivo::AutoPtr<Schema> XSDContentHandler::loadXSD(const Kivo::URI& uri,
 void XSDContentHandler::importXSD(const Kivo::URI& uri,
                                   const std::map<std::string, std::string>& schemaLocations)
 {
-    _pSchema->addImportedSchema(loadXSD(uri, schemaLocations, _options));
+    _pSchema->addImportedSchema(loadXSD(referencedDocument(uri), schemaLocations, _options, _catalog));
+}
+
+Kivo::URI XSDContentHandler::referencedDocument(const Kivo::URI& uri) const
+{
+    const std::string text = uri.toString();
+    const auto it = _catalog.find(text);
+    if (it != _catalog.end())
+        return Kivo::URI(it->second);
+    const std::string scheme = Kivo::toLower(uri.getScheme());
+    if ((scheme == "http" || scheme == "https") && !(_options & OPT_FETCH_REMOTE))
+        throw XSDException("Document " + text + " is not fetched without " + FETCH_REMOTE_OPTION +
+                               " (or a catalog entry that maps it to a file)",
+                           location());
+    return uri;
 }
 
 void XSDContentHandler::resolveSchemaLocation(Kivo::URI& location, const Kivo::URI& base)
@@ -173,14 +197,25 @@ void XSDContentHandler::startElement(const std::string& uri, const std::string& 
     // illegal elements.
     if (uri == Constants::WSDL_NAMESPACE_URI && localName == "import")
         throw XSDException("wsdl:import not supported", location());
-    if (!info.isAllowed(uri, localName))
+    // An extensibility element of another namespace directly inside the
+    // definitions may be ignored unless it says wsdl:required="true"
+    // (WSDL 1.1 section 2.1.3).
+    const bool extension = current == StateMachine::ST_INDEFINITIONS &&
+                           uri != Constants::WSDL_NAMESPACE_URI && !info.isAllowed(uri, localName);
+    if (extension)
+    {
+        const std::string& required = attributes.getValue(Constants::WSDL_NAMESPACE_URI, "required");
+        if (required == "true" || required == "1")
+            throw XSDException("Required extension element not supported: " + qname, location());
+    }
+    if (!extension && !info.isAllowed(uri, localName))
         throw XSDException("Illegal Element: " + qname, location());
     if (_states.size() > MAX_ELEMENT_DEPTH)
         throw XSDException("Elements nested too deeply: " + qname, location());
     // Inside foreign content and inside appinfo and documentation every
     // element is foreign content, whatever its name or namespace.
     StateMachine::State next = StateMachine::ST_INMETAANY;
-    if (!holdsForeignContent(current))
+    if (!holdsForeignContent(current) && !extension)
         next = machine.state(uri, localName, current);
     if (next == StateMachine::ST_INUNINITIALIZED)
     {

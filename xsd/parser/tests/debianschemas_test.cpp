@@ -120,7 +120,8 @@ TEST_F(DebianSchemasTest, LoadWithTheirTopLevelComponents)
         Kivo::AutoPtr<Schema> pSchema;
         try
         {
-            pSchema = XSDContentHandler::loadXSD(uri, locations);
+            // The mirror serves the http documents from the package files.
+            pSchema = XSDContentHandler::loadXSD(uri, locations, XSDContentHandler::OPT_FETCH_REMOTE);
         }
         catch (const Kivo::Exception& exc)
         {

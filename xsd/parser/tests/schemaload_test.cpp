@@ -559,3 +559,80 @@ TEST(SchemaLoadTest, RemoteDocumentsMayNotReachLocalFiles)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(SchemaLoadTest, RemoteImportsNeedTheFetchOptionOrACatalogEntry)
+{
+    Kivo::Test::SnippetLoader loader;
+    const std::string head =
+        "<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n";
+    const std::string remote = "http://example.invalid/remote.xsd";
+    // Without the option a remote import or include stops the load, naming
+    // the URL, the option and where the document names it.
+    const std::string references[] = {
+        "<xs:import namespace=\"urn:kivo:parser:fetched\" schemaLocation=\"" + remote + "\"/>",
+        "<xs:include schemaLocation=\"https://example.invalid/remote.xsd\"/>",
+    };
+    Kivo::Test::expectLoadFails(loader, head + references[0] + "</xs:schema>",
+                                "Document " + remote +
+                                    " is not fetched without --fetch-remote (or a catalog entry that maps it "
+                                    "to a file): <file://");
+    Kivo::Test::expectLoadFails(loader, head + references[1] + "</xs:schema>",
+                                "Document https://example.invalid/remote.xsd is not fetched without");
+    // A catalog entry reads a local file in its place.
+    const std::string fetched = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                                "targetNamespace=\"urn:kivo:parser:fetched\"><xs:simpleType name=\"t\">"
+                                "<xs:restriction base=\"xs:string\"/></xs:simpleType></xs:schema>";
+    const Kivo::URI local = loader.write(fetched);
+    const XSDContentHandler::Catalog catalog = {{remote, local.toString()}};
+    XSDContentHandler::loadXSD(loader.write(head + references[0] + "</xs:schema>"), loader.locations(), 0,
+                               catalog);
+    EXPECT_TRUE(TypesManager::instance().hasSchema("urn:kivo:parser:fetched"));
+    // With the option the URL is opened.
+    Kivo::URIStreamOpener& opener = Kivo::URIStreamOpener::defaultOpener();
+    opener.registerStreamFactory("http", new FixedFactory(fetched));
+    const std::string other = "<xs:import namespace=\"urn:kivo:parser:fetched\" "
+                              "schemaLocation=\"http://example.invalid/other.xsd\"/>";
+    EXPECT_NO_THROW(loader.load(head + other + "</xs:schema>", nullptr, XSDContentHandler::OPT_FETCH_REMOTE));
+    opener.unregisterStreamFactory("http");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(SchemaLoadTest, UnresolvedReferencesNameTheirDocumentAndLine)
+{
+    Kivo::Test::SnippetLoader loader;
+    const std::string head =
+        "<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n";
+    const std::string cases[][2] = {
+        {"<xs:complexType name=\"T\">\n<xs:attribute name=\"a\" type=\"nonNegativeFloat\"/></xs:complexType>",
+         "Referenced type not found:nonNegativeFloat: <file://"},
+        {"<xs:complexType name=\"T\"><xs:sequence>\n<xs:element name=\"e\" type=\"Gone\"/></xs:sequence>"
+         "</xs:complexType>",
+         "Failed to resolve type reference Gone: <file://"},
+        {"<xs:complexType name=\"T\"><xs:sequence>\n<xs:group ref=\"g\"/></xs:sequence></xs:complexType>",
+         "GroupRef references invalid group:g: <file://"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c[1]);
+        Kivo::AutoPtr<Schema> pSchema = loader.load(head + c[0] + "</xs:schema>");
+        try
+        {
+            pSchema->fixup();
+            ADD_FAILURE() << "resolved";
+        }
+        catch (const Kivo::Exception& exc)
+        {
+            EXPECT_EQ(0u, exc.message().find(c[1])) << exc.message();
+            EXPECT_NE(std::string::npos, exc.message().find(".xsd>, line 4")) << exc.message();
+        }
+    }
+}
+
+} // namespace

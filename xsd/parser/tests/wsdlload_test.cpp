@@ -107,11 +107,19 @@ TEST(WSDLLoadTest, RejectedDocuments)
         {head + "<wsdl:service name=\"S\"><wsdl:port name=\"p\"/></wsdl:service>" + tail,
          "No binding attribute in port element"},
         {head + "<wsdl:import/>" + tail, "wsdl:import not supported: <file://"},
+        {head + "<x:ext xmlns:x=\"urn:kivo:parser:ext\" wsdl:required=\"true\"/>" + tail,
+         "Required extension element not supported: x:ext: <file://"},
         {head + "<wsdl:binding type=\"tns:P\"/>" + tail, "No name attribute in binding element"},
         {head + "<wsdl:binding name=\"B\"/>" + tail, "No type attribute in binding element"},
         {head + "<wsdl:binding name=\"B\" type=\"tns:P\"/>" + portType + tail, "Port type: P in namespace: "},
+        // An unknown namespace, or none (an unprefixed type without a
+        // default namespace), is named with the document and line.
         {head + "<wsdl:binding name=\"B\" type=\"x:P\" xmlns:x=\"urn:kivo:parser:unknown\"/>" + tail,
-         "definitions"},
+         "Port type x:P referenced by binding B is not defined: no WSDL definitions of namespace "
+         "\"urn:kivo:parser:unknown\": <file://"},
+        {head + "<wsdl:binding name=\"B\" type=\"P\"/>" + tail,
+         "Port type P referenced by binding B is not defined: no WSDL definitions of namespace \"\": "
+         "<file://"},
         {head + portType +
              "<wsdl:binding name=\"B\" type=\"tns:P\"><wsdl:operation name=\"other\"/></wsdl:binding>" + tail,
          "Operation in binding references non-existing operation in PortType: other"},

@@ -7,9 +7,12 @@
 #include "kivo/xsd/types/xsdexception.h"
 #include "reference.h"
 
-namespace Kivo {
-namespace XSD {
-namespace Types {
+namespace Kivo
+{
+namespace XSD
+{
+namespace Types
+{
 
 AttributeGroupRef::AttributeGroupRef(const std::string& id, const QName& reference)
     : AbstractAttributeGroup(id, reference.name()), _reference(reference), _pGroup(nullptr)
@@ -54,7 +57,7 @@ void AttributeGroupRef::fixup()
 {
     if (_pGroup)
         return;
-    _pGroup = resolveReference<InvalidTypeException>(&TypesManager::getAttributeGroup, _reference,
+    _pGroup = resolveReference<InvalidTypeException>(*this, &TypesManager::getAttributeGroup, _reference,
                                                      "AttributeGroupRef references invalid attribute group:");
     if (dynamic_cast<const AttributeGroupRef*>(_pGroup))
         throw XSDException(

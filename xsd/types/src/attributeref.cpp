@@ -6,13 +6,18 @@
 #include "kivo/xsd/types/xsdexception.h"
 #include "reference.h"
 
-namespace Kivo {
-namespace XSD {
-namespace Types {
+namespace Kivo
+{
+namespace XSD
+{
+namespace Types
+{
 
-namespace {
+namespace
+{
 
-const char* const REF_TO_REF = "AttributeRef can't reference another AttributeRef: possible infinite recursion";
+const char* const REF_TO_REF =
+    "AttributeRef can't reference another AttributeRef: possible infinite recursion";
 
 } // namespace
 
@@ -81,7 +86,7 @@ void AttributeRef::fixup()
 {
     if (_pAttr)
         return;
-    _pAttr = resolveReference<InvalidTypeException>(&TypesManager::getAttribute, _reference,
+    _pAttr = resolveReference<InvalidTypeException>(*this, &TypesManager::getAttribute, _reference,
                                                     "AttributeRef references invalid attribute:");
     // Forwarding through a chain of references could run in a circle.
     if (dynamic_cast<const AttributeRef*>(_pAttr))

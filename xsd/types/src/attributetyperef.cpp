@@ -7,20 +7,25 @@
 #include "kivo/xsd/types/xsdexception.h"
 #include "reference.h"
 
-namespace Kivo {
-namespace XSD {
-namespace Types {
+namespace Kivo
+{
+namespace XSD
+{
+namespace Types
+{
 
-AttributeTypeRef::AttributeTypeRef(const std::string& id, const std::string& name, const std::string& nameSpace,
-                                   const QName& typeReference, const std::string& fixed,
-                                   const std::string& defaultValue, bool qualified, Usage usage)
+AttributeTypeRef::AttributeTypeRef(const std::string& id, const std::string& name,
+                                   const std::string& nameSpace, const QName& typeReference,
+                                   const std::string& fixed, const std::string& defaultValue, bool qualified,
+                                   Usage usage)
     : AbstractAttribute(id, name), _nameSpace(nameSpace), _typeReference(typeReference), _fixed(fixed),
       _default(defaultValue), _qualified(qualified), _usage(usage), _pType(nullptr)
 {
 }
 
-AttributeTypeRef::AttributeTypeRef(const std::string& id, const std::string& name, const std::string& nameSpace,
-                                   const QName& typeReference, const SimpleType* pType, const std::string& fixed,
+AttributeTypeRef::AttributeTypeRef(const std::string& id, const std::string& name,
+                                   const std::string& nameSpace, const QName& typeReference,
+                                   const SimpleType* pType, const std::string& fixed,
                                    const std::string& defaultValue, bool qualified, Usage usage)
     : AbstractAttribute(id, name), _nameSpace(nameSpace), _typeReference(typeReference), _fixed(fixed),
       _default(defaultValue), _qualified(qualified), _usage(usage), _pType(pType)
@@ -39,8 +44,8 @@ void AttributeTypeRef::fixup()
 {
     if (_pType)
         return;
-    const Type* pType =
-        resolveReference<NullTypeException>(&TypesManager::getType, _typeReference, "Referenced type not found:");
+    const Type* pType = resolveReference<NullTypeException>(*this, &TypesManager::getType, _typeReference,
+                                                            "Referenced type not found:");
     const SimpleType* pSimple = dynamic_cast<const SimpleType*>(pType);
     if (!pSimple)
         throw InvalidTypeException("AttributeTypeRef type reference to complex type. Simple type required:" +

@@ -6,9 +6,12 @@
 #include "kivo/xsd/types/xsdexception.h"
 #include "reference.h"
 
-namespace Kivo {
-namespace XSD {
-namespace Types {
+namespace Kivo
+{
+namespace XSD
+{
+namespace Types
+{
 
 ElementTypeRef::ElementTypeRef() : _pType(nullptr) {}
 
@@ -18,9 +21,9 @@ ElementTypeRef::ElementTypeRef(const std::string& id, unsigned minOccurs, unsign
                                const std::string& fixed, bool qualified, const std::string& name,
                                const std::string& nameSpace, bool nillable, const QName& substitutionGroup,
                                const QName& typeReference)
-    : AbstractElementImpl(id, minOccurs, maxOccurs, abstract, blockRestriction, blockExtension, blockSubstitution,
-                          defaultValue, finalRestriction, finalExtension, fixed, qualified, name, nameSpace,
-                          nillable, substitutionGroup),
+    : AbstractElementImpl(id, minOccurs, maxOccurs, abstract, blockRestriction, blockExtension,
+                          blockSubstitution, defaultValue, finalRestriction, finalExtension, fixed, qualified,
+                          name, nameSpace, nillable, substitutionGroup),
       _pType(nullptr), _typeReference(typeReference)
 {
 }
@@ -42,7 +45,7 @@ void ElementTypeRef::fixup()
 {
     if (_pType)
         return;
-    _pType = resolveReference<NullTypeException>(&TypesManager::getType, _typeReference,
+    _pType = resolveReference<NullTypeException>(*this, &TypesManager::getType, _typeReference,
                                                  "Failed to resolve type reference ");
 }
 

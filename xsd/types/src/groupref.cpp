@@ -6,9 +6,12 @@
 #include "kivo/xsd/types/xsdexception.h"
 #include "reference.h"
 
-namespace Kivo {
-namespace XSD {
-namespace Types {
+namespace Kivo
+{
+namespace XSD
+{
+namespace Types
+{
 
 GroupRef::GroupRef(const std::string& id, const QName& ref, unsigned minOccurs, unsigned maxOccurs)
     : AbstractGroup(id, minOccurs, maxOccurs), _ref(ref), _pGroup(nullptr)
@@ -38,7 +41,8 @@ void GroupRef::fixup()
 {
     if (_pGroup)
         return;
-    _pGroup = resolveReference<InvalidTypeException>(&TypesManager::getGroup, _ref, "GroupRef references invalid group:");
+    _pGroup = resolveReference<InvalidTypeException>(*this, &TypesManager::getGroup, _ref,
+                                                     "GroupRef references invalid group:");
 }
 
 } // namespace Types

@@ -6,9 +6,12 @@
 #include "kivo/xsd/types/xsdexception.h"
 #include "reference.h"
 
-namespace Kivo {
-namespace XSD {
-namespace Types {
+namespace Kivo
+{
+namespace XSD
+{
+namespace Types
+{
 
 InheritanceInfo::InheritanceInfo() : _restriction(false), _simpleContent(false) {}
 
@@ -39,7 +42,7 @@ const Type* InheritanceInfo::type() const
 
 void InheritanceInfo::fixup()
 {
-    resolveTypeOnce(_type, _parents);
+    resolveTypeOnce(*this, _type, _parents);
     if (_pSimple)
         _pSimple->fixup();
 }

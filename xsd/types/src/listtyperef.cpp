@@ -3,11 +3,16 @@
 #include "kivo/xsd/types/visitor.h"
 #include "reference.h"
 
-namespace Kivo {
-namespace XSD {
-namespace Types {
+namespace Kivo
+{
+namespace XSD
+{
+namespace Types
+{
 
-ListTypeRef::ListTypeRef(const std::string& id, const QName& itemType) : AbstractList(id), _itemType(itemType) {}
+ListTypeRef::ListTypeRef(const std::string& id, const QName& itemType) : AbstractList(id), _itemType(itemType)
+{
+}
 
 ListTypeRef::~ListTypeRef() {}
 
@@ -18,7 +23,7 @@ void ListTypeRef::accept(Visitor& visitor) const
 
 void ListTypeRef::fixup()
 {
-    resolveTypeOnce(_itemType, _types);
+    resolveTypeOnce(*this, _itemType, _types);
 }
 
 } // namespace Types

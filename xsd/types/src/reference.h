@@ -7,29 +7,34 @@
 #include <string>
 #include <vector>
 
-namespace Kivo {
-namespace XSD {
-namespace Types {
+namespace Kivo
+{
+namespace XSD
+{
+namespace Types
+{
 
 // Looks a qualified name up with one of the registry's lookups. A name that
 // no registered schema declares throws E whose message is the given text
-// followed directly by the name's local part.
+// followed directly by the name's local part, and by the document and line
+// of the referring object where it knows them.
 template <class E, class T>
-const T* resolveReference(const T* (TypesManager::*lookup)(const QName&) const, const QName& name,
-                          const std::string& message)
+const T* resolveReference(const Visitable& referrer, const T* (TypesManager::*lookup)(const QName&) const,
+                          const QName& name, const std::string& message)
 {
     const T* pFound = (TypesManager::instance().*lookup)(name);
     if (!pFound)
-        throw E(message + name.name());
+        throw E(message + name.name(), referrer.sourceLocation());
     return pFound;
 }
 
 // Resolves a named base or item type into an empty list of resolved types,
 // once: a filled list means the reference was resolved before.
-inline void resolveTypeOnce(const QName& reference, std::vector<const Type*>& types)
+inline void resolveTypeOnce(const Visitable& referrer, const QName& reference,
+                            std::vector<const Type*>& types)
 {
     if (types.empty())
-        types.push_back(resolveReference<NullTypeException>(&TypesManager::getType, reference,
+        types.push_back(resolveReference<NullTypeException>(referrer, &TypesManager::getType, reference,
                                                             "Failed to resolve type reference "));
 }
 

@@ -3,9 +3,12 @@
 #include "kivo/xsd/types/visitor.h"
 #include "reference.h"
 
-namespace Kivo {
-namespace XSD {
-namespace Types {
+namespace Kivo
+{
+namespace XSD
+{
+namespace Types
+{
 
 SimpleRestriction::SimpleRestriction(const std::string& id, const QName& baseType)
     : SimpleTypeInheritance(id), _baseType(baseType)
@@ -21,7 +24,7 @@ void SimpleRestriction::accept(Visitor& visitor) const
 
 void SimpleRestriction::fixup()
 {
-    resolveTypeOnce(_baseType, _types);
+    resolveTypeOnce(*this, _baseType, _types);
 }
 
 } // namespace Types

@@ -5,9 +5,12 @@
 #include "kivo/xsd/types/xsdexception.h"
 #include "reference.h"
 
-namespace Kivo {
-namespace XSD {
-namespace Types {
+namespace Kivo
+{
+namespace XSD
+{
+namespace Types
+{
 
 Union::Union(const std::string& id, const std::vector<QName>& memberTypes)
     : SimpleTypeInheritance(id), _typeReferences(memberTypes)
@@ -26,7 +29,7 @@ void Union::fixup()
     _types.clear();
     for (const QName& reference : _typeReferences)
     {
-        _types.push_back(resolveReference<InvalidTypeException>(&TypesManager::getType, reference,
+        _types.push_back(resolveReference<InvalidTypeException>(*this, &TypesManager::getType, reference,
                                                                 "Union references invalid simple type:"));
     }
     for (auto& pInline : _inlineTypes)

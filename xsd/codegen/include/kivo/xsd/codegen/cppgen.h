@@ -52,6 +52,10 @@ public:
     // repeated model group, abstract elements without a substitute), one
     // line each, for the caller to report once the run has succeeded.
     const std::vector<std::string>& warnings() const { return _warnings; }
+    // Mixed content, xs:any and xs:anyAttribute, which the classes do not
+    // hold, are warned about, naming the document and line; with this set
+    // they stop the build instead.
+    void setRefuseUnheld(bool refuse) { _refuseUnheld = refuse; }
 
     void visit(const Kivo::XSD::Types::Service& object) override;
     void visit(const Kivo::XSD::Types::Binding& object) override;
@@ -165,6 +169,12 @@ private:
     template <typename Visit>
     bool addOrderedContent(const Kivo::XSD::Types::Visitable& particle, Visit visitParticles);
     void addWarning(const std::string& warning);
+    // The C++ type of a simple type: that of the built-in type its chain of
+    // first parents ends in, or a vector of it for a list.
+    TypeInfo simpleTypeInfo(const Kivo::XSD::Types::Type& type);
+    // Says that a construct's content is not held: a warning, or the
+    // refusal where setRefuseUnheld asks for it.
+    void unheld(const Kivo::XSD::Types::Visitable& val, const std::string& construct);
     // The class being built and its document, for warnings; with the
     // object's line where the object knows where it was read.
     std::string where() const;
@@ -235,9 +245,13 @@ private:
     // The content of the model groups being expanded, to stop on a group
     // that contains itself.
     std::set<const void*> _expandingGroups;
+    // The complex types whose classes are being built, to stop where one is
+    // met again inside its own content.
+    std::set<const Kivo::XSD::Types::ComplexType*> _visitingTypes;
     // Set while the elements of a repeated group are built as members of
     // its item class: each is one optional occurrence.
     bool _inItem = false;
+    bool _refuseUnheld = false;
     // Keys that tell the item classes apart when their names are reserved.
     std::deque<int> _itemKeys;
 };

@@ -3,6 +3,7 @@
 
 #include "kivo/util/application.h"
 #include "kivo/xsd/codegen/schemainfo.h"
+#include "kivo/xsd/parser/xsdcontenthandler.h"
 
 #include <map>
 #include <string>
@@ -49,11 +50,19 @@ protected:
 private:
     void handleHelp(const std::string& name, const std::string& value);
     void handleConfig(const std::string& name, const std::string& value);
+    void handleFetchRemote(const std::string& name, const std::string& value);
+    void handleCatalog(const std::string& name, const std::string& value);
+    void handleRefuseUnheld(const std::string& name, const std::string& value);
     void displayHelp();
     void parseDocument(const std::string& argument);
     void generate();
 
     bool _help;
+    // XSDContentHandler options beyond the defaults.
+    int _parseOptions = 0;
+    // GenerationRun options.
+    int _generationOptions = 0;
+    Kivo::XSD::Parser::XSDContentHandler::Catalog _catalog;
     SchemaInfos _schemaInfos;
     std::map<std::string, std::string> _schemaLocations;
 };

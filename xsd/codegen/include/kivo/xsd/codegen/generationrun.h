@@ -23,7 +23,15 @@ public:
     // The warning of a run whose documents give no class to write.
     static const std::string NO_CLASS_TO_WRITE;
 
-    explicit GenerationRun(const std::map<std::string, SchemaInfo>& schemaInfos);
+    // Or-ed into the options of a run.
+    enum Options
+    {
+        // Mixed content, xs:any and xs:anyAttribute, which the classes do
+        // not hold, stop the run instead of being warned about.
+        OPT_REFUSE_UNHELD = 1
+    };
+
+    explicit GenerationRun(const std::map<std::string, SchemaInfo>& schemaInfos, int options = 0);
 
     // Throws XSDException "no schema info for " + namespace for classes of a
     // namespace without settings.
@@ -35,6 +43,7 @@ public:
 private:
     const std::map<std::string, SchemaInfo>& _schemaInfos;
     std::vector<std::string> _warnings;
+    const int _options;
 };
 
 } // namespace CodeGen

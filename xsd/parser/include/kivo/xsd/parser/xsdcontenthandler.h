@@ -71,13 +71,22 @@ public:
         // soapenc:arrayType), whose wire form no class generated from the
         // model speaks, are refused where they use them, with the document
         // and the line. Without it the model holds such types.
-        OPT_REFUSE_SOAP_ENCODED_ARRAYS = 1
+        OPT_REFUSE_SOAP_ENCODED_ARRAYS = 1,
+        // Imports and includes of http and https URLs are fetched. Without
+        // it such a reference that the catalog does not map is refused,
+        // naming the URL: a document does not make the reader reach for
+        // hosts it names.
+        OPT_FETCH_REMOTE = 2
     };
+
+    // Maps URLs of imported and included documents to the URIs they are
+    // read from instead (local files).
+    using Catalog = std::map<std::string, std::string>;
 
     // schemaLocations maps target namespaces to locations for imports that
     // give none; it must outlive the handler. options: Options or-ed.
     XSDContentHandler(const Kivo::URI& uri, const std::map<std::string, std::string>& schemaLocations,
-                      int options = 0);
+                      int options = 0, const Catalog& catalog = noCatalog());
     ~XSDContentHandler() override;
 
     // The schema of the document at uri: the registered one, or the one
@@ -85,7 +94,12 @@ public:
     // that is already being loaded further up on this thread is not loaded
     // again, and the nesting depth is bounded (SchemaException otherwise).
     static Kivo::AutoPtr<Kivo::XSD::Types::Schema>
-    loadXSD(const Kivo::URI& uri, const std::map<std::string, std::string>& schemaLocations, int options = 0);
+    loadXSD(const Kivo::URI& uri, const std::map<std::string, std::string>& schemaLocations, int options = 0,
+            const Catalog& catalog = noCatalog());
+    static const Catalog& noCatalog();
+    // The URL error of OPT_FETCH_REMOTE names this option of the schema
+    // compiler.
+    static const std::string FETCH_REMOTE_OPTION;
     // Makes a schema location found in a document absolute against base.
     static void resolveSchemaLocation(Kivo::URI& location, const Kivo::URI& base);
 
@@ -117,6 +131,9 @@ private:
     XSDContentHandler& operator=(const XSDContentHandler&) = delete;
 
     void importXSD(const Kivo::URI& uri, const std::map<std::string, std::string>& schemaLocations);
+    // The document an import or include reads: the catalog's entry for the
+    // URI, or the URI itself; a remote one only with OPT_FETCH_REMOTE.
+    Kivo::URI referencedDocument(const Kivo::URI& uri) const;
     std::string location() const;
     std::string anonymousTypeName(const std::string& elementName);
     void convertAttributes(const Kivo::XML::Attributes& attributes, AttributeMap& map);
@@ -250,6 +267,7 @@ private:
     Kivo::NestedDiagnosticContext _context;
     const std::map<std::string, std::string>& _schemaLocations;
     const int _options;
+    const Catalog& _catalog;
     // The document's URI, shared by the source location of its objects.
     std::shared_ptr<const std::string> _pDocumentName;
 };
