@@ -267,8 +267,21 @@ std::istream& HTTPClientSession::receiveResponse(HTTPResponse& response)
     const Exception* pEarlierException = networkException();
     deleteRequestStream();
 
+    // Interim answers are bounded in number and, together, by the session's
+    // timeout: a server that sends nothing but them never ends an exchange.
+    int interim = 0;
+    const MonotonicClock::TimeVal deadline = MonotonicClock::deadlineAfter(getTimeout());
     do
     {
+        if (interim > 0 && (interim > MAX_INTERIM_RESPONSES || MonotonicClock::now() >= deadline))
+        {
+            close();
+            if (interim > MAX_INTERIM_RESPONSES)
+                throw MessageException("More than " + std::to_string(MAX_INTERIM_RESPONSES) +
+                                       " interim responses");
+            throw TimeoutException("No final response within the timeout");
+        }
+        ++interim;
         response.clear();
         try
         {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -355,6 +356,42 @@ TEST(HTTPClientSessionTest, InterimAnswersBeforeEachAnswerAreSkipped)
     EXPECT_EQ(get(session, "/2", response), "second");
     EXPECT_EQ(response.getStatus(), HTTPResponse::HTTP_CREATED);
     EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(HTTPClientSessionTest, InterimAnswersAreBoundedInNumberAndTime)
+{
+    const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    {
+        std::string endless;
+        for (int i = 0; i < HTTPClientSession::MAX_INTERIM_RESPONSES + 1; ++i)
+            endless += interim;
+        ScriptedHTTPServer server({{endless + OK_EMPTY}});
+        HTTPClientSession session("127.0.0.1", server.port());
+        HTTPResponse response;
+        EXPECT_THROW(get(session, "/", response), MessageException);
+        EXPECT_FALSE(session.connected());
+    }
+    // Fewer of them, but slower than the session's timeout allows in all.
+    Kivo::Test::LoopbackConnection<> connection;
+    HTTPClientSession session(connection.client);
+    session.setKeepAlive(true);
+    session.setTimeout(Timespan(0, 200000));
+    HTTPRequest request(HTTPRequest::HTTP_GET, "/", HTTPMessage::HTTP_1_1);
+    session.sendRequest(request);
+    std::atomic<bool> done{false};
+    std::thread peer(
+        [&]
+        {
+            for (int i = 0; i < 20 && !done; ++i)
+            {
+                connection.accepted.sendBytes(interim.data(), static_cast<int>(interim.size()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    HTTPResponse response;
+    EXPECT_THROW(session.receiveResponse(response), TimeoutException);
+    done = true;
+    peer.join();
 }
 
 TEST(HTTPClientSessionTest, ConnectionReuse)

@@ -505,3 +505,21 @@ TEST_F(SOAPTransportTest, ConnectionStateAndFactories)
         EXPECT_TRUE(dynamic_cast<SOAPTransport*>(pCreated.get()) != nullptr);
     }
 }
+
+TEST_F(SOAPTransportTest, AReplyCutShortIsATransportFailure)
+{
+    // The server announces more than it sends and ends the connection: what
+    // came is not the reply, however well it parses.
+    SOAPTransport& transport = connect();
+    script(
+        [](const Seen&, HTTPServerResponse& response)
+        {
+            response.setContentType("text/xml");
+            response.setContentLength(std::streamsize(REPLY_ENVELOPE.size() + 100));
+            std::ostream& body = response.send();
+            body << REPLY_ENVELOPE;
+            body.flush();
+            throw Kivo::IOException("gone");
+        });
+    EXPECT_THROW(add(transport), TransportException);
+}

@@ -41,6 +41,12 @@ public:
         DEFAULT_KEEP_ALIVE_TIMEOUT_SECONDS = 8
     };
 
+    // The most interim (1xx) responses skipped before the final one.
+    enum
+    {
+        MAX_INTERIM_RESPONSES = 32
+    };
+
     // Bounds of reading away a response body the caller left unfinished.
     enum
     {
@@ -95,8 +101,10 @@ public:
     // throws MessageException. Any failure closes the connection.
     virtual std::ostream& sendRequest(HTTPRequest& request);
 
-    // Ends the request body, reads the response head (skipping interim 100
-    // responses) and returns the stream for the body; valid until the next
+    // Ends the request body, reads the response head (skipping interim 1xx
+    // responses but 101, at most MAX_INTERIM_RESPONSES of them and within
+    // the session's timeout, else MessageException or TimeoutException)
+    // and returns the stream for the body; valid until the next
     // sendRequest(). A malformed head throws the network exception that cut
     // it short when there is one, else MessageException; a negative or
     // unreadable Content-Length throws MessageException. Any failure closes
