@@ -503,6 +503,63 @@ TEST(HTTPClientSessionTest, KeptConnectionResetByServerIsReopenedOnce)
     EXPECT_TRUE(contains(server.request(1), "GET /2 "));
 }
 
+TEST(HTTPClientSessionTest, KeptConnectionClosedWhileIdleIsReopened)
+{
+    // The server closes a kept connection after its idle time, without
+    // saying so in the answer; every method goes on a new connection then.
+    for (const char* method : {"GET", "POST"})
+    {
+        SCOPED_TRACE(method);
+        ScriptedHTTPServer server({{OK_EMPTY, ScriptedHTTPServer::End::CLOSE}, {OK_EMPTY}});
+        HTTPClientSession session("127.0.0.1", server.port());
+        session.setKeepAlive(true);
+        HTTPResponse response;
+        get(session, "/1", response);
+        ASSERT_TRUE(
+            Kivo::Test::waitUntil([&] { return session.socket().poll(Timespan(0), Socket::SELECT_READ); }));
+        HTTPRequest request(method, "/2", HTTPMessage::HTTP_1_1);
+        request.setContentLength(4);
+        session.sendRequest(request) << "body";
+        EXPECT_EQ(readAll(session.receiveResponse(response)), "");
+        EXPECT_EQ(response.getStatus(), HTTPResponse::HTTP_OK);
+        EXPECT_EQ(server.connections(), 2);
+    }
+}
+
+TEST(HTTPClientSessionTest, RequestOnAKeptConnectionThatBreaksGoesAgainOnlyWhenIdempotent)
+{
+    // The server takes the request and closes without a byte of answer:
+    // RFC 9112 section 9.3.1 lets a client repeat an idempotent request, and
+    // only that, on a new connection.
+    struct Case
+    {
+        const char* method;
+        bool repeated;
+    };
+    for (const Case& c : {Case{"GET", true}, Case{"DELETE", true}, Case{"POST", false}})
+    {
+        SCOPED_TRACE(c.method);
+        ScriptedHTTPServer server({{OK_EMPTY}, {"", ScriptedHTTPServer::End::CLOSE}, {OK_EMPTY}});
+        HTTPClientSession session("127.0.0.1", server.port());
+        session.setKeepAlive(true);
+        HTTPResponse response;
+        get(session, "/1", response);
+        HTTPRequest request(c.method, "/2", HTTPMessage::HTTP_1_1);
+        session.sendRequest(request);
+        if (c.repeated)
+        {
+            EXPECT_EQ(readAll(session.receiveResponse(response)), "");
+            EXPECT_EQ(response.getStatus(), HTTPResponse::HTTP_OK);
+            EXPECT_EQ(server.connections(), 2);
+            EXPECT_TRUE(contains(server.request(2), std::string(c.method) + " /2 "));
+        }
+        else
+        {
+            EXPECT_THROW(session.receiveResponse(response), NoMessageException);
+        }
+    }
+}
+
 TEST(HTTPClientSessionTest, HostFieldIsKept)
 {
     ScriptedHTTPServer server({{OK_EMPTY}});
