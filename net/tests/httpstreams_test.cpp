@@ -465,3 +465,39 @@ TEST(HTTPChunkedStream, AgreesWithTheScanOnEverySplit)
         }
     }
 }
+
+TEST(HTTPChunkedStream, ReadsTrailerLinesOfEveryLengthAroundTheReadSize)
+{
+    // Trailer lines around the header stream's read (4092 bytes) and the
+    // session's buffer (4096), and twice that: all of the trailer is read
+    // and nothing more, so what follows is the next message whole; a line
+    // over the limit of a field makes the body malformed.
+    const std::string next = "GET /next HTTP/1.1\r\nHost: x\r\n\r\n";
+    for (std::size_t length = 4086; length <= 4102; ++length)
+    {
+        for (std::size_t lineLength : {length, 2 * length - 2})
+        {
+            const std::size_t valueLength = lineLength - 5;
+            const std::string line = "T: " + std::string(valueLength, 't') + "\r\n";
+            const std::string wire =
+                "3\r\nabc\r\n0\r\n" + line + "GET /smuggled HTTP/1.1\r\n" + line + "\r\n" + next;
+            Kivo::Test::LoopbackConnection<> connection;
+            Kivo::Test::TestSession session(connection.accepted);
+            ASSERT_EQ(connection.client.sendBytes(wire.data(), static_cast<int>(wire.size())),
+                      static_cast<int>(wire.size()));
+            connection.client.shutdownSend();
+            HTTPChunkedInputStream body(session);
+            std::string received;
+            char ch;
+            while (body.get(ch))
+                received += ch;
+            EXPECT_EQ(received, "abc") << lineLength;
+            const bool overTheLimit = valueLength > MessageHeader::MAX_VALUE_LENGTH;
+            EXPECT_EQ(body.bad(), overTheLimit) << lineLength;
+            if (!overTheLimit)
+            {
+                EXPECT_EQ(readFromSessionOf(session), next) << lineLength;
+            }
+        }
+    }
+}
