@@ -39,6 +39,21 @@ std::string readFromSessionOf(Kivo::Test::TestSession& session)
     return rest;
 }
 
+// A session whose peer sent the wire and closed its side.
+struct ClosedPeerSession
+{
+    explicit ClosedPeerSession(const std::string& wire)
+    {
+        std::size_t sent = 0;
+        while (sent < wire.size())
+            sent += std::size_t(connection.client.sendBytes(wire.data() + sent, int(wire.size() - sent)));
+        connection.client.shutdownSend();
+    }
+
+    Kivo::Test::LoopbackConnection<> connection;
+    Kivo::Test::TestSession session{connection.accepted};
+};
+
 } // namespace
 
 using HTTPHeaderStreamTest = HTTPSessionTest;
@@ -89,12 +104,8 @@ TEST(HTTPHeaderStream, EndsOnlyAtAWholeEmptyLine)
         {
             const std::string longLine = "A: " + std::string(lineLength - 5, 'a') + "\r\n";
             const std::string head = "GET / HTTP/1.1\r\n" + longLine + "X: y\r\n" + longLine + "\r\n";
-            Kivo::Test::LoopbackConnection<> connection;
-            Kivo::Test::TestSession session(connection.accepted);
-            const std::string wire = head + "BODY";
-            ASSERT_EQ(connection.client.sendBytes(wire.data(), static_cast<int>(wire.size())),
-                      static_cast<int>(wire.size()));
-            connection.client.shutdownSend();
+            ClosedPeerSession peer(head + "BODY");
+            Kivo::Test::TestSession& session = peer.session;
             HTTPHeaderInputStream stream(session);
             ASSERT_EQ(readAll(stream), head) << lineLength;
             char rest[8];
@@ -149,11 +160,8 @@ TEST(HTTPChunkedStream, ReadsChunks)
     };
     for (const auto& c : cases)
     {
-        Kivo::Test::LoopbackConnection<> connection;
-        Kivo::Test::TestSession session(connection.accepted);
-        ASSERT_EQ(connection.client.sendBytes(c.wire.data(), static_cast<int>(c.wire.size())),
-                  static_cast<int>(c.wire.size()));
-        connection.client.shutdownSend();
+        ClosedPeerSession peer(c.wire);
+        Kivo::Test::TestSession& session = peer.session;
         HTTPChunkedInputStream body(session);
         std::string received;
         char ch;
@@ -481,11 +489,8 @@ TEST(HTTPChunkedStream, ReadsTrailerLinesOfEveryLengthAroundTheReadSize)
             const std::string line = "T: " + std::string(valueLength, 't') + "\r\n";
             const std::string wire =
                 "3\r\nabc\r\n0\r\n" + line + "GET /smuggled HTTP/1.1\r\n" + line + "\r\n" + next;
-            Kivo::Test::LoopbackConnection<> connection;
-            Kivo::Test::TestSession session(connection.accepted);
-            ASSERT_EQ(connection.client.sendBytes(wire.data(), static_cast<int>(wire.size())),
-                      static_cast<int>(wire.size()));
-            connection.client.shutdownSend();
+            ClosedPeerSession peer(wire);
+            Kivo::Test::TestSession& session = peer.session;
             HTTPChunkedInputStream body(session);
             std::string received;
             char ch;
