@@ -52,6 +52,7 @@ const std::string Transport::PROTOCOL_SOAP12 = "soap-1.2";
 const std::string Transport::CONTENT_TYPE_SOAP11 = "text/xml; charset=\"utf-8\"";
 const std::string Transport::CONTENT_TYPE_SOAP12 = "application/soap+xml; charset=\"utf-8\"";
 const std::string Transport::PROP_ACTION = "action";
+const std::string Transport::PROP_KEEP_ALIVE = "keepAlive";
 const std::string Transport::SOAPACTION = "SOAPAction";
 const std::string Transport::USER_AGENT = "User-Agent";
 
@@ -237,6 +238,12 @@ Kivo::Drovik::Serializer& Transport::beginRequest(const std::string&, const std:
 {
     if (messageType != SerializerBase::MESSAGE_REQUEST)
         KIVO_BUGCHECK();
+    // Set through the transport's attributes, which a proxy's user reaches
+    // without knowing the transport's class.
+    static const std::string none;
+    const std::string& keepAlive = getAttribute(PROP_KEEP_ALIVE, none);
+    if (!keepAlive.empty() && (keepAlive == "true") != _keepAlive)
+        enableKeepAlive(keepAlive == "true");
     _serializer.enableMTOM(_mtom);
     if (_mtom)
         _contentType = _serializer.createMTOMContentType(action());
