@@ -208,6 +208,7 @@ std::ostream& HTTPClientSession::sendRequest(HTTPRequest& request)
             proxyAuthenticate(request);
         }
         _reconnect = keepAlive;
+        _sentKeepAlive = keepAlive;
         _expectResponseBody = request.getMethod() != HTTPRequest::HTTP_HEAD;
         openRequestStream(request);
         // RFC 9112 section 9.3.1: a request without a body whose method is
@@ -331,7 +332,9 @@ std::istream& HTTPClientSession::receiveResponse(HTTPResponse& response)
     } while (interim == 0 || isInterimStatus(response.getStatus()));
     _resendable = false;
 
-    _mustReconnect = getKeepAlive() && !response.getKeepAlive();
+    // A request sent without keep-alive asked for the connection to end,
+    // whatever the session's flag says by the next request.
+    _mustReconnect = !_sentKeepAlive || !response.getKeepAlive();
     try
     {
         openResponseStream(response);

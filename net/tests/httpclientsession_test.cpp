@@ -503,6 +503,19 @@ TEST(HTTPClientSessionTest, KeptConnectionResetByServerIsReopenedOnce)
     EXPECT_TRUE(contains(server.request(1), "GET /2 "));
 }
 
+TEST(HTTPClientSessionTest, AConnectionAskedToCloseIsNotReusedOnceKeepAliveIsOn)
+{
+    // The first request says "close": its connection is done, even where the
+    // server has not closed it yet and keep-alive is on for the next one.
+    ScriptedHTTPServer server({{OK_EMPTY}, {OK_EMPTY}});
+    HTTPClientSession session("127.0.0.1", server.port());
+    HTTPResponse response;
+    get(session, "/1", response);
+    session.setKeepAlive(true);
+    get(session, "/2", response);
+    EXPECT_EQ(server.connections(), 2);
+}
+
 TEST(HTTPClientSessionTest, KeptConnectionClosedWhileIdleIsReopened)
 {
     // The server closes a kept connection after its idle time, without

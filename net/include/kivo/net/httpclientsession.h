@@ -190,6 +190,8 @@ private:
     // holds; and it may be sent again when its reused connection fails
     // before any byte of the answer.
     bool _headOnly = false;
+    // Whether the last request was sent with keep-alive.
+    bool _sentKeepAlive = false;
     bool _resendable = false;
     std::unique_ptr<std::ostream> _pRequestStream;
     std::unique_ptr<std::istream> _pResponseStream;
