@@ -1,8 +1,10 @@
 // The HTTP client session beside libcurl's easy interface, both fetching the
-// same bodies from one server in this process (our HTTP server on the
-// loopback interface) over a kept-alive connection: a 32 MiB body read with
-// std::istream::read into a buffer of 64 KiB, and a 13-byte one. The peer
-// rows are left out when libcurl's development files are not installed.
+// same files from one server over a kept-alive loopback connection: a
+// 32 MiB body read with std::istream::read into a buffer of 64 KiB, and a
+// 13-byte one. The server is nginx (a real, fast one, so that the clients
+// are what is measured), or our HTTP server in this process where nginx is
+// not installed. The peer rows are left out when libcurl's development
+// files are not installed.
 
 #include "kivo/net/httpclientsession.h"
 #include "kivo/net/httprequest.h"
@@ -14,6 +16,8 @@
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
 #include "kivo/net/serversocket.h"
+
+#include "peerservers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,26 +81,42 @@ private:
     const std::vector<std::string>& _bodies;
 };
 
-// The server both clients fetch from, started once.
+// The server both clients fetch from, started once: nginx with the bodies
+// as files "/<size>", or our server.
 class BodyServer
 {
 public:
-    BodyServer() : _socket(SocketAddress("127.0.0.1", 0))
+    BodyServer()
     {
         for (const Body& body : BODIES)
             _bodies.emplace_back(body.size, 'b');
-        _pServer = std::make_unique<HTTPServer>(new BodyFactory(_bodies), _socket, new HTTPServerParams);
+        if (_webPeer.skipReason().empty() && _webPeer.failure().empty())
+        {
+            for (const std::string& body : _bodies)
+                _webPeer.directory().writeFile("www/" + std::to_string(body.size()), body);
+            _port = _webPeer.port();
+            return;
+        }
+        _pSocket = std::make_unique<ServerSocket>(SocketAddress("127.0.0.1", 0));
+        _pServer = std::make_unique<HTTPServer>(new BodyFactory(_bodies), *_pSocket, new HTTPServerParams);
         _pServer->start();
+        _port = _pSocket->address().port();
     }
 
-    ~BodyServer() { _pServer->stopAll(true); }
+    ~BodyServer()
+    {
+        if (_pServer)
+            _pServer->stopAll(true);
+    }
 
-    Kivo::UInt16 port() const { return _socket.address().port(); }
+    Kivo::UInt16 port() const { return _port; }
 
 private:
     std::vector<std::string> _bodies;
-    ServerSocket _socket;
+    Kivo::Test::WebPeer _webPeer;
+    std::unique_ptr<ServerSocket> _pSocket;
     std::unique_ptr<HTTPServer> _pServer;
+    Kivo::UInt16 _port = 0;
 };
 
 BodyServer& server()
