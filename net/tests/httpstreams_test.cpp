@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -504,5 +505,61 @@ TEST(HTTPChunkedStream, ReadsTrailerLinesOfEveryLengthAroundTheReadSize)
                 EXPECT_EQ(readFromSessionOf(session), next) << lineLength;
             }
         }
+    }
+}
+
+TEST(HTTPBodyStreams, LargeReadsGoStraightToTheCallerAndKeepEveryByte)
+{
+    // Reads of a buffer's size and more bypass the stream's buffer; mixed
+    // with small reads and with bytes the session buffered already, they
+    // still give every byte once, in order, and end where the body ends.
+    std::string data(1 << 20, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 131) >> 5);
+    std::string chunked;
+    for (std::size_t at = 0; at < data.size(); at += 70000)
+    {
+        const std::string part = data.substr(at, 70000);
+        char size[16];
+        std::snprintf(size, sizeof(size), "%zx\r\n", part.size());
+        chunked += size + part + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+    const std::string next = "NEXT";
+    for (const bool isChunked : {false, true})
+    {
+        SCOPED_TRACE(isChunked ? "chunked" : "fixed length");
+        Kivo::Test::LoopbackConnection<> connection;
+        Kivo::Test::TestSession session(connection.accepted);
+        // More than the socket buffers may hold: sent while it is read.
+        const std::string wire = (isChunked ? chunked : data) + next;
+        std::thread sender(
+            [&]
+            {
+                for (std::size_t sent = 0; sent < wire.size();)
+                    sent +=
+                        std::size_t(connection.client.sendBytes(wire.data() + sent, int(wire.size() - sent)));
+                connection.client.shutdownSend();
+            });
+        std::unique_ptr<std::istream> pBody;
+        if (isChunked)
+            pBody = std::make_unique<HTTPChunkedInputStream>(session);
+        else
+            pBody = std::make_unique<HTTPFixedLengthInputStream>(session, Int64(data.size()));
+        std::string received;
+        std::vector<char> buffer(64 * 1024 + 3);
+        for (std::size_t step = 0; *pBody; ++step)
+        {
+            // 7, 64 KiB + 3 and 4096 bytes in turn.
+            const std::streamsize want = step % 3 == 0   ? 7
+                                         : step % 3 == 1 ? std::streamsize(buffer.size())
+                                                         : 4096;
+            pBody->read(buffer.data(), want);
+            received.append(buffer.data(), std::size_t(pBody->gcount()));
+        }
+        EXPECT_FALSE(pBody->bad());
+        EXPECT_TRUE(received == data) << received.size();
+        EXPECT_EQ(readFromSessionOf(session), next);
+        sender.join();
     }
 }
