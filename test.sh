@@ -19,6 +19,8 @@ packages+=(miniupnpc)
 packages+=(libfastinfoset-java default-jdk-headless avahi-daemon avahi-utils libavahi-compat-libdnssd1 dbus)
 # Real web and FTP peers of the sockweb tests, started by the tests themselves.
 packages+=(nginx vsftpd curl)
+# A web server that closes idle kept connections: the HTTP client's reuse test.
+packages+=(lighttpd)
 # The light sample's help must open no socket: traced.
 packages+=(strace)
 # A faster linker for the many statically linked test programs.

@@ -16,7 +16,7 @@
 set -e
 cd "$(dirname "$0")/.."
 repetitions=${1:-5}
-filter=${2:-'^(UTF|Inflate|SAX|DOM|MD5|SHA1|BM_Format|BM_Parse|FIDecode|FIEncode|RemoteCall|SOAPCall|HTTPServer|Media)'}
+filter=${2:-'^(UTF|Inflate|SAX|DOM|MD5|SHA1|BM_Format|BM_Parse|FIDecode|FIEncode|RemoteCall|SOAPCall|HTTPServer|HTTPGet|Media)'}
 launcher=
 command -v ccache >/dev/null && launcher=-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 cmake --preset bench $launcher >/dev/null

@@ -69,6 +69,11 @@ void HTTPChunkedStreamBuf::sendChunkBuffer()
     _session.write(_chunkBuffer.data(), static_cast<std::streamsize>(_chunkBuffer.size()));
 }
 
+std::streamsize HTTPChunkedStreamBuf::xsgetn(char* buffer, std::streamsize length)
+{
+    return readBlock(buffer, length, [this](char* p, std::streamsize n) { return readFromDevice(p, n); });
+}
+
 int HTTPChunkedStreamBuf::readFromDevice(char* buffer, std::streamsize length)
 {
     if (_state == State::MALFORMED)

@@ -185,14 +185,18 @@ std::ostream& HTTPClientSession::sendRequest(HTTPRequest& request)
     deleteResponseStream();
 
     const bool keepAlive = getKeepAlive();
-    if ((connected() && !keepAlive) || mustReconnect())
+    // A kept connection the server closed while it was idle (or on which it
+    // sent what no request asked for) carries no further exchange.
+    if ((connected() && !keepAlive) || mustReconnect() || (connected() && !idleConnectionUsable()))
     {
         close();
         _mustReconnect = false;
     }
+    _resendable = false;
     try
     {
-        if (!connected())
+        const bool reused = connected();
+        if (!reused)
             reconnect();
         if (!keepAlive)
             request.setKeepAlive(false);
@@ -204,8 +208,13 @@ std::ostream& HTTPClientSession::sendRequest(HTTPRequest& request)
             proxyAuthenticate(request);
         }
         _reconnect = keepAlive;
+        _sentKeepAlive = keepAlive;
         _expectResponseBody = request.getMethod() != HTTPRequest::HTTP_HEAD;
         openRequestStream(request);
+        // RFC 9112 section 9.3.1: a request without a body whose method is
+        // idempotent may go again on a new connection when the reused one
+        // fails before any byte of the answer.
+        _resendable = reused && _headOnly && isIdempotent(request.getMethod());
         _lastRequest = MonotonicClock::now();
         return *_pRequestStream;
     }
@@ -225,6 +234,7 @@ void HTTPClientSession::openRequestStream(const HTTPRequest& request)
         setRequestStream(new HTTPChunkedOutputStream(*this, formattedHead(request)));
         return;
     }
+    _headOnly = false;
     const Int64 bodyLength = announcedLength(request);
     const bool takesBody = bodyLength != HTTPMessage::UNKNOWN_CONTENT_LENGTH ||
                            request.getMethod() == HTTPRequest::HTTP_PUT ||
@@ -240,6 +250,7 @@ void HTTPClientSession::openRequestStream(const HTTPRequest& request)
         const std::string& head = formattedHead(request);
         const Int64 headerLength = static_cast<Int64>(head.size());
         const Int64 length = takesBody ? bodyLength : 0;
+        _headOnly = length == 0;
         if (length > std::numeric_limits<Int64>::max() - headerLength)
             throw MessageException("Invalid Content-Length", NumberFormatter::format(length));
         setRequestStream(new HTTPFixedLengthOutputStream(*this, length + headerLength));
@@ -267,8 +278,22 @@ std::istream& HTTPClientSession::receiveResponse(HTTPResponse& response)
     const Exception* pEarlierException = networkException();
     deleteRequestStream();
 
+    // Interim answers are bounded in number and, together, by the session's
+    // timeout: a server that sends nothing but them never ends an exchange.
+    int interim = 0;
+    const MonotonicClock::TimeVal deadline = MonotonicClock::deadlineAfter(getTimeout());
+    const UInt64 receivedBefore = receivedBytes();
     do
     {
+        if (interim > 0 && (interim > MAX_INTERIM_RESPONSES || MonotonicClock::now() >= deadline))
+        {
+            close();
+            if (interim > MAX_INTERIM_RESPONSES)
+                throw MessageException("More than " + std::to_string(MAX_INTERIM_RESPONSES) +
+                                       " interim responses");
+            throw TimeoutException("No final response within the timeout");
+        }
+        ++interim;
         response.clear();
         try
         {
@@ -286,14 +311,30 @@ std::istream& HTTPClientSession::receiveResponse(HTTPResponse& response)
                 pException->rethrow();
             throw;
         }
+        catch (const NetException&)
+        {
+            close();
+            // The server closed (or reset) the kept connection before it
+            // took the request: the request goes again, once.
+            if (!_resendable || receivedBytes() != receivedBefore)
+                throw;
+            _resendable = false;
+            resendHead();
+            pEarlierException = networkException();
+            interim = 0;
+            continue;
+        }
         catch (const Exception&)
         {
             close();
             throw;
         }
-    } while (isInterimStatus(response.getStatus()));
+    } while (interim == 0 || isInterimStatus(response.getStatus()));
+    _resendable = false;
 
-    _mustReconnect = getKeepAlive() && !response.getKeepAlive();
+    // A request sent without keep-alive asked for the connection to end,
+    // whatever the session's flag says by the next request.
+    _mustReconnect = !_sentKeepAlive || !response.getKeepAlive();
     try
     {
         openResponseStream(response);
@@ -308,6 +349,37 @@ std::istream& HTTPClientSession::receiveResponse(HTTPResponse& response)
         throw;
     }
     return *_pResponseStream;
+}
+
+bool HTTPClientSession::isIdempotent(const std::string& method)
+{
+    // RFC 9110 section 9.2.2.
+    return method == HTTPRequest::HTTP_GET || method == HTTPRequest::HTTP_HEAD ||
+           method == HTTPRequest::HTTP_PUT || method == HTTPRequest::HTTP_DELETE ||
+           method == HTTPRequest::HTTP_OPTIONS || method == HTTPRequest::HTTP_TRACE;
+}
+
+bool HTTPClientSession::idleConnectionUsable()
+{
+    // Between exchanges the server has nothing to send: input there is its
+    // close, a reset, or bytes that belong to no request.
+    if (buffered() > 0)
+        return false;
+    try
+    {
+        return !socket().poll(Timespan(0), Socket::SELECT_READ);
+    }
+    catch (const Exception&)
+    {
+        return false;
+    }
+}
+
+void HTTPClientSession::resendHead()
+{
+    reconnect();
+    const std::string& head = _pHeadBuffer->text();
+    HTTPSession::write(head.data(), static_cast<std::streamsize>(head.size()));
 }
 
 bool HTTPClientSession::readResponseHead(HTTPResponse& response)

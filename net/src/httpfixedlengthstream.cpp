@@ -41,6 +41,11 @@ std::streamsize HTTPFixedLengthStreamBuf::xsputn(const char* data, std::streamsi
     return written;
 }
 
+std::streamsize HTTPFixedLengthStreamBuf::xsgetn(char* buffer, std::streamsize length)
+{
+    return readBlock(buffer, length, [this](char* p, std::streamsize n) { return readFromDevice(p, n); });
+}
+
 int HTTPFixedLengthStreamBuf::readFromDevice(char* buffer, std::streamsize length)
 {
     length = remaining(length);

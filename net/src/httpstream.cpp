@@ -23,6 +23,11 @@ void HTTPStreamBuf::close()
     }
 }
 
+std::streamsize HTTPStreamBuf::xsgetn(char* buffer, std::streamsize length)
+{
+    return readBlock(buffer, length, [this](char* p, std::streamsize n) { return readFromDevice(p, n); });
+}
+
 int HTTPStreamBuf::readFromDevice(char* buffer, std::streamsize length)
 {
     return _session.read(buffer, length);

@@ -50,6 +50,9 @@ public:
     HTTPResponseStream(std::istream& body, std::unique_ptr<HTTPClientSession> pSession)
         : HTTPResponseIOS(body), std::istream(&_buf), _pSession(std::move(pSession))
     {
+        // What broke the body (the connection, or a body cut short) reaches
+        // the reader, so that part of a document is never taken for it.
+        exceptions(std::ios::badbit);
     }
     ~HTTPResponseStream() override = default;
 
@@ -103,31 +106,21 @@ std::istream* HTTPStreamFactory::open(const URI& uri)
     KIVO_ASSERT(uri.getScheme() == "http");
 
     URI resolvedURI(uri);
-    URI proxyURI;
     std::unique_ptr<HTTPClientSession> pSession;
     HTTPResponse response;
-    bool retry = false;
     bool authorize = false;
     std::string username;
     std::string password;
 
-    // Every pass that neither returns nor throws sets retry, and retry stays
-    // set: at most one pass through a server-named proxy and one answering a
-    // challenge.
+    // Every pass that neither returns nor throws answers a challenge, which
+    // is done once.
     for (;;)
     {
         if (!pSession)
         {
             pSession.reset(new HTTPClientSession(resolvedURI.getHost(), resolvedURI.getPort()));
-            if (proxyURI.empty())
-            {
-                pSession->setProxy(_proxyHost, _proxyPort);
-                pSession->setProxyCredentials(_proxyUsername, _proxyPassword);
-            }
-            else
-            {
-                pSession->setProxy(proxyURI.getHost(), proxyURI.getPort());
-            }
+            pSession->setProxy(_proxyHost, _proxyPort);
+            pSession->setProxyCredentials(_proxyUsername, _proxyPassword);
         }
         std::string path = resolvedURI.getPathAndQuery();
         if (path.empty())
@@ -147,9 +140,11 @@ std::istream* HTTPStreamFactory::open(const URI& uri)
             status == HTTPResponse::HTTP_SEE_OTHER || status == HTTPResponse::HTTP_TEMPORARY_REDIRECT)
         {
             resolvedURI.resolve(response.get("Location"));
-            if (resolvedURI.getScheme().empty() || resolvedURI.getScheme() == "file" ||
-                resolvedURI.getHost().empty())
-                throw UnsupportedRedirectException("Redirect to a non-network URI refused",
+            // Another scheme's factory would take the URI's credentials to a
+            // server of the redirecting server's choice.
+            const std::string& scheme = resolvedURI.getScheme();
+            if ((scheme != "http" && scheme != "https") || resolvedURI.getHost().empty())
+                throw UnsupportedRedirectException("Redirect to a URI other than http or https refused",
                                                    displayText(resolvedURI));
             if (!username.empty() && sameOrigin(resolvedURI, uri))
                 resolvedURI.setUserInfo(username + ":" + password);
@@ -157,16 +152,11 @@ std::istream* HTTPStreamFactory::open(const URI& uri)
         }
         if (status == HTTPResponse::HTTP_OK)
             return new HTTPResponseStream(body, std::move(pSession));
-        if (status == HTTPResponse::HTTP_USE_PROXY && !retry)
-        {
-            proxyURI.resolve(response.get("Location"));
-            pSession.reset();
-            retry = true;
-        }
-        else if (status == HTTPResponse::HTTP_UNAUTHORIZED && !authorize)
+        // 305 Use Proxy is not followed (RFC 9110 section 15.4.6): a server
+        // does not get to route the client's requests.
+        if (status == HTTPResponse::HTTP_UNAUTHORIZED && !authorize)
         {
             authorize = true;
-            retry = true;
             if (!discard(body))
                 pSession->reset();
         }

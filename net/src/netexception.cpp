@@ -1,7 +1,9 @@
 #include "kivo/net/netexception.h"
 
-namespace Kivo {
-namespace Net {
+namespace Kivo
+{
+namespace Net
+{
 
 KIVO_IMPLEMENT_EXCEPTION(NetException, Kivo::IOException, "Net Exception")
 KIVO_IMPLEMENT_EXCEPTION(InvalidAddressException, NetException, "Invalid address")
@@ -19,7 +21,8 @@ KIVO_IMPLEMENT_EXCEPTION(MessageException, NetException, "Malformed message")
 KIVO_IMPLEMENT_EXCEPTION(MultipartException, MessageException, "Malformed multipart message")
 KIVO_IMPLEMENT_EXCEPTION(HTTPException, NetException, "HTTP Exception")
 KIVO_IMPLEMENT_EXCEPTION(NotAuthenticatedException, HTTPException, "No authentication information found")
-KIVO_IMPLEMENT_EXCEPTION(UnsupportedRedirectException, HTTPException, "Unsupported HTTP redirect (protocol change)")
+KIVO_IMPLEMENT_EXCEPTION(UnsupportedRedirectException, HTTPException,
+                         "Unsupported HTTP redirect (protocol change)")
 KIVO_IMPLEMENT_EXCEPTION(FTPException, NetException, "FTP Exception")
 KIVO_IMPLEMENT_EXCEPTION(SMTPException, NetException, "SMTP Exception")
 KIVO_IMPLEMENT_EXCEPTION(POP3Exception, NetException, "POP3 Exception")

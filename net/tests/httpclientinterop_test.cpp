@@ -9,6 +9,7 @@
 #include "kivo/net/httpresponse.h"
 #include "kivo/net/httpstreamfactory.h"
 #include "kivo/streamcopier.h"
+#include "kivo/testsupport/waituntil.h"
 #include "kivo/uristreamopener.h"
 #include "peerservers.h"
 
@@ -161,4 +162,32 @@ TEST_F(HTTPClientWithWebServerTest, AnswersAChallengeAndTakesCookies)
     EXPECT_EQ(cookies[0].getName(), "id");
     EXPECT_EQ(cookies[0].getValue(), "5");
     EXPECT_EQ(cookies[0].getPath(), "/");
+}
+
+TEST(HTTPClientWithIdleClosingServerTest, RequestsAfterTheServerClosedTheIdleConnectionSucceed)
+{
+    Kivo::Test::IdleClosingWebPeer peer;
+    KIVO_REQUIRE_PEER(peer);
+    HTTPClientSession session("127.0.0.1", peer.port());
+    session.setKeepAlive(true);
+    for (const std::string& method : {HTTPRequest::HTTP_GET, HTTPRequest::HTTP_GET, HTTPRequest::HTTP_POST})
+    {
+        SCOPED_TRACE(method);
+        HTTPRequest request(method, "/hello.txt", HTTPMessage::HTTP_1_1);
+        if (method == HTTPRequest::HTTP_POST)
+            request.setContentLength(4);
+        session.sendRequest(request) << (method == HTTPRequest::HTTP_POST ? "body" : "");
+        HTTPResponse response;
+        const std::string body = readAll(session.receiveResponse(response));
+        if (method == HTTPRequest::HTTP_GET)
+        {
+            EXPECT_EQ(response.getStatus(), HTTPResponse::HTTP_OK);
+            EXPECT_EQ(body, WebPeer::HELLO);
+        }
+        // The server closes the kept connection once it has been idle for
+        // a second (it says nothing of it in the answer).
+        ASSERT_TRUE(Kivo::Test::waitUntil(
+            [&] { return session.socket().poll(Timespan(0), Socket::SELECT_READ); }, std::chrono::seconds(5)))
+            << peer.log();
+    }
 }

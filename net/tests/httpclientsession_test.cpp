@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -357,6 +358,42 @@ TEST(HTTPClientSessionTest, InterimAnswersBeforeEachAnswerAreSkipped)
     EXPECT_EQ(server.connections(), 1);
 }
 
+TEST(HTTPClientSessionTest, InterimAnswersAreBoundedInNumberAndTime)
+{
+    const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    {
+        std::string endless;
+        for (int i = 0; i < HTTPClientSession::MAX_INTERIM_RESPONSES + 1; ++i)
+            endless += interim;
+        ScriptedHTTPServer server({{endless + OK_EMPTY}});
+        HTTPClientSession session("127.0.0.1", server.port());
+        HTTPResponse response;
+        EXPECT_THROW(get(session, "/", response), MessageException);
+        EXPECT_FALSE(session.connected());
+    }
+    // Fewer of them, but slower than the session's timeout allows in all.
+    Kivo::Test::LoopbackConnection<> connection;
+    HTTPClientSession session(connection.client);
+    session.setKeepAlive(true);
+    session.setTimeout(Timespan(0, 200000));
+    HTTPRequest request(HTTPRequest::HTTP_GET, "/", HTTPMessage::HTTP_1_1);
+    session.sendRequest(request);
+    std::atomic<bool> done{false};
+    std::thread peer(
+        [&]
+        {
+            for (int i = 0; i < 20 && !done; ++i)
+            {
+                connection.accepted.sendBytes(interim.data(), static_cast<int>(interim.size()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    HTTPResponse response;
+    EXPECT_THROW(session.receiveResponse(response), TimeoutException);
+    done = true;
+    peer.join();
+}
+
 TEST(HTTPClientSessionTest, ConnectionReuse)
 {
     struct Case
@@ -464,6 +501,76 @@ TEST(HTTPClientSessionTest, KeptConnectionResetByServerIsReopenedOnce)
     EXPECT_EQ(response.getStatus(), HTTPResponse::HTTP_OK);
     EXPECT_EQ(server.connections(), 2);
     EXPECT_TRUE(contains(server.request(1), "GET /2 "));
+}
+
+TEST(HTTPClientSessionTest, AConnectionAskedToCloseIsNotReusedOnceKeepAliveIsOn)
+{
+    // The first request says "close": its connection is done, even where the
+    // server has not closed it yet and keep-alive is on for the next one.
+    ScriptedHTTPServer server({{OK_EMPTY}, {OK_EMPTY}});
+    HTTPClientSession session("127.0.0.1", server.port());
+    HTTPResponse response;
+    get(session, "/1", response);
+    session.setKeepAlive(true);
+    get(session, "/2", response);
+    EXPECT_EQ(server.connections(), 2);
+}
+
+TEST(HTTPClientSessionTest, KeptConnectionClosedWhileIdleIsReopened)
+{
+    // The server closes a kept connection after its idle time, without
+    // saying so in the answer; every method goes on a new connection then.
+    for (const char* method : {"GET", "POST"})
+    {
+        SCOPED_TRACE(method);
+        ScriptedHTTPServer server({{OK_EMPTY, ScriptedHTTPServer::End::CLOSE}, {OK_EMPTY}});
+        HTTPClientSession session("127.0.0.1", server.port());
+        session.setKeepAlive(true);
+        HTTPResponse response;
+        get(session, "/1", response);
+        ASSERT_TRUE(
+            Kivo::Test::waitUntil([&] { return session.socket().poll(Timespan(0), Socket::SELECT_READ); }));
+        HTTPRequest request(method, "/2", HTTPMessage::HTTP_1_1);
+        request.setContentLength(4);
+        session.sendRequest(request) << "body";
+        EXPECT_EQ(readAll(session.receiveResponse(response)), "");
+        EXPECT_EQ(response.getStatus(), HTTPResponse::HTTP_OK);
+        EXPECT_EQ(server.connections(), 2);
+    }
+}
+
+TEST(HTTPClientSessionTest, RequestOnAKeptConnectionThatBreaksGoesAgainOnlyWhenIdempotent)
+{
+    // The server takes the request and closes without a byte of answer:
+    // RFC 9112 section 9.3.1 lets a client repeat an idempotent request, and
+    // only that, on a new connection.
+    struct Case
+    {
+        const char* method;
+        bool repeated;
+    };
+    for (const Case& c : {Case{"GET", true}, Case{"DELETE", true}, Case{"POST", false}})
+    {
+        SCOPED_TRACE(c.method);
+        ScriptedHTTPServer server({{OK_EMPTY}, {"", ScriptedHTTPServer::End::CLOSE}, {OK_EMPTY}});
+        HTTPClientSession session("127.0.0.1", server.port());
+        session.setKeepAlive(true);
+        HTTPResponse response;
+        get(session, "/1", response);
+        HTTPRequest request(c.method, "/2", HTTPMessage::HTTP_1_1);
+        session.sendRequest(request);
+        if (c.repeated)
+        {
+            EXPECT_EQ(readAll(session.receiveResponse(response)), "");
+            EXPECT_EQ(response.getStatus(), HTTPResponse::HTTP_OK);
+            EXPECT_EQ(server.connections(), 2);
+            EXPECT_TRUE(contains(server.request(2), std::string(c.method) + " /2 "));
+        }
+        else
+        {
+            EXPECT_THROW(session.receiveResponse(response), NoMessageException);
+        }
+    }
 }
 
 TEST(HTTPClientSessionTest, HostFieldIsKept)

@@ -120,7 +120,7 @@ TEST(HTTPStreamFactoryTest, RedirectCarriesCredentialsOnlyToTheSameOrigin)
         {"http://127.0.0.1:{port}/moved", true},
         {"http://127.0.0.2:{port}/moved", false},
         {"http://127.0.0.1:1/moved", false},
-        {"ftp://127.0.0.1:{port}/moved", false},
+        {"https://127.0.0.1:{port}/moved", false},
     };
     for (const Case& c : cases)
     {
@@ -135,16 +135,30 @@ TEST(HTTPStreamFactoryTest, RedirectCarriesCredentialsOnlyToTheSameOrigin)
     }
 }
 
-TEST(HTTPStreamFactoryTest, RedirectToALocalResourceIsRefused)
+TEST(HTTPStreamFactoryTest, RedirectToAnotherSchemeIsRefused)
 {
-    const char* locations[] = {"file:///etc/passwd", "file://localhost/etc/passwd", "urn:x:y"};
+    // An ftp factory would log in with the URI's credentials, at a server of
+    // the redirecting server's choice.
+    const char* locations[] = {"file:///etc/passwd",   "file://localhost/etc/passwd",    "urn:x:y",
+                               "ftp://127.0.0.1/file", "ftp://user:pass@127.0.0.1/file", "gopher://x/"};
     for (const char* location : locations)
     {
         SCOPED_TRACE(location);
         ScriptedHTTPServer server(
             {{std::string("HTTP/1.1 301 Moved\r\nLocation: ") + location + "\r\nContent-Length: 0\r\n\r\n"}});
         HTTPStreamFactory factory;
-        EXPECT_THROW(delete factory.open(URI(base(server))), UnsupportedRedirectException);
+        try
+        {
+            delete factory.open(URI(base(server, "user:secret@")));
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const UnsupportedRedirectException& exc)
+        {
+            URI shown(location);
+            shown.setUserInfo(std::string());
+            EXPECT_EQ(exc.message(),
+                      "Redirect to a URI other than http or https refused: " + shown.toString());
+        }
     }
 }
 
@@ -184,25 +198,27 @@ TEST(HTTPStreamFactoryTest, RedirectWithoutLocationFails)
     EXPECT_THROW(delete factory.open(URI(base(server))), NotFoundException);
 }
 
-TEST(HTTPStreamFactoryTest, UseProxyIsFollowedOnceWithoutTheFactoryProxyCredentials)
+TEST(HTTPStreamFactoryTest, UseProxyIsNotFollowed)
 {
+    // RFC 9110 section 15.4.6: a server does not route the client's
+    // requests, nor get the factory's proxy credentials sent elsewhere.
     ScriptedHTTPServer named({{OK_HELLO}});
     const std::string useNamed =
         "HTTP/1.1 305 Use Proxy\r\nLocation: " + base(named) + "/\r\nContent-Length: 0\r\n\r\n";
     ScriptedHTTPServer factoryProxy({{useNamed}});
     HTTPStreamFactory factory("127.0.0.1", factoryProxy.port(), "proxyuser", "proxysecret");
-    std::unique_ptr<std::istream> pStream(factory.open(URI("http://origin.example/doc")));
-    EXPECT_EQ(readAll(*pStream), "hello");
+    EXPECT_THROW(delete factory.open(URI("http://origin.example/doc")), HTTPException);
     EXPECT_EQ(requestLine(factoryProxy.request(0)), "GET http://origin.example:80/doc HTTP/1.1");
-    EXPECT_TRUE(contains(factoryProxy.request(0), "Proxy-Authorization: Basic "));
-    EXPECT_EQ(requestLine(named.request(0)), "GET http://origin.example:80/doc HTTP/1.1");
-    EXPECT_FALSE(contains(named.request(0), "Proxy-Authorization"));
+    EXPECT_EQ(named.requests().size(), 0u);
+}
 
-    ScriptedHTTPServer twice({{useNamed}, {useNamed}});
-    ScriptedHTTPServer first(
-        {{"HTTP/1.1 305 Use Proxy\r\nLocation: " + base(twice) + "\r\nContent-Length: 0\r\n\r\n"}});
-    HTTPStreamFactory again("127.0.0.1", first.port());
-    EXPECT_THROW(delete again.open(URI("http://origin.example/doc")), HTTPException);
+TEST(HTTPStreamFactoryTest, ABodyCutShortFailsTheReader)
+{
+    ScriptedHTTPServer server(
+        {{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", ScriptedHTTPServer::End::CLOSE}});
+    HTTPStreamFactory factory;
+    std::unique_ptr<std::istream> pStream(factory.open(URI(base(server))));
+    EXPECT_THROW(readAll(*pStream), MessageException);
 }
 
 TEST(HTTPStreamFactoryTest, LongChallengeBodyIsCutOff)

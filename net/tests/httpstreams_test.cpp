@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -38,6 +39,21 @@ std::string readFromSessionOf(Kivo::Test::TestSession& session)
         rest.append(buffer, static_cast<std::size_t>(n));
     return rest;
 }
+
+// A session whose peer sent the wire and closed its side.
+struct ClosedPeerSession
+{
+    explicit ClosedPeerSession(const std::string& wire)
+    {
+        std::size_t sent = 0;
+        while (sent < wire.size())
+            sent += std::size_t(connection.client.sendBytes(wire.data() + sent, int(wire.size() - sent)));
+        connection.client.shutdownSend();
+    }
+
+    Kivo::Test::LoopbackConnection<> connection;
+    Kivo::Test::TestSession session{connection.accepted};
+};
 
 } // namespace
 
@@ -89,12 +105,8 @@ TEST(HTTPHeaderStream, EndsOnlyAtAWholeEmptyLine)
         {
             const std::string longLine = "A: " + std::string(lineLength - 5, 'a') + "\r\n";
             const std::string head = "GET / HTTP/1.1\r\n" + longLine + "X: y\r\n" + longLine + "\r\n";
-            Kivo::Test::LoopbackConnection<> connection;
-            Kivo::Test::TestSession session(connection.accepted);
-            const std::string wire = head + "BODY";
-            ASSERT_EQ(connection.client.sendBytes(wire.data(), static_cast<int>(wire.size())),
-                      static_cast<int>(wire.size()));
-            connection.client.shutdownSend();
+            ClosedPeerSession peer(head + "BODY");
+            Kivo::Test::TestSession& session = peer.session;
             HTTPHeaderInputStream stream(session);
             ASSERT_EQ(readAll(stream), head) << lineLength;
             char rest[8];
@@ -149,11 +161,8 @@ TEST(HTTPChunkedStream, ReadsChunks)
     };
     for (const auto& c : cases)
     {
-        Kivo::Test::LoopbackConnection<> connection;
-        Kivo::Test::TestSession session(connection.accepted);
-        ASSERT_EQ(connection.client.sendBytes(c.wire.data(), static_cast<int>(c.wire.size())),
-                  static_cast<int>(c.wire.size()));
-        connection.client.shutdownSend();
+        ClosedPeerSession peer(c.wire);
+        Kivo::Test::TestSession& session = peer.session;
         HTTPChunkedInputStream body(session);
         std::string received;
         char ch;
@@ -463,5 +472,94 @@ TEST(HTTPChunkedStream, AgreesWithTheScanOnEverySplit)
                 EXPECT_EQ(readFromSessionOf(session), next) << wire << " split at " << split;
             }
         }
+    }
+}
+
+TEST(HTTPChunkedStream, ReadsTrailerLinesOfEveryLengthAroundTheReadSize)
+{
+    // Trailer lines around the header stream's read (4092 bytes) and the
+    // session's buffer (4096), and twice that: all of the trailer is read
+    // and nothing more, so what follows is the next message whole; a line
+    // over the limit of a field makes the body malformed.
+    const std::string next = "GET /next HTTP/1.1\r\nHost: x\r\n\r\n";
+    for (std::size_t length = 4086; length <= 4102; ++length)
+    {
+        for (std::size_t lineLength : {length, 2 * length - 2})
+        {
+            const std::size_t valueLength = lineLength - 5;
+            const std::string line = "T: " + std::string(valueLength, 't') + "\r\n";
+            const std::string wire =
+                "3\r\nabc\r\n0\r\n" + line + "GET /smuggled HTTP/1.1\r\n" + line + "\r\n" + next;
+            ClosedPeerSession peer(wire);
+            Kivo::Test::TestSession& session = peer.session;
+            HTTPChunkedInputStream body(session);
+            std::string received;
+            char ch;
+            while (body.get(ch))
+                received += ch;
+            EXPECT_EQ(received, "abc") << lineLength;
+            const bool overTheLimit = valueLength > MessageHeader::MAX_VALUE_LENGTH;
+            EXPECT_EQ(body.bad(), overTheLimit) << lineLength;
+            if (!overTheLimit)
+            {
+                EXPECT_EQ(readFromSessionOf(session), next) << lineLength;
+            }
+        }
+    }
+}
+
+TEST(HTTPBodyStreams, LargeReadsGoStraightToTheCallerAndKeepEveryByte)
+{
+    // Reads of a buffer's size and more bypass the stream's buffer; mixed
+    // with small reads and with bytes the session buffered already, they
+    // still give every byte once, in order, and end where the body ends.
+    std::string data(1 << 20, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 131) >> 5);
+    std::string chunked;
+    for (std::size_t at = 0; at < data.size(); at += 70000)
+    {
+        const std::string part = data.substr(at, 70000);
+        char size[16];
+        std::snprintf(size, sizeof(size), "%zx\r\n", part.size());
+        chunked += size + part + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+    const std::string next = "NEXT";
+    for (const bool isChunked : {false, true})
+    {
+        SCOPED_TRACE(isChunked ? "chunked" : "fixed length");
+        Kivo::Test::LoopbackConnection<> connection;
+        Kivo::Test::TestSession session(connection.accepted);
+        // More than the socket buffers may hold: sent while it is read.
+        const std::string wire = (isChunked ? chunked : data) + next;
+        std::thread sender(
+            [&]
+            {
+                for (std::size_t sent = 0; sent < wire.size();)
+                    sent +=
+                        std::size_t(connection.client.sendBytes(wire.data() + sent, int(wire.size() - sent)));
+                connection.client.shutdownSend();
+            });
+        std::unique_ptr<std::istream> pBody;
+        if (isChunked)
+            pBody = std::make_unique<HTTPChunkedInputStream>(session);
+        else
+            pBody = std::make_unique<HTTPFixedLengthInputStream>(session, Int64(data.size()));
+        std::string received;
+        std::vector<char> buffer(64 * 1024 + 3);
+        for (std::size_t step = 0; *pBody; ++step)
+        {
+            // 7, 64 KiB + 3 and 4096 bytes in turn.
+            const std::streamsize want = step % 3 == 0   ? 7
+                                         : step % 3 == 1 ? std::streamsize(buffer.size())
+                                                         : 4096;
+            pBody->read(buffer.data(), want);
+            received.append(buffer.data(), std::size_t(pBody->gcount()));
+        }
+        EXPECT_FALSE(pBody->bad());
+        EXPECT_TRUE(received == data) << received.size();
+        EXPECT_EQ(readFromSessionOf(session), next);
+        sender.join();
     }
 }

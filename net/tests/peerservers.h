@@ -175,6 +175,42 @@ private:
 
 inline const std::string WebPeer::HELLO = "hello, world!\n";
 
+// A second web server with static files (hello.txt) that closes a kept
+// connection after one idle second, as such servers do after a few.
+class IdleClosingWebPeer : public PeerServer
+{
+public:
+    IdleClosingWebPeer() : PeerServer("lighttpd")
+    {
+        if (!_skipReason.empty())
+            return;
+        ::mkdir(_directory.file("www").c_str(), 0755);
+        ::chmod(_directory.writeFile("www/hello.txt", WebPeer::HELLO).c_str(), 0644);
+        start(
+            "lighttpd.conf", [this](const std::string& port) { return configuration(port); },
+            [](const std::string& program, const std::string& configuration) {
+                return std::vector<std::string>{program, "-D", "-f", configuration};
+            });
+    }
+
+private:
+    std::string configuration(const std::string& port) const
+    {
+        const std::string dir = _directory.path();
+        return "server.document-root = \"" + dir +
+               "/www\"\n"
+               "server.bind = \"127.0.0.1\"\n"
+               "server.port = " +
+               port +
+               "\n"
+               "server.errorlog = \"" +
+               dir +
+               "/error.log\"\n"
+               "server.max-keep-alive-idle = 1\n"
+               "mimetype.assign = (\".txt\" => \"text/plain\")\n";
+    }
+};
+
 // An FTP server with anonymous access: pub/hello.txt and pub/big.bin
 // (1 MiB) to read, incoming/ to write. It must start as root.
 class FTPPeer : public PeerServer

@@ -22,6 +22,9 @@ run(${CMAKE_COMMAND} --install ${KIVO_BUILD_DIR} --prefix ${prefix})
 build_project(${CONSUMER_SOURCE_DIR} ${WORK_DIR}/build)
 run(${WORK_DIR}/build/consumer)
 
+# Every example of the README, as a user builds it from the installed copy.
+build_project(${EXAMPLES_SOURCE_DIR} ${WORK_DIR}/examples)
+
 # The device of the README: its service classes come from the installed
 # generator. Without an address it stops at once and says how to call it.
 build_project(${DEVICE_SOURCE_DIR} ${WORK_DIR}/device)

@@ -20,12 +20,39 @@ namespace Drovik
 namespace SOAP
 {
 
+namespace
+{
+
+// Reads the reply body with read. Where the body stream broke (the
+// connection failed, or ended before the body did), what was read of it is
+// not the reply, whatever the parser made of it: a transport failure.
+template <class Read> void readReply(std::istream& body, Read read)
+{
+    try
+    {
+        read();
+    }
+    catch (const TransportException&)
+    {
+        throw;
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        if (!body.bad())
+            throw;
+        throw TransportException("Reply not received whole", exc);
+    }
+}
+
+} // namespace
+
 const std::string Transport::PROTOCOL = "soap";
 const std::string Transport::PROTOCOL_SOAP11 = "soap-1.1";
 const std::string Transport::PROTOCOL_SOAP12 = "soap-1.2";
 const std::string Transport::CONTENT_TYPE_SOAP11 = "text/xml; charset=\"utf-8\"";
 const std::string Transport::CONTENT_TYPE_SOAP12 = "application/soap+xml; charset=\"utf-8\"";
 const std::string Transport::PROP_ACTION = "action";
+const std::string Transport::PROP_KEEP_ALIVE = "keepAlive";
 const std::string Transport::SOAPACTION = "SOAPAction";
 const std::string Transport::USER_AGENT = "User-Agent";
 
@@ -211,6 +238,12 @@ Kivo::Drovik::Serializer& Transport::beginRequest(const std::string&, const std:
 {
     if (messageType != SerializerBase::MESSAGE_REQUEST)
         KIVO_BUGCHECK();
+    // Set through the transport's attributes, which a proxy's user reaches
+    // without knowing the transport's class.
+    static const std::string none;
+    const std::string& keepAlive = getAttribute(PROP_KEEP_ALIVE, none);
+    if (!keepAlive.empty() && (keepAlive == "true") != _keepAlive)
+        enableKeepAlive(keepAlive == "true");
     _serializer.enableMTOM(_mtom);
     if (_mtom)
         _contentType = _serializer.createMTOMContentType(action());
@@ -319,40 +352,44 @@ Kivo::Drovik::Deserializer& Transport::sendRequest(const std::string&, const std
         }
     }
 
-    const std::string& contentType = response.getContentType();
-    const bool soapReply = contentType.compare(0, 8, "text/xml") == 0 ||
-                           contentType.compare(0, 20, "application/soap+xml") == 0 ||
-                           SOAPHTTP::isMultipart(contentType);
-    // A SOAP 1.1 fault comes with 500; SOAP 1.2 answers Sender faults with
-    // 400. Both carry the fault the caller must get, not a transport error.
-    const Kivo::Net::HTTPResponse::HTTPStatus status = response.getStatus();
-    const bool faultStatus = status == Kivo::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR ||
-                             status == Kivo::Net::HTTPResponse::HTTP_BAD_REQUEST;
-    if (status != Kivo::Net::HTTPResponse::HTTP_OK && !(faultStatus && soapReply))
-    {
-        SOAPHTTP::discard(*pBody);
-        throw TransportException("HTTP Error", response.getReason());
-    }
+    readReply(*pBody,
+              [&]
+              {
+                  const std::string& contentType = response.getContentType();
+                  const bool soapReply = contentType.compare(0, 8, "text/xml") == 0 ||
+                                         contentType.compare(0, 20, "application/soap+xml") == 0 ||
+                                         SOAPHTTP::isMultipart(contentType);
+                  // A SOAP 1.1 fault comes with 500; SOAP 1.2 answers Sender faults with
+                  // 400. Both carry the fault the caller must get, not a transport error.
+                  const Kivo::Net::HTTPResponse::HTTPStatus status = response.getStatus();
+                  const bool faultStatus = status == Kivo::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR ||
+                                           status == Kivo::Net::HTTPResponse::HTTP_BAD_REQUEST;
+                  if (status != Kivo::Net::HTTPResponse::HTTP_OK && !(faultStatus && soapReply))
+                  {
+                      SOAPHTTP::discard(*pBody);
+                      throw TransportException("HTTP Error", response.getReason());
+                  }
 
-    if (SOAPHTTP::isMultipart(contentType))
-    {
-        _deserializer.enableMTOM(true);
-        _deserializer.parseContentType(contentType);
-    }
-    else
-    {
-        _deserializer.enableMTOM(false);
-    }
-    static const std::string none;
-    if (response.get(SOAPHTTP::CONTENT_ENCODING, none) == SOAPHTTP::GZIP)
-    {
-        SOAPHTTP::readGzip(*pBody, _deserializer);
-    }
-    else
-    {
-        _deserializer.setup(*pBody);
-    }
-    SOAPHTTP::discard(*pBody);
+                  if (SOAPHTTP::isMultipart(contentType))
+                  {
+                      _deserializer.enableMTOM(true);
+                      _deserializer.parseContentType(contentType);
+                  }
+                  else
+                  {
+                      _deserializer.enableMTOM(false);
+                  }
+                  static const std::string none;
+                  if (response.get(SOAPHTTP::CONTENT_ENCODING, none) == SOAPHTTP::GZIP)
+                  {
+                      SOAPHTTP::readGzip(*pBody, _deserializer);
+                  }
+                  else
+                  {
+                      _deserializer.setup(*pBody);
+                  }
+                  SOAPHTTP::discard(*pBody);
+              });
     return _deserializer;
 }
 
@@ -361,14 +398,8 @@ void Transport::sendMessage(const std::string&, const std::string&, const std::s
 {
     endCompressedRequest();
     Kivo::Net::HTTPResponse response;
-    if (_chunked)
-    {
-        SOAPHTTP::discard(session().receiveResponse(response));
-    }
-    else
-    {
-        SOAPHTTP::discard(sendBuffered(response));
-    }
+    std::istream& body = _chunked ? session().receiveResponse(response) : sendBuffered(response);
+    readReply(body, [&] { SOAPHTTP::discard(body); });
 }
 
 void Transport::endRequest()

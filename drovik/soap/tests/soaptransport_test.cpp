@@ -43,6 +43,8 @@ struct Seen
     std::map<std::string, std::string> fields;
     std::string body;
     bool chunked = false;
+    // The client's address: one per connection.
+    std::string client;
 
     bool has(const std::string& name) const { return fields.count(name) > 0; }
     std::string get(const std::string& name) const { return has(name) ? fields.at(name) : "<absent>"; }
@@ -86,6 +88,7 @@ protected:
                 s.uri = request.getURI();
                 s.version = request.getVersion();
                 s.chunked = request.getChunkedTransferEncoding();
+                s.client = request.clientAddress().toString();
                 for (const auto& field : request)
                     s.fields[field.first] = field.second;
                 if (request.get("Content-Encoding", "") == "gzip")
@@ -504,4 +507,46 @@ TEST_F(SOAPTransportTest, ConnectionStateAndFactories)
             TransportFactoryManager::instance().createTransport(protocol);
         EXPECT_TRUE(dynamic_cast<SOAPTransport*>(pCreated.get()) != nullptr);
     }
+}
+
+TEST_F(SOAPTransportTest, AReplyCutShortIsATransportFailure)
+{
+    // The server announces more than it sends and ends the connection: what
+    // came is not the reply, however well it parses.
+    SOAPTransport& transport = connect();
+    script(
+        [](const Seen&, HTTPServerResponse& response)
+        {
+            response.setContentType("text/xml");
+            response.setContentLength(std::streamsize(REPLY_ENVELOPE.size() + 100));
+            std::ostream& body = response.send();
+            body << REPLY_ENVELOPE;
+            body.flush();
+            throw Kivo::IOException("gone");
+        });
+    EXPECT_THROW(add(transport), TransportException);
+}
+
+TEST_F(SOAPTransportTest, KeepAliveIsSetThroughTheTransportsAttributes)
+{
+    // A proxy's user holds the transport as Drovik::Transport: the attribute
+    // is how it asks for persistent connections, no cast needed.
+    SOAPTransport& soapTransport = connect();
+    Kivo::Drovik::Transport& transport = soapTransport;
+    const auto clientsOfTwoCalls = [&]
+    {
+        add(soapTransport);
+        const std::string first = last().client;
+        add(soapTransport);
+        return std::make_pair(first, last().client);
+    };
+    std::pair<std::string, std::string> clients = clientsOfTwoCalls();
+    EXPECT_NE(clients.first, clients.second);
+    transport.setAttribute(SOAPTransport::PROP_KEEP_ALIVE, "true");
+    clients = clientsOfTwoCalls();
+    EXPECT_EQ(clients.first, clients.second);
+    EXPECT_TRUE(soapTransport.isKeepAliveEnabled());
+    transport.setAttribute(SOAPTransport::PROP_KEEP_ALIVE, "false");
+    clients = clientsOfTwoCalls();
+    EXPECT_NE(clients.first, clients.second);
 }

@@ -183,14 +183,38 @@ Kivo::Drovik::Deserializer& Transport::sendRequest(const std::string&, const std
             // A refused envelope may be left half read: the connection
             // cannot carry another exchange.
             httpSession.reset();
+            throwIfBroken(body);
             throw;
         }
         return _deserializer;
     }
     // An error page is not needed; a huge one costs the connection.
-    if (!drainBody(body, _deserializer.getMaxEnvelopeSize()))
-        httpSession.reset();
+    drainReply(httpSession, body);
     throw Kivo::Drovik::TransportException("HTTP Error", response.getReason());
+}
+
+void Transport::drainReply(Kivo::Net::HTTPClientSession& httpSession, std::istream& body)
+{
+    try
+    {
+        if (!drainBody(body, _deserializer.getMaxEnvelopeSize()))
+            httpSession.reset();
+    }
+    catch (const Kivo::Exception&)
+    {
+        httpSession.reset();
+        throwIfBroken(body);
+        throw;
+    }
+}
+
+void Transport::throwIfBroken(const std::istream& body)
+{
+    // Where the body stream broke (the connection failed, or ended before
+    // the body did), what was read of it is not the reply, whatever the
+    // parser made of it.
+    if (body.bad())
+        throw Kivo::Drovik::TransportException("Reply not received whole");
 }
 
 void Transport::sendMessage(const std::string&, const std::string&, const std::string& messageName,
@@ -199,9 +223,7 @@ void Transport::sendMessage(const std::string&, const std::string&, const std::s
     postBuffered(messageName);
     Kivo::Net::HTTPClientSession& httpSession = session();
     Kivo::Net::HTTPResponse response;
-    std::istream& body = httpSession.receiveResponse(response);
-    if (!drainBody(body, _deserializer.getMaxEnvelopeSize()))
-        httpSession.reset();
+    drainReply(httpSession, httpSession.receiveResponse(response));
 }
 
 void Transport::endRequest()

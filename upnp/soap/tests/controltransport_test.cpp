@@ -64,8 +64,11 @@ struct Seen
 class CannedHandler : public HTTPRequestHandler
 {
 public:
-    CannedHandler(HTTPResponse::HTTPStatus status, const std::string& contentType, const std::string& body)
-        : _status(status), _contentType(contentType), _body(body)
+    // cutShort: the body announces more than it sends, and the connection
+    // ends after it.
+    CannedHandler(HTTPResponse::HTTPStatus status, const std::string& contentType, const std::string& body,
+                  bool cutShort = false)
+        : _status(status), _contentType(contentType), _body(body), _cutShort(cutShort)
     {
     }
 
@@ -75,13 +78,21 @@ public:
         StreamCopier::copyToString(request.stream(), ignored);
         response.setStatusAndReason(_status);
         response.setContentType(_contentType);
-        response.sendBuffer(_body.data(), _body.size());
+        if (!_cutShort)
+        {
+            response.sendBuffer(_body.data(), _body.size());
+            return;
+        }
+        response.setContentLength(static_cast<std::streamsize>(_body.size() + 100));
+        response.send() << _body << std::flush;
+        throw IOException("cut short");
     }
 
 private:
     HTTPResponse::HTTPStatus _status;
     std::string _contentType;
     std::string _body;
+    bool _cutShort;
 };
 
 std::string faultEnvelope(int code)
@@ -110,6 +121,11 @@ public:
         if (uri == "/canned/500fault")
             return new CannedHandler(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR,
                                      Control::Transport::CONTENT_TYPE, faultEnvelope(714));
+        if (uri == "/canned/500faultcut")
+            return new CannedHandler(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR,
+                                     Control::Transport::CONTENT_TYPE, faultEnvelope(714), true);
+        if (uri == "/canned/404cut")
+            return new CannedHandler(HTTPResponse::HTTP_NOT_FOUND, "text/html", "<html>gone</html>", true);
         if (uri == "/canned/hugeonce" && _hugeOnce.exchange(false))
             return new CannedHandler(
                 HTTPResponse::HTTP_OK, Control::Transport::CONTENT_TYPE,
@@ -309,6 +325,17 @@ TEST_F(UPnPControl, HTTPErrorsAndFaultsOfTheResponse)
     }
     AutoPtr<SwitchPowerProxy> pProxy = proxy("http://" + endPoint + "/canned/500fault");
     expectThrows<UPnPException>([&] { pProxy->getStatus(); }, "Busy", 714);
+}
+
+TEST_F(UPnPControl, AResponseCutShortIsATransportFailure)
+{
+    // What came parses as a fault, but it is not all that was sent.
+    for (const char* path : {"/canned/500faultcut", "/canned/404cut"})
+    {
+        SCOPED_TRACE(path);
+        AutoPtr<SwitchPowerProxy> pProxy = proxy("http://" + endPoint + path);
+        expectThrows<Drovik::TransportException>([&] { pProxy->getStatus(); }, "Reply not received whole");
+    }
 }
 
 TEST_F(UPnPControl, OversizedResponseCostsOnlyItsConnection)

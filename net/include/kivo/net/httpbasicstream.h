@@ -5,6 +5,7 @@
 #include "kivo/net/httpbufferallocator.h"
 #include "kivo/net/httpstreamallocation.h"
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 #include <utility>
@@ -18,7 +19,35 @@ class HTTPSession;
 
 // The buffered stream buffer under every HTTP stream: one block from the
 // HTTP buffer pool, used for input or for output.
-using HTTPBasicStreamBuf = BasicBufferedStreamBuf<char, std::char_traits<char>, HTTPBufferAllocator>;
+class HTTPBasicStreamBuf : public BasicBufferedStreamBuf<char, std::char_traits<char>, HTTPBufferAllocator>
+{
+public:
+    using BasicBufferedStreamBuf::BasicBufferedStreamBuf;
+
+protected:
+    // For a body stream's xsgetn: a read of at least a buffer's size takes
+    // what is buffered and then goes with read (the stream's device) straight
+    // into the caller's memory, in blocks as large as the caller's, instead
+    // of through the buffer 4 KiB at a time. Characters read so cannot be
+    // put back.
+    template <class Read> std::streamsize readBlock(char* buffer, std::streamsize length, Read read)
+    {
+        if (length < HTTPBufferAllocator::BUFFER_SIZE || !(openMode() & std::ios::in))
+            return BasicBufferedStreamBuf::xsgetn(buffer, length);
+        std::streamsize taken = std::min<std::streamsize>(egptr() - gptr(), length);
+        traits_type::copy(buffer, gptr(), static_cast<std::size_t>(taken));
+        // Nothing is left to put back: the next refill starts afresh.
+        setg(egptr(), egptr(), egptr());
+        while (taken < length)
+        {
+            const int n = read(buffer + taken, length - taken);
+            if (n <= 0)
+                break;
+            taken += n;
+        }
+        return taken;
+    }
+};
 
 // Owns the stream buffer of one kind of HTTP stream (Buf, constructed from
 // the session, the open mode and the kind's own arguments) and finishes it

@@ -46,6 +46,10 @@ public:
     // nothing is buffered.
     int sync() override;
 
+protected:
+    // Large reads go straight into the caller's buffer.
+    std::streamsize xsgetn(char* buffer, std::streamsize length) override;
+
 private:
     int readFromDevice(char* buffer, std::streamsize length) override;
     int writeToDevice(const char* buffer, std::streamsize length) override;

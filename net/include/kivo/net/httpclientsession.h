@@ -28,7 +28,11 @@ class SocketAddress;
 // connection; with it on, a connection is re-opened when the server did not
 // confirm persistence or after the keep-alive timeout of idleness, and the
 // first write of an exchange on a kept connection that the server closed
-// meanwhile reconnects once and tries again.
+// meanwhile reconnects once and tries again. A kept connection is looked at
+// before it is used again: one that the server closed while idle is
+// re-opened, and an idempotent request without a body whose reused
+// connection fails before any byte of the answer goes again, once, on a new
+// one (RFC 9112 section 9.3.1).
 //
 // The body streams belong to the session: the request stream lives until
 // receiveResponse(), the response stream until the next sendRequest().
@@ -39,6 +43,12 @@ public:
     {
         HTTP_PORT = 80,
         DEFAULT_KEEP_ALIVE_TIMEOUT_SECONDS = 8
+    };
+
+    // The most interim (1xx) responses skipped before the final one.
+    enum
+    {
+        MAX_INTERIM_RESPONSES = 32
     };
 
     // Bounds of reading away a response body the caller left unfinished.
@@ -95,8 +105,10 @@ public:
     // throws MessageException. Any failure closes the connection.
     virtual std::ostream& sendRequest(HTTPRequest& request);
 
-    // Ends the request body, reads the response head (skipping interim 100
-    // responses) and returns the stream for the body; valid until the next
+    // Ends the request body, reads the response head (skipping interim 1xx
+    // responses but 101, at most MAX_INTERIM_RESPONSES of them and within
+    // the session's timeout, else MessageException or TimeoutException)
+    // and returns the stream for the body; valid until the next
     // sendRequest(). A malformed head throws the network exception that cut
     // it short when there is one, else MessageException; a negative or
     // unreadable Content-Length throws MessageException. Any failure closes
@@ -137,6 +149,14 @@ protected:
 private:
     class HeadBuffer;
 
+    // Whether a request of the method may be repeated (RFC 9110 section
+    // 9.2.2).
+    static bool isIdempotent(const std::string& method);
+    // Whether the kept connection can carry the next request: the server
+    // has not closed it, and sent nothing, since the last exchange.
+    bool idleConnectionUsable();
+    // Sends the last request head again on a new connection.
+    void resendHead();
     // Picks and records the stream for the request body and hands it the
     // head, which leaves with the body's first bytes.
     void openRequestStream(const HTTPRequest& request);
@@ -166,6 +186,13 @@ private:
     bool _reconnect;
     bool _mustReconnect;
     bool _expectResponseBody;
+    // The last request went as a head alone, which the head buffer still
+    // holds; and it may be sent again when its reused connection fails
+    // before any byte of the answer.
+    bool _headOnly = false;
+    // Whether the last request was sent with keep-alive.
+    bool _sentKeepAlive = false;
+    bool _resendable = false;
     std::unique_ptr<std::ostream> _pRequestStream;
     std::unique_ptr<std::istream> _pResponseStream;
     // Where a request head sent with a known length is written first.

@@ -29,6 +29,9 @@ protected:
     // with far fewer system calls.
     std::streamsize xsputn(const char* data, std::streamsize length) override;
 
+    // Large reads go straight into the caller's buffer.
+    std::streamsize xsgetn(char* buffer, std::streamsize length) override;
+
 private:
     int readFromDevice(char* buffer, std::streamsize length) override;
     int writeToDevice(const char* buffer, std::streamsize length) override;

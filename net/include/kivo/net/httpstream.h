@@ -20,6 +20,10 @@ public:
     // which tells the peer that the body has ended. Input: nothing.
     void close();
 
+protected:
+    // Large reads go straight into the caller's buffer.
+    std::streamsize xsgetn(char* buffer, std::streamsize length) override;
+
 private:
     int readFromDevice(char* buffer, std::streamsize length) override;
     int writeToDevice(const char* buffer, std::streamsize length) override;

@@ -34,8 +34,11 @@ class MessageBuffer;
 // the SOAP Serializer and the reply read by the SOAP Deserializer. Requests
 // go out chunked (optionally gzip-compressed) or, with chunked encoding off,
 // buffered with a content length; replies may be gzip-encoded or MTOM
-// packages. The SOAP action comes from the transport attribute "action".
-// One call at a time.
+// packages. The SOAP action comes from the transport attribute "action";
+// the attribute "keepAlive" ("true" or "false") switches persistent
+// connections on or off for the calls that follow, as enableKeepAlive does,
+// so that a proxy's user can set it without the transport's class. Keep-alive
+// is off unless set. One call at a time.
 class Transport : public Kivo::Drovik::Transport
 {
 public:
@@ -55,6 +58,7 @@ public:
     static const std::string CONTENT_TYPE_SOAP11;
     static const std::string CONTENT_TYPE_SOAP12;
     static const std::string PROP_ACTION;
+    static const std::string PROP_KEEP_ALIVE;
     static const std::string SOAPACTION;
     static const std::string USER_AGENT;
 

@@ -85,6 +85,11 @@ private:
     // Posts the buffered envelope when chunked transfer is off.
     void postBuffered(const std::string& messageName);
     Kivo::Net::HTTPClientSession& session();
+    // Reads away a reply body that is not needed; gives up the connection
+    // when it is too long. A body that broke is a TransportException.
+    void drainReply(Kivo::Net::HTTPClientSession& httpSession, std::istream& body);
+    // TransportException when the reply body's stream broke.
+    static void throwIfBroken(const std::istream& body);
 
     std::unique_ptr<Kivo::Net::HTTPClientSession> _pSession;
     Serializer _serializer;
