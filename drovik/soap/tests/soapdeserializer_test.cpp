@@ -1,4 +1,5 @@
 #include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/schemaanyuri.h"
 #include "kivo/drovik/schemadatetime.h"
 #include "kivo/drovik/schemadecimal.h"
 #include "kivo/drovik/soap/deserializer.h"
@@ -793,4 +794,86 @@ TEST(SOAPSchemaValues, URIsAreReadCollapsed)
     EXPECT_EQ(0u, thrownMessage<InvalidValueException>(
                       [&] { Kivo::Drovik::ValueDeserializer<Kivo::URI>::deserialize("w", true, des, uri); })
                       .find("Illegal anyURI value in w"));
+}
+
+namespace
+{
+
+// A class as the schema compiler generates it for a type with an xs:anyURI
+// element: the member is text and its annotation says schemaType=anyURI.
+class Link
+{
+public:
+    const std::string& getHref() const { return _href; }
+    void setHref(const std::string& val) { _href = val; }
+
+private:
+    //@ name=href, order=0, schemaType=anyURI
+    std::string _href;
+};
+
+} // namespace
+
+namespace Kivo
+{
+namespace Drovik
+{
+
+// Link's serializers as its annotations call for them.
+template <> class TypeSerializer<Link>
+{
+public:
+    static void serialize(const std::string& name, const Link& value, Serializer& ser)
+    {
+        ser.serializeStructBegin(name);
+        SchemaAnyURI::serialize("href", value.getHref(), ser);
+        ser.serializeStructEnd(name);
+    }
+};
+
+template <> class TypeDeserializer<Link>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser, Link& value)
+    {
+        if (!deser.deserializeStructBegin(name, isMandatory))
+            return false;
+        std::string href;
+        SchemaAnyURI::deserialize("href", true, deser, href);
+        value.setHref(href);
+        deser.deserializeStructEnd(name);
+        return true;
+    }
+};
+
+} // namespace Drovik
+} // namespace Kivo
+
+// An xs:anyURI member of a generated class is its text: whatever a peer
+// sends comes back as sent, white space collapsed and nothing else changed.
+TEST(SOAPSchemaValues, AnyURIMembersKeepTheirText)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://example.com/a?", "http://example.com/a?"},
+        {"http://example.com/a#", "http://example.com/a#"},
+        {"http://example.com/a?#", "http://example.com/a?#"},
+        {"http://example.com/a%2Fb/../c?x=%2F&amp;y#f%20g",
+         "http://example.com/a%2Fb/../c?x=%2F&amp;y#f%20g"},
+        {"HTTP://Example.COM:80/./a", "HTTP://Example.COM:80/./a"},
+        {"file:///my docs/r\xc3\xa9sum\xc3\xa9.txt", "file:///my docs/r\xc3\xa9sum\xc3\xa9.txt"},
+        {"urn:x:\xe6\x97\xa5\xe6\x9c\xac", "urn:x:\xe6\x97\xa5\xe6\x9c\xac"},
+        {"../rel ative?q", "../rel ative?q"},
+        {"http://[::1", "http://[::1"},
+        {"", ""},
+        {"\n  http://example.com/a  b\t\n", "http://example.com/a b"},
+    };
+    for (const auto& [sent, back] : cases)
+        EXPECT_EQ(*back ? std::string("<href>") + back + "</href>" : "<href/>",
+                  readAndWriteBackWith<Link>(
+                      std::string("<href>") + sent + "</href>",
+                      [](Kivo::Drovik::Deserializer& d, Link& v)
+                      { TypeDeserializer<Link>::deserialize("v", true, d, v); },
+                      [](Kivo::Drovik::Serializer& s, const Link& v)
+                      { TypeSerializer<Link>::serialize("v", v, s); }))
+            << '"' << sent << '"';
 }

@@ -68,7 +68,9 @@ const Row ROWS[] = {
     {"gMonth", "string", "std", &STRING_HEADER, true, false, true, false},
     {"hexBinary", "string", "std", &STRING_HEADER, true, false, false, true},
     {"base64Binary", "vector<char>", "std", &VECTOR_STD_HEADER, true, false, false, true},
-    {"anyURI", "URI", "Kivo", &BuiltinTypeMap::URI_HEADER, false, false, false, true},
+    // A URI is kept as the text it arrived as: an empty query or fragment
+    // and every character survive, which no parsed URI keeps.
+    {"anyURI", "string", "std", &STRING_HEADER, true, false, false, true},
     {"anyType", "string", "std", &STRING_HEADER, true, false, false, true},
     {"anySimpleType", "string", "std", &STRING_HEADER, true, false, false, true},
     {"QName", "string", "std", &STRING_HEADER, true, false, false, true},
@@ -296,10 +298,6 @@ std::string BuiltinTypeMap::defaultValue(ClassInfo& cls, Constructor& constructo
         return floating(type, text);
     if (name == "vector<char>")
         return octets(type, text);
-    // A URI is made from text only explicitly, which an optional or
-    // nullable member's initialiser cannot do for it.
-    if (name == "URI")
-        return "Kivo::URI(" + Utility::stringLiteral(value) + ")";
     if (isQuoted(type))
         return Utility::stringLiteral(value);
     // Other types have no literal form; the caller does not ask for them.

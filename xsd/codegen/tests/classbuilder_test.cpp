@@ -658,3 +658,24 @@ TEST(ClassBuilder, ClashingClassNamesAreNumberedAndLoopingBasesStopTheBuild)
             "\"> element to the code generator configuration containing at least a <namespace> "
             "element to fix this error.");
 }
+
+// An xs:anyURI is text, as an xs:string is: its annotation tells its
+// serializer to collapse white space when reading.
+TEST(ClassBuilder, AnyURIMembersAreTextAndRecordTheirSchemaType)
+{
+    BuiltModel model({{"a.xsd", schema("<xs:simpleType name='Home'><xs:restriction base='xs:anyURI'/>"
+                                       "</xs:simpleType><xs:complexType name='Card'><xs:sequence>"
+                                       "<xs:element name='web' type='xs:anyURI'/>"
+                                       "<xs:element name='home' type='tns:Home'/>"
+                                       "<xs:element name='name' type='xs:string'/></xs:sequence>"
+                                       "<xs:attribute name='ref' type='xs:anyURI'/></xs:complexType>")}});
+    model.build();
+    const std::pair<const char*, const char*> rows[] = {
+        {"_web", "anyURI"}, {"_home", "anyURI"}, {"_name", "<none>"}, {"_ref", "anyURI"}};
+    for (const auto& [name, schemaType] : rows)
+    {
+        const Variable& member = BuiltModel::member(model.cls("Card"), name);
+        EXPECT_EQ(schemaType, property(member, "schemaType")) << name;
+        EXPECT_EQ("std::string", member.type().qualifiedName()) << name;
+    }
+}

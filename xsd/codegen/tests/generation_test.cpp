@@ -212,7 +212,7 @@ TEST(Generation, HostileNamesAndValuesGiveFilesThatCompile)
     ASSERT_EQ(1u, headers.size());
     EXPECT_EQ("_1st___class__.h", headers.front());
     const std::string impl = Kivo::Test::readFile(dir.file("out/_1st___class__.cpp"));
-    EXPECT_NE(std::string::npos, impl.find("\t_class(Kivo::URI(\"http://x/\\?a=\\\"b\\\"\")),\n")) << impl;
+    EXPECT_NE(std::string::npos, impl.find("\t_class(\"http://x/\\?a=\\\"b\\\"\"),\n")) << impl;
     EXPECT_NE(std::string::npos, impl.find("\t_class2(\"say \\\"hi\\\" \\\\ \\012#define X */ \\?\\?=\"),\n"))
         << impl;
     EXPECT_NE(std::string::npos, impl.find("\t_1st(42),\n")) << impl;

@@ -106,7 +106,7 @@ TEST(BuiltinTypes, TableMapsTheSchemaTypes)
         {"unsignedLong", "Kivo::UInt64", "kivo/types.h", false, false, true, false},
         {"base64Binary", "std::vector<char>", "vector", true, false, false, true},
         {"dateTime", "Kivo::DateTime", "kivo/datetime.h", false, false, false, true},
-        {"anyURI", "Kivo::URI", "kivo/uri.h", false, false, false, true},
+        {"anyURI", "std::string", "string", true, false, false, true},
         {"gYear", "std::string", "string", true, false, true, true},
         {"NMTOKENS", "std::string", "string", true, true, false, true},
         {"unsignedByte", "Kivo::UInt8", "kivo/types.h", false, false, true, false},
@@ -123,7 +123,7 @@ TEST(BuiltinTypes, TableMapsTheSchemaTypes)
         EXPECT_TRUE(map.isBuiltin(t));
         EXPECT_EQ("http://www.w3.org/2001/XMLSchema", t.xmlNamespace());
     }
-    EXPECT_EQ(16u, map.allTypes().size());
+    EXPECT_EQ(15u, map.allTypes().size());
     EXPECT_THROW(map.get("anyThing"), Kivo::NotFoundException);
     EXPECT_FALSE(map.isBuiltin(TypeInfo("Person", "Sample", "", "", false, false, false)));
 }
@@ -171,7 +171,7 @@ TEST(BuiltinTypes, DefaultValuesAreNormalisedLiterals)
         {"boolean", "false", "false"},
         {"double", "1.50", "1.5"},
         {"float", "2", "2"},
-        {"anyURI", "http://x/", "Kivo::URI(\"http://x/\")"},
+        {"anyURI", "http://x/?#", "\"http://x/\\?#\""},
         {"base64Binary", "QUI=", "std::vector<char>{'\\x41', '\\x42'}"},
         // Dates and times in their own forms; a date's zone names no
         // instant, a time's moves it to UTC.
