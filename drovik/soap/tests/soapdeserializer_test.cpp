@@ -2,6 +2,7 @@
 #include "kivo/drovik/schemaanyuri.h"
 #include "kivo/drovik/schemadatetime.h"
 #include "kivo/drovik/schemadecimal.h"
+#include "kivo/drovik/schematemporal.h"
 #include "kivo/drovik/soap/deserializer.h"
 #include "kivo/drovik/soap/faultexception.h"
 #include "kivo/drovik/soap/serializer.h"
@@ -777,6 +778,75 @@ TEST(SOAPSchemaValues, DatesAndTimes)
          "13:14:15.000001Z"},
         {[](const std::string& t) { return schemaBack(t, SchemaDateTime::TIME); }, "13:60:00",
          "refused: Illegal time value in v: 13:60:00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, c.read(c.text)) << '"' << c.text << '"';
+}
+
+namespace
+{
+
+template <class T> std::string temporalBack(const std::string& text)
+{
+    return readAndWriteBackWith<T>(
+        text, [](Kivo::Drovik::Deserializer& d, T& v) { TypeDeserializer<T>::deserialize("v", true, d, v); },
+        [](Kivo::Drovik::Serializer& s, const T& v) { TypeSerializer<T>::serialize("v", v, s); });
+}
+
+} // namespace
+
+// The values generated classes hold for xs:dateTime, xs:date and xs:time
+// come back as they were sent: years of any size and sign, no zone where
+// there was none, every fraction digit. "24:00:00" is the next midnight, a
+// zero differential "Z"; text outside the lexical space is refused with the
+// element named.
+TEST(SOAPSchemaValues, DateAndTimeValuesKeepTheirText)
+{
+    const struct
+    {
+        std::string (*read)(const std::string&);
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {temporalBack<SchemaDateTimeValue>, "2026-12-19T10:00:00", "2026-12-19T10:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "2026-12-19T10:00:00Z", "2026-12-19T10:00:00Z"},
+        {temporalBack<SchemaDateTimeValue>, "2026-12-19T10:00:00.1234567891+01:00",
+         "2026-12-19T10:00:00.1234567891+01:00"},
+        {temporalBack<SchemaDateTimeValue>, "2026-12-19T10:00:00.500-05:30", "2026-12-19T10:00:00.500-05:30"},
+        {temporalBack<SchemaDateTimeValue>, "10000-01-01T00:00:00Z", "10000-01-01T00:00:00Z"},
+        {temporalBack<SchemaDateTimeValue>, "-0044-03-15T12:00:00", "-0044-03-15T12:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "-0004-02-29T00:00:00", "-0004-02-29T00:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "0000-02-29T00:00:00", "0000-02-29T00:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "123456789012-02-29T00:00:00Z", "123456789012-02-29T00:00:00Z"},
+        {temporalBack<SchemaDateTimeValue>, "-9223372036854775807-12-31T23:59:59.9",
+         "-9223372036854775807-12-31T23:59:59.9"},
+        {temporalBack<SchemaDateTimeValue>, "2026-12-31T24:00:00", "2027-01-01T00:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "9999-12-31T24:00:00.000Z", "10000-01-01T00:00:00.000Z"},
+        {temporalBack<SchemaDateTimeValue>, "\n 2026-12-19T10:00:00-00:00 ", "2026-12-19T10:00:00Z"},
+        {temporalBack<SchemaDateTimeValue>, "9223372036854775807-12-31T24:00:00",
+         "refused: Illegal dateTime value in v: 9223372036854775807-12-31T24:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "9223372036854775808-01-01T00:00:00",
+         "refused: Illegal dateTime value in v: 9223372036854775808-01-01T00:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "-0000-01-01T00:00:00",
+         "refused: Illegal dateTime value in v: -0000-01-01T00:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "-0001-02-29T00:00:00",
+         "refused: Illegal dateTime value in v: -0001-02-29T00:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "02026-12-19T10:00:00",
+         "refused: Illegal dateTime value in v: 02026-12-19T10:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "2026-12-19T10:00:00.",
+         "refused: Illegal dateTime value in v: 2026-12-19T10:00:00."},
+        {temporalBack<SchemaDateTimeValue>, "2026-12-19", "refused: Illegal dateTime value in v: 2026-12-19"},
+        {temporalBack<SchemaDateValue>, "2026-12-19", "2026-12-19"},
+        {temporalBack<SchemaDateValue>, "2026-12-19-05:00", "2026-12-19-05:00"},
+        {temporalBack<SchemaDateValue>, "-12345-06-07Z", "-12345-06-07Z"},
+        {temporalBack<SchemaDateValue>, "2026-02-29", "refused: Illegal date value in v: 2026-02-29"},
+        {temporalBack<SchemaDateValue>, "2026-12-19T00:00:00",
+         "refused: Illegal date value in v: 2026-12-19T00:00:00"},
+        {temporalBack<SchemaTimeValue>, "13:14:15", "13:14:15"},
+        {temporalBack<SchemaTimeValue>, "13:14:15.000000001-14:00", "13:14:15.000000001-14:00"},
+        {temporalBack<SchemaTimeValue>, "24:00:00+01:00", "00:00:00+01:00"},
+        {temporalBack<SchemaTimeValue>, "24:00:00.1", "refused: Illegal time value in v: 24:00:00.1"},
+        {temporalBack<SchemaTimeValue>, "13:60:00", "refused: Illegal time value in v: 13:60:00"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.expected, c.read(c.text)) << '"' << c.text << '"';
