@@ -849,7 +849,7 @@ std::string CppGen::lostSchemaType(const Type* pType)
     // xs:decimal shares double with xs:double, but has no exponent and no
     // special values; xs:anyURI shares std::string with xs:string, but
     // collapses its white space: their members say so to their serializers.
-    return name == "date" || name == "time" || name == "decimal" || name == "anyURI" ? name : std::string();
+    return name == "decimal" || name == "anyURI" ? name : std::string();
 }
 
 void CppGen::addElement(const Element& particle, const Element& element, const std::string& ns, TypeInfo t,

@@ -427,7 +427,9 @@ TEST(ClassBuilder, ReferencesToSubstitutionGroupHeadsHoldEachSubstitute)
     });
 }
 
-TEST(ClassBuilder, DateAndTimeMembersRecordTheirSchemaType)
+// Each date and time type has a value type of its own, which says the form
+// to its serializers: no annotation is needed.
+TEST(ClassBuilder, DateAndTimeMembersHoldTheirOwnTypes)
 {
     BuiltModel model(
         {{"a.xsd", schema("<xs:simpleType name='Day'><xs:restriction base='xs:date'/></xs:simpleType>"
@@ -446,15 +448,16 @@ TEST(ClassBuilder, DateAndTimeMembersRecordTheirSchemaType)
     {
         const char* cls;
         const char* member;
-        const char* schemaType;
-    } rows[] = {{"Call", "_day", "date"},     {"Call", "_at", "time"},    {"Call", "_stamp", "<none>"},
-                {"Call", "_holiday", "date"}, {"Call", "_since", "date"}, {"Clock", "_value", "time"}};
+        const char* type;
+    } rows[] = {{"Call", "_day", "SchemaDateValue"},       {"Call", "_at", "SchemaTimeValue"},
+                {"Call", "_stamp", "SchemaDateTimeValue"}, {"Call", "_holiday", "SchemaDateValue"},
+                {"Call", "_since", "SchemaDateValue"},     {"Clock", "_value", "SchemaTimeValue"}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.member);
         const Variable& member = BuiltModel::member(model.cls(row.cls), row.member);
-        EXPECT_EQ(row.schemaType, property(member, "schemaType"));
-        EXPECT_EQ("DateTime", member.type().name());
+        EXPECT_EQ("<none>", property(member, "schemaType"));
+        EXPECT_EQ(std::string("Kivo::Drovik::") + row.type, member.type().qualifiedName());
     }
 }
 
