@@ -3,7 +3,7 @@
 #include "kivo/datetimeformatter.h"
 #include "kivo/drovik/deserializer.h"
 #include "kivo/drovik/drovikexception.h"
-#include "kivo/drovik/schematext.h"
+#include "kivo/drovik/schematemporal.h"
 #include "kivo/drovik/serializer.h"
 #include "kivo/exception.h"
 
@@ -11,13 +11,6 @@ namespace Kivo
 {
 namespace Drovik
 {
-
-namespace
-{
-
-const Kivo::Int64 SECONDS_PER_DAY = 86400;
-
-} // namespace
 
 std::string SchemaDateTime::format(const Kivo::DateTime& value, Form form)
 {
@@ -29,19 +22,17 @@ std::string SchemaDateTime::format(const Kivo::DateTime& value, Form form)
 
 Kivo::DateTime SchemaDateTime::parse(const std::string& text, Form form)
 {
-    Kivo::DateTime read;
-    int tzd = 0;
-    bool hasZone = false;
-    if (!SchemaText::parseDateTime(text, form == DATE ? SchemaText::DATE : SchemaText::TIME, read, tzd,
-                                   hasZone))
+    try
+    {
+        if (form == DATE)
+            return SchemaDateValue(text).toDateTime();
+        return SchemaTimeValue(text).toDateTime();
+    }
+    catch (const Kivo::RangeException&)
+    {
+        // A year a DateTime cannot hold.
         throw Kivo::SyntaxException(form == DATE ? "Not a valid date" : "Not a valid time", text);
-    if (form == DATE)
-        return Kivo::DateTime(read.year(), read.month(), read.day());
-    // The zone moves the time of day; the day it lands on is not kept.
-    Kivo::Int64 seconds = read.hour() * 3600 + read.minute() * 60 + read.second() - tzd;
-    seconds = ((seconds % SECONDS_PER_DAY) + SECONDS_PER_DAY) % SECONDS_PER_DAY;
-    return Kivo::DateTime(1970, 1, 1, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                          static_cast<int>(seconds % 60), read.millisecond(), read.microsecond());
+    }
 }
 
 void SchemaDateTime::serialize(const std::string& name, const Kivo::DateTime& value, Form form,

@@ -1,7 +1,6 @@
 #include "kivo/drovik/schematext.h"
 
 #include "kivo/exception.h"
-#include "kivo/timespan.h"
 
 #include <charconv>
 #include <cmath>
@@ -317,62 +316,47 @@ bool expect(const char*& p, const char* end, char c)
 }
 
 // A year of four or more digits (no leading zero beyond four), with an
-// optional minus sign; false for a year a DateTime cannot hold.
-bool readYear(const char*& p, const char* end, int& year)
+// optional minus sign; false for "-0000" and for a year an Int64 cannot
+// hold.
+bool readYear(const char*& p, const char* end, Kivo::Int64& year)
 {
     const bool negative = p < end && *p == '-';
     if (negative)
         ++p;
     const char* digits = p;
-    long value = 0;
     while (p < end && isDigit(*p))
-    {
-        if (value < 100000)
-            value = value * 10 + (*p - '0');
         ++p;
-    }
     const long count = p - digits;
     if (count < 4 || (count > 4 && *digits == '0'))
         return false;
-    if (negative || value > 9999)
+    Kivo::Int64 value = 0;
+    const auto result = std::from_chars(digits, p, value);
+    if (result.ec != std::errc() || (negative && value == 0))
         return false;
-    year = static_cast<int>(value);
+    year = negative ? -value : value;
     return true;
 }
 
-bool readTime(const char*& p, const char* end, int& hour, int& minute, int& second, int& millisecond,
-              int& microsecond)
+bool readTime(const char*& p, const char* end, SchemaText::DateTimeFields& fields)
 {
-    if (!readDigits(p, end, 2, hour) || !expect(p, end, ':') || !readDigits(p, end, 2, minute) ||
-        !expect(p, end, ':') || !readDigits(p, end, 2, second))
+    if (!readDigits(p, end, 2, fields.hour) || !expect(p, end, ':') ||
+        !readDigits(p, end, 2, fields.minute) || !expect(p, end, ':') ||
+        !readDigits(p, end, 2, fields.second))
         return false;
-    millisecond = 0;
-    microsecond = 0;
-    bool fractionIsZero = true;
+    fields.fraction.clear();
     if (p < end && *p == '.')
     {
-        ++p;
-        const char* digits = p;
-        int micros = 0;
-        for (; p < end && isDigit(*p); ++p)
-        {
-            const long position = p - digits;
-            if (position < 6)
-                micros = micros * 10 + (*p - '0');
-            if (*p != '0')
-                fractionIsZero = false;
-        }
-        const long count = p - digits;
-        if (count == 0)
+        const char* digits = ++p;
+        while (p < end && isDigit(*p))
+            ++p;
+        if (p == digits)
             return false;
-        for (long i = count; i < 6; ++i)
-            micros *= 10;
-        millisecond = micros / 1000;
-        microsecond = micros % 1000;
+        fields.fraction.assign(digits, p);
     }
-    if (hour == 24)
-        return minute == 0 && second == 0 && fractionIsZero;
-    return hour <= 23 && minute <= 59 && second <= 59;
+    if (fields.hour == 24)
+        return fields.minute == 0 && fields.second == 0 &&
+               fields.fraction.find_first_not_of('0') == std::string::npos;
+    return fields.hour <= 23 && fields.minute <= 59 && fields.second <= 59;
 }
 
 bool readZone(const char*& p, const char* end, int& tzd, bool& hasZone)
@@ -399,52 +383,137 @@ bool readZone(const char*& p, const char* end, int& tzd, bool& hasZone)
     return true;
 }
 
+// The proleptic Gregorian calendar of XML Schema 1.1, year 0 being the
+// leap year 1 BCE.
+int daysOfMonth(Kivo::Int64 year, int month)
+{
+    static const int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return month == 2 && leap ? 29 : DAYS[month - 1];
+}
+
+// Moves the date of fields to the next day; false when the year would
+// leave the Int64.
+bool nextDay(SchemaText::DateTimeFields& fields)
+{
+    if (fields.day < daysOfMonth(fields.year, fields.month))
+    {
+        ++fields.day;
+        return true;
+    }
+    fields.day = 1;
+    if (fields.month < 12)
+    {
+        ++fields.month;
+        return true;
+    }
+    if (fields.year == std::numeric_limits<Kivo::Int64>::max())
+        return false;
+    fields.month = 1;
+    ++fields.year;
+    return true;
+}
+
+std::string twoDigits(int n)
+{
+    return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+}
+
 } // namespace
 
-bool SchemaText::parseDateTime(const std::string& text, DateTimeForm form, Kivo::DateTime& value, int& tzd,
-                               bool& hasZone)
+int SchemaText::DateTimeFields::microseconds() const
+{
+    int micros = 0;
+    for (std::string::size_type i = 0; i < 6; ++i)
+        micros = micros * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+    return micros;
+}
+
+bool SchemaText::DateTimeFields::operator==(const DateTimeFields& other) const
+{
+    return year == other.year && month == other.month && day == other.day && hour == other.hour &&
+           minute == other.minute && second == other.second && fraction == other.fraction &&
+           hasZone == other.hasZone && tzd == other.tzd;
+}
+
+bool SchemaText::parseDateTimeFields(const std::string& text, DateTimeForm form, DateTimeFields& fields)
 {
     const Token token(text);
     const char* p = token.begin;
     const char* end = token.end;
-    int year = 1970;
-    int month = 1;
-    int day = 1;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int millisecond = 0;
-    int microsecond = 0;
+    DateTimeFields read;
     if (form != TIME)
     {
-        if (!readYear(p, end, year) || !expect(p, end, '-') || !readDigits(p, end, 2, month) ||
-            !expect(p, end, '-') || !readDigits(p, end, 2, day))
+        if (!readYear(p, end, read.year) || !expect(p, end, '-') || !readDigits(p, end, 2, read.month) ||
+            !expect(p, end, '-') || !readDigits(p, end, 2, read.day))
             return false;
-        if (month < 1 || month > 12 || day < 1 || day > Kivo::DateTime::daysOfMonth(year, month))
+        if (read.month < 1 || read.month > 12 || read.day < 1 ||
+            read.day > daysOfMonth(read.year, read.month))
             return false;
     }
     if (form == DATETIME && !expect(p, end, 'T'))
         return false;
-    if (form != DATE && !readTime(p, end, hour, minute, second, millisecond, microsecond))
+    if (form != DATE && !readTime(p, end, read))
         return false;
-    int zone = 0;
-    bool zoned = false;
-    if (!readZone(p, end, zone, zoned) || p != end)
+    if (!readZone(p, end, read.tzd, read.hasZone) || p != end)
         return false;
-    const bool endOfDay = hour == 24;
-    if (endOfDay)
-        hour = 0;
-    Kivo::DateTime read(year, month, day, hour, minute, second, millisecond, microsecond);
-    if (endOfDay && form == DATETIME)
+    if (read.hour == 24)
     {
         // The end of a day is the start of the next one.
-        if (year == 9999 && month == 12 && day == 31)
+        read.hour = 0;
+        if (form == DATETIME && !nextDay(read))
             return false;
-        read += Kivo::Timespan(1, 0, 0, 0, 0);
     }
-    value = read;
-    tzd = zone;
-    hasZone = zoned;
+    fields = read;
+    return true;
+}
+
+std::string SchemaText::formatDateTimeFields(const DateTimeFields& fields, DateTimeForm form)
+{
+    std::string text;
+    if (form != TIME)
+    {
+        // The magnitude of the year, written without the sign.
+        const Kivo::UInt64 magnitude = fields.year < 0
+                                           ? Kivo::UInt64(0) - static_cast<Kivo::UInt64>(fields.year)
+                                           : static_cast<Kivo::UInt64>(fields.year);
+        std::string year = std::to_string(magnitude);
+        if (year.size() < 4)
+            year.insert(0, 4 - year.size(), '0');
+        if (fields.year < 0)
+            text += '-';
+        text += year + '-' + twoDigits(fields.month) + '-' + twoDigits(fields.day);
+    }
+    if (form == DATETIME)
+        text += 'T';
+    if (form != DATE)
+    {
+        text += twoDigits(fields.hour) + ':' + twoDigits(fields.minute) + ':' + twoDigits(fields.second);
+        if (!fields.fraction.empty())
+            text += '.' + fields.fraction;
+    }
+    if (fields.hasZone)
+    {
+        if (fields.tzd == 0)
+            return text + 'Z';
+        const int minutes = (fields.tzd < 0 ? -fields.tzd : fields.tzd) / 60;
+        text += fields.tzd < 0 ? '-' : '+';
+        text += twoDigits(minutes / 60) + ':' + twoDigits(minutes % 60);
+    }
+    return text;
+}
+
+bool SchemaText::parseDateTime(const std::string& text, DateTimeForm form, Kivo::DateTime& value, int& tzd,
+                               bool& hasZone)
+{
+    DateTimeFields fields;
+    if (!parseDateTimeFields(text, form, fields) || fields.year < 0 || fields.year > 9999)
+        return false;
+    const int microseconds = fields.microseconds();
+    value = Kivo::DateTime(static_cast<int>(fields.year), fields.month, fields.day, fields.hour,
+                           fields.minute, fields.second, microseconds / 1000, microseconds % 1000);
+    tzd = fields.tzd;
+    hasZone = fields.hasZone;
     return true;
 }
 

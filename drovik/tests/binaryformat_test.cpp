@@ -656,3 +656,26 @@ TEST(BinaryFormat, DateTimeTravelsAsUtcText)
         EXPECT_EQ(c.expected, value);
     }
 }
+
+// The values generated classes hold for xs:dateTime, xs:date and xs:time
+// travel as their text, unchanged.
+TEST(BinaryFormat, SchemaDateAndTimeValuesKeepTheirText)
+{
+    const auto back = [](auto value)
+    {
+        using T = decltype(value);
+        Reading r(written([&](BinarySerializer& s) { TypeSerializer<T>::serialize("t", value, s); }));
+        T read;
+        EXPECT_TRUE(TypeDeserializer<T>::deserialize("t", true, r.deser, read));
+        return read.toString();
+    };
+    EXPECT_EQ("-0044-03-15T12:00:00.000", back(SchemaDateTimeValue("-0044-03-15T12:00:00.000")));
+    EXPECT_EQ("10000-01-01-14:00", back(SchemaDateValue("10000-01-01-14:00")));
+    EXPECT_EQ("13:14:15.1234567", back(SchemaTimeValue("13:14:15.1234567")));
+    Reading r(written([&](BinarySerializer& s) { s.serialize("t", std::string("13:14")); }));
+    SchemaTimeValue unchanged("01:02:03");
+    EXPECT_EQ("Illegal time value in t: 13:14",
+              thrownMessage<InvalidValueException>(
+                  [&] { TypeDeserializer<SchemaTimeValue>::deserialize("t", true, r.deser, unchanged); }));
+    EXPECT_EQ("01:02:03", unchanged.toString());
+}

@@ -1,4 +1,6 @@
+#include "kivo/datetimeformatter.h"
 #include "kivo/drovik/schemadatetime.h"
+#include "kivo/drovik/schematemporal.h"
 #include "kivo/exception.h"
 
 #include <gtest/gtest.h>
@@ -57,4 +59,56 @@ TEST(SchemaDateTime, ReadsWhatPeersWriteAndRefusesTheRest)
         SCOPED_TRACE(b.second);
         EXPECT_THROW(SchemaDateTime::parse(b.second, b.first), Kivo::SyntaxException);
     }
+}
+
+namespace
+{
+
+template <class T> std::string toDateTimeOrRefusal(const char* text)
+{
+    try
+    {
+        return Kivo::DateTimeFormatter::format(T(text).toDateTime(), "%Y-%m-%dT%H:%M:%S.%F");
+    }
+    catch (const Kivo::RangeException&)
+    {
+        return "out of range";
+    }
+}
+
+} // namespace
+
+// Between the values of generated classes and DateTime: a DateTime is an
+// instant in UTC; the years it cannot hold are refused, never wrapped.
+TEST(SchemaTemporal, ConvertsToAndFromDateTimeWhereItFits)
+{
+    using Kivo::Drovik::SchemaDateTimeValue;
+    using Kivo::Drovik::SchemaDateValue;
+    using Kivo::Drovik::SchemaTimeValue;
+    const DateTime instant(2026, 12, 19, 10, 0, 0, 123, 400);
+    EXPECT_EQ("2026-12-19T10:00:00.1234Z", SchemaDateTimeValue(instant).toString());
+    EXPECT_EQ("2026-12-19", SchemaDateValue(instant).toString());
+    EXPECT_EQ("10:00:00.1234Z", SchemaTimeValue(instant).toString());
+    EXPECT_EQ("2026-12-19T10:00:00Z", SchemaDateTimeValue(DateTime(2026, 12, 19, 10, 0, 0)).toString());
+    EXPECT_EQ(instant, SchemaDateTimeValue(instant).toDateTime());
+
+    const std::pair<std::string, std::string> cases[] = {
+        {toDateTimeOrRefusal<SchemaDateTimeValue>("2026-12-19T10:00:00.5-05:00"),
+         "2026-12-19T15:00:00.500000"},
+        {toDateTimeOrRefusal<SchemaDateTimeValue>("2026-12-19T10:00:00.1234567"),
+         "2026-12-19T10:00:00.123456"},
+        {toDateTimeOrRefusal<SchemaDateTimeValue>("0000-01-01T00:00:00Z"), "0000-01-01T00:00:00.000000"},
+        {toDateTimeOrRefusal<SchemaDateTimeValue>("0000-01-01T00:00:00+00:01"), "out of range"},
+        {toDateTimeOrRefusal<SchemaDateTimeValue>("9999-12-31T23:00:00-01:00"), "out of range"},
+        {toDateTimeOrRefusal<SchemaDateTimeValue>("10000-01-01T00:00:00Z"), "out of range"},
+        {toDateTimeOrRefusal<SchemaDateTimeValue>("-0001-01-01T00:00:00Z"), "out of range"},
+        {toDateTimeOrRefusal<SchemaDateValue>("1990-01-02-05:00"), "1990-01-02T00:00:00.000000"},
+        {toDateTimeOrRefusal<SchemaDateValue>("12345-01-02"), "out of range"},
+        {toDateTimeOrRefusal<SchemaTimeValue>("00:30:00+01:00"), "1970-01-01T23:30:00.000000"},
+    };
+    for (const auto& [got, expected] : cases)
+        EXPECT_EQ(expected, got);
+    EXPECT_THROW(SchemaDateTimeValue("2026-12-19"), Kivo::SyntaxException);
+    EXPECT_FALSE(SchemaDateTimeValue() == SchemaDateTimeValue("1970-01-01T00:00:00Z"));
+    EXPECT_EQ(SchemaDateTimeValue(), SchemaDateTimeValue("1970-01-01T00:00:00"));
 }

@@ -1,6 +1,8 @@
 #include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/schemaanyuri.h"
 #include "kivo/drovik/schemadatetime.h"
 #include "kivo/drovik/schemadecimal.h"
+#include "kivo/drovik/schematemporal.h"
 #include "kivo/drovik/soap/deserializer.h"
 #include "kivo/drovik/soap/faultexception.h"
 #include "kivo/drovik/soap/serializer.h"
@@ -781,6 +783,75 @@ TEST(SOAPSchemaValues, DatesAndTimes)
         EXPECT_EQ(c.expected, c.read(c.text)) << '"' << c.text << '"';
 }
 
+namespace
+{
+
+template <class T> std::string temporalBack(const std::string& text)
+{
+    return readAndWriteBackWith<T>(
+        text, [](Kivo::Drovik::Deserializer& d, T& v) { TypeDeserializer<T>::deserialize("v", true, d, v); },
+        [](Kivo::Drovik::Serializer& s, const T& v) { TypeSerializer<T>::serialize("v", v, s); });
+}
+
+} // namespace
+
+// The values generated classes hold for xs:dateTime, xs:date and xs:time
+// come back as they were sent: years of any size and sign, no zone where
+// there was none, every fraction digit. "24:00:00" is the next midnight, a
+// zero differential "Z"; text outside the lexical space is refused with the
+// element named.
+TEST(SOAPSchemaValues, DateAndTimeValuesKeepTheirText)
+{
+    const struct
+    {
+        std::string (*read)(const std::string&);
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {temporalBack<SchemaDateTimeValue>, "2026-12-19T10:00:00", "2026-12-19T10:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "2026-12-19T10:00:00Z", "2026-12-19T10:00:00Z"},
+        {temporalBack<SchemaDateTimeValue>, "2026-12-19T10:00:00.1234567891+01:00",
+         "2026-12-19T10:00:00.1234567891+01:00"},
+        {temporalBack<SchemaDateTimeValue>, "2026-12-19T10:00:00.500-05:30", "2026-12-19T10:00:00.500-05:30"},
+        {temporalBack<SchemaDateTimeValue>, "10000-01-01T00:00:00Z", "10000-01-01T00:00:00Z"},
+        {temporalBack<SchemaDateTimeValue>, "-0044-03-15T12:00:00", "-0044-03-15T12:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "-0004-02-29T00:00:00", "-0004-02-29T00:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "0000-02-29T00:00:00", "0000-02-29T00:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "123456789012-02-29T00:00:00Z", "123456789012-02-29T00:00:00Z"},
+        {temporalBack<SchemaDateTimeValue>, "-9223372036854775807-12-31T23:59:59.9",
+         "-9223372036854775807-12-31T23:59:59.9"},
+        {temporalBack<SchemaDateTimeValue>, "2026-12-31T24:00:00", "2027-01-01T00:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "9999-12-31T24:00:00.000Z", "10000-01-01T00:00:00.000Z"},
+        {temporalBack<SchemaDateTimeValue>, "\n 2026-12-19T10:00:00-00:00 ", "2026-12-19T10:00:00Z"},
+        {temporalBack<SchemaDateTimeValue>, "9223372036854775807-12-31T24:00:00",
+         "refused: Illegal dateTime value in v: 9223372036854775807-12-31T24:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "9223372036854775808-01-01T00:00:00",
+         "refused: Illegal dateTime value in v: 9223372036854775808-01-01T00:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "-0000-01-01T00:00:00",
+         "refused: Illegal dateTime value in v: -0000-01-01T00:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "-0001-02-29T00:00:00",
+         "refused: Illegal dateTime value in v: -0001-02-29T00:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "02026-12-19T10:00:00",
+         "refused: Illegal dateTime value in v: 02026-12-19T10:00:00"},
+        {temporalBack<SchemaDateTimeValue>, "2026-12-19T10:00:00.",
+         "refused: Illegal dateTime value in v: 2026-12-19T10:00:00."},
+        {temporalBack<SchemaDateTimeValue>, "2026-12-19", "refused: Illegal dateTime value in v: 2026-12-19"},
+        {temporalBack<SchemaDateValue>, "2026-12-19", "2026-12-19"},
+        {temporalBack<SchemaDateValue>, "2026-12-19-05:00", "2026-12-19-05:00"},
+        {temporalBack<SchemaDateValue>, "-12345-06-07Z", "-12345-06-07Z"},
+        {temporalBack<SchemaDateValue>, "2026-02-29", "refused: Illegal date value in v: 2026-02-29"},
+        {temporalBack<SchemaDateValue>, "2026-12-19T00:00:00",
+         "refused: Illegal date value in v: 2026-12-19T00:00:00"},
+        {temporalBack<SchemaTimeValue>, "13:14:15", "13:14:15"},
+        {temporalBack<SchemaTimeValue>, "13:14:15.000000001-14:00", "13:14:15.000000001-14:00"},
+        {temporalBack<SchemaTimeValue>, "24:00:00+01:00", "00:00:00+01:00"},
+        {temporalBack<SchemaTimeValue>, "24:00:00.1", "refused: Illegal time value in v: 24:00:00.1"},
+        {temporalBack<SchemaTimeValue>, "13:60:00", "refused: Illegal time value in v: 13:60:00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, c.read(c.text)) << '"' << c.text << '"';
+}
+
 // xs:anyURI collapses its white space too.
 TEST(SOAPSchemaValues, URIsAreReadCollapsed)
 {
@@ -793,4 +864,86 @@ TEST(SOAPSchemaValues, URIsAreReadCollapsed)
     EXPECT_EQ(0u, thrownMessage<InvalidValueException>(
                       [&] { Kivo::Drovik::ValueDeserializer<Kivo::URI>::deserialize("w", true, des, uri); })
                       .find("Illegal anyURI value in w"));
+}
+
+namespace
+{
+
+// A class as the schema compiler generates it for a type with an xs:anyURI
+// element: the member is text and its annotation says schemaType=anyURI.
+class Link
+{
+public:
+    const std::string& getHref() const { return _href; }
+    void setHref(const std::string& val) { _href = val; }
+
+private:
+    //@ name=href, order=0, schemaType=anyURI
+    std::string _href;
+};
+
+} // namespace
+
+namespace Kivo
+{
+namespace Drovik
+{
+
+// Link's serializers as its annotations call for them.
+template <> class TypeSerializer<Link>
+{
+public:
+    static void serialize(const std::string& name, const Link& value, Serializer& ser)
+    {
+        ser.serializeStructBegin(name);
+        SchemaAnyURI::serialize("href", value.getHref(), ser);
+        ser.serializeStructEnd(name);
+    }
+};
+
+template <> class TypeDeserializer<Link>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser, Link& value)
+    {
+        if (!deser.deserializeStructBegin(name, isMandatory))
+            return false;
+        std::string href;
+        SchemaAnyURI::deserialize("href", true, deser, href);
+        value.setHref(href);
+        deser.deserializeStructEnd(name);
+        return true;
+    }
+};
+
+} // namespace Drovik
+} // namespace Kivo
+
+// An xs:anyURI member of a generated class is its text: whatever a peer
+// sends comes back as sent, white space collapsed and nothing else changed.
+TEST(SOAPSchemaValues, AnyURIMembersKeepTheirText)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://example.com/a?", "http://example.com/a?"},
+        {"http://example.com/a#", "http://example.com/a#"},
+        {"http://example.com/a?#", "http://example.com/a?#"},
+        {"http://example.com/a%2Fb/../c?x=%2F&amp;y#f%20g",
+         "http://example.com/a%2Fb/../c?x=%2F&amp;y#f%20g"},
+        {"HTTP://Example.COM:80/./a", "HTTP://Example.COM:80/./a"},
+        {"file:///my docs/r\xc3\xa9sum\xc3\xa9.txt", "file:///my docs/r\xc3\xa9sum\xc3\xa9.txt"},
+        {"urn:x:\xe6\x97\xa5\xe6\x9c\xac", "urn:x:\xe6\x97\xa5\xe6\x9c\xac"},
+        {"../rel ative?q", "../rel ative?q"},
+        {"http://[::1", "http://[::1"},
+        {"", ""},
+        {"\n  http://example.com/a  b\t\n", "http://example.com/a b"},
+    };
+    for (const auto& [sent, back] : cases)
+        EXPECT_EQ(*back ? std::string("<href>") + back + "</href>" : "<href/>",
+                  readAndWriteBackWith<Link>(
+                      std::string("<href>") + sent + "</href>",
+                      [](Kivo::Drovik::Deserializer& d, Link& v)
+                      { TypeDeserializer<Link>::deserialize("v", true, d, v); },
+                      [](Kivo::Drovik::Serializer& s, const Link& v)
+                      { TypeSerializer<Link>::serialize("v", v, s); }))
+            << '"' << sent << '"';
 }

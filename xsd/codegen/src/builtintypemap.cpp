@@ -1,7 +1,7 @@
 #include "kivo/xsd/codegen/builtintypemap.h"
 
 #include "kivo/base64decoder.h"
-#include "kivo/datetimeparser.h"
+#include "kivo/drovik/schematemporal.h"
 #include "kivo/exception.h"
 #include "kivo/numberformatter.h"
 #include "kivo/numberparser.h"
@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <limits>
-#include <regex>
 #include <sstream>
 
 namespace Kivo
@@ -29,6 +28,7 @@ const std::string BuiltinTypeMap::NULLABLE_HEADER("kivo/nullable.h");
 const std::string BuiltinTypeMap::SHAREDPTR_HEADER("kivo/sharedptr.h");
 const std::string BuiltinTypeMap::DATETIMEPARSER_HEADER("kivo/datetimeparser.h");
 const std::string BuiltinTypeMap::DATETIMEFORMAT_HEADER("kivo/datetimeformat.h");
+const std::string BuiltinTypeMap::SCHEMATEMPORAL_HEADER("kivo/drovik/schematemporal.h");
 
 namespace
 {
@@ -58,9 +58,14 @@ const Row ROWS[] = {
     {"float", "float", "", &NO_HEADER, true, false, true, false},
     {"double", "double", "", &NO_HEADER, true, false, true, false},
     {"duration", "string", "std", &STRING_HEADER, true, false, false, true},
-    {"dateTime", "DateTime", "Kivo", &BuiltinTypeMap::DATETIME_HEADER, false, false, false, true},
-    {"time", "DateTime", "Kivo", &BuiltinTypeMap::DATETIME_HEADER, false, false, false, true},
-    {"date", "DateTime", "Kivo", &BuiltinTypeMap::DATETIME_HEADER, false, false, false, true},
+    // Dates and times as written: any year, a zone only where there is one,
+    // every fraction digit, which no DateTime holds.
+    {"dateTime", "SchemaDateTimeValue", "Kivo::Drovik", &BuiltinTypeMap::SCHEMATEMPORAL_HEADER, false, false,
+     false, true},
+    {"time", "SchemaTimeValue", "Kivo::Drovik", &BuiltinTypeMap::SCHEMATEMPORAL_HEADER, false, false, false,
+     true},
+    {"date", "SchemaDateValue", "Kivo::Drovik", &BuiltinTypeMap::SCHEMATEMPORAL_HEADER, false, false, false,
+     true},
     {"gYearMonth", "string", "std", &STRING_HEADER, true, false, false, true},
     {"gYear", "string", "std", &STRING_HEADER, true, false, true, false},
     {"gMonthDay", "string", "std", &STRING_HEADER, true, false, false, true},
@@ -68,7 +73,9 @@ const Row ROWS[] = {
     {"gMonth", "string", "std", &STRING_HEADER, true, false, true, false},
     {"hexBinary", "string", "std", &STRING_HEADER, true, false, false, true},
     {"base64Binary", "vector<char>", "std", &VECTOR_STD_HEADER, true, false, false, true},
-    {"anyURI", "URI", "Kivo", &BuiltinTypeMap::URI_HEADER, false, false, false, true},
+    // A URI is kept as the text it arrived as: an empty query or fragment
+    // and every character survive, which no parsed URI keeps.
+    {"anyURI", "string", "std", &STRING_HEADER, true, false, false, true},
     {"anyType", "string", "std", &STRING_HEADER, true, false, false, true},
     {"anySimpleType", "string", "std", &STRING_HEADER, true, false, false, true},
     {"QName", "string", "std", &STRING_HEADER, true, false, false, true},
@@ -193,32 +200,15 @@ std::string octets(const TypeInfo& type, const std::string& text)
     return result;
 }
 
-// An xs:date or xs:time default as a DateTime literal, read as
-// Kivo::Drovik::SchemaDateTime reads the member's values from a peer: a
-// date's zone is ignored (a date names a day), a time's zone moves it to
-// UTC on 1970-01-01. The text must be exactly the form; its fields are
-// checked here, so the generated constructor never meets a bad value.
-std::string schemaDateOrTime(const TypeInfo& type, const std::string& text, const std::string& schemaType)
+// An xs:dateTime, xs:date or xs:time default, read as the member's
+// serializer reads a peer's text, and written as the value's own text: the
+// generated constructor never meets a bad value.
+template <class T> std::string temporal(const TypeInfo& type, const std::string& text)
 {
-    static const std::string ZONE("(Z|[+-](0[0-9]|1[0-4]):[0-5][0-9])?");
-    static const std::regex DATE("[0-9]{4}-[0-9]{2}-[0-9]{2}" + ZONE);
-    static const std::regex TIME("[0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]+)?" + ZONE);
-    const bool date = schemaType == "date";
-    int tzd = 0;
-    Kivo::DateTime read;
-    if (!std::regex_match(text, date ? DATE : TIME) ||
-        !Kivo::DateTimeParser::tryParse(date ? "%Y-%m-%d" : "%H:%M:%s%z", date ? text.substr(0, 10) : text,
-                                        read, tzd))
+    T value;
+    if (!T::tryParse(text, value))
         invalidDefault(type, text);
-    const auto number = [](int n) { return Kivo::NumberFormatter::format(n); };
-    if (date)
-        return "Kivo::DateTime(" + number(read.year()) + ", " + number(read.month()) + ", " +
-               number(read.day()) + ")";
-    const int secondsPerDay = 86400;
-    int seconds = read.hour() * 3600 + read.minute() * 60 + read.second() - tzd;
-    seconds = (seconds % secondsPerDay + secondsPerDay) % secondsPerDay;
-    return "Kivo::DateTime(1970, 1, 1, " + number(seconds / 3600) + ", " + number(seconds / 60 % 60) + ", " +
-           number(seconds % 60) + ", " + number(read.millisecond()) + ", " + number(read.microsecond()) + ")";
+    return type.qualifiedName() + "(" + Utility::stringLiteral(value.toString()) + ")";
 }
 
 } // namespace
@@ -256,7 +246,7 @@ const TypeInfo& BuiltinTypeMap::get(const std::string& xmlTypeName) const
     return it->second;
 }
 
-std::string BuiltinTypeMap::defaultValue(ClassInfo& cls, Constructor& constructor, const Variable& var,
+std::string BuiltinTypeMap::defaultValue(ClassInfo&, Constructor&, const Variable& var,
                                          const std::string& value) const
 {
     const TypeInfo& type = var.type();
@@ -267,18 +257,14 @@ std::string BuiltinTypeMap::defaultValue(ClassInfo& cls, Constructor& constructo
         return unsigned64(type, text);
     if (name == "Int64")
         return signed64(text);
-    if (name == "DateTime" && var.hasProperty("schemaType"))
-        return schemaDateOrTime(type, text, var.getProperty("schemaType"));
-    if (name == "DateTime")
+    if (type.cppNamespace() == "Kivo::Drovik")
     {
-        cls.addInclude(DATETIMEPARSER_HEADER, false);
-        cls.addInclude(DATETIMEFORMAT_HEADER, false);
-        const std::string zone = "ltz" + var.name();
-        constructor.addCode("int " + zone + "(0);");
-        constructor.addCode(var.name() +
-                            " = Kivo::DateTimeParser::parse(Kivo::DateTimeFormat::ISO8601_FORMAT, " +
-                            Utility::stringLiteral(value) + ", " + zone + ");");
-        return std::string();
+        if (name == "SchemaDateTimeValue")
+            return temporal<Kivo::Drovik::SchemaDateTimeValue>(type, value);
+        if (name == "SchemaDateValue")
+            return temporal<Kivo::Drovik::SchemaDateValue>(type, value);
+        if (name == "SchemaTimeValue")
+            return temporal<Kivo::Drovik::SchemaTimeValue>(type, value);
     }
     for (const IntegerRange& range : INTEGER_RANGES)
     {
@@ -296,10 +282,6 @@ std::string BuiltinTypeMap::defaultValue(ClassInfo& cls, Constructor& constructo
         return floating(type, text);
     if (name == "vector<char>")
         return octets(type, text);
-    // A URI is made from text only explicitly, which an optional or
-    // nullable member's initialiser cannot do for it.
-    if (name == "URI")
-        return "Kivo::URI(" + Utility::stringLiteral(value) + ")";
     if (isQuoted(type))
         return Utility::stringLiteral(value);
     // Other types have no literal form; the caller does not ask for them.

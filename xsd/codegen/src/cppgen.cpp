@@ -897,8 +897,9 @@ std::string CppGen::lostSchemaType(const Type* pType)
         return std::string();
     const std::string& name = pType->name();
     // xs:decimal shares double with xs:double, but has no exponent and no
-    // special values: its members say so to their serializers.
-    return name == "date" || name == "time" || name == "decimal" ? name : std::string();
+    // special values; xs:anyURI shares std::string with xs:string, but
+    // collapses its white space: their members say so to their serializers.
+    return name == "decimal" || name == "anyURI" ? name : std::string();
 }
 
 void CppGen::addElement(const Element& particle, const Element& element, const std::string& ns, TypeInfo t,
@@ -1019,8 +1020,9 @@ void CppGen::addMember(ClassInfo& cls, const std::string& memberName, const std:
         var.setProperty("namespace", ns);
     if (isInline)
         var.setProperty("inline", "true");
-    // A structure with decimal content is no double: its own members say so.
-    if (!schemaType.empty() && (schemaType != "decimal" || type.name() == "double"))
+    // A structure with such content is not the built-in type: its own
+    // members say so.
+    if (!schemaType.empty() && type.name() == builtinTypeMap().get(schemaType).name())
         var.setProperty("schemaType", schemaType);
     cls.addVariable(var);
 

@@ -427,7 +427,9 @@ TEST(ClassBuilder, ReferencesToSubstitutionGroupHeadsHoldEachSubstitute)
     });
 }
 
-TEST(ClassBuilder, DateAndTimeMembersRecordTheirSchemaType)
+// Each date and time type has a value type of its own, which says the form
+// to its serializers: no annotation is needed.
+TEST(ClassBuilder, DateAndTimeMembersHoldTheirOwnTypes)
 {
     BuiltModel model(
         {{"a.xsd", schema("<xs:simpleType name='Day'><xs:restriction base='xs:date'/></xs:simpleType>"
@@ -446,15 +448,16 @@ TEST(ClassBuilder, DateAndTimeMembersRecordTheirSchemaType)
     {
         const char* cls;
         const char* member;
-        const char* schemaType;
-    } rows[] = {{"Call", "_day", "date"},     {"Call", "_at", "time"},    {"Call", "_stamp", "<none>"},
-                {"Call", "_holiday", "date"}, {"Call", "_since", "date"}, {"Clock", "_value", "time"}};
+        const char* type;
+    } rows[] = {{"Call", "_day", "SchemaDateValue"},       {"Call", "_at", "SchemaTimeValue"},
+                {"Call", "_stamp", "SchemaDateTimeValue"}, {"Call", "_holiday", "SchemaDateValue"},
+                {"Call", "_since", "SchemaDateValue"},     {"Clock", "_value", "SchemaTimeValue"}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.member);
         const Variable& member = BuiltModel::member(model.cls(row.cls), row.member);
-        EXPECT_EQ(row.schemaType, property(member, "schemaType"));
-        EXPECT_EQ("DateTime", member.type().name());
+        EXPECT_EQ("<none>", property(member, "schemaType"));
+        EXPECT_EQ(std::string("Kivo::Drovik::") + row.type, member.type().qualifiedName());
     }
 }
 
@@ -704,5 +707,26 @@ TEST(ClassBuilder, ContentTheClassesDoNotHoldIsNamedWithItsLine)
         EXPECT_NE(std::string::npos, exc.message().find("mixed content in Box (<file://"));
         EXPECT_NE(std::string::npos, exc.message().find(", line 2) is not held by the class (refused with "
                                                         "--refuse-unheld)"));
+    }
+}
+
+// An xs:anyURI is text, as an xs:string is: its annotation tells its
+// serializer to collapse white space when reading.
+TEST(ClassBuilder, AnyURIMembersAreTextAndRecordTheirSchemaType)
+{
+    BuiltModel model({{"a.xsd", schema("<xs:simpleType name='Home'><xs:restriction base='xs:anyURI'/>"
+                                       "</xs:simpleType><xs:complexType name='Card'><xs:sequence>"
+                                       "<xs:element name='web' type='xs:anyURI'/>"
+                                       "<xs:element name='home' type='tns:Home'/>"
+                                       "<xs:element name='name' type='xs:string'/></xs:sequence>"
+                                       "<xs:attribute name='ref' type='xs:anyURI'/></xs:complexType>")}});
+    model.build();
+    const std::pair<const char*, const char*> rows[] = {
+        {"_web", "anyURI"}, {"_home", "anyURI"}, {"_name", "<none>"}, {"_ref", "anyURI"}};
+    for (const auto& [name, schemaType] : rows)
+    {
+        const Variable& member = BuiltModel::member(model.cls("Card"), name);
+        EXPECT_EQ(schemaType, property(member, "schemaType")) << name;
+        EXPECT_EQ("std::string", member.type().qualifiedName()) << name;
     }
 }

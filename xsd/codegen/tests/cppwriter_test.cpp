@@ -86,7 +86,14 @@ std::map<std::string, ClassInfo> sampleClasses(const SchemaInfo& settings)
     byDefault.addInitializer(
         "_name(" + builtinTypeMap().defaultValue(person, byDefault, person.variables().at(0), "nobody") +
         ")");
-    builtinTypeMap().defaultValue(person, byDefault, person.variables().at(4), "1970-01-01T00:00:00Z");
+    byDefault.addInitializer(
+        "_born(" +
+        builtinTypeMap().defaultValue(person, byDefault, person.variables().at(4), "1970-01-01T00:00:00Z") +
+        ")");
+    // Includes of the implementation file alone, as a member's code may
+    // need them.
+    person.addInclude(BuiltinTypeMap::DATETIMEPARSER_HEADER, false);
+    person.addInclude(BuiltinTypeMap::DATETIMEFORMAT_HEADER, false);
     person.addConstructor(byDefault);
     classes.insert({"Person", person});
 

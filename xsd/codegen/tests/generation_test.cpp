@@ -212,7 +212,7 @@ TEST(Generation, HostileNamesAndValuesGiveFilesThatCompile)
     ASSERT_EQ(1u, headers.size());
     EXPECT_EQ("_1st___class__.h", headers.front());
     const std::string impl = Kivo::Test::readFile(dir.file("out/_1st___class__.cpp"));
-    EXPECT_NE(std::string::npos, impl.find("\t_class(Kivo::URI(\"http://x/\\?a=\\\"b\\\"\")),\n")) << impl;
+    EXPECT_NE(std::string::npos, impl.find("\t_class(\"http://x/\\?a=\\\"b\\\"\"),\n")) << impl;
     EXPECT_NE(std::string::npos, impl.find("\t_class2(\"say \\\"hi\\\" \\\\ \\012#define X */ \\?\\?=\"),\n"))
         << impl;
     EXPECT_NE(std::string::npos, impl.find("\t_1st(42),\n")) << impl;
@@ -292,14 +292,16 @@ INSTANTIATE_TEST_SUITE_P(
                         "<xs:attribute name='role'/></xs:complexType>",
                         nullptr},
         // Defaults and fixed values of dates and times, mandatory and
-        // optional, become DateTime literals.
-        CompilingSchema{"DateAndTimeDefaults",
-                        "targetNamespace='urn:a'><xs:complexType name='Slot'><xs:sequence>"
-                        "<xs:element name='day' type='xs:date' default='2024-02-29'/>"
-                        "<xs:element name='at' type='xs:time' minOccurs='0' default='13:14:15.25Z'/>"
-                        "</xs:sequence><xs:attribute name='opens' type='xs:time' default='08:00:00+01:00'/>"
-                        "<xs:attribute name='since' type='xs:date' fixed='1990-01-02'/></xs:complexType>",
-                        nullptr},
+        // optional, become values made from their text.
+        CompilingSchema{
+            "DateAndTimeDefaults",
+            "targetNamespace='urn:a'><xs:complexType name='Slot'><xs:sequence>"
+            "<xs:element name='day' type='xs:date' default='2024-02-29'/>"
+            "<xs:element name='stamp' type='xs:dateTime' minOccurs='0' default='-0044-03-15T12:00:00'/>"
+            "<xs:element name='at' type='xs:time' minOccurs='0' default='13:14:15.25Z'/>"
+            "</xs:sequence><xs:attribute name='opens' type='xs:time' default='08:00:00+01:00'/>"
+            "<xs:attribute name='since' type='xs:date' fixed='1990-01-02'/></xs:complexType>",
+            nullptr},
         // Two types that contain each other, in one namespace.
         CompilingSchema{"MutualContainment",
                         "xmlns:a='urn:a' targetNamespace='urn:a'>"

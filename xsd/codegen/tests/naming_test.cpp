@@ -105,8 +105,11 @@ TEST(BuiltinTypes, TableMapsTheSchemaTypes)
         {"long", "Kivo::Int64", "kivo/types.h", false, false, true, false},
         {"unsignedLong", "Kivo::UInt64", "kivo/types.h", false, false, true, false},
         {"base64Binary", "std::vector<char>", "vector", true, false, false, true},
-        {"dateTime", "Kivo::DateTime", "kivo/datetime.h", false, false, false, true},
-        {"anyURI", "Kivo::URI", "kivo/uri.h", false, false, false, true},
+        {"dateTime", "Kivo::Drovik::SchemaDateTimeValue", "kivo/drovik/schematemporal.h", false, false, false,
+         true},
+        {"date", "Kivo::Drovik::SchemaDateValue", "kivo/drovik/schematemporal.h", false, false, false, true},
+        {"time", "Kivo::Drovik::SchemaTimeValue", "kivo/drovik/schematemporal.h", false, false, false, true},
+        {"anyURI", "std::string", "string", true, false, false, true},
         {"gYear", "std::string", "string", true, false, true, true},
         {"NMTOKENS", "std::string", "string", true, true, false, true},
         {"unsignedByte", "Kivo::UInt8", "kivo/types.h", false, false, true, false},
@@ -123,7 +126,7 @@ TEST(BuiltinTypes, TableMapsTheSchemaTypes)
         EXPECT_TRUE(map.isBuiltin(t));
         EXPECT_EQ("http://www.w3.org/2001/XMLSchema", t.xmlNamespace());
     }
-    EXPECT_EQ(16u, map.allTypes().size());
+    EXPECT_EQ(17u, map.allTypes().size());
     EXPECT_THROW(map.get("anyThing"), Kivo::NotFoundException);
     EXPECT_FALSE(map.isBuiltin(TypeInfo("Person", "Sample", "", "", false, false, false)));
 }
@@ -138,15 +141,12 @@ struct DefaultCase
     std::string expected;
 };
 
-// The default of a member of the built-in type; xs:date and xs:time
-// members carry their schemaType, as the generator gives it them.
+// The default of a member of the built-in type.
 std::string defaultFor(const std::string& xmlType, const std::string& value)
 {
     ClassInfo cls("Holder", "", "", "Holder.h", "");
     Constructor constr(cls, 0);
-    Variable var("_member", builtinTypeMap().get(xmlType), Variable::ACC_PRIVATE, 0, 0, false, false);
-    if (xmlType == "date" || xmlType == "time")
-        var.setProperty("schemaType", xmlType);
+    const Variable var("_member", builtinTypeMap().get(xmlType), Variable::ACC_PRIVATE, 0, 0, false, false);
     return builtinTypeMap().defaultValue(cls, constr, var, value);
 }
 
@@ -171,15 +171,18 @@ TEST(BuiltinTypes, DefaultValuesAreNormalisedLiterals)
         {"boolean", "false", "false"},
         {"double", "1.50", "1.5"},
         {"float", "2", "2"},
-        {"anyURI", "http://x/", "Kivo::URI(\"http://x/\")"},
+        {"anyURI", "http://x/?#", "\"http://x/\\?#\""},
         {"base64Binary", "QUI=", "std::vector<char>{'\\x41', '\\x42'}"},
-        // Dates and times in their own forms; a date's zone names no
-        // instant, a time's moves it to UTC.
-        {"date", "2024-02-29", "Kivo::DateTime(2024, 2, 29)"},
-        {"date", " 1990-01-02+05:00 ", "Kivo::DateTime(1990, 1, 2)"},
-        {"time", "13:14:15", "Kivo::DateTime(1970, 1, 1, 13, 14, 15, 0, 0)"},
-        {"time", "13:14:15.25-01:30", "Kivo::DateTime(1970, 1, 1, 14, 44, 15, 250, 0)"},
-        {"time", "00:30:00.000001+01:00", "Kivo::DateTime(1970, 1, 1, 23, 30, 0, 0, 1)"},
+        // Dates and times as their values' text: the zone, or none, and
+        // every fraction digit as written.
+        {"dateTime", "2001-01-01T00:00:00Z", "Kivo::Drovik::SchemaDateTimeValue(\"2001-01-01T00:00:00Z\")"},
+        {"dateTime", "-10000-01-01T24:00:00.00",
+         "Kivo::Drovik::SchemaDateTimeValue(\"-10000-01-02T00:00:00.00\")"},
+        {"date", "2024-02-29", "Kivo::Drovik::SchemaDateValue(\"2024-02-29\")"},
+        {"date", " 1990-01-02+05:00 ", "Kivo::Drovik::SchemaDateValue(\"1990-01-02+05:00\")"},
+        {"time", "13:14:15", "Kivo::Drovik::SchemaTimeValue(\"13:14:15\")"},
+        {"time", "13:14:15.25-01:30", "Kivo::Drovik::SchemaTimeValue(\"13:14:15.25-01:30\")"},
+        {"time", "24:00:00", "Kivo::Drovik::SchemaTimeValue(\"00:00:00\")"},
     };
     for (const DefaultCase& c : cases)
         EXPECT_EQ(c.expected, defaultFor(c.xmlType, c.value)) << c.xmlType << " " << c.value;
@@ -206,7 +209,9 @@ TEST(BuiltinTypes, DefaultValuesThatAreNoLiteralOfTheTypeAreRefused)
         {"date", "2024-1-2", ""},
         {"date", "2024-01-02+15:00", ""},
         {"time", "13:14", ""},
-        {"time", "24:00:00", ""},
+        {"time", "24:00:01", ""},
+        {"dateTime", "2001-01-01T00:00:00Z\"", ""},
+        {"dateTime", "2001-01-01", ""},
         {"time", "13:14:15.Z", ""},
         {"time", "13:14:15+01:60", ""},
         {"time", "13:14:15\"); x(\"", ""},
@@ -215,16 +220,13 @@ TEST(BuiltinTypes, DefaultValuesThatAreNoLiteralOfTheTypeAreRefused)
         EXPECT_THROW(defaultFor(c.xmlType, c.value), Kivo::SyntaxException) << c.xmlType << " " << c.value;
 }
 
-TEST(BuiltinTypes, DateTimeDefaultIsAssignedInTheConstructorBody)
+TEST(BuiltinTypes, DateTimeDefaultIsAnInitialiser)
 {
     ClassInfo cls("Holder", "", "", "Holder.h", "");
     Constructor constr(cls, 0);
     const Variable var("_when", builtinTypeMap().get("dateTime"), Variable::ACC_PRIVATE, 0, 0, false, false);
-    EXPECT_EQ("", builtinTypeMap().defaultValue(cls, constr, var, "2001-01-01T00:00:00Z\""));
-    ASSERT_EQ(2u, constr.code().size());
-    EXPECT_EQ("int ltz_when(0);", constr.code()[0]);
-    EXPECT_EQ("_when = Kivo::DateTimeParser::parse(Kivo::DateTimeFormat::ISO8601_FORMAT, "
-              "\"2001-01-01T00:00:00Z\\\"\", ltz_when);",
-              constr.code()[1]);
-    EXPECT_EQ(2u, cls.sourceIncludes().size());
+    EXPECT_EQ("Kivo::Drovik::SchemaDateTimeValue(\"2001-01-01T00:00:00\")",
+              builtinTypeMap().defaultValue(cls, constr, var, "2001-01-01T00:00:00"));
+    EXPECT_TRUE(constr.code().empty());
+    EXPECT_TRUE(cls.sourceIncludes().empty());
 }

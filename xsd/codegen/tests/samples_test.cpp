@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{"TaxIdDemoService.h",
               "\tvirtual void taxIdDemo(\n\t\tconst std::string& countryCode, \n\t\tconst "
               "std::string& vatNumber, \n\t\tstd::string& countryCode2, \n\t\tstd::string& "
-              "vatNumber2, \n\t\tKivo::DateTime& requestDate, \n\t\tbool& valid, "
+              "vatNumber2, \n\t\tKivo::Drovik::SchemaDateValue& requestDate, \n\t\tbool& valid, "
               "\n\t\tKivo::Nullable<std::string >& name, \n\t\tKivo::Nullable<std::string >& "
               "address) = 0;\n"},
              {"TaxIdDemoService.h", "\t\tconst Kivo::Optional<std::string >& requesterVatNumber, \n"},
@@ -77,8 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
              {"PizzaDeliveryService.h", "\tvirtual void getPizzaNames(std::vector<std::string >& return_) = "
                                         "0;\n"},
              {"PizzaDeliveryService.h", "\tvirtual void getWaitTime(Kivo::Int64& return_) = 0;\n"},
-             {"PizzaDeliveryService.h", "\tvirtual void order(\n\t\tconst DeliveryAddress& deliverTo, "
-                                        "\n\t\tconst Pizza& pizza, \n\t\tKivo::DateTime& return_) = 0;\n"},
+             {"PizzaDeliveryService.h",
+              "\tvirtual void order(\n\t\tconst DeliveryAddress& deliverTo, "
+              "\n\t\tconst Pizza& pizza, \n\t\tKivo::Drovik::SchemaDateTimeValue& return_) = 0;\n"},
              {"PizzaDeliveryService12.h", "class PizzaDeliveryService12\n"},
              {"ExtTopping.h", "class ExtTopping: public Topping\n"},
              {"ExtTopping.h", "\tExtTopping(\n\t\tconst std::string& name, \n\t\tKivo::UInt32 price, "

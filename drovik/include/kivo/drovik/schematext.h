@@ -52,6 +52,40 @@ public:
         TIME
     };
 
+    // The fields of an xs:dateTime, xs:date or xs:time as written: a year of
+    // any size an Int64 holds, with its sign; the fraction digits of the
+    // seconds as they stand; the zone's differential in seconds east of UTC
+    // when there is a zone. The fields a form lacks hold 1970-01-01 and
+    // 00:00:00.
+    struct DateTimeFields
+    {
+        Kivo::Int64 year = 1970;
+        int month = 1;
+        int day = 1;
+        int hour = 0;
+        int minute = 0;
+        int second = 0;
+        std::string fraction;
+        bool hasZone = false;
+        int tzd = 0;
+
+        // The fraction to the microsecond; digits beyond it are dropped.
+        int microseconds() const;
+
+        bool operator==(const DateTimeFields& other) const;
+        bool operator!=(const DateTimeFields& other) const { return !(*this == other); }
+    };
+
+    // Reads text of the form's lexical space into fields: "24:00:00" is
+    // 00:00:00 of the next day. False, leaving fields unchanged, for text
+    // outside the lexical space (a month 13, a 30 February, a zone beyond
+    // 14:00, "-0000") and for a year beyond what an Int64 holds.
+    static bool parseDateTimeFields(const std::string& text, DateTimeForm form, DateTimeFields& fields);
+
+    // The form's text of fields: the year with at least four digits and its
+    // sign, the fraction digits as they stand, "Z" for a zero differential.
+    static std::string formatDateTimeFields(const DateTimeFields& fields, DateTimeForm form);
+
     // A date and time as xs:dateTime, xs:date or xs:time have it: the fields
     // as written (a time on 1970-01-01), the zone's differential in seconds
     // east of UTC in tzd and whether there was a zone in hasZone.

@@ -4,6 +4,7 @@
 #include "kivo/datetime.h"
 #include "kivo/drovik/deserializer.h"
 #include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/schematemporal.h"
 #include "kivo/drovik/schematext.h"
 #include "kivo/nullable.h"
 #include "kivo/optional.h"
@@ -202,6 +203,26 @@ public:
             throw InvalidValueException("Illegal dateTime value in " + name, text);
         parsed.makeUTC(tzd);
         value = parsed;
+        return true;
+    }
+};
+
+// Reads an xs:dateTime, xs:date or xs:time value as written (white space
+// collapsed, "24:00:00" as the next day's midnight). Text outside the
+// lexical space throws InvalidValueException naming the element and
+// leaves value untouched.
+template <SchemaText::DateTimeForm FORM> class TypeDeserializer<SchemaTemporal<FORM>>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            SchemaTemporal<FORM>& value)
+    {
+        std::string text;
+        if (!deser.deserialize(name, isMandatory, text))
+            return false;
+        if (!SchemaTemporal<FORM>::tryParse(text, value))
+            throw InvalidValueException(
+                std::string("Illegal ") + SchemaTemporal<FORM>::schemaTypeName() + " value in " + name, text);
         return true;
     }
 };

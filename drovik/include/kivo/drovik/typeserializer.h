@@ -5,6 +5,7 @@
 #include "kivo/datetimeformat.h"
 #include "kivo/datetimeformatter.h"
 #include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/schematemporal.h"
 #include "kivo/drovik/serializer.h"
 #include "kivo/nullable.h"
 #include "kivo/optional.h"
@@ -118,6 +119,16 @@ public:
     {
         ser.serialize(name, Kivo::DateTimeFormatter::format(value, Kivo::DateTimeFormat::ISO8601_FRAC_FORMAT,
                                                             Kivo::DateTimeFormatter::UTC));
+    }
+};
+
+// An xs:dateTime, xs:date or xs:time value travels as the text it holds.
+template <SchemaText::DateTimeForm FORM> class TypeSerializer<SchemaTemporal<FORM>>
+{
+public:
+    static void serialize(const std::string& name, const SchemaTemporal<FORM>& value, Serializer& ser)
+    {
+        ser.serialize(name, value.toString());
     }
 };
 

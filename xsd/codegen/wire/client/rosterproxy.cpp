@@ -1,11 +1,11 @@
 #include "rosterproxy.h"
 
-#include "kivo/drovik/schemadatetime.h"
 #include "kivo/drovik/typedeserializer.h"
 #include "kivo/drovik/typeserializer.h"
 #include "kivo/samples/operationcall.h"
 
-using Kivo::Drovik::SchemaDateTime;
+using Kivo::Drovik::SchemaDateValue;
+using Kivo::Drovik::SchemaTimeValue;
 using Kivo::Drovik::SerializerBase;
 
 namespace RosterClient
@@ -36,10 +36,10 @@ const std::string& RosterProxy::drovik__typeId() const
     return typeId;
 }
 
-void RosterProxy::register_(const std::string& name, const Kivo::DateTime& born,
-                            const Kivo::DateTime& arrives, const Kivo::Optional<std::string>& nickname,
-                            std::vector<int> score, std::string& name2, Kivo::DateTime& born2,
-                            Kivo::DateTime& arrives2, Kivo::Optional<std::string>& nickname2,
+void RosterProxy::register_(const std::string& name, const SchemaDateValue& born,
+                            const SchemaTimeValue& arrives, const Kivo::Optional<std::string>& nickname,
+                            std::vector<int> score, std::string& name2, SchemaDateValue& born2,
+                            SchemaTimeValue& arrives2, Kivo::Optional<std::string>& nickname2,
                             std::vector<int>& score2)
 {
     Kivo::Samples::callOperation(
@@ -48,8 +48,8 @@ void RosterProxy::register_(const std::string& name, const Kivo::DateTime& born,
         {
             serializer.pushProperty(SerializerBase::PROP_NAMESPACE, PARAMETER_NAMESPACE);
             Kivo::Drovik::TypeSerializer<std::string>::serialize("name", name, serializer);
-            SchemaDateTime::serialize("born", born, SchemaDateTime::DATE, serializer);
-            SchemaDateTime::serialize("arrives", arrives, SchemaDateTime::TIME, serializer);
+            Kivo::Drovik::TypeSerializer<SchemaDateValue>::serialize("born", born, serializer);
+            Kivo::Drovik::TypeSerializer<SchemaTimeValue>::serialize("arrives", arrives, serializer);
             Kivo::Drovik::TypeSerializer<Kivo::Optional<std::string>>::serialize("nickname", nickname,
                                                                                  serializer);
             Kivo::Drovik::TypeSerializer<std::vector<int>>::serialize("score", score, serializer);
@@ -59,8 +59,9 @@ void RosterProxy::register_(const std::string& name, const Kivo::DateTime& born,
         {
             deserializer.pushProperty(SerializerBase::PROP_NAMESPACE, PARAMETER_NAMESPACE);
             Kivo::Drovik::TypeDeserializer<std::string>::deserialize("name", true, deserializer, name2);
-            SchemaDateTime::deserialize("born", true, SchemaDateTime::DATE, deserializer, born2);
-            SchemaDateTime::deserialize("arrives", true, SchemaDateTime::TIME, deserializer, arrives2);
+            Kivo::Drovik::TypeDeserializer<SchemaDateValue>::deserialize("born", true, deserializer, born2);
+            Kivo::Drovik::TypeDeserializer<SchemaTimeValue>::deserialize("arrives", true, deserializer,
+                                                                         arrives2);
             nickname2.clear();
             Kivo::Drovik::TypeDeserializer<Kivo::Optional<std::string>>::deserialize("nickname", false,
                                                                                      deserializer, nickname2);

@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-using Kivo::DateTime;
+using Kivo::Drovik::SchemaDateValue;
+using Kivo::Drovik::SchemaTimeValue;
 
 namespace
 {
@@ -55,9 +56,9 @@ struct Call
 TEST(RosterWire, InterfaceAnnotationsAreWhatTheProxyIsWrittenFrom)
 {
     // rosterproxy.cpp writes these into its calls: a generator that gave
-    // the parameters another namespace or dropped a schema type would make
-    // the proxy disagree with the classes, and the wire test below would
-    // prove only the hand-written proxy.
+    // the parameters another namespace would make the proxy disagree with
+    // the classes, and the wire test below would prove only the
+    // hand-written proxy.
     const std::set<std::string> written = annotations(KIVO_ROSTER_INTERFACE_HEADER);
     ASSERT_FALSE(written.empty()) << KIVO_ROSTER_INTERFACE_HEADER;
     for (const char* expected : {
@@ -66,13 +67,13 @@ TEST(RosterWire, InterfaceAnnotationsAreWhatTheProxyIsWrittenFrom)
              "//@ name=Register",
              "//@ replyName=RegisterResponse",
              "//@ $name={direction=in, name=name, namespace}",
-             "//@ $born={direction=in, name=born, namespace, schemaType=date}",
-             "//@ $arrives={direction=in, name=arrives, namespace, schemaType=time}",
+             "//@ $born={direction=in, name=born, namespace}",
+             "//@ $arrives={direction=in, name=arrives, namespace}",
              "//@ $nickname={direction=in, name=nickname, namespace}",
              "//@ $score={direction=in, name=score, namespace}",
              "//@ $name2={direction=out, name=name, namespace}",
-             "//@ $born2={direction=out, name=born, namespace, schemaType=date}",
-             "//@ $arrives2={direction=out, name=arrives, namespace, schemaType=time}",
+             "//@ $born2={direction=out, name=born, namespace}",
+             "//@ $arrives2={direction=out, name=arrives, namespace}",
              "//@ $nickname2={direction=out, name=nickname, namespace}",
              "//@ $score2={direction=out, name=score, namespace}",
          })
@@ -94,21 +95,23 @@ TEST(RosterWire, GeneratedClientAndGSOAPServerOfOneWSDLAgreeOnEveryValue)
     Roster::Roster& roster = *pProxy;
 
     const Call calls[] = {
-        {Roster::Member("Ann <Smith> & Co", DateTime(1990, 1, 2), DateTime(1970, 1, 1, 13, 14, 15, 250),
+        {Roster::Member("Ann <Smith> & Co", SchemaDateValue("1990-01-02"), SchemaTimeValue("13:14:15.250Z"),
                         std::string("Annie"), {3, -1, 2147483647}),
-         "read name=Ann <Smith> & Co born=1990-01-02 arrives=13:14:15.250000Z nickname=Annie "
+         "read name=Ann <Smith> & Co born=1990-01-02 arrives=13:14:15.250Z nickname=Annie "
          "score=3,-1,2147483647"},
-        // No nickname, no score.
-        {Roster::Member("Bo", DateTime(2024, 2, 29), DateTime(1970, 1, 1, 0, 0, 0),
+        // No nickname, no score; a year beyond 9999 and a zone, a time
+        // without one.
+        {Roster::Member("Bo", SchemaDateValue("12024-02-29-05:00"), SchemaTimeValue("00:00:00"),
                         Kivo::Optional<std::string>(), {}),
-         "read name=Bo born=2024-02-29 arrives=00:00:00Z nickname=(absent) score="},
+         "read name=Bo born=12024-02-29-05:00 arrives=00:00:00 nickname=(absent) score="},
     };
     for (const Call& call : calls)
     {
         SCOPED_TRACE(call.member.getName());
         const Roster::Member& sent = call.member;
         std::string name;
-        DateTime born, arrives;
+        SchemaDateValue born;
+        SchemaTimeValue arrives;
         Kivo::Optional<std::string> nickname("stale");
         std::vector<int> score{42};
         roster.register_(sent.getName(), sent.getBorn(), sent.getArrives(), sent.getNickname(),

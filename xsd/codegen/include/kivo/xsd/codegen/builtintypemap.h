@@ -31,6 +31,7 @@ public:
     static const std::string SHAREDPTR_HEADER;
     static const std::string DATETIMEPARSER_HEADER;
     static const std::string DATETIMEFORMAT_HEADER;
+    static const std::string SCHEMATEMPORAL_HEADER;
 
     using Types = std::map<std::string, TypeInfo>;
     using TypeSet = std::set<TypeInfo>;
@@ -45,11 +46,10 @@ public:
 
     // The initialiser expression of member var of cls for the schema default
     // or fixed value text. Numbers and booleans must parse as the member's
-    // type and are written normalised; text becomes an escaped literal; an
-    // xs:date or xs:time member (schemaType=date or time) must be exactly
-    // that form and gets a DateTime literal; another date-time member is
-    // assigned in the constructor body (two lines added to constructor, two
-    // includes to cls) and gets an empty initialiser.
+    // type and are written normalised; text becomes an escaped literal; a
+    // date or time must be in its type's lexical space and is written as
+    // its value's text. No default adds code to constructor or includes to
+    // cls.
     // A value that is no valid literal of the type throws SyntaxException.
     std::string defaultValue(ClassInfo& cls, Constructor& constructor, const Variable& var,
                              const std::string& value) const;

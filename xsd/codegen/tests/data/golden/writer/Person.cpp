@@ -23,10 +23,8 @@ Person::Person():
 	_age(),
 	_address(),
 	_values(),
-	_born()
+	_born(Kivo::Drovik::SchemaDateTimeValue("1970-01-01T00:00:00Z"))
 {
-	int ltz_born(0);
-	_born = Kivo::DateTimeParser::parse(Kivo::DateTimeFormat::ISO8601_FORMAT, "1970-01-01T00:00:00Z", ltz_born);
 }
 
 

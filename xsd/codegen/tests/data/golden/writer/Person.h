@@ -13,7 +13,7 @@
 #define Sample_Types_Person_INCLUDED
 
 
-#include "kivo/datetime.h"
+#include "kivo/drovik/schematemporal.h"
 #include "kivo/nullable.h"
 #include "kivo/optional.h"
 #include "kivo/sharedptr.h"
@@ -45,7 +45,7 @@ public:
 
 	Kivo::Optional<int > getAge() const;
 
-	const Kivo::DateTime& getBorn() const;
+	const Kivo::Drovik::SchemaDateTimeValue& getBorn() const;
 
 	const std::string& getName() const;
 
@@ -55,7 +55,7 @@ public:
 
 	void setAge(Kivo::Optional<int > val);
 
-	void setBorn(const Kivo::DateTime& val);
+	void setBorn(const Kivo::Drovik::SchemaDateTimeValue& val);
 
 	void setName(const std::string& val);
 
@@ -82,7 +82,7 @@ private:
 
 	//@ name=born
 	//@ order=4
-	Kivo::DateTime _born;
+	Kivo::Drovik::SchemaDateTimeValue _born;
 
 };
 
@@ -99,7 +99,7 @@ inline Kivo::Optional<int > Person::getAge() const
 }
 
 
-inline const Kivo::DateTime& Person::getBorn() const
+inline const Kivo::Drovik::SchemaDateTimeValue& Person::getBorn() const
 {
 	return _born;
 }
@@ -129,7 +129,7 @@ inline void Person::setAge(Kivo::Optional<int > val)
 }
 
 
-inline void Person::setBorn(const Kivo::DateTime& val)
+inline void Person::setBorn(const Kivo::Drovik::SchemaDateTimeValue& val)
 {
 	_born = val;
 }

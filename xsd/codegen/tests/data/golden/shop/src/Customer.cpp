@@ -23,7 +23,7 @@ Customer::Customer():
 }
 
 
-Customer::Customer(Kivo::Optional<Kivo::UInt64 > revision, const Kivo::DateTime& created, Kivo::Int64 id, const std::string& name, const Kivo::Optional<Kivo::DateTime >& born, Kivo::Optional<bool > vip, const Kivo::Optional<std::string >& email, const Kivo::Optional<std::string >& phone):
+Customer::Customer(Kivo::Optional<Kivo::UInt64 > revision, const Kivo::Drovik::SchemaDateTimeValue& created, Kivo::Int64 id, const std::string& name, const Kivo::Optional<Kivo::Drovik::SchemaDateTimeValue >& born, Kivo::Optional<bool > vip, const Kivo::Optional<std::string >& email, const Kivo::Optional<std::string >& phone):
 	Party(revision, created, id, name, born),
 	_vip(vip),
 	_email(email),

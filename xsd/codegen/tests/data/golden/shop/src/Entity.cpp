@@ -9,8 +9,6 @@
 
 
 #include "Shop/Common/Entity.h"
-#include "kivo/datetimeformat.h"
-#include "kivo/datetimeparser.h"
 
 
 namespace Shop {
@@ -19,14 +17,12 @@ namespace Common {
 
 Entity::Entity():
 	_revision((((Kivo::UInt64)4294967295u) << 32) + 4294967295u),
-	_created()
+	_created(Kivo::Drovik::SchemaDateTimeValue("2001-01-01T00:00:00Z"))
 {
-	int ltz_created(0);
-	_created = Kivo::DateTimeParser::parse(Kivo::DateTimeFormat::ISO8601_FORMAT, "2001-01-01T00:00:00Z", ltz_created);
 }
 
 
-Entity::Entity(Kivo::Optional<Kivo::UInt64 > revision, const Kivo::DateTime& created):
+Entity::Entity(Kivo::Optional<Kivo::UInt64 > revision, const Kivo::Drovik::SchemaDateTimeValue& created):
 	_revision(revision),
 	_created(created)
 {

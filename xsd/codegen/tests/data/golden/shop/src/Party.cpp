@@ -23,7 +23,7 @@ Party::Party():
 }
 
 
-Party::Party(Kivo::Optional<Kivo::UInt64 > revision, const Kivo::DateTime& created, Kivo::Int64 id, const std::string& name, const Kivo::Optional<Kivo::DateTime >& born):
+Party::Party(Kivo::Optional<Kivo::UInt64 > revision, const Kivo::Drovik::SchemaDateTimeValue& created, Kivo::Int64 id, const std::string& name, const Kivo::Optional<Kivo::Drovik::SchemaDateTimeValue >& born):
 	Shop::Common::Entity(revision, created),
 	_id(id),
 	_name(name),

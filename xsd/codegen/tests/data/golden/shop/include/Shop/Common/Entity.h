@@ -12,7 +12,7 @@
 #define Shop_Common_Entity_INCLUDED
 
 
-#include "kivo/datetime.h"
+#include "kivo/drovik/schematemporal.h"
 #include "kivo/nullable.h"
 #include "kivo/optional.h"
 #include "kivo/sharedptr.h"
@@ -33,15 +33,15 @@ public:
 
 	Entity(
 		Kivo::Optional<Kivo::UInt64 > revision, 
-		const Kivo::DateTime& created);
+		const Kivo::Drovik::SchemaDateTimeValue& created);
 
 	virtual ~Entity();
 
-	const Kivo::DateTime& getCreated() const;
+	const Kivo::Drovik::SchemaDateTimeValue& getCreated() const;
 
 	Kivo::Optional<Kivo::UInt64 > getRevision() const;
 
-	void setCreated(const Kivo::DateTime& val);
+	void setCreated(const Kivo::Drovik::SchemaDateTimeValue& val);
 
 	void setRevision(Kivo::Optional<Kivo::UInt64 > val);
 
@@ -55,12 +55,12 @@ private:
 
 	//@ name=created
 	//@ order=1
-	Kivo::DateTime _created;
+	Kivo::Drovik::SchemaDateTimeValue _created;
 
 };
 
 
-inline const Kivo::DateTime& Entity::getCreated() const
+inline const Kivo::Drovik::SchemaDateTimeValue& Entity::getCreated() const
 {
 	return _created;
 }
@@ -72,7 +72,7 @@ inline Kivo::Optional<Kivo::UInt64 > Entity::getRevision() const
 }
 
 
-inline void Entity::setCreated(const Kivo::DateTime& val)
+inline void Entity::setCreated(const Kivo::Drovik::SchemaDateTimeValue& val)
 {
 	_created = val;
 }

@@ -33,10 +33,10 @@ public:
 
 	Customer(
 		Kivo::Optional<Kivo::UInt64 > revision, 
-		const Kivo::DateTime& created, 
+		const Kivo::Drovik::SchemaDateTimeValue& created, 
 		Kivo::Int64 id, 
 		const std::string& name, 
-		const Kivo::Optional<Kivo::DateTime >& born, 
+		const Kivo::Optional<Kivo::Drovik::SchemaDateTimeValue >& born, 
 		Kivo::Optional<bool > vip, 
 		const Kivo::Optional<std::string >& email, 
 		const Kivo::Optional<std::string >& phone);

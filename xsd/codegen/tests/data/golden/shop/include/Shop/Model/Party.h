@@ -13,7 +13,7 @@
 
 
 #include "Shop/Common/Entity.h"
-#include "kivo/datetime.h"
+#include "kivo/drovik/schematemporal.h"
 #include "kivo/nullable.h"
 #include "kivo/optional.h"
 #include "kivo/sharedptr.h"
@@ -35,20 +35,20 @@ public:
 
 	Party(
 		Kivo::Optional<Kivo::UInt64 > revision, 
-		const Kivo::DateTime& created, 
+		const Kivo::Drovik::SchemaDateTimeValue& created, 
 		Kivo::Int64 id, 
 		const std::string& name, 
-		const Kivo::Optional<Kivo::DateTime >& born);
+		const Kivo::Optional<Kivo::Drovik::SchemaDateTimeValue >& born);
 
 	virtual ~Party();
 
-	const Kivo::Optional<Kivo::DateTime >& getBorn() const;
+	const Kivo::Optional<Kivo::Drovik::SchemaDateTimeValue >& getBorn() const;
 
 	Kivo::Int64 getId() const;
 
 	const std::string& getName() const;
 
-	void setBorn(const Kivo::Optional<Kivo::DateTime >& val);
+	void setBorn(const Kivo::Optional<Kivo::Drovik::SchemaDateTimeValue >& val);
 
 	void setId(Kivo::Int64 val);
 
@@ -68,12 +68,12 @@ private:
 	//@ mandatory=false
 	//@ name=born
 	//@ order=2
-	Kivo::Optional<Kivo::DateTime > _born;
+	Kivo::Optional<Kivo::Drovik::SchemaDateTimeValue > _born;
 
 };
 
 
-inline const Kivo::Optional<Kivo::DateTime >& Party::getBorn() const
+inline const Kivo::Optional<Kivo::Drovik::SchemaDateTimeValue >& Party::getBorn() const
 {
 	return _born;
 }
@@ -91,7 +91,7 @@ inline const std::string& Party::getName() const
 }
 
 
-inline void Party::setBorn(const Kivo::Optional<Kivo::DateTime >& val)
+inline void Party::setBorn(const Kivo::Optional<Kivo::Drovik::SchemaDateTimeValue >& val)
 {
 	_born = val;
 }
