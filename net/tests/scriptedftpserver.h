@@ -34,6 +34,8 @@ public:
     std::map<std::string, std::string> replies;
     // Content sent for RETR, LIST and NLST, by argument.
     std::map<std::string, std::string> files;
+    // Sent when a transfer's data is out; empty: the control connection is
+    // closed instead, as by a server that went away.
     std::string finalReply = "226 Transfer complete";
     // Active mode: whether and from which local address to connect back.
     bool connectBack = true;
@@ -110,7 +112,7 @@ private:
                 _activeTarget = parseActive(verb, arg);
             if ((verb == "RETR" || verb == "LIST" || verb == "NLST" || verb == "STOR") &&
                 scripted->second[0] == '1')
-                transfer(control, verb, arg);
+                return transfer(control, verb, arg);
             return verb != "QUIT";
         }
         if (verb == "EPSV" || verb == "PASV")
@@ -132,7 +134,7 @@ private:
         else if (verb == "RETR" || verb == "LIST" || verb == "NLST" || verb == "STOR")
         {
             send(control, "150 Opening data connection");
-            transfer(control, verb, arg);
+            return transfer(control, verb, arg);
         }
         else if (verb == "USER")
             send(control, "331 Password required");
@@ -149,13 +151,14 @@ private:
         return true;
     }
 
-    void transfer(Net::DialogSocket& control, const std::string& verb, const std::string& arg)
+    // false when the dialogue is over
+    bool transfer(Net::DialogSocket& control, const std::string& verb, const std::string& arg)
     {
         Net::StreamSocket data;
         if (_pData)
         {
             if (!_pData->poll(Timespan(10, 0), Net::Socket::SELECT_READ))
-                return;
+                return true;
             data = _pData->acceptConnection();
             _pData.reset();
         }
@@ -165,7 +168,7 @@ private:
             data.connect(_activeTarget, Timespan(10, 0));
         }
         else
-            return;
+            return true;
         data.setReceiveTimeout(Timespan(10, 0));
         if (verb == "STOR")
         {
@@ -183,7 +186,10 @@ private:
                 data.sendBytes(content.data(), int(content.size()));
         }
         data.close();
+        if (finalReply.empty())
+            return false;
         send(control, finalReply);
+        return true;
     }
 
     static Net::SocketAddress parseActive(const std::string& verb, const std::string& arg)
