@@ -177,25 +177,31 @@ TEST(FTPStreamFactory, FailsTheReaderWhenTheTransferIsCutShort)
         const char* path;
         const char* transferReply;
         const char* finalReply;
+        bool reset;
+        const char* content;
         const char* error;
     } rows[] = {
         {"/file.txt", "150 Opening BINARY mode data connection for file.txt (14 bytes).",
-         "226 Transfer complete", ""},
-        {"/file.txt", "150 Opening data connection", "226 Transfer complete", ""},
+         "226 Transfer complete", false, "file content\r\n", ""},
+        {"/file.txt", "150 Opening data connection", "226 Transfer complete", false, "file content\r\n", ""},
         {"/file.txt", "150 Opening BINARY mode data connection for file.txt (100 bytes).",
-         "426 Connection closed; transfer aborted.",
-         "Data transfer failed: 426 Connection closed; transfer aborted."},
-        {"/file.txt", "150 Opening data connection", "451 Local error in processing",
-         "Data transfer failed: 451 Local error in processing"},
-        {"/file.txt", "150 Opening data connection", "", "Data transfer failed"},
+         "426 Connection closed; transfer aborted.", false, "file content\r\n",
+         "FTP Exception: Data transfer failed: 426 Connection closed; transfer aborted."},
+        {"/file.txt", "150 Opening data connection", "451 Local error in processing", false,
+         "file content\r\n", "FTP Exception: Data transfer failed: 451 Local error in processing"},
+        {"/file.txt", "150 Opening data connection", "", false, "file content\r\n",
+         "FTP Exception: Data transfer failed"},
         {"/file.txt", "150 Opening BINARY mode data connection for file.txt (100 bytes).",
-         "226 Transfer complete", "Download cut short before its announced size: 14 of 100 bytes"},
+         "226 Transfer complete", false, "file content\r\n",
+         "FTP Exception: Download cut short before its announced size: 14 of 100 bytes"},
+        {"/none.bin", "150 Opening data connection", "226 Transfer complete", true, "",
+         "Connection reset by peer"},
         // In text mode the announced size is the stored file's, not what
         // travels.
         {"/file.txt;type=a", "150 Opening ASCII mode data connection for file.txt (100 bytes).",
-         "226 Transfer complete", ""},
+         "226 Transfer complete", false, "file content\r\n", ""},
         {"/sub/;type=d", "150 Here comes the directory listing.", "426 Failure writing network stream.",
-         "Data transfer failed: 426 Failure writing network stream."},
+         false, "one\r\ntwo\r\n", "FTP Exception: Data transfer failed: 426 Failure writing network stream."},
     };
     for (const auto& row : rows)
     {
@@ -204,6 +210,7 @@ TEST(FTPStreamFactory, FailsTheReaderWhenTheTransferIsCutShort)
         site.server.replies["RETR"] = row.transferReply;
         site.server.replies["NLST"] = row.transferReply;
         site.server.finalReply = row.finalReply;
+        site.server.resetData = row.reset;
         FTPStreamFactory factory;
         std::unique_ptr<std::istream> pStream(factory.open(site.uri("", row.path)));
         std::string content;
@@ -213,12 +220,12 @@ TEST(FTPStreamFactory, FailsTheReaderWhenTheTransferIsCutShort)
             for (int ch; (ch = pStream->get()) != std::char_traits<char>::eof();)
                 content += char(ch);
         }
-        catch (const FTPException& exc)
+        catch (const Exception& exc)
         {
             error = exc.displayText();
         }
-        EXPECT_EQ(std::string(row.path) == "/sub/;type=d" ? "one\r\ntwo\r\n" : "file content\r\n", content);
-        EXPECT_EQ(*row.error ? std::string("FTP Exception: ") + row.error : std::string(), error);
+        EXPECT_EQ(row.content, content);
+        EXPECT_EQ(row.error, error);
         EXPECT_EQ(*row.error != 0, pStream->bad());
     }
 }

@@ -37,6 +37,8 @@ public:
     // Sent when a transfer's data is out; empty: the control connection is
     // closed instead, as by a server that went away.
     std::string finalReply = "226 Transfer complete";
+    // Whether the data connection ends with a reset instead of its close.
+    bool resetData = false;
     // Active mode: whether and from which local address to connect back.
     bool connectBack = true;
     std::string activeSource = "127.0.0.1";
@@ -185,6 +187,8 @@ private:
             if (!content.empty())
                 data.sendBytes(content.data(), int(content.size()));
         }
+        if (resetData)
+            data.impl()->setLinger(true, 0);
         data.close();
         if (finalReply.empty())
             return false;
