@@ -21,6 +21,8 @@ packages+=(libfastinfoset-java default-jdk-headless avahi-daemon avahi-utils lib
 packages+=(nginx vsftpd curl)
 # A web server that closes idle kept connections: the HTTP client's reuse test.
 packages+=(lighttpd)
+# The second such server, apache's, run by that test on its own configuration.
+packages+=(apache2)
 # The light sample's help must open no socket: traced.
 packages+=(strace)
 # A faster linker for the many statically linked test programs.

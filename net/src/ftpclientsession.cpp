@@ -52,14 +52,14 @@ bool hasLineBreak(const std::string& text)
 
 FTPClientSession::FTPClientSession(const std::string& host, UInt16 port)
     : _controlSocket(SocketAddress(host, port)), _passiveMode(true), _fileType(TYPE_BINARY),
-      _extendedCommands(true), _isOpen(true), _timeout(DEFAULT_TIMEOUT)
+      _extendedCommands(true), _isOpen(true), _timeout(DEFAULT_TIMEOUT), _announcedSize(-1)
 {
     _controlSocket.setReceiveTimeout(_timeout);
 }
 
 FTPClientSession::FTPClientSession(const StreamSocket& socket)
     : _controlSocket(socket), _passiveMode(true), _fileType(TYPE_BINARY), _extendedCommands(true),
-      _isOpen(true), _timeout(DEFAULT_TIMEOUT)
+      _isOpen(true), _timeout(DEFAULT_TIMEOUT), _announcedSize(-1)
 {
     _controlSocket.setReceiveTimeout(_timeout);
 }
@@ -360,6 +360,26 @@ UInt16 FTPClientSession::parseExtendedPort(const std::string& response)
     return UInt16(port);
 }
 
+Int64 FTPClientSession::parseAnnouncedSize(const std::string& response)
+{
+    // Servers name the size of a file they begin to send in the reply to
+    // RETR, as "150 Opening BINARY mode data connection for f (14 bytes)."
+    // (RFC 959 leaves the text free, so the last such group counts.)
+    static const std::string unit(" bytes)");
+    std::string::size_type pos = response.rfind(unit);
+    if (pos == std::string::npos)
+        return -1;
+    std::string::size_type start = pos;
+    while (start > 0 && Ascii::isDigit(response[start - 1]))
+        --start;
+    if (start == pos || start == 0 || response[start - 1] != '(' || pos - start > 18)
+        return -1;
+    Int64 size = 0;
+    for (std::string::size_type i = start; i < pos; ++i)
+        size = size * 10 + (response[i] - '0');
+    return size;
+}
+
 StreamSocket FTPClientSession::passiveDataConnection(const std::string& command, const std::string& arg)
 {
     StreamSocket socket;
@@ -442,11 +462,13 @@ void FTPClientSession::sendTransferCommand(const std::string& command, const std
     std::string response;
     int status = sendCommand(command, arg, response);
     expect(isPositivePreliminary(status), status, command + " command failed", response);
+    _announcedSize = parseAnnouncedSize(response);
 }
 
 std::iostream& FTPClientSession::beginTransfer(const std::string& command, const std::string& arg)
 {
     dropTransfer();
+    _announcedSize = -1;
     _pDataStream.reset(new SocketStream(establishDataConnection(command, arg)));
     return *_pDataStream;
 }

@@ -3,6 +3,7 @@
 #include "kivo/bugcheck.h"
 #include "kivo/net/ftpclientsession.h"
 #include "kivo/net/netexception.h"
+#include "kivo/numberformatter.h"
 #include "kivo/path.h"
 #include "kivo/unbufferedstreambuf.h"
 #include "kivo/uri.h"
@@ -18,14 +19,24 @@ namespace Net
 namespace
 {
 
+// Opens the session's protected look at what a transfer's reply announced.
+class FTPStreamSession : public FTPClientSession
+{
+public:
+    using FTPClientSession::announcedSize;
+    using FTPClientSession::FTPClientSession;
+};
+
 // Hands out the data of the session's transfer one character at a time. At
 // the end of the data it ends the transfer, so a failure the server reports
-// (a file cut short) fails the read instead of passing for the whole file.
+// (a file cut short) fails the read instead of passing for the whole file;
+// so does data that ends before the size the server announced, when one is
+// given (-1: none).
 class FTPStreamBuf : public UnbufferedStreamBuf
 {
 public:
-    FTPStreamBuf(std::istream& data, FTPClientSession& session)
-        : _data(data), _session(session), _ended(false)
+    FTPStreamBuf(std::istream& data, FTPClientSession& session, Int64 size)
+        : _data(data), _session(session), _size(size), _received(0), _ended(false)
     {
     }
 
@@ -34,24 +45,37 @@ private:
     {
         if (_ended)
             return char_traits::eof();
-        int_type ch = _data.get();
-        if (ch == char_traits::eof())
+        // Straight from the data connection's buffer, so that a failure of
+        // the connection reaches the reader as it was raised.
+        int_type ch = _data.rdbuf()->sbumpc();
+        if (ch != char_traits::eof())
         {
-            _ended = true;
-            _session.endDownload();
+            ++_received;
+            return ch;
         }
+        _ended = true;
+        _session.endDownload();
+        if (_received < _size)
+            throw FTPException("Download cut short before its announced size",
+                               NumberFormatter::format(_received) + " of " + NumberFormatter::format(_size) +
+                                   " bytes");
         return ch;
     }
 
     std::istream& _data;
     FTPClientSession& _session;
+    const Int64 _size;
+    Int64 _received;
     bool _ended;
 };
 
 class FTPIOS : public virtual std::ios
 {
 public:
-    FTPIOS(std::istream& data, FTPClientSession& session) : _buf(data, session) { init(&_buf); }
+    FTPIOS(std::istream& data, FTPClientSession& session, Int64 size) : _buf(data, session, size)
+    {
+        init(&_buf);
+    }
     ~FTPIOS() override = default;
 
 protected:
@@ -62,9 +86,13 @@ protected:
 class FTPStream : public FTPIOS, public std::istream
 {
 public:
-    FTPStream(std::istream& data, std::unique_ptr<FTPClientSession> pSession)
-        : FTPIOS(data, *pSession), std::istream(&_buf), _pSession(std::move(pSession))
+    FTPStream(std::istream& data, std::unique_ptr<FTPClientSession> pSession, Int64 size)
+        : FTPIOS(data, *pSession, size), std::istream(&_buf), _pSession(std::move(pSession))
     {
+        // A transfer that failed (the server's final reply, the data
+        // connection, data short of its announced size) reaches the reader,
+        // so that part of a file is never taken for it.
+        exceptions(std::ios::badbit);
     }
     ~FTPStream() override = default;
 
@@ -93,7 +121,7 @@ FTPStreamFactory::~FTPStreamFactory() = default;
 std::istream* FTPStreamFactory::open(const URI& uri)
 {
     KIVO_ASSERT(uri.getScheme() == "ftp");
-    std::unique_ptr<FTPClientSession> pSession(new FTPClientSession(uri.getHost(), uri.getPort()));
+    std::unique_ptr<FTPStreamSession> pSession(new FTPStreamSession(uri.getHost(), uri.getPort()));
     std::string username;
     std::string password;
     getUserInfo(uri, username, password);
@@ -114,7 +142,10 @@ std::istream* FTPStreamFactory::open(const URI& uri)
         pSession->setWorkingDirectory(filePath[i]);
     const std::string& file = filePath.getFileName();
     std::istream& data = type == 'd' ? pSession->beginList(file, false) : pSession->beginDownload(file);
-    return new FTPStream(data, std::move(pSession));
+    // The size announced is the file's: only an image transfer sends it
+    // unchanged, text may travel with other line ends.
+    const Int64 size = type == 'a' || type == 'd' ? -1 : pSession->announcedSize();
+    return new FTPStream(data, std::move(pSession), size);
 }
 
 void FTPStreamFactory::setAnonymousPassword(const std::string& password)

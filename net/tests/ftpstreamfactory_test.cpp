@@ -168,18 +168,66 @@ TEST(FTPStreamFactory, ReportsFailuresWithoutCredentials)
     }
 }
 
-TEST(FTPStreamFactory, LeavesTheStreamBadWhenTheTransferFails)
+TEST(FTPStreamFactory, FailsTheReaderWhenTheTransferIsCutShort)
 {
-    FTPSite site;
-    site.server.finalReply = "451 Local error in processing";
-    FTPStreamFactory factory;
-    std::unique_ptr<std::istream> pStream(factory.open(site.uri("", "/file.txt")));
-    // The data arrives whole; only the server's final reply tells it failed.
-    std::string content;
-    for (int ch; (ch = pStream->get()) != std::char_traits<char>::eof();)
-        content += char(ch);
-    EXPECT_EQ("file content\r\n", content);
-    EXPECT_TRUE(pStream->bad());
+    // The data connection ends as the file's content ends; what follows tells
+    // whether that was all of it. An empty error: the whole file.
+    const struct
+    {
+        const char* path;
+        const char* transferReply;
+        const char* finalReply;
+        bool reset;
+        const char* content;
+        const char* error;
+    } rows[] = {
+        {"/file.txt", "150 Opening BINARY mode data connection for file.txt (14 bytes).",
+         "226 Transfer complete", false, "file content\r\n", ""},
+        {"/file.txt", "150 Opening data connection", "226 Transfer complete", false, "file content\r\n", ""},
+        {"/file.txt", "150 Opening BINARY mode data connection for file.txt (100 bytes).",
+         "426 Connection closed; transfer aborted.", false, "file content\r\n",
+         "FTP Exception: Data transfer failed: 426 Connection closed; transfer aborted."},
+        {"/file.txt", "150 Opening data connection", "451 Local error in processing", false,
+         "file content\r\n", "FTP Exception: Data transfer failed: 451 Local error in processing"},
+        {"/file.txt", "150 Opening data connection", "", false, "file content\r\n",
+         "FTP Exception: Data transfer failed"},
+        {"/file.txt", "150 Opening BINARY mode data connection for file.txt (100 bytes).",
+         "226 Transfer complete", false, "file content\r\n",
+         "FTP Exception: Download cut short before its announced size: 14 of 100 bytes"},
+        {"/none.bin", "150 Opening data connection", "226 Transfer complete", true, "",
+         "Connection reset by peer"},
+        // In text mode the announced size is the stored file's, not what
+        // travels.
+        {"/file.txt;type=a", "150 Opening ASCII mode data connection for file.txt (100 bytes).",
+         "226 Transfer complete", false, "file content\r\n", ""},
+        {"/sub/;type=d", "150 Here comes the directory listing.", "426 Failure writing network stream.",
+         false, "one\r\ntwo\r\n", "FTP Exception: Data transfer failed: 426 Failure writing network stream."},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.path) + " " + row.transferReply + " " + row.finalReply);
+        FTPSite site;
+        site.server.replies["RETR"] = row.transferReply;
+        site.server.replies["NLST"] = row.transferReply;
+        site.server.finalReply = row.finalReply;
+        site.server.resetData = row.reset;
+        FTPStreamFactory factory;
+        std::unique_ptr<std::istream> pStream(factory.open(site.uri("", row.path)));
+        std::string content;
+        std::string error;
+        try
+        {
+            for (int ch; (ch = pStream->get()) != std::char_traits<char>::eof();)
+                content += char(ch);
+        }
+        catch (const Exception& exc)
+        {
+            error = exc.displayText();
+        }
+        EXPECT_EQ(row.content, content);
+        EXPECT_EQ(row.error, error);
+        EXPECT_EQ(*row.error != 0, pStream->bad());
+    }
 }
 
 TEST(FTPStreamFactory, RegistersWithTheDefaultOpener)

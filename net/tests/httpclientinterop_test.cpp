@@ -164,9 +164,25 @@ TEST_F(HTTPClientWithWebServerTest, AnswersAChallengeAndTakesCookies)
     EXPECT_EQ(cookies[0].getPath(), "/");
 }
 
-TEST(HTTPClientWithIdleClosingServerTest, RequestsAfterTheServerClosedTheIdleConnectionSucceed)
+// The same requests against every web server that closes idle connections.
+template <class Peer> class HTTPClientWithIdleClosingServerTest : public testing::Test
 {
-    Kivo::Test::IdleClosingWebPeer peer;
+protected:
+    Peer peer;
+};
+
+struct IdleClosingServerNames
+{
+    template <class Peer> static std::string GetName(int) { return Peer::NAME; }
+};
+
+using IdleClosingServers =
+    testing::Types<Kivo::Test::IdleClosingLighttpdPeer, Kivo::Test::IdleClosingApachePeer>;
+TYPED_TEST_SUITE(HTTPClientWithIdleClosingServerTest, IdleClosingServers, IdleClosingServerNames);
+
+TYPED_TEST(HTTPClientWithIdleClosingServerTest, RequestsAfterTheServerClosedTheIdleConnectionSucceed)
+{
+    const Kivo::Test::PeerServer& peer = this->peer;
     KIVO_REQUIRE_PEER(peer);
     HTTPClientSession session("127.0.0.1", peer.port());
     session.setKeepAlive(true);

@@ -175,12 +175,14 @@ private:
 
 inline const std::string WebPeer::HELLO = "hello, world!\n";
 
-// A second web server with static files (hello.txt) that closes a kept
-// connection after one idle second, as such servers do after a few.
-class IdleClosingWebPeer : public PeerServer
+// Web servers with static files (hello.txt) that close a kept connection
+// after one idle second, as such servers do after a few.
+class IdleClosingLighttpdPeer : public PeerServer
 {
 public:
-    IdleClosingWebPeer() : PeerServer("lighttpd")
+    static constexpr const char* NAME = "lighttpd";
+
+    IdleClosingLighttpdPeer() : PeerServer(NAME)
     {
         if (!_skipReason.empty())
             return;
@@ -208,6 +210,76 @@ private:
                "/error.log\"\n"
                "server.max-keep-alive-idle = 1\n"
                "mimetype.assign = (\".txt\" => \"text/plain\")\n";
+    }
+};
+
+class IdleClosingApachePeer : public PeerServer
+{
+public:
+    static constexpr const char* NAME = "apache2";
+
+    IdleClosingApachePeer() : PeerServer(NAME)
+    {
+        if (!_skipReason.empty())
+            return;
+        for (const char* module : {"mpm_event", "authz_core"})
+            if (::access(modulePath(module).c_str(), R_OK) != 0)
+                _skipReason = modulePath(module) + " is missing (./test.sh installs apache2)";
+        if (!_skipReason.empty())
+            return;
+        ::mkdir(_directory.file("www").c_str(), 0755);
+        ::chmod(_directory.writeFile("www/hello.txt", WebPeer::HELLO).c_str(), 0644);
+        start(
+            "apache2.conf", [this](const std::string& port) { return configuration(port); },
+            [](const std::string& program, const std::string& configuration) {
+                return std::vector<std::string>{program, "-DFOREGROUND", "-f", configuration};
+            });
+    }
+
+private:
+    static std::string modulePath(const std::string& name)
+    {
+        return "/usr/lib/apache2/modules/mod_" + name + ".so";
+    }
+
+    std::string configuration(const std::string& port) const
+    {
+        const std::string dir = _directory.path();
+        // Started as root, the server serves as nobody (the tree is open to
+        // it); otherwise as whoever started it.
+        return "ServerRoot \"" + dir +
+               "\"\n"
+               "ServerName 127.0.0.1\n"
+               "Listen 127.0.0.1:" +
+               port +
+               "\n"
+               "LoadModule mpm_event_module " +
+               modulePath("mpm_event") +
+               "\n"
+               "LoadModule authz_core_module " +
+               modulePath("authz_core") +
+               "\n"
+               "User nobody\n"
+               "Group nogroup\n"
+               "DefaultRuntimeDir \"" +
+               dir +
+               "\"\n"
+               "PidFile \"" +
+               dir +
+               "/apache2.pid\"\n"
+               "ErrorLog \"" +
+               dir +
+               "/error.log\"\n"
+               "DocumentRoot \"" +
+               dir +
+               "/www\"\n"
+               "<Directory \"" +
+               dir +
+               "/www\">\n"
+               "  Require all granted\n"
+               "</Directory>\n"
+               "KeepAlive On\n"
+               "KeepAliveTimeout 1\n";
     }
 };
 

@@ -34,7 +34,11 @@ public:
     std::map<std::string, std::string> replies;
     // Content sent for RETR, LIST and NLST, by argument.
     std::map<std::string, std::string> files;
+    // Sent when a transfer's data is out; empty: the control connection is
+    // closed instead, as by a server that went away.
     std::string finalReply = "226 Transfer complete";
+    // Whether the data connection ends with a reset instead of its close.
+    bool resetData = false;
     // Active mode: whether and from which local address to connect back.
     bool connectBack = true;
     std::string activeSource = "127.0.0.1";
@@ -110,7 +114,7 @@ private:
                 _activeTarget = parseActive(verb, arg);
             if ((verb == "RETR" || verb == "LIST" || verb == "NLST" || verb == "STOR") &&
                 scripted->second[0] == '1')
-                transfer(control, verb, arg);
+                return transfer(control, verb, arg);
             return verb != "QUIT";
         }
         if (verb == "EPSV" || verb == "PASV")
@@ -132,7 +136,7 @@ private:
         else if (verb == "RETR" || verb == "LIST" || verb == "NLST" || verb == "STOR")
         {
             send(control, "150 Opening data connection");
-            transfer(control, verb, arg);
+            return transfer(control, verb, arg);
         }
         else if (verb == "USER")
             send(control, "331 Password required");
@@ -149,13 +153,14 @@ private:
         return true;
     }
 
-    void transfer(Net::DialogSocket& control, const std::string& verb, const std::string& arg)
+    // false when the dialogue is over
+    bool transfer(Net::DialogSocket& control, const std::string& verb, const std::string& arg)
     {
         Net::StreamSocket data;
         if (_pData)
         {
             if (!_pData->poll(Timespan(10, 0), Net::Socket::SELECT_READ))
-                return;
+                return true;
             data = _pData->acceptConnection();
             _pData.reset();
         }
@@ -165,7 +170,7 @@ private:
             data.connect(_activeTarget, Timespan(10, 0));
         }
         else
-            return;
+            return true;
         data.setReceiveTimeout(Timespan(10, 0));
         if (verb == "STOR")
         {
@@ -182,8 +187,13 @@ private:
             if (!content.empty())
                 data.sendBytes(content.data(), int(content.size()));
         }
+        if (resetData)
+            data.impl()->setLinger(true, 0);
         data.close();
+        if (finalReply.empty())
+            return false;
         send(control, finalReply);
+        return true;
     }
 
     static Net::SocketAddress parseActive(const std::string& verb, const std::string& arg)

@@ -5,6 +5,7 @@
 #include "kivo/net/socketaddress.h"
 #include "kivo/net/socketstream.h"
 #include "kivo/timespan.h"
+#include "kivo/types.h"
 
 #include <istream>
 #include <memory>
@@ -119,6 +120,10 @@ protected:
     // Opens the data connection for the command and sends the command.
     StreamSocket establishDataConnection(const std::string& command, const std::string& arg);
 
+    // The size in bytes that the server announced, as "(N bytes)", in its
+    // reply to the command of the transfer last begun; -1 when it named none.
+    Int64 announcedSize() const;
+
     // The path in a PWD or MKD reply: the text between the first double
     // quote and the next single one, a doubled double quote standing for one.
     static std::string extractPath(const std::string& response);
@@ -126,6 +131,7 @@ protected:
     static void parseAddress(const std::string& response, std::string& host, UInt16& port);
     // The port of an EPSV reply "(|||port|)".
     static UInt16 parseExtendedPort(const std::string& response);
+    static Int64 parseAnnouncedSize(const std::string& response);
 
 private:
     StreamSocket activeDataConnection(const std::string& command, const std::string& arg);
@@ -150,6 +156,7 @@ private:
     bool _extendedCommands;
     bool _isOpen;
     Timespan _timeout;
+    Int64 _announcedSize;
 };
 
 inline bool FTPClientSession::getPassive() const
@@ -165,6 +172,11 @@ inline FTPClientSession::FileType FTPClientSession::getFileType() const
 inline Timespan FTPClientSession::getTimeout() const
 {
     return _timeout;
+}
+
+inline Int64 FTPClientSession::announcedSize() const
+{
+    return _announcedSize;
 }
 
 } // namespace Net
