@@ -189,7 +189,8 @@ const CorpusDocument DOCUMENTS[] = {
     CorpusDocument{"opensaml-schemas/saml-schema-authn-context-personal-telephony-2.0.xsd", ""},
     CorpusDocument{"opensaml-schemas/saml-schema-authn-context-pgp-2.0.xsd", ""},
     CorpusDocument{"opensaml-schemas/saml-schema-authn-context-ppt-2.0.xsd", ""},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-pword-2.0.xsd", ""},
+    // AuthnMethodBaseType's redefinition derives from its original.
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-pword-2.0.xsd", "", "N21/AuthnMethodBase.h"},
     CorpusDocument{"opensaml-schemas/saml-schema-authn-context-session-2.0.xsd", ""},
     CorpusDocument{"opensaml-schemas/saml-schema-authn-context-smartcard-2.0.xsd", ""},
     CorpusDocument{"opensaml-schemas/saml-schema-authn-context-smartcardpki-2.0.xsd", ""},

@@ -709,6 +709,14 @@ TEST(SchemaLoadTest, RedefinitionsThatCannotBeMadeAreRefusedWithTheirLine)
         SCOPED_TRACE(c[1]);
         Kivo::Test::expectLoadFails(loader, head + c[0] + "</xs:redefine></xs:schema>", c[1]);
     }
+    // A redefined document of another target namespace.
+    const std::string other = fixtureURI("order-common.xsd").toString();
+    Kivo::Test::expectLoadFails(
+        loader,
+        "<?xml version=\"1.0\"?>\n<xs:schema "
+        "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n<xs:redefine schemaLocation=\"" +
+            other + "\">\n" + derived + "</xs:redefine></xs:schema>",
+        "Redefined schema " + other + " has another target namespace (urn:kivo:parser:order): <file://");
 }
 
 TEST(SchemaLoadTest, UnresolvedReferencesNameTheirDocumentAndLine)
