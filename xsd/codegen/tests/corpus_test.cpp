@@ -88,10 +88,9 @@ std::vector<std::string> filesBelow(const std::string& root)
     return files;
 }
 
-// Constructs the compiler leaves out, each refused by name: the
-// redefinition of a schema; rpc-style bindings; SOAP-encoded arrays and
-// WSDL imports, with their document and line.
-const char* const REDEFINE = "redefine not supported";
+// Constructs the compiler leaves out, each refused by name: rpc-style
+// bindings; SOAP-encoded arrays and WSDL imports, with their document and
+// line.
 const char* const RPC_BINDING = "rpc-style SOAP binding ";
 const char* const SOAP_ENCODED_ARRAY = "SOAP-encoded array (soapenc:Array) not supported: <file://";
 const char* const WSDL_IMPORT = "wsdl:import not supported: <file://";
@@ -176,32 +175,34 @@ const CorpusDocument DOCUMENTS[] = {
     CorpusDocument{"opensaml-schemas/saml-metadata-rpi-v1.0.xsd", ""},
     CorpusDocument{"opensaml-schemas/saml-schema-assertion-2.0.xsd", "", "N35/Assertion.h"},
     CorpusDocument{"opensaml-schemas/saml-schema-authn-context-2.0.xsd", ""},
-    // The authentication context classes redefine the shared types.
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-auth-telephony-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-ip-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-ippword-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-kerberos-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-mobileonefactor-reg-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-mobileonefactor-unreg-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-mobiletwofactor-reg-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-mobiletwofactor-unreg-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-nomad-telephony-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-personal-telephony-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-pgp-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-ppt-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-pword-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-session-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-smartcard-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-smartcardpki-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-softwarepki-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-spki-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-srp-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-sslcert-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-telephony-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-timesync-2.0.xsd", REDEFINE},
+    // The authentication context classes redefine the shared types, a
+    // schema without a target namespace that takes each class's.
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-auth-telephony-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-ip-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-ippword-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-kerberos-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-mobileonefactor-reg-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-mobileonefactor-unreg-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-mobiletwofactor-reg-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-mobiletwofactor-unreg-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-nomad-telephony-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-personal-telephony-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-pgp-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-ppt-2.0.xsd", ""},
+    // AuthnMethodBaseType's redefinition derives from its original.
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-pword-2.0.xsd", "", "N21/AuthnMethodBase.h"},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-session-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-smartcard-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-smartcardpki-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-softwarepki-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-spki-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-srp-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-sslcert-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-telephony-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-timesync-2.0.xsd", ""},
     CorpusDocument{"opensaml-schemas/saml-schema-authn-context-types-2.0.xsd", ""},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-x509-2.0.xsd", REDEFINE},
-    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-xmldsig-2.0.xsd", REDEFINE},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-x509-2.0.xsd", ""},
+    CorpusDocument{"opensaml-schemas/saml-schema-authn-context-xmldsig-2.0.xsd", ""},
     CorpusDocument{"opensaml-schemas/saml-schema-dce-2.0.xsd", ""},
     CorpusDocument{"opensaml-schemas/saml-schema-ecp-2.0.xsd", ""},
     CorpusDocument{"opensaml-schemas/saml-schema-metadata-2.0.xsd", ""},
@@ -323,6 +324,7 @@ TEST(CorpusComparison, DocumentsThatCompileWithEachCompiler)
             ++refused;
     }
     EXPECT_EQ(files.size() - refused, ours);
+    EXPECT_GE(ours, gsoap) << "only with gSOAP:" << onlyGsoap;
 }
 
 #endif

@@ -223,9 +223,14 @@ void XSDContentHandler::stateAttributeGroupStart(const std::string&, const std::
     const auto ref = attributes.find(Constants::XSD_REF);
     Kivo::AutoPtr<AbstractAttributeGroup> pGroup;
     if (ref != attributes.end())
-        pGroup = new AttributeGroupRef(id, createQName(ref->second));
+        pGroup = new AttributeGroupRef(
+            id, reference(Redefinable::ATTRIBUTE_GROUP, ref->second, redefinitionAbove(2)));
     else
-        pGroup = new AttributeGroup(id, stringAttribute(attributes, Constants::XSD_NAME));
+    {
+        const std::string& name = stringAttribute(attributes, Constants::XSD_NAME);
+        startRedefinition(Redefinable::ATTRIBUTE_GROUP, name);
+        pGroup = new AttributeGroup(id, componentName(Redefinable::ATTRIBUTE_GROUP, name));
+    }
     _attributeGroups.push(pGroup);
     _objects.push(pGroup);
 }
@@ -235,7 +240,8 @@ void XSDContentHandler::stateAttributeGroupEnd(const std::string&, const std::st
     Kivo::AutoPtr<AbstractAttributeGroup> pGroup = popWithObject(_attributeGroups);
     if (attachToAttributeOwner(pGroup))
         return;
-    if (getParentState() == StateMachine::ST_INSCHEMA)
+    endRedefinition();
+    if (getParentState() == StateMachine::ST_INSCHEMA || getParentState() == StateMachine::ST_INREDEFINE)
         _pSchema->addAttributeGroup(pGroup);
     else
         throw Kivo::IllegalStateException("Unsupported/illegal schema", location());
@@ -271,13 +277,15 @@ void XSDContentHandler::stateGroupStart(const std::string&, const std::string&, 
     Kivo::AutoPtr<OrderContent> pContent;
     if (ref != end)
     {
-        pContent = new GroupRef(id, createQName(ref->second), minOccurs, maxOccurs);
+        pContent = new GroupRef(id, reference(Redefinable::GROUP, ref->second, true), minOccurs, maxOccurs);
         _group.push(nullptr);
     }
     else
     {
+        const std::string& name = stringAttribute(attributes, Constants::XSD_NAME);
+        startRedefinition(Redefinable::GROUP, name);
         Kivo::AutoPtr<Group> pGroup(
-            new Group(id, stringAttribute(attributes, Constants::XSD_NAME), minOccurs, maxOccurs));
+            new Group(id, componentName(Redefinable::GROUP, name), minOccurs, maxOccurs));
         pContent = pGroup;
         _group.push(pGroup);
     }
@@ -300,6 +308,10 @@ void XSDContentHandler::stateGroupEnd(const std::string&, const std::string&, co
     case StateMachine::ST_INSEQUENCE:
         KIVO_ASSERT(!_orders.empty());
         _orders.top()->add(pContent);
+        break;
+    case StateMachine::ST_INREDEFINE:
+        endRedefinition();
+        _pSchema->addGroup(pGroup);
         break;
     case StateMachine::ST_INSCHEMA:
     {

@@ -58,13 +58,26 @@ void XSDContentHandler::stateSchemaStart(const std::string&, const std::string&,
     _qualifiedElementForm = formAttribute(end, attributes.find(Constants::XSD_ELEMENTFORMDEFAULT), false);
     parseFinalDefault(end, attributes.find(Constants::XSD_FINALDEFAULT), _finalRestriction, _finalExtension,
                       _finalList, _finalUnion);
-    const std::string targetNamespace =
+    std::string targetNamespace =
         optionalAttribute(end, attributes.find(Constants::XSD_TARGETNAMESPACE), Constants::XSD_EMPTY_STRING);
+    // Included without a target namespace of its own, a document declares
+    // its components in the includer's.
+    const bool chameleon = targetNamespace.empty() && !_chameleonNamespace.empty();
+    if (chameleon)
+        targetNamespace = _chameleonNamespace;
+    else
+        _chameleonNamespace.clear();
     _pSchema = new Schema(targetNamespace, _qualifiedAttributeForm, _qualifiedElementForm, _blockExtension,
                           _blockRestriction, _blockSubstitution, _finalExtension, _finalRestriction,
                           _finalList, _finalUnion, true);
     _objects.push(_pSchema.cast<AnnotatedObject>());
-    if (targetNamespace != TypesManager::XSD_NAMESPACE && targetNamespace != TypesManager::XSD_NAMESPACE1998)
+    if (targetNamespace == TypesManager::XSD_NAMESPACE || targetNamespace == TypesManager::XSD_NAMESPACE1998)
+        return;
+    // Such a document, and one read for a redefinition, joins its includer
+    // only: its block and final defaults are its own.
+    if (chameleon || !_setAside.empty())
+        TypesManager::instance().addIncludedSchema(_pSchema, _uri);
+    else
         TypesManager::instance().addSchema(_pSchema, _uri);
 }
 
@@ -146,8 +159,9 @@ void XSDContentHandler::stateIncludeStart(const std::string&, const std::string&
 {
     const std::string& schemaLocation =
         requiredAttribute(attributes.end(), attributes.find(Constants::XSD_SCHEMALOCATION));
-    Kivo::AutoPtr<Schema> pIncluded = loadXSD(referencedDocument(resolveLocation(schemaLocation, _uri)),
-                                              _schemaLocations, _options, _catalog);
+    Kivo::AutoPtr<Schema> pIncluded =
+        loadIncluded(referencedDocument(resolveLocation(schemaLocation, _uri)), _schemaLocations, _options,
+                     _catalog, _pSchema->targetNamespace(), RedefinedNames());
     // A document including itself already holds everything it would merge.
     if (pIncluded.get() != _pSchema.get())
         _pSchema->includeSchema(pIncluded);
@@ -161,14 +175,98 @@ void XSDContentHandler::stateIncludeEnd(const std::string& namespaceURI, const s
 }
 
 void XSDContentHandler::stateRedefineStart(const std::string&, const std::string&, const std::string&,
-                                           const AttributeMap&)
+                                           const AttributeMap& attributes)
 {
-    throw Kivo::NotImplementedException("redefine not supported", location());
+    const std::string& schemaLocation =
+        requiredAttribute(attributes.end(), attributes.find(Constants::XSD_SCHEMALOCATION));
+    _redefinedDocument = referencedDocument(resolveLocation(schemaLocation, _uri));
+    _redefineLocation = location();
+    _redefinedNames.clear();
+    _objects.push(new SimpleType);
 }
 
-void XSDContentHandler::stateRedefineEnd(const std::string&, const std::string&, const std::string&)
+// The redefined document is read once its redefinitions are known: the
+// originals take other names there, and every other reference to a
+// redefined component, in either document, finds its redefinition (XML
+// Schema Part 1 §4.2.2).
+void XSDContentHandler::stateRedefineEnd(const std::string& namespaceURI, const std::string& localName,
+                                         const std::string& qname)
 {
-    throw Kivo::NotImplementedException();
+    Kivo::AutoPtr<Schema> pRedefined = loadIncluded(_redefinedDocument, _schemaLocations, _options, _catalog,
+                                                    _pSchema->targetNamespace(), _redefinedNames);
+    const std::string& document = _redefinedDocument.toString();
+    if (pRedefined->targetNamespace() != _pSchema->targetNamespace())
+        throw XSDException("Redefined schema " + document + " has another target namespace (" +
+                               pRedefined->targetNamespace() + ")",
+                           _redefineLocation);
+    for (const auto& redefined : _redefinedNames)
+    {
+        const std::string original = originalName(redefined.second);
+        const bool found = redefined.first == Redefinable::TYPE ? pRedefined->getType(original) != nullptr
+                           : redefined.first == Redefinable::GROUP
+                               ? pRedefined->getGroup(original) != nullptr
+                               : pRedefined->getAttributeGroup(original) != nullptr;
+        if (!found)
+            throw XSDException("Redefined component " + redefined.second + " not found in " + document,
+                               _redefineLocation);
+    }
+    _pSchema->includeSchema(pRedefined);
+    statePlaceholderEnd(namespaceURI, localName, qname);
+}
+
+std::string XSDContentHandler::originalName(const std::string& name)
+{
+    return name + "~redefined";
+}
+
+std::string XSDContentHandler::componentName(Redefinable kind, const std::string& name) const
+{
+    if (getParentState() == StateMachine::ST_INSCHEMA && _setAside.count(std::make_pair(kind, name)) > 0)
+        return originalName(name);
+    return name;
+}
+
+bool XSDContentHandler::redefinitionAbove(std::size_t levels) const
+{
+    return _states.size() > levels && _states[_states.size() - 1 - levels] == StateMachine::ST_INREDEFINE;
+}
+
+QName XSDContentHandler::reference(Redefinable kind, const std::string& text, bool ownDefinition)
+{
+    const QName name = createQName(text);
+    if (!ownDefinition || _redefinedName.empty() || kind != _redefinedKind || name.name() != _redefinedName ||
+        name.getNamespace() != _pSchema->targetNamespace())
+        return name;
+    ++_selfReferences;
+    return QName(originalName(name.name()), name.getNamespace());
+}
+
+void XSDContentHandler::startRedefinition(Redefinable kind, const std::string& name)
+{
+    if (getParentState() != StateMachine::ST_INREDEFINE)
+        return;
+    if (name.empty())
+        throw XSDException("A redefinition has no name", location());
+    if (!_redefinedNames.insert(std::make_pair(kind, name)).second)
+        throw XSDException("Component redefined twice: " + name, location());
+    _redefinedKind = kind;
+    _redefinedName = name;
+    _selfReferences = 0;
+}
+
+void XSDContentHandler::endRedefinition()
+{
+    if (getParentState() != StateMachine::ST_INREDEFINE || _redefinedName.empty())
+        return;
+    // A redefined type derives from its original; a redefined group may
+    // hold its original once, or restate its content.
+    if (_redefinedKind == Redefinable::TYPE && _selfReferences == 0)
+        throw XSDException(
+            "Redefined type " + _redefinedName + " does not derive from its original definition", location());
+    if (_selfReferences > 1)
+        throw XSDException("Redefinition of " + _redefinedName + " refers to its original more than once",
+                           location());
+    _redefinedName.clear();
 }
 
 void XSDContentHandler::stateAnnotationStart(const std::string&, const std::string&, const std::string&,

@@ -69,6 +69,8 @@ void XSDContentHandler::stateComplexTypeStart(const std::string&, const std::str
         optionalAttribute(end, attributes.find(Constants::XSD_NAME), Constants::XSD_EMPTY_STRING);
     if (name.empty() && !_elements.empty())
         name = anonymousTypeName(_elements.top()->name());
+    startRedefinition(Redefinable::TYPE, name);
+    name = componentName(Redefinable::TYPE, name);
     bool blockRestriction = _blockRestriction;
     bool blockExtension = _blockExtension;
     bool blockSubstitution = _blockSubstitution;
@@ -92,6 +94,10 @@ void XSDContentHandler::stateComplexTypeEnd(const std::string&, const std::strin
     case StateMachine::ST_INELEMENT:
         KIVO_ASSERT(!_elementsImpl.empty());
         inlineTypeReceiver(_elementsImpl.top()).setType(pType);
+        _pSchema->addType(pType);
+        break;
+    case StateMachine::ST_INREDEFINE:
+        endRedefinition();
         _pSchema->addType(pType);
         break;
     case StateMachine::ST_INSCHEMA:
@@ -145,7 +151,7 @@ void XSDContentHandler::stateComplexExtensionStart(const std::string&, const std
     const std::string& base = requiredAttribute(attributes.end(), attributes.find(Constants::XSD_BASE));
     KIVO_ASSERT(_complexInheritance.top()->getSimpleContent() == false);
     _complexInheritance.top()->setRestriction(false);
-    _complexInheritance.top()->setType(createQName(base));
+    _complexInheritance.top()->setType(reference(Redefinable::TYPE, base, redefinitionAbove(3)));
 }
 
 void XSDContentHandler::stateComplexExtensionEnd(const std::string&, const std::string&, const std::string&)
@@ -158,7 +164,7 @@ void XSDContentHandler::stateComplexRestrictionStart(const std::string&, const s
     const std::string& base = requiredAttribute(attributes.end(), attributes.find(Constants::XSD_BASE));
     KIVO_ASSERT(_complexInheritance.top()->getSimpleContent() == false);
     _complexInheritance.top()->setRestriction(true);
-    _complexInheritance.top()->setType(createQName(base));
+    _complexInheritance.top()->setType(reference(Redefinable::TYPE, base, redefinitionAbove(3)));
 }
 
 void XSDContentHandler::stateComplexRestrictionEnd(const std::string&, const std::string&, const std::string&)
@@ -171,7 +177,7 @@ void XSDContentHandler::stateSimpleExtensionStart(const std::string&, const std:
     const std::string& base = requiredAttribute(attributes.end(), attributes.find(Constants::XSD_BASE));
     KIVO_ASSERT(_complexInheritance.top()->getSimpleContent());
     _complexInheritance.top()->setRestriction(false);
-    _complexInheritance.top()->setType(createQName(base));
+    _complexInheritance.top()->setType(reference(Redefinable::TYPE, base, redefinitionAbove(3)));
 }
 
 void XSDContentHandler::stateSimpleExtensionEnd(const std::string&, const std::string&, const std::string&) {}
@@ -182,7 +188,7 @@ void XSDContentHandler::stateSimpleContentRestrictionStart(const std::string&, c
     const std::string& base = requiredAttribute(attributes.end(), attributes.find(Constants::XSD_BASE));
     KIVO_ASSERT(_complexInheritance.top()->getSimpleContent());
     _complexInheritance.top()->setRestriction(true);
-    _complexInheritance.top()->setType(createQName(base));
+    _complexInheritance.top()->setType(reference(Redefinable::TYPE, base, redefinitionAbove(3)));
 }
 
 void XSDContentHandler::stateSimpleContentRestrictionEnd(const std::string&, const std::string&,
@@ -195,7 +201,9 @@ void XSDContentHandler::stateSimpleTypeStart(const std::string&, const std::stri
 {
     const std::string& name = optionalAttribute(attributes.end(), attributes.find(Constants::XSD_NAME),
                                                 Constants::XSD_EMPTY_STRING);
-    Kivo::AutoPtr<SimpleType> pType(new SimpleType(stringAttribute(attributes, Constants::XSD_ID), name));
+    startRedefinition(Redefinable::TYPE, name);
+    Kivo::AutoPtr<SimpleType> pType(new SimpleType(stringAttribute(attributes, Constants::XSD_ID),
+                                                   componentName(Redefinable::TYPE, name)));
     _simpleTypes.push(pType);
     _objects.push(pType);
 }
@@ -230,6 +238,10 @@ void XSDContentHandler::stateSimpleTypeEnd(const std::string&, const std::string
         KIVO_ASSERT(!_simpleInheritance.empty());
         _simpleInheritance.top().cast<SimpleRestrictionInlineType>()->setType(pType);
         break;
+    case StateMachine::ST_INREDEFINE:
+        endRedefinition();
+        _pSchema->addType(pType);
+        break;
     case StateMachine::ST_INSCHEMA:
         _pSchema->addType(pType);
         break;
@@ -248,7 +260,7 @@ void XSDContentHandler::stateSimpleTypeRestrictionStart(const std::string&, cons
     if (base.empty())
         pContent = new SimpleRestrictionInlineType(id);
     else
-        pContent = new SimpleRestriction(id, createQName(base));
+        pContent = new SimpleRestriction(id, reference(Redefinable::TYPE, base, redefinitionAbove(2)));
     _simpleInheritance.push(pContent);
     _objects.push(pContent);
 }

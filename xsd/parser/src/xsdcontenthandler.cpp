@@ -99,9 +99,21 @@ Kivo::AutoPtr<Schema> XSDContentHandler::loadXSD(const Kivo::URI& uri,
                                                  const std::map<std::string, std::string>& schemaLocations,
                                                  int options, const Catalog& catalog)
 {
-    Kivo::AutoPtr<Schema> pSchema = TypesManager::instance().findSchema(uri);
-    if (pSchema)
-        return pSchema;
+    return loadIncluded(uri, schemaLocations, options, catalog, std::string(), RedefinedNames());
+}
+
+Kivo::AutoPtr<Schema> XSDContentHandler::loadIncluded(
+    const Kivo::URI& uri, const std::map<std::string, std::string>& schemaLocations, int options,
+    const Catalog& catalog, const std::string& chameleonNamespace, const RedefinedNames& setAside)
+{
+    if (setAside.empty())
+    {
+        Kivo::AutoPtr<Schema> pSchema = TypesManager::instance().findSchema(uri);
+        // A document without a target namespace read before is read again
+        // for each namespace that includes it.
+        if (pSchema && (chameleonNamespace.empty() || !pSchema->targetNamespace().empty()))
+            return pSchema;
+    }
 
     const std::string text = uri.toString();
     LoadingGuard guard(text);
@@ -109,6 +121,8 @@ Kivo::AutoPtr<Schema> XSDContentHandler::loadXSD(const Kivo::URI& uri,
     Kivo::XML::InputSource source(*pStream);
     source.setSystemId(text);
     XSDContentHandler handler(uri, schemaLocations, options, catalog);
+    handler._chameleonNamespace = chameleonNamespace;
+    handler._setAside = setAside;
     Kivo::XML::SAXParser parser;
     parser.setFeature(Kivo::XML::XMLReader::FEATURE_NAMESPACES, true);
     parser.setFeature(Kivo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
@@ -285,9 +299,14 @@ void XSDContentHandler::convertAttributes(const Kivo::XML::Attributes& attribute
 QName XSDContentHandler::createQName(const std::string& name) const
 {
     const std::string::size_type pos = name.find(Constants::XSD_COLONCHAR);
-    const QName result = pos == std::string::npos
-                             ? QName(name, _namespaces.getURI(Constants::XSD_EMPTY_STRING))
-                             : QName(name.substr(pos + 1), _namespaces.getURI(name.substr(0, pos)));
+    QName result = pos == std::string::npos
+                       ? QName(name, _namespaces.getURI(Constants::XSD_EMPTY_STRING))
+                       : QName(name.substr(pos + 1), _namespaces.getURI(name.substr(0, pos)));
+    // In a document included without a target namespace, a name of no
+    // namespace names a component of the includer's (XML Schema Part 1
+    // §4.2.1).
+    if (result.getNamespace().empty() && !_chameleonNamespace.empty())
+        result = QName(result.name(), _chameleonNamespace);
     // A SOAP-encoded array has a wire form of its own (an arrayType
     // attribute naming the item type and the count) that no generated class
     // speaks; it is refused where the schema uses it, not where the SOAP

@@ -5,10 +5,12 @@
 #include "kivo/xsd/types/annotationcontent.h"
 #include "kivo/xsd/types/any.h"
 #include "kivo/xsd/types/attributegroup.h"
+#include "kivo/xsd/types/attributegroupref.h"
 #include "kivo/xsd/types/complextype.h"
 #include "kivo/xsd/types/documentation.h"
 #include "kivo/xsd/types/element.h"
 #include "kivo/xsd/types/group.h"
+#include "kivo/xsd/types/groupref.h"
 #include "kivo/xsd/types/inheritanceinfo.h"
 #include "kivo/xsd/types/list.h"
 #include "kivo/xsd/types/listtyperef.h"
@@ -189,7 +191,6 @@ TEST(SchemaLoadTest, RejectedDocuments)
          "Illegal Element: xs:attribute"},
         {xs + "<xs:include/></xs:schema>", "Mandatory attribute not found"},
         {xs + "<xs:import/></xs:schema>", "Don't know where to find schema for target namespace"},
-        {xs + "<xs:redefine schemaLocation=\"x.xsd\"/></xs:schema>", "redefine not supported"},
         {xs + "<xs:attribute name=\"a\" fixed=\"1\" default=\"2\"/></xs:schema>",
          "fixed and default attribute illegal"},
         {xs + "<xs:simpleType/></xs:schema>", "Name is empty"},
@@ -603,6 +604,120 @@ TEST(SchemaLoadTest, RemoteImportsNeedTheFetchOptionOrACatalogEntry)
 
 namespace
 {
+
+// A document without a target namespace, included, declares its components
+// in the includer's namespace, and its unqualified references name them
+// there (XML Schema Part 1 §4.2.1).
+TEST(SchemaLoadTest, IncludedSchemaWithoutNamespaceTakesTheIncludersNamespace)
+{
+    Kivo::AutoPtr<Schema> pSchema = XSDContentHandler::loadXSD(fixtureURI("chameleon.xsd"), NO_LOCATIONS);
+    ASSERT_TRUE(pSchema);
+    ASSERT_NO_THROW(pSchema->fixup());
+    const Type* pItem = pSchema->getType("Item");
+    ASSERT_NE(nullptr, pItem);
+    ASSERT_NE(nullptr, pItem->getSchema());
+    EXPECT_EQ("urn:kivo:parser:chameleon", pItem->getSchema()->targetNamespace());
+    ASSERT_NE(nullptr, pSchema->getElement("item"));
+    EXPECT_EQ(pItem, &pSchema->getElement("item")->type());
+    EXPECT_EQ(pItem, &pSchema->getElement("order")->type());
+    EXPECT_NE(nullptr, pSchema->getGroup("Extra"));
+    EXPECT_NE(nullptr, pSchema->getAttributeGroup("Marks"));
+}
+
+// xs:redefine (XML Schema Part 1 §4.2.2): each redefinition takes the
+// original's place, for references of either document, and derives from
+// or holds the original.
+TEST(SchemaLoadTest, RedefinitionsReplaceTheirOriginals)
+{
+    Kivo::AutoPtr<Schema> pSchema = XSDContentHandler::loadXSD(fixtureURI("redefine.xsd"), NO_LOCATIONS);
+    ASSERT_TRUE(pSchema);
+    ASSERT_NO_THROW(pSchema->fixup());
+    const std::string ns = "urn:kivo:parser:redefine";
+
+    const Type* pItem = pSchema->getType("Item");
+    ASSERT_NE(nullptr, pItem);
+    EXPECT_EQ(pItem, &pSchema->getElement("item")->type());
+    EXPECT_EQ(pItem, &pSchema->getElement("order")->type());
+    ASSERT_EQ(1u, pItem->parents().size());
+    const Type* pOriginal = pItem->parents()[0];
+    ASSERT_NE(nullptr, pOriginal);
+    EXPECT_NE(pItem, pOriginal);
+    EXPECT_EQ(ns, pOriginal->getSchema()->targetNamespace());
+    const auto* pOriginalItem = dynamic_cast<const ComplexType*>(pOriginal);
+    ASSERT_NE(nullptr, pOriginalItem);
+    EXPECT_FALSE(pOriginalItem->getParent());
+
+    const Type* pCode = pSchema->getType("Code");
+    ASSERT_NE(nullptr, pCode);
+    ASSERT_EQ(1u, pCode->parents().size());
+    ASSERT_NE(pCode, pCode->parents()[0]);
+    ASSERT_EQ(1u, pCode->parents()[0]->parents().size());
+    EXPECT_EQ(TypesManager::XSD_TYPE_STRING, pCode->parents()[0]->parents()[0]->name());
+
+    // The redefined group holds its original (element extra), then more.
+    const Group* pExtra = pSchema->getGroup("Extra");
+    ASSERT_NE(nullptr, pExtra);
+    const auto* pSequence = dynamic_cast<const Sequence*>(pExtra->getChild().get());
+    ASSERT_NE(nullptr, pSequence);
+    ASSERT_EQ(2u, pSequence->getContent().size());
+    const auto* pSelf = dynamic_cast<const GroupRef*>(pSequence->getContent()[0].get());
+    ASSERT_NE(nullptr, pSelf);
+    const auto* pOriginalSequence = dynamic_cast<const Sequence*>(pSelf->getChild().get());
+    ASSERT_NE(nullptr, pOriginalSequence);
+    EXPECT_NE(pSequence, pOriginalSequence);
+    ASSERT_EQ(1u, pOriginalSequence->getContent().size());
+
+    // The redefined attribute group holds its original (attribute mark),
+    // then grade.
+    const AbstractAttributeGroup* pMarks = pSchema->getAttributeGroup("Marks");
+    ASSERT_NE(nullptr, pMarks);
+    ASSERT_EQ(2u, pMarks->getAttributes().size());
+    EXPECT_EQ(1u, pMarks->getAttributes().count("grade"));
+    const AttributeGroupRef* pOriginalMarks = nullptr;
+    for (const auto& entry : pMarks->getAttributes())
+    {
+        if (!pOriginalMarks)
+            pOriginalMarks = dynamic_cast<const AttributeGroupRef*>(entry.second.get());
+    }
+    ASSERT_NE(nullptr, pOriginalMarks);
+    EXPECT_NE(pMarks, pOriginalMarks->group());
+    EXPECT_EQ(1u, pOriginalMarks->getAttributes().count("mark"));
+}
+
+TEST(SchemaLoadTest, RedefinitionsThatCannotBeMadeAreRefusedWithTheirLine)
+{
+    const std::string base = fixtureURI("chameleon-base.xsd").toString();
+    const std::string head =
+        "<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+        "<xs:redefine schemaLocation=\"" +
+        base + "\">\n";
+    const std::string derived =
+        "<xs:simpleType name=\"Code\"><xs:restriction base=\"Code\"/></xs:simpleType>\n";
+    const std::string cases[][2] = {
+        {"<xs:complexType name=\"Item\"><xs:sequence/></xs:complexType>",
+         "Redefined type Item does not derive from its original definition: <file://"},
+        {"<xs:simpleType name=\"Missing\"><xs:restriction base=\"Missing\"/></xs:simpleType>",
+         "Redefined component Missing not found in " + base + ": <file://"},
+        {derived + derived, "Component redefined twice: Code: <file://"},
+        {"<xs:group name=\"Extra\"><xs:sequence><xs:group ref=\"Extra\"/><xs:group ref=\"Extra\"/>"
+         "</xs:sequence></xs:group>",
+         "Redefinition of Extra refers to its original more than once: <file://"},
+    };
+    Kivo::Test::SnippetLoader loader;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c[1]);
+        Kivo::Test::expectLoadFails(loader, head + c[0] + "</xs:redefine></xs:schema>", c[1]);
+    }
+    // A redefined document of another target namespace.
+    const std::string other = fixtureURI("order-common.xsd").toString();
+    Kivo::Test::expectLoadFails(
+        loader,
+        "<?xml version=\"1.0\"?>\n<xs:schema "
+        "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n<xs:redefine schemaLocation=\"" +
+            other + "\">\n" + derived + "</xs:redefine></xs:schema>",
+        "Redefined schema " + other + " has another target namespace (urn:kivo:parser:order): <file://");
+}
 
 TEST(SchemaLoadTest, UnresolvedReferencesNameTheirDocumentAndLine)
 {

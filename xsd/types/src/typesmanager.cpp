@@ -38,6 +38,8 @@ TypesManager::~TypesManager()
         entry.second->releaseImports();
     for (auto& entry : _locations)
         entry.second->releaseImports();
+    for (auto& entry : _included)
+        entry.second->releaseImports();
 }
 
 TypesManager& TypesManager::instance()
@@ -56,6 +58,12 @@ void TypesManager::addSchema(Kivo::AutoPtr<Schema> pSchema, const Kivo::URI& loc
     if (ns == XSD_NAMESPACE || ns == XSD_NAMESPACE1998)
         return;
     setSchemaInternal(pSchema, location);
+}
+
+void TypesManager::addIncludedSchema(Kivo::AutoPtr<Schema> pSchema, const Kivo::URI& location)
+{
+    Kivo::ScopedLock<Kivo::Mutex> lock(_mutex);
+    _included.emplace_back(location.toString(), pSchema);
 }
 
 void TypesManager::setSchemaInternal(Kivo::AutoPtr<Schema> pSchema, const Kivo::URI& location)
@@ -124,6 +132,11 @@ std::string TypesManager::locationOf(const Schema& schema) const
 {
     Kivo::ScopedLock<Kivo::Mutex> lock(_mutex);
     for (const auto& entry : _locations)
+    {
+        if (entry.second.get() == &schema)
+            return entry.first;
+    }
+    for (const auto& entry : _included)
     {
         if (entry.second.get() == &schema)
             return entry.first;

@@ -130,6 +130,39 @@ private:
     XSDContentHandler(const XSDContentHandler&) = delete;
     XSDContentHandler& operator=(const XSDContentHandler&) = delete;
 
+    // The kinds of component an xs:redefine redefines, each a symbol space
+    // of its own.
+    enum class Redefinable
+    {
+        TYPE,
+        GROUP,
+        ATTRIBUTE_GROUP
+    };
+    using RedefinedNames = std::set<std::pair<Redefinable, std::string>>;
+
+    // loadXSD for an included or redefined document. A document without a
+    // target namespace takes chameleonNamespace (XML Schema Part 1 §4.2.1);
+    // its schema is held by the registry for the includer and not found by
+    // location. The top-level components named in setAside are the
+    // originals of redefinitions: they take originalName; such a document
+    // is always read afresh.
+    static Kivo::AutoPtr<Kivo::XSD::Types::Schema>
+    loadIncluded(const Kivo::URI& uri, const std::map<std::string, std::string>& schemaLocations, int options,
+                 const Catalog& catalog, const std::string& chameleonNamespace,
+                 const RedefinedNames& setAside);
+    // The name under which the original of a redefined component stays
+    // beside its redefinition; no schema can declare it (not an NCName).
+    static std::string originalName(const std::string& name);
+    // The name a top-level component of this document is filed under.
+    std::string componentName(Redefinable kind, const std::string& name) const;
+    // A reference to a component of kind: in the redefinition of that very
+    // component (where ownDefinition says the reference may be its self
+    // reference) it names the original definition.
+    Kivo::XSD::Types::QName reference(Redefinable kind, const std::string& text, bool ownDefinition);
+    // Whether the element `levels` above the current one is xs:redefine.
+    bool redefinitionAbove(std::size_t levels) const;
+    void startRedefinition(Redefinable kind, const std::string& name);
+    void endRedefinition();
     void importXSD(const Kivo::URI& uri, const std::map<std::string, std::string>& schemaLocations);
     // The document an import or include reads: the catalog's entry for the
     // URI, or the URI itself; a remote one only with OPT_FETCH_REMOTE.
@@ -270,6 +303,20 @@ private:
     const Catalog& _catalog;
     // The document's URI, shared by the source location of its objects.
     std::shared_ptr<const std::string> _pDocumentName;
+    // For an included document without a target namespace: the includer's.
+    std::string _chameleonNamespace;
+    // For a redefined document: the components whose originals take
+    // originalName.
+    RedefinedNames _setAside;
+    // Inside xs:redefine: the document it redefines, where it stands, the
+    // components redefined so far, and the one being read with the count
+    // of its references to its original.
+    Kivo::URI _redefinedDocument;
+    std::string _redefineLocation;
+    RedefinedNames _redefinedNames;
+    Redefinable _redefinedKind = Redefinable::TYPE;
+    std::string _redefinedName;
+    int _selfReferences = 0;
 };
 
 template <class T> Kivo::AutoPtr<T> XSDContentHandler::topObject() const

@@ -5,7 +5,8 @@ namespace Kivo {
 namespace XSD {
 namespace Types {
 
-// Placeholder for xs:redefine, which the model does not support.
+// Placeholder for xs:redefine. The reader creates none: a redefinition is
+// merged into the redefining schema, beside the original it replaces.
 class Redefine
 {
 public:

@@ -9,6 +9,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Kivo {
 namespace XSD {
@@ -34,6 +36,10 @@ public:
     // differ (SchemaException). Schemas of the two built-in namespaces are
     // ignored.
     void addSchema(Kivo::AutoPtr<Schema> pSchema, const Kivo::URI& location);
+    // Holds the schema of a document that an including schema merges
+    // (included without a target namespace of its own, or redefined): it
+    // names that location but is found neither by it nor by namespace.
+    void addIncludedSchema(Kivo::AutoPtr<Schema> pSchema, const Kivo::URI& location);
     // Replaces definitions of the same namespace.
     void addDefinitions(Kivo::AutoPtr<Definitions> pDefinitions);
     // Removes the namespace entry only; the location entry stays.
@@ -124,6 +130,7 @@ private:
 
     Schemas _schemas;
     Schemas _locations;
+    std::vector<std::pair<std::string, Kivo::AutoPtr<Schema>>> _included;
     DefinitionsMap _definitions;
     mutable Kivo::Mutex _mutex;
 
