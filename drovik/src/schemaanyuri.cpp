@@ -1,8 +1,6 @@
 #include "kivo/drovik/schemaanyuri.h"
 
-#include "kivo/drovik/deserializer.h"
-#include "kivo/drovik/schematext.h"
-#include "kivo/drovik/serializer.h"
+#include "kivo/drovik/schemastring.h"
 
 namespace Kivo
 {
@@ -11,17 +9,13 @@ namespace Drovik
 
 void SchemaAnyURI::serialize(const std::string& name, const std::string& value, Serializer& ser)
 {
-    ser.serialize(name, value);
+    SchemaString::serialize(name, value, ser);
 }
 
 bool SchemaAnyURI::deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
                                std::string& value)
 {
-    std::string text;
-    if (!deser.deserialize(name, isMandatory, text))
-        return false;
-    value = SchemaText::collapse(text);
-    return true;
+    return SchemaString::deserialize("anyURI", name, isMandatory, deser, value);
 }
 
 } // namespace Drovik

@@ -1,9 +1,13 @@
 #include "kivo/drovik/schematext.h"
 
 #include "kivo/exception.h"
+#include "kivo/textiterator.h"
+#include "kivo/utf8encoding.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -193,6 +197,17 @@ std::string SchemaText::collapse(const std::string& text)
             result += ' ';
         blank = false;
         result += c;
+    }
+    return result;
+}
+
+std::string SchemaText::replace(const std::string& text)
+{
+    std::string result(text);
+    for (char& c : result)
+    {
+        if (isSchemaSpace(c))
+            c = ' ';
     }
     return result;
 }
@@ -515,6 +530,143 @@ bool SchemaText::parseDateTime(const std::string& text, DateTimeForm form, Kivo:
     tzd = fields.tzd;
     hasZone = fields.hasZone;
     return true;
+}
+
+namespace
+{
+
+// Reads the fields of one part of a duration up to a "T" or the end: each a
+// number and the next of letters, in their order; only seconds may have a
+// fraction. any tells whether there was a field.
+bool readDurationFields(const char*& p, const char* end, const char* letters, bool& any)
+{
+    any = false;
+    while (p < end && *p != 'T')
+    {
+        const char* number = p;
+        while (p < end && (isDigit(*p) || *p == '.'))
+            ++p;
+        const char* letter =
+            p < end ? std::char_traits<char>::find(letters, std::strlen(letters), *p) : nullptr;
+        if (!letter)
+            return false;
+        if (*letter == 'S' ? scanNumber(number, p, false) != p
+                           : number == p || std::find(number, p, '.') != p)
+            return false;
+        letters = letter + 1;
+        ++p;
+        any = true;
+    }
+    return true;
+}
+
+bool isHexDigit(char c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// XML 1.0's NameStartChar without the colon, and NameChar.
+bool isNameStartChar(int c)
+{
+    static const int RANGES[][2] = {{'A', 'Z'},       {'_', '_'},       {'a', 'z'},        {0xC0, 0xD6},
+                                    {0xD8, 0xF6},     {0xF8, 0x2FF},    {0x370, 0x37D},    {0x37F, 0x1FFF},
+                                    {0x200C, 0x200D}, {0x2070, 0x218F}, {0x2C00, 0x2FEF},  {0x3001, 0xD7FF},
+                                    {0xF900, 0xFDCF}, {0xFDF0, 0xFFFD}, {0x10000, 0xEFFFF}};
+    for (const auto& range : RANGES)
+    {
+        if (c >= range[0] && c <= range[1])
+            return true;
+    }
+    return false;
+}
+
+bool isNameChar(int c)
+{
+    return isNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+bool isNCName(const std::string& name)
+{
+    static const Kivo::UTF8Encoding utf8;
+    bool first = true;
+    for (Kivo::TextIterator it(name, utf8), end(name); it != end; ++it)
+    {
+        if (!(first ? isNameStartChar(*it) : isNameChar(*it)))
+            return false;
+        first = false;
+    }
+    return !first;
+}
+
+} // namespace
+
+bool SchemaText::isDuration(const std::string& text)
+{
+    const Token token(text);
+    const char* p = token.begin;
+    const char* end = token.end;
+    if (p < end && *p == '-')
+        ++p;
+    bool date = false;
+    bool time = false;
+    if (!expect(p, end, 'P') || !readDurationFields(p, end, "YMD", date))
+        return false;
+    if (expect(p, end, 'T') && (!readDurationFields(p, end, "HMS", time) || !time))
+        return false;
+    return p == end && (date || time);
+}
+
+bool SchemaText::isGregorian(const std::string& text, GregorianForm form)
+{
+    const Token token(text);
+    const char* p = token.begin;
+    const char* end = token.end;
+    // Without a year, a leap year holds every day a month can have.
+    Kivo::Int64 year = 2000;
+    int month = 1;
+    int day = 1;
+    bool read = false;
+    switch (form)
+    {
+    case GYEARMONTH:
+        read = readYear(p, end, year) && expect(p, end, '-') && readDigits(p, end, 2, month);
+        break;
+    case GYEAR:
+        read = readYear(p, end, year);
+        break;
+    case GMONTHDAY:
+        read = expect(p, end, '-') && expect(p, end, '-') && readDigits(p, end, 2, month) &&
+               expect(p, end, '-') && readDigits(p, end, 2, day);
+        break;
+    case GDAY:
+        read =
+            expect(p, end, '-') && expect(p, end, '-') && expect(p, end, '-') && readDigits(p, end, 2, day);
+        break;
+    case GMONTH:
+        read = expect(p, end, '-') && expect(p, end, '-') && readDigits(p, end, 2, month);
+        break;
+    }
+    int tzd = 0;
+    bool hasZone = false;
+    return read && month >= 1 && month <= 12 && day >= 1 && day <= daysOfMonth(year, month) &&
+           readZone(p, end, tzd, hasZone) && p == end;
+}
+
+bool SchemaText::isHexBinary(const std::string& text)
+{
+    const Token token(text);
+    return (token.end - token.begin) % 2 == 0 && std::all_of(token.begin, token.end, isHexDigit);
+}
+
+bool SchemaText::isQName(const std::string& text)
+{
+    const Token token(text);
+    const std::string name(token.begin, token.end);
+    const std::string::size_type colon = name.find(':');
+    if (colon == std::string::npos)
+        return isNCName(name);
+    return isNCName(name.substr(0, colon)) && isNCName(name.substr(colon + 1));
 }
 
 std::string SchemaText::formatDouble(double value)

@@ -2,6 +2,7 @@
 #include "kivo/drovik/schemaanyuri.h"
 #include "kivo/drovik/schemadatetime.h"
 #include "kivo/drovik/schemadecimal.h"
+#include "kivo/drovik/schemastring.h"
 #include "kivo/drovik/schematemporal.h"
 #include "kivo/drovik/soap/deserializer.h"
 #include "kivo/drovik/soap/faultexception.h"
@@ -946,4 +947,69 @@ TEST(SOAPSchemaValues, AnyURIMembersKeepTheirText)
                       [](Kivo::Drovik::Serializer& s, const Link& v)
                       { TypeSerializer<Link>::serialize("v", v, s); }))
             << '"' << sent << '"';
+}
+
+// The built-in types held as text read as their whiteSpace facet has it
+// (collapse, or replace for xs:normalizedString) and are written back as
+// read; text outside the lexical space of a type that has its own is
+// refused, naming the element.
+TEST(SOAPSchemaValues, TextTypesApplyTheirWhiteSpaceAndLexicalSpace)
+{
+    const struct
+    {
+        const char* schemaType;
+        const char* sent;
+        const char* back;
+    } cases[] = {
+        {"duration", " P1Y2M\n", "P1Y2M"},
+        {"duration", "-P3DT4H5M6.75S", "-P3DT4H5M6.75S"},
+        {"duration", "PT0S", "PT0S"},
+        {"duration", "P1Y2", "refused: Illegal duration value in v: P1Y2"},
+        {"duration", "P", "refused: Illegal duration value in v: P"},
+        {"duration", "P1DT", "refused: Illegal duration value in v: P1DT"},
+        {"duration", "P1M1Y", "refused: Illegal duration value in v: P1M1Y"},
+        {"duration", "P1.5Y", "refused: Illegal duration value in v: P1.5Y"},
+        {"duration", "P1 Y", "refused: Illegal duration value in v: P1 Y"},
+        {"QName", " a:b ", "a:b"},
+        {"QName", "\t\xc3\xa9t\xc3\xa9_1.x-y\n", "\xc3\xa9t\xc3\xa9_1.x-y"},
+        {"QName", "1:2:3", "refused: Illegal QName value in v: 1:2:3"},
+        {"QName", "a:b:c", "refused: Illegal QName value in v: a:b:c"},
+        {"QName", "a:", "refused: Illegal QName value in v: a:"},
+        {"QName", "a b", "refused: Illegal QName value in v: a b"},
+        {"NOTATION", " n:gif ", "n:gif"},
+        {"gYearMonth", "\n2026-12 ", "2026-12"},
+        {"gYearMonth", "-12026-01+14:00", "-12026-01+14:00"},
+        {"gYearMonth", "2026-13", "refused: Illegal gYearMonth value in v: 2026-13"},
+        {"gYear", " 2026Z ", "2026Z"},
+        {"gYear", "26", "refused: Illegal gYear value in v: 26"},
+        {"gMonthDay", " --02-29 ", "--02-29"},
+        {"gMonthDay", "--04-31", "refused: Illegal gMonthDay value in v: --04-31"},
+        {"gDay", "---31-05:00", "---31-05:00"},
+        {"gDay", "---32", "refused: Illegal gDay value in v: ---32"},
+        {"gMonth", "--12", "--12"},
+        {"gMonth", "--00", "refused: Illegal gMonth value in v: --00"},
+        {"hexBinary", " 0fA9\n", "0fA9"},
+        {"hexBinary", "abc", "refused: Illegal hexBinary value in v: abc"},
+        {"hexBinary", "zz", "refused: Illegal hexBinary value in v: zz"},
+        {"token", "x  y", "x y"},
+        {"token", "\n a\tb \r\n c ", "a b c"},
+        {"language", " en-GB\n", "en-GB"},
+        {"Name", " x:y ", "x:y"},
+        {"NCName", "\tid ", "id"},
+        {"NMTOKEN", " 12 ", "12"},
+        {"ID", " i1 ", "i1"},
+        {"IDREF", " i1 ", "i1"},
+        {"ENTITY", " e ", "e"},
+        {"anyURI", " http://x/a?# ", "http://x/a?#"},
+        {"normalizedString", "a\tb", "a b"},
+        {"normalizedString", " a\r\n b ", " a  b "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.back, readAndWriteBackWith<std::string>(
+                              c.sent,
+                              [&](Kivo::Drovik::Deserializer& d, std::string& v)
+                              { Kivo::Drovik::SchemaString::deserialize(c.schemaType, "v", true, d, v); },
+                              [](Kivo::Drovik::Serializer& s, const std::string& v)
+                              { Kivo::Drovik::SchemaString::serialize("v", v, s); }))
+            << c.schemaType << " \"" << c.sent << '"';
 }

@@ -1,6 +1,7 @@
 #include "kivo/xsd/codegen/cppgen.h"
 
 #include "kivo/bugcheck.h"
+#include "kivo/drovik/schemastring.h"
 #include "kivo/exception.h"
 #include "kivo/numberformatter.h"
 #include "kivo/xsd/codegen/builtintypemap.h"
@@ -897,9 +898,11 @@ std::string CppGen::lostSchemaType(const Type* pType)
         return std::string();
     const std::string& name = pType->name();
     // xs:decimal shares double with xs:double, but has no exponent and no
-    // special values; xs:anyURI shares std::string with xs:string, but
-    // collapses its white space: their members say so to their serializers.
-    return name == "decimal" || name == "anyURI" ? name : std::string();
+    // special values; xs:anyURI, xs:duration, xs:token and the other types
+    // held as text share std::string with xs:string, but replace or collapse
+    // their white space and some have a lexical space of their own: their
+    // members say so to their serializers.
+    return name == "decimal" || Kivo::Drovik::SchemaString::holds(name) ? name : std::string();
 }
 
 void CppGen::addElement(const Element& particle, const Element& element, const std::string& ns, TypeInfo t,

@@ -730,3 +730,33 @@ TEST(ClassBuilder, AnyURIMembersAreTextAndRecordTheirSchemaType)
         EXPECT_EQ("std::string", member.type().qualifiedName()) << name;
     }
 }
+
+// The built-in types held as text, and types restricting them, tell their
+// serializers which white space rule and lexical space they have; xs:string
+// keeps its text as it stands and a list is no such type.
+TEST(ClassBuilder, TextTypeMembersRecordTheirSchemaType)
+{
+    const char* const types[] = {"duration", "gYearMonth", "gYear",  "gMonthDay", "gDay",
+                                 "gMonth",   "hexBinary",  "QName",  "NOTATION",  "normalizedString",
+                                 "token",    "language",   "Name",   "NCName",    "NMTOKEN",
+                                 "ID",       "IDREF",      "ENTITY", "anyURI"};
+    std::string elements;
+    for (const char* type : types)
+        elements += std::string("<xs:element name='m") + type + "' type='xs:" + type + "'/>";
+    BuiltModel model({{"a.xsd", schema("<xs:simpleType name='Code'><xs:restriction base='xs:token'>"
+                                       "<xs:maxLength value='8'/></xs:restriction></xs:simpleType>"
+                                       "<xs:complexType name='Card'><xs:sequence>" +
+                                       elements +
+                                       "<xs:element name='code' type='tns:Code'/>"
+                                       "<xs:element name='text' type='xs:string'/>"
+                                       "<xs:element name='words' type='xs:NMTOKENS'/></xs:sequence>"
+                                       "<xs:attribute name='span' type='xs:duration'/></xs:complexType>")}});
+    model.build();
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const char* type : types)
+        rows.emplace_back(std::string("_m") + type, type);
+    rows.insert(rows.end(),
+                {{"_code", "token"}, {"_text", "<none>"}, {"_words", "<none>"}, {"_span", "duration"}});
+    for (const auto& [name, schemaType] : rows)
+        EXPECT_EQ(schemaType, property(BuiltModel::member(model.cls("Card"), name), "schemaType")) << name;
+}

@@ -25,6 +25,38 @@ public:
     // become one, and leading and trailing blanks go.
     static std::string collapse(const std::string& text);
 
+    // whiteSpace="replace" (xs:normalizedString): tabs, CRs and LFs become
+    // blanks; nothing else changes.
+    static std::string replace(const std::string& text);
+
+    // xs:duration: an optional minus, "P", then years, months and days, and
+    // after a "T" hours, minutes and seconds (the seconds with an optional
+    // fraction), each a number and its letter, at least one of them and at
+    // least one after a "T": "P1Y2M", "-PT0.5S".
+    static bool isDuration(const std::string& text);
+
+    enum GregorianForm
+    {
+        GYEARMONTH,
+        GYEAR,
+        GMONTHDAY,
+        GDAY,
+        GMONTH
+    };
+
+    // xs:gYearMonth ("2026-12"), xs:gYear ("-0044"), xs:gMonthDay ("--02-29"),
+    // xs:gDay ("---31") and xs:gMonth ("--12"), each with an optional zone:
+    // a year as xs:date has it, a month 1 to 12, a day the month can hold
+    // (in a leap year where there is no year).
+    static bool isGregorian(const std::string& text, GregorianForm form);
+
+    // xs:hexBinary: pairs of hexadecimal digits of either case.
+    static bool isHexBinary(const std::string& text);
+
+    // xs:QName (and xs:NOTATION): an NCName, or two joined by a colon, the
+    // first the prefix. An NCName is an XML Name without colons.
+    static bool isQName(const std::string& text);
+
     // xs:boolean: "true", "false", "1", "0".
     static bool parseBoolean(const std::string& text, bool& value);
 

@@ -129,10 +129,11 @@ private:
     // The namespace a local declaration travels in: its own when it is
     // qualified, none otherwise.
     static std::string localNamespace(bool qualified, const std::string& ns);
-    // "date", "time" or "decimal" when the type is, or restricts, xs:date,
-    // xs:time or xs:decimal: the built-in types whose C++ type (a date and
-    // time, a double) does not tell the form of their text. Empty for every
-    // other type.
+    // "decimal" when the type is, or restricts, xs:decimal, and the name of
+    // the built-in type held as text (xs:anyURI, xs:duration, xs:token, ...;
+    // Kivo::Drovik::SchemaString) that it is or restricts: the built-in
+    // types whose C++ type (a double, a std::string) does not tell the form
+    // of their text. Empty for every other type.
     static std::string lostSchemaType(const Type* pType);
     // A member for an element declaration that occurs as often as the
     // particle says, within the model groups around it.
