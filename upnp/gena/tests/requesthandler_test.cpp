@@ -808,9 +808,11 @@ public:
     }
 
 private:
-    LoopbackServer _server;
     std::mutex _mutex;
     std::vector<std::pair<unsigned long, Clock::time_point>> _arrivals;
+    // Last, so that it stops, and no handler records a notification, before
+    // what the handler records into is destroyed.
+    LoopbackServer _server;
 };
 
 // Slow to tell its state, as a device reading it from hardware: new
