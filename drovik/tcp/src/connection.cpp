@@ -296,13 +296,17 @@ void Connection::send(const Frame& frame, const char* what, bool established)
     {
         if (!lock.owns_lock())
             lock.lock();
-        // The frames of others are lost with the connection, as a frame
-        // under way is.
+        // Frames that other threads left to this one are lost: the
+        // connection is aborted, so that their callers learn of it at once
+        // instead of waiting for replies that cannot come.
+        const bool othersLost = !_pendingBytes.empty() || !_flushBytes.empty();
         _pendingBytes.clear();
         _flushBytes.clear();
         _writing = false;
         lock.unlock();
         _writerDone.notify_all();
+        if (othersLost)
+            leaveEstablished(STATE_ABORTED);
         throw;
     }
     _writing = false;
