@@ -29,7 +29,8 @@ const std::size_t TAG_SIZE = 4;
 } // namespace
 
 BinaryDeserializer::BinaryDeserializer()
-    : _maxLength(DEFAULT_MAX_LENGTH), _headerRead(false), _messageType(MESSAGE_REQUEST), _curLevel(0)
+    : _maxLength(DEFAULT_MAX_LENGTH), _elementBytes(0), _headerRead(false), _messageType(MESSAGE_REQUEST),
+      _curLevel(0)
 {
 }
 
@@ -58,6 +59,7 @@ void BinaryDeserializer::resetImpl()
     _headerRead = false;
     _messageName.clear();
     _curLevel = 0;
+    _elementBytes = 0;
     // Emptied in place: the stack keeps its storage for the next message.
     while (!_sequenceLengths.empty())
         _sequenceLengths.pop();
@@ -177,6 +179,15 @@ bool BinaryDeserializer::deserializeSequenceBegin(const std::string&, bool, UInt
     length = readLength();
     _sequenceLengths.push(std::make_pair(static_cast<int>(length), _curLevel));
     return true;
+}
+
+void BinaryDeserializer::admitElements(UInt32 count, std::size_t elementSize)
+{
+    const UInt64 budget = ELEMENT_BYTES_PER_BYTE * _maxLength;
+    // Divided, not multiplied: no element size overflows the sum.
+    if (elementSize != 0 && count > (budget - _elementBytes) / elementSize)
+        throw DeserializerException("announced sequences exceed the memory limit");
+    _elementBytes += static_cast<UInt64>(count) * elementSize;
 }
 
 void BinaryDeserializer::deserializeSequenceEnd(const std::string&)

@@ -28,6 +28,8 @@ void Deserializer::deserializeOptionalEnd(const std::string& name)
     deserializeNullableEnd(name);
 }
 
+void Deserializer::admitElements(Kivo::UInt32, std::size_t) {}
+
 void Deserializer::pushAttribute(const std::string&, const std::string&, bool) {}
 
 bool Deserializer::deserializeChoiceBegin(const std::string& name, std::string& alternative)

@@ -574,6 +574,73 @@ TEST(BinaryFormat, AnnouncedLengthsAtTheLimitsAreReadOrRefused)
     }
 }
 
+// One byte of a message may announce an element that takes tens of bytes
+// in memory: the elements the sequences of a message announce are held
+// against a memory bound tied to the length limit before room is made for
+// them, so that 64 MiB of empty strings cannot become gigabytes.
+TEST(BinaryFormat, AnnouncedSequencesAreBoundedInMemory)
+{
+    const UInt32 LIMIT = 1024;
+    const UInt64 BUDGET = BinaryDeserializer::ELEMENT_BYTES_PER_BYTE * LIMIT;
+    const UInt32 STRINGS = static_cast<UInt32>(BUDGET / sizeof(std::string));
+    // Each sequence of empty strings is written as its count and a zero
+    // length per element.
+    const auto strings = [](UInt32 count)
+    {
+        Bytes bytes;
+        for (UInt32 rest = count;; rest >>= 7)
+        {
+            if (rest < 0x80)
+            {
+                bytes.push_back(static_cast<unsigned char>(rest));
+                break;
+            }
+            bytes.push_back(static_cast<unsigned char>((rest & 0x7F) | 0x80));
+        }
+        bytes.insert(bytes.end(), count > LIMIT ? 0 : count, 0x00);
+        return bytes;
+    };
+    const struct
+    {
+        const char* what;
+        UInt32 maxLength;
+        std::vector<UInt32> counts;
+        bool refused;
+    } rows[] = {
+        {"strings up to the bound", LIMIT, {STRINGS}, false},
+        {"one string past the bound", LIMIT, {STRINGS + 1}, true},
+        {"two sequences past the bound together", LIMIT, {STRINGS / 2 + 1, STRINGS / 2}, true},
+        {"64 M empty strings at the default limit",
+         BinaryDeserializer::DEFAULT_MAX_LENGTH,
+         {BinaryDeserializer::DEFAULT_MAX_LENGTH},
+         true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Bytes bytes = cat({MARK_LE, START, {0x01}, {0x01, 'm'}});
+        for (UInt32 count : row.counts)
+            bytes = cat({bytes, strings(count)});
+        Reading r(bytes);
+        r.deser.setMaxLength(row.maxLength);
+        r.deser.deserializeMessageBegin("m", SerializerBase::MESSAGE_REQUEST);
+        const auto readAll = [&]
+        {
+            for (UInt32 count : row.counts)
+            {
+                std::vector<std::string> v;
+                TypeDeserializer<std::vector<std::string>>::deserialize("q", true, r.deser, v);
+                EXPECT_EQ(count, v.size());
+            }
+        };
+        if (row.refused)
+            EXPECT_EQ("announced sequences exceed the memory limit",
+                      thrownMessage<DeserializerException>(readAll));
+        else
+            readAll();
+    }
+}
+
 TEST(BinaryFormat, LengthLimitIsAdjustable)
 {
     Bytes bytes = written(

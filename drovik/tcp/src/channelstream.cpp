@@ -3,6 +3,7 @@
 #include "kivo/bugcheck.h"
 
 #include <cstring>
+#include <limits>
 
 namespace Kivo
 {
@@ -16,19 +17,22 @@ namespace
 
 // The input buffer keeps 4 bytes of put-back room in front of a payload.
 const std::streamsize INPUT_BUFFER_SIZE = FRAME_MAX_PAYLOAD_SIZE + 4;
+const std::streamsize NO_LIMIT = std::numeric_limits<std::streamsize>::max();
 
 } // namespace
 
 ChannelStreamBuf::ChannelStreamBuf(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel,
                                    UInt16 flags)
-    : Kivo::BufferedStreamBuf(FRAME_MAX_PAYLOAD_SIZE, std::ios::out), _open(false)
+    : Kivo::BufferedStreamBuf(FRAME_MAX_PAYLOAD_SIZE, std::ios::out), _limit(NO_LIMIT), _received(0),
+      _exceeded(false), _open(false)
 {
     reopen(pConnection, frameType, channel, flags);
 }
 
 ChannelStreamBuf::ChannelStreamBuf(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel,
                                    const Kivo::Timespan& timeout)
-    : Kivo::BufferedStreamBuf(INPUT_BUFFER_SIZE, std::ios::in), _open(false)
+    : Kivo::BufferedStreamBuf(INPUT_BUFFER_SIZE, std::ios::in), _limit(NO_LIMIT), _received(0),
+      _exceeded(false), _open(false)
 {
     reopen(pConnection, frameType, channel, timeout);
 }
@@ -75,6 +79,8 @@ void ChannelStreamBuf::reopen(Connection::Ptr pConnection, UInt32 frameType, UIn
     pConnection->pushFrameHandler(pQueue);
     _pQueue = pQueue;
     _timeout = timeout;
+    _received = 0;
+    _exceeded = false;
     _pConnection = pConnection;
     _pConnection->messageOpened();
     _open = true;
@@ -86,6 +92,8 @@ void ChannelStreamBuf::reopen(Connection::Ptr pConnection, Frame::Ptr pFrame)
     KIVO_ASSERT((pFrame->flags() & FRAME_FLAG_EOM) != 0);
     release();
     _pWholeFrame = pFrame;
+    _received = 0;
+    _exceeded = false;
     _pConnection = pConnection;
     _pConnection->messageOpened();
     _open = true;
@@ -173,7 +181,7 @@ int ChannelStreamBuf::readFromDevice(char* buffer, std::streamsize length)
     Frame::Ptr pFrame;
     if (_pWholeFrame)
         pFrame.swap(_pWholeFrame);
-    else if (!_pQueue)
+    else if (!_pQueue || _exceeded)
         return 0;
     else
         pFrame = _pConnection->awaitFrame(*_pQueue, _timeout);
@@ -181,8 +189,17 @@ int ChannelStreamBuf::readFromDevice(char* buffer, std::streamsize length)
         return -1;
     UInt16 payloadSize = pFrame->getPayloadSize();
     KIVO_ASSERT(length >= payloadSize);
-    std::memcpy(buffer, pFrame->payloadBegin(), payloadSize);
     bool last = (pFrame->flags() & FRAME_FLAG_EOM) != 0;
+    if (payloadSize > _limit - _received)
+    {
+        // The stream ends here; its owner can tell a message that is too
+        // large from one cut short.
+        _exceeded = true;
+        _pConnection->returnFrame(pFrame);
+        return -1;
+    }
+    _received += payloadSize;
+    std::memcpy(buffer, pFrame->payloadBegin(), payloadSize);
     _pConnection->returnFrame(pFrame);
     if (last && _pQueue)
         withdrawQueue();

@@ -245,19 +245,76 @@ void Connection::popFrameHandler(FrameHandler::Ptr pHandler)
 
 void Connection::sendFrame(Frame::Ptr pFrame)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_state != STATE_ESTABLISHED)
-        throw Kivo::IllegalStateException("Connection not in established state");
-    writeFrame(*pFrame, "Sending Frame");
+    send(*pFrame, "Sending Frame", true);
 }
 
 void Connection::sendProtocolFrame(Frame::Ptr pFrame)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    writeFrame(*pFrame, "Sending Protocol Frame");
+    send(*pFrame, "Sending Protocol Frame", false);
 }
 
-void Connection::writeFrame(const Frame& frame, const char* what)
+void Connection::send(const Frame& frame, const char* what, bool established)
+{
+    std::unique_lock<std::mutex> lock(_sendMutex);
+    for (;;)
+    {
+        if (established && _state != STATE_ESTABLISHED)
+            throw Kivo::IllegalStateException("Connection not in established state");
+        if (!_writing)
+            break;
+        // Another thread is writing: it sends these bytes right after its
+        // own, in one write with those of others, so that callers sharing
+        // the connection do not queue up behind each other's writes. Past
+        // a bound, a sender waits for its turn instead.
+        if (_pendingBytes.size() + frame.frameSize() <= MAX_PENDING_BYTES)
+        {
+            logFrame(frame, what);
+            _pendingBytes.insert(_pendingBytes.end(), frame.bufferBegin(),
+                                 frame.bufferBegin() + frame.frameSize());
+            return;
+        }
+        _writerDone.wait(lock);
+    }
+    _writing = true;
+    lock.unlock();
+    try
+    {
+        logFrame(frame, what);
+        _socket.sendBytes(frame.bufferBegin(), frame.frameSize());
+        _lastActivity = Kivo::MonotonicClock::now();
+        lock.lock();
+        while (!_pendingBytes.empty())
+        {
+            _flushBytes.swap(_pendingBytes);
+            lock.unlock();
+            _socket.sendBytes(_flushBytes.data(), static_cast<int>(_flushBytes.size()));
+            _flushBytes.clear();
+            lock.lock();
+        }
+    }
+    catch (...)
+    {
+        if (!lock.owns_lock())
+            lock.lock();
+        // Frames that other threads left to this one are lost: the
+        // connection is aborted, so that their callers learn of it at once
+        // instead of waiting for replies that cannot come.
+        const bool othersLost = !_pendingBytes.empty() || !_flushBytes.empty();
+        _pendingBytes.clear();
+        _flushBytes.clear();
+        _writing = false;
+        lock.unlock();
+        _writerDone.notify_all();
+        if (othersLost)
+            leaveEstablished(STATE_ABORTED);
+        throw;
+    }
+    _writing = false;
+    lock.unlock();
+    _writerDone.notify_all();
+}
+
+void Connection::logFrame(const Frame& frame, const char* what)
 {
     if (_logger.debug())
     {
@@ -265,8 +322,6 @@ void Connection::writeFrame(const Frame& frame, const char* what)
                                   frame.type(), frame.channel(), frame.flags(), frame.getPayloadSize()),
                      frame.payloadBegin(), frame.getPayloadSize());
     }
-    _socket.sendBytes(frame.bufferBegin(), frame.frameSize());
-    _lastActivity = Kivo::MonotonicClock::now();
 }
 
 void Connection::returnFrame(Frame::Ptr pFrame)
@@ -693,8 +748,10 @@ bool Connection::sendBYEWithoutWaiting()
     // Nor is a thread that holds the send lock: it may be waiting for room
     // for its send time-out. Its frame is cut short instead, by a shutdown
     // that ends its wait.
-    if (!_mutex.try_lock())
+    std::unique_lock<std::mutex> lock(_sendMutex);
+    if (_writing)
     {
+        lock.unlock();
         _state = STATE_ABORTED;
         try
         {
@@ -707,18 +764,26 @@ bool Connection::sendBYEWithoutWaiting()
         _logger.debug("Cannot say goodbye: another thread is sending");
         return false;
     }
-    std::lock_guard<std::mutex> lock(_mutex, std::adopt_lock);
+    // The connection has left the established state: no sender adds
+    // frames meanwhile.
+    _writing = true;
+    lock.unlock();
     try
     {
         Frame::Ptr pFrame = new Frame(FRAME_TYPE_BYE, 0, FRAME_FLAG_EOM, FRAME_OFFSET_PAYLOAD);
         _socket.impl()->setBlocking(false);
-        writeFrame(*pFrame, "Sending Protocol Frame");
+        logFrame(*pFrame, "Sending Protocol Frame");
+        _socket.sendBytes(pFrame->bufferBegin(), pFrame->frameSize());
     }
     catch (const Kivo::Exception& exc)
     {
         _state = STATE_ABORTED;
         _logger.debug("Cannot say goodbye: " + exc.displayText());
     }
+    lock.lock();
+    _writing = false;
+    lock.unlock();
+    _writerDone.notify_all();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "kivo/drovik/tcp/transport.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Kivo
 {
@@ -73,6 +74,9 @@ void ServerTransport::setUpCompression(bool compressed)
     const std::streamsize maxSize = _pListener->getMaxMessageSize();
     _deserializer.setMaxLength(
         static_cast<UInt32>(std::min<std::streamsize>(maxSize, BinaryDeserializer::DEFAULT_MAX_LENGTH)));
+    // A plain message is measured as its frames arrive, a compressed one
+    // once inflated.
+    _pRequestStream->rdbuf()->setLimit(compressed ? std::numeric_limits<std::streamsize>::max() : maxSize);
     if (compressed)
     {
         // A few compressed bytes may inflate to gigabytes: the limit
@@ -154,8 +158,8 @@ void ServerTransport::serve()
     catch (DeserializerException& exc)
     {
         // The peer learns why its message was refused; run closes the
-        // connection of one that inflated too far.
-        if (!_pInflater || !_pInflated->exceeded())
+        // connection of one that is too large.
+        if (!oversized())
             sendFault(exc.message());
         return;
     }
@@ -191,12 +195,18 @@ void ServerTransport::serve()
     }
 }
 
+bool ServerTransport::oversized()
+{
+    return _pInflater ? _pInflated->exceeded() : _pRequestStream->rdbuf()->exceeded();
+}
+
 bool ServerTransport::closeIfOversized()
 {
-    if (!_pInflater || !_pInflated->exceeded())
+    if (!oversized())
         return false;
-    _logger.warning("Compressed message from " + _clientAddress.toString() +
-                    " inflates past the message size limit: connection closed");
+    _logger.warning((_pInflater ? "Compressed message from " : "Message from ") + _clientAddress.toString() +
+                    (_pInflater ? " inflates past" : " is longer than") +
+                    " the message size limit: connection closed");
     if (Connection::Ptr pConnection = _pRequestStream->rdbuf()->connection())
         pConnection->abort();
     return true;

@@ -1,3 +1,4 @@
+#include "kivo/drovik/tcp/channelstream.h"
 #include "kivo/drovik/tcp/connection.h"
 
 #include "kivo/drovik/drovikexception.h"
@@ -11,7 +12,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace Kivo::Drovik::TCP;
 using namespace Kivo::Drovik::TCP::Testing;
@@ -268,6 +273,48 @@ TEST_F(ConnectionPairTest, FramesReachTheirHandlersWhateverTheStackSize)
         for (auto& pRecorder : recorders)
             server->popFrameHandler(pRecorder);
     }
+}
+
+// Threads sending at once share the socket: each one's frames arrive
+// whole and in order, whoever writes them.
+TEST_F(ConnectionPairTest, MessagesOfManyThreadsAtOnceArriveWhole)
+{
+    const int SENDERS = 8;
+    const std::size_t LENGTH = 40000;
+    std::vector<Kivo::UInt32> channels;
+    std::vector<std::unique_ptr<ChannelInputStream>> inputs;
+    for (int i = 0; i < SENDERS; ++i)
+    {
+        channels.push_back(client->allocChannel());
+        inputs.emplace_back(
+            new ChannelInputStream(server.ptr(), FRAME_TYPE_REQU, channels.back(), Kivo::Timespan(10, 0)));
+    }
+    const auto message = [LENGTH](int sender)
+    {
+        std::string text(LENGTH, ' ');
+        for (std::size_t i = 0; i < LENGTH; ++i)
+            text[i] = static_cast<char>('a' + (i * 7 + static_cast<std::size_t>(sender)) % 26);
+        return text;
+    };
+    std::vector<std::thread> senders;
+    for (int i = 0; i < SENDERS; ++i)
+    {
+        senders.emplace_back(
+            [&, i]
+            {
+                ChannelOutputStream out(client.ptr(), FRAME_TYPE_REQU, channels[i], 0);
+                out << message(i);
+                out.close();
+            });
+    }
+    for (int i = 0; i < SENDERS; ++i)
+    {
+        std::string received((std::istreambuf_iterator<char>(*inputs[i])), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(received == message(i)) << "sender " << i << ": " << received.size() << " bytes";
+    }
+    for (std::thread& sender : senders)
+        sender.join();
+    EXPECT_EQ(server->state(), Connection::STATE_ESTABLISHED);
 }
 
 TEST_F(ConnectionPairTest, CloseExchangesByeOnBothSides)

@@ -544,10 +544,10 @@ long peakResidentKilobytes()
 } // namespace
 
 // Announced lengths are checked before anything is allocated, and a
-// compressed message is measured once inflated: at 0, the limit, past it
-// and at the largest count, compressed and not, the peer gets an answer or
-// (for a message that inflates too far) loses its connection, and the
-// server serves a well-behaved client throughout.
+// message is measured as it arrives or, compressed, once inflated: at 0,
+// the limit, past it and at the largest count, compressed and not, the
+// peer gets an answer or (for a message too large) loses its connection,
+// and the server serves a well-behaved client throughout.
 TEST_F(TCPServiceTest, AnnouncedLengthsAndInflatedSizesAreBounded)
 {
     const Kivo::UInt64 LIMIT = 4096;
@@ -561,11 +561,18 @@ TEST_F(TCPServiceTest, AnnouncedLengthsAndInflatedSizesAreBounded)
         bool stays;
     };
     const std::string tooLong = "announced length exceeds the limit";
+    // The end point around a type id takes 10 bytes.
+    const Kivo::UInt64 FILLS = LIMIT - 10;
     const Row rows[] = {
         {0, 0, false, "Unknown service", true},
         {0, 0, true, "Unknown service", true},
-        {LIMIT, LIMIT, false, "Unknown service", true},
+        // The message has exactly the limit's bytes, or one more.
+        {FILLS, FILLS, false, "Unknown service", true},
+        {FILLS, FILLS, true, "Unknown service", true},
+        {FILLS + 1, FILLS + 1, false, "no reply", false},
+        {FILLS + 1, FILLS + 1, true, "no reply", false},
         // The string fits, the message around it does not.
+        {LIMIT, LIMIT, false, "no reply", false},
         {LIMIT, LIMIT, true, "no reply", false},
         {LIMIT + 1, 0, false, tooLong, true},
         {LIMIT + 1, 0, true, tooLong, true},

@@ -19,12 +19,18 @@ namespace Drovik
 // reader counts the elements of each open sequence and answers the read
 // after the last element with false. Input comes from a peer: every
 // announced length or count is checked against maxLength() before memory
-// is reserved for it. A fault message is raised as RemoteException.
+// is reserved for it, and the elements the sequences of one message
+// announce may take at most ELEMENT_BYTES_PER_BYTE times maxLength() bytes
+// in memory (one byte of the message may announce an empty string of 32
+// bytes). A fault message is raised as RemoteException.
 class BinaryDeserializer : public Deserializer
 {
 public:
     // The default bound on lengths and counts read from the stream.
     static constexpr Kivo::UInt32 DEFAULT_MAX_LENGTH = 64 * 1024 * 1024;
+    // The memory the elements of one message's sequences may take, per
+    // byte of maxLength().
+    static constexpr Kivo::UInt64 ELEMENT_BYTES_PER_BYTE = 4;
 
     BinaryDeserializer();
     ~BinaryDeserializer() override;
@@ -45,6 +51,7 @@ public:
     void deserializeStructEnd(const std::string& name) override;
     bool deserializeSequenceBegin(const std::string& name, bool isMandatory, Kivo::UInt32& length) override;
     void deserializeSequenceEnd(const std::string& name) override;
+    void admitElements(Kivo::UInt32 count, std::size_t elementSize) override;
     bool deserializeNullableBegin(const std::string& name, bool isMandatory, bool& isNull) override;
     void deserializeNullableEnd(const std::string& name) override;
     bool deserialize(const std::string& name, bool isMandatory, std::vector<char>& value) override;
@@ -84,6 +91,8 @@ private:
     // Made again in place by each setup.
     std::optional<BinaryReader> _reader;
     Kivo::UInt32 _maxLength;
+    // The memory the sequences of this message have announced so far.
+    Kivo::UInt64 _elementBytes;
     bool _headerRead;
     std::string _messageName;
     MessageType _messageType;

@@ -4,6 +4,7 @@
 #include "kivo/drovik/serializerbase.h"
 #include "kivo/types.h"
 
+#include <cstddef>
 #include <istream>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ public:
     virtual bool deserializeSequenceBegin(const std::string& name, bool isMandatory,
                                           Kivo::UInt32& length) = 0;
     virtual void deserializeSequenceEnd(const std::string& name) = 0;
+    // Called once a sequence's announced count is known, before room is
+    // made for its elements, each elementSize bytes in memory: a format
+    // that bounds what a message may cost refuses the count with
+    // DeserializerException. By default every count is admitted.
+    virtual void admitElements(Kivo::UInt32 count, std::size_t elementSize);
     virtual bool deserializeNullableBegin(const std::string& name, bool isMandatory, bool& isNull) = 0;
     virtual void deserializeNullableEnd(const std::string& name) = 0;
     // By default an optional value is a nullable one with the flag inverted.

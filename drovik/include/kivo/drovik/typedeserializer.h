@@ -48,6 +48,7 @@ public:
         Kivo::UInt32 length = 0;
         if (!deser.deserializeSequenceBegin(name, isMandatory, length))
             return false;
+        deser.admitElements(length, sizeof(T));
         value.clear();
         value.reserve(std::min(length, MAX_RESERVE));
         T element{};
@@ -82,6 +83,8 @@ public:
         Kivo::UInt32 length = 0;
         if (!deser.deserializeSequenceBegin(name, isMandatory, length))
             return false;
+        // A tree node holds the element, three links and a colour.
+        deser.admitElements(length, sizeof(T) + 4 * sizeof(void*));
         value.clear();
         T element{};
         while (TypeDeserializer<T>::deserialize(name, false, deser, element))

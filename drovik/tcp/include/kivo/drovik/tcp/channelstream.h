@@ -46,6 +46,12 @@ public:
     // dropped. The destructor does this.
     void release();
 
+    // Input: the most payload bytes the message may have; a frame that
+    // takes it past them ends the stream early and marks it exceeded. No
+    // limit unless set; reopening keeps the limit and clears the mark.
+    void setLimit(std::streamsize limit) { _limit = limit; }
+    bool exceeded() const { return _exceeded; }
+
     // Output: sends the message's last frame, once. Input: nothing.
     void close();
     // The connection of the message taken up; null once released.
@@ -74,6 +80,10 @@ private:
     Frame::Ptr _pIdleFrame;
     // Input: the frame of a message taken up whole, until it is read.
     Frame::Ptr _pWholeFrame;
+    // Input: the payload bytes that may still arrive.
+    std::streamsize _limit;
+    std::streamsize _received;
+    bool _exceeded;
     bool _open;
 };
 

@@ -337,7 +337,10 @@ private:
     // Reads until at least n bytes are buffered; header tells which
     // message to throw when the peer closes before the first byte.
     void fillBuffer(std::size_t n, bool header);
-    void writeFrame(const Frame& frame, const char* what);
+    // Sends the frame, or (another thread writing) leaves it to that
+    // thread; established: only while the connection is.
+    void send(const Frame& frame, const char* what, bool established);
+    void logFrame(const Frame& frame, const char* what);
     void setState(ConnectionState state);
     // Without traffic and messages for the give-way time-out while others
     // wait.
@@ -467,9 +470,21 @@ private:
     const Kivo::Net::SocketAddress _localAddress;
     const Kivo::Net::SocketAddress _remoteAddress;
     const bool _secure;
-    // Guards the handlers, channels, capabilities and the state's changes,
-    // and is held while a frame is written. Never taken twice by one thread.
+    // Guards the handlers, channels, capabilities and the state's changes.
+    // Never taken twice by one thread, nor while a frame is written.
     mutable std::mutex _mutex;
+    // Guards the writing role and the frames that wait for it; never held
+    // while the socket is written. One thread at a time writes (_writing,
+    // the send lock); frames other threads send meanwhile wait in
+    // _pendingBytes, up to MAX_PENDING_BYTES, and the writer sends them
+    // before it gives up the role.
+    std::mutex _sendMutex;
+    std::condition_variable _writerDone;
+    bool _writing = false;
+    std::vector<char> _pendingBytes;
+    // The writer's: the pending frames being written.
+    std::vector<char> _flushBytes;
+    static constexpr std::size_t MAX_PENDING_BYTES = 64 * 1024;
     PooledRun<Connection> _pooledRun;
 };
 

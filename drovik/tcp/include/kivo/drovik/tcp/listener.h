@@ -128,10 +128,10 @@ public:
     // The subscriber of the subscription with that path, or null.
     Kivo::AutoPtr<EventSubscriber> findEventSubscriber(const std::string& path);
 
-    // The most bytes an incoming message may have once inflated; a
-    // compressed message that inflates past it is refused and its
-    // connection closed. DEFAULT_MAX_MESSAGE_SIZE unless set. No string of a
-    // message may be longer either.
+    // The most bytes an incoming message may have, a compressed one once
+    // inflated; a message past it is refused and its connection closed.
+    // DEFAULT_MAX_MESSAGE_SIZE unless set. No string of a message may be
+    // longer either.
     std::streamsize getMaxMessageSize() const;
     void setMaxMessageSize(std::streamsize size);
     static constexpr std::streamsize DEFAULT_MAX_MESSAGE_SIZE = 64 * 1024 * 1024;

@@ -75,9 +75,12 @@ private:
     // Reads the end point and hands the message on.
     void serve();
     void sendFault(const std::string& message);
-    // A compressed message that inflated past the listener's limit: logs
-    // it and aborts the connection, whose further frames of the message
-    // nobody could take. False for any other message.
+    // Whether the message went past the listener's limit: as it arrived,
+    // or, compressed, once inflated.
+    bool oversized();
+    // A message past the listener's limit: logs it and aborts the
+    // connection, whose further frames of the message nobody could take.
+    // False for any other message.
     bool closeIfOversized();
     // Puts the zlib streams over the message streams when compressed.
     void setUpCompression(bool compressed);
