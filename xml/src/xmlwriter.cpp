@@ -427,11 +427,11 @@ XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encoding
 
 XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encodingName,
                      TextEncoding* pTextEncoding)
-    : _str(str), _pInEncoding(new UTF8Encoding), _pOutEncoding(pTextEncoding), _pOut(nullptr),
-      _pBuffer(new char[BUFFER_SIZE]), _buffered(0), _options(options), _encodingName(encodingName),
-      _depth(-1), _elementCount(0), _inFragment(false), _inCDATA(false), _inDTD(false),
-      _inInternalSubset(false), _contentWritten(false), _unclosedStartTag(false), _prefixCounter(0),
-      _contextPushed(false), _indent(DEFAULT_INDENT), _cdataBrackets(0)
+    : _pStr(&str), _pOutEncoding(pTextEncoding), _pOut(nullptr), _pBuffer(new char[BUFFER_SIZE]),
+      _buffered(0), _options(options), _encodingName(encodingName), _depth(-1), _elementCount(0),
+      _inFragment(false), _inCDATA(false), _inDTD(false), _inInternalSubset(false), _contentWritten(false),
+      _unclosedStartTag(false), _prefixCounter(0), _contextPushed(false), _indent(DEFAULT_INDENT),
+      _cdataBrackets(0)
 {
     if (!_pOutEncoding)
     {
@@ -439,12 +439,26 @@ XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encoding
         _pOutEncoding = _pOwnedOutEncoding.get();
         _encodingName = "UTF-8";
     }
-    _pConverter.reset(new OutputStreamConverter(str, *_pInEncoding, *_pOutEncoding, '?'));
-    if (dynamic_cast<UTF8Encoding*>(_pOutEncoding))
-        _pOut = &str;
-    else
-        _pOut = _pConverter.get();
+    setStream(str);
     setNewLine((options & CANONICAL_FORM) ? NEWLINE_LF : NEWLINE_DEFAULT);
+}
+
+void XMLWriter::setStream(std::ostream& str)
+{
+    _pStr = &str;
+    // UTF-8 goes to the target itself: converting would only repeat the
+    // writer's own checks of its input, so no converter is made for it.
+    if (dynamic_cast<UTF8Encoding*>(_pOutEncoding))
+    {
+        _pConverter.reset();
+        _pOut = &str;
+        return;
+    }
+    if (!_pInEncoding)
+        _pInEncoding.reset(new UTF8Encoding);
+    _pConverter.reset();
+    _pConverter.reset(new OutputStreamConverter(str, *_pInEncoding, *_pOutEncoding, '?'));
+    _pOut = _pConverter.get();
 }
 
 XMLWriter::~XMLWriter()
@@ -1406,7 +1420,7 @@ void XMLWriter::checkStream()
 {
     if (_buffered != 0)
         flushBuffer();
-    if (!_str)
+    if (!*_pStr)
         throw XMLException("Cannot write to the output stream");
     // The target is fine, so the converter refused its input.
     if (!*_pOut)
@@ -1434,7 +1448,7 @@ void XMLWriter::writeSubtree(const Node* pRoot)
             const Node* pChild = writeNodeStart(pNode);
             // A failed stream is reported where an event would have
             // reported it.
-            if (_str.fail() || _pOut->fail())
+            if (_pStr->fail() || _pOut->fail())
                 checkStream();
             return pChild;
         },

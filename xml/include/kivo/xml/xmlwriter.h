@@ -145,6 +145,10 @@ public:
     static void appendEscaped(std::string_view text, bool attributeValue, std::string& out);
 
 private:
+    // Writes to str from now on, the writer being between documents: a
+    // DOMWriter keeps its writer, and what that has set up, from one
+    // stream to the next.
+    void setStream(std::ostream& str);
     // The document or node, its subtree and its end, written straight from
     // the tree into the buffer: the same bytes as the events a DOMSerializer
     // reports for it, without the events. The buffer goes to the stream
@@ -273,7 +277,7 @@ private:
 
     class BufferFlush;
 
-    std::ostream& _str;
+    std::ostream* _pStr;
     std::unique_ptr<TextEncoding> _pInEncoding;
     // Set when the writer made the output encoding itself.
     std::unique_ptr<TextEncoding> _pOwnedOutEncoding;
