@@ -1225,6 +1225,7 @@ void XMLWriter::forgetLookups() const
     for (URILookup& lookup : _uriLookups)
         lookup.pURI = nullptr;
     _pLastPrefix = nullptr;
+    ++_lookupGeneration;
 }
 
 const XMLString& XMLWriter::uriOf(std::string_view prefix) const
@@ -1571,18 +1572,20 @@ void XMLWriter::writeNodeElementStart(const Element* pElement)
 
 bool XMLWriter::writeBoundStartTag(const Element* pElement)
 {
-    const Name& name = *pElement->_pName;
-    const XMLString* pTag = boundTagName(name.namespaceURI(), name.localName(), name.qname());
+    // Declarations announced for this tag need the general way.
+    if (_contextPushed)
+        return false;
+    const XMLString* pTag = resolvedName(*pElement->_pName, false);
     if (!pTag)
         return false;
     _nodeAttributes.clear();
     for (const Node* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSibling())
     {
         const Attr* pAttr = static_cast<const Attr*>(pNode);
-        const Name& attributeName = *pAttr->_pName;
-        if (!addBoundAttribute(attributeName.namespaceURI(), attributeName.localName(), attributeName.qname(),
-                               pAttr->getValue()))
+        const XMLString* pName = resolvedName(*pAttr->_pName, true);
+        if (!pName)
             return false;
+        addBoundAttribute(pName, &pAttr->getValue());
     }
     writeBoundTag(*pTag);
     _nodeTags.push_back(NodeTag{pTag, false});
@@ -1599,8 +1602,11 @@ void XMLWriter::writeStartTag(const XMLString& namespaceURI, const XMLString& lo
         const int count = attributes.getLength();
         for (int i = 0; i < count && pTag; ++i)
         {
-            if (!addBoundAttribute(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i),
-                                   attributes.getValue(i)))
+            const XMLString* pName =
+                boundAttributeName(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i));
+            if (pName)
+                addBoundAttribute(pName, &attributes.getValue(i));
+            else
                 pTag = nullptr;
         }
     }
@@ -1637,32 +1643,44 @@ const XMLString* XMLWriter::boundTagName(const XMLString& namespaceURI, const XM
     return found.empty() && isBound(found, namespaceURI) ? &localName : nullptr;
 }
 
-bool XMLWriter::addBoundAttribute(const XMLString& namespaceURI, const XMLString& localName,
-                                  const XMLString& qname, const XMLString& value)
+const XMLString* XMLWriter::boundAttributeName(const XMLString& namespaceURI, const XMLString& localName,
+                                               const XMLString& qname) const
 {
     if (isDeclarationName(qname, namespaceURI))
-        return false;
-    const XMLString* pName;
+        return nullptr;
     if (localName.empty())
-        pName = &qname;
-    else if (namespaceURI.empty())
-        pName = &localName;
-    else
-    {
-        std::string_view prefix = boundPrefixOf(qname, localName);
-        if (prefix.empty() || !isBound(prefix, namespaceURI))
-            return false;
-        pName = &qname;
-    }
-    // In name order as it goes (tags carry few attributes); one given later
-    // stays behind those of the same name.
-    NodeAttribute attribute{pName, &value};
+        return &qname;
+    if (namespaceURI.empty())
+        return &localName;
+    std::string_view prefix = boundPrefixOf(qname, localName);
+    return !prefix.empty() && isBound(prefix, namespaceURI) ? &qname : nullptr;
+}
+
+const XMLString* XMLWriter::resolvedName(const Name& name, bool attribute) const
+{
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(&name);
+    ResolvedName& entry =
+        _resolvedNames[((address >> 4) ^ (address >> 11) ^ (attribute ? 0x15 : 0)) % _resolvedNames.size()];
+    if (entry.pName == &name && entry.attribute == attribute && entry.generation == _lookupGeneration)
+        return entry.pWritten;
+    entry.pWritten = attribute ? boundAttributeName(name.namespaceURI(), name.localName(), name.qname())
+                               : boundTagName(name.namespaceURI(), name.localName(), name.qname());
+    entry.pName = &name;
+    entry.attribute = attribute;
+    entry.generation = _lookupGeneration;
+    return entry.pWritten;
+}
+
+void XMLWriter::addBoundAttribute(const XMLString* pName, const XMLString* pValue)
+{
+    // In name order as it goes (tags carry few attributes, mostly given in
+    // order already); one given later stays behind those of the same name.
+    NodeAttribute attribute{pName, pValue};
     std::size_t k = _nodeAttributes.size();
     _nodeAttributes.push_back(attribute);
     for (; k > 0 && *pName < *_nodeAttributes[k - 1].pName; --k)
         _nodeAttributes[k] = _nodeAttributes[k - 1];
     _nodeAttributes[k] = attribute;
-    return true;
 }
 
 void XMLWriter::writeBoundTag(const XMLString& tag)

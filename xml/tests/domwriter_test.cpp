@@ -398,6 +398,31 @@ TEST(DOMWriterPathTest, BuiltTreesAreWrittenAsTheirEventsWouldBe)
     root->appendChild(plain);
     plain->appendChild(fresh(doc->createElementNS("urn:q", "ns1:e")));
     plain->appendChild(fresh(doc->createElementNS("urn:a", "ns1:e")));
+    // One name and one attribute name under changing bindings: where an
+    // ancestor declares them, inside a sibling that binds their prefix to
+    // another namespace, then where nothing declares them but the first
+    // element.
+    Ref<Element> declared(doc->createElement("declared"));
+    declared->setAttributeNS(NamespaceSupport::XMLNS_NAMESPACE, "xmlns:k", "urn:k");
+    root->appendChild(declared);
+    Ref<Element> undeclared(doc->createElement("undeclared"));
+    root->appendChild(undeclared);
+    Ref<Element> rebound = declared;
+    for (int i = 0; i < 6; ++i)
+    {
+        if (i == 3)
+            rebound = undeclared;
+        Ref<Element> outer(doc->createElementNS("urn:k", "k:e"));
+        outer->setAttributeNS("urn:k", "k:at", "7");
+        Ref<Element> inner(doc->createElementNS("urn:k", "k:e"));
+        inner->setAttributeNS("urn:k", "k:at", "8");
+        outer->appendChild(inner);
+        rebound->appendChild(outer);
+        Ref<Element> other(doc->createElementNS("urn:other", "k:o"));
+        other->setAttributeNS(NamespaceSupport::XMLNS_NAMESPACE, "xmlns:k", "urn:other");
+        other->appendChild(fresh(doc->createElementNS("urn:k", "k:e")));
+        rebound->appendChild(other);
+    }
     Ref<DocumentFragment> fragment(doc->createDocumentFragment());
     fragment->appendChild(fresh(doc->createElement("f1")));
     fragment->appendChild(fresh(doc->createTextNode("between")));

@@ -172,11 +172,17 @@ private:
     // binding in scope and declares nothing; null when it would not.
     const XMLString* boundTagName(const XMLString& namespaceURI, const XMLString& localName,
                                   const XMLString& qname) const;
-    // Adds the attribute, in name order, to the scratch list of such a tag
-    // under the name writeStartElement would give it; false when it is a
-    // declaration or its prefix is not bound to its namespace.
-    bool addBoundAttribute(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
-                           const XMLString& value);
+    // The name writeStartElement would give an attribute of such a tag;
+    // null when it is a declaration or its prefix is not bound to its
+    // namespace.
+    const XMLString* boundAttributeName(const XMLString& namespaceURI, const XMLString& localName,
+                                        const XMLString& qname) const;
+    // boundTagName, or with attribute boundAttributeName, of a tree's name,
+    // remembered under the current bindings: elements and attributes of a
+    // tree share their names.
+    const XMLString* resolvedName(const Name& name, bool attribute) const;
+    // Adds the attribute, in name order, to the scratch list of such a tag.
+    void addBoundAttribute(const XMLString* pName, const XMLString* pValue);
     // "<tag" and the listed attributes.
     void writeBoundTag(const XMLString& tag);
     void writeNodeCDATA(const XMLString& data);
@@ -342,6 +348,17 @@ private:
     mutable std::size_t _nextURILookup = 0;
     mutable const XMLString* _pLastPrefix = nullptr;
     mutable XMLString _lastURIAsked;
+    // Counts the times the lookups were forgotten: what resolvedName
+    // remembers holds for one count. Slots are chosen by the name's address.
+    mutable std::size_t _lookupGeneration = 0;
+    struct ResolvedName
+    {
+        const Name* pName = nullptr;
+        bool attribute = false;
+        std::size_t generation = 0;
+        const XMLString* pWritten = nullptr;
+    };
+    mutable std::array<ResolvedName, 64> _resolvedNames;
     int _prefixCounter;
     bool _contextPushed;
     XMLString _indent;
