@@ -1442,26 +1442,37 @@ void XMLWriter::writeNode(const Node* pNode)
 
 void XMLWriter::writeSubtree(const Node* pRoot)
 {
+    // The last node that has nothing to write at its end (text, comments
+    // and the like), which walkNodes ends right after starting it.
+    const Node* pLeaf = nullptr;
     walkNodes(
         pRoot,
-        [this](const Node* pNode)
+        [this, &pLeaf](const Node* pNode)
         {
-            const Node* pChild = writeNodeStart(pNode);
+            bool ends = false;
+            const Node* pChild = writeNodeStart(pNode, ends);
+            if (!ends)
+                pLeaf = pNode;
             // A failed stream is reported where an event would have
             // reported it.
             if (_pStr->fail() || _pOut->fail())
                 checkStream();
             return pChild;
         },
-        [this](const Node* pNode) { writeNodeEnd(pNode); });
+        [this, &pLeaf](const Node* pNode)
+        {
+            if (pNode != pLeaf)
+                writeNodeEnd(pNode);
+        });
 }
 
-const Node* XMLWriter::writeNodeStart(const Node* pNode)
+const Node* XMLWriter::writeNodeStart(const Node* pNode, bool& ends)
 {
     switch (pNode->nodeType())
     {
     case Node::ELEMENT_NODE:
         writeNodeElementStart(static_cast<const Element*>(pNode));
+        ends = true;
         return pNode->firstChild();
     case Node::TEXT_NODE:
     {
@@ -1496,11 +1507,13 @@ const Node* XMLWriter::writeNodeStart(const Node* pNode)
         startDocument();
         if (const DocumentType* pDoctype = static_cast<const Document*>(pNode)->doctype())
             writeSubtree(pDoctype);
+        ends = true;
         return pNode->firstChild();
     case Node::DOCUMENT_TYPE_NODE:
     {
         const DocumentType* pDoctype = static_cast<const DocumentType*>(pNode);
         startDTD(pDoctype->name(), pDoctype->publicId(), pDoctype->systemId());
+        ends = true;
         return pNode->firstChild();
     }
     case Node::DOCUMENT_FRAGMENT_NODE:
@@ -1736,7 +1749,12 @@ void XMLWriter::writeNodeCDATA(const XMLString& data)
         end = end == XMLString::npos ? data.size() : end + 2;
         writeStartCDATA();
         if (end > begin)
-            writeCharacters(data.data() + begin, data.data() + end);
+        {
+            // No piece holds "]]>", so only the characters need a look.
+            checkCharacters(data.data() + begin, data.data() + end, true);
+            _contentWritten = true;
+            write(data.data() + begin, data.data() + end);
+        }
         writeEndCDATA();
         begin = end;
     } while (begin < data.size());

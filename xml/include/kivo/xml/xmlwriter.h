@@ -156,8 +156,9 @@ private:
     void writeNode(const Node* pNode);
     void writeSubtree(const Node* pRoot);
     // What the serializer reports at the start of the node and at its end;
-    // returns the first child to write, if any.
-    const Node* writeNodeStart(const Node* pNode);
+    // returns the first child to write, if any, and sets ends when the end
+    // of the node writes something.
+    const Node* writeNodeStart(const Node* pNode, bool& ends);
     void writeNodeEnd(const Node* pNode);
     void writeNodeElementStart(const Element* pElement);
     // The start tag of an element whose names are all bound already and
