@@ -225,16 +225,23 @@ void checkCharacters(const char* begin, const char* end, bool charsOnly)
     const unsigned char* e = reinterpret_cast<const unsigned char*>(end);
     while (p < e)
     {
-        // Runs of ASCII are fine UTF-8: eight bytes at a time where control
-        // characters need no check.
-        if (!charsOnly)
+        // Runs of ASCII are fine UTF-8, and with charsOnly fine characters
+        // when none is a control character: eight bytes at a time.
+        while (e - p >= 8)
         {
             std::uint64_t word;
-            while (e - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0))
-                p += 8;
-            if (p == e)
+            std::memcpy(&word, p, 8);
+            std::uint64_t look = word;
+            // The high bit of some byte is set here when a byte is below
+            // 0x20 (and maybe in bytes after it, which look anyway).
+            if (charsOnly)
+                look |= (word - 0x2020202020202020ULL) & ~word;
+            if (look & 0x8080808080808080ULL)
                 break;
+            p += 8;
         }
+        if (p == e)
+            break;
         unsigned char c = *p;
         if (c < 0x80)
         {
@@ -1041,8 +1048,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
         order[k] = index;
     }
 
-    write(MARKUP_LT);
-    writeChecked(tag);
+    writeTagName(MARKUP_LT, tag, false);
     for (std::size_t k = 0; k < tagAttributeCount; ++k)
     {
         const TagAttribute& attribute = _tagAttributes[order[k]];
@@ -1069,20 +1075,18 @@ void XMLWriter::writeEndElement()
         // A tag written the short way is named by the element just closed,
         // which endElement has taken off its stack.
         closeStartTag();
-        write(MARKUP_LTSLASH);
         switch (_openTagKinds[_openTagCount - 1])
         {
         case OPEN_TAG_GENERAL:
-            write(_openTags[_openTagCount - 1]);
+            writeEndTag(_openTags[_openTagCount - 1]);
             break;
         case OPEN_TAG_QNAME:
-            write(_openElements[_openElementCount].qname);
+            writeEndTag(_openElements[_openElementCount].qname);
             break;
         default:
-            write(_openElements[_openElementCount].localName);
+            writeEndTag(_openElements[_openElementCount].localName);
             break;
         }
-        write(MARKUP_GT);
     }
     --_openTagCount;
     if (_openTagKinds[_openTagCount] == OPEN_TAG_GENERAL)
@@ -1408,13 +1412,56 @@ void XMLWriter::writeTagAttribute(const XMLString& name, const XMLString& value)
     {
         write(_newLine);
         writeIndent(_depth + 1);
+        writeChecked(name);
+        write(MARKUP_EQQUOT);
     }
     else
-        write(MARKUP_SPACE);
-    writeChecked(name);
-    write(MARKUP_EQQUOT);
+        writeTagName(MARKUP_SPACE, name, true);
     writeEscaped(value.data(), value.data() + value.size(), true);
     write(MARKUP_QUOTENC);
+}
+
+void XMLWriter::writeTagName(const XMLString& before, const XMLString& name, bool attribute)
+{
+    const std::size_t length = before.size() + name.size() + (attribute ? 2 : 0);
+    if (length > BUFFER_SIZE - _buffered || (_pOut != _pConverter.get() && !isASCII(name)))
+    {
+        // Piece by piece: what comes before a name that is refused is
+        // written.
+        write(before);
+        writeChecked(name);
+        if (attribute)
+            write(MARKUP_EQQUOT);
+        return;
+    }
+    XMLChar* p = _pBuffer.get() + _buffered;
+    copyShort(p, before.data(), before.size());
+    p += before.size();
+    copyShort(p, name.data(), name.size());
+    if (attribute)
+    {
+        p[name.size()] = '=';
+        p[name.size() + 1] = '"';
+    }
+    _buffered += length;
+}
+
+void XMLWriter::writeEndTag(const XMLString& tag)
+{
+    const std::size_t length = tag.size() + 3;
+    if (length > BUFFER_SIZE - _buffered)
+    {
+        write(MARKUP_LTSLASH);
+        write(tag);
+        write(MARKUP_GT);
+        return;
+    }
+    XMLChar* p = _pBuffer.get() + _buffered;
+    p[0] = '<';
+    p[1] = '/';
+    copyShort(p + 2, tag.data(), tag.size());
+    p[length - 1] = '>';
+    _buffered += length;
 }
 
 void XMLWriter::checkStream()
@@ -1699,8 +1746,7 @@ void XMLWriter::addBoundAttribute(const XMLString* pName, const XMLString* pValu
 void XMLWriter::writeBoundTag(const XMLString& tag)
 {
     ++_elementCount;
-    write(MARKUP_LT);
-    writeChecked(tag);
+    writeTagName(MARKUP_LT, tag, false);
     const std::size_t count = _nodeAttributes.size();
     for (std::size_t k = 0; k < count; ++k)
     {
@@ -1728,9 +1774,7 @@ void XMLWriter::writeElementEnd(const NodeTag& tag)
     else
     {
         closeStartTag();
-        write(MARKUP_LTSLASH);
-        write(*tag.pTag);
-        write(MARKUP_GT);
+        writeEndTag(*tag.pTag);
     }
     _contentWritten = false;
     if (_depth == 0)

@@ -240,33 +240,42 @@ private:
     {
         if (length <= BUFFER_SIZE - _buffered)
         {
-            // Most pieces are markup of one or two characters: copied here
-            // rather than by a call.
-            XMLChar* p = _pBuffer.get() + _buffered;
-            if (length >= 8 && length <= 16)
-            {
-                // Two words, overlapping: names and short texts.
-                std::memcpy(p, data, 8);
-                std::memcpy(p + length - 8, data + length - 8, 8);
-            }
-            else if (length >= 4 && length < 8)
-            {
-                std::memcpy(p, data, 4);
-                std::memcpy(p + length - 4, data + length - 4, 4);
-            }
-            else if (length > 2)
-                std::char_traits<XMLChar>::copy(p, data, length);
-            else if (length > 0)
-            {
-                p[0] = data[0];
-                if (length == 2)
-                    p[1] = data[1];
-            }
+            copyShort(_pBuffer.get() + _buffered, data, length);
             _buffered += length;
         }
         else
             writeLarge(data, length);
     }
+    // Most pieces are markup of one or two characters: copied here rather
+    // than by a call.
+    static void copyShort(XMLChar* p, const XMLChar* data, std::size_t length)
+    {
+        if (length >= 8 && length <= 16)
+        {
+            // Two words, overlapping: names and short texts.
+            std::memcpy(p, data, 8);
+            std::memcpy(p + length - 8, data + length - 8, 8);
+        }
+        else if (length >= 4 && length < 8)
+        {
+            std::memcpy(p, data, 4);
+            std::memcpy(p + length - 4, data + length - 4, 4);
+        }
+        else if (length > 2)
+            std::char_traits<XMLChar>::copy(p, data, length);
+        else if (length > 0)
+        {
+            p[0] = data[0];
+            if (length == 2)
+                p[1] = data[1];
+        }
+    }
+    // before and the name checked as writeChecked does, and with attribute
+    // "=\"" after it, in one go where the buffer has room and the name
+    // needs no further check.
+    void writeTagName(const XMLString& before, const XMLString& name, bool attribute);
+    // "</tag>".
+    void writeEndTag(const XMLString& tag);
     // Flushes the buffer, then buffers the text or, when it does not fit,
     // writes it through.
     void writeLarge(const XMLChar* data, std::size_t length);
