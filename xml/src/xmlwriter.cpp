@@ -92,7 +92,7 @@ struct EscapeTable
     unsigned char entityLength[128];
 };
 
-EscapeTable makeTable(bool attributeValue)
+constexpr EscapeTable makeTable(bool attributeValue)
 {
     EscapeTable table{};
     for (int c = 0; c < 256; ++c)
@@ -108,7 +108,7 @@ EscapeTable makeTable(bool attributeValue)
     {
         table.cls[c] = BYTE_ESCAPE;
         table.entity[c] = entity;
-        table.entityLength[c] = static_cast<unsigned char>(std::strlen(entity));
+        table.entityLength[c] = static_cast<unsigned char>(std::char_traits<char>::length(entity));
     };
     escape('&', "&amp;");
     escape('<', "&lt;");
@@ -133,16 +133,18 @@ EscapeTable makeTable(bool attributeValue)
     return table;
 }
 
+// Made by the compiler: a look-up needs no check that a table is made.
+constexpr EscapeTable TEXT_TABLE = makeTable(false);
+constexpr EscapeTable ATTRIBUTE_TABLE = makeTable(true);
+
 const EscapeTable& textTable()
 {
-    static const EscapeTable table = makeTable(false);
-    return table;
+    return TEXT_TABLE;
 }
 
 const EscapeTable& attributeTable()
 {
-    static const EscapeTable table = makeTable(true);
-    return table;
+    return ATTRIBUTE_TABLE;
 }
 
 // How many of the sixteen bytes at p need no look (all ASCII, none below
