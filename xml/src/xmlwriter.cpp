@@ -92,7 +92,7 @@ struct EscapeTable
     unsigned char entityLength[128];
 };
 
-EscapeTable makeTable(bool attributeValue)
+constexpr EscapeTable makeTable(bool attributeValue)
 {
     EscapeTable table{};
     for (int c = 0; c < 256; ++c)
@@ -108,7 +108,7 @@ EscapeTable makeTable(bool attributeValue)
     {
         table.cls[c] = BYTE_ESCAPE;
         table.entity[c] = entity;
-        table.entityLength[c] = static_cast<unsigned char>(std::strlen(entity));
+        table.entityLength[c] = static_cast<unsigned char>(std::char_traits<char>::length(entity));
     };
     escape('&', "&amp;");
     escape('<', "&lt;");
@@ -133,16 +133,18 @@ EscapeTable makeTable(bool attributeValue)
     return table;
 }
 
+// Made by the compiler: a look-up needs no check that a table is made.
+constexpr EscapeTable TEXT_TABLE = makeTable(false);
+constexpr EscapeTable ATTRIBUTE_TABLE = makeTable(true);
+
 const EscapeTable& textTable()
 {
-    static const EscapeTable table = makeTable(false);
-    return table;
+    return TEXT_TABLE;
 }
 
 const EscapeTable& attributeTable()
 {
-    static const EscapeTable table = makeTable(true);
-    return table;
+    return ATTRIBUTE_TABLE;
 }
 
 // How many of the sixteen bytes at p need no look (all ASCII, none below
@@ -225,16 +227,23 @@ void checkCharacters(const char* begin, const char* end, bool charsOnly)
     const unsigned char* e = reinterpret_cast<const unsigned char*>(end);
     while (p < e)
     {
-        // Runs of ASCII are fine UTF-8: eight bytes at a time where control
-        // characters need no check.
-        if (!charsOnly)
+        // Runs of ASCII are fine UTF-8, and with charsOnly fine characters
+        // when none is a control character: eight bytes at a time.
+        while (e - p >= 8)
         {
             std::uint64_t word;
-            while (e - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0))
-                p += 8;
-            if (p == e)
+            std::memcpy(&word, p, 8);
+            std::uint64_t look = word;
+            // The high bit of some byte is set here when a byte is below
+            // 0x20 (and maybe in bytes after it, which look anyway).
+            if (charsOnly)
+                look |= (word - 0x2020202020202020ULL) & ~word;
+            if (look & 0x8080808080808080ULL)
                 break;
+            p += 8;
         }
+        if (p == e)
+            break;
         unsigned char c = *p;
         if (c < 0x80)
         {
@@ -427,11 +436,11 @@ XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encoding
 
 XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encodingName,
                      TextEncoding* pTextEncoding)
-    : _str(str), _pInEncoding(new UTF8Encoding), _pOutEncoding(pTextEncoding), _pOut(nullptr),
-      _pBuffer(new char[BUFFER_SIZE]), _buffered(0), _options(options), _encodingName(encodingName),
-      _depth(-1), _elementCount(0), _inFragment(false), _inCDATA(false), _inDTD(false),
-      _inInternalSubset(false), _contentWritten(false), _unclosedStartTag(false), _prefixCounter(0),
-      _contextPushed(false), _indent(DEFAULT_INDENT), _cdataBrackets(0)
+    : _pStr(&str), _pOutEncoding(pTextEncoding), _pOut(nullptr), _pBuffer(new char[BUFFER_SIZE]),
+      _buffered(0), _options(options), _encodingName(encodingName), _depth(-1), _elementCount(0),
+      _inFragment(false), _inCDATA(false), _inDTD(false), _inInternalSubset(false), _contentWritten(false),
+      _unclosedStartTag(false), _prefixCounter(0), _contextPushed(false), _indent(DEFAULT_INDENT),
+      _cdataBrackets(0)
 {
     if (!_pOutEncoding)
     {
@@ -439,12 +448,26 @@ XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encoding
         _pOutEncoding = _pOwnedOutEncoding.get();
         _encodingName = "UTF-8";
     }
-    _pConverter.reset(new OutputStreamConverter(str, *_pInEncoding, *_pOutEncoding, '?'));
-    if (dynamic_cast<UTF8Encoding*>(_pOutEncoding))
-        _pOut = &str;
-    else
-        _pOut = _pConverter.get();
+    setStream(str);
     setNewLine((options & CANONICAL_FORM) ? NEWLINE_LF : NEWLINE_DEFAULT);
+}
+
+void XMLWriter::setStream(std::ostream& str)
+{
+    _pStr = &str;
+    // UTF-8 goes to the target itself: converting would only repeat the
+    // writer's own checks of its input, so no converter is made for it.
+    if (dynamic_cast<UTF8Encoding*>(_pOutEncoding))
+    {
+        _pConverter.reset();
+        _pOut = &str;
+        return;
+    }
+    if (!_pInEncoding)
+        _pInEncoding.reset(new UTF8Encoding);
+    _pConverter.reset();
+    _pConverter.reset(new OutputStreamConverter(str, *_pInEncoding, *_pOutEncoding, '?'));
+    _pOut = _pConverter.get();
 }
 
 XMLWriter::~XMLWriter()
@@ -1027,8 +1050,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
         order[k] = index;
     }
 
-    write(MARKUP_LT);
-    writeChecked(tag);
+    writeTagName(MARKUP_LT, tag, false);
     for (std::size_t k = 0; k < tagAttributeCount; ++k)
     {
         const TagAttribute& attribute = _tagAttributes[order[k]];
@@ -1055,20 +1077,18 @@ void XMLWriter::writeEndElement()
         // A tag written the short way is named by the element just closed,
         // which endElement has taken off its stack.
         closeStartTag();
-        write(MARKUP_LTSLASH);
         switch (_openTagKinds[_openTagCount - 1])
         {
         case OPEN_TAG_GENERAL:
-            write(_openTags[_openTagCount - 1]);
+            writeEndTag(_openTags[_openTagCount - 1]);
             break;
         case OPEN_TAG_QNAME:
-            write(_openElements[_openElementCount].qname);
+            writeEndTag(_openElements[_openElementCount].qname);
             break;
         default:
-            write(_openElements[_openElementCount].localName);
+            writeEndTag(_openElements[_openElementCount].localName);
             break;
         }
-        write(MARKUP_GT);
     }
     --_openTagCount;
     if (_openTagKinds[_openTagCount] == OPEN_TAG_GENERAL)
@@ -1211,6 +1231,7 @@ void XMLWriter::forgetLookups() const
     for (URILookup& lookup : _uriLookups)
         lookup.pURI = nullptr;
     _pLastPrefix = nullptr;
+    ++_lookupGeneration;
 }
 
 const XMLString& XMLWriter::uriOf(std::string_view prefix) const
@@ -1393,20 +1414,63 @@ void XMLWriter::writeTagAttribute(const XMLString& name, const XMLString& value)
     {
         write(_newLine);
         writeIndent(_depth + 1);
+        writeChecked(name);
+        write(MARKUP_EQQUOT);
     }
     else
-        write(MARKUP_SPACE);
-    writeChecked(name);
-    write(MARKUP_EQQUOT);
+        writeTagName(MARKUP_SPACE, name, true);
     writeEscaped(value.data(), value.data() + value.size(), true);
     write(MARKUP_QUOTENC);
+}
+
+void XMLWriter::writeTagName(const XMLString& before, const XMLString& name, bool attribute)
+{
+    const std::size_t length = before.size() + name.size() + (attribute ? 2 : 0);
+    if (length > BUFFER_SIZE - _buffered || (_pOut != _pConverter.get() && !isASCII(name)))
+    {
+        // Piece by piece: what comes before a name that is refused is
+        // written.
+        write(before);
+        writeChecked(name);
+        if (attribute)
+            write(MARKUP_EQQUOT);
+        return;
+    }
+    XMLChar* p = _pBuffer.get() + _buffered;
+    copyShort(p, before.data(), before.size());
+    p += before.size();
+    copyShort(p, name.data(), name.size());
+    if (attribute)
+    {
+        p[name.size()] = '=';
+        p[name.size() + 1] = '"';
+    }
+    _buffered += length;
+}
+
+void XMLWriter::writeEndTag(const XMLString& tag)
+{
+    const std::size_t length = tag.size() + 3;
+    if (length > BUFFER_SIZE - _buffered)
+    {
+        write(MARKUP_LTSLASH);
+        write(tag);
+        write(MARKUP_GT);
+        return;
+    }
+    XMLChar* p = _pBuffer.get() + _buffered;
+    p[0] = '<';
+    p[1] = '/';
+    copyShort(p + 2, tag.data(), tag.size());
+    p[length - 1] = '>';
+    _buffered += length;
 }
 
 void XMLWriter::checkStream()
 {
     if (_buffered != 0)
         flushBuffer();
-    if (!_str)
+    if (!*_pStr)
         throw XMLException("Cannot write to the output stream");
     // The target is fine, so the converter refused its input.
     if (!*_pOut)
@@ -1427,26 +1491,37 @@ void XMLWriter::writeNode(const Node* pNode)
 
 void XMLWriter::writeSubtree(const Node* pRoot)
 {
+    // The last node that has nothing to write at its end (text, comments
+    // and the like), which walkNodes ends right after starting it.
+    const Node* pLeaf = nullptr;
     walkNodes(
         pRoot,
-        [this](const Node* pNode)
+        [this, &pLeaf](const Node* pNode)
         {
-            const Node* pChild = writeNodeStart(pNode);
+            bool ends = false;
+            const Node* pChild = writeNodeStart(pNode, ends);
+            if (!ends)
+                pLeaf = pNode;
             // A failed stream is reported where an event would have
             // reported it.
-            if (_str.fail() || _pOut->fail())
+            if (_pStr->fail() || _pOut->fail())
                 checkStream();
             return pChild;
         },
-        [this](const Node* pNode) { writeNodeEnd(pNode); });
+        [this, &pLeaf](const Node* pNode)
+        {
+            if (pNode != pLeaf)
+                writeNodeEnd(pNode);
+        });
 }
 
-const Node* XMLWriter::writeNodeStart(const Node* pNode)
+const Node* XMLWriter::writeNodeStart(const Node* pNode, bool& ends)
 {
     switch (pNode->nodeType())
     {
     case Node::ELEMENT_NODE:
         writeNodeElementStart(static_cast<const Element*>(pNode));
+        ends = true;
         return pNode->firstChild();
     case Node::TEXT_NODE:
     {
@@ -1481,11 +1556,13 @@ const Node* XMLWriter::writeNodeStart(const Node* pNode)
         startDocument();
         if (const DocumentType* pDoctype = static_cast<const Document*>(pNode)->doctype())
             writeSubtree(pDoctype);
+        ends = true;
         return pNode->firstChild();
     case Node::DOCUMENT_TYPE_NODE:
     {
         const DocumentType* pDoctype = static_cast<const DocumentType*>(pNode);
         startDTD(pDoctype->name(), pDoctype->publicId(), pDoctype->systemId());
+        ends = true;
         return pNode->firstChild();
     }
     case Node::DOCUMENT_FRAGMENT_NODE:
@@ -1557,18 +1634,20 @@ void XMLWriter::writeNodeElementStart(const Element* pElement)
 
 bool XMLWriter::writeBoundStartTag(const Element* pElement)
 {
-    const Name& name = *pElement->_pName;
-    const XMLString* pTag = boundTagName(name.namespaceURI(), name.localName(), name.qname());
+    // Declarations announced for this tag need the general way.
+    if (_contextPushed)
+        return false;
+    const XMLString* pTag = resolvedName(*pElement->_pName, false);
     if (!pTag)
         return false;
     _nodeAttributes.clear();
     for (const Node* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSibling())
     {
         const Attr* pAttr = static_cast<const Attr*>(pNode);
-        const Name& attributeName = *pAttr->_pName;
-        if (!addBoundAttribute(attributeName.namespaceURI(), attributeName.localName(), attributeName.qname(),
-                               pAttr->getValue()))
+        const XMLString* pName = resolvedName(*pAttr->_pName, true);
+        if (!pName)
             return false;
+        addBoundAttribute(pName, &pAttr->getValue());
     }
     writeBoundTag(*pTag);
     _nodeTags.push_back(NodeTag{pTag, false});
@@ -1585,8 +1664,11 @@ void XMLWriter::writeStartTag(const XMLString& namespaceURI, const XMLString& lo
         const int count = attributes.getLength();
         for (int i = 0; i < count && pTag; ++i)
         {
-            if (!addBoundAttribute(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i),
-                                   attributes.getValue(i)))
+            const XMLString* pName =
+                boundAttributeName(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i));
+            if (pName)
+                addBoundAttribute(pName, &attributes.getValue(i));
+            else
                 pTag = nullptr;
         }
     }
@@ -1623,39 +1705,50 @@ const XMLString* XMLWriter::boundTagName(const XMLString& namespaceURI, const XM
     return found.empty() && isBound(found, namespaceURI) ? &localName : nullptr;
 }
 
-bool XMLWriter::addBoundAttribute(const XMLString& namespaceURI, const XMLString& localName,
-                                  const XMLString& qname, const XMLString& value)
+const XMLString* XMLWriter::boundAttributeName(const XMLString& namespaceURI, const XMLString& localName,
+                                               const XMLString& qname) const
 {
     if (isDeclarationName(qname, namespaceURI))
-        return false;
-    const XMLString* pName;
+        return nullptr;
     if (localName.empty())
-        pName = &qname;
-    else if (namespaceURI.empty())
-        pName = &localName;
-    else
-    {
-        std::string_view prefix = boundPrefixOf(qname, localName);
-        if (prefix.empty() || !isBound(prefix, namespaceURI))
-            return false;
-        pName = &qname;
-    }
-    // In name order as it goes (tags carry few attributes); one given later
-    // stays behind those of the same name.
-    NodeAttribute attribute{pName, &value};
+        return &qname;
+    if (namespaceURI.empty())
+        return &localName;
+    std::string_view prefix = boundPrefixOf(qname, localName);
+    return !prefix.empty() && isBound(prefix, namespaceURI) ? &qname : nullptr;
+}
+
+const XMLString* XMLWriter::resolvedName(const Name& name, bool attribute) const
+{
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(&name);
+    ResolvedName& entry =
+        _resolvedNames[((address >> 4) ^ (address >> 11) ^ (attribute ? 0x15 : 0)) % _resolvedNames.size()];
+    if (entry.pName == &name && entry.attribute == attribute && entry.generation == _lookupGeneration)
+        return entry.pWritten;
+    entry.pWritten = attribute ? boundAttributeName(name.namespaceURI(), name.localName(), name.qname())
+                               : boundTagName(name.namespaceURI(), name.localName(), name.qname());
+    entry.pName = &name;
+    entry.attribute = attribute;
+    entry.generation = _lookupGeneration;
+    return entry.pWritten;
+}
+
+void XMLWriter::addBoundAttribute(const XMLString* pName, const XMLString* pValue)
+{
+    // In name order as it goes (tags carry few attributes, mostly given in
+    // order already); one given later stays behind those of the same name.
+    NodeAttribute attribute{pName, pValue};
     std::size_t k = _nodeAttributes.size();
     _nodeAttributes.push_back(attribute);
     for (; k > 0 && *pName < *_nodeAttributes[k - 1].pName; --k)
         _nodeAttributes[k] = _nodeAttributes[k - 1];
     _nodeAttributes[k] = attribute;
-    return true;
 }
 
 void XMLWriter::writeBoundTag(const XMLString& tag)
 {
     ++_elementCount;
-    write(MARKUP_LT);
-    writeChecked(tag);
+    writeTagName(MARKUP_LT, tag, false);
     const std::size_t count = _nodeAttributes.size();
     for (std::size_t k = 0; k < count; ++k)
     {
@@ -1683,9 +1776,7 @@ void XMLWriter::writeElementEnd(const NodeTag& tag)
     else
     {
         closeStartTag();
-        write(MARKUP_LTSLASH);
-        write(*tag.pTag);
-        write(MARKUP_GT);
+        writeEndTag(*tag.pTag);
     }
     _contentWritten = false;
     if (_depth == 0)
@@ -1704,7 +1795,12 @@ void XMLWriter::writeNodeCDATA(const XMLString& data)
         end = end == XMLString::npos ? data.size() : end + 2;
         writeStartCDATA();
         if (end > begin)
-            writeCharacters(data.data() + begin, data.data() + end);
+        {
+            // No piece holds "]]>", so only the characters need a look.
+            checkCharacters(data.data() + begin, data.data() + end, true);
+            _contentWritten = true;
+            write(data.data() + begin, data.data() + end);
+        }
         writeEndCDATA();
         begin = end;
     } while (begin < data.size());

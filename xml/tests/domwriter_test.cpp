@@ -27,6 +27,7 @@
 #include <sstream>
 #include <streambuf>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace Kivo::XML;
 using Testing::fresh;
@@ -191,6 +192,16 @@ template <class Write> Outcome capture(std::size_t room, Write write)
     return outcome;
 }
 
+// Gives the writer the settings; latin1 is the encoding it may take.
+void configure(DOMWriter& writer, const Settings& settings, Kivo::Latin1Encoding& latin1)
+{
+    writer.setOptions(settings.options);
+    if (settings.latin1)
+        writer.setEncoding("ISO-8859-1", latin1);
+    writer.setNewLine(settings.newLine);
+    writer.setIndent(settings.indent);
+}
+
 // The node as DOMWriter writes it, straight from the tree.
 Outcome writtenFromTree(const Node* pNode, const Settings& settings, std::size_t room)
 {
@@ -199,11 +210,7 @@ Outcome writtenFromTree(const Node* pNode, const Settings& settings, std::size_t
                    [&](std::ostream& out)
                    {
                        DOMWriter writer;
-                       writer.setOptions(settings.options);
-                       if (settings.latin1)
-                           writer.setEncoding("ISO-8859-1", latin1);
-                       writer.setNewLine(settings.newLine);
-                       writer.setIndent(settings.indent);
+                       configure(writer, settings, latin1);
                        writer.writeNode(out, pNode);
                    });
 }
@@ -391,6 +398,31 @@ TEST(DOMWriterPathTest, BuiltTreesAreWrittenAsTheirEventsWouldBe)
     root->appendChild(plain);
     plain->appendChild(fresh(doc->createElementNS("urn:q", "ns1:e")));
     plain->appendChild(fresh(doc->createElementNS("urn:a", "ns1:e")));
+    // One name and one attribute name under changing bindings: where an
+    // ancestor declares them, inside a sibling that binds their prefix to
+    // another namespace, then where nothing declares them but the first
+    // element.
+    Ref<Element> declared(doc->createElement("declared"));
+    declared->setAttributeNS(NamespaceSupport::XMLNS_NAMESPACE, "xmlns:k", "urn:k");
+    root->appendChild(declared);
+    Ref<Element> undeclared(doc->createElement("undeclared"));
+    root->appendChild(undeclared);
+    Ref<Element> rebound = declared;
+    for (int i = 0; i < 6; ++i)
+    {
+        if (i == 3)
+            rebound = undeclared;
+        Ref<Element> outer(doc->createElementNS("urn:k", "k:e"));
+        outer->setAttributeNS("urn:k", "k:at", "7");
+        Ref<Element> inner(doc->createElementNS("urn:k", "k:e"));
+        inner->setAttributeNS("urn:k", "k:at", "8");
+        outer->appendChild(inner);
+        rebound->appendChild(outer);
+        Ref<Element> other(doc->createElementNS("urn:other", "k:o"));
+        other->setAttributeNS(NamespaceSupport::XMLNS_NAMESPACE, "xmlns:k", "urn:other");
+        other->appendChild(fresh(doc->createElementNS("urn:k", "k:e")));
+        rebound->appendChild(other);
+    }
     Ref<DocumentFragment> fragment(doc->createDocumentFragment());
     fragment->appendChild(fresh(doc->createElement("f1")));
     fragment->appendChild(fresh(doc->createTextNode("between")));
@@ -458,6 +490,60 @@ TEST(DOMWriterPathTest, RefusesWhatTheEventsRefuseAfterTheSameBytes)
         const Outcome expected = writtenFromEvents(doc, SETTINGS[0], std::string::npos);
         EXPECT_FALSE(expected.error.empty()) << c.what;
         expectSameAsEvents(doc, c.what);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// One writer kept from write to write, through writes that fail, gives
+// each node the bytes and the error of a writer made for it alone.
+TEST(DOMWriterPathTest, AKeptWriterWritesEachNodeAsANewOneWould)
+{
+    const char* const documents[] = {
+        "<a:r xmlns:a='urn:a' xmlns='urn:d' z='1' a:b='2'><c x='1' a:y='2'><a:d xmlns:a='urn:other' "
+        "a:z='3'><a:e/></a:d></c><e xmlns=''><f g='h'/></e><a:g/></a:r>",
+        "<?pi data?><!--before--><r t='caf\xC3\xA9'><![CDATA[x ]]]]><![CDATA[>]]><s>a &lt; b</s></r>",
+        "<!DOCTYPE r [<!NOTATION n PUBLIC 'pn'><!ENTITY u SYSTEM 'u.bin' NDATA n>]><r/>",
+    };
+    DOMParser parser;
+    std::vector<Ref<Document>> parsed;
+    for (const char* text : documents)
+        parsed.emplace_back(parser.parseString(text));
+    // A document the writer refuses part way.
+    Ref<Document> refused(new Document);
+    Ref<Element> root(refused->createElement("r"));
+    refused->appendChild(root);
+    root->appendChild(fresh(refused->createElement("before")));
+    root->appendChild(fresh(refused->createComment("a--b")));
+    std::vector<const Node*> nodes;
+    for (const auto& doc : parsed)
+    {
+        nodes.push_back(doc);
+        nodes.push_back(doc->documentElement());
+    }
+    nodes.insert(nodes.begin() + 2, refused);
+    nodes.push_back(refused);
+    Kivo::Latin1Encoding latin1;
+    for (const Settings& settings : SETTINGS)
+    {
+        DOMWriter writer;
+        configure(writer, settings, latin1);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (const Node* pNode : nodes)
+            {
+                const Outcome expected = writtenFromTree(pNode, settings, std::string::npos);
+                for (std::size_t room : {std::string::npos, std::size_t(0), expected.bytes.size() / 2})
+                {
+                    EXPECT_EQ(capture(room, [&](std::ostream& out) { writer.writeNode(out, pNode); }),
+                              writtenFromTree(pNode, settings, room))
+                        << pNode->nodeName() << " options " << settings.options << " room " << room;
+                }
+            }
+        }
     }
 }
 

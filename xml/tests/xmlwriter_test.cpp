@@ -261,6 +261,46 @@ TEST(XMLWriterTest, RefusesTextThatCannotBeWrittenWellFormed)
     }
 }
 
+TEST(XMLWriterTest, CommentsAndCDATAAreCheckedAtEveryPlace)
+{
+    // A refused character at each place of a text long enough to be looked
+    // at in words, among ASCII, white space and characters beyond ASCII.
+    const std::string fine = "ab\tcd\nef\rgh caf\xC3\xA9 ij klmnop";
+    for (const char* bad : {"\x01", "\x1F", "\xC3", "\x80", "\xEF\xBF\xBF"})
+    {
+        for (std::size_t at = 0; at <= fine.size(); ++at)
+        {
+            if (at > 0 && (static_cast<unsigned char>(fine[at]) & 0xC0) == 0x80)
+                continue; // inside a character
+            const std::string input = fine.substr(0, at) + bad + fine.substr(at);
+            for (bool cdata : {false, true})
+            {
+                std::ostringstream out;
+                XMLWriter w(out, 0);
+                w.startDocument();
+                w.startElement("", "", "e");
+                if (cdata)
+                {
+                    w.startCDATA();
+                    EXPECT_THROW(text(w, input), XMLException) << at << " " << input;
+                }
+                else
+                    EXPECT_THROW(w.comment(input.data(), 0, int(input.size())), XMLException)
+                        << at << " " << input;
+            }
+        }
+    }
+    std::ostringstream out;
+    XMLWriter w(out, 0);
+    w.startDocument();
+    w.startElement("", "", "e");
+    w.comment(fine.data(), 0, int(fine.size()));
+    w.startCDATA();
+    text(w, fine);
+    w.endCDATA();
+    EXPECT_EQ(out.str(), "<e><!--" + fine + "--><![CDATA[" + fine + "]]>");
+}
+
 TEST(XMLWriterTest, RefusesMarkupThatWouldEndEarly)
 {
     struct Row

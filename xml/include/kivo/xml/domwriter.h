@@ -1,6 +1,7 @@
 #ifndef KIVO_XML_DOMWRITER_H
 #define KIVO_XML_DOMWRITER_H
 
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -11,6 +12,7 @@ namespace XML
 {
 
 class Node;
+class XMLWriter;
 
 // Writes a document, or any node with its subtree, as XML text through an
 // XMLWriter, with the writer settings kept between calls. A node that is
@@ -44,6 +46,8 @@ private:
     int _options;
     std::string _newLine;
     std::string _indent;
+    // Made by the first write after a change of settings.
+    std::unique_ptr<XMLWriter> _pWriter;
 };
 
 } // namespace XML

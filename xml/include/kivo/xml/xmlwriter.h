@@ -145,6 +145,10 @@ public:
     static void appendEscaped(std::string_view text, bool attributeValue, std::string& out);
 
 private:
+    // Writes to str from now on, the writer being between documents: a
+    // DOMWriter keeps its writer, and what that has set up, from one
+    // stream to the next.
+    void setStream(std::ostream& str);
     // The document or node, its subtree and its end, written straight from
     // the tree into the buffer: the same bytes as the events a DOMSerializer
     // reports for it, without the events. The buffer goes to the stream
@@ -152,8 +156,9 @@ private:
     void writeNode(const Node* pNode);
     void writeSubtree(const Node* pRoot);
     // What the serializer reports at the start of the node and at its end;
-    // returns the first child to write, if any.
-    const Node* writeNodeStart(const Node* pNode);
+    // returns the first child to write, if any, and sets ends when the end
+    // of the node writes something.
+    const Node* writeNodeStart(const Node* pNode, bool& ends);
     void writeNodeEnd(const Node* pNode);
     void writeNodeElementStart(const Element* pElement);
     // The start tag of an element whose names are all bound already and
@@ -168,11 +173,17 @@ private:
     // binding in scope and declares nothing; null when it would not.
     const XMLString* boundTagName(const XMLString& namespaceURI, const XMLString& localName,
                                   const XMLString& qname) const;
-    // Adds the attribute, in name order, to the scratch list of such a tag
-    // under the name writeStartElement would give it; false when it is a
-    // declaration or its prefix is not bound to its namespace.
-    bool addBoundAttribute(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
-                           const XMLString& value);
+    // The name writeStartElement would give an attribute of such a tag;
+    // null when it is a declaration or its prefix is not bound to its
+    // namespace.
+    const XMLString* boundAttributeName(const XMLString& namespaceURI, const XMLString& localName,
+                                        const XMLString& qname) const;
+    // boundTagName, or with attribute boundAttributeName, of a tree's name,
+    // remembered under the current bindings: elements and attributes of a
+    // tree share their names.
+    const XMLString* resolvedName(const Name& name, bool attribute) const;
+    // Adds the attribute, in name order, to the scratch list of such a tag.
+    void addBoundAttribute(const XMLString* pName, const XMLString* pValue);
     // "<tag" and the listed attributes.
     void writeBoundTag(const XMLString& tag);
     void writeNodeCDATA(const XMLString& data);
@@ -229,33 +240,42 @@ private:
     {
         if (length <= BUFFER_SIZE - _buffered)
         {
-            // Most pieces are markup of one or two characters: copied here
-            // rather than by a call.
-            XMLChar* p = _pBuffer.get() + _buffered;
-            if (length >= 8 && length <= 16)
-            {
-                // Two words, overlapping: names and short texts.
-                std::memcpy(p, data, 8);
-                std::memcpy(p + length - 8, data + length - 8, 8);
-            }
-            else if (length >= 4 && length < 8)
-            {
-                std::memcpy(p, data, 4);
-                std::memcpy(p + length - 4, data + length - 4, 4);
-            }
-            else if (length > 2)
-                std::char_traits<XMLChar>::copy(p, data, length);
-            else if (length > 0)
-            {
-                p[0] = data[0];
-                if (length == 2)
-                    p[1] = data[1];
-            }
+            copyShort(_pBuffer.get() + _buffered, data, length);
             _buffered += length;
         }
         else
             writeLarge(data, length);
     }
+    // Most pieces are markup of one or two characters: copied here rather
+    // than by a call.
+    static void copyShort(XMLChar* p, const XMLChar* data, std::size_t length)
+    {
+        if (length >= 8 && length <= 16)
+        {
+            // Two words, overlapping: names and short texts.
+            std::memcpy(p, data, 8);
+            std::memcpy(p + length - 8, data + length - 8, 8);
+        }
+        else if (length >= 4 && length < 8)
+        {
+            std::memcpy(p, data, 4);
+            std::memcpy(p + length - 4, data + length - 4, 4);
+        }
+        else if (length > 2)
+            std::char_traits<XMLChar>::copy(p, data, length);
+        else if (length > 0)
+        {
+            p[0] = data[0];
+            if (length == 2)
+                p[1] = data[1];
+        }
+    }
+    // before and the name checked as writeChecked does, and with attribute
+    // "=\"" after it, in one go where the buffer has room and the name
+    // needs no further check.
+    void writeTagName(const XMLString& before, const XMLString& name, bool attribute);
+    // "</tag>".
+    void writeEndTag(const XMLString& tag);
     // Flushes the buffer, then buffers the text or, when it does not fit,
     // writes it through.
     void writeLarge(const XMLChar* data, std::size_t length);
@@ -273,7 +293,7 @@ private:
 
     class BufferFlush;
 
-    std::ostream& _str;
+    std::ostream* _pStr;
     std::unique_ptr<TextEncoding> _pInEncoding;
     // Set when the writer made the output encoding itself.
     std::unique_ptr<TextEncoding> _pOwnedOutEncoding;
@@ -338,6 +358,17 @@ private:
     mutable std::size_t _nextURILookup = 0;
     mutable const XMLString* _pLastPrefix = nullptr;
     mutable XMLString _lastURIAsked;
+    // Counts the times the lookups were forgotten: what resolvedName
+    // remembers holds for one count. Slots are chosen by the name's address.
+    mutable std::size_t _lookupGeneration = 0;
+    struct ResolvedName
+    {
+        const Name* pName = nullptr;
+        bool attribute = false;
+        std::size_t generation = 0;
+        const XMLString* pWritten = nullptr;
+    };
+    mutable std::array<ResolvedName, 64> _resolvedNames;
     int _prefixCounter;
     bool _contextPushed;
     XMLString _indent;
