@@ -77,6 +77,7 @@ void Deserializer::parseContentType(const std::string& contentType)
 
 void Deserializer::resetImpl()
 {
+    _pAnyAttributes = nullptr;
     _attr.clear();
     while (!_entries.empty())
         _entries.pop();
@@ -464,8 +465,10 @@ bool Deserializer::deserializeStructBegin(const std::string& name, bool isMandat
         ++_entries.top().second;
         _entries.push(Entry(pChild, 0));
         checkAttributes();
+        takeAnyAttributes(*pChild);
         return true;
     }
+    _pAnyAttributes = nullptr;
     _attr.clear();
     handleConditionalError(name, isMandatory);
     return false;
@@ -519,6 +522,72 @@ bool Deserializer::deserializeChoiceBegin(const std::string&, std::string& alter
         return false;
     }
     alternative = children[entry.second]._name;
+    return true;
+}
+
+void Deserializer::pushAnyAttributes(AnyAttributes& attributes)
+{
+    attributes.clear();
+    _pAnyAttributes = &attributes;
+}
+
+void Deserializer::takeAnyAttributes(const Node& node)
+{
+    if (!_pAnyAttributes)
+        return;
+    AnyAttributes& any = *_pAnyAttributes;
+    _pAnyAttributes = nullptr;
+    for (const auto& attribute : node._attributes)
+    {
+        if (attribute.namespaceURI == Serializer::XSINAMESPACE)
+            continue;
+        const auto announced = _attr.find(attribute.localName);
+        if (announced != _attr.end() &&
+            (attribute.namespaceURI.empty() || attribute.namespaceURI == announced->second.first))
+            continue;
+        any.push_back({attribute.namespaceURI, attribute.localName, attribute.value});
+    }
+}
+
+void Deserializer::toAnyElement(const Node& node, AnyElement& element)
+{
+    element.namespaceURI = node._namespace;
+    element.name = node._name;
+    element.text.clear();
+    element.attributes.clear();
+    for (const auto& attribute : node._attributes)
+        element.attributes.push_back({attribute.namespaceURI, attribute.localName, attribute.value});
+    element.children.clear();
+    // The element's character data is cut into the runs between its
+    // children.
+    std::size_t textBegin = 0;
+    const auto addText = [&](std::size_t textEnd)
+    {
+        if (textEnd > textBegin)
+        {
+            element.children.emplace_back();
+            element.children.back().text = node._value.substr(textBegin, textEnd - textBegin);
+        }
+        textBegin = textEnd;
+    };
+    for (const Node& child : node._children)
+    {
+        addText(child._textOffset);
+        element.children.emplace_back();
+        toAnyElement(child, element.children.back());
+    }
+    addText(node._value.size());
+}
+
+bool Deserializer::deserializeAnyElement(const std::string&, AnyElement& element)
+{
+    KIVO_ASSERT(!_entries.empty());
+    Entry& entry = _entries.top();
+    const auto& children = entry.first->_children;
+    if (entry.second >= children.size())
+        return false;
+    toAnyElement(children[entry.second], element);
+    ++entry.second;
     return true;
 }
 

@@ -82,6 +82,12 @@ public:
     void pushAttribute(const std::string& attrNamespace, const std::string& name, bool isMandatory) override;
     // The alternative is the name of the next child element.
     bool deserializeChoiceBegin(const std::string& name, std::string& alternative) override;
+    // Filled when the next structure begins: its attributes other than the
+    // announced ones and those of the XML Schema instance namespace.
+    void pushAnyAttributes(AnyAttributes& attributes) override;
+    // The next child element, whatever its name, with its namespace,
+    // attributes and content: child elements and text runs in order.
+    bool deserializeAnyElement(const std::string& name, AnyElement& element) override;
 
 protected:
     void resetImpl() override;
@@ -103,6 +109,8 @@ private:
     const std::string& getData(const std::string& name, bool isMandatory, bool& found);
     void handleConditionalError(const std::string& name, bool isMandatory);
     void checkAttributes();
+    void takeAnyAttributes(const Node& node);
+    static void toAnyElement(const Node& node, AnyElement& element);
     void checkHeaderStart(const std::string& name);
     void checkHeaderEnd(const std::string& name);
     // The next child of the current element when it is named name.
@@ -133,6 +141,7 @@ private:
     SOAPContentHandler _handler;
     std::stack<Entry, std::vector<Entry>> _entries;
     std::map<std::string, std::pair<std::string, bool>> _attr;
+    AnyAttributes* _pAnyAttributes = nullptr;
     std::string _value;
     std::set<std::string> _headers;
     std::map<std::string, std::vector<char>> _attachments;
