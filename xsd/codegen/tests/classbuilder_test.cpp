@@ -670,6 +670,50 @@ TEST(ClassBuilder, ClashingClassNamesAreNumberedAndLoopingBasesStopTheBuild)
             "element to fix this error.");
 }
 
+TEST(ClassBuilder, WildcardsAreHeldWhereTheyOccur)
+{
+    const char* const a = "<xs:element name='a' type='xs:string'/>";
+    expectContent({
+        {"",
+         std::string("<xs:sequence>") + a + "<xs:any maxOccurs='unbounded'/></xs:sequence><xs:anyAttribute/>",
+         {"_anyAttributes?", "_a", "_any*"},
+         ""},
+        {"", "<xs:sequence><xs:any namespace='##other' minOccurs='0'/></xs:sequence>", {"_any?"}, ""},
+        // Among other elements of a repeated choice, an alternative of its
+        // items.
+        {"",
+         std::string("<xs:choice maxOccurs='unbounded'>") + a + "<xs:any/></xs:choice>",
+         {"_content*"},
+         "",
+         {"_a?", "_any?"}},
+        // One map for the wildcards of the type and of its attribute groups.
+        {"<xs:attributeGroup name='open'><xs:anyAttribute namespace='##other'/></xs:attributeGroup>",
+         "<xs:attributeGroup ref='tns:open'/><xs:anyAttribute/>",
+         {"_anyAttributes?"},
+         ""},
+    });
+    BuiltModel model({{"a.xsd", schema("<xs:complexType name='Box'><xs:sequence><xs:any/></xs:sequence>"
+                                       "<xs:anyAttribute/></xs:complexType>")}});
+    model.build();
+    const struct
+    {
+        const char* member;
+        const char* type;
+        const char* content;
+    } rows[] = {{"_any", "AnyElement", "any"}, {"_anyAttributes", "AnyAttributes", "anyAttributes"}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.member);
+        const Variable& var = BuiltModel::member(model.cls("Box"), row.member);
+        EXPECT_EQ(row.type, var.type().name());
+        EXPECT_EQ("Kivo::Drovik", var.type().cppNamespace());
+        EXPECT_EQ("kivo/drovik/anycontent.h", var.type().header());
+        EXPECT_EQ(row.content, property(var, "content"));
+        EXPECT_EQ("true", property(var, "inline"));
+        EXPECT_EQ("<none>", property(var, "type"));
+    }
+}
+
 TEST(ClassBuilder, ContentTheClassesDoNotHoldIsNamedWithItsLine)
 {
     const std::string text = schema("\n<xs:complexType name='Box' mixed='true'><xs:sequence>\n"
@@ -682,15 +726,13 @@ TEST(ClassBuilder, ContentTheClassesDoNotHoldIsNamedWithItsLine)
                             Kivo::XSD::Types::TypesManager::instance().locationOf(
                                 Kivo::XSD::Types::TypesManager::instance().getSchema(model.ns)) +
                             ">";
-    const std::string dropped =
-        " is not held by the class: what it allows is dropped when an instance is read";
+    // The wildcards are held; the text of mixed content is not.
     const std::vector<std::string> expected = {
-        "mixed content in Box (" + doc + ", line 2)" + dropped,
-        "xs:anyAttribute in Box (" + doc + ", line 5)" + dropped,
-        "xs:any in Box (" + doc + ", line 4)" + dropped,
+        "mixed content in Box (" + doc +
+            ", line 2) is not held by the class: what it allows is dropped when an instance is read",
     };
     EXPECT_EQ(expected, model.warnings());
-    EXPECT_EQ(std::vector<std::string>{"_a"}, memberShapes(model.cls("Box")));
+    EXPECT_EQ((std::vector<std::string>{"_anyAttributes?", "_a", "_any"}), memberShapes(model.cls("Box")));
 
     BuiltModel refusing({{"a.xsd", text}});
     refusing.refuseUnheld = true;

@@ -52,9 +52,8 @@ public:
     // repeated model group, abstract elements without a substitute), one
     // line each, for the caller to report once the run has succeeded.
     const std::vector<std::string>& warnings() const { return _warnings; }
-    // Mixed content, xs:any and xs:anyAttribute, which the classes do not
-    // hold, are warned about, naming the document and line; with this set
-    // they stop the build instead.
+    // Mixed content, which the classes do not hold, is warned about, naming
+    // the document and line; with this set it stops the build instead.
     void setRefuseUnheld(bool refuse) { _refuseUnheld = refuse; }
 
     void visit(const Kivo::XSD::Types::Service& object) override;
@@ -168,6 +167,13 @@ private:
     // one element.
     template <typename Visit>
     bool addOrderedContent(const Kivo::XSD::Types::Visitable& particle, Visit visitParticles);
+    // Sets the type's vector and optional flags for a particle that occurs
+    // as often as it says within the groups around it; answers whether it
+    // may be absent.
+    bool setOccurrence(const Kivo::XSD::Types::OrderContent& particle, TypeInfo& t) const;
+    // A member of content a wildcard allows (xs:any, xs:anyAttribute),
+    // marked "content" = content and "inline".
+    void addOpenContent(const std::string& memberName, TypeInfo t, bool optional, const std::string& content);
     void addWarning(const std::string& warning);
     // The C++ type of a simple type: that of the built-in type its chain of
     // first parents ends in, or a vector of it for a list.
