@@ -85,6 +85,11 @@ bool readAnyElement(Deserializer& deser, const std::string& name, AnyElement& el
 
 } // namespace
 
+bool Deserializer::deserializeText(const std::string& name, std::string& text)
+{
+    return deserialize(name, true, text);
+}
+
 bool Deserializer::deserializeAnyElement(const std::string& name, AnyElement& element)
 {
     return readAnyElement(*this, name, element, 0);

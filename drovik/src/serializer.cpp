@@ -47,6 +47,11 @@ void Serializer::pushAnyAttributes(const AnyAttributes& attributes)
     }
 }
 
+void Serializer::serializeText(const std::string& name, const std::string& text)
+{
+    serialize(name, text);
+}
+
 void Serializer::serializeAnyElement(const std::string& name, const AnyElement* pElement)
 {
     serialize(name, pElement != nullptr);

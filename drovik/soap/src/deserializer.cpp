@@ -5,6 +5,7 @@
 #include "kivo/base64decoder.h"
 #include "kivo/bugcheck.h"
 #include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/orderedcontent.h"
 #include "kivo/drovik/schematext.h"
 #include "kivo/drovik/soap/faultexception.h"
 #include "kivo/net/messageheader.h"
@@ -77,6 +78,7 @@ void Deserializer::parseContentType(const std::string& contentType)
 
 void Deserializer::resetImpl()
 {
+    _textRead = Entry(nullptr, 0);
     _pAnyAttributes = nullptr;
     _attr.clear();
     while (!_entries.empty())
@@ -511,9 +513,42 @@ bool Deserializer::deserializeOptionalBegin(const std::string& name, bool, bool&
 
 void Deserializer::deserializeOptionalEnd(const std::string&) {}
 
+bool Deserializer::pendingText(std::size_t& begin, std::size_t& length) const
+{
+    KIVO_ASSERT(!_entries.empty());
+    const Entry& entry = _entries.top();
+    if (entry == _textRead)
+        return false;
+    const Node& node = *entry.first;
+    const auto& children = node._children;
+    begin = entry.second == 0 ? 0 : children[entry.second - 1]._textOffset;
+    const std::size_t end =
+        entry.second < children.size() ? children[entry.second]._textOffset : node._value.size();
+    length = end > begin ? end - begin : 0;
+    return length > 0;
+}
+
+bool Deserializer::deserializeText(const std::string&, std::string& text)
+{
+    std::size_t begin = 0;
+    std::size_t length = 0;
+    if (!pendingText(begin, length))
+        return false;
+    text = _entries.top().first->_value.substr(begin, length);
+    _textRead = _entries.top();
+    return true;
+}
+
 bool Deserializer::deserializeChoiceBegin(const std::string&, std::string& alternative)
 {
     KIVO_ASSERT(!_entries.empty());
+    std::size_t begin = 0;
+    std::size_t length = 0;
+    if (pendingText(begin, length))
+    {
+        alternative = TEXT_ALTERNATIVE;
+        return true;
+    }
     const Entry& entry = _entries.top();
     const auto& children = entry.first->_children;
     if (entry.second >= children.size())

@@ -664,6 +664,19 @@ Serializer::DelayedElement Serializer::delayedElement(const AnyElement& element)
     return result;
 }
 
+void Serializer::serializeText(const std::string&, const std::string& text)
+{
+    if (text.empty())
+        return;
+    if (!_xmlMode)
+    {
+        appendChild(DelayedElement(text));
+        return;
+    }
+    releaseDelayed();
+    _pXMLWriter->characters(text);
+}
+
 void Serializer::serializeAnyElement(const std::string&, const AnyElement* pElement)
 {
     if (!pElement)

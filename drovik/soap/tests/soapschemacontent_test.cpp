@@ -49,6 +49,20 @@ struct SchemaOpen
     std::vector<AnyElement> any;
 };
 
+// //@ choice: one item of mixed content: a run of text (//@ content=text)
+// or an element b (string).
+struct SchemaMixedItem
+{
+    Kivo::Optional<std::string> text;
+    Kivo::Optional<std::string> b;
+};
+
+// A mixed type: //@ content=ordered: std::vector<SchemaMixedItem> content.
+struct SchemaMixed
+{
+    std::vector<SchemaMixedItem> content;
+};
+
 struct SchemaAddress
 {
     std::string city;
@@ -160,6 +174,63 @@ public:
         TypeDeserializer<std::string>::deserialize("id", true, deser, open.id);
         TypeDeserializer<std::string>::deserialize("title", true, deser, open.title);
         TypeDeserializer<std::vector<AnyElement>>::deserialize("any", false, deser, open.any);
+        deser.deserializeStructEnd(name);
+        return true;
+    }
+};
+
+template <> class TypeSerializer<SchemaMixedItem>
+{
+public:
+    static void serialize(const std::string& name, const SchemaMixedItem& item, Serializer& ser)
+    {
+        if (item.text.isSpecified())
+            serializeTextAlternative(name, item.text.value(), ser);
+        else if (item.b.isSpecified())
+            serializeAlternative(name, "b", item.b.value(), ser);
+    }
+};
+
+template <> class TypeDeserializer<SchemaMixedItem>
+{
+public:
+    static bool deserialize(const std::string& name, bool, Deserializer& deser, SchemaMixedItem& item)
+    {
+        std::string alternative;
+        if (!deser.deserializeChoiceBegin(name, alternative))
+            return false;
+        std::string value;
+        if (alternative == TEXT_ALTERNATIVE && deser.deserializeText(name, value))
+            item.text = value;
+        else if (alternative == "b" && TypeDeserializer<std::string>::deserialize("b", true, deser, value))
+            item.b = value;
+        else
+            return false;
+        deser.deserializeChoiceEnd(name);
+        return true;
+    }
+};
+
+template <> class TypeSerializer<SchemaMixed>
+{
+public:
+    static void serialize(const std::string& name, const SchemaMixed& mixed, Serializer& ser)
+    {
+        ser.serializeStructBegin(name);
+        OrderedContent<SchemaMixedItem>::serialize("", mixed.content, ser);
+        ser.serializeStructEnd(name);
+    }
+};
+
+template <> class TypeDeserializer<SchemaMixed>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            SchemaMixed& mixed)
+    {
+        if (!deser.deserializeStructBegin(name, isMandatory))
+            return false;
+        OrderedContent<SchemaMixedItem>::deserialize("", deser, mixed.content);
         deser.deserializeStructEnd(name);
         return true;
     }
@@ -294,6 +365,16 @@ std::string contentShape(const SchemaOpen& open)
     return text;
 }
 
+std::string contentShape(const SchemaMixed& mixed)
+{
+    std::string text;
+    for (const SchemaMixedItem& item : mixed.content)
+        text += item.text.isSpecified() ? "'" + item.text.value() + "'"
+                : item.b.isSpecified()  ? "b=" + item.b.value()
+                                        : "?";
+    return text;
+}
+
 std::string contentShape(const SchemaHolder& holder)
 {
     if (!holder.address.isSpecified())
@@ -334,6 +415,27 @@ TEST(SOAPSchemaContent, OpenContentKeepsUndeclaredAttributesAndElementsAsTheyCam
         written);
 }
 
+TEST(SOAPSchemaContent, MixedContentKeepsEachRunOfTextInPlace)
+{
+    const struct
+    {
+        const char* body;
+        const char* shape;
+    } cases[] = {
+        {"<ns1:v>Some <ns1:b>bold</ns1:b> and <ns1:b>more</ns1:b> text</ns1:v>",
+         "'Some 'b=bold' and 'b=more' text'"},
+        {"<ns1:v><ns1:b>x</ns1:b>tail</ns1:v>", "b=x'tail'"},
+        {"<ns1:v>only text</ns1:v>", "'only text'"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.body);
+        const SchemaMixed mixed = readValue<SchemaMixed>(c.body);
+        EXPECT_EQ(c.shape, contentShape(mixed));
+        EXPECT_EQ(c.body, writeValue(mixed));
+    }
+}
+
 TEST(SOAPSchemaContent, NilAndAbsentClassValuesStayApart)
 {
     const struct
@@ -355,7 +457,7 @@ TEST(SOAPSchemaContent, NilAndAbsentClassValuesStayApart)
     }
 }
 
-TEST(SOAPSchemaContent, OrderedContentNilAndOpenContentTravelInTheBinaryFormatToo)
+TEST(SOAPSchemaContent, OrderedMixedAndOpenContentAndNilTravelInTheBinaryFormatToo)
 {
     SchemaBox box;
     box.title = "t";
@@ -376,6 +478,8 @@ TEST(SOAPSchemaContent, OrderedContentNilAndOpenContentTravelInTheBinaryFormatTo
     TypeSerializer<SchemaHolder>::serialize("h", nil, ser);
     TypeSerializer<SchemaHolder>::serialize("h", SchemaHolder(), ser);
     TypeSerializer<SchemaOpen>::serialize("o", open, ser);
+    const SchemaMixed mixed = readValue<SchemaMixed>("<ns1:v>a<ns1:b>b</ns1:b>c</ns1:v>");
+    TypeSerializer<SchemaMixed>::serialize("x", mixed, ser);
     ser.serializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
     BinaryDeserializer deser;
     deser.setup(stream);
@@ -387,10 +491,13 @@ TEST(SOAPSchemaContent, OrderedContentNilAndOpenContentTravelInTheBinaryFormatTo
     ASSERT_TRUE(TypeDeserializer<SchemaHolder>::deserialize("h", true, deser, absentRead));
     SchemaOpen openRead;
     ASSERT_TRUE(TypeDeserializer<SchemaOpen>::deserialize("o", true, deser, openRead));
+    SchemaMixed mixedRead;
+    ASSERT_TRUE(TypeDeserializer<SchemaMixed>::deserialize("x", true, deser, mixedRead));
     deser.deserializeMessageEnd("m", SerializerBase::MESSAGE_REQUEST);
     EXPECT_EQ("t: a=x b=7 a=x", contentShape(boxRead));
     EXPECT_EQ("nil", contentShape(nilRead));
     EXPECT_EQ("absent", contentShape(absentRead));
     EXPECT_EQ("id=1 {urn:x}a=b title=t: <{urn:x}e>'a'<{urn:x}f></>'b'</> <{urn:x}g></>",
               contentShape(openRead));
+    EXPECT_EQ("'a'b=b'c'", contentShape(mixedRead));
 }

@@ -81,6 +81,9 @@ public:
     // and nothing read, when no element follows. The base reads what
     // Serializer::serializeAnyElement writes.
     virtual bool deserializeAnyElement(const std::string& name, AnyElement& element);
+    // The run of text of mixed content that follows. The base reads the
+    // string Serializer::serializeText writes.
+    virtual bool deserializeText(const std::string& name, std::string& text);
 
 protected:
     virtual void setupImpl(std::istream& in) = 0;

@@ -80,6 +80,9 @@ public:
     // in a format whose elements carry them. The base writes the tree as
     // values under name.
     virtual void serializeAnyElement(const std::string& name, const AnyElement* pElement);
+    // A run of text between the elements of mixed content. The base writes
+    // it as a string under name.
+    virtual void serializeText(const std::string& name, const std::string& text);
 
 protected:
     virtual void setupImpl(std::ostream& out) = 0;

@@ -126,6 +126,8 @@ public:
     // The element with its namespace, attributes and content; null writes
     // nothing.
     void serializeAnyElement(const std::string& name, const AnyElement* pElement) override;
+    // Character data of the current element.
+    void serializeText(const std::string& name, const std::string& text) override;
 
 protected:
     void resetImpl() override;
