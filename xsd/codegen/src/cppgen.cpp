@@ -511,14 +511,25 @@ void CppGen::visit(const ComplexType& val)
     // A restriction of the ur-type is a type of its own content.
     const Kivo::AutoPtr<InheritanceInfo> pDerivation = val.getParent();
     const bool restriction = pDerivation && pDerivation->getRestriction() && !isAnyType(pDerivation->type());
-    if (firstVisit && val.mixed())
+    // The text of mixed content is kept in order with the elements: the
+    // content becomes ordered content whose items are runs of text too. A
+    // derived type's text would fall between elements of its base's class.
+    const bool derived = pDerivation && !isAnyType(pDerivation->type());
+    if (firstVisit && val.mixed() && derived)
         unheld(val, "mixed content");
     if (firstVisit && !restriction)
     {
         for (const auto& pAttribute : val.attributeContent())
             pAttribute->accept(*this);
-        if (val.getContent())
-            val.getContent()->accept(*this);
+        const auto visitContent = [&]
+        {
+            if (val.getContent())
+                val.getContent()->accept(*this);
+        };
+        if (val.mixed() && !derived)
+            addOrderedContent(val, visitContent, true);
+        else
+            visitContent();
     }
     KIVO_ASSERT(_classes.top().name() == cls);
     if (val.getSchema())
@@ -579,7 +590,8 @@ void CppGen::visitRepeated(const Visitable& particle, const std::string&, unsign
     visitParticles();
 }
 
-template <typename Visit> bool CppGen::addOrderedContent(const Visitable& particle, Visit visitParticles)
+template <typename Visit>
+bool CppGen::addOrderedContent(const Visitable& particle, Visit visitParticles, bool mixed)
 {
     const TypeInfo owner = _classes.top().type();
     const SchemaInfo& settings = schemaInfo(owner.xmlNamespace());
@@ -598,9 +610,19 @@ template <typename Visit> bool CppGen::addOrderedContent(const Visitable& partic
         ScopedValue<bool> inItem(_inItem, true);
         ScopedValue<bool> choice(_inChoice, true);
         visitParticles();
+        if (mixed)
+        {
+            ClassInfo& top = _classes.top();
+            const unsigned textOrder = static_cast<unsigned>(top.variables().size());
+            TypeInfo text = builtinTypeMap().get("string");
+            text.setOptional(true);
+            addMember(top, Utility::memberName("text"), "", owner.xmlNamespace(), text, true, false, "elem",
+                      false, false, "", true);
+            top.setVariableProperty(textOrder, "content", "text");
+        }
         item = _classes.top();
     }
-    if (item.variables().size() <= 1)
+    if (item.variables().size() <= 1 && !mixed)
         return false;
     _logger.debug("ordered content " + name + " in " + where(particle));
     insertClass(owner.xmlNamespace(), name, item);

@@ -220,6 +220,7 @@ struct ContentCase
     // The members of the item class Box_Item of ordered content; empty for
     // none.
     std::vector<std::string> item = {};
+    bool mixed = false; // Box is mixed='true'
 };
 
 std::string withDocument(std::string text, const BuiltModel& model)
@@ -240,8 +241,9 @@ void expectContent(const std::vector<ContentCase>& cases)
     for (const ContentCase& c : cases)
     {
         SCOPED_TRACE(c.content);
-        BuiltModel model({{"a.xsd", schema(c.declarations + "<xs:complexType name='Box'>" + c.content +
-                                           "</xs:complexType>")}});
+        BuiltModel model(
+            {{"a.xsd", schema(c.declarations + "<xs:complexType name='Box'" +
+                              (c.mixed ? " mixed='true'>" : ">") + c.content + "</xs:complexType>")}});
         model.build();
         EXPECT_EQ(c.members, memberShapes(model.cls("Box")));
         EXPECT_EQ(!c.item.empty(), model.has("Box_Item"));
@@ -686,6 +688,15 @@ TEST(ClassBuilder, WildcardsAreHeldWhereTheyOccur)
          {"_content*"},
          "",
          {"_a?", "_any?"}},
+        // Mixed content: items of the elements and of the runs of text
+        // between them, in document order (a VOTable DESCRIPTION).
+        {"",
+         "<xs:sequence><xs:any minOccurs='0' maxOccurs='unbounded' processContents='skip'/></xs:sequence>",
+         {"_content*"},
+         "",
+         {"_any?", "_text?"},
+         true},
+        {"", std::string("<xs:sequence>") + a + "</xs:sequence>", {"_content*"}, "", {"_a?", "_text?"}, true},
         // One map for the wildcards of the type and of its attribute groups.
         {"<xs:attributeGroup name='open'><xs:anyAttribute namespace='##other'/></xs:attributeGroup>",
          "<xs:attributeGroup ref='tns:open'/><xs:anyAttribute/>",
@@ -716,17 +727,21 @@ TEST(ClassBuilder, WildcardsAreHeldWhereTheyOccur)
 
 TEST(ClassBuilder, ContentTheClassesDoNotHoldIsNamedWithItsLine)
 {
-    const std::string text = schema("\n<xs:complexType name='Box' mixed='true'><xs:sequence>\n"
-                                    "<xs:element name='a' type='xs:string'/>\n"
-                                    "<xs:any namespace='##other' processContents='lax'/></xs:sequence>\n"
-                                    "<xs:anyAttribute/></xs:complexType>");
+    const std::string text = schema(
+        "\n<xs:complexType name='Box' mixed='true'><xs:complexContent><xs:extension base='tns:Base'>\n"
+        "<xs:sequence><xs:element name='a' type='xs:string'/>\n"
+        "<xs:any namespace='##other' processContents='lax'/></xs:sequence>\n"
+        "<xs:anyAttribute/></xs:extension></xs:complexContent></xs:complexType>"
+        "<xs:complexType name='Base'><xs:sequence><xs:element name='z' type='xs:string'/></xs:sequence>"
+        "</xs:complexType>");
     BuiltModel model({{"a.xsd", text}});
     model.build();
     const std::string doc = "<" +
                             Kivo::XSD::Types::TypesManager::instance().locationOf(
                                 Kivo::XSD::Types::TypesManager::instance().getSchema(model.ns)) +
                             ">";
-    // The wildcards are held; the text of mixed content is not.
+    // The wildcards are held; the text of a derived type's mixed content is
+    // not.
     const std::vector<std::string> expected = {
         "mixed content in Box (" + doc +
             ", line 2) is not held by the class: what it allows is dropped when an instance is read",
