@@ -1,5 +1,7 @@
 #include "kivo/drovik/deserializer.h"
 
+#include "kivo/drovik/drovikexception.h"
+
 namespace Kivo
 {
 namespace Drovik
@@ -39,6 +41,61 @@ bool Deserializer::deserializeChoiceBegin(const std::string& name, std::string& 
 }
 
 void Deserializer::deserializeChoiceEnd(const std::string&) {}
+
+void Deserializer::pushAnyAttributes(AnyAttributes& attributes)
+{
+    attributes.clear();
+    Kivo::UInt32 count = 0;
+    deserialize(std::string(), true, count);
+    for (Kivo::UInt32 i = 0; i < count; ++i)
+    {
+        AnyAttribute attribute;
+        deserialize(std::string(), true, attribute.namespaceURI);
+        deserialize(std::string(), true, attribute.name);
+        deserialize(std::string(), true, attribute.value);
+        attributes.push_back(attribute);
+    }
+}
+
+namespace
+{
+
+// Elements kept as XML nest no deeper than this, so that a peer cannot
+// exhaust the stack.
+const int MAX_ANY_DEPTH = 512;
+
+bool readAnyElement(Deserializer& deser, const std::string& name, AnyElement& element, int depth)
+{
+    bool present = false;
+    if (!deser.deserialize(name, false, present) || !present)
+        return false;
+    if (depth > MAX_ANY_DEPTH)
+        throw DeserializerException("Element kept as XML nested too deeply", name);
+    element = AnyElement();
+    deser.deserialize(name, true, element.namespaceURI);
+    deser.deserialize(name, true, element.name);
+    deser.deserialize(name, true, element.text);
+    deser.pushAnyAttributes(element.attributes);
+    AnyElement child;
+    while (readAnyElement(deser, name, child, depth + 1))
+    {
+        element.children.push_back(std::move(child));
+        child = AnyElement();
+    }
+    return true;
+}
+
+} // namespace
+
+bool Deserializer::deserializeText(const std::string& name, std::string& text)
+{
+    return deserialize(name, true, text);
+}
+
+bool Deserializer::deserializeAnyElement(const std::string& name, AnyElement& element)
+{
+    return readAnyElement(*this, name, element, 0);
+}
 
 } // namespace Drovik
 } // namespace Kivo

@@ -36,5 +36,35 @@ void Serializer::serializeChoiceBegin(const std::string& name, const std::string
 
 void Serializer::serializeChoiceEnd(const std::string&) {}
 
+void Serializer::pushAnyAttributes(const AnyAttributes& attributes)
+{
+    serialize(std::string(), static_cast<Kivo::UInt32>(attributes.size()));
+    for (const AnyAttribute& attribute : attributes)
+    {
+        serialize(std::string(), attribute.namespaceURI);
+        serialize(std::string(), attribute.name);
+        serialize(std::string(), attribute.value);
+    }
+}
+
+void Serializer::serializeText(const std::string& name, const std::string& text)
+{
+    serialize(name, text);
+}
+
+void Serializer::serializeAnyElement(const std::string& name, const AnyElement* pElement)
+{
+    serialize(name, pElement != nullptr);
+    if (!pElement)
+        return;
+    serialize(name, pElement->namespaceURI);
+    serialize(name, pElement->name);
+    serialize(name, pElement->text);
+    pushAnyAttributes(pElement->attributes);
+    for (const AnyElement& child : pElement->children)
+        serializeAnyElement(name, &child);
+    serializeAnyElement(name, nullptr);
+}
+
 } // namespace Drovik
 } // namespace Kivo

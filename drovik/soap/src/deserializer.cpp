@@ -5,6 +5,7 @@
 #include "kivo/base64decoder.h"
 #include "kivo/bugcheck.h"
 #include "kivo/drovik/drovikexception.h"
+#include "kivo/drovik/orderedcontent.h"
 #include "kivo/drovik/schematext.h"
 #include "kivo/drovik/soap/faultexception.h"
 #include "kivo/net/messageheader.h"
@@ -77,6 +78,8 @@ void Deserializer::parseContentType(const std::string& contentType)
 
 void Deserializer::resetImpl()
 {
+    _textRead = Entry(nullptr, 0);
+    _pAnyAttributes = nullptr;
     _attr.clear();
     while (!_entries.empty())
         _entries.pop();
@@ -464,8 +467,10 @@ bool Deserializer::deserializeStructBegin(const std::string& name, bool isMandat
         ++_entries.top().second;
         _entries.push(Entry(pChild, 0));
         checkAttributes();
+        takeAnyAttributes(*pChild);
         return true;
     }
+    _pAnyAttributes = nullptr;
     _attr.clear();
     handleConditionalError(name, isMandatory);
     return false;
@@ -508,9 +513,42 @@ bool Deserializer::deserializeOptionalBegin(const std::string& name, bool, bool&
 
 void Deserializer::deserializeOptionalEnd(const std::string&) {}
 
+bool Deserializer::pendingText(std::size_t& begin, std::size_t& length) const
+{
+    KIVO_ASSERT(!_entries.empty());
+    const Entry& entry = _entries.top();
+    if (entry == _textRead)
+        return false;
+    const Node& node = *entry.first;
+    const auto& children = node._children;
+    begin = entry.second == 0 ? 0 : children[entry.second - 1]._textOffset;
+    const std::size_t end =
+        entry.second < children.size() ? children[entry.second]._textOffset : node._value.size();
+    length = end > begin ? end - begin : 0;
+    return length > 0;
+}
+
+bool Deserializer::deserializeText(const std::string&, std::string& text)
+{
+    std::size_t begin = 0;
+    std::size_t length = 0;
+    if (!pendingText(begin, length))
+        return false;
+    text = _entries.top().first->_value.substr(begin, length);
+    _textRead = _entries.top();
+    return true;
+}
+
 bool Deserializer::deserializeChoiceBegin(const std::string&, std::string& alternative)
 {
     KIVO_ASSERT(!_entries.empty());
+    std::size_t begin = 0;
+    std::size_t length = 0;
+    if (pendingText(begin, length))
+    {
+        alternative = TEXT_ALTERNATIVE;
+        return true;
+    }
     const Entry& entry = _entries.top();
     const auto& children = entry.first->_children;
     if (entry.second >= children.size())
@@ -519,6 +557,72 @@ bool Deserializer::deserializeChoiceBegin(const std::string&, std::string& alter
         return false;
     }
     alternative = children[entry.second]._name;
+    return true;
+}
+
+void Deserializer::pushAnyAttributes(AnyAttributes& attributes)
+{
+    attributes.clear();
+    _pAnyAttributes = &attributes;
+}
+
+void Deserializer::takeAnyAttributes(const Node& node)
+{
+    if (!_pAnyAttributes)
+        return;
+    AnyAttributes& any = *_pAnyAttributes;
+    _pAnyAttributes = nullptr;
+    for (const auto& attribute : node._attributes)
+    {
+        if (attribute.namespaceURI == Serializer::XSINAMESPACE)
+            continue;
+        const auto announced = _attr.find(attribute.localName);
+        if (announced != _attr.end() &&
+            (attribute.namespaceURI.empty() || attribute.namespaceURI == announced->second.first))
+            continue;
+        any.push_back({attribute.namespaceURI, attribute.localName, attribute.value});
+    }
+}
+
+void Deserializer::toAnyElement(const Node& node, AnyElement& element)
+{
+    element.namespaceURI = node._namespace;
+    element.name = node._name;
+    element.text.clear();
+    element.attributes.clear();
+    for (const auto& attribute : node._attributes)
+        element.attributes.push_back({attribute.namespaceURI, attribute.localName, attribute.value});
+    element.children.clear();
+    // The element's character data is cut into the runs between its
+    // children.
+    std::size_t textBegin = 0;
+    const auto addText = [&](std::size_t textEnd)
+    {
+        if (textEnd > textBegin)
+        {
+            element.children.emplace_back();
+            element.children.back().text = node._value.substr(textBegin, textEnd - textBegin);
+        }
+        textBegin = textEnd;
+    };
+    for (const Node& child : node._children)
+    {
+        addText(child._textOffset);
+        element.children.emplace_back();
+        toAnyElement(child, element.children.back());
+    }
+    addText(node._value.size());
+}
+
+bool Deserializer::deserializeAnyElement(const std::string&, AnyElement& element)
+{
+    KIVO_ASSERT(!_entries.empty());
+    Entry& entry = _entries.top();
+    const auto& children = entry.first->_children;
+    if (entry.second >= children.size())
+        return false;
+    toAnyElement(children[entry.second], element);
+    ++entry.second;
     return true;
 }
 

@@ -169,6 +169,7 @@ std::string Serializer::createMTOMContentType(const std::string& action)
 
 void Serializer::resetImpl()
 {
+    _anyAttr.clear();
     _pMultipartWriter.reset();
     _pXMLWriter.reset();
     _attr.clear();
@@ -370,6 +371,7 @@ void Serializer::handleStartElementComplexImpl(const std::string& name)
     ++_level;
     DelayedElement& child = appendChild(DelayedElement(name, currentNamespace(), EMPTYSTRING, false, _attr));
     _attr.clear();
+    takeAnyAttributes(child.attributes);
     _elements.push(&child);
 }
 
@@ -427,7 +429,7 @@ void Serializer::handleStartElementIncludeImpl(const std::string& name, const st
 void Serializer::handleStartElementComplexXml(const std::string& name)
 {
     releaseDelayed();
-    if (_attr.empty())
+    if (_attr.empty() && _anyAttr.empty())
     {
         _pXMLWriter->startElement(currentNamespace(), name, EMPTYSTRING);
     }
@@ -435,6 +437,7 @@ void Serializer::handleStartElementComplexXml(const std::string& name)
     {
         _pDelayed = std::make_shared<DelayedElement>(name, currentNamespace(), EMPTYSTRING, false, _attr);
         _attr.clear();
+        takeAnyAttributes(_pDelayed->attributes);
     }
 }
 
@@ -633,6 +636,60 @@ void Serializer::serializeOptionalBegin(const std::string&, bool) {}
 void Serializer::serializeOptionalEnd(const std::string&) {}
 
 void Serializer::serializeChoiceBegin(const std::string&, const std::string&) {}
+
+void Serializer::pushAnyAttributes(const AnyAttributes& attributes)
+{
+    _anyAttr.insert(_anyAttr.end(), attributes.begin(), attributes.end());
+}
+
+void Serializer::takeAnyAttributes(Kivo::XML::AttributesImpl& attributes)
+{
+    for (const AnyAttribute& attribute : _anyAttr)
+        attributes.addAttribute(attribute.namespaceURI, attribute.name, EMPTYSTRING, CDATA_TYPE,
+                                attribute.value);
+    _anyAttr.clear();
+}
+
+Serializer::DelayedElement Serializer::delayedElement(const AnyElement& element)
+{
+    if (element.isText())
+        return DelayedElement(element.text);
+    DelayedElement result(element.name, element.namespaceURI, EMPTYSTRING, false);
+    for (const AnyAttribute& attribute : element.attributes)
+        result.attributes.addAttribute(attribute.namespaceURI, attribute.name, EMPTYSTRING, CDATA_TYPE,
+                                       attribute.value);
+    result.children.reserve(element.children.size());
+    for (const AnyElement& child : element.children)
+        result.children.push_back(delayedElement(child));
+    return result;
+}
+
+void Serializer::serializeText(const std::string&, const std::string& text)
+{
+    if (text.empty())
+        return;
+    if (!_xmlMode)
+    {
+        appendChild(DelayedElement(text));
+        return;
+    }
+    releaseDelayed();
+    _pXMLWriter->characters(text);
+}
+
+void Serializer::serializeAnyElement(const std::string&, const AnyElement* pElement)
+{
+    if (!pElement)
+        return;
+    if (!_xmlMode && !checkHeadersStart(pElement->name))
+    {
+        appendChild(delayedElement(*pElement));
+        return;
+    }
+    KIVO_ASSERT(_attr.empty());
+    releaseDelayed();
+    write(delayedElement(*pElement), true);
+}
 
 void Serializer::serializeData(const std::string& name, const std::string& text)
 {

@@ -85,6 +85,7 @@ void SOAPContentHandler::startElement(const Kivo::XML::XMLString& uri, const Kiv
     KIVO_ASSERT(!pNode->_name.empty());
     pNode->_attributes.setAttributes(attributes);
     pNode->_namespace = uri;
+    pNode->_textOffset = pParent->_value.size();
     pNode->_prefixes.swap(_pendingPrefixes);
     _pendingPrefixes.clear();
     _stack.push(pNode);

@@ -43,6 +43,9 @@ namespace CodeGen
 namespace
 {
 
+// The framework's types of what a wildcard allows.
+const std::string ANY_CONTENT_HEADER = "kivo/drovik/anycontent.h";
+
 bool hasBuiltinSchema(const Type* pType)
 {
     return pType->getSchema() && Utility::isBuiltinNamespace(pType->getSchema()->targetNamespace());
@@ -509,14 +512,25 @@ void CppGen::visit(const ComplexType& val)
     // A restriction of the ur-type is a type of its own content.
     const Kivo::AutoPtr<InheritanceInfo> pDerivation = val.getParent();
     const bool restriction = pDerivation && pDerivation->getRestriction() && !isAnyType(pDerivation->type());
-    if (firstVisit && val.mixed())
+    // The text of mixed content is kept in order with the elements: the
+    // content becomes ordered content whose items are runs of text too. A
+    // derived type's text would fall between elements of its base's class.
+    const bool derived = pDerivation && !isAnyType(pDerivation->type());
+    if (firstVisit && val.mixed() && derived)
         unheld(val, "mixed content");
     if (firstVisit && !restriction)
     {
         for (const auto& pAttribute : val.attributeContent())
             pAttribute->accept(*this);
-        if (val.getContent())
-            val.getContent()->accept(*this);
+        const auto visitContent = [&]
+        {
+            if (val.getContent())
+                val.getContent()->accept(*this);
+        };
+        if (val.mixed() && !derived)
+            addOrderedContent(val, visitContent, true);
+        else
+            visitContent();
     }
     KIVO_ASSERT(_classes.top().name() == cls);
     if (val.getSchema())
@@ -577,7 +591,8 @@ void CppGen::visitRepeated(const Visitable& particle, const std::string&, unsign
     visitParticles();
 }
 
-template <typename Visit> bool CppGen::addOrderedContent(const Visitable& particle, Visit visitParticles)
+template <typename Visit>
+bool CppGen::addOrderedContent(const Visitable& particle, Visit visitParticles, bool mixed)
 {
     const TypeInfo owner = _classes.top().type();
     const SchemaInfo& settings = schemaInfo(owner.xmlNamespace());
@@ -596,9 +611,19 @@ template <typename Visit> bool CppGen::addOrderedContent(const Visitable& partic
         ScopedValue<bool> inItem(_inItem, true);
         ScopedValue<bool> choice(_inChoice, true);
         visitParticles();
+        if (mixed)
+        {
+            ClassInfo& top = _classes.top();
+            const unsigned textOrder = static_cast<unsigned>(top.variables().size());
+            TypeInfo text = builtinTypeMap().get("string");
+            text.setOptional(true);
+            addMember(top, Utility::memberName("text"), "", owner.xmlNamespace(), text, true, false, "elem",
+                      false, false, "", true);
+            top.setVariableProperty(textOrder, "content", "text");
+        }
         item = _classes.top();
     }
-    if (item.variables().size() <= 1)
+    if (item.variables().size() <= 1 && !mixed)
         return false;
     _logger.debug("ordered content " + name + " in " + where(particle));
     insertClass(owner.xmlNamespace(), name, item);
@@ -699,12 +724,30 @@ void CppGen::visit(const InheritanceInfo& val)
 
 void CppGen::visit(const Any& val)
 {
-    unheld(val, "xs:any");
+    // The model gives a type of attributes only a wildcard of its own as
+    // content, read from no document: in an instance such a type has no
+    // content.
+    if (val.sourceLocation().empty())
+        return;
+    // The elements a wildcard allows are kept as XML, where they occur
+    // among the others.
+    TypeInfo t("AnyElement", "Kivo::Drovik", "", ANY_CONTENT_HEADER, false, false, false);
+    const bool optional = setOccurrence(val, t);
+    addOpenContent("any", t, optional, "any");
 }
 
-void CppGen::visit(const AnyAttribute& val)
+void CppGen::visit(const AnyAttribute&)
 {
-    unheld(val, "xs:anyAttribute");
+    // One map holds the attributes of every wildcard of the type (its own
+    // and those of its attribute groups).
+    for (const auto& entry : _classes.top().variables())
+    {
+        if (entry.second.hasProperty("content") && entry.second.getProperty("content") == "anyAttributes")
+            return;
+    }
+    addOpenContent("anyAttributes",
+                   TypeInfo("AnyAttributes", "Kivo::Drovik", "", ANY_CONTENT_HEADER, false, false, false),
+                   true, "anyAttributes");
 }
 
 void CppGen::unheld(const Visitable& val, const std::string& construct)
@@ -909,15 +952,31 @@ void CppGen::addElement(const Element& particle, const Element& element, const s
                         const Type* pType)
 {
     KIVO_ASSERT(!_classes.empty());
-    const unsigned minOccurs = _inItem ? 0 : repeatedOccurs(_groupMinimum, particle.getMinOccurs());
-    const unsigned maxOccurs = _inItem ? 1 : repeatedOccurs(_groupRepeat, particle.getMaxOccurs());
-    t.setVector(maxOccurs > 1);
-    t.setOptional(_inChoice || (minOccurs == 0 && maxOccurs == 1));
-    const bool optional = _inChoice || minOccurs == 0;
+    const bool optional = setOccurrence(particle, t);
     const std::string value = element.hasFixed() ? element.getFixed() : element.getDefault();
     addMember(_classes.top(), Utility::memberName(element.name()), element.name(), ns, t, optional,
               element.getNillable(), "elem", element.hasFixed(), element.hasDefault(), value, false,
               lostSchemaType(pType));
+}
+
+bool CppGen::setOccurrence(const OrderContent& particle, TypeInfo& t) const
+{
+    const unsigned minOccurs = _inItem ? 0 : repeatedOccurs(_groupMinimum, particle.getMinOccurs());
+    const unsigned maxOccurs = _inItem ? 1 : repeatedOccurs(_groupRepeat, particle.getMaxOccurs());
+    t.setVector(maxOccurs > 1);
+    t.setOptional(_inChoice || (minOccurs == 0 && maxOccurs == 1));
+    return _inChoice || minOccurs == 0;
+}
+
+void CppGen::addOpenContent(const std::string& memberName, TypeInfo t, bool optional,
+                            const std::string& content)
+{
+    KIVO_ASSERT(!_classes.empty());
+    ClassInfo& cls = _classes.top();
+    const unsigned order = static_cast<unsigned>(cls.variables().size());
+    addMember(cls, Utility::memberName(memberName), "", cls.type().xmlNamespace(), t, optional, false, "elem",
+              false, false, "", true);
+    cls.setVariableProperty(order, "content", content);
 }
 
 void CppGen::visit(const Attribute& val)

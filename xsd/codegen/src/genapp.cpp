@@ -117,8 +117,8 @@ void GenApp::defineOptions(Kivo::Util::OptionSet& options)
                           .argument("file")
                           .callback(Kivo::Util::OptionCallback<GenApp>(this, &GenApp::handleCatalog)));
     options.addOption(Kivo::Util::Option("refuse-unheld", "",
-                                         "Stop the run at mixed content, xs:any and xs:anyAttribute, whose "
-                                         "content the generated classes do not hold, instead of warning.")
+                                         "Stop the run at mixed content of a derived type, whose text "
+                                         "the generated classes do not hold, instead of warning.")
                           .required(false)
                           .repeatable(false)
                           .callback(Kivo::Util::OptionCallback<GenApp>(this, &GenApp::handleRefuseUnheld)));

@@ -220,6 +220,7 @@ struct ContentCase
     // The members of the item class Box_Item of ordered content; empty for
     // none.
     std::vector<std::string> item = {};
+    bool mixed = false; // Box is mixed='true'
 };
 
 std::string withDocument(std::string text, const BuiltModel& model)
@@ -240,8 +241,9 @@ void expectContent(const std::vector<ContentCase>& cases)
     for (const ContentCase& c : cases)
     {
         SCOPED_TRACE(c.content);
-        BuiltModel model({{"a.xsd", schema(c.declarations + "<xs:complexType name='Box'>" + c.content +
-                                           "</xs:complexType>")}});
+        BuiltModel model(
+            {{"a.xsd", schema(c.declarations + "<xs:complexType name='Box'" +
+                              (c.mixed ? " mixed='true'>" : ">") + c.content + "</xs:complexType>")}});
         model.build();
         EXPECT_EQ(c.members, memberShapes(model.cls("Box")));
         EXPECT_EQ(!c.item.empty(), model.has("Box_Item"));
@@ -673,27 +675,82 @@ TEST(ClassBuilder, ClashingClassNamesAreNumberedAndLoopingBasesStopTheBuild)
             "element to fix this error.");
 }
 
+TEST(ClassBuilder, WildcardsAreHeldWhereTheyOccur)
+{
+    const char* const a = "<xs:element name='a' type='xs:string'/>";
+    expectContent({
+        {"",
+         std::string("<xs:sequence>") + a + "<xs:any maxOccurs='unbounded'/></xs:sequence><xs:anyAttribute/>",
+         {"_anyAttributes?", "_a", "_any*"},
+         ""},
+        {"", "<xs:sequence><xs:any namespace='##other' minOccurs='0'/></xs:sequence>", {"_any?"}, ""},
+        // Among other elements of a repeated choice, an alternative of its
+        // items.
+        {"",
+         std::string("<xs:choice maxOccurs='unbounded'>") + a + "<xs:any/></xs:choice>",
+         {"_content*"},
+         "",
+         {"_a?", "_any?"}},
+        // Mixed content: items of the elements and of the runs of text
+        // between them, in document order (a VOTable DESCRIPTION).
+        {"",
+         "<xs:sequence><xs:any minOccurs='0' maxOccurs='unbounded' processContents='skip'/></xs:sequence>",
+         {"_content*"},
+         "",
+         {"_any?", "_text?"},
+         true},
+        {"", std::string("<xs:sequence>") + a + "</xs:sequence>", {"_content*"}, "", {"_a?", "_text?"}, true},
+        // One map for the wildcards of the type and of its attribute groups.
+        {"<xs:attributeGroup name='open'><xs:anyAttribute namespace='##other'/></xs:attributeGroup>",
+         "<xs:attributeGroup ref='tns:open'/><xs:anyAttribute/>",
+         {"_anyAttributes?"},
+         ""},
+    });
+    BuiltModel model({{"a.xsd", schema("<xs:complexType name='Box'><xs:sequence><xs:any/></xs:sequence>"
+                                       "<xs:anyAttribute/></xs:complexType>")}});
+    model.build();
+    const struct
+    {
+        const char* member;
+        const char* type;
+        const char* content;
+    } rows[] = {{"_any", "AnyElement", "any"}, {"_anyAttributes", "AnyAttributes", "anyAttributes"}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.member);
+        const Variable& var = BuiltModel::member(model.cls("Box"), row.member);
+        EXPECT_EQ(row.type, var.type().name());
+        EXPECT_EQ("Kivo::Drovik", var.type().cppNamespace());
+        EXPECT_EQ("kivo/drovik/anycontent.h", var.type().header());
+        EXPECT_EQ(row.content, property(var, "content"));
+        EXPECT_EQ("true", property(var, "inline"));
+        EXPECT_EQ("<none>", property(var, "type"));
+    }
+}
+
 TEST(ClassBuilder, ContentTheClassesDoNotHoldIsNamedWithItsLine)
 {
-    const std::string text = schema("\n<xs:complexType name='Box' mixed='true'><xs:sequence>\n"
-                                    "<xs:element name='a' type='xs:string'/>\n"
-                                    "<xs:any namespace='##other' processContents='lax'/></xs:sequence>\n"
-                                    "<xs:anyAttribute/></xs:complexType>");
+    const std::string text = schema(
+        "\n<xs:complexType name='Box' mixed='true'><xs:complexContent><xs:extension base='tns:Base'>\n"
+        "<xs:sequence><xs:element name='a' type='xs:string'/>\n"
+        "<xs:any namespace='##other' processContents='lax'/></xs:sequence>\n"
+        "<xs:anyAttribute/></xs:extension></xs:complexContent></xs:complexType>"
+        "<xs:complexType name='Base'><xs:sequence><xs:element name='z' type='xs:string'/></xs:sequence>"
+        "</xs:complexType>");
     BuiltModel model({{"a.xsd", text}});
     model.build();
     const std::string doc = "<" +
                             Kivo::XSD::Types::TypesManager::instance().locationOf(
                                 Kivo::XSD::Types::TypesManager::instance().getSchema(model.ns)) +
                             ">";
-    const std::string dropped =
-        " is not held by the class: what it allows is dropped when an instance is read";
+    // The wildcards are held; the text of a derived type's mixed content is
+    // not.
     const std::vector<std::string> expected = {
-        "mixed content in Box (" + doc + ", line 2)" + dropped,
-        "xs:anyAttribute in Box (" + doc + ", line 5)" + dropped,
-        "xs:any in Box (" + doc + ", line 4)" + dropped,
+        "mixed content in Box (" + doc +
+            ", line 2) is not held by the class: what it allows is dropped when an instance is read",
     };
     EXPECT_EQ(expected, model.warnings());
-    EXPECT_EQ(std::vector<std::string>{"_a"}, memberShapes(model.cls("Box")));
+    EXPECT_EQ((std::vector<std::string>{"_anyAttributes?", "_a", "_any"}), memberShapes(model.cls("Box")));
 
     BuiltModel refusing({{"a.xsd", text}});
     refusing.refuseUnheld = true;

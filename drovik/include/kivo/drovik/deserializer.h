@@ -1,6 +1,7 @@
 #ifndef KIVO_DROVIK_DESERIALIZER_H
 #define KIVO_DROVIK_DESERIALIZER_H
 
+#include "kivo/drovik/anycontent.h"
 #include "kivo/drovik/serializerbase.h"
 #include "kivo/types.h"
 
@@ -77,6 +78,18 @@ public:
     // whose values carry their names answers the name of the next value.
     virtual bool deserializeChoiceBegin(const std::string& name, std::string& alternative);
     virtual void deserializeChoiceEnd(const std::string& name);
+    // The attributes of the next element read that no pushAttribute
+    // announced go into attributes (xs:anyAttribute), in their order; the
+    // object must live until that element has been begun. The base reads
+    // what Serializer::pushAnyAttributes writes, at once.
+    virtual void pushAnyAttributes(AnyAttributes& attributes);
+    // The next element, whatever its name, kept as XML (xs:any); false,
+    // and nothing read, when no element follows. The base reads what
+    // Serializer::serializeAnyElement writes.
+    virtual bool deserializeAnyElement(const std::string& name, AnyElement& element);
+    // The run of text of mixed content that follows. The base reads the
+    // string Serializer::serializeText writes.
+    virtual bool deserializeText(const std::string& name, std::string& text);
 
 protected:
     virtual void setupImpl(std::istream& in) = 0;

@@ -45,6 +45,17 @@ public:
     }
 };
 
+// The alternative of an item of mixed content that is a run of text.
+inline const std::string TEXT_ALTERNATIVE = "#text";
+
+// Writes an item that is a run of text of mixed content.
+inline void serializeTextAlternative(const std::string& name, const std::string& text, Serializer& ser)
+{
+    ser.serializeChoiceBegin(name, TEXT_ALTERNATIVE);
+    ser.serializeText(name, text);
+    ser.serializeChoiceEnd(name);
+}
+
 // Writes one item: the value of the alternative it holds, under the
 // alternative's name.
 template <class T>

@@ -1,6 +1,7 @@
 #ifndef KIVO_DROVIK_SERIALIZER_H
 #define KIVO_DROVIK_SERIALIZER_H
 
+#include "kivo/drovik/anycontent.h"
 #include "kivo/drovik/serializerbase.h"
 #include "kivo/types.h"
 
@@ -70,6 +71,18 @@ public:
     // values carry their names writes nothing for it.
     virtual void serializeChoiceBegin(const std::string& name, const std::string& alternative);
     virtual void serializeChoiceEnd(const std::string& name);
+    // The next element to start also carries these attributes, which its
+    // class does not declare (xs:anyAttribute). The base writes them as
+    // values here, for formats that have no attributes.
+    virtual void pushAnyAttributes(const AnyAttributes& attributes);
+    // An element kept as XML (xs:any), written as it came; null ends a run
+    // of such elements for formats that carry no names, and writes nothing
+    // in a format whose elements carry them. The base writes the tree as
+    // values under name.
+    virtual void serializeAnyElement(const std::string& name, const AnyElement* pElement);
+    // A run of text between the elements of mixed content. The base writes
+    // it as a string under name.
+    virtual void serializeText(const std::string& name, const std::string& text);
 
 protected:
     virtual void setupImpl(std::ostream& out) = 0;

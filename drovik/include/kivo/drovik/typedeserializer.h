@@ -155,6 +155,55 @@ public:
     }
 };
 
+// Elements kept as XML (xs:any, a member marked content=any): the next
+// elements whatever their names, as many as the member holds.
+template <> class TypeDeserializer<AnyElement>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser, AnyElement& value)
+    {
+        if (deser.deserializeAnyElement(name, value))
+            return true;
+        if (isMandatory)
+            throw MissingParamException(name);
+        return false;
+    }
+};
+
+template <> class TypeDeserializer<Kivo::Optional<AnyElement>>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            Kivo::Optional<AnyElement>& value)
+    {
+        AnyElement element;
+        value.clear();
+        if (!TypeDeserializer<AnyElement>::deserialize(name, isMandatory, deser, element))
+            return false;
+        value = element;
+        return true;
+    }
+};
+
+template <> class TypeDeserializer<std::vector<AnyElement>>
+{
+public:
+    static bool deserialize(const std::string& name, bool isMandatory, Deserializer& deser,
+                            std::vector<AnyElement>& value)
+    {
+        value.clear();
+        AnyElement element;
+        while (deser.deserializeAnyElement(name, element))
+        {
+            value.push_back(std::move(element));
+            element = AnyElement();
+        }
+        if (value.empty() && isMandatory)
+            throw MissingParamException(name);
+        return !value.empty();
+    }
+};
+
 // An absent value reads as not specified and answers false.
 template <class T> class TypeDeserializer<Kivo::Optional<T>>
 {

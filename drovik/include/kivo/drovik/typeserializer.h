@@ -68,6 +68,38 @@ template <class T> class TypeSerializer<std::set<T>> : public SequenceSerializer
 {
 };
 
+// Elements kept as XML (xs:any, a member marked content=any) are written as
+// they came, each under its own name; an absent one, and the end of a
+// vector of them, is a null one for formats that carry no names.
+template <> class TypeSerializer<AnyElement>
+{
+public:
+    static void serialize(const std::string& name, const AnyElement& value, Serializer& ser)
+    {
+        ser.serializeAnyElement(name, &value);
+    }
+};
+
+template <> class TypeSerializer<Kivo::Optional<AnyElement>>
+{
+public:
+    static void serialize(const std::string& name, const Kivo::Optional<AnyElement>& value, Serializer& ser)
+    {
+        ser.serializeAnyElement(name, value.isSpecified() ? &value.value() : nullptr);
+    }
+};
+
+template <> class TypeSerializer<std::vector<AnyElement>>
+{
+public:
+    static void serialize(const std::string& name, const std::vector<AnyElement>& value, Serializer& ser)
+    {
+        for (const AnyElement& element : value)
+            ser.serializeAnyElement(name, &element);
+        ser.serializeAnyElement(name, nullptr);
+    }
+};
+
 // A null value is marked as such; a non-null one is written as itself.
 template <class T> class TypeSerializer<Kivo::Nullable<T>>
 {

@@ -80,8 +80,18 @@ public:
     bool deserialize(const std::string& name, bool isMandatory, Kivo::UInt8& value) override;
     bool deserialize(const std::string& name, bool isMandatory, Kivo::Int8& value) override;
     void pushAttribute(const std::string& attrNamespace, const std::string& name, bool isMandatory) override;
-    // The alternative is the name of the next child element.
+    // The alternative is the name of the next child element, or
+    // TEXT_ALTERNATIVE where a run of text not yet read comes first.
     bool deserializeChoiceBegin(const std::string& name, std::string& alternative) override;
+    // Filled when the next structure begins: its attributes other than the
+    // announced ones and those of the XML Schema instance namespace.
+    void pushAnyAttributes(AnyAttributes& attributes) override;
+    // The next child element, whatever its name, with its namespace,
+    // attributes and content: child elements and text runs in order.
+    bool deserializeAnyElement(const std::string& name, AnyElement& element) override;
+    // The run of the current element's text before its next child (or
+    // after its last one); false when it is empty or was read.
+    bool deserializeText(const std::string& name, std::string& text) override;
 
 protected:
     void resetImpl() override;
@@ -103,6 +113,11 @@ private:
     const std::string& getData(const std::string& name, bool isMandatory, bool& found);
     void handleConditionalError(const std::string& name, bool isMandatory);
     void checkAttributes();
+    void takeAnyAttributes(const Node& node);
+    // The current element's run of text before the next child, when not
+    // read yet: its start and length.
+    bool pendingText(std::size_t& begin, std::size_t& length) const;
+    static void toAnyElement(const Node& node, AnyElement& element);
     void checkHeaderStart(const std::string& name);
     void checkHeaderEnd(const std::string& name);
     // The next child of the current element when it is named name.
@@ -133,6 +148,9 @@ private:
     SOAPContentHandler _handler;
     std::stack<Entry, std::vector<Entry>> _entries;
     std::map<std::string, std::pair<std::string, bool>> _attr;
+    AnyAttributes* _pAnyAttributes = nullptr;
+    // The run of text read last: its element, and the child it comes before.
+    Entry _textRead{nullptr, 0};
     std::string _value;
     std::set<std::string> _headers;
     std::map<std::string, std::vector<char>> _attachments;

@@ -121,6 +121,13 @@ public:
     void registerNamespace(const std::string& namespaceURI) override;
     // Each alternative is an element of its own name: nothing to write.
     void serializeChoiceBegin(const std::string& name, const std::string& alternative) override;
+    // The next structure to start carries them as attributes.
+    void pushAnyAttributes(const AnyAttributes& attributes) override;
+    // The element with its namespace, attributes and content; null writes
+    // nothing.
+    void serializeAnyElement(const std::string& name, const AnyElement* pElement) override;
+    // Character data of the current element.
+    void serializeText(const std::string& name, const std::string& text) override;
 
 protected:
     void resetImpl() override;
@@ -184,6 +191,9 @@ private:
     void handleStartElementIncludeXml(const std::string& name, const std::string& contentID);
 
     DelayedElement& appendChild(DelayedElement&& child);
+    static DelayedElement delayedElement(const AnyElement& element);
+    // Adds the attributes pushAnyAttributes announced.
+    void takeAnyAttributes(Kivo::XML::AttributesImpl& attributes);
     bool checkHeadersStart(const std::string& name);
     void checkHeadersEnd(const std::string& name);
     void createEnvelope();
@@ -205,6 +215,7 @@ private:
     std::unique_ptr<Kivo::XML::XMLWriter> _pKeptWriter;
     std::ostream* _pKeptStream;
     AttributeNames _attr;
+    AnyAttributes _anyAttr;
     std::set<std::string> _headers;
     std::shared_ptr<DelayedElement> _pRoot;
     // The envelope of the last message without headers, kept for the next.

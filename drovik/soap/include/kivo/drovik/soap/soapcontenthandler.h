@@ -37,6 +37,9 @@ public:
         std::string _namespace;
         // All character data directly inside the element, in order.
         std::string _value;
+        // How much of the parent's character data came before the element,
+        // which tells the text runs of mixed content apart.
+        std::size_t _textOffset = 0;
         Kivo::XML::AttributesImpl _attributes;
         std::vector<Node> _children;
         // The namespace prefixes declared on the element (prefix, URI; the

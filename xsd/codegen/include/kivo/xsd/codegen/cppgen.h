@@ -52,9 +52,9 @@ public:
     // repeated model group, abstract elements without a substitute), one
     // line each, for the caller to report once the run has succeeded.
     const std::vector<std::string>& warnings() const { return _warnings; }
-    // Mixed content, xs:any and xs:anyAttribute, which the classes do not
-    // hold, are warned about, naming the document and line; with this set
-    // they stop the build instead.
+    // Mixed content of a derived type, whose text the classes do not hold,
+    // is warned about, naming the document and line; with this set it stops
+    // the build instead.
     void setRefuseUnheld(bool refuse) { _refuseUnheld = refuse; }
 
     void visit(const Kivo::XSD::Types::Service& object) override;
@@ -166,9 +166,19 @@ private:
     // document order. The item class carries the annotation "choice", the
     // member "content" = "ordered" and "inline" (it has no element of its
     // own). Returns false, and builds nothing, when the group holds at most
-    // one element.
+    // one element. For mixed content the items also hold a run of text, a
+    // member "_text" marked "content" = "text", and are built however few
+    // elements there are.
     template <typename Visit>
-    bool addOrderedContent(const Kivo::XSD::Types::Visitable& particle, Visit visitParticles);
+    bool addOrderedContent(const Kivo::XSD::Types::Visitable& particle, Visit visitParticles,
+                           bool mixed = false);
+    // Sets the type's vector and optional flags for a particle that occurs
+    // as often as it says within the groups around it; answers whether it
+    // may be absent.
+    bool setOccurrence(const Kivo::XSD::Types::OrderContent& particle, TypeInfo& t) const;
+    // A member of content a wildcard allows (xs:any, xs:anyAttribute),
+    // marked "content" = content and "inline".
+    void addOpenContent(const std::string& memberName, TypeInfo t, bool optional, const std::string& content);
     void addWarning(const std::string& warning);
     // The C++ type of a simple type: that of the built-in type its chain of
     // first parents ends in, or a vector of it for a list.
