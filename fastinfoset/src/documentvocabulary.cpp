@@ -26,8 +26,8 @@ const unsigned NAME_CAPACITY = 10009;
 
 // The tables of a vocabulary destroyed on this thread, kept for the next
 // one made here: a writer or a parser made for every small document would
-// otherwise allocate and free twelve tables each time. One set is kept; it
-// goes with the thread.
+// otherwise allocate and free twelve tables each time. One set of each
+// kind of table is kept; they go with the thread.
 struct SpareTables
 {
     std::vector<std::unique_ptr<Vocabulary<std::string>>> strings;
@@ -36,34 +36,36 @@ struct SpareTables
     bool held = false;
 };
 
+const std::size_t TABLE_KINDS = 3;
+
 // Plain pointers, so that a vocabulary destroyed after the thread's own
-// objects (a static one at exit) finds the spare gone instead of a
-// destroyed object.
-thread_local SpareTables* tpSpareTables = nullptr;
+// objects (a static one at exit) finds the spares gone instead of
+// destroyed objects.
+thread_local SpareTables* tpSpareTables = nullptr; // one for each kind
 thread_local bool tSpareTablesGone = false;
 
 struct SpareTablesOwner
 {
     ~SpareTablesOwner()
     {
-        delete tpSpareTables;
+        delete[] tpSpareTables;
         tpSpareTables = nullptr;
         tSpareTablesGone = true;
     }
 };
 
-// The thread's spare, made (when create) by a vocabulary being made, so
-// that one being destroyed never allocates.
-SpareTables* spareTables(bool create)
+// The thread's spare of the kind, made (when create) by a vocabulary being
+// made, so that one being destroyed never allocates.
+SpareTables* spareTables(DocumentVocabulary::VocabularyImpl impl, bool create)
 {
-    if (tSpareTablesGone)
+    if (tSpareTablesGone || std::size_t(impl) >= TABLE_KINDS)
         return nullptr;
     if (!tpSpareTables && create)
     {
         static thread_local SpareTablesOwner owner;
-        tpSpareTables = new SpareTables;
+        tpSpareTables = new SpareTables[TABLE_KINDS];
     }
-    return tpSpareTables;
+    return tpSpareTables ? &tpSpareTables[impl] : nullptr;
 }
 
 // Tables holding more entries than this are not kept, so that a spare
@@ -275,7 +277,20 @@ void DocumentVocabulary::renew()
 
 void DocumentVocabulary::giveSpareTables()
 {
-    if (!_ownTables || !holdsTablesOf<HashVocabulary>() || _pElementVocabulary->size() > MAX_SPARE_ENTRIES ||
+    bool ofItsKind = false;
+    switch (_impl)
+    {
+    case VOC_MAP:
+        ofItsKind = holdsTablesOf<MapVocabulary>();
+        break;
+    case VOC_VECTOR:
+        ofItsKind = holdsTablesOf<VectorVocabulary>();
+        break;
+    default:
+        ofItsKind = holdsTablesOf<HashVocabulary>();
+        break;
+    }
+    if (!_ownTables || !ofItsKind || _pElementVocabulary->size() > MAX_SPARE_ENTRIES ||
         _pAttributeVocabulary->size() > MAX_SPARE_ENTRIES)
         return;
     for (std::size_t k = 2; k < _vocabularies.size(); ++k)
@@ -283,7 +298,7 @@ void DocumentVocabulary::giveSpareTables()
         if (_vocabularies[k]->size() > MAX_SPARE_ENTRIES)
             return;
     }
-    SpareTables* pSpare = spareTables(false);
+    SpareTables* pSpare = spareTables(_impl, false);
     if (!pSpare || pSpare->held)
         return;
     pSpare->strings.swap(_vocabularies);
@@ -295,11 +310,10 @@ void DocumentVocabulary::giveSpareTables()
 
 bool DocumentVocabulary::takeSpareTables()
 {
-    // Only a vocabulary without tables takes them, and only the kind the
-    // spare holds (the default one).
-    if (_impl != VOC_HASH || !_vocabularies.empty() || _pElementVocabulary || _pAttributeVocabulary)
+    // Only a vocabulary without tables takes them, of its own kind.
+    if (!_vocabularies.empty() || _pElementVocabulary || _pAttributeVocabulary)
         return false;
-    SpareTables* pSpare = spareTables(true);
+    SpareTables* pSpare = spareTables(_impl, true);
     if (!pSpare || !pSpare->held)
         return false;
     _vocabularies.swap(pSpare->strings);
