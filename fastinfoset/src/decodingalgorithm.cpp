@@ -27,12 +27,19 @@ DecodingAlgorithm::DecodingAlgorithm()
 
 void DecodingAlgorithm::initializeDecodings()
 {
-    add(&invalidDecode);
-    forEachBuiltinAlgorithm([this](Encoding::EncodeMethod, Encoding::CheckMethod,
-                                   Encoding::DecodeMethod decode) { add(decode); });
-    while (_decodings.size() < EncodingAlgorithm::USER_DEFINED)
-        add(&invalidDecode);
-    KIVO_ASSERT(_decodings.size() == EncodingAlgorithm::USER_DEFINED);
+    // Every table starts with the same entries: made once, then copied.
+    static const std::vector<Encoding::DecodeMethod> builtIn = []
+    {
+        std::vector<Encoding::DecodeMethod> decodings;
+        decodings.reserve(EncodingAlgorithm::USER_DEFINED);
+        decodings.push_back(&invalidDecode);
+        forEachBuiltinAlgorithm([&decodings](Encoding::EncodeMethod, Encoding::CheckMethod,
+                                             Encoding::DecodeMethod decode) { decodings.push_back(decode); });
+        KIVO_ASSERT(decodings.size() <= EncodingAlgorithm::USER_DEFINED);
+        decodings.resize(EncodingAlgorithm::USER_DEFINED, &invalidDecode);
+        return decodings;
+    }();
+    _decodings = builtIn;
 }
 
 void DecodingAlgorithm::add(Encoding::DecodeMethod decode)

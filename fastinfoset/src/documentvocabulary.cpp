@@ -24,6 +24,54 @@ namespace
 const unsigned STRING_CAPACITIES[] = {251, 251, 40009, 40009, 19, 40009, 19, 65521};
 const unsigned NAME_CAPACITY = 10009;
 
+// The tables of a vocabulary destroyed on this thread, kept for the next
+// one made here: a writer or a parser made for every small document would
+// otherwise allocate and free twelve tables each time. One set of each
+// kind of table is kept; they go with the thread.
+struct SpareTables
+{
+    std::vector<std::unique_ptr<Vocabulary<std::string>>> strings;
+    std::unique_ptr<Vocabulary<QualifiedNameEntry>> elements;
+    std::unique_ptr<Vocabulary<QualifiedNameEntry>> attributes;
+    bool held = false;
+};
+
+const std::size_t TABLE_KINDS = 3;
+
+// Plain pointers, so that a vocabulary destroyed after the thread's own
+// objects (a static one at exit) finds the spares gone instead of
+// destroyed objects.
+thread_local SpareTables* tpSpareTables = nullptr; // one for each kind
+thread_local bool tSpareTablesGone = false;
+
+struct SpareTablesOwner
+{
+    ~SpareTablesOwner()
+    {
+        delete[] tpSpareTables;
+        tpSpareTables = nullptr;
+        tSpareTablesGone = true;
+    }
+};
+
+// The thread's spare of the kind, made (when create) by a vocabulary being
+// made, so that one being destroyed never allocates.
+SpareTables* spareTables(DocumentVocabulary::VocabularyImpl impl, bool create)
+{
+    if (tSpareTablesGone || std::size_t(impl) >= TABLE_KINDS)
+        return nullptr;
+    if (!tpSpareTables && create)
+    {
+        static thread_local SpareTablesOwner owner;
+        tpSpareTables = new SpareTables[TABLE_KINDS];
+    }
+    return tpSpareTables ? &tpSpareTables[impl] : nullptr;
+}
+
+// Tables holding more entries than this are not kept, so that a spare
+// does not keep the room of a large document.
+const unsigned MAX_SPARE_ENTRIES = 256;
+
 template <class T> std::unique_ptr<Vocabulary<T>> cloneOf(const std::unique_ptr<Vocabulary<T>>& p)
 {
     return std::unique_ptr<Vocabulary<T>>(p ? p->clone() : nullptr);
@@ -51,7 +99,10 @@ DocumentVocabulary::DocumentVocabulary(DontInitialize) : _impl(VOC_HASH)
     renew();
 }
 
-DocumentVocabulary::~DocumentVocabulary() = default;
+DocumentVocabulary::~DocumentVocabulary()
+{
+    giveSpareTables();
+}
 
 DocumentVocabulary& DocumentVocabulary::operator=(const DocumentVocabulary& other)
 {
@@ -137,6 +188,7 @@ void DocumentVocabulary::initialize(ID id, Vocabulary<std::string>* voc)
     std::unique_ptr<Vocabulary<std::string>> table(voc);
     checkId(id);
     _vocabularies[id] = std::move(table);
+    _ownTables = false;
     renew();
 }
 
@@ -151,15 +203,15 @@ void DocumentVocabulary::init()
 
 template <template <class> class Table> void DocumentVocabulary::initVocabularies()
 {
+    _ownTables = true;
     _pElementVocabulary = std::make_unique<Table<QualifiedNameEntry>>(NAME_CAPACITY);
     _pAttributeVocabulary = std::make_unique<Table<QualifiedNameEntry>>(NAME_CAPACITY);
     for (unsigned capacity : STRING_CAPACITIES)
         _vocabularies.push_back(std::make_unique<Table<std::string>>(capacity));
 }
 
-template <template <class> class Table> bool DocumentVocabulary::clearVocabularies()
+template <template <class> class Table> bool DocumentVocabulary::holdsTablesOf() const
 {
-    // Only tables of the kind a reset makes are emptied in place.
     if (_vocabularies.size() != 2 + std::size(STRING_CAPACITIES) || _vocabularies[0] || _vocabularies[1] ||
         !_pElementVocabulary || typeid(*_pElementVocabulary) != typeid(Table<QualifiedNameEntry>) ||
         !_pAttributeVocabulary || typeid(*_pAttributeVocabulary) != typeid(Table<QualifiedNameEntry>))
@@ -169,6 +221,14 @@ template <template <class> class Table> bool DocumentVocabulary::clearVocabulari
         if (!_vocabularies[k] || typeid(*_vocabularies[k]) != typeid(Table<std::string>))
             return false;
     }
+    return true;
+}
+
+template <template <class> class Table> bool DocumentVocabulary::clearVocabularies()
+{
+    // Only tables of the kind a reset makes are emptied in place.
+    if (!holdsTablesOf<Table>())
+        return false;
     renew();
     _pElementVocabulary->clear();
     _pAttributeVocabulary->clear();
@@ -181,8 +241,9 @@ template <template <class> class Table> void DocumentVocabulary::resetVocabulari
 {
     // A decoder resets its vocabulary for every document: the tables it
     // has are emptied rather than made anew, which saves allocating and
-    // freeing them each time.
-    if (!clearVocabularies<Table>())
+    // freeing them each time; a new one empties the tables of the last
+    // one destroyed on the thread, when they are of its kind.
+    if (!clearVocabularies<Table>() && !(takeSpareTables() && clearVocabularies<Table>()))
     {
         clear();
         _vocabularies.emplace_back();
@@ -214,9 +275,59 @@ void DocumentVocabulary::renew()
     _generation = ++generations;
 }
 
+void DocumentVocabulary::giveSpareTables()
+{
+    bool ofItsKind = false;
+    switch (_impl)
+    {
+    case VOC_MAP:
+        ofItsKind = holdsTablesOf<MapVocabulary>();
+        break;
+    case VOC_VECTOR:
+        ofItsKind = holdsTablesOf<VectorVocabulary>();
+        break;
+    default:
+        ofItsKind = holdsTablesOf<HashVocabulary>();
+        break;
+    }
+    if (!_ownTables || !ofItsKind || _pElementVocabulary->size() > MAX_SPARE_ENTRIES ||
+        _pAttributeVocabulary->size() > MAX_SPARE_ENTRIES)
+        return;
+    for (std::size_t k = 2; k < _vocabularies.size(); ++k)
+    {
+        if (_vocabularies[k]->size() > MAX_SPARE_ENTRIES)
+            return;
+    }
+    SpareTables* pSpare = spareTables(_impl, false);
+    if (!pSpare || pSpare->held)
+        return;
+    pSpare->strings.swap(_vocabularies);
+    pSpare->elements = std::move(_pElementVocabulary);
+    pSpare->attributes = std::move(_pAttributeVocabulary);
+    pSpare->held = true;
+    _ownTables = false;
+}
+
+bool DocumentVocabulary::takeSpareTables()
+{
+    // Only a vocabulary without tables takes them, of its own kind.
+    if (!_vocabularies.empty() || _pElementVocabulary || _pAttributeVocabulary)
+        return false;
+    SpareTables* pSpare = spareTables(_impl, true);
+    if (!pSpare || !pSpare->held)
+        return false;
+    _vocabularies.swap(pSpare->strings);
+    _pElementVocabulary = std::move(pSpare->elements);
+    _pAttributeVocabulary = std::move(pSpare->attributes);
+    pSpare->held = false;
+    _ownTables = true;
+    return true;
+}
+
 void DocumentVocabulary::clear()
 {
     renew();
+    _ownTables = false;
     _vocabularies.clear();
     _pElementVocabulary.reset();
     _pAttributeVocabulary.reset();
@@ -227,6 +338,7 @@ void DocumentVocabulary::copy(const DocumentVocabulary& other)
     renew();
     _uri = other._uri;
     _impl = other._impl;
+    _ownTables = other._ownTables;
     for (const auto& p : other._vocabularies)
         _vocabularies.push_back(cloneOf(p));
     _alphabets = other._alphabets;

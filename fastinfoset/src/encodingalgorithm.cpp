@@ -33,15 +33,32 @@ EncodingAlgorithm::EncodingAlgorithm()
 
 void EncodingAlgorithm::initializeEncodings()
 {
-    _encodings.reserve(USER_DEFINED);
-    _checks.reserve(USER_DEFINED);
-    add(&invalidEncode, &invalidCheck);
-    forEachBuiltinAlgorithm([this](Encoding::EncodeMethod encode, Encoding::CheckMethod check,
-                                   Encoding::DecodeMethod) { add(encode, check); });
-    while (_encodings.size() < USER_DEFINED)
-        add(&invalidEncode, &invalidCheck);
-    KIVO_ASSERT(_encodings.size() == USER_DEFINED);
-    KIVO_ASSERT(_checks.size() == USER_DEFINED);
+    // Every table starts with the same entries: made once, then copied.
+    struct Tables
+    {
+        std::vector<Encoding::EncodeMethod> encodings;
+        std::vector<Encoding::CheckMethod> checks;
+    };
+    static const Tables builtIn = []
+    {
+        Tables tables;
+        tables.encodings.reserve(USER_DEFINED);
+        tables.checks.reserve(USER_DEFINED);
+        tables.encodings.push_back(&invalidEncode);
+        tables.checks.push_back(&invalidCheck);
+        forEachBuiltinAlgorithm(
+            [&tables](Encoding::EncodeMethod encode, Encoding::CheckMethod check, Encoding::DecodeMethod)
+            {
+                tables.encodings.push_back(encode);
+                tables.checks.push_back(check);
+            });
+        KIVO_ASSERT(tables.encodings.size() <= USER_DEFINED);
+        tables.encodings.resize(USER_DEFINED, &invalidEncode);
+        tables.checks.resize(USER_DEFINED, &invalidCheck);
+        return tables;
+    }();
+    _encodings = builtIn.encodings;
+    _checks = builtIn.checks;
 }
 
 void EncodingAlgorithm::add(Encoding::EncodeMethod encode, Encoding::CheckMethod check)

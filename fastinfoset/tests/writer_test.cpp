@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace Kivo::FastInfoset;
@@ -323,6 +325,69 @@ TEST(FastInfosetWriterTest, TooManyDistinctCommentsOverflowTheHashTable)
         writer.comment(c.data(), 0, static_cast<int>(c.size()));
     }
     EXPECT_THROW(writer.comment("last", 0, 4), Kivo::PoolOverflowException);
+}
+
+// A writer or parser made after others on the same thread starts from the
+// tables they leave behind, emptied: it writes and reads every document as
+// one made on a thread of its own (where nothing is left behind) does.
+TEST(FastInfosetWriterTest, WritersAndParsersAfterOthersOnTheThreadAnswerAsNewOnes)
+{
+    const auto small = [](FastInfosetWriter& w)
+    {
+        AttributesImpl attributes;
+        attributes.addAttribute("urn:b", "x", "b:x", "CDATA", "1");
+        w.startPrefixMapping("a", "urn:a");
+        w.startPrefixMapping("b", "urn:b");
+        w.startElement("urn:a", "r", "a:r", attributes);
+        w.dataElement("urn:a", "c", "a:c", "text");
+        w.dataElement("", "d", "d", "text", "y", "2");
+        w.endElement("urn:a", "r", "a:r");
+    };
+    // More names and values than a table left behind may hold.
+    const auto large = [](FastInfosetWriter& w)
+    {
+        w.startElement("", "r", "r");
+        for (int i = 0; i < 600; ++i)
+        {
+            const std::string n = "e" + std::to_string(i);
+            w.dataElement("", n, n, "v" + std::to_string(i), "a" + std::to_string(i), std::to_string(i));
+        }
+        w.endElement("", "r", "r");
+    };
+    const std::vector<std::function<void(FastInfosetWriter&)>> bodies = {small, large, small,
+                                                                         small, large, small};
+    const auto events = [](const std::string& fis)
+    {
+        FastInfosetParser parser;
+        RecordingHandler rec;
+        parser.setContentHandler(&rec);
+        parser.parseMemoryNP(fis.data(), fis.size());
+        return rec.events;
+    };
+    const auto onOwnThread = [](const std::function<void()>& work)
+    {
+        std::thread thread(work);
+        thread.join();
+    };
+
+    std::vector<std::string> expected;
+    std::vector<std::vector<std::string>> expectedEvents;
+    for (const auto& body : bodies)
+    {
+        onOwnThread([&] { expected.push_back(document(body)); });
+        onOwnThread([&] { expectedEvents.push_back(events(expected.back())); });
+    }
+    onOwnThread(
+        [&]
+        {
+            for (std::size_t i = 0; i < bodies.size(); ++i)
+            {
+                EXPECT_EQ(document(bodies[i]), expected[i]) << i;
+                EXPECT_EQ(events(expected[i]), expectedEvents[i]) << i;
+            }
+        });
+    ASSERT_EQ(expected[0], expected[2]);
+    ASSERT_GT(expectedEvents[1].size(), 1800u);
 }
 
 } // namespace

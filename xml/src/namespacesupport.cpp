@@ -3,6 +3,8 @@
 #include "kivo/bugcheck.h"
 #include "kivo/xml/name.h"
 
+#include <algorithm>
+
 namespace Kivo
 {
 namespace XML
@@ -29,144 +31,141 @@ NamespaceSupport::~NamespaceSupport() {}
 
 void NamespaceSupport::reset()
 {
-    // A writer or parser resets for every document, which mostly leaves the
-    // base context with just the reserved prefixes: popping down to it then
-    // spares rebuilding their entries in every index.
-    while (_contexts.size() > 1)
-        popContext();
-    if (holdsOnlyTheReservedPrefixes())
-        return;
-    _contexts.clear();
-    _prefixScopes.clear();
-    _uriBindings.clear();
+    // The slots past the live ones keep their strings, so declaring the
+    // reserved prefixes again copies into room they already have.
+    _contextStarts.clear();
+    _liveBindings = 0;
     pushContext();
     declarePrefix(XML_NAMESPACE_PREFIX, XML_NAMESPACE);
     declarePrefix(XMLNS_NAMESPACE_PREFIX, XMLNS_NAMESPACE);
 }
 
-bool NamespaceSupport::holdsOnlyTheReservedPrefixes() const
-{
-    if (_contexts.size() != 1 || _contexts.front().size() != 2)
-        return false;
-    const Context& base = _contexts.front();
-    const auto xml = base.find(XML_NAMESPACE_PREFIX);
-    const auto xmlns = base.find(XMLNS_NAMESPACE_PREFIX);
-    return xml != base.end() && xml->second == XML_NAMESPACE && xmlns != base.end() &&
-           xmlns->second == XMLNS_NAMESPACE;
-}
-
 void NamespaceSupport::pushContext()
 {
-    _contexts.emplace_back();
+    _contextStarts.push_back(_liveBindings);
 }
 
 void NamespaceSupport::popContext()
 {
     // Unbalanced pops are a caller's error; popping nothing keeps the object
     // usable.
-    if (_contexts.empty())
+    if (_contextStarts.empty())
         return;
-    const std::size_t index = _contexts.size() - 1;
-    for (const auto& binding : _contexts.back())
-        unindex(index, binding.first, binding.second);
-    _contexts.pop_back();
+    _liveBindings = _contextStarts.back();
+    _contextStarts.pop_back();
 }
 
 bool NamespaceSupport::declarePrefix(const XMLString& prefix, const XMLString& namespaceURI)
 {
-    KIVO_ASSERT(_contexts.size() > 0);
-    const std::size_t index = _contexts.size() - 1;
-    if (!_contexts.back().emplace(prefix, namespaceURI).second)
-        return false;
-    _prefixScopes[prefix].push_back(index);
-    _uriBindings[namespaceURI][index].insert(prefix);
+    KIVO_ASSERT(_contextStarts.size() > 0);
+    for (std::size_t i = _contextStarts.back(); i < _liveBindings; ++i)
+    {
+        if (_bindings[i].prefix == prefix)
+            return false;
+    }
+    if (_liveBindings == _bindings.size())
+        _bindings.emplace_back();
+    Binding& binding = _bindings[_liveBindings];
+    binding.prefix = prefix;
+    binding.namespaceURI = namespaceURI;
+    ++_liveBindings;
     return true;
+}
+
+std::size_t NamespaceSupport::findPrefix(const XMLString& prefix) const
+{
+    for (std::size_t i = _liveBindings; i > 0; --i)
+    {
+        if (_bindings[i - 1].prefix == prefix)
+            return i - 1;
+    }
+    return NOT_FOUND;
+}
+
+std::size_t NamespaceSupport::findURI(const XMLString& namespaceURI) const
+{
+    for (std::size_t i = _liveBindings; i > 0; --i)
+    {
+        if (_bindings[i - 1].namespaceURI == namespaceURI)
+            return i - 1;
+    }
+    return NOT_FOUND;
 }
 
 bool NamespaceSupport::undeclarePrefix(const XMLString& prefix)
 {
-    PrefixScopes::const_iterator scopes = _prefixScopes.find(prefix);
-    if (scopes == _prefixScopes.end())
+    const std::size_t index = findPrefix(prefix);
+    if (index == NOT_FOUND)
         return false;
-    const std::size_t index = scopes->second.back();
-    Context::iterator binding = _contexts[index].find(prefix);
-    const XMLString namespaceURI = binding->second;
-    _contexts[index].erase(binding);
-    unindex(index, prefix, namespaceURI);
+    // The binding moves past the live ones, keeping its strings' room, and
+    // every context after the one holding it starts one slot earlier.
+    std::rotate(_bindings.begin() + std::ptrdiff_t(index), _bindings.begin() + std::ptrdiff_t(index) + 1,
+                _bindings.begin() + std::ptrdiff_t(_liveBindings));
+    --_liveBindings;
+    for (std::size_t& start : _contextStarts)
+    {
+        if (start > index)
+            --start;
+    }
     return true;
-}
-
-void NamespaceSupport::unindex(std::size_t context, const XMLString& prefix, const XMLString& namespaceURI)
-{
-    // The context given is always the innermost one declaring the prefix.
-    PrefixScopes::iterator scopes = _prefixScopes.find(prefix);
-    scopes->second.pop_back();
-    if (scopes->second.empty())
-        _prefixScopes.erase(scopes);
-
-    URIBindings::iterator bindings = _uriBindings.find(namespaceURI);
-    auto inContext = bindings->second.find(context);
-    inContext->second.erase(prefix);
-    if (inContext->second.empty())
-        bindings->second.erase(inContext);
-    if (bindings->second.empty())
-        _uriBindings.erase(bindings);
 }
 
 const XMLString& NamespaceSupport::getURI(const XMLString& prefix) const
 {
-    PrefixScopes::const_iterator scopes = _prefixScopes.find(prefix);
-    if (scopes == _prefixScopes.end())
-        return EMPTY;
-    return _contexts[scopes->second.back()].find(prefix)->second;
+    const std::size_t index = findPrefix(prefix);
+    return index == NOT_FOUND ? EMPTY : _bindings[index].namespaceURI;
 }
 
 const XMLString& NamespaceSupport::getPrefix(const XMLString& namespaceURI) const
 {
     // The innermost context binding the URI, and in it the least prefix.
-    URIBindings::const_iterator bindings = _uriBindings.find(namespaceURI);
-    if (bindings == _uriBindings.end())
+    const std::size_t index = findURI(namespaceURI);
+    if (index == NOT_FOUND)
         return EMPTY;
-    return *bindings->second.rbegin()->second.begin();
+    // The context holding the binding is the last one starting at or
+    // before it (contexts before it that start there too are empty).
+    const std::size_t start = *(std::upper_bound(_contextStarts.begin(), _contextStarts.end(), index) - 1);
+    const XMLString* least = &_bindings[index].prefix;
+    for (std::size_t i = start; i < index; ++i)
+    {
+        if (_bindings[i].namespaceURI == namespaceURI && _bindings[i].prefix < *least)
+            least = &_bindings[i].prefix;
+    }
+    return *least;
 }
 
 bool NamespaceSupport::isMapped(const XMLString& namespaceURI) const
 {
-    return _uriBindings.find(namespaceURI) != _uriBindings.end();
+    return findURI(namespaceURI) != NOT_FOUND;
 }
 
 void NamespaceSupport::getDeclaredPrefixes(PrefixSet& prefixes) const
 {
     prefixes.clear();
-    if (_contexts.empty())
+    if (_contextStarts.empty())
         return;
-    for (const auto& binding : _contexts.back())
-        prefixes.insert(binding.first);
+    for (std::size_t i = _contextStarts.back(); i < _liveBindings; ++i)
+        prefixes.insert(_bindings[i].prefix);
 }
 
 void NamespaceSupport::getPrefixes(PrefixSet& prefixes) const
 {
     prefixes.clear();
-    for (const auto& scopes : _prefixScopes)
+    for (std::size_t i = 0; i < _liveBindings; ++i)
     {
-        if (!scopes.first.empty())
-            prefixes.insert(scopes.first);
+        if (!_bindings[i].prefix.empty())
+            prefixes.insert(_bindings[i].prefix);
     }
 }
 
 void NamespaceSupport::getPrefixes(const XMLString& namespaceURI, PrefixSet& prefixes) const
 {
     prefixes.clear();
-    URIBindings::const_iterator bindings = _uriBindings.find(namespaceURI);
-    if (bindings == _uriBindings.end())
-        return;
-    for (const auto& inContext : bindings->second)
+    for (std::size_t i = 0; i < _liveBindings; ++i)
     {
-        for (const XMLString& prefix : inContext.second)
-        {
-            if (!prefix.empty())
-                prefixes.insert(prefix);
-        }
+        const Binding& binding = _bindings[i];
+        if (!binding.prefix.empty() && binding.namespaceURI == namespaceURI)
+            prefixes.insert(binding.prefix);
     }
 }
 

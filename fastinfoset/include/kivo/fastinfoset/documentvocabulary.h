@@ -124,6 +124,8 @@ private:
     explicit DocumentVocabulary(DontInitialize);
 
     template <template <class> class Table> void initVocabularies();
+    // Whether the tables are the ones a reset makes, of the kind Table.
+    template <template <class> class Table> bool holdsTablesOf() const;
     // Empties tables of the kind Table in place; false when they are not
     // all of that kind.
     template <template <class> class Table> bool clearVocabularies();
@@ -132,6 +134,10 @@ private:
     void copy(const DocumentVocabulary& other);
     static void checkId(ID id) { KIVO_ASSERT(id > ENCODING_ALGORITHM && id < ELEMENT_NAME); }
     void renew();
+    // A vocabulary destroyed hands its tables to the next one made on the
+    // same thread, which empties them: see the source.
+    void giveSpareTables();
+    bool takeSpareTables();
 
     VocabularyImpl _impl;
     std::vector<std::unique_ptr<Vocabulary<std::string>>> _vocabularies;
@@ -142,6 +148,10 @@ private:
     std::unique_ptr<Vocabulary<QualifiedNameEntry>> _pAttributeVocabulary;
     std::string _uri;
     UInt64 _generation = 0;
+    // Whether the tables are the ones a reset made (none given by
+    // initialize()), so that emptied they are a new vocabulary's and may
+    // be handed on.
+    bool _ownTables = false;
 };
 
 } // namespace FastInfoset

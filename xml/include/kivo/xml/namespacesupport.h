@@ -3,7 +3,7 @@
 
 #include "kivo/xml/xmlstring.h"
 
-#include <map>
+#include <cstddef>
 #include <set>
 #include <vector>
 
@@ -15,8 +15,11 @@ namespace XML
 // A stack of namespace contexts mapping prefixes to namespace URIs, the
 // innermost last. The default namespace is kept under the empty prefix.
 // References returned by the lookups stay valid until the object changes.
-// Two indexes over the contexts keep every lookup independent of how many
-// contexts are open (a writer opens one per element).
+// The bindings in force lie in one array, each context a run of it, and a
+// lookup goes from the innermost binding out: scopes hold a handful of
+// bindings, and a context that declares nothing costs only its start. The
+// array keeps its slots, and their strings' room, from one document to the
+// next, so a warmed object declares and pops without allocating.
 class NamespaceSupport
 {
 public:
@@ -64,21 +67,25 @@ public:
     static const XMLString XMLNS_NAMESPACE_PREFIX;
 
 private:
-    using Context = std::map<XMLString, XMLString>;
-    using ContextVec = std::vector<Context>;
-    // The indexes of the contexts declaring a prefix, innermost last.
-    using PrefixScopes = std::map<XMLString, std::vector<std::size_t>>;
-    // The prefixes bound to a URI, by the index of the context binding them.
-    using URIBindings = std::map<XMLString, std::map<std::size_t, PrefixSet>>;
+    struct Binding
+    {
+        XMLString prefix;
+        XMLString namespaceURI;
+    };
 
-    void unindex(std::size_t context, const XMLString& prefix, const XMLString& namespaceURI);
-    // Whether the only context left binds the reserved prefixes and nothing
-    // else, as reset() leaves it.
-    bool holdsOnlyTheReservedPrefixes() const;
+    static constexpr std::size_t NOT_FOUND = std::size_t(-1);
 
-    ContextVec _contexts;
-    PrefixScopes _prefixScopes;
-    URIBindings _uriBindings;
+    // The innermost live binding of the prefix, or of the URI; NOT_FOUND
+    // when there is none.
+    std::size_t findPrefix(const XMLString& prefix) const;
+    std::size_t findURI(const XMLString& namespaceURI) const;
+
+    // The first _liveBindings slots are the bindings in force, outermost
+    // first; the slots after them are kept for reuse.
+    std::vector<Binding> _bindings;
+    std::size_t _liveBindings = 0;
+    // Where each open context's bindings start, innermost last.
+    std::vector<std::size_t> _contextStarts;
 };
 
 } // namespace XML
