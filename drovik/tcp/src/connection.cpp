@@ -661,11 +661,8 @@ void Connection::finish(bool awaitPeer)
             _state = STATE_CLOSED;
         }
     }
-    // A socket another thread still sends on is shut down only: its
-    // descriptor is closed with the last handle, so that no thread acts on
-    // a descriptor reused meanwhile.
     if (mayClose)
-        _socket.close();
+        closeSocket();
     if (_state == STATE_CLOSED)
     {
         connectionClosed.notify(nullptr, pSelf);
@@ -738,6 +735,30 @@ void Connection::endPaused()
     catch (const Kivo::Exception& exc)
     {
         _logger.log(exc);
+    }
+}
+
+void Connection::closeSocket()
+{
+    // A socket another thread still writes on is shut down only, which ends
+    // that write: its descriptor is closed with the last handle, so that no
+    // thread acts on a descriptor reused meanwhile. Closed under the send
+    // lock, the socket is seen closed by any thread that takes the writing
+    // role afterwards.
+    std::unique_lock<std::mutex> lock(_sendMutex);
+    if (!_writing)
+    {
+        _socket.close();
+        return;
+    }
+    lock.unlock();
+    try
+    {
+        _socket.shutdown();
+    }
+    catch (const Kivo::Exception&)
+    {
+        // Reset by the peer already.
     }
 }
 

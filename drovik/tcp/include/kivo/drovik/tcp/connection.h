@@ -322,6 +322,8 @@ private:
     // From the established state to the state given (close, abort), waking
     // a paused routine; nothing in any other state.
     void leaveEstablished(ConnectionState state);
+    // Closes the socket, or shuts it down where a thread writes on it.
+    void closeSocket();
     // The BYE, sent only if the socket takes it now and no other thread is
     // sending; false when one is (the socket is then shut down, and must
     // not be closed while that thread may still use it).
