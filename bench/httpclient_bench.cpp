@@ -110,6 +110,8 @@ public:
     }
 
     Kivo::UInt16 port() const { return _port; }
+    // Which server answers, for the rows' labels.
+    const char* name() const { return _pServer ? "our server in this process" : "nginx"; }
 
 private:
     std::vector<std::string> _bodies;
@@ -127,7 +129,10 @@ BodyServer& server()
 
 void kivoSession(benchmark::State& state, const Body& body)
 {
+    state.SetLabel(server().name());
     HTTPClientSession session("127.0.0.1", server().port());
+    // Not the session's default, which opens a connection per request:
+    // the row's name says so, and libcurl keeps its connection too.
     session.setKeepAlive(true);
     const std::string path = "/" + std::to_string(body.size);
     std::vector<char> buffer(64 * 1024);
@@ -158,6 +163,7 @@ std::size_t countBytes(char*, std::size_t size, std::size_t count, void* pReceiv
 
 void curlEasy(benchmark::State& state, const Body& body)
 {
+    state.SetLabel(server().name());
     CURL* pCurl = curl_easy_init();
     const std::string url =
         "http://127.0.0.1:" + std::to_string(server().port()) + "/" + std::to_string(body.size);
@@ -184,7 +190,7 @@ int registerAll()
     for (const Body& body : BODIES)
     {
         const std::string task = std::string("HTTPGet/") + body.name;
-        benchmark::RegisterBenchmark((task + "/kivo:session+read").c_str(), kivoSession, body)
+        benchmark::RegisterBenchmark((task + "/kivo:keepalive-session+read").c_str(), kivoSession, body)
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
 #ifdef KIVO_BENCH_CURL
