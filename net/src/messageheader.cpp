@@ -272,10 +272,9 @@ void MessageHeader::quote(const std::string& value, std::string& result, bool al
         }
     }
     if (mustQuote)
-        result += '"';
-    result += value;
-    if (mustQuote)
-        result += '"';
+        appendQuotedString(value, result);
+    else
+        result += value;
 }
 
 } // namespace Net

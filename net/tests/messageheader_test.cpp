@@ -362,12 +362,20 @@ TEST(MessageHeader, Quote)
         {"a b", false, "<\"a b\""},
         {"a b", true, "<a b"},
         {"", false, "<"},
-        {"a\"b", false, "<\"a\"b\""},
+        // A quote or backslash inside is escaped, so the value cannot end
+        // early and let the rest be read as parameters of their own.
+        {"a\"b", false, "<\"a\\\"b\""},
+        {"a\\b; c=d", false, "<\"a\\\\b; c=d\""},
     };
     for (const auto& row : rows)
     {
         std::string result = "<";
         MessageHeader::quote(row.value, result, row.allowSpace);
         EXPECT_EQ(result, row.result);
+        // Read back as a parameter's value, it is the value again.
+        const std::string text = "; p=" + result.substr(1);
+        NameValueCollection parameters;
+        MessageHeader::splitParameters(text.begin(), text.end(), parameters);
+        EXPECT_EQ(row.value, parameters.get("p", "")) << text;
     }
 }

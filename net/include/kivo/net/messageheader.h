@@ -64,9 +64,9 @@ public:
     static void splitParameters(std::string::const_iterator begin, std::string::const_iterator end,
                                 NameValueCollection& parameters);
 
-    // Appends value to result, within double quotes when it holds anything
-    // other than letters, digits, '.', '_', '-' (and white space when
-    // allowSpace is true).
+    // Appends value to result, as a quoted-string (appendQuotedString) when
+    // it holds anything other than letters, digits, '.', '_', '-' (and white
+    // space when allowSpace is true).
     static void quote(const std::string& value, std::string& result, bool allowSpace = false);
 
     // Appends value to result as a quoted-string (RFC 7230 section 3.2.6):
