@@ -1,11 +1,14 @@
 #include "kivo/activedispatcher.h"
+#include "kivo/reportederrors.h"
 
 #include "kivo/bugcheck.h"
 #include "kivo/notification.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 class MethodNotification : public Notification
 {
@@ -51,6 +54,7 @@ ActiveDispatcher::~ActiveDispatcher()
     }
     catch (...)
     {
+        reportCurrentException();
     }
 }
 

@@ -4,9 +4,11 @@
 #include "kivo/messagenotification.h"
 #include "kivo/reportederrors.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 // How often close() looks whether the queue has drained.
 const long DRAIN_POLL_MS = 10;
@@ -27,6 +29,7 @@ AsyncChannel::~AsyncChannel()
     }
     catch (...)
     {
+        reportCurrentException();
     }
 }
 
@@ -87,11 +90,13 @@ void AsyncChannel::run()
         if (pMsgNf)
         {
             // A failing target loses only this message; the thread goes on.
-            callReportingErrors([&] {
-                FastMutex::ScopedLock lock(_channelMutex);
-                if (_pChannel)
-                    _pChannel->log(pMsgNf->message());
-            });
+            callReportingErrors(
+                [&]
+                {
+                    FastMutex::ScopedLock lock(_channelMutex);
+                    if (_pChannel)
+                        _pChannel->log(pMsgNf->message());
+                });
         }
         pNf = _queue.waitDequeueNotification();
     }

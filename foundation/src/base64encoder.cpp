@@ -1,4 +1,5 @@
 #include "kivo/base64encoder.h"
+#include "kivo/reportederrors.h"
 
 #include "base64alphabet.h"
 
@@ -18,6 +19,7 @@ Base64EncoderBuf::~Base64EncoderBuf()
     }
     catch (...)
     {
+        reportCurrentException();
     }
 }
 

@@ -92,6 +92,7 @@ template <class Transfer> std::streamsize transferPlain(std::ios& stream, Transf
 #endif
     catch (...)
     {
+        // A stream's own functions report a failing buffer the same way, by its state.
         stream.setstate(std::ios::badbit);
         return 0;
     }

@@ -1,4 +1,5 @@
 #include "kivo/deflatingstream.h"
+#include "kivo/reportederrors.h"
 
 #include "zlibstreamio.h"
 
@@ -64,6 +65,7 @@ DeflatingStreamBuf::~DeflatingStreamBuf()
     }
     catch (...)
     {
+        reportCurrentException();
     }
     deflateEnd(&_zstr);
 }

@@ -3,7 +3,8 @@
 #include "kivo/bugcheck.h"
 #include "kivo/singletonholder.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 // Static initialisation order within this file is the order of definition:
 // the lock first, then the handler, which creates the default handler.
@@ -38,6 +39,7 @@ void ErrorHandler::handle(const Exception& exc)
     }
     catch (...)
     {
+        // The handler itself failed: there is nowhere left to report to.
     }
 }
 
@@ -50,6 +52,7 @@ void ErrorHandler::handle(const std::exception& exc)
     }
     catch (...)
     {
+        // The handler itself failed: there is nowhere left to report to.
     }
 }
 
@@ -62,6 +65,7 @@ void ErrorHandler::handle()
     }
     catch (...)
     {
+        // The handler itself failed: there is nowhere left to report to.
     }
 }
 

@@ -7,14 +7,14 @@
 #include <mutex>
 #include <typeinfo>
 
-namespace Kivo {
+namespace Kivo
+{
 
 Exception::Exception(int code) : _code(code) {}
 
 Exception::Exception(const std::string& msg, int code) : _msg(msg), _code(code) {}
 
-Exception::Exception(const std::string& msg, const std::string& arg, int code)
-    : _msg(msg), _code(code)
+Exception::Exception(const std::string& msg, const std::string& arg, int code) : _msg(msg), _code(code)
 {
     if (!arg.empty())
     {
@@ -101,7 +101,8 @@ const char* Exception::typeName(const std::type_info& type) noexcept
     // Demangled names are computed once per type and kept for the life of
     // the process, so the returned pointer stays valid.
     static std::mutex mutex;
-    static std::map<const std::type_info*, std::string>* pNames = new std::map<const std::type_info*, std::string>;
+    static std::map<const std::type_info*, std::string>* pNames =
+        new std::map<const std::type_info*, std::string>;
     try
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -118,6 +119,7 @@ const char* Exception::typeName(const std::type_info& type) noexcept
     }
     catch (...)
     {
+        // Out of memory for the readable name: the mangled one names the type as well.
         return type.name();
     }
 }

@@ -1,4 +1,5 @@
 #include "kivo/filechannel.h"
+#include "kivo/reportederrors.h"
 
 #include "kivo/ascii.h"
 #include "kivo/exception.h"
@@ -105,6 +106,7 @@ FileChannel::~FileChannel()
     }
     catch (...)
     {
+        reportCurrentException();
     }
     _pRotateStrategy.reset();
     _pArchiveStrategy.reset();
@@ -189,6 +191,7 @@ void FileChannel::rotate()
     }
     catch (...)
     {
+        // Archiving failed: logging goes on in a fresh file at the same path.
         _pFile.reset(new LogFile(_path));
     }
 }
@@ -203,6 +206,7 @@ void FileChannel::purge()
     }
     catch (...)
     {
+        // Old files stay until the next rotation purges again; the log goes on.
     }
 }
 

@@ -1,4 +1,5 @@
 #include "kivo/inflatingstream.h"
+#include "kivo/reportederrors.h"
 
 #include "zlibstreamio.h"
 
@@ -72,6 +73,7 @@ InflatingStreamBuf::~InflatingStreamBuf()
     }
     catch (...)
     {
+        reportCurrentException();
     }
     inflateEnd(&_zstr);
 }

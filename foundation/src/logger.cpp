@@ -4,13 +4,15 @@
 #include "kivo/numberformatter.h"
 #include "kivo/stringfunctions.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 const std::string Logger::ROOT;
 Logger::LoggerMap* Logger::_pLoggerMap = nullptr;
 Mutex Logger::_mapMtx;
 
-namespace {
+namespace
+{
 
 // Releases every logger at program exit; defined after the map's mutex so it
 // is destroyed before it.
@@ -24,14 +26,15 @@ struct AutoLoggerShutdown
         }
         catch (...)
         {
+            // At exit the error handler may be gone already: nobody is left to tell.
         }
     }
 };
 
 AutoLoggerShutdown autoShutdown;
 
-const char* const LEVEL_NAMES[] = {"none", "fatal", "critical", "error", "warning",
-                                   "notice", "information", "debug", "trace"};
+const char* const LEVEL_NAMES[] = {"none",   "fatal",       "critical", "error", "warning",
+                                   "notice", "information", "debug",    "trace"};
 
 } // namespace
 
@@ -329,7 +332,8 @@ void Logger::setChannel(const std::string& name, Channel* pChannel)
     }
 }
 
-void Logger::setProperty(const std::string& loggerName, const std::string& propertyName, const std::string& value)
+void Logger::setProperty(const std::string& loggerName, const std::string& propertyName,
+                         const std::string& value)
 {
     Mutex::ScopedLock lock(_mapMtx);
     if (_pLoggerMap)

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 bool isWindowsSeparator(char c)
 {
@@ -164,6 +166,7 @@ bool Path::tryParse(const std::string& path, Style style)
     }
     catch (...)
     {
+        // The caller asked for a yes or no, not for the reason.
         return false;
     }
 }
@@ -644,7 +647,8 @@ void Path::parseVMS(const std::string& path)
                 }
                 // Reads one bracket group of entries separated by '.'; "-" is
                 // the parent directory.
-                auto readGroup = [&](std::size_t keep, bool appendParent) {
+                auto readGroup = [&](std::size_t keep, bool appendParent)
+                {
                     while (i < n && path[i] != ']')
                     {
                         std::string entry;

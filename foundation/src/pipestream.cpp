@@ -1,8 +1,11 @@
 #include "kivo/pipestream.h"
+#include "kivo/reportederrors.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 const std::streamsize PIPE_BUFFER_SIZE = 1024;
 
@@ -44,6 +47,7 @@ PipeIOS::~PipeIOS()
     }
     catch (...)
     {
+        reportCurrentException();
     }
 }
 

@@ -34,6 +34,7 @@ inline bool flushAndClose(std::streambuf& buffer, bool written, int& fd)
     }
     catch (...)
     {
+        // Told to the caller through the result.
         success = false;
     }
     if (::close(fd) != 0)

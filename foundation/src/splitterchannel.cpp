@@ -1,10 +1,12 @@
 #include "kivo/splitterchannel.h"
+#include "kivo/reportederrors.h"
 
 #include "kivo/bugcheck.h"
 #include "kivo/loggingregistry.h"
 #include "kivo/stringtokenizer.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 SplitterChannel::SplitterChannel() = default;
 
@@ -16,6 +18,7 @@ SplitterChannel::~SplitterChannel()
     }
     catch (...)
     {
+        reportCurrentException();
     }
 }
 

@@ -13,9 +13,11 @@
 
 #include <atomic>
 
-namespace Kivo {
+namespace Kivo
+{
 
-namespace {
+namespace
+{
 
 // Linux keeps thread names of at most 15 bytes plus the terminator.
 const std::string::size_type OS_NAME_MAX = 15;
@@ -241,16 +243,19 @@ void* ThreadImpl::entry(void* pArg)
             }
             catch (...)
             {
+                reportCurrentException();
             }
         }
     } finish{*pState};
 
-    callReportingErrors([&pState] {
-        if (pState->pTarget)
-            pState->pTarget->run();
-        else
-            pState->callable(pState->pData);
-    });
+    callReportingErrors(
+        [&pState]
+        {
+            if (pState->pTarget)
+                pState->pTarget->run();
+            else
+                pState->callable(pState->pData);
+        });
     return nullptr;
 }
 

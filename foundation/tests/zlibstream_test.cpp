@@ -4,6 +4,7 @@
 #include "kivo/testsupport/externaltool.h"
 #include "kivo/testsupport/randomdata.h"
 #include "kivo/testsupport/temporarydirectory.h"
+#include "threadtesttools.h"
 
 #include <gtest/gtest.h>
 
@@ -406,6 +407,21 @@ TEST(ZlibStreams, ABrokenSourceIsNotCompressedAsComplete)
     std::istream source(&broken);
     DeflatingInputStream deflater(source, DeflatingStreamBuf::STREAM_ZLIB, -1);
     EXPECT_EQ(zlibText([&deflater] { readAll(deflater); }), "cannot read the data to compress");
+}
+
+TEST(ZlibStreams, AnEndThatCannotBeWrittenInTheDestructorIsReported)
+{
+    // A destructor must not throw: the failure to write the stream's end
+    // goes to the error handler instead of vanishing.
+    Kivo::Test::RecordingErrorHandler handler;
+    std::ostringstream sink;
+    {
+        DeflatingOutputStream deflater(sink, DeflatingStreamBuf::STREAM_GZIP, -1);
+        deflater << "never ended";
+        sink.setstate(std::ios::badbit);
+    }
+    ASSERT_EQ(handler.seen().size(), 1u);
+    EXPECT_EQ(handler.seen()[0].rfind("kivo:I/O error", 0), 0u) << handler.seen()[0];
 }
 
 TEST(ZlibStreams, RestartedStreamsMatchFreshOnes)

@@ -4,11 +4,13 @@
 #include "kivo/activeresult.h"
 #include "kivo/autoptr.h"
 #include "kivo/refcountedobject.h"
+#include "kivo/reportederrors.h"
 #include "kivo/runnable.h"
 
 #include <exception>
 
-namespace Kivo {
+namespace Kivo
+{
 
 // One queued active call. run() releases one reference to the object when
 // it ends: whoever starts it takes that reference for it.
@@ -23,8 +25,7 @@ public:
 // before it ran (cancelled, or its dispatcher stopped) completes its result
 // with the failure "active method cancelled" when it goes, so no waiter
 // blocks for ever.
-template <class ResultType, class ArgType, class OwnerType>
-class ActiveRunnable : public ActiveRunnableBase
+template <class ResultType, class ArgType, class OwnerType> class ActiveRunnable : public ActiveRunnableBase
 {
 public:
     using Callback = ResultType (OwnerType::*)(const ArgType&);
@@ -70,6 +71,8 @@ protected:
         }
         catch (...)
         {
+            // The result is being abandoned; the waiter is woken below either way.
+            reportCurrentException();
         }
         _result.notify();
     }

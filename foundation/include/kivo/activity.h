@@ -4,11 +4,13 @@
 #include "kivo/bugcheck.h"
 #include "kivo/event.h"
 #include "kivo/mutex.h"
+#include "kivo/reportederrors.h"
 #include "kivo/runnable.h"
 #include "kivo/runnableadapter.h"
 #include "kivo/threadpool.h"
 
-namespace Kivo {
+namespace Kivo
+{
 
 // A member function of an object run as a stoppable loop on a pool thread.
 // The function polls isStopped() and returns when it turns true:
@@ -20,8 +22,7 @@ namespace Kivo {
 //     }
 //
 // The destructor requests the stop and waits for the function to return.
-template <class C>
-class Activity : public Runnable
+template <class C> class Activity : public Runnable
 {
 public:
     using Callback = void (C::*)();
@@ -41,6 +42,7 @@ public:
         }
         catch (...)
         {
+            reportCurrentException();
         }
     }
 
@@ -142,10 +144,7 @@ private:
     }
 
     // Returns once finish() has released the lock.
-    void awaitFinish()
-    {
-        FastMutex::ScopedLock lock(_mutex);
-    }
+    void awaitFinish() { FastMutex::ScopedLock lock(_mutex); }
 
     C* _pOwner;
     RunnableAdapter<C> _runnable;

@@ -5,17 +5,18 @@
 
 #include <cxxabi.h>
 
-namespace Kivo {
+namespace Kivo
+{
 
-// Calls f at the outermost frame of a thread and hands whatever escapes it
-// to the process-wide ErrorHandler instead of ending the process. The unwind
-// that ends a thread by pthread_exit passes through.
-template <class F>
-void callReportingErrors(F&& f)
+// Hands the exception being handled to the matching ErrorHandler::handle()
+// form. Call it only inside a catch block, where an error cannot be passed on
+// (a destructor, a thread's outermost frame, a callback from C code). The
+// unwind that ends a thread by pthread_exit passes through.
+inline void reportCurrentException()
 {
     try
     {
-        f();
+        throw;
     }
     catch (abi::__forced_unwind&)
     {
@@ -32,6 +33,20 @@ void callReportingErrors(F&& f)
     catch (...)
     {
         ErrorHandler::handle();
+    }
+}
+
+// Calls f at the outermost frame of a thread and hands whatever escapes it
+// to the process-wide ErrorHandler instead of ending the process.
+template <class F> void callReportingErrors(F&& f)
+{
+    try
+    {
+        f();
+    }
+    catch (...)
+    {
+        reportCurrentException();
     }
 }
 
