@@ -1,4 +1,5 @@
 #include "kivo/fastinfoset/bitstreamwriter.h"
+#include "kivo/reportederrors.h"
 
 #include "kivo/exception.h"
 
@@ -83,6 +84,7 @@ BitStreamWriter::~BitStreamWriter()
     }
     catch (...)
     {
+        reportCurrentException();
     }
 }
 

@@ -72,6 +72,7 @@ FTPClientSession::~FTPClientSession()
     }
     catch (...)
     {
+        // A server gone before QUIT is routine; a caller that must know calls close(), which throws.
     }
 }
 
@@ -109,6 +110,7 @@ void FTPClientSession::close()
     }
     catch (...)
     {
+        // The session is closing: a transfer that cannot end cleanly does not keep QUIT from being sent.
     }
     _isOpen = false;
     // The control connection is closed even when QUIT cannot be sent.
@@ -507,6 +509,7 @@ void FTPClientSession::endTransfer()
         }
         catch (...)
         {
+            // The first failure, passed on below, is the one that says what went wrong.
         }
         throw;
     }

@@ -268,6 +268,7 @@ void HTTPServerConnection::sendErrorResponse(HTTPServerSession& session, HTTPRes
     }
     catch (...)
     {
+        // The peer may be gone already; the connection closes after this either way.
     }
     session.setKeepAlive(false);
 }
@@ -311,6 +312,7 @@ void HTTPServerConnection::closeSocket()
     }
     catch (...)
     {
+        // The descriptor is released even when close() reports an error; nothing is left to undo.
     }
 }
 

@@ -36,6 +36,7 @@ HTTPSession::~HTTPSession()
     }
     catch (...)
     {
+        // A peer gone before the end is routine; a caller that must know calls close(), which throws.
     }
     delete _pException;
 }

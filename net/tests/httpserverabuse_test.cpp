@@ -75,6 +75,7 @@ public:
             }
             catch (...)
             {
+                // The client hangs up mid-body on purpose; the test judges _largeEnded.
             }
             _largeEnded = true;
             return;

@@ -8,10 +8,10 @@
 using namespace Kivo;
 using namespace Kivo::Net;
 
-namespace {
+namespace
+{
 
-template <class E>
-bool caughtAs(const Kivo::Exception& exc)
+template <class E> bool caughtAs(const Kivo::Exception& exc)
 {
     try
     {
@@ -23,6 +23,7 @@ bool caughtAs(const Kivo::Exception& exc)
     }
     catch (...)
     {
+        // Any other exception is the wrong one.
     }
     return false;
 }
@@ -78,7 +79,8 @@ TEST(NetException, MessagesCodesAndCopies)
     EXPECT_EQ(host.displayText(), "Host not found: example");
     EXPECT_EQ(DNSException("Temporary DNS error while resolving", "example").message(),
               "Temporary DNS error while resolving: example");
-    EXPECT_EQ(DNSException("Temporary DNS error while resolving", "").message(), "Temporary DNS error while resolving");
+    EXPECT_EQ(DNSException("Temporary DNS error while resolving", "").message(),
+              "Temporary DNS error while resolving");
     EXPECT_EQ(NetException(10054).displayText(), "Net Exception");
     EXPECT_EQ(NetException(10054).code(), 10054);
 

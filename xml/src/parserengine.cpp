@@ -380,6 +380,7 @@ public:
         }
         catch (...)
         {
+            // Expat reports the encoding as unknown, which is what it is to us.
             return XML_STATUS_ERROR;
         }
     }

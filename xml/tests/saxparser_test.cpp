@@ -824,6 +824,7 @@ TEST_F(SAXParserTest, PartialReadsDeliverWhatHasArrived)
             }
             catch (...)
             {
+                // A failed parse shows in the events checked below; the thread must not end the process.
             }
             done = true;
         });

@@ -71,6 +71,7 @@ public:
         }
         catch (...)
         {
+            // A peer gone before the end is routine; a caller that must know calls close(), which throws.
         }
     }
 
