@@ -1,4 +1,5 @@
 #include "kivo/dnssd/backend/bonjourbrowserimpl.h"
+#include "kivo/reportederrors.h"
 
 #include "kivo/byteorder.h"
 #include "kivo/dnssd/backend/bonjourresponderimpl.h"
@@ -71,6 +72,7 @@ template <class F> void guarded(F f)
     }
     catch (...)
     {
+        reportCurrentException();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "kivo/dnssd/backend/bonjourresponderimpl.h"
+#include "kivo/reportederrors.h"
 
 #include "kivo/bugcheck.h"
 #include "kivo/byteorder.h"
@@ -86,6 +87,7 @@ void registerServiceCallback(DNSServiceRef sdRef, DNSServiceFlags flags, DNSServ
     catch (...)
     {
         // Nothing may propagate into the client library or the loop.
+        reportCurrentException();
     }
 }
 
@@ -144,6 +146,7 @@ BonjourResponderImpl::~BonjourResponderImpl()
     }
     catch (...)
     {
+        reportCurrentException();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "kivo/dnssd/backend/eventloop.h"
+#include "kivo/reportederrors.h"
 
 #include "kivo/bugcheck.h"
 #include "kivo/net/socketdefs.h"
@@ -42,6 +43,7 @@ EventLoop::~EventLoop()
     }
     catch (...)
     {
+        reportCurrentException();
     }
 }
 

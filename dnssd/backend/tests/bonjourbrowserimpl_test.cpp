@@ -5,6 +5,7 @@
 #include "kivo/dnssd/backend/eventloop.h"
 #include "kivo/dnssd/dnssdexception.h"
 #include "kivo/dnssd/dnssdresponder.h"
+#include "kivo/errorhandler.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -155,6 +156,36 @@ TEST_F(BonjourBrowserTest, BrowseReplies)
     EXPECT_EQ(pBrowser.get(), recorder.lastSender());
     pBrowser->cancel(h);
     EXPECT_TRUE(h.isNull());
+}
+
+TEST_F(BonjourBrowserTest, WhatAHandlerThrowsIsReportedAndKeptFromTheLibrary)
+{
+    // Replies come through callbacks of a C library, which no exception may
+    // cross; what a handler throws goes to the error handler instead.
+    struct Collector : Kivo::ErrorHandler
+    {
+        void onException(const Kivo::Exception& exc) override { seen.push_back(exc.displayText()); }
+        std::vector<std::string> seen;
+    } collector;
+    Kivo::ErrorHandler* pPrevious = Kivo::ErrorHandler::set(&collector);
+    struct Thrower
+    {
+        void onAdded(const void*, const DNSSDBrowser::ServiceEventArgs&)
+        {
+            throw Kivo::IllegalStateException("handler failed");
+        }
+    } thrower;
+    pBrowser->serviceAdded +=
+        Kivo::Delegate<Thrower, const DNSSDBrowser::ServiceEventArgs>(&thrower, &Thrower::onAdded);
+    BrowseHandle h = pBrowser->browse("_http._tcp", "", 0, 0);
+    replyBrowse(ref(h), 0x2, 2, 0, "Web", "_http._tcp.", "local.");
+    {
+        EventLoop::ScopedLock lock(*pLoop);
+        DNSServiceProcessResult(ref(h));
+    }
+    Kivo::ErrorHandler::set(pPrevious);
+    EXPECT_EQ(std::vector<std::string>{"Illegal state: handler failed"}, collector.seen);
+    pBrowser->cancel(h);
 }
 
 TEST_F(BonjourBrowserTest, ResolveTakesNameTypeAndDomainFromTheRequest)
