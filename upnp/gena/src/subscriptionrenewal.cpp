@@ -67,6 +67,7 @@ void SubscriptionRenewal::renew()
             }
             catch (...)
             {
+                // The publisher has dropped the subscription already; the new subscription below decides.
             }
             bool lost = false;
             try

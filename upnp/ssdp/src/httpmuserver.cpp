@@ -46,6 +46,7 @@ HTTPMUServer::~HTTPMUServer()
     }
     catch (...)
     {
+        reportCurrentException();
     }
 }
 
@@ -133,7 +134,6 @@ bool HTTPMUServer::haveOpenSocket() const
     }
     return false;
 }
-
 
 void HTTPMUServer::handleMessages()
 {

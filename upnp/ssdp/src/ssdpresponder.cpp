@@ -1,4 +1,5 @@
 #include "kivo/upnp/ssdp/ssdpresponder.h"
+#include "kivo/reportederrors.h"
 
 #include "kivo/monotonicclock.h"
 
@@ -175,6 +176,7 @@ SSDPResponder::~SSDPResponder()
     }
     catch (...)
     {
+        reportCurrentException();
     }
     {
         // Waits for a task running now; the ones still queued (byebyes of an
