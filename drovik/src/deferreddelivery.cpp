@@ -1,6 +1,6 @@
 #include "kivo/drovik/deferreddelivery.h"
+#include "kivo/reportederrors.h"
 
-#include "kivo/errorhandler.h"
 #include "kivo/exception.h"
 
 #include <condition_variable>
@@ -20,22 +20,7 @@ thread_local DeferredDelivery* innermostScope = nullptr;
 
 void runReporting(const DeferredDelivery::Delivery& delivery)
 {
-    try
-    {
-        delivery();
-    }
-    catch (Kivo::Exception& exc)
-    {
-        ErrorHandler::handle(exc);
-    }
-    catch (std::exception& exc)
-    {
-        ErrorHandler::handle(exc);
-    }
-    catch (...)
-    {
-        ErrorHandler::handle();
-    }
+    callReportingErrors(delivery);
 }
 
 // One thread that runs the handed-on deliveries in order. Started on first
@@ -131,6 +116,7 @@ DeferredDelivery::~DeferredDelivery()
     {
         // Only a failure to start the delivery thread lands here; the
         // deliveries are lost with it.
+        reportCurrentException();
     }
 }
 

@@ -6,9 +6,9 @@
 #include "kivo/drovik/eventlistener.h"
 #include "kivo/drovik/proxy.h"
 #include "kivo/drovik/uriutility.h"
-#include "kivo/errorhandler.h"
 #include "kivo/exception.h"
 #include "kivo/logger.h"
+#include "kivo/reportederrors.h"
 #include "kivo/singletonholder.h"
 #include "kivo/uri.h"
 
@@ -566,22 +566,7 @@ void ORB::shutdown()
     std::vector<AutoPtr<Listener>> stopping = listeners();
     for (auto& pListener : stopping)
     {
-        try
-        {
-            pListener->stop();
-        }
-        catch (Kivo::Exception& exc)
-        {
-            ErrorHandler::handle(exc);
-        }
-        catch (std::exception& exc)
-        {
-            ErrorHandler::handle(exc);
-        }
-        catch (...)
-        {
-            ErrorHandler::handle();
-        }
+        callReportingErrors([&pListener] { pListener->stop(); });
     }
 
     // Taken out under the lock and released after it, so no listener,

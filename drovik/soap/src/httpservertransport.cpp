@@ -4,9 +4,9 @@
 #include "soaphttp.h"
 #include "unflushedbody.h"
 
-#include "kivo/errorhandler.h"
 #include "kivo/net/httpserverrequest.h"
 #include "kivo/net/httpserverresponse.h"
+#include "kivo/reportederrors.h"
 
 #include <string>
 
@@ -164,7 +164,7 @@ HTTPServerTransport::~HTTPServerTransport()
     }
     catch (...)
     {
-        Kivo::ErrorHandler::handle();
+        Kivo::reportCurrentException();
     }
     try
     {
@@ -172,7 +172,7 @@ HTTPServerTransport::~HTTPServerTransport()
     }
     catch (...)
     {
-        Kivo::ErrorHandler::handle();
+        Kivo::reportCurrentException();
     }
 }
 

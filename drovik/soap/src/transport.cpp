@@ -417,6 +417,7 @@ void Transport::endRequest()
     }
     catch (...)
     {
+        // The call has failed already, which is what its caller is told.
     }
 }
 

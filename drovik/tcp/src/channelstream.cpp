@@ -227,6 +227,7 @@ ChannelIOS::~ChannelIOS()
     }
     catch (...)
     {
+        // A peer gone before the end is routine; a caller that must know calls close(), which throws.
     }
 }
 
@@ -248,6 +249,7 @@ void ChannelIOS::finish()
     }
     catch (...)
     {
+        // A peer gone before the end is routine; a caller that must know calls close(), which throws.
     }
     _buf.release();
 }

@@ -28,6 +28,7 @@ void serveRequest(Kivo::Drovik::ServerTransport& transport, Kivo::Drovik::Deseri
     }
     catch (...)
     {
+        // A reply already begun cannot become a fault: the peer sees it end short.
         if (!replyBegun)
             Kivo::Drovik::MethodHandler::sendFault(transport, requestName);
     }

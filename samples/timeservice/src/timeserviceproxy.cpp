@@ -158,6 +158,7 @@ void TimeServiceProxy::drovik__enableEvents(Kivo::AutoPtr<Kivo::Drovik::Listener
             }
             catch (...)
             {
+                // The subscription's own failure, passed on below, is the one the caller sees.
             }
             dropEventSubscriber();
             throw;

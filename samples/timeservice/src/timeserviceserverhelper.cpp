@@ -30,6 +30,7 @@ TimeServiceServerHelper::~TimeServiceServerHelper()
     }
     catch (...)
     {
+        // At exit nobody is left to tell; the broker goes next.
     }
 }
 
