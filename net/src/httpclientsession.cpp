@@ -5,6 +5,7 @@
 #include "httpbodylength.h"
 
 #include "kivo/bugcheck.h"
+#include "kivo/deadline.h"
 #include "kivo/net/httpbasiccredentials.h"
 #include "kivo/net/httpchunkedstream.h"
 #include "kivo/net/httpfixedlengthstream.h"
@@ -281,11 +282,11 @@ std::istream& HTTPClientSession::receiveResponse(HTTPResponse& response)
     // Interim answers are bounded in number and, together, by the session's
     // timeout: a server that sends nothing but them never ends an exchange.
     int interim = 0;
-    const MonotonicClock::TimeVal deadline = MonotonicClock::deadlineAfter(getTimeout());
+    const Deadline deadline = Deadline::after(getTimeout());
     const UInt64 receivedBefore = receivedBytes();
     do
     {
-        if (interim > 0 && (interim > MAX_INTERIM_RESPONSES || MonotonicClock::now() >= deadline))
+        if (interim > 0 && (interim > MAX_INTERIM_RESPONSES || deadline.hasPassed()))
         {
             close();
             if (interim > MAX_INTERIM_RESPONSES)

@@ -1,4 +1,5 @@
 #include "kivo/net/httpserverresponseimpl.h"
+#include "kivo/deadline.h"
 
 #include "headtext.h"
 #include "httpfilebody.h"
@@ -20,7 +21,6 @@
 #include "kivo/streamcopier.h"
 
 #include <charconv>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -278,7 +278,7 @@ void HTTPServerResponseImpl::sendFileBody(std::unique_ptr<HTTPFileBody> pBody)
     // Not run by a server: the body goes out on this thread, within the
     // send timeout between any two pieces the client takes.
     const int fd = _session.socket().impl()->sockfd();
-    auto lastProgress = std::chrono::steady_clock::now();
+    Deadline stalled = Deadline::after(_session._sendTimeout);
     for (;;)
     {
         const UInt64 before = pBody->remaining();
@@ -290,11 +290,9 @@ void HTTPServerResponseImpl::sendFileBody(std::unique_ptr<HTTPFileBody> pBody)
             setKeepAlive(false);
             throw WriteFileException("Cannot send the file body");
         }
-        const auto now = std::chrono::steady_clock::now();
         if (pBody->remaining() != before)
-            lastProgress = now;
-        else if (_session._sendTimeout > Timespan(0) &&
-                 now - lastProgress >= std::chrono::microseconds(_session._sendTimeout.totalMicroseconds()))
+            stalled = Deadline::after(_session._sendTimeout);
+        else if (stalled.hasPassed())
         {
             setKeepAlive(false);
             throw TimeoutException("Answer not taken by the client in time");

@@ -1,6 +1,6 @@
 #include "kivo/net/httpserversession.h"
 
-#include "kivo/net/httpchunkedbodyscan.h"
+#include "httpserverrequestwait.h"
 
 #include "kivo/exception.h"
 #include "kivo/monotonicclock.h"
@@ -24,7 +24,7 @@ const Timespan::TimeDiff MAX_SEND_STEP = 500 * Timespan::MILLISECONDS;
 const Timespan::TimeDiff MIN_SEND_STEP = 10 * Timespan::MILLISECONDS;
 // The longest single wait for input: waits without a deadline are made of
 // such steps.
-const Timestamp::TimeVal INPUT_WAIT_STEP = Timespan::SECONDS;
+const Timespan INPUT_WAIT_STEP(Timespan::SECONDS);
 // The most of an awaited body taken from the socket at a time.
 const Int64 BODY_STEP = 64 * 1024;
 
@@ -46,8 +46,8 @@ HTTPServerSession::HTTPServerSession(const StreamSocket& socket, HTTPServerParam
       _keepAliveTimeout(pParams->getKeepAliveTimeout()),
       _maxKeepAliveRequests(pParams->getMaxKeepAliveRequests()),
       _requestHeadTimeout(pParams->getRequestHeadTimeout()), _sendTimeout(pParams->getSendTimeout()),
-      _giveWayTimeout(pParams->getGiveWayTimeout()), _headDeadline(0), _idleDeadline(0), _bodyStart(0),
-      _receivedAtBodyStart(0), _awaitedLength(0), _bodyRead(0), _addressesKnown(false), _sendFailed(false)
+      _giveWayTimeout(pParams->getGiveWayTimeout()), _pWait(new RequestWait), _addressesKnown(false),
+      _sendFailed(false)
 {
     setTimeout(pParams->getTimeout());
     this->socket().setReceiveTimeout(pParams->getTimeout());
@@ -71,7 +71,7 @@ int HTTPServerSession::write(const char* buffer, std::streamsize length)
     // One send at a time, so that a step that times out after the client
     // took part of the buffer goes on after that part; the timeouts count
     // from the client's last progress.
-    Timestamp::TimeVal progress = MonotonicClock::now();
+    MonotonicClock::TimeVal progress = MonotonicClock::now();
     std::streamsize sent = 0;
     while (sent < length)
     {
@@ -82,7 +82,7 @@ int HTTPServerSession::write(const char* buffer, std::streamsize length)
         }
         catch (const TimeoutException&)
         {
-            const Timestamp::TimeVal stalled = MonotonicClock::now() - progress;
+            const MonotonicClock::TimeVal stalled = MonotonicClock::now() - progress;
             if ((_sendTimeout > Timespan(0) && stalled >= _sendTimeout.totalMicroseconds()) ||
                 (_giveWayTimeout > Timespan(0) && stalled >= _giveWayTimeout.totalMicroseconds() &&
                  _othersWaiting && _othersWaiting()))
@@ -106,11 +106,11 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
 {
     if (!connected())
         return NO_MORE_REQUESTS;
-    if (_pAwaitedHead)
+    if (_pWait->pAwaitedHead)
         return receiveAwaitedBody();
     if (!_awaiting)
     {
-        _bodyStart = 0;
+        _pWait->bodyStart = 0;
         // What came behind an awaited body begins the next request. It fits
         // the buffer unless the body was left unread (which ends the
         // connection anyway), or the body stream found its end before the
@@ -124,9 +124,9 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
             --_maxKeepAliveRequests;
             // The first request's head is due within its own deadline, the
             // wait for its first byte included.
-            _headDeadline = std::min(MonotonicClock::deadlineAfter(getTimeout()),
-                                     MonotonicClock::deadlineAfter(_requestHeadTimeout));
-            _idleDeadline = 0;
+            _pWait->head =
+                Deadline::earliest(Deadline::after(getTimeout()), Deadline::after(_requestHeadTimeout));
+            _pWait->idle = Deadline::at(0);
         }
         else
         {
@@ -134,14 +134,14 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
                 return NO_MORE_REQUESTS;
             if (_maxKeepAliveRequests > 0)
                 --_maxKeepAliveRequests;
-            _headDeadline = 0;
-            _idleDeadline = MonotonicClock::deadlineAfter(_keepAliveTimeout);
+            _pWait->head.reset();
+            _pWait->idle = Deadline::after(_keepAliveTimeout);
         }
         _awaiting = true;
     }
     // A new connection's first request often comes with it: it is looked
     // for at once.
-    bool look = inputSignalled || _headDeadline != 0;
+    bool look = inputSignalled || _pWait->head.has_value();
     try
     {
         while (look && !headBuffered())
@@ -151,11 +151,11 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
                 return NO_MORE_REQUESTS;
             if (received < 0)
                 break;
-            if (_headDeadline == 0)
+            if (!_pWait->head)
             {
                 // The head has begun.
-                _headDeadline = MonotonicClock::deadlineAfter(_requestHeadTimeout);
-                _idleDeadline = 0;
+                _pWait->head = Deadline::after(_requestHeadTimeout);
+                _pWait->idle = Deadline::at(0);
             }
         }
     }
@@ -164,7 +164,7 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
         return NO_MORE_REQUESTS;
     }
     if (!headBuffered())
-        return awaitDeadline() > MonotonicClock::now() ? REQUEST_AWAITED : NO_MORE_REQUESTS;
+        return awaitDeadline().hasPassed() ? NO_MORE_REQUESTS : REQUEST_AWAITED;
     _awaiting = false;
     return REQUEST_READY;
 }
@@ -177,16 +177,17 @@ HTTPServerSession::RequestState HTTPServerSession::receiveAwaitedBody()
         {
             // The storage grows with what comes, not with what the head
             // announced.
-            const std::size_t have = _body.size();
-            _body.resize(have + want);
-            const int received = receiveNow(&_body[have], int(want));
-            _body.resize(have + std::size_t(std::max(received, 0)));
+            const std::size_t have = _pWait->body.size();
+            _pWait->body.resize(have + want);
+            const int received = receiveNow(&_pWait->body[have], int(want));
+            _pWait->body.resize(have + std::size_t(std::max(received, 0)));
             if (received == 0)
                 return NO_MORE_REQUESTS;
             if (received < 0)
-                return awaitDeadline() > MonotonicClock::now() ? REQUEST_AWAITED : NO_MORE_REQUESTS;
-            if (_pChunkScan)
-                _pChunkScan->scan(_body.data() + have, _body.data() + _body.size());
+                return awaitDeadline().hasPassed() ? NO_MORE_REQUESTS : REQUEST_AWAITED;
+            if (_pWait->pChunkScan)
+                _pWait->pChunkScan->scan(_pWait->body.data() + have,
+                                         _pWait->body.data() + _pWait->body.size());
         }
     }
     catch (const Exception&)
@@ -198,114 +199,115 @@ HTTPServerSession::RequestState HTTPServerSession::receiveAwaitedBody()
 
 std::size_t HTTPServerSession::awaitedBodyStep() const
 {
-    const Int64 have = Int64(_body.size());
-    if (!_pChunkScan)
-        return std::size_t(std::min(_awaitedLength - have, BODY_STEP));
+    const Int64 have = Int64(_pWait->body.size());
+    if (!_pWait->pChunkScan)
+        return std::size_t(std::min(_pWait->awaitedLength - have, BODY_STEP));
     // A chunked body longer than the bound is read by a worker from here
     // on, under the same deadline.
-    if (_pChunkScan->verdict() != HTTPChunkedBodyScan::INCOMPLETE || have >= MAX_AWAITED_BODY)
+    if (_pWait->pChunkScan->verdict() != HTTPChunkedBodyScan::INCOMPLETE || have >= MAX_AWAITED_BODY)
         return 0;
     // Up to the end of the chunk's data, and at most a buffer beyond it:
     // what comes behind the body then fits the buffer it goes back to.
     return std::size_t(std::min({MAX_AWAITED_BODY - have, BODY_STEP,
-                                 Int64(_pChunkScan->dataDue()) + HTTPBufferAllocator::BUFFER_SIZE}));
+                                 Int64(_pWait->pChunkScan->dataDue()) + HTTPBufferAllocator::BUFFER_SIZE}));
 }
 
 void HTTPServerSession::keepAwaitedHead(const HTTPRequest& head)
 {
-    _pAwaitedHead.reset(new HTTPRequest(head.getMethod(), head.getURI(), head.getVersion()));
+    _pWait->pAwaitedHead.reset(new HTTPRequest(head.getMethod(), head.getURI(), head.getVersion()));
     for (const auto& field : head)
-        _pAwaitedHead->add(field.first, field.second);
-    _body.assign(bufferedBegin(), std::size_t(buffered()));
-    _bodyRead = 0;
+        _pWait->pAwaitedHead->add(field.first, field.second);
+    _pWait->body.assign(bufferedBegin(), std::size_t(buffered()));
+    _pWait->bodyRead = 0;
     consumeBuffered(bufferedEnd());
 }
 
 bool HTTPServerSession::awaitBody(const HTTPRequest& head, Int64 length)
 {
     // A body kept already is the one the head announced.
-    if (!_body.empty() || length <= buffered() || length > MAX_AWAITED_BODY)
+    if (!_pWait->body.empty() || length <= buffered() || length > MAX_AWAITED_BODY)
         return false;
-    _awaitedLength = length;
+    _pWait->awaitedLength = length;
     keepAwaitedHead(head);
     return true;
 }
 
 bool HTTPServerSession::awaitChunkedBody(const HTTPRequest& head)
 {
-    if (!_body.empty())
+    if (!_pWait->body.empty())
         return false;
     // A body that is all there, the common case, costs one look at its
     // size lines.
     HTTPChunkedBodyScan scan;
     if (scan.scan(bufferedBegin(), bufferedEnd()) != HTTPChunkedBodyScan::INCOMPLETE)
         return false;
-    _pChunkScan.reset(new HTTPChunkedBodyScan(scan));
+    _pWait->pChunkScan.reset(new HTTPChunkedBodyScan(scan));
     keepAwaitedHead(head);
     return true;
 }
 
 bool HTTPServerSession::giveBackKeptBody()
 {
-    if (_body.empty())
+    if (_pWait->body.empty())
         return true;
-    const bool fits = appendBuffered(_body.data() + _bodyRead, _body.size() - _bodyRead);
+    const bool fits =
+        appendBuffered(_pWait->body.data() + _pWait->bodyRead, _pWait->body.size() - _pWait->bodyRead);
     // A large body's storage is not kept for the next request.
-    std::string().swap(_body);
-    _bodyRead = 0;
+    std::string().swap(_pWait->body);
+    _pWait->bodyRead = 0;
     return fits;
 }
 
-Timestamp::TimeVal HTTPServerSession::bodyDeadline() const
+Deadline HTTPServerSession::bodyDeadline() const
 {
     if (getTimeout() <= Timespan(0))
-        return MonotonicClock::NEVER;
-    const UInt64 received = receivedBytes() - _receivedAtBodyStart;
-    return _bodyStart + getTimeout().totalMicroseconds() +
-           Timestamp::TimeVal(received * UInt64(Timespan::SECONDS) / UInt64(MIN_BODY_RATE));
+        return Deadline::never();
+    const UInt64 received = receivedBytes() - _pWait->receivedAtBodyStart;
+    return Deadline::at(
+        _pWait->bodyStart + getTimeout().totalMicroseconds() +
+        MonotonicClock::TimeVal(received * UInt64(Timespan::SECONDS) / UInt64(MIN_BODY_RATE)));
 }
 
 int HTTPServerSession::readUnbuffered(char* buffer, int length)
 {
-    if (_bodyRead == _body.size())
+    if (_pWait->bodyRead == _pWait->body.size())
         return HTTPSession::readUnbuffered(buffer, length);
-    const std::size_t n = std::min(_body.size() - _bodyRead, std::size_t(length));
-    std::memcpy(buffer, _body.data() + _bodyRead, n);
-    _bodyRead += n;
-    if (_bodyRead == _body.size())
+    const std::size_t n = std::min(_pWait->body.size() - _pWait->bodyRead, std::size_t(length));
+    std::memcpy(buffer, _pWait->body.data() + _pWait->bodyRead, n);
+    _pWait->bodyRead += n;
+    if (_pWait->bodyRead == _pWait->body.size())
     {
         // A large body's storage is not kept for the next request.
-        std::string().swap(_body);
-        _bodyRead = 0;
+        std::string().swap(_pWait->body);
+        _pWait->bodyRead = 0;
     }
     return int(n);
 }
 
-Timestamp::TimeVal HTTPServerSession::awaitDeadline() const
+Deadline HTTPServerSession::awaitDeadline() const
 {
-    if (_pAwaitedHead)
+    if (_pWait->pAwaitedHead)
         return bodyDeadline();
-    return _headDeadline != 0 ? _headDeadline : _idleDeadline;
+    return _pWait->head ? *_pWait->head : _pWait->idle;
 }
 
 Timespan HTTPServerSession::awaitTime() const
 {
-    const Timestamp::TimeVal deadline = awaitDeadline();
-    if (deadline == MonotonicClock::NEVER)
+    const Deadline deadline = awaitDeadline();
+    if (deadline.isNever())
         return Timespan(0);
     // A deadline that has passed leaves the shortest wait, not none.
-    return Timespan(std::max<Timestamp::TimeVal>(deadline - MonotonicClock::now(), 1));
+    return std::max(deadline.remaining(), Timespan(1));
 }
 
-bool HTTPServerSession::inputBefore(Timestamp::TimeVal deadline)
+bool HTTPServerSession::inputBefore(Deadline deadline)
 {
     // In steps, so that a wait without a deadline is no special case.
     for (;;)
     {
-        const Timestamp::TimeVal left = deadline - MonotonicClock::now();
-        if (left <= 0)
+        if (deadline.hasPassed())
             return false;
-        if (socket().poll(Timespan(std::min<Timestamp::TimeVal>(left, INPUT_WAIT_STEP)), Socket::SELECT_READ))
+        if (socket().poll(std::min(deadline.remaining(), INPUT_WAIT_STEP), Socket::SELECT_READ))
             return true;
     }
 }
@@ -341,36 +343,36 @@ bool HTTPServerSession::canKeepAlive() const
 
 bool HTTPServerSession::readRequestHead(HTTPRequest& request)
 {
-    if (!_pAwaitedHead)
+    if (!_pWait->pAwaitedHead)
         return readBufferedHead(request);
     // The head put aside while its body came; the body's deadline runs on.
-    request.setMethod(_pAwaitedHead->getMethod());
-    request.setURI(_pAwaitedHead->getURI());
-    request.setVersion(_pAwaitedHead->getVersion());
-    static_cast<MessageHeader&>(request).swap(*_pAwaitedHead);
-    _pAwaitedHead.reset();
-    _pChunkScan.reset();
+    request.setMethod(_pWait->pAwaitedHead->getMethod());
+    request.setURI(_pWait->pAwaitedHead->getURI());
+    request.setVersion(_pWait->pAwaitedHead->getVersion());
+    static_cast<MessageHeader&>(request).swap(*_pWait->pAwaitedHead);
+    _pWait->pAwaitedHead.reset();
+    _pWait->pChunkScan.reset();
     return true;
 }
 
 void HTTPServerSession::requestHeadReceived()
 {
-    _headDeadline = 0;
-    if (_bodyStart == 0)
+    _pWait->head.reset();
+    if (_pWait->bodyStart == 0)
     {
-        _bodyStart = MonotonicClock::now();
-        _receivedAtBodyStart = receivedBytes();
+        _pWait->bodyStart = MonotonicClock::now();
+        _pWait->receivedAtBodyStart = receivedBytes();
     }
 }
 
 void HTTPServerSession::beforeReceive()
 {
-    if (_headDeadline != 0)
+    if (_pWait->head)
     {
-        if (!inputBefore(_headDeadline))
+        if (!inputBefore(*_pWait->head))
             throw TimeoutException("Request head not received in time");
     }
-    else if (_bodyStart != 0 && bodyDeadline() <= MonotonicClock::now() &&
+    else if (_pWait->bodyStart != 0 && bodyDeadline().hasPassed() &&
              !socket().poll(Timespan(0), Socket::SELECT_READ))
     {
         // Past its deadline a body is still read as far as it has come: a

@@ -1,6 +1,7 @@
 #include "kivo/net/socketimpl.h"
 
 #include "kivo/bugcheck.h"
+#include "kivo/deadline.h"
 #include "kivo/exception.h"
 #include "kivo/net/netexception.h"
 #include "kivo/net/networkinitializer.h"
@@ -9,7 +10,6 @@
 #include "kivo/numberformatter.h"
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -389,17 +389,15 @@ bool SocketImpl::poll(const Timespan& timeout, int mode)
 
 int SocketImpl::waitReady(struct pollfd* pfds, std::size_t count, const Timespan& timeout)
 {
-    typedef std::chrono::steady_clock Clock;
-    Clock::time_point deadline = Clock::now() + std::chrono::microseconds(timeout.totalMicroseconds());
-    Timespan::TimeDiff remaining = timeout.totalMicroseconds();
+    // A time-out of 0 or less looks once, without waiting.
+    const Deadline deadline =
+        timeout > Timespan(0) ? Deadline::after(timeout) : Deadline::at(MonotonicClock::now());
     for (;;)
     {
-        // Round up so that a wait never ends before the time given.
-        Timespan::TimeDiff ms = remaining <= 0 ? 0 : (remaining + 999) / 1000;
-        int rc = ::poll(pfds, nfds_t(count), ms > INT_MAX ? INT_MAX : int(ms));
+        // Rounded up, so that a wait never ends before the time given.
+        int rc = ::poll(pfds, nfds_t(count), deadline.remainingMilliseconds());
         if (rc >= 0 || lastError() != EINTR)
             return rc;
-        remaining = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
     }
 }
 

@@ -5,7 +5,8 @@
 #include "kivo/net/httpserverparams.h"
 #include "kivo/net/httpsession.h"
 #include "kivo/net/socketaddress.h"
-#include "kivo/timestamp.h"
+
+#include "kivo/deadline.h"
 
 #include <functional>
 #include <memory>
@@ -15,8 +16,6 @@ namespace Kivo
 {
 namespace Net
 {
-
-class HTTPChunkedBodyScan;
 
 // The server end of one HTTP connection: decides whether another request
 // follows, within the server's timeouts and its limit of requests per
@@ -91,6 +90,9 @@ public:
     // While a request is awaited: how long input may still take to come
     // (at least a microsecond); 0 when there is no limit.
     Timespan awaitTime() const;
+    // While a request is awaited: when the wait for it (or for its body)
+    // ends; Deadline::never() without a limit.
+    Deadline awaitDeadline() const;
     // For a connection that waits on its own thread: whether input comes
     // before the wait that nextRequest began ends.
     bool waitForInput();
@@ -121,11 +123,10 @@ private:
     // Writes a small answer straight through the session.
     friend class HTTPServerResponseImpl;
 
-    // Monotonic, in microseconds: when the wait for the awaited request
-    // (or body) ends; MonotonicClock::NEVER without a limit.
-    Timestamp::TimeVal awaitDeadline() const;
+    struct RequestWait;
+
     // Whether input comes before the deadline.
-    bool inputBefore(Timestamp::TimeVal deadline);
+    bool inputBefore(Deadline deadline);
     // Keeps the head of a request whose body is awaited.
     void keepAwaitedHead(const HTTPRequest& head);
     // Takes what has come of an awaited body, without waiting.
@@ -136,9 +137,9 @@ private:
     // Gives what is left unread of a kept body back to the buffer, where
     // the next request's head is looked for; false when it does not fit.
     bool giveBackKeptBody();
-    // Monotonic, in microseconds: when the body of the request being read
-    // must have come, as far as it came now.
-    Timestamp::TimeVal bodyDeadline() const;
+    // When the body of the request being read must have come, as far as it
+    // came now.
+    Deadline bodyDeadline() const;
 
     bool _firstRequest;
     // Between nextRequest() calls that wait for the same request.
@@ -150,23 +151,9 @@ private:
     Timespan _requestHeadTimeout;
     Timespan _sendTimeout;
     Timespan _giveWayTimeout;
-    // Monotonic, in microseconds; 0 while no head is awaited.
-    Timestamp::TimeVal _headDeadline;
-    // Monotonic, in microseconds: the end of the wait for a next request
-    // whose first byte has not come; 0 otherwise.
-    Timestamp::TimeVal _idleDeadline;
-    // Monotonic, in microseconds: when the head of the request being read
-    // ended; 0 before.
-    Timestamp::TimeVal _bodyStart;
-    UInt64 _receivedAtBodyStart;
-    // A request put aside by awaitBody or awaitChunkedBody, its body's
-    // length (sized) or the scan of its framing (chunked), and what came of
-    // the body, of which the first _bodyRead bytes have been read.
-    std::unique_ptr<HTTPRequest> _pAwaitedHead;
-    Int64 _awaitedLength;
-    std::unique_ptr<HTTPChunkedBodyScan> _pChunkScan;
-    std::string _body;
-    std::size_t _bodyRead;
+    // The deadlines of the wait for a request and a body awaited without a
+    // thread (net/src/httpserverrequestwait.h).
+    std::unique_ptr<RequestWait> _pWait;
     std::function<bool()> _othersWaiting;
     SocketAddress _clientAddress;
     SocketAddress _serverAddress;
