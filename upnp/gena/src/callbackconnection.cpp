@@ -16,18 +16,6 @@ namespace GENA
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
-
-const Clock::time_point NO_DEADLINE = Clock::time_point::max();
-
-// Now plus timeout; a time-out of 0 is none.
-Clock::time_point deadlineAfter(const Kivo::Timespan& timeout)
-{
-    if (timeout == Kivo::Timespan(0))
-        return NO_DEADLINE;
-    return Clock::now() + std::chrono::microseconds(timeout.totalMicroseconds());
-}
-
 // The lesser of two time-outs, 0 (no limit) being the greatest.
 Kivo::Timespan shorterTimeout(const Kivo::Timespan& first, const Kivo::Timespan& second)
 {
@@ -64,7 +52,7 @@ CallbackConnection::Outcome CallbackConnection::exchange(const std::string& requ
         failure = exc.displayText();
         return Outcome::NOT_SENT;
     }
-    const Clock::time_point deadline = deadlineAfter(_limits.answerTimeout);
+    const Kivo::Deadline deadline = Kivo::Deadline::after(_limits.answerTimeout);
     try
     {
         std::size_t sent = 0;
@@ -87,7 +75,7 @@ CallbackConnection::Outcome CallbackConnection::exchange(const std::string& requ
         close();
         return Outcome::UNANSWERED;
     }
-    _idleSince = Clock::now();
+    _idleSince = Kivo::MonotonicClock::now();
     return Outcome::ANSWERED;
 }
 
@@ -96,7 +84,7 @@ bool CallbackConnection::reusable()
     if (!_pSocket)
         return false;
     if (_limits.keepAliveTimeout != Kivo::Timespan(0) &&
-        Clock::now() - _idleSince >= std::chrono::microseconds(_limits.keepAliveTimeout.totalMicroseconds()))
+        Kivo::MonotonicClock::now() - _idleSince >= _limits.keepAliveTimeout.totalMicroseconds())
         return false;
     // Between answers the subscriber has nothing to send: anything to read
     // is its close (or garbage), and the connection is no longer of use.
@@ -134,7 +122,7 @@ void CallbackConnection::close()
     _pSocket.reset();
 }
 
-bool CallbackConnection::readAnswer(Clock::time_point deadline, int& status, std::string& failure)
+bool CallbackConnection::readAnswer(Kivo::Deadline deadline, int& status, std::string& failure)
 {
     std::string answer;
     std::size_t headEnd = std::string::npos;
@@ -200,9 +188,9 @@ bool CallbackConnection::readAnswer(Clock::time_point deadline, int& status, std
     return true;
 }
 
-bool CallbackConnection::waitReady(Clock::time_point deadline, int mode)
+bool CallbackConnection::waitReady(Kivo::Deadline deadline, int mode)
 {
-    if (deadline == NO_DEADLINE)
+    if (deadline.isNever())
     {
         // A day at a time, so that the wait's own deadline stays in range.
         while (!_pSocket->poll(Kivo::Timespan(1, 0, 0, 0, 0), mode))
@@ -210,8 +198,8 @@ bool CallbackConnection::waitReady(Clock::time_point deadline, int mode)
         }
         return true;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-    return left.count() > 0 && _pSocket->poll(Kivo::Timespan(left.count()), mode);
+    const Kivo::Timespan left = deadline.remaining();
+    return left > Kivo::Timespan(0) && _pSocket->poll(left, mode);
 }
 
 } // namespace GENA

@@ -1,12 +1,13 @@
 #ifndef KIVO_UPNP_GENA_CALLBACKCONNECTION_H
 #define KIVO_UPNP_GENA_CALLBACKCONNECTION_H
 
+#include "kivo/deadline.h"
+#include "kivo/monotonicclock.h"
 #include "kivo/net/streamsocket.h"
 #include "kivo/timespan.h"
 #include "kivo/types.h"
 #include "kivo/uri.h"
 
-#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -68,8 +69,6 @@ public:
     Outcome exchange(const std::string& request, int& status, std::string& failure);
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     // A kept-alive connection that the subscriber has closed (or sent
     // something unasked on) is given up before anything is written to it.
     bool reusable();
@@ -78,15 +77,16 @@ private:
     // Reads the answer until its head (and, to keep the connection, its
     // body) is in, within the deadline and the size bound; false with
     // failure set when it did not come whole.
-    bool readAnswer(Clock::time_point deadline, int& status, std::string& failure);
+    bool readAnswer(Kivo::Deadline deadline, int& status, std::string& failure);
     // Waits until the socket is ready for mode; false once the deadline
-    // has passed. Clock::time_point::max() is no deadline.
-    bool waitReady(Clock::time_point deadline, int mode);
+    // has passed.
+    bool waitReady(Kivo::Deadline deadline, int mode);
 
     const Kivo::URI _callback;
     const Limits _limits;
     std::unique_ptr<Kivo::Net::StreamSocket> _pSocket;
-    Clock::time_point _idleSince;
+    // MonotonicClock::now() when the last answer was read.
+    Kivo::MonotonicClock::TimeVal _idleSince;
 };
 
 } // namespace GENA

@@ -1,5 +1,7 @@
 #include "kivo/upnp/gena/listener.h"
+#include "kivo/deadline.h"
 #include "kivo/drovik/uriutility.h"
+#include "kivo/monotonicclock.h"
 
 #include "serialworker.h"
 #include "subscriptionexchange.h"
@@ -16,8 +18,6 @@
 #include "kivo/upnp/gena/transport.h"
 #include "kivo/uri.h"
 #include "kivo/util/timer.h"
-
-#include <chrono>
 
 namespace Kivo
 {
@@ -250,14 +250,16 @@ Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> Listener::findSubscriber(const std:
 Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> Listener::awaitSubscriber(const std::string& sid,
                                                                        long milliseconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    // 0 looks once and does not wait.
+    const Kivo::Deadline deadline =
+        Kivo::Deadline::at(Kivo::MonotonicClock::now() + Kivo::MonotonicClock::TimeVal(milliseconds) * 1000);
     std::unique_lock<std::mutex> lock(_subscribingMutex);
     for (;;)
     {
         Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> pSubscriber = findSubscriber(sid);
         if (pSubscriber || _subscribing == 0)
             return pSubscriber;
-        if (_subscribingDone.wait_until(lock, deadline) == std::cv_status::timeout)
+        if (_subscribingDone.wait_until(lock, deadline.timePoint()) == std::cv_status::timeout)
             return findSubscriber(sid);
     }
 }

@@ -87,16 +87,17 @@ void NotificationDelivery::scheduleAfter(const std::shared_ptr<NotificationOutbo
     // The caller holds _mutex.
     if (_stopping)
         return;
-    _delayed.emplace(Clock::now() + std::chrono::microseconds(delay.totalMicroseconds()), pOutbox);
+    // A delay of 0 lets the outbox go at once.
+    _delayed.emplace(Kivo::Deadline::at(Kivo::MonotonicClock::now() + delay.totalMicroseconds()), pOutbox);
     if (!_timeKeeper.joinable())
         _timeKeeper = std::thread(&NotificationDelivery::keepTime, this);
     _delayChanged.notify_one();
 }
 
-void NotificationDelivery::releaseDue(Clock::time_point now)
+void NotificationDelivery::releaseDue(Kivo::MonotonicClock::TimeVal now)
 {
     // The caller holds _mutex.
-    while (!_delayed.empty() && _delayed.begin()->first <= now)
+    while (!_delayed.empty() && _delayed.begin()->first <= Kivo::Deadline::at(now))
     {
         std::shared_ptr<NotificationOutbox> pOutbox = std::move(_delayed.begin()->second);
         _delayed.erase(_delayed.begin());
@@ -110,14 +111,14 @@ void NotificationDelivery::keepTime()
     std::unique_lock<std::mutex> lock(_mutex);
     while (!_stopping)
     {
-        releaseDue(Clock::now());
+        releaseDue(Kivo::MonotonicClock::now());
         if (_delayed.empty())
             _delayChanged.wait(lock);
         else
         {
             // A copy: the entry may go while this waits.
-            const Clock::time_point due = _delayed.begin()->first;
-            _delayChanged.wait_until(lock, due);
+            const Kivo::Deadline due = _delayed.begin()->first;
+            _delayChanged.wait_until(lock, due.timePoint());
         }
     }
 }

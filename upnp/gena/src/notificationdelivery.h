@@ -3,12 +3,13 @@
 
 #include "callbackconnection.h"
 
+#include "kivo/deadline.h"
 #include "kivo/logger.h"
+#include "kivo/monotonicclock.h"
 #include "kivo/timespan.h"
 #include "kivo/types.h"
 #include "kivo/uri.h"
 
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -140,8 +141,6 @@ public:
     bool failing(const std::shared_ptr<NotificationOutbox>& pOutbox);
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     void schedule(const std::shared_ptr<NotificationOutbox>& pOutbox);
     void startWorker();
     // Whether a worker may take an outbox now: a healthy one, or a suspect
@@ -149,7 +148,7 @@ private:
     bool workReady() const;
     std::size_t suspectWorkers() const;
     // Lets go the outboxes whose release or retry delay has passed.
-    void releaseDue(Clock::time_point now);
+    void releaseDue(Kivo::MonotonicClock::TimeVal now);
     // Queues the outbox again once the delay has passed.
     void scheduleAfter(const std::shared_ptr<NotificationOutbox>& pOutbox, const Kivo::Timespan& delay);
     // The body of the thread that lets delayed outboxes go on time.
@@ -173,7 +172,7 @@ private:
     std::deque<std::shared_ptr<NotificationOutbox>> _readySuspects;
     // Outboxes waiting out the release delay or a retry delay, earliest
     // first.
-    std::multimap<Clock::time_point, std::shared_ptr<NotificationOutbox>> _delayed;
+    std::multimap<Kivo::Deadline, std::shared_ptr<NotificationOutbox>> _delayed;
     std::condition_variable _delayChanged;
     std::thread _timeKeeper;
     std::vector<std::thread> _workers;

@@ -32,7 +32,7 @@ const std::string Transport::UPNP_PROPCHANGE = "upnp:propchange";
 
 Transport::Transport(const Kivo::Timespan& timeout, bool keepAlive, const Kivo::Timespan& keepAliveTimeout)
     : _sequence(1), _timeout(timeout), _keepAlive(keepAlive), _keepAliveTimeout(keepAliveTimeout),
-      _messageSequence(0), _expiry(0)
+      _messageSequence(0), _expiry(Kivo::Deadline::never())
 {
 }
 
@@ -40,7 +40,7 @@ Transport::Transport(std::shared_ptr<NotificationDelivery> pDelivery)
     : _sequence(1), _timeout(pDelivery->settings().connection.answerTimeout),
       _keepAlive(pDelivery->settings().connection.keepAlive),
       _keepAliveTimeout(pDelivery->settings().connection.keepAliveTimeout), _pDelivery(std::move(pDelivery)),
-      _messageSequence(0), _expiry(0)
+      _messageSequence(0), _expiry(Kivo::Deadline::never())
 {
 }
 
@@ -98,8 +98,7 @@ void Transport::disconnect()
 
 bool Transport::connected() const
 {
-    const Kivo::Int64 expiry = _expiry.load();
-    if (expiry != 0 && Kivo::MonotonicClock::now() >= expiry)
+    if (_expiry.load().hasPassed())
         return false;
     if (_pOutbox && _pDelivery->abandoned(_pOutbox))
         return false;
@@ -108,7 +107,9 @@ bool Transport::connected() const
 
 void Transport::expireAfter(int seconds) const
 {
-    _expiry = seconds == 0 ? 0 : Kivo::MonotonicClock::now() + static_cast<Kivo::Int64>(seconds) * 1000000;
+    _expiry = seconds == 0 ? Kivo::Deadline::never()
+                           : Kivo::Deadline::at(Kivo::MonotonicClock::now() +
+                                                static_cast<Kivo::Int64>(seconds) * Kivo::Timespan::SECONDS);
 }
 
 bool Transport::deliveryFailing() const

@@ -16,12 +16,12 @@ namespace
 
 // How often the tables of senders and recent searches are swept, in
 // microseconds; both only hold entries of the last few seconds.
-const Timestamp::TimeDiff PRUNE_INTERVAL = 1000000;
+const MonotonicClock::TimeVal PRUNE_INTERVAL = Timespan::SECONDS;
 
 } // namespace
 
 SearchAnswerLimiter::SearchAnswerLimiter(const Limits& limits)
-    : _limits(limits), _total{static_cast<double>(limits.answersPerSecond), Timestamp(MonotonicClock::now())},
+    : _limits(limits), _total{static_cast<double>(limits.answersPerSecond), MonotonicClock::now()},
       _pendingAnswers(0), _pendingSearches(0), _lastPrune(MonotonicClock::now())
 {
 }
@@ -56,22 +56,22 @@ void SearchAnswerLimiter::searchDone()
         --_pendingSearches;
 }
 
-void SearchAnswerLimiter::refill(Bucket& bucket, double capacity, const Timestamp& now)
+void SearchAnswerLimiter::refill(Bucket& bucket, double capacity, MonotonicClock::TimeVal now)
 {
-    const double seconds = static_cast<double>(now - bucket.updated) / Timestamp::resolution();
+    const double seconds = static_cast<double>(now - bucket.updated) / Timespan::SECONDS;
     if (seconds > 0)
         bucket.tokens = std::min(capacity, bucket.tokens + seconds * capacity);
     bucket.updated = now;
 }
 
 std::size_t SearchAnswerLimiter::grant(const Net::SocketAddress& sender, const std::string& target,
-                                       std::size_t wanted, const Timestamp& now)
+                                       std::size_t wanted, MonotonicClock::TimeVal now)
 {
     std::lock_guard<std::mutex> lock(_mutex);
     if (now - _lastPrune >= PRUNE_INTERVAL)
         prune(now);
     auto recent = _recentSearches.find(std::make_pair(sender.toString(), target));
-    if (recent != _recentSearches.end() && now <= recent->second)
+    if (recent != _recentSearches.end() && Deadline::at(now) <= recent->second)
         return 0;
 
     const double perSecond = static_cast<double>(_limits.answersPerSecond);
@@ -96,7 +96,7 @@ std::size_t SearchAnswerLimiter::grant(const Net::SocketAddress& sender, const s
 }
 
 void SearchAnswerLimiter::recordSearch(const Net::SocketAddress& sender, const std::string& target,
-                                       const Timestamp& lastDue)
+                                       Deadline lastDue)
 {
     std::lock_guard<std::mutex> lock(_mutex);
     _recentSearches[std::make_pair(sender.toString(), target)] = lastDue;
@@ -109,11 +109,11 @@ void SearchAnswerLimiter::answerDone()
         --_pendingAnswers;
 }
 
-void SearchAnswerLimiter::prune(const Timestamp& now)
+void SearchAnswerLimiter::prune(MonotonicClock::TimeVal now)
 {
     _lastPrune = now;
     for (auto it = _recentSearches.begin(); it != _recentSearches.end();)
-        it = it->second < now ? _recentSearches.erase(it) : std::next(it);
+        it = it->second < Deadline::at(now) ? _recentSearches.erase(it) : std::next(it);
     const double perSender = static_cast<double>(_limits.answersPerSender);
     for (auto it = _senders.begin(); it != _senders.end();)
     {

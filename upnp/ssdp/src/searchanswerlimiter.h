@@ -1,8 +1,9 @@
 #ifndef KIVO_UPNP_SSDP_SEARCHANSWERLIMITER_H
 #define KIVO_UPNP_SSDP_SEARCHANSWERLIMITER_H
 
+#include "kivo/deadline.h"
+#include "kivo/monotonicclock.h"
 #include "kivo/net/socketaddress.h"
-#include "kivo/timestamp.h"
 #include "kivo/upnp/ssdp/ssdpresponder.h"
 
 #include <cstddef>
@@ -25,7 +26,7 @@ namespace SSDP
 // one per sending host and one for all hosts together. A search repeated
 // from the same address for the same target while the answers to the first
 // are still due is answered once. Every time it is given or keeps is on the
-// monotonic clock (microseconds in a Timestamp). Answers scheduled and not yet sent, and
+// monotonic clock (MonotonicClock::now() values and Deadlines). Answers scheduled and not yet sent, and
 // searches received and not yet looked at, are counted and capped.
 class SearchAnswerLimiter
 {
@@ -47,33 +48,33 @@ public:
     // left for pending answers. The granted answers are taken from all three
     // and count as pending until answerDone is called for each.
     std::size_t grant(const Net::SocketAddress& sender, const std::string& target, std::size_t wanted,
-                      const Timestamp& now);
+                      MonotonicClock::TimeVal now);
     // The answers granted to (sender, target) are due until lastDue; the same
     // search is not answered again before.
-    void recordSearch(const Net::SocketAddress& sender, const std::string& target, const Timestamp& lastDue);
+    void recordSearch(const Net::SocketAddress& sender, const std::string& target, Deadline lastDue);
     void answerDone();
 
 private:
     struct Bucket
     {
         double tokens;
-        Timestamp updated;
+        MonotonicClock::TimeVal updated;
     };
 
     // Refills bucket for the time since its last update, up to capacity.
-    static void refill(Bucket& bucket, double capacity, const Timestamp& now);
+    static void refill(Bucket& bucket, double capacity, MonotonicClock::TimeVal now);
     // Forgets searches whose answers have gone and senders whose buckets
     // are full again; the caller holds _mutex.
-    void prune(const Timestamp& now);
+    void prune(MonotonicClock::TimeVal now);
 
     mutable std::mutex _mutex;
     Limits _limits;
     Bucket _total;
     std::map<std::string, Bucket> _senders;
-    std::map<std::pair<std::string, std::string>, Timestamp> _recentSearches;
+    std::map<std::pair<std::string, std::string>, Deadline> _recentSearches;
     std::size_t _pendingAnswers;
     std::size_t _pendingSearches;
-    Timestamp _lastPrune;
+    MonotonicClock::TimeVal _lastPrune;
 };
 
 } // namespace SSDP

@@ -429,7 +429,7 @@ void SSDPResponder::searchLocal(const std::string& searchTarget, int mx, const N
     // Rationing runs on the monotonic clock; the timer takes wall-clock due
     // times and keeps them as distances from now.
     const Timestamp now;
-    const Timestamp rationed(MonotonicClock::now());
+    const MonotonicClock::TimeVal rationed = MonotonicClock::now();
     answers.resize(_pSearchLimiter->grant(sender, searchTarget, answers.size(), rationed));
     if (answers.empty())
         return;
@@ -441,7 +441,7 @@ void SSDPResponder::searchLocal(const std::string& searchTarget, int mx, const N
         _pTimer->schedule(new SendSearchResponseTask(*this, answer.first, answer.second, sender),
                           now + delay);
     }
-    _pSearchLimiter->recordSearch(sender, searchTarget, rationed + lastDelay);
+    _pSearchLimiter->recordSearch(sender, searchTarget, Deadline::at(rationed + lastDelay));
 }
 
 void SSDPResponder::setMaxAnswerDelay(long milliseconds)

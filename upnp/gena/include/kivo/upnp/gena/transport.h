@@ -1,6 +1,7 @@
 #ifndef KIVO_UPNP_GENA_TRANSPORT_H
 #define KIVO_UPNP_GENA_TRANSPORT_H
 
+#include "kivo/deadline.h"
 #include "kivo/drovik/transport.h"
 #include "kivo/sharedptr.h"
 #include "kivo/timespan.h"
@@ -126,8 +127,8 @@ private:
     // The message being written while queued, and its sequence number.
     std::shared_ptr<std::ostringstream> _pMessage;
     Kivo::UInt32 _messageSequence;
-    // Monotonic microseconds at which the subscription ends; 0 for never.
-    mutable std::atomic<Kivo::Int64> _expiry;
+    // When the subscription ends.
+    mutable std::atomic<Kivo::Deadline> _expiry;
 };
 
 } // namespace GENA
