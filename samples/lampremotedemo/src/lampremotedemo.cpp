@@ -2,6 +2,7 @@
 
 #include "lightservices/activeinterface.h"
 
+#include "kivo/deadline.h"
 #include "kivo/delegate.h"
 #include "kivo/drovik/orb.h"
 #include "kivo/format.h"
@@ -305,16 +306,19 @@ int LampRemoteDemo::main(const std::vector<std::string>&)
     logger().information("Waiting for services...");
     // Both events are signalled once each and remembered here; a
     // termination request (Ctrl-C, SIGTERM) ends the wait at once.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(FIND_TIMEOUT_MS);
-    auto nextSearch = std::chrono::steady_clock::now() + std::chrono::milliseconds(SEARCH_INTERVAL_MS);
+    const Kivo::Deadline end =
+        Kivo::Deadline::after(Kivo::Timespan(FIND_TIMEOUT_MS * Kivo::Timespan::MILLISECONDS));
+    Kivo::Deadline nextSearch =
+        Kivo::Deadline::after(Kivo::Timespan(SEARCH_INTERVAL_MS * Kivo::Timespan::MILLISECONDS));
     bool switchPowerFound = false;
     bool dimmingFound = false;
-    while (!(switchPowerFound && dimmingFound) && std::chrono::steady_clock::now() < end)
+    while (!(switchPowerFound && dimmingFound) && !end.hasPassed())
     {
-        if (std::chrono::steady_clock::now() >= nextSearch)
+        if (nextSearch.hasPassed())
         {
             responder.search(DEVICE_TYPE);
-            nextSearch += std::chrono::milliseconds(SEARCH_INTERVAL_MS);
+            nextSearch =
+                Kivo::Deadline::at(nextSearch.value() + SEARCH_INTERVAL_MS * Kivo::Timespan::MILLISECONDS);
         }
         if (_termination.wait(std::chrono::milliseconds(100)))
         {

@@ -2,6 +2,7 @@
 #define KIVO_SAMPLES_DESCRIPTIONFETCH_H
 
 #include "kivo/autoptr.h"
+#include "kivo/deadline.h"
 #include "kivo/exception.h"
 #include "kivo/monotonicclock.h"
 #include "kivo/net/httpclientsession.h"
@@ -51,19 +52,16 @@ const Kivo::Timespan FETCH_CANCEL_CHECK(0, 100000);
 // Waits until socket is ready for mode, at most until deadline; throws
 // TimeoutException with what once the deadline has passed, and
 // IOException once cancelled is set (checked every FETCH_CANCEL_CHECK).
-inline void awaitSocket(const Kivo::Net::Socket& socket, int mode, Kivo::MonotonicClock::TimeVal deadline,
+inline void awaitSocket(const Kivo::Net::Socket& socket, int mode, Kivo::Deadline deadline,
                         const std::atomic<bool>* pCancelled, const std::string& what)
 {
     for (;;)
     {
         if (pCancelled && *pCancelled)
             throw Kivo::IOException("Description fetch cancelled");
-        const Kivo::MonotonicClock::TimeVal left = deadline - Kivo::MonotonicClock::now();
-        if (left <= 0)
+        if (deadline.hasPassed())
             throw Kivo::TimeoutException(what);
-        const Kivo::Timespan wait(
-            std::min<Kivo::MonotonicClock::TimeVal>(left, FETCH_CANCEL_CHECK.totalMicroseconds()));
-        if (socket.poll(wait, mode))
+        if (socket.poll(std::min(deadline.remaining(), FETCH_CANCEL_CHECK), mode))
             return;
     }
 }
@@ -71,13 +69,13 @@ inline void awaitSocket(const Kivo::Net::Socket& socket, int mode, Kivo::Monoton
 // A connection to address within the connect time-out (and the fetch's
 // deadline), given up once cancelled is set.
 inline Kivo::Net::StreamSocket connectDescriptionHost(const Kivo::Net::SocketAddress& address,
-                                                      Kivo::MonotonicClock::TimeVal deadline,
+                                                      Kivo::Deadline deadline,
                                                       const std::atomic<bool>* pCancelled)
 {
     Kivo::Net::StreamSocket socket;
     socket.connectNB(address);
     awaitSocket(socket, Kivo::Net::Socket::SELECT_WRITE | Kivo::Net::Socket::SELECT_ERROR,
-                std::min(deadline, Kivo::MonotonicClock::deadlineAfter(DESCRIPTION_CONNECT_TIMEOUT)),
+                Kivo::Deadline::earliest(deadline, Kivo::Deadline::after(DESCRIPTION_CONNECT_TIMEOUT)),
                 pCancelled, "Description host " + address.toString() + " not reached in time");
     int error = 0;
     socket.impl()->getOption(SOL_SOCKET, SO_ERROR, error);
@@ -95,7 +93,7 @@ inline Kivo::Net::StreamSocket connectDescriptionHost(const Kivo::Net::SocketAdd
 class DeadlineClientSession : public Kivo::Net::HTTPClientSession
 {
 public:
-    DeadlineClientSession(const Kivo::Net::StreamSocket& socket, Kivo::MonotonicClock::TimeVal deadline,
+    DeadlineClientSession(const Kivo::Net::StreamSocket& socket, Kivo::Deadline deadline,
                           const std::atomic<bool>* pCancelled)
         : Kivo::Net::HTTPClientSession(socket), _deadline(deadline), _pCancelled(pCancelled)
     {
@@ -112,7 +110,7 @@ protected:
     }
 
 private:
-    const Kivo::MonotonicClock::TimeVal _deadline;
+    const Kivo::Deadline _deadline;
     const std::atomic<bool>* const _pCancelled;
 };
 
@@ -142,7 +140,7 @@ inline DeviceDescription fetchDescription(const Kivo::UPnP::SSDP::Advertisement&
     if (uri.getScheme() != "http" || uri.getHost() != sender)
         throw Kivo::IOException("Description location does not name the advertising host " + sender,
                                 location);
-    const Kivo::MonotonicClock::TimeVal deadline = Kivo::MonotonicClock::deadlineAfter(DESCRIPTION_TIMEOUT);
+    const Kivo::Deadline deadline = Kivo::Deadline::after(DESCRIPTION_TIMEOUT);
     DeadlineClientSession session(
         connectDescriptionHost(Kivo::Net::SocketAddress(uri.getHost(), uri.getPort()), deadline, pCancelled),
         deadline, pCancelled);

@@ -1,7 +1,9 @@
 #ifndef KIVO_SAMPLES_TERMINATIONREQUEST_H
 #define KIVO_SAMPLES_TERMINATIONREQUEST_H
 
+#include "kivo/deadline.h"
 #include "kivo/exception.h"
+#include "kivo/monotonicclock.h"
 
 #include <atomic>
 #include <cctype>
@@ -60,13 +62,13 @@ public:
     // Waits at most timeout for a request; true when one has come.
     bool wait(std::chrono::milliseconds timeout) const
     {
-        const auto end = std::chrono::steady_clock::now() + timeout;
+        const Kivo::Deadline end =
+            Kivo::Deadline::at(Kivo::MonotonicClock::now() +
+                               std::chrono::duration_cast<std::chrono::microseconds>(timeout).count());
         for (;;)
         {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             pollfd request = {_readFd, POLLIN, 0};
-            const int ready = ::poll(&request, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+            const int ready = ::poll(&request, 1, end.remainingMilliseconds());
             if (ready > 0)
                 return true;
             if (ready == 0 || errno != EINTR)
