@@ -22,7 +22,7 @@
 #include <sstream>
 #include <vector>
 
-using Kivo::Samples::escapeControls;
+using Kivo::peerTextForLog;
 using Kivo::UPnP::SSDP::Advertisement;
 
 class DiscoveryWatch : public Kivo::Util::ServerApplication
@@ -105,11 +105,11 @@ private:
     {
         static const char* const TYPES[] = {"ROOT DEVICE", "DEVICE", "DEVICE TYPE", "SERVICE_TYPE"};
         const std::string type = TYPES[pAdvertisement->type()];
-        const std::string notificationType = escapeControls(pAdvertisement->notificationType().toString());
-        const std::string usn = escapeControls(pAdvertisement->uniqueServiceName().toString());
-        const std::string location = escapeControls(pAdvertisement->location());
-        const std::string host = escapeControls(pAdvertisement->attributes().get("Host"));
-        std::string server = escapeControls(pAdvertisement->attributes().get("Server", ""));
+        const std::string notificationType = peerTextForLog(pAdvertisement->notificationType().toString());
+        const std::string usn = peerTextForLog(pAdvertisement->uniqueServiceName().toString());
+        const std::string location = peerTextForLog(pAdvertisement->location());
+        const std::string host = peerTextForLog(pAdvertisement->attributes().get("Host"));
+        std::string server = peerTextForLog(pAdvertisement->attributes().get("Server", ""));
         if (server.empty())
             server = "n/a";
         std::ostringstream record;
@@ -121,7 +121,7 @@ private:
 
     void onAdvertisementGone(std::string& usn)
     {
-        std::cout << ("- " + escapeControls(usn) + "\n") << std::endl;
+        std::cout << ("- " + peerTextForLog(usn) + "\n") << std::endl;
     }
 
     void displayHelp()

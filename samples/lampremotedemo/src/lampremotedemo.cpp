@@ -82,7 +82,7 @@ void connect(Kivo::AutoPtr<Interface>& pInterface, Kivo::Event& found,
     Proxy* pProxy = dynamic_cast<Proxy*>(pFound.get());
     if (!pProxy)
     {
-        logger.error("The service at " + Kivo::Samples::escapeControls(service.controlURI.toString()) +
+        logger.error("The service at " + Kivo::peerTextForLog(service.controlURI.toString()) +
                      " cannot be used.");
         return;
     }
@@ -114,8 +114,8 @@ void LampRemoteDemo::onAdvertisementSeen(const void*, Kivo::UPnP::SSDP::Advertis
     if (pAdvertisement->type() != Kivo::UPnP::SSDP::Advertisement::AD_DEVICE_TYPE ||
         !(pAdvertisement->notificationType() == DEVICE_TYPE))
         return;
-    logger().information(Kivo::format("Found DimmableLight device at %s.",
-                                      Kivo::Samples::escapeControls(pAdvertisement->location())));
+    logger().information(
+        Kivo::format("Found DimmableLight device at %s.", Kivo::peerTextForLog(pAdvertisement->location())));
     Kivo::FastMutex::ScopedLock lock(_mutex);
     if (_pSwitchPower.isNull() || _pDimming.isNull())
         _fetches.add(pAdvertisement);
@@ -137,8 +137,7 @@ void LampRemoteDemo::fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisemen
         // Ended because the program ends: nothing went wrong.
         if (cancelled)
             return;
-        logger().error("Cannot read the device description: " +
-                       Kivo::Samples::escapeControls(exc.displayText()));
+        logger().error("Cannot read the device description: " + Kivo::peerTextForLog(exc.displayText()));
         return;
     }
     catch (const std::exception& exc)
@@ -155,7 +154,7 @@ void LampRemoteDemo::fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisemen
     {
         if (service.embedded)
             continue;
-        logger().information(Kivo::format("Found: %s.", Kivo::Samples::escapeControls(service.serviceType)));
+        logger().information(Kivo::format("Found: %s.", Kivo::peerTextForLog(service.serviceType)));
         if (service.serviceType == SWITCH_POWER_TYPE && _pSwitchPower.isNull())
         {
             connect<RUdOV::LampDevice::SwitchPowerClientHelper, RUdOV::LampDevice::SwitchPowerProxy>(

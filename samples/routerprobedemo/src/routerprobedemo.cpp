@@ -55,7 +55,7 @@ public:
     Kivo::Net::HTTPRequestHandler* createRequestHandler(const Kivo::Net::HTTPServerRequest& request) override
     {
         if (_logger.information())
-            _logger.information(escapeControls(request.getMethod() + " " + request.getURI()) + " (" +
+            _logger.information(peerTextForLog(request.getMethod() + " " + request.getURI()) + " (" +
                                 request.clientAddress().toString() + ")");
         if (request.getMethod() == "NOTIFY")
             return new Kivo::UPnP::GENA::RequestHandler(_listener);
@@ -210,7 +210,7 @@ void RouterProbeDemo::onAdvertisementSeen(Kivo::UPnP::SSDP::Advertisement::Ptr& 
         pAdvertisement->notificationType().toString() != WAN_CONNECTION_DEVICE)
         return;
     const std::string location = pAdvertisement->location();
-    _logger.information(Kivo::format("Found WANConnectionDevice device at %s.", escapeControls(location)));
+    _logger.information(Kivo::format("Found WANConnectionDevice device at %s.", peerTextForLog(location)));
     Kivo::FastMutex::ScopedLock lock(_mutex);
     if (!_pWANIPConnection && !_pWANPPPConnection)
         _fetches.add(pAdvertisement);
@@ -219,7 +219,7 @@ void RouterProbeDemo::onAdvertisementSeen(Kivo::UPnP::SSDP::Advertisement::Ptr& 
 void RouterProbeDemo::fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertisement& advertisement,
                                              const std::atomic<bool>& cancelled)
 {
-    _logger.information("Retrieving device description from " + escapeControls(advertisement.location()) +
+    _logger.information("Retrieving device description from " + peerTextForLog(advertisement.location()) +
                         ".");
     // A gateway whose description cannot be had is left aside; another may
     // still answer.
@@ -233,7 +233,7 @@ void RouterProbeDemo::fetchDeviceDescription(const Kivo::UPnP::SSDP::Advertiseme
         // Ended because the program ends: nothing went wrong.
         if (cancelled)
             return;
-        _logger.error("Cannot read the device description: " + escapeControls(exc.displayText()));
+        _logger.error("Cannot read the device description: " + peerTextForLog(exc.displayText()));
         return;
     }
     catch (const std::exception& exc)
@@ -251,7 +251,7 @@ void RouterProbeDemo::findServices(const Kivo::Samples::DeviceDescription& descr
 {
     for (const Kivo::Samples::DescribedService& service : description.services())
     {
-        _logger.information(Kivo::format("Found service: %s.", escapeControls(service.serviceType)));
+        _logger.information(Kivo::format("Found service: %s.", peerTextForLog(service.serviceType)));
         if (service.serviceType == WAN_IP_CONNECTION && !_pWANIPConnection)
         {
             _pWANIPConnection =
@@ -286,7 +286,7 @@ template <class Service> void RouterProbeDemo::subscribe(Service& service, const
     }
     catch (const Kivo::Exception& exc)
     {
-        _logger.warning("Cannot subscribe to events: " + escapeControls(exc.displayText()));
+        _logger.warning("Cannot subscribe to events: " + peerTextForLog(exc.displayText()));
     }
 }
 
@@ -305,13 +305,13 @@ template <class Service> void RouterProbeDemo::unsubscribe(Kivo::AutoPtr<Service
 
 void RouterProbeDemo::onConnectionStatusChanged(const std::string& value)
 {
-    _logger.information("Connection status changed: " + escapeControls(value));
+    _logger.information("Connection status changed: " + peerTextForLog(value));
     connectionStatusChanged(this, value);
 }
 
 void RouterProbeDemo::onExternalIPAddressChanged(const std::string& value)
 {
-    _logger.information("External IP address changed: " + escapeControls(value));
+    _logger.information("External IP address changed: " + peerTextForLog(value));
     externalIPAddressChanged(this, value);
 }
 

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-using Kivo::Samples::escapeControls;
+using Kivo::peerTextForLog;
 
 class RouterProbeDemo
 {

@@ -103,7 +103,6 @@ protected:
     }
 
 private:
-
     // Attaches (or detaches) the handlers that log the gateway's events.
     void listen(RouterProbeDemo& probe, bool attach)
     {
@@ -160,15 +159,15 @@ private:
                     Kivo::format(
                         "Port Mapping:\n    Remote Host:     %s\n    External Port:   %hu\n    Protocol:     "
                         "   %s\n    Internal Port:   %hu\n    Internal Client: %s\n",
-                        escapeControls(pm.remoteHost), pm.externalPort, escapeControls(pm.protocol),
-                        pm.internalPort, escapeControls(pm.internalClient)) +
+                        peerTextForLog(pm.remoteHost), pm.externalPort, peerTextForLog(pm.protocol),
+                        pm.internalPort, peerTextForLog(pm.internalClient)) +
                     Kivo::format("    enabled:         %s\n    description:     %s\n    lease duration:  %u",
-                                 std::string(pm.enabled ? "YES" : "NO"), escapeControls(pm.description),
+                                 std::string(pm.enabled ? "YES" : "NO"), peerTextForLog(pm.description),
                                  pm.leaseDuration));
             }
         }
         else if (name == "addr")
-            logger().information("External IP Address: " + escapeControls(probe.getExternalIPAddress()));
+            logger().information("External IP Address: " + peerTextForLog(probe.getExternalIPAddress()));
     }
 
     void displayHelp()
@@ -226,11 +225,11 @@ private:
 
     void onConnectionStatus(const std::string& value)
     {
-        logger().information("Connection status changed: " + escapeControls(value));
+        logger().information("Connection status changed: " + peerTextForLog(value));
     }
     void onExternalAddress(const std::string& value)
     {
-        logger().information("External IP address changed: " + escapeControls(value));
+        logger().information("External IP address changed: " + peerTextForLog(value));
     }
     void onEntries(const Kivo::UInt16& value)
     {

@@ -143,12 +143,12 @@ private:
             if (uri.getScheme() == _location.getScheme() &&
                 Kivo::icompare(uri.getHost(), _location.getHost()) == 0)
                 return uri;
-            problem = escapeControls(uri.toString()) + " is not on the host that served the description (" +
-                      escapeControls(_location.getScheme() + "://" + _location.getHost()) + ")";
+            problem = peerTextForLog(uri.toString()) + " is not on the host that served the description (" +
+                      peerTextForLog(_location.getScheme() + "://" + _location.getHost()) + ")";
         }
         catch (const Kivo::Exception&)
         {
-            problem = escapeControls(trimmed) + " is no URL";
+            problem = peerTextForLog(trimmed) + " is no URL";
         }
         return Kivo::URI();
     }
@@ -176,7 +176,7 @@ private:
             if (problem.empty())
                 _services.push_back(std::move(service));
             else
-                _refusals.push_back("Service " + escapeControls(service.serviceType) + " refused: its " +
+                _refusals.push_back("Service " + peerTextForLog(service.serviceType) + " refused: its " +
                                     *pWhich + " " + problem);
         }
     }

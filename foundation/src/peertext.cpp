@@ -1,8 +1,6 @@
-#include "kivo/drovik/peertext.h"
+#include "kivo/peertext.h"
 
 namespace Kivo
-{
-namespace Drovik
 {
 
 std::string peerTextForLog(const std::string& text, std::size_t maxBytes)
@@ -46,5 +44,4 @@ std::string peerTextForLog(const std::string& text, std::size_t maxBytes)
     return result;
 }
 
-} // namespace Drovik
 } // namespace Kivo
