@@ -141,6 +141,15 @@ TEST(DeviceDescription, ReadAsDataWithURLsOnlyOnTheServingHost)
           "Service urn:e refused: its eventSubURL http://10.1.2.3/e is not on the host",
           "Service urn:s refused: its SCPDURL http://localhost/s.xml is not on the host",
           "Service urn:h refused: its controlURL https://198.18.0.1/c is not on the host"}},
+        // What the description says is logged: its line breaks are escaped
+        // and a long text is cut, with its whole length.
+        {"a service type with a line break, too long",
+         root("",
+              service("urn:c&#10;forged" + std::string(300, 'x'), "/c.xml", "http://127.0.0.1:5000/c", "/e") +
+                  good),
+         location.toString(),
+         {"http://198.18.0.1:8000/desc/ctl/a"},
+         {"Service urn:c\\nforged" + std::string(244, 'x') + "...[312 bytes] refused: its controlURL"}},
         // Embedded devices' services follow the root device's, depth first.
         {"embedded devices",
          root("", good,
