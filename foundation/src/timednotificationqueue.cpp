@@ -30,10 +30,28 @@ TimedNotificationQueue::~TimedNotificationQueue()
 
 void TimedNotificationQueue::enqueueNotification(Notification::Ptr pNotification, Timestamp timestamp)
 {
+    enqueueAt(pNotification, timestamp.epochMicroseconds());
+}
+
+void TimedNotificationQueue::enqueueNotification(Notification::Ptr pNotification, Deadline due)
+{
+    if (_clock == Clock::MONOTONIC || due.isNever())
+    {
+        enqueueAt(pNotification, due.value());
+        return;
+    }
+    // The monotonic clock is read first, so that the wall-clock due time is
+    // never earlier than the deadline.
+    const Timestamp::TimeDiff ahead = due.value() - MonotonicClock::now();
+    enqueueAt(pNotification, now() + ahead);
+}
+
+void TimedNotificationQueue::enqueueAt(Notification::Ptr pNotification, Timestamp::TimeVal due)
+{
     KIVO_ASSERT_NOT_NULL(pNotification);
     FastMutex::ScopedLock lock(_mutex);
     // upper_bound keeps entries with equal due times in order of enqueueing.
-    _nfQueue.emplace_hint(_nfQueue.upper_bound(timestamp), timestamp, pNotification);
+    _nfQueue.emplace_hint(_nfQueue.upper_bound(due), due, pNotification);
     _nfAvailable.set();
 }
 
@@ -64,16 +82,16 @@ Notification* TimedNotificationQueue::waitDequeueNotification()
 
 Notification* TimedNotificationQueue::waitDequeueNotification(long milliseconds)
 {
-    const Int64 deadline = MonotonicClock::now() + Int64(std::max(milliseconds, 0L)) * 1000;
+    const Deadline deadline = Deadline::at(MonotonicClock::now() + Int64(std::max(milliseconds, 0L)) * 1000);
     for (;;)
     {
         Timestamp::TimeDiff untilDue;
         Notification::Ptr pNf = dequeueDue(untilDue);
         if (pNf)
             return pNf.duplicate();
-        Timestamp::TimeDiff remaining = deadline - MonotonicClock::now();
-        if (remaining <= 0)
+        if (deadline.hasPassed())
             return nullptr;
+        const Timestamp::TimeDiff remaining = deadline.remaining().totalMicroseconds();
         wait(untilDue < 0 ? remaining : std::min(untilDue, remaining));
     }
 }
@@ -103,7 +121,7 @@ Notification::Ptr TimedNotificationQueue::dequeueDue(Timestamp::TimeDiff& untilD
     if (_nfQueue.empty())
         return nullptr;
     auto it = _nfQueue.begin();
-    Timestamp::TimeDiff diff = it->first.epochMicroseconds() - now();
+    Timestamp::TimeDiff diff = it->first - now();
     if (diff > 0)
     {
         untilDue = diff;

@@ -13,7 +13,8 @@
 using namespace Kivo;
 using Kivo::Test::waitUntil;
 
-namespace {
+namespace
+{
 
 class DueNotification : public Notification
 {
@@ -83,10 +84,12 @@ TEST(TimedNotificationQueue, AnEarlierEntryWakesTheWaitingConsumer)
     enqueue(queue, "late", inMilliseconds(10000));
     std::atomic<bool> done(false);
     std::string taken;
-    std::thread consumer([&] {
-        taken = takeOnTime(queue.waitDequeueNotification());
-        done = true;
-    });
+    std::thread consumer(
+        [&]
+        {
+            taken = takeOnTime(queue.waitDequeueNotification());
+            done = true;
+        });
     Thread::sleep(20); // lets the consumer start its long wait
     enqueue(queue, "early", inMilliseconds(50));
     ASSERT_TRUE(waitUntil([&] { return done.load(); }, std::chrono::seconds(5)));
@@ -103,10 +106,12 @@ TEST(TimedNotificationQueue, AConsumerSurvivesTheQueueBeingClearedWhileItWaits)
     enqueue(queue, "cleared", inMilliseconds(100));
     std::atomic<bool> done(false);
     std::string taken;
-    std::thread consumer([&] {
-        taken = takeOnTime(queue.waitDequeueNotification());
-        done = true;
-    });
+    std::thread consumer(
+        [&]
+        {
+            taken = takeOnTime(queue.waitDequeueNotification());
+            done = true;
+        });
     Thread::sleep(10);
     queue.clear(); // no enqueue, so nothing wakes the consumer before its time
     Thread::sleep(200);
@@ -117,10 +122,12 @@ TEST(TimedNotificationQueue, AConsumerSurvivesTheQueueBeingClearedWhileItWaits)
     EXPECT_EQ(taken, "next");
 
     enqueue(queue, "cleared", inMilliseconds(100));
-    std::thread clearer([&] {
-        Thread::sleep(10);
-        queue.clear();
-    });
+    std::thread clearer(
+        [&]
+        {
+            Thread::sleep(10);
+            queue.clear();
+        });
     EXPECT_EQ(queue.waitDequeueNotification(200), nullptr);
     clearer.join();
 }
@@ -135,6 +142,24 @@ TEST(TimedNotificationQueue, ATimedWaitGivesUpWhenNothingBecomesDue)
     EXPECT_EQ(queue.size(), 1);
     queue.clear();
     EXPECT_TRUE(queue.empty());
+}
+
+TEST(TimedNotificationQueue, DeadlinesFallDueOnEitherClockAndNeverNever)
+{
+    for (TimedNotificationQueue::Clock clock :
+         {TimedNotificationQueue::Clock::MONOTONIC, TimedNotificationQueue::Clock::WALL})
+    {
+        TimedNotificationQueue queue(clock);
+        queue.enqueueNotification(new Notification, Deadline::never());
+        const Deadline due = Deadline::after(Timespan(30 * Timespan::MILLISECONDS));
+        queue.enqueueNotification(new Notification, due);
+        EXPECT_EQ(queue.dequeueNotification(), nullptr) << "nothing is due yet";
+        Notification::Ptr pNf(queue.waitDequeueNotification(5000));
+        EXPECT_TRUE(pNf);
+        EXPECT_TRUE(due.hasPassed()) << "handed out early";
+        EXPECT_EQ(queue.waitDequeueNotification(50), nullptr) << "never is never due";
+        EXPECT_EQ(queue.size(), 1);
+    }
 }
 
 TEST(TimedNotificationQueue, NullIsRefused)

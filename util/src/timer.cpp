@@ -3,6 +3,7 @@
 #include "kivo/reportederrors.h"
 
 #include "kivo/bugcheck.h"
+#include "kivo/deadline.h"
 #include "kivo/errorhandler.h"
 #include "kivo/event.h"
 #include "kivo/monotonicclock.h"
@@ -25,46 +26,45 @@ namespace
 // task's, so they overtake every queued run, also runs due at or before the
 // epoch. Far enough from the limits that the queue's arithmetic on due
 // times never overflows.
-const Timestamp::TimeVal CONTROL_DUE = std::numeric_limits<Timestamp::TimeVal>::min() / 4;
-const Timestamp::TimeVal LATEST_DUE = std::numeric_limits<Timestamp::TimeVal>::max() / 4;
+const MonotonicClock::TimeVal CONTROL_DUE = std::numeric_limits<MonotonicClock::TimeVal>::min() / 4;
+const MonotonicClock::TimeVal LATEST_DUE = std::numeric_limits<MonotonicClock::TimeVal>::max() / 4;
 
-Timestamp clampDue(Timestamp::TimeVal due)
+Deadline clampDue(MonotonicClock::TimeVal due)
 {
     if (due <= CONTROL_DUE)
-        return Timestamp(CONTROL_DUE + 1);
+        return Deadline::at(CONTROL_DUE + 1);
     if (due > LATEST_DUE)
-        return Timestamp(LATEST_DUE);
-    return Timestamp(due);
+        return Deadline::at(LATEST_DUE);
+    return Deadline::at(due);
 }
 
 // Due times are kept on the monotonic clock, so that a step of the wall
-// clock neither stops periodic tasks nor runs them early: the clock is read
-// here only.
-Timestamp monotonicNow()
+// clock neither stops periodic tasks nor runs them early.
+Deadline monotonicNow()
 {
-    return Timestamp(MonotonicClock::now());
+    return Deadline::at(MonotonicClock::now());
 }
 
 // A wall-clock instant as a due time: the same distance from now, kept
 // within the queue's range also for instants at the ends of time.
-Timestamp monotonicDue(const Timestamp& wallTime)
+Deadline monotonicDue(const Timestamp& wallTime)
 {
-    const Timestamp::TimeVal now = MonotonicClock::now();
+    const MonotonicClock::TimeVal now = MonotonicClock::now();
     Timestamp::TimeDiff ahead = 0;
     if (__builtin_sub_overflow(wallTime.epochMicroseconds(), Timestamp().epochMicroseconds(), &ahead))
         ahead = wallTime.epochMicroseconds() < 0 ? CONTROL_DUE : LATEST_DUE;
     return clampDue(now + std::clamp<Timestamp::TimeDiff>(ahead, CONTROL_DUE - now, LATEST_DUE - now));
 }
 
-// The instant a number of milliseconds after another, saturating instead of
-// overflowing for extreme delays.
-Timestamp after(const Timestamp& from, long milliseconds)
+// The due time a number of milliseconds after another, saturating instead
+// of overflowing for extreme delays.
+Deadline after(Deadline from, long milliseconds)
 {
     const Timestamp::TimeDiff limit = LATEST_DUE / 1000;
     const Timestamp::TimeDiff ms = milliseconds > limit    ? limit
                                    : milliseconds < -limit ? -limit
                                                            : milliseconds;
-    return clampDue(from.epochMicroseconds() + ms * 1000);
+    return clampDue(from.value() + ms * 1000);
 }
 
 } // namespace
@@ -126,8 +126,8 @@ public:
         TaskNotification::execute();
         if (!task()->isCancelled())
         {
-            const Timestamp now = monotonicNow();
-            Timestamp next = after(now, _interval);
+            const Deadline now = monotonicNow();
+            Deadline next = after(now, _interval);
             if (next < now)
                 next = now;
             queue().enqueueNotification(Notification::Ptr(this, true), next);
@@ -145,7 +145,7 @@ class FixedRateTaskNotification : public TaskNotification
 {
 public:
     FixedRateTaskNotification(TimedNotificationQueue& queue, TimerTask::Ptr pTask, long interval,
-                              Timestamp first)
+                              Deadline first)
         : TaskNotification(queue, pTask), _interval(interval), _nextExecution(first)
     {
     }
@@ -155,7 +155,7 @@ public:
         TaskNotification::execute();
         if (!task()->isCancelled())
         {
-            const Timestamp now = monotonicNow();
+            const Deadline now = monotonicNow();
             _nextExecution = after(_nextExecution, _interval);
             if (_nextExecution < now)
                 _nextExecution = now;
@@ -166,7 +166,7 @@ public:
 
 private:
     long _interval;
-    Timestamp _nextExecution;
+    Deadline _nextExecution;
 };
 
 // The cancel and stop requests not yet settled. Emptying the queue also
@@ -236,7 +236,7 @@ void TimerControls::enqueue(TimedNotificationQueue& queue, TimerNotification::Pt
     // Held across the enqueue, so clearAndSettle() sees every request queued.
     FastMutex::ScopedLock lock(_mutex);
     _pending.push_back(Pending{pNf, stop});
-    queue.enqueueNotification(pNf, Timestamp(CONTROL_DUE));
+    queue.enqueueNotification(pNf, Deadline::at(CONTROL_DUE));
 }
 
 bool TimerControls::clearAndSettle(TimedNotificationQueue& queue)
@@ -300,14 +300,14 @@ void Timer::schedule(TimerTask::Ptr pTask, Timestamp time, long interval)
 void Timer::scheduleFixedRate(TimerTask::Ptr pTask, long delay, long interval)
 {
     KIVO_ASSERT_NOT_NULL(pTask);
-    const Timestamp due = after(monotonicNow(), delay);
+    const Deadline due = after(monotonicNow(), delay);
     _queue.enqueueNotification(new FixedRateTaskNotification(_queue, pTask, interval, due), due);
 }
 
 void Timer::scheduleFixedRate(TimerTask::Ptr pTask, Timestamp time, long interval)
 {
     KIVO_ASSERT_NOT_NULL(pTask);
-    const Timestamp due = monotonicDue(time);
+    const Deadline due = monotonicDue(time);
     _queue.enqueueNotification(new FixedRateTaskNotification(_queue, pTask, interval, due), due);
 }
 

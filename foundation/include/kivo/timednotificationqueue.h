@@ -1,6 +1,7 @@
 #ifndef KIVO_TIMEDNOTIFICATIONQUEUE_H
 #define KIVO_TIMEDNOTIFICATIONQUEUE_H
 
+#include "kivo/deadline.h"
 #include "kivo/event.h"
 #include "kivo/mutex.h"
 #include "kivo/notification.h"
@@ -13,11 +14,10 @@ namespace Kivo
 
 // Notifications with a due time, handed out in order of due time (equal
 // times in order of enqueueing) and never before it. Due times are read on
-// the wall clock, or, for a queue made for it, on the monotonic clock
-// (microseconds of MonotonicClock::now() in a Timestamp), which no step of
-// the wall clock moves. A consumer waits until the earliest entry is due;
-// an enqueue wakes it so that it looks at the queue again, and so does any
-// change of the queue made meanwhile by another thread (clear, removal).
+// the wall clock, or, for a queue made for it, on the monotonic clock, which
+// no step of the wall clock moves: such a queue takes Deadlines. A consumer waits until the earliest entry is
+// due; an enqueue wakes it so that it looks at the queue again, and so does any change of the queue made
+// meanwhile by another thread (clear, removal).
 //
 // The removal operations return a plain pointer that carries one reference
 // for the caller; put it straight into a Notification::Ptr.
@@ -36,8 +36,13 @@ public:
     TimedNotificationQueue(const TimedNotificationQueue&) = delete;
     TimedNotificationQueue& operator=(const TimedNotificationQueue&) = delete;
 
-    // Throws NullPointerException for a null notification.
+    // Throws NullPointerException for a null notification. A queue on the
+    // monotonic clock takes the Timestamp's microseconds as a value of
+    // MonotonicClock::now(); give it a Deadline instead.
     void enqueueNotification(Notification::Ptr pNotification, Timestamp timestamp);
+    // Due at the deadline (never for Deadline::never()); on a queue of the
+    // wall clock, as far from now as the deadline is.
+    void enqueueNotification(Notification::Ptr pNotification, Deadline due);
 
     // The earliest entry when it is due, otherwise null at once.
     Notification* dequeueNotification();
@@ -51,7 +56,10 @@ public:
     void clear();
 
 private:
-    using NfQueue = std::multimap<Timestamp, Notification::Ptr>;
+    // Keyed by the due time in microseconds on the queue's clock.
+    using NfQueue = std::multimap<Timestamp::TimeVal, Notification::Ptr>;
+
+    void enqueueAt(Notification::Ptr pNotification, Timestamp::TimeVal due);
 
     // Takes the earliest entry when it is due; otherwise null, and sets
     // untilDue to the microseconds until the earliest entry is due (or to a
