@@ -15,8 +15,9 @@ namespace Kivo
 // Notifications with a due time, handed out in order of due time (equal
 // times in order of enqueueing) and never before it. Due times are read on
 // the wall clock, or, for a queue made for it, on the monotonic clock, which
-// no step of the wall clock moves: such a queue takes Deadlines. A consumer waits until the earliest entry is
-// due; an enqueue wakes it so that it looks at the queue again, and so does any change of the queue made
+// no step of the wall clock moves: such a queue takes Deadlines. A consumer
+// waits until the earliest entry is due; an enqueue wakes it so that it
+// looks at the queue again, and so does any change of the queue made
 // meanwhile by another thread (clear, removal).
 //
 // The removal operations return a plain pointer that carries one reference
