@@ -26,8 +26,9 @@ namespace SSDP
 // one per sending host and one for all hosts together. A search repeated
 // from the same address for the same target while the answers to the first
 // are still due is answered once. Every time it is given or keeps is on the
-// monotonic clock (MonotonicClock::now() values and Deadlines). Answers scheduled and not yet sent, and
-// searches received and not yet looked at, are counted and capped.
+// monotonic clock (MonotonicClock::now() values and Deadlines). Answers
+// scheduled and not yet sent, and searches received and not yet looked at,
+// are counted and capped.
 class SearchAnswerLimiter
 {
 public:
