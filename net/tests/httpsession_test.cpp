@@ -1,7 +1,9 @@
 #include "httpsessionfixture.h"
+#include "loopbackconnection.h"
 
 #include "kivo/exception.h"
 #include "kivo/net/httpbufferallocator.h"
+#include "kivo/net/httpserversession.h"
 #include "kivo/net/netexception.h"
 #include "kivo/net/serversocket.h"
 
@@ -187,4 +189,36 @@ TEST(HTTPSession, ConnectFailureLeavesTheSessionUnconnected)
     TestSession session;
     session.setTimeout(Timespan(5, 0));
     EXPECT_THROW(session.connect(address), ConnectionRefusedException);
+}
+
+TEST(HTTPServerSession, TheWaitForTheFirstRequestEndsAtTheEarlierTimeout)
+{
+    struct Case
+    {
+        Timespan timeout;
+        Timespan requestHeadTimeout;
+        // 0: no limit.
+        Timespan expected;
+    };
+    const Case cases[] = {
+        {Timespan(10, 0), Timespan(2, 0), Timespan(2, 0)},
+        {Timespan(3, 0), Timespan(0), Timespan(3, 0)},
+        {Timespan(0), Timespan(0), Timespan(0)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected.totalMicroseconds());
+        Kivo::Test::LoopbackConnection<> connection;
+        HTTPServerParams::Ptr pParams = new HTTPServerParams;
+        pParams->setTimeout(c.timeout);
+        pParams->setRequestHeadTimeout(c.requestHeadTimeout);
+        HTTPServerSession session(connection.accepted, pParams);
+        const Deadline earliest = Deadline::after(c.expected);
+        ASSERT_EQ(session.nextRequest(), HTTPServerSession::REQUEST_AWAITED);
+        const Deadline latest = Deadline::after(c.expected);
+        const Deadline deadline = session.awaitDeadline();
+        EXPECT_LE(earliest, deadline);
+        EXPECT_LE(deadline, latest);
+        EXPECT_EQ(deadline.isNever(), session.awaitTime() == Timespan(0));
+    }
 }

@@ -93,6 +93,10 @@ public:
     // While a request is awaited: when the wait for it (or for its body)
     // ends; Deadline::never() without a limit.
     Deadline awaitDeadline() const;
+    // When the body of the request being read must have come, as far as it
+    // came now: the session timeout after the end of its head, plus a
+    // second for each MIN_BODY_RATE bytes that came since.
+    Deadline bodyDeadline() const;
     // For a connection that waits on its own thread: whether input comes
     // before the wait that nextRequest began ends.
     bool waitForInput();
@@ -137,9 +141,6 @@ private:
     // Gives what is left unread of a kept body back to the buffer, where
     // the next request's head is looked for; false when it does not fit.
     bool giveBackKeptBody();
-    // When the body of the request being read must have come, as far as it
-    // came now.
-    Deadline bodyDeadline() const;
 
     bool _firstRequest;
     // Between nextRequest() calls that wait for the same request.
