@@ -1,7 +1,7 @@
 #include "kivo/drovik/deferreddelivery.h"
-#include "kivo/reportederrors.h"
 
 #include "kivo/exception.h"
+#include "kivo/reportederrors.h"
 
 #include <condition_variable>
 #include <deque>

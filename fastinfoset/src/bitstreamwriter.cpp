@@ -1,7 +1,7 @@
 #include "kivo/fastinfoset/bitstreamwriter.h"
-#include "kivo/reportederrors.h"
 
 #include "kivo/exception.h"
+#include "kivo/reportederrors.h"
 
 namespace Kivo
 {

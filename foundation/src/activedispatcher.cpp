@@ -1,8 +1,8 @@
 #include "kivo/activedispatcher.h"
-#include "kivo/reportederrors.h"
 
 #include "kivo/bugcheck.h"
 #include "kivo/notification.h"
+#include "kivo/reportederrors.h"
 
 namespace Kivo
 {

@@ -1,7 +1,8 @@
 #include "kivo/base64encoder.h"
-#include "kivo/reportederrors.h"
 
 #include "base64alphabet.h"
+
+#include "kivo/reportederrors.h"
 
 namespace Kivo
 {

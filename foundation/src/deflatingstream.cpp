@@ -1,9 +1,10 @@
 #include "kivo/deflatingstream.h"
-#include "kivo/reportederrors.h"
 
 #include "zlibstreamio.h"
 
 #include <cstring>
+
+#include "kivo/reportederrors.h"
 
 namespace Kivo
 {

@@ -1,8 +1,8 @@
 #include "kivo/filechannel.h"
-#include "kivo/reportederrors.h"
 
 #include "kivo/ascii.h"
 #include "kivo/exception.h"
+#include "kivo/reportederrors.h"
 #include "kivo/stringfunctions.h"
 
 #include <cerrno>

@@ -1,11 +1,12 @@
 #include "kivo/inflatingstream.h"
-#include "kivo/reportederrors.h"
 
 #include "zlibstreamio.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+
+#include "kivo/reportederrors.h"
 
 namespace Kivo
 {

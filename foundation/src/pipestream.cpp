@@ -1,4 +1,5 @@
 #include "kivo/pipestream.h"
+
 #include "kivo/reportederrors.h"
 
 namespace Kivo

@@ -1,8 +1,8 @@
 #include "kivo/splitterchannel.h"
-#include "kivo/reportederrors.h"
 
 #include "kivo/bugcheck.h"
 #include "kivo/loggingregistry.h"
+#include "kivo/reportederrors.h"
 #include "kivo/stringtokenizer.h"
 
 namespace Kivo

@@ -1,5 +1,4 @@
 #include "kivo/net/httpserverresponseimpl.h"
-#include "kivo/deadline.h"
 
 #include "headtext.h"
 #include "httpfilebody.h"
@@ -8,6 +7,7 @@
 #include "kivo/bugcheck.h"
 #include "kivo/datetimeformat.h"
 #include "kivo/datetimeformatter.h"
+#include "kivo/deadline.h"
 #include "kivo/exception.h"
 #include "kivo/file.h"
 #include "kivo/filestream.h"

@@ -1,10 +1,10 @@
 #include "kivo/dnssd/backend/bonjourbrowserimpl.h"
-#include "kivo/reportederrors.h"
 
 #include "kivo/byteorder.h"
 #include "kivo/dnssd/backend/bonjourresponderimpl.h"
 #include "kivo/dnssd/backend/eventloop.h"
 #include "kivo/dnssd/dnssdexception.h"
+#include "kivo/reportederrors.h"
 #include "replytext.h"
 
 #include <netinet/in.h>

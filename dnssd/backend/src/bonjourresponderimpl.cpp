@@ -1,5 +1,4 @@
 #include "kivo/dnssd/backend/bonjourresponderimpl.h"
-#include "kivo/reportederrors.h"
 
 #include "kivo/bugcheck.h"
 #include "kivo/byteorder.h"
@@ -8,6 +7,7 @@
 #include "kivo/dnssd/record.h"
 #include "kivo/dnssd/service.h"
 #include "kivo/exception.h"
+#include "kivo/reportederrors.h"
 #include "replytext.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "kivo/dnssd/backend/eventloop.h"
-#include "kivo/reportederrors.h"
 
 #include "kivo/bugcheck.h"
 #include "kivo/net/socketdefs.h"
 #include "kivo/net/streamsocket.h"
 #include "kivo/net/streamsocketimpl.h"
+#include "kivo/reportederrors.h"
 #include "kivo/timespan.h"
 
 namespace Kivo

@@ -1,7 +1,5 @@
 #include "kivo/upnp/gena/listener.h"
-#include "kivo/deadline.h"
 #include "kivo/drovik/uriutility.h"
-#include "kivo/monotonicclock.h"
 
 #include "serialworker.h"
 #include "subscriptionexchange.h"
@@ -9,8 +7,10 @@
 #include "subscriptionrenewaltask.h"
 #include "timeoutheader.h"
 
+#include "kivo/deadline.h"
 #include "kivo/exception.h"
 #include "kivo/format.h"
+#include "kivo/monotonicclock.h"
 #include "kivo/net/httprequest.h"
 #include "kivo/net/httpresponse.h"
 #include "kivo/numberformatter.h"

@@ -1,7 +1,7 @@
 #include "kivo/upnp/ssdp/ssdpresponder.h"
-#include "kivo/reportederrors.h"
 
 #include "kivo/monotonicclock.h"
+#include "kivo/reportederrors.h"
 
 #include "kivo/bugcheck.h"
 #include "kivo/environment.h"
