@@ -145,6 +145,36 @@ BinaryWriter& BinaryWriter::operator<<(const char* value)
     return *this;
 }
 
+namespace
+{
+
+// The longest 7-bit form, that of a 64-bit number.
+const std::size_t MAX_7BIT_BYTES = 10;
+
+// Puts value in groups of 7 bits, least significant first, into bytes;
+// returns how many.
+template <class T> std::streamsize encode7Bit(char* bytes, T value)
+{
+    std::streamsize n = 0;
+    do
+    {
+        unsigned char c = static_cast<unsigned char>(value & 0x7F);
+        value >>= 7;
+        if (value)
+            c |= 0x80;
+        bytes[n++] = static_cast<char>(c);
+    } while (value);
+    return n;
+}
+
+template <class T> void write7Bit(std::ostream& ostr, T value)
+{
+    char bytes[MAX_7BIT_BYTES];
+    BinaryFormat::writeBytes(ostr, bytes, encode7Bit(bytes, value));
+}
+
+} // namespace
+
 void BinaryWriter::writeString(const char* data, std::size_t length)
 {
     std::string converted;
@@ -157,26 +187,9 @@ void BinaryWriter::writeString(const char* data, std::size_t length)
     // The length prefix is 32 bits; a longer string cannot be framed.
     if (length > std::numeric_limits<UInt32>::max())
         throw RangeException("string too long for a binary stream");
-    write7BitEncoded(static_cast<UInt32>(length));
+    write7Bit(_ostr, static_cast<UInt32>(length));
     BinaryFormat::writeBytes(_ostr, data, static_cast<std::streamsize>(length));
 }
-
-namespace
-{
-
-template <class T> void write7Bit(std::ostream& ostr, T value)
-{
-    do
-    {
-        unsigned char c = static_cast<unsigned char>(value & 0x7F);
-        value >>= 7;
-        if (value)
-            c |= 0x80;
-        putByte(ostr, static_cast<char>(c));
-    } while (value);
-}
-
-} // namespace
 
 void BinaryWriter::write7BitEncoded(UInt32 value)
 {
