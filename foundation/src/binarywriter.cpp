@@ -173,22 +173,28 @@ template <class T> void write7Bit(std::ostream& ostr, T value)
     BinaryFormat::writeBytes(ostr, bytes, encode7Bit(bytes, value));
 }
 
+// A string's bytes after their length. The length prefix is 32 bits; a
+// longer string cannot be framed.
+void writePrefixed(std::ostream& ostr, const char* data, std::size_t length)
+{
+    if (length > std::numeric_limits<UInt32>::max())
+        throw RangeException("string too long for a binary stream");
+    write7Bit(ostr, static_cast<UInt32>(length));
+    BinaryFormat::writeBytes(ostr, data, static_cast<std::streamsize>(length));
+}
+
 } // namespace
 
 void BinaryWriter::writeString(const char* data, std::size_t length)
 {
-    std::string converted;
-    if (_pTextConverter)
+    if (!_pTextConverter)
     {
-        _pTextConverter->convert(std::string(data, length), converted);
-        data = converted.data();
-        length = converted.size();
+        writePrefixed(_ostr, data, length);
+        return;
     }
-    // The length prefix is 32 bits; a longer string cannot be framed.
-    if (length > std::numeric_limits<UInt32>::max())
-        throw RangeException("string too long for a binary stream");
-    write7Bit(_ostr, static_cast<UInt32>(length));
-    BinaryFormat::writeBytes(_ostr, data, static_cast<std::streamsize>(length));
+    std::string converted;
+    _pTextConverter->convert(std::string(data, length), converted);
+    writePrefixed(_ostr, converted.data(), converted.size());
 }
 
 void BinaryWriter::write7BitEncoded(UInt32 value)
