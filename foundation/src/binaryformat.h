@@ -154,17 +154,33 @@ inline std::streamsize readBytes(std::istream& in, char* buffer, std::streamsize
 // What std::ostream::write does, through the buffer's virtual functions.
 void writeBytesSlow(std::ostream& out, const char* buffer, std::streamsize length);
 
+// Where a plain stream's buffer has room for length more bytes (0 < length),
+// for the caller to fill and then commit; null for any other stream or
+// when the room is short.
+inline char* roomFor(std::ostream& out, std::streamsize length)
+{
+    if (!plainStream(out) || (out.flags() & std::ios::unitbuf))
+        return nullptr;
+    std::streambuf& buf = *out.rdbuf();
+    return BufferAreas::writable(buf) >= length ? BufferAreas::free(buf) : nullptr;
+}
+
+// Marks length bytes of the room roomFor() gave as written.
+inline void commitWritten(std::ostream& out, std::streamsize length)
+{
+    BufferAreas::commit(*out.rdbuf(), length);
+}
+
 // What std::ostream::write does: a short write sets badbit. A run that
 // fits the buffer's room is copied in at once.
 inline void writeBytes(std::ostream& out, const char* buffer, std::streamsize length)
 {
-    if (plainStream(out) && !(out.flags() & std::ios::unitbuf) && length > 0)
+    if (length > 0)
     {
-        std::streambuf& buf = *out.rdbuf();
-        if (BufferAreas::writable(buf) >= length)
+        if (char* p = roomFor(out, length))
         {
-            std::memcpy(BufferAreas::free(buf), buffer, static_cast<std::size_t>(length));
-            BufferAreas::commit(buf, length);
+            std::memcpy(p, buffer, static_cast<std::size_t>(length));
+            commitWritten(out, length);
             return;
         }
     }

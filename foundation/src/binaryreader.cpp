@@ -140,9 +140,6 @@ BinaryReader& BinaryReader::operator>>(std::string& value)
 
 void BinaryReader::append(std::string& value, UInt64 length)
 {
-    // The length comes from the peer: memory grows with the bytes that
-    // actually arrive, never with the length announced.
-    const UInt64 CHUNK = 4096;
     if (length <= static_cast<UInt64>(std::numeric_limits<std::streamsize>::max()))
     {
         // Bytes already buffered have arrived: they are taken in one piece.
@@ -153,6 +150,12 @@ void BinaryReader::append(std::string& value, UInt64 length)
             return;
         }
     }
+    appendArriving(value, length);
+}
+
+void BinaryReader::appendArriving(std::string& value, UInt64 length)
+{
+    const UInt64 CHUNK = 4096;
     if (length <= CHUNK)
     {
         // One chunk goes straight into the string.
@@ -188,6 +191,13 @@ template <class T> void BinaryReader::read7Bit(T& value)
     // otherwise the bytes come one at a time up to the last or the end.
     const char* p = nullptr;
     const std::streamsize available = BinaryFormat::buffered(_istr, p);
+    if (available > 0 && !(p[0] & 0x80))
+    {
+        // One byte: the form of every length below 128.
+        value = static_cast<unsigned char>(p[0]);
+        BinaryFormat::skipBuffered(_istr, 1);
+        return;
+    }
     bool whole = false;
     while (!whole && count < available && count < MAX_BYTES)
         whole = !(p[count++] & 0x80);

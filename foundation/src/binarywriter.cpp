@@ -179,8 +179,17 @@ void writePrefixed(std::ostream& ostr, const char* data, std::size_t length)
 {
     if (length > std::numeric_limits<UInt32>::max())
         throw RangeException("string too long for a binary stream");
+    // Length and bytes go into the buffer together when it has room.
+    const std::streamsize n = static_cast<std::streamsize>(length);
+    if (char* p = BinaryFormat::roomFor(ostr, static_cast<std::streamsize>(MAX_7BIT_BYTES) + n))
+    {
+        const std::streamsize prefix = encode7Bit(p, static_cast<UInt32>(length));
+        std::memcpy(p + prefix, data, length);
+        BinaryFormat::commitWritten(ostr, prefix + n);
+        return;
+    }
     write7Bit(ostr, static_cast<UInt32>(length));
-    BinaryFormat::writeBytes(ostr, data, static_cast<std::streamsize>(length));
+    BinaryFormat::writeBytes(ostr, data, n);
 }
 
 } // namespace
