@@ -28,11 +28,15 @@ void FrameQueue::retarget(Connection::Ptr pConnection, UInt32 frameType, UInt32 
     // Without the lock: off the handler stack and held by the caller alone,
     // the queue is touched by no other thread, and the last frame another
     // thread queued was seen when its reference went.
-    for (auto& pFrame : _queue)
-        _pConnection->returnFrame(pFrame);
-    _queue.clear();
-    _queued.store(0, std::memory_order_relaxed);
-    _pConnection = pConnection;
+    if (!_queue.empty())
+    {
+        for (auto& pFrame : _queue)
+            _pConnection->returnFrame(pFrame);
+        _queue.clear();
+        _queued.store(0, std::memory_order_relaxed);
+    }
+    if (_pConnection != pConnection)
+        _pConnection = pConnection;
     _frameType = frameType;
     _channel = channel;
 }
