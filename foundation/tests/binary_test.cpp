@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 using namespace Kivo;
 
@@ -537,13 +538,15 @@ namespace
 
 // A buffer with get and put areas of only a few bytes over a string, so
 // that values straddle the end of what is buffered: the reader and writer
-// copy whole runs only when the area holds them.
+// copy whole runs only when the area holds them. The areas are exactly
+// their width on the heap, and a put position found past the end of its
+// area is recorded.
 class NarrowBuf : public std::streambuf
 {
 public:
-    NarrowBuf(std::string input, std::size_t width) : _input(std::move(input)), _area(width, '\0')
+    NarrowBuf(std::string input, std::size_t width) : _input(std::move(input)), _area(width)
     {
-        setp(&_area[0], &_area[0] + _area.size());
+        setp(_area.data(), _area.data() + _area.size());
     }
 
     std::string output()
@@ -551,6 +554,7 @@ public:
         sync();
         return _output;
     }
+    bool overrun() const { return _overrun; }
 
 protected:
     int_type underflow() override
@@ -558,9 +562,9 @@ protected:
         if (_read == _input.size())
             return traits_type::eof();
         const std::size_t n = std::min(_area.size(), _input.size() - _read);
-        std::copy_n(_input.data() + _read, n, &_area[0]);
+        std::copy_n(_input.data() + _read, n, _area.data());
         _read += n;
-        setg(&_area[0], &_area[0], &_area[0] + n);
+        setg(_area.data(), _area.data(), _area.data() + n);
         return traits_type::to_int_type(_area[0]);
     }
     int_type overflow(int_type c) override
@@ -572,16 +576,19 @@ protected:
     }
     int sync() override
     {
-        _output.append(pbase(), static_cast<std::size_t>(pptr() - pbase()));
-        setp(&_area[0], &_area[0] + _area.size());
+        if (pptr() > epptr())
+            _overrun = true;
+        _output.append(pbase(), static_cast<std::size_t>(std::min(pptr(), epptr()) - pbase()));
+        setp(_area.data(), _area.data() + _area.size());
         return 0;
     }
 
 private:
     std::string _input;
     std::string _output;
-    std::string _area;
+    std::vector<char> _area;
     std::size_t _read = 0;
+    bool _overrun = false;
 };
 
 } // namespace
@@ -605,6 +612,7 @@ TEST(BinaryReaderTest, ValuesThatStraddleTheBufferedBytesAreWholeBothWays)
             writeTable(writer);
         }
         EXPECT_EQ(writeBuf.output(), wire) << "area of " << width;
+        EXPECT_FALSE(writeBuf.overrun()) << "area of " << width;
 
         NarrowBuf readBuf(wire, width);
         std::istream in(&readBuf);
