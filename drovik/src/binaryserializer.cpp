@@ -6,44 +6,10 @@
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/exception.h"
 
-#include <limits>
-
 namespace Kivo
 {
 namespace Drovik
 {
-
-namespace
-{
-
-// Strings up to this length are put together with what goes before them
-// and leave in one write; longer ones are written straight from the caller.
-const std::size_t SHORT_STRING = 256;
-
-// A length in groups of 7 bits, least significant first, as BinaryWriter
-// writes it.
-void append7Bit(std::string& bytes, UInt32 value)
-{
-    do
-    {
-        unsigned char c = static_cast<unsigned char>(value & 0x7F);
-        value >>= 7;
-        if (value)
-            c |= 0x80;
-        bytes += static_cast<char>(c);
-    } while (value);
-}
-
-// A string as BinaryWriter writes it: its length, then its bytes.
-void appendString(std::string& bytes, const std::string& value)
-{
-    if (value.size() > std::numeric_limits<UInt32>::max())
-        throw RangeException("string too long for a binary stream");
-    append7Bit(bytes, static_cast<UInt32>(value.size()));
-    bytes.append(value);
-}
-
-} // namespace
 
 const std::string BinarySerializer::MESSAGE_START_TAG("!msg");
 const std::string BinarySerializer::MESSAGE_END_TAG("!eom");
@@ -68,11 +34,7 @@ void BinarySerializer::resetImpl() {}
 
 void BinarySerializer::serializeEndPoint(const std::string& objectId, const std::string& typeId)
 {
-    BinaryWriter& w = writer();
-    _bytes.clear();
-    appendString(_bytes, typeId);
-    appendString(_bytes, objectId);
-    w.writeRaw(_bytes);
+    writer() << typeId << objectId;
 }
 
 void BinarySerializer::serializeMessageBegin(const std::string& name, MessageType type)
@@ -81,11 +43,8 @@ void BinarySerializer::serializeMessageBegin(const std::string& name, MessageTyp
     UInt8 code = 0;
     if (!BinaryMessageType::toCode(type, code))
         KIVO_BUGCHECK();
-    // The header leaves in one piece.
-    _bytes.assign(MESSAGE_START_TAG);
-    _bytes += static_cast<char>(code);
-    appendString(_bytes, name);
-    w.writeRaw(_bytes);
+    w.writeRaw(MESSAGE_START_TAG);
+    w << code << name;
 }
 
 void BinarySerializer::serializeMessageEnd(const std::string&, MessageType)
@@ -130,15 +89,7 @@ void BinarySerializer::serialize(const std::string&, const std::vector<char>& va
 
 void BinarySerializer::serialize(const std::string&, const std::string& value)
 {
-    BinaryWriter& w = writer();
-    if (value.size() > SHORT_STRING)
-    {
-        w << value;
-        return;
-    }
-    _bytes.clear();
-    appendString(_bytes, value);
-    w.writeRaw(_bytes);
+    writer() << value;
 }
 
 void BinarySerializer::serialize(const std::string&, char value)

@@ -68,7 +68,9 @@ void SerializerBase::reset()
 
 void SerializerBase::clearProperties()
 {
-    _properties.clear();
+    // Reset before every message: most carry no properties at all.
+    if (!_properties.empty())
+        _properties.clear();
 }
 
 } // namespace Drovik

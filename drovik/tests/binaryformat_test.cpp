@@ -220,9 +220,9 @@ TEST(BinaryFormat, MessageTypeCodes)
 
 #endif
 
-// The serializer puts headers and short strings together before writing;
-// the bytes are those that BinaryWriter writes value by value, and they
-// read back, for names and values of every length class.
+// The serializer's headers and strings are the bytes that BinaryWriter
+// writes value by value, and they read back, for names and values of every
+// length class.
 TEST(BinaryFormat, HeadersPutTogetherMatchTheWriterValueByValue)
 {
     const std::string longName(300, 'n');

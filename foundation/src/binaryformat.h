@@ -7,13 +7,12 @@
 
 #include "kivo/byteorder.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <istream>
 #include <ostream>
 #include <type_traits>
-#if defined(__GLIBCXX__)
-#include <cxxabi.h>
-#endif
 
 namespace Kivo
 {
@@ -71,86 +70,121 @@ inline bool plainStream(const std::ios& stream)
            stream.tie() == nullptr;
 }
 
-// Up to this many bytes move one by one through the buffer's inline
-// functions, cheaper than its virtual bulk transfer for numbers and marks.
-const std::streamsize SMALL_TRANSFER = 8;
-
-// Runs a transfer on a plain stream's buffer; an exception from the buffer
-// leaves the stream bad, as the stream's own functions do.
-template <class Transfer> std::streamsize transferPlain(std::ios& stream, Transfer transfer)
+// The get and put areas of any stream buffer. The areas are what the
+// buffer's own inline functions (sgetc, sbumpc, sputc) work on; moving a
+// run of bytes in or out of them in one copy is what sgetn and sputn do
+// when the run fits, without their virtual call or byte-by-byte loop.
+class BufferAreas : public std::streambuf
 {
-    try
+public:
+    // Bytes buffered for reading, and the first of them.
+    static std::streamsize readable(std::streambuf& buf)
     {
-        return transfer(*stream.rdbuf());
+        return (buf.*&BufferAreas::egptr)() - (buf.*&BufferAreas::gptr)();
     }
-#if defined(__GLIBCXX__)
-    catch (abi::__forced_unwind&)
+    static char* next(std::streambuf& buf) { return (buf.*&BufferAreas::gptr)(); }
+    // Consumes length of the readable bytes.
+    static void consume(std::streambuf& buf, std::streamsize length)
     {
-        stream.setstate(std::ios::badbit);
-        throw;
+        (buf.*&BufferAreas::setg)((buf.*&BufferAreas::eback)(), (buf.*&BufferAreas::gptr)() + length,
+                                  (buf.*&BufferAreas::egptr)());
     }
-#endif
-    catch (...)
+    // Room left for writing, and where it starts.
+    static std::streamsize writable(std::streambuf& buf)
     {
-        // A stream's own functions report a failing buffer the same way, by its state.
-        stream.setstate(std::ios::badbit);
-        return 0;
+        return (buf.*&BufferAreas::epptr)() - (buf.*&BufferAreas::pptr)();
     }
-}
+    static char* free(std::streambuf& buf) { return (buf.*&BufferAreas::pptr)(); }
+    // Marks length bytes of the room as written; pbump takes an int.
+    static void commit(std::streambuf& buf, std::streamsize length)
+    {
+        while (length > 0)
+        {
+            const int step = static_cast<int>(std::min<std::streamsize>(length, INT_MAX));
+            (buf.*&BufferAreas::pbump)(step);
+            length -= step;
+        }
+    }
+};
 
-// What std::istream::read does, bytes read returned: end of input sets
-// eofbit and failbit.
-inline std::streamsize readBytes(std::istream& in, char* buffer, std::streamsize length)
+// The bytes a plain stream's buffer holds for reading, from p on; none for
+// any other stream, whose reads must go through the stream's functions.
+inline std::streamsize buffered(std::istream& in, const char*& p)
 {
     if (!plainStream(in))
-    {
-        in.read(buffer, length);
-        return in.gcount();
-    }
-    const std::streamsize got = transferPlain(in,
-                                              [&](std::streambuf& buf)
-                                              {
-                                                  if (length > SMALL_TRANSFER)
-                                                      return buf.sgetn(buffer, length);
-                                                  std::streamsize n = 0;
-                                                  for (; n < length; ++n)
-                                                  {
-                                                      const int c = buf.sbumpc();
-                                                      if (c == std::char_traits<char>::eof())
-                                                          break;
-                                                      buffer[n] = static_cast<char>(c);
-                                                  }
-                                                  return n;
-                                              });
-    if (got < length && in.good())
-        in.setstate(std::ios::eofbit | std::ios::failbit);
-    return got;
+        return 0;
+    std::streambuf& buf = *in.rdbuf();
+    p = BufferAreas::next(buf);
+    return BufferAreas::readable(buf);
 }
 
-// What std::ostream::write does: a short write sets badbit.
-inline void writeBytes(std::ostream& out, const char* buffer, std::streamsize length)
+// Consumes length of the bytes buffered() reported.
+inline void skipBuffered(std::istream& in, std::streamsize length)
+{
+    BufferAreas::consume(*in.rdbuf(), length);
+}
+
+// The next length bytes of a plain stream when its buffer holds them all,
+// consumed; null otherwise (and nothing consumed), for the caller to take
+// the slow path.
+inline const char* takeBuffered(std::istream& in, std::streamsize length)
+{
+    const char* p = nullptr;
+    if (length <= 0 || buffered(in, p) < length)
+        return nullptr;
+    skipBuffered(in, length);
+    return p;
+}
+
+// What std::istream::read does, through the buffer's virtual functions.
+std::streamsize readBytesSlow(std::istream& in, char* buffer, std::streamsize length);
+
+// What std::istream::read does, bytes read returned: end of input sets
+// eofbit and failbit. A run already buffered is copied out at once.
+inline std::streamsize readBytes(std::istream& in, char* buffer, std::streamsize length)
+{
+    if (const char* p = takeBuffered(in, length))
+    {
+        std::memcpy(buffer, p, static_cast<std::size_t>(length));
+        return length;
+    }
+    return readBytesSlow(in, buffer, length);
+}
+
+// What std::ostream::write does, through the buffer's virtual functions.
+void writeBytesSlow(std::ostream& out, const char* buffer, std::streamsize length);
+
+// Where a plain stream's buffer has room for length more bytes (0 < length),
+// for the caller to fill and then commit; null for any other stream or
+// when the room is short.
+inline char* roomFor(std::ostream& out, std::streamsize length)
 {
     if (!plainStream(out) || (out.flags() & std::ios::unitbuf))
+        return nullptr;
+    std::streambuf& buf = *out.rdbuf();
+    return BufferAreas::writable(buf) >= length ? BufferAreas::free(buf) : nullptr;
+}
+
+// Marks length bytes of the room roomFor() gave as written.
+inline void commitWritten(std::ostream& out, std::streamsize length)
+{
+    BufferAreas::commit(*out.rdbuf(), length);
+}
+
+// What std::ostream::write does: a short write sets badbit. A run that
+// fits the buffer's room is copied in at once.
+inline void writeBytes(std::ostream& out, const char* buffer, std::streamsize length)
+{
+    if (length > 0)
     {
-        out.write(buffer, length);
-        return;
+        if (char* p = roomFor(out, length))
+        {
+            std::memcpy(p, buffer, static_cast<std::size_t>(length));
+            commitWritten(out, length);
+            return;
+        }
     }
-    const std::streamsize put =
-        transferPlain(out,
-                      [&](std::streambuf& buf)
-                      {
-                          if (length > SMALL_TRANSFER)
-                              return buf.sputn(buffer, length);
-                          std::streamsize n = 0;
-                          for (; n < length; ++n)
-                          {
-                              if (buf.sputc(buffer[n]) == std::char_traits<char>::eof())
-                                  break;
-                          }
-                          return n;
-                      });
-    if (put != length)
-        out.setstate(std::ios::badbit);
+    writeBytesSlow(out, buffer, length);
 }
 
 } // namespace BinaryFormat

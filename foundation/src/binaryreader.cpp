@@ -5,6 +5,8 @@
 #include "kivo/textencoding.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace Kivo
 {
@@ -138,8 +140,21 @@ BinaryReader& BinaryReader::operator>>(std::string& value)
 
 void BinaryReader::append(std::string& value, UInt64 length)
 {
-    // The length comes from the peer: memory grows with the bytes that
-    // actually arrive, never with the length announced.
+    if (length <= static_cast<UInt64>(std::numeric_limits<std::streamsize>::max()))
+    {
+        // Bytes already buffered have arrived: they are taken in one piece.
+        const std::streamsize n = static_cast<std::streamsize>(length);
+        if (const char* p = BinaryFormat::takeBuffered(_istr, n))
+        {
+            value.append(p, static_cast<std::size_t>(n));
+            return;
+        }
+    }
+    appendArriving(value, length);
+}
+
+void BinaryReader::appendArriving(std::string& value, UInt64 length)
+{
     const UInt64 CHUNK = 4096;
     if (length <= CHUNK)
     {
@@ -170,13 +185,40 @@ template <class T> void BinaryReader::read7Bit(T& value)
     // carries the bits left over (4 and 1).
     const int BITS = static_cast<int>(sizeof(T) * 8);
     const int MAX_BYTES = (BITS + 6) / 7;
+    char bytes[MAX_BYTES];
+    int count = 0;
+    // A form whose last byte is buffered is taken from the buffer at once;
+    // otherwise the bytes come one at a time up to the last or the end.
+    const char* p = nullptr;
+    const std::streamsize available = BinaryFormat::buffered(_istr, p);
+    if (available > 0 && !(p[0] & 0x80))
+    {
+        // One byte: the form of every length below 128.
+        value = static_cast<unsigned char>(p[0]);
+        BinaryFormat::skipBuffered(_istr, 1);
+        return;
+    }
+    bool whole = false;
+    while (!whole && count < available && count < MAX_BYTES)
+        whole = !(p[count++] & 0x80);
+    if (whole || count == MAX_BYTES)
+    {
+        std::memcpy(bytes, p, static_cast<std::size_t>(count));
+        BinaryFormat::skipBuffered(_istr, count);
+    }
+    else
+    {
+        count = 0;
+        while (count < MAX_BYTES && BinaryFormat::readBytes(_istr, &bytes[count], 1) == 1 &&
+               (bytes[count++] & 0x80))
+        {
+        }
+    }
     value = 0;
     int shift = 0;
-    for (int i = 0; i < MAX_BYTES; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        char ch = 0;
-        BinaryFormat::readBytes(_istr, &ch, 1);
-        unsigned c = static_cast<unsigned char>(ch);
+        const unsigned c = static_cast<unsigned char>(bytes[i]);
         if (i == MAX_BYTES - 1 && (c >> (BITS - shift)) != 0)
         {
             // Continuation or bits beyond the type's width: no such value.
@@ -185,8 +227,6 @@ template <class T> void BinaryReader::read7Bit(T& value)
         }
         value |= static_cast<T>(c & 0x7F) << shift;
         shift += 7;
-        if (!(c & 0x80))
-            return;
     }
 }
 

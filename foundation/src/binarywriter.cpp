@@ -145,38 +145,66 @@ BinaryWriter& BinaryWriter::operator<<(const char* value)
     return *this;
 }
 
-void BinaryWriter::writeString(const char* data, std::size_t length)
-{
-    std::string converted;
-    if (_pTextConverter)
-    {
-        _pTextConverter->convert(std::string(data, length), converted);
-        data = converted.data();
-        length = converted.size();
-    }
-    // The length prefix is 32 bits; a longer string cannot be framed.
-    if (length > std::numeric_limits<UInt32>::max())
-        throw RangeException("string too long for a binary stream");
-    write7BitEncoded(static_cast<UInt32>(length));
-    BinaryFormat::writeBytes(_ostr, data, static_cast<std::streamsize>(length));
-}
-
 namespace
 {
 
-template <class T> void write7Bit(std::ostream& ostr, T value)
+// The longest 7-bit form, that of a 64-bit number.
+const std::size_t MAX_7BIT_BYTES = 10;
+
+// Puts value in groups of 7 bits, least significant first, into bytes;
+// returns how many.
+template <class T> std::streamsize encode7Bit(char* bytes, T value)
 {
+    std::streamsize n = 0;
     do
     {
         unsigned char c = static_cast<unsigned char>(value & 0x7F);
         value >>= 7;
         if (value)
             c |= 0x80;
-        putByte(ostr, static_cast<char>(c));
+        bytes[n++] = static_cast<char>(c);
     } while (value);
+    return n;
+}
+
+template <class T> void write7Bit(std::ostream& ostr, T value)
+{
+    char bytes[MAX_7BIT_BYTES];
+    BinaryFormat::writeBytes(ostr, bytes, encode7Bit(bytes, value));
+}
+
+// A string's bytes after their length. The length prefix is 32 bits; a
+// longer string cannot be framed.
+void writePrefixed(std::ostream& ostr, const char* data, std::size_t length)
+{
+    if (length > std::numeric_limits<UInt32>::max())
+        throw RangeException("string too long for a binary stream");
+    // Length and bytes go into the buffer together when it has room.
+    const std::streamsize n = static_cast<std::streamsize>(length);
+    if (char* p = BinaryFormat::roomFor(ostr, static_cast<std::streamsize>(MAX_7BIT_BYTES) + n))
+    {
+        const std::streamsize prefix = encode7Bit(p, static_cast<UInt32>(length));
+        std::memcpy(p + prefix, data, length);
+        BinaryFormat::commitWritten(ostr, prefix + n);
+        return;
+    }
+    write7Bit(ostr, static_cast<UInt32>(length));
+    BinaryFormat::writeBytes(ostr, data, n);
 }
 
 } // namespace
+
+void BinaryWriter::writeString(const char* data, std::size_t length)
+{
+    if (!_pTextConverter)
+    {
+        writePrefixed(_ostr, data, length);
+        return;
+    }
+    std::string converted;
+    _pTextConverter->convert(std::string(data, length), converted);
+    writePrefixed(_ostr, converted.data(), converted.size());
+}
 
 void BinaryWriter::write7BitEncoded(UInt32 value)
 {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 using namespace Kivo;
 
@@ -530,4 +531,91 @@ TEST(BinaryReaderTest, ASourceThatPromisesMoreThanItHasEndsTheRead)
     EXPECT_TRUE(in.fail());
     EXPECT_TRUE(in.eof());
     EXPECT_FALSE(reader.good());
+}
+
+namespace
+{
+
+// A buffer with get and put areas of only a few bytes over a string, so
+// that values straddle the end of what is buffered: the reader and writer
+// copy whole runs only when the area holds them. The areas are exactly
+// their width on the heap, and a put position found past the end of its
+// area is recorded.
+class NarrowBuf : public std::streambuf
+{
+public:
+    NarrowBuf(std::string input, std::size_t width) : _input(std::move(input)), _area(width)
+    {
+        setp(_area.data(), _area.data() + _area.size());
+    }
+
+    std::string output()
+    {
+        sync();
+        return _output;
+    }
+    bool overrun() const { return _overrun; }
+
+protected:
+    int_type underflow() override
+    {
+        if (_read == _input.size())
+            return traits_type::eof();
+        const std::size_t n = std::min(_area.size(), _input.size() - _read);
+        std::copy_n(_input.data() + _read, n, _area.data());
+        _read += n;
+        setg(_area.data(), _area.data(), _area.data() + n);
+        return traits_type::to_int_type(_area[0]);
+    }
+    int_type overflow(int_type c) override
+    {
+        sync();
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            _output += traits_type::to_char_type(c);
+        return traits_type::not_eof(c);
+    }
+    int sync() override
+    {
+        if (pptr() > epptr())
+            _overrun = true;
+        _output.append(pbase(), static_cast<std::size_t>(std::min(pptr(), epptr()) - pbase()));
+        setp(_area.data(), _area.data() + _area.size());
+        return 0;
+    }
+
+private:
+    std::string _input;
+    std::string _output;
+    std::vector<char> _area;
+    std::size_t _read = 0;
+    bool _overrun = false;
+};
+
+} // namespace
+
+TEST(BinaryReaderTest, ValuesThatStraddleTheBufferedBytesAreWholeBothWays)
+{
+    std::ostringstream reference;
+    {
+        BinaryWriter writer(reference, BinaryWriter::NETWORK_BYTE_ORDER);
+        writeTable(writer);
+    }
+    const std::string wire = reference.str();
+    std::istringstream whole(wire);
+    const TableRead expected = readTable(whole);
+    for (std::size_t width : {1u, 2u, 3u, 5u, 7u, 9u, 64u})
+    {
+        NarrowBuf writeBuf(std::string(), width);
+        std::ostream out(&writeBuf);
+        {
+            BinaryWriter writer(out, BinaryWriter::NETWORK_BYTE_ORDER);
+            writeTable(writer);
+        }
+        EXPECT_EQ(writeBuf.output(), wire) << "area of " << width;
+        EXPECT_FALSE(writeBuf.overrun()) << "area of " << width;
+
+        NarrowBuf readBuf(wire, width);
+        std::istream in(&readBuf);
+        EXPECT_TRUE(readTable(in) == expected) << "area of " << width;
+    }
 }

@@ -99,12 +99,8 @@ void ChannelStreamBuf::reopen(Connection::Ptr pConnection, Frame::Ptr pFrame)
     _open = true;
 }
 
-void ChannelStreamBuf::release()
+void ChannelStreamBuf::releaseMessage()
 {
-    // A transport releases its streams at both ends of a call: a stream let
-    // go of already, with nothing buffered, is left as it is.
-    if (!_open && !_pFrame && !_pWholeFrame && pptr() == pbase() && gptr() == egptr())
-        return;
     resetBuffers();
     dropFrame();
     if (!_open)
@@ -234,11 +230,6 @@ ChannelIOS::~ChannelIOS()
 void ChannelIOS::close()
 {
     _buf.close();
-}
-
-void ChannelIOS::release()
-{
-    _buf.release();
 }
 
 void ChannelIOS::finish()

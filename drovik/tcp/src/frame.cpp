@@ -1,9 +1,6 @@
 #include "kivo/drovik/tcp/frame.h"
 
 #include "kivo/bugcheck.h"
-#include "kivo/byteorder.h"
-
-#include <cstring>
 
 namespace Kivo
 {
@@ -14,20 +11,6 @@ namespace TCP
 
 namespace
 {
-
-// The header fields are not aligned for their width, so they are copied.
-template <typename T> T readField(const char* pBuffer, UInt16 offset)
-{
-    T value;
-    std::memcpy(&value, pBuffer + offset, sizeof(value));
-    return ByteOrder::fromNetwork(value);
-}
-
-template <typename T> void writeField(char* pBuffer, UInt16 offset, T value)
-{
-    value = ByteOrder::toNetwork(value);
-    std::memcpy(pBuffer + offset, &value, sizeof(value));
-}
 
 std::size_t checkedBufferSize(UInt16 bufferSize)
 {
@@ -45,43 +28,18 @@ Frame::Frame(UInt32 type, UInt32 channel, UInt16 flags, UInt16 bufferSize)
 
 void Frame::reset(UInt32 type, UInt32 channel, UInt16 flags)
 {
-    writeField<UInt32>(_buffer.begin(), FRAME_OFFSET_TYPE, type);
-    writeField<UInt32>(_buffer.begin(), FRAME_OFFSET_CHANNEL, channel);
-    writeField<UInt16>(_buffer.begin(), FRAME_OFFSET_FLAGS, flags);
-    writeField<UInt16>(_buffer.begin(), FRAME_OFFSET_PAYLOAD_SIZE, 0);
+    writeField<UInt32>(FRAME_OFFSET_TYPE, type);
+    writeField<UInt32>(FRAME_OFFSET_CHANNEL, channel);
+    writeField<UInt16>(FRAME_OFFSET_FLAGS, flags);
+    writeField<UInt16>(FRAME_OFFSET_PAYLOAD_SIZE, 0);
 }
 
 Frame::~Frame() = default;
 
-UInt32 Frame::type() const
-{
-    return readField<UInt32>(_buffer.begin(), FRAME_OFFSET_TYPE);
-}
-
-UInt32 Frame::channel() const
-{
-    return readField<UInt32>(_buffer.begin(), FRAME_OFFSET_CHANNEL);
-}
-
-UInt16 Frame::flags() const
-{
-    return readField<UInt16>(_buffer.begin(), FRAME_OFFSET_FLAGS);
-}
-
-void Frame::updateFlags(UInt16 flags)
-{
-    writeField<UInt16>(_buffer.begin(), FRAME_OFFSET_FLAGS, flags);
-}
-
-UInt16 Frame::getPayloadSize() const
-{
-    return readField<UInt16>(_buffer.begin(), FRAME_OFFSET_PAYLOAD_SIZE);
-}
-
 void Frame::setPayloadSize(UInt16 size)
 {
     KIVO_ASSERT(size <= maxPayloadSize());
-    writeField<UInt16>(_buffer.begin(), FRAME_OFFSET_PAYLOAD_SIZE, size);
+    writeField<UInt16>(FRAME_OFFSET_PAYLOAD_SIZE, size);
 }
 
 } // namespace TCP

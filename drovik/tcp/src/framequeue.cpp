@@ -28,10 +28,15 @@ void FrameQueue::retarget(Connection::Ptr pConnection, UInt32 frameType, UInt32 
     // Without the lock: off the handler stack and held by the caller alone,
     // the queue is touched by no other thread, and the last frame another
     // thread queued was seen when its reference went.
-    for (auto& pFrame : _queue)
-        _pConnection->returnFrame(pFrame);
-    _queue.clear();
-    _pConnection = pConnection;
+    if (!_queue.empty())
+    {
+        for (auto& pFrame : _queue)
+            _pConnection->returnFrame(pFrame);
+        _queue.clear();
+        _queued.store(0, std::memory_order_relaxed);
+    }
+    if (_pConnection != pConnection)
+        _pConnection = pConnection;
     _frameType = frameType;
     _channel = channel;
 }
@@ -52,6 +57,7 @@ bool FrameQueue::handleFrame(Connection::Ptr pConnection, Frame::Ptr pFrame)
     if (_queue.size() >= MAX_QUEUED_FRAMES)
         return false;
     _queue.push_back(pFrame);
+    _queued.store(_queue.size(), std::memory_order_release);
     lock.unlock();
     _frameQueued.notify_one();
     _pConnection->frameQueued(*this);
@@ -65,8 +71,13 @@ bool FrameQueue::accepts(const Frame& frame) const
 
 Frame::Ptr FrameQueue::dequeueFrame(const Kivo::Timespan& timeout)
 {
-    std::unique_lock<std::mutex> lock(_mutex);
     const auto wait = std::chrono::milliseconds(timeout.totalMilliseconds());
+    // A look into an empty queue takes no lock: a frame queued just after
+    // it is one that arrived just after a look under the lock, which its
+    // queuer tells the connection about.
+    if (wait.count() <= 0 && _queued.load(std::memory_order_acquire) == 0)
+        return Frame::Ptr();
+    std::unique_lock<std::mutex> lock(_mutex);
     // No time-out, no wait (not even a system call that would give up the
     // processor).
     if (_queue.empty() &&
@@ -74,6 +85,7 @@ Frame::Ptr FrameQueue::dequeueFrame(const Kivo::Timespan& timeout)
         return Frame::Ptr();
     Frame::Ptr pFrame = _queue.front();
     _queue.pop_front();
+    _queued.store(_queue.size(), std::memory_order_relaxed);
     return pFrame;
 }
 

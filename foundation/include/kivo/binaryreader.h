@@ -77,8 +77,12 @@ public:
 private:
     template <class T> void readNumber(T& value);
     template <class T> void read7Bit(T& value);
-    // Appends up to length bytes to value, in bounded chunks.
+    // Appends up to length bytes to value: at once when they are buffered,
+    // otherwise in bounded chunks (appendArriving).
     void append(std::string& value, UInt64 length);
+    // The length comes from the peer: memory grows with the bytes that
+    // actually arrive, never with the length announced.
+    void appendArriving(std::string& value, UInt64 length);
 
     std::istream& _istr;
     bool _flipBytes;

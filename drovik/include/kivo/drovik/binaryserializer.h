@@ -68,8 +68,6 @@ private:
 
     // Made again in place by each setup.
     std::optional<BinaryWriter> _writer;
-    // Where the pieces of a header are put together; keeps its storage.
-    std::string _bytes;
 };
 
 } // namespace Drovik

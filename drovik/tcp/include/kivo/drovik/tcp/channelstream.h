@@ -43,8 +43,14 @@ public:
     void reopen(Connection::Ptr pConnection, Frame::Ptr pFrame);
     // Lets go of the message: withdraws a queue still registered and of the
     // connection, without sending anything; unread or unsent bytes are
-    // dropped. The destructor does this.
-    void release();
+    // dropped. The destructor does this. A transport releases its streams
+    // at both ends of a call: a stream let go of already, with nothing
+    // buffered, is left as it is, without a call.
+    void release()
+    {
+        if (_open || _pFrame || _pWholeFrame || pptr() != pbase() || gptr() != egptr())
+            releaseMessage();
+    }
 
     // Input: the most payload bytes the message may have; a frame that
     // takes it past them ends the stream early and marks it exceeded. No
@@ -68,6 +74,8 @@ private:
     Connection::Ptr _pConnection;
     FrameQueue::Ptr _pQueue;
     FrameQueue::Ptr _pIdleQueue;
+    // What release does for a stream that holds something.
+    void releaseMessage();
     // Ends the use of the current frame; it stays for the next message.
     void dropFrame();
     // Takes the queue off the connection's handler stack; it stays for the
@@ -101,7 +109,7 @@ public:
     void close();
     // Lets go of the message (see ChannelStreamBuf::release); the stream
     // can then be reopened for another one.
-    void release();
+    void release() { _buf.release(); }
     // Ends the message as the destructor would (an unfinished outgoing one
     // still sends its last frame, failures swallowed), then releases it.
     void finish();

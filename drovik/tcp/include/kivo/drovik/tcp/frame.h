@@ -3,8 +3,11 @@
 
 #include "kivo/autoptr.h"
 #include "kivo/buffer.h"
+#include "kivo/byteorder.h"
 #include "kivo/refcountedobject.h"
 #include "kivo/types.h"
+
+#include <cstring>
 
 namespace Kivo
 {
@@ -65,14 +68,15 @@ public:
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 
-    UInt32 type() const;
-    UInt32 channel() const;
-    UInt16 flags() const;
+    // The header fields, read and written on every frame's way: inline.
+    UInt32 type() const { return readField<UInt32>(FRAME_OFFSET_TYPE); }
+    UInt32 channel() const { return readField<UInt32>(FRAME_OFFSET_CHANNEL); }
+    UInt16 flags() const { return readField<UInt16>(FRAME_OFFSET_FLAGS); }
     // Starts the frame afresh, as the constructor does, in the same buffer.
     void reset(UInt32 type, UInt32 channel, UInt16 flags);
     // Replaces the whole flags field; callers OR bits in themselves.
-    void updateFlags(UInt16 flags);
-    UInt16 getPayloadSize() const;
+    void updateFlags(UInt16 flags) { writeField<UInt16>(FRAME_OFFSET_FLAGS, flags); }
+    UInt16 getPayloadSize() const { return readField<UInt16>(FRAME_OFFSET_PAYLOAD_SIZE); }
     // size must not exceed maxPayloadSize().
     void setPayloadSize(UInt16 size);
     UInt16 maxPayloadSize() const { return static_cast<UInt16>(_buffer.size() - FRAME_OFFSET_PAYLOAD); }
@@ -93,6 +97,19 @@ protected:
     ~Frame() override;
 
 private:
+    // The header fields are not aligned for their width, so they are copied.
+    template <typename T> T readField(UInt16 offset) const
+    {
+        T value;
+        std::memcpy(&value, _buffer.begin() + offset, sizeof(value));
+        return ByteOrder::fromNetwork(value);
+    }
+    template <typename T> void writeField(UInt16 offset, T value)
+    {
+        value = ByteOrder::toNetwork(value);
+        std::memcpy(_buffer.begin() + offset, &value, sizeof(value));
+    }
+
     Kivo::Buffer<char> _buffer;
 };
 

@@ -5,6 +5,7 @@
 #include "kivo/drovik/tcp/framehandler.h"
 #include "kivo/timespan.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -58,6 +59,8 @@ private:
     UInt32 _frameType;
     UInt32 _channel;
     std::deque<Frame::Ptr> _queue;
+    // The size of _queue, set under the lock and read without it.
+    std::atomic<std::size_t> _queued{0};
     // A waiter is woken after the lock is let go, so it does not wake only
     // to wait for the lock: one thread switch per frame handed over.
     std::mutex _mutex;
