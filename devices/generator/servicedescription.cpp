@@ -1,5 +1,6 @@
 #include "servicedescription.h"
 
+#include "kivo/codegeneration/identifiers.h"
 #include "kivo/exception.h"
 #include "kivo/upnp/devicecompiler/servicecontenthandler.h"
 
@@ -35,20 +36,13 @@ bool isIdentifier(const std::string& text)
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
-// Words a parameter name must not be.
+// Words a parameter name must not be: C++'s own and the names of the
+// generated method handlers' parameters.
 bool isReserved(const std::string& name)
 {
-    static const std::set<std::string> words = {
-        "auto",      "bool",         "break",      "case",         "catch",     "char",     "class",
-        "const",     "continue",     "default",    "delete",       "do",        "double",   "else",
-        "enum",      "explicit",     "export",     "extern",       "false",     "float",    "for",
-        "friend",    "goto",         "if",         "inline",       "int",       "long",     "mutable",
-        "namespace", "new",          "operator",   "private",      "protected", "public",   "register",
-        "return",    "short",        "signed",     "sizeof",       "static",    "struct",   "switch",
-        "template",  "this",         "throw",      "true",         "try",       "typedef",  "typename",
-        "union",     "unsigned",     "using",      "virtual",      "void",      "volatile", "while",
-        "transport", "deserializer", "serializer", "pRemoteObject"};
-    return words.count(name) != 0;
+    static const std::set<std::string> parameters = {"transport", "deserializer", "serializer",
+                                                     "pRemoteObject"};
+    return CodeGeneration::isReservedWord(name) || parameters.count(name) != 0;
 }
 
 [[noreturn]] void fail(const std::string& sourceName, const std::string& message)
@@ -233,9 +227,10 @@ ServiceDescription ServiceDescription::fromService(const UPnP::DeviceCompiler::S
             // An in- and an out-argument may share a wire name; the later
             // parameter gets a number.
             const std::string base = lowerFirst(taken.name);
-            taken.parameter = isReserved(base) ? base + "_" : base;
-            for (int n = 2; !parameters.insert(taken.parameter).second; ++n)
-                taken.parameter = base + "_" + std::to_string(n);
+            taken.parameter = CodeGeneration::numberedName(isReserved(base) ? base + "_" : base, base, "_",
+                                                           [&parameters](const std::string& name)
+                                                           { return parameters.count(name) != 0; });
+            parameters.insert(taken.parameter);
             const bool in = argument.direction() == UPnP::DeviceCompiler::Argument::DIR_IN;
             if (in && !action.out.empty())
                 fail(sourceName, "in-argument '" + taken.name + "' of action '" + action.name +

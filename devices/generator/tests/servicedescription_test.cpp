@@ -93,6 +93,21 @@ TEST(ServiceDescription, ArgumentsSharingANameGetNumberedParameters)
     EXPECT_EQ("NewExternalPort", add.out.front().name);
 }
 
+TEST(ServiceDescription, ArgumentsNamedLikeAKeywordGetAnUnderscore)
+{
+    // Every word C++ reserves, the alternative operator spellings and the
+    // later keywords too, would leave the generated code uncompilable.
+    const ServiceDescription service = read(scpd(
+        action("Compare", argument("Not", "in", "A_ARG_TYPE_ID") + argument("Class", "in", "A_ARG_TYPE_ID") +
+                              argument("Requires", "in", "A_ARG_TYPE_ID") +
+                              argument("Nullptr", "out", "A_ARG_TYPE_ID") +
+                              argument("Transport", "out", "A_ARG_TYPE_ID")),
+        URI_AND_COUNT));
+    EXPECT_EQ("Kivo::UInt32 not_, Kivo::UInt32 class_, Kivo::UInt32 requires_, Kivo::UInt32& nullptr_, "
+              "Kivo::UInt32& transport_",
+              parameterList(service.actions.front()));
+}
+
 TEST(ServiceDescription, ServicesWithoutEventsGetNoEventClasses)
 {
     const auto files = ServiceWriter(read(scpd(action("Play", argument("Speed", "in", "A_ARG_TYPE_URI")),

@@ -3,6 +3,7 @@
 #include "kivo/bugcheck.h"
 #include "kivo/codegeneration/cppgenerator.h"
 #include "kivo/codegeneration/generatorengine.h"
+#include "kivo/codegeneration/identifiers.h"
 #include "kivo/cppparser/function.h"
 #include "kivo/cppparser/namespace.h"
 #include "kivo/cppparser/struct.h"
@@ -25,26 +26,6 @@ namespace DeviceCompiler
 
 namespace
 {
-
-const std::set<std::string>& keywords()
-{
-    static const std::set<std::string> words{
-        "alignas",     "alignof",  "and",        "and_eq",    "asm",       "auto",         "bitand",
-        "bitor",       "bool",     "break",      "case",      "catch",     "char",         "char16_t",
-        "char32_t",    "char8_t",  "class",      "co_await",  "co_return", "co_yield",     "compl",
-        "concept",     "const",    "const_cast", "consteval", "constexpr", "constinit",    "continue",
-        "decltype",    "default",  "delete",     "do",        "double",    "dynamic_cast", "else",
-        "enum",        "explicit", "export",     "extern",    "false",     "float",        "for",
-        "friend",      "goto",     "if",         "inline",    "int",       "long",         "mutable",
-        "namespace",   "new",      "noexcept",   "not",       "not_eq",    "nullptr",      "operator",
-        "or",          "or_eq",    "private",    "protected", "public",    "register",     "reinterpret_cast",
-        "requires",    "return",   "short",      "signed",    "sizeof",    "static",       "static_assert",
-        "static_cast", "struct",   "switch",     "template",  "this",      "thread_local", "throw",
-        "true",        "try",      "typedef",    "typeid",    "typename",  "union",        "unsigned",
-        "using",       "virtual",  "void",       "volatile",  "wchar_t",   "while",        "xor",
-        "xor_eq"};
-    return words;
-}
 
 // The text in double quotes, quotes and backslashes escaped: a C++ string
 // literal, and an annotation value the annotation parser reads back.
@@ -126,7 +107,8 @@ std::string ServiceCodeGen::identifier(const std::string& name, bool lowerFirst)
     }
     if (lowerFirst && !result.empty() && std::isupper(static_cast<unsigned char>(result[0])))
         result[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(result[0])));
-    if (result.empty() || std::isdigit(static_cast<unsigned char>(result[0])) || keywords().count(result))
+    if (result.empty() || std::isdigit(static_cast<unsigned char>(result[0])) ||
+        CodeGeneration::isReservedWord(result))
         throw InvalidArgumentException("Name in service description gives no C++ identifier", name);
     return result;
 }
@@ -146,21 +128,6 @@ std::string ServiceCodeGen::eventName(const StateVariable& var, const std::strin
     return identifier(var.name() + suffix, true);
 }
 
-namespace
-{
-
-// The name, or when it is taken the first of name_2, name_3, ... that is
-// not; the result is taken from then on.
-std::string distinctName(const std::string& name, std::set<std::string>& taken)
-{
-    std::string result = name;
-    for (int n = 2; !taken.insert(result).second; ++n)
-        result = name + "_" + std::to_string(n);
-    return result;
-}
-
-} // namespace
-
 ServiceCodeGen::MemberNames ServiceCodeGen::memberNames(const Service& service, const std::string& className,
                                                         const std::string* pEventSuffix)
 {
@@ -168,16 +135,18 @@ ServiceCodeGen::MemberNames ServiceCodeGen::memberNames(const Service& service, 
     std::set<std::string> members{className, "Ptr"};
     for (const Action& action : service.actions())
     {
-        names.methods.push_back(distinctName(methodName(action), members));
+        names.methods.push_back(CodeGeneration::distinctName(methodName(action), members));
         std::set<std::string> parameters;
         names.parameters.emplace_back();
         for (const Argument& argument : action.arguments())
-            names.parameters.back().push_back(distinctName(parameterName(argument), parameters));
+            names.parameters.back().push_back(
+                CodeGeneration::distinctName(parameterName(argument), parameters));
     }
     for (const StateVariable& var : service.stateVariables())
     {
         const bool named = pEventSuffix && var.sendEvents();
-        names.events.push_back(named ? distinctName(eventName(var, *pEventSuffix), members) : "");
+        names.events.push_back(named ? CodeGeneration::distinctName(eventName(var, *pEventSuffix), members)
+                                     : "");
     }
     return names;
 }

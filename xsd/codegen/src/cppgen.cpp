@@ -1,6 +1,7 @@
 #include "kivo/xsd/codegen/cppgen.h"
 
 #include "kivo/bugcheck.h"
+#include "kivo/codegeneration/identifiers.h"
 #include "kivo/drovik/schemastring.h"
 #include "kivo/exception.h"
 #include "kivo/numberformatter.h"
@@ -258,9 +259,13 @@ std::string CppGen::reserveClassName(const std::string& ns, const std::string& n
     // come to one class name; the classes differ only in C++, so the later
     // one is numbered. The XML name stays in its "name" annotation.
     std::map<std::string, const void*>& owners = _classOwners[ns];
-    std::string candidate = name;
-    for (int n = 2; owners.count(candidate) && owners[candidate] != pOwner; ++n)
-        candidate = name + "_" + Kivo::NumberFormatter::format(n);
+    const std::string candidate =
+        CodeGeneration::numberedName(name, name, "_",
+                                     [&owners, pOwner](const std::string& taken)
+                                     {
+                                         const auto it = owners.find(taken);
+                                         return it != owners.end() && it->second != pOwner;
+                                     });
     owners[candidate] = pOwner;
     return candidate;
 }
@@ -1065,9 +1070,8 @@ void CppGen::addMember(ClassInfo& cls, const std::string& memberName, const std:
 
     // An element and an attribute of one name would give two members of one
     // name: later ones are numbered.
-    std::string name = memberName;
-    for (int n = 2; cls.hasVariableNamed(name); ++n)
-        name = memberName + Kivo::NumberFormatter::format(n);
+    const std::string name = CodeGeneration::numberedName(
+        memberName, memberName, "", [&cls](const std::string& taken) { return cls.hasVariableNamed(taken); });
 
     Variable var(name, type, Variable::ACC_PRIVATE, order, memberFlags, optional, nillable);
     var.setProperty("order", Kivo::NumberFormatter::format(order));

@@ -2,6 +2,8 @@
 #include "kivo/format.h"
 #include "kivo/numberformatter.h"
 #include "kivo/xsd/codegen/cppgen.h"
+
+#include "kivo/codegeneration/identifiers.h"
 #include "kivo/xsd/codegen/utility.h"
 #include "kivo/xsd/types/binding.h"
 #include "kivo/xsd/types/definitions.h"
@@ -343,22 +345,16 @@ std::string CppGen::createMethod(MethodInfo& method, const Kivo::XML::Name& mess
 
 void CppGen::uniqueParameterName(const AbstractMethod& method, std::string& name)
 {
-    std::string candidate = name;
-    int n = 2;
-    for (bool clash = true; clash;)
-    {
-        clash = false;
-        for (const auto& entry : method.parameters())
-        {
-            if (entry.second.name() == candidate)
-            {
-                candidate = name + Kivo::NumberFormatter::format(n++);
-                clash = true;
-                break;
-            }
-        }
-    }
-    name = candidate;
+    name = CodeGeneration::numberedName(name, name, "",
+                                        [&method](const std::string& candidate)
+                                        {
+                                            for (const auto& entry : method.parameters())
+                                            {
+                                                if (entry.second.name() == candidate)
+                                                    return true;
+                                            }
+                                            return false;
+                                        });
 }
 
 } // namespace CodeGen

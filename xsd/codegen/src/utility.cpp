@@ -2,6 +2,7 @@
 
 #include "kivo/ascii.h"
 #include "kivo/bugcheck.h"
+#include "kivo/cppparser/cpptoken.h"
 
 #include <algorithm>
 #include <iterator>
@@ -18,21 +19,6 @@ const std::string Utility::XML_NAMESPACE("http://www.w3.org/XML/1998/namespace")
 
 namespace
 {
-
-// The keywords and alternative operator spellings of C++11, sorted.
-const char* const KEYWORDS[] = {
-    "alignas",   "alignof",  "and",      "and_eq",    "asm",          "auto",          "bitand",
-    "bitor",     "bool",     "break",    "case",      "catch",        "char",          "char16_t",
-    "char32_t",  "class",    "compl",    "const",     "const_cast",   "constexpr",     "continue",
-    "decltype",  "default",  "delete",   "do",        "double",       "dynamic_cast",  "else",
-    "enum",      "explicit", "export",   "extern",    "false",        "float",         "for",
-    "friend",    "goto",     "if",       "inline",    "int",          "long",          "mutable",
-    "namespace", "new",      "noexcept", "not",       "not_eq",       "nullptr",       "operator",
-    "or",        "or_eq",    "private",  "protected", "public",       "register",      "reinterpret_cast",
-    "return",    "short",    "signed",   "sizeof",    "static",       "static_assert", "static_cast",
-    "struct",    "switch",   "template", "this",      "thread_local", "throw",         "true",
-    "try",       "typedef",  "typeid",   "typename",  "union",        "unsigned",      "using",
-    "virtual",   "void",     "volatile", "wchar_t",   "while",        "xor",           "xor_eq"};
 
 bool isAsciiAlnum(char c)
 {
@@ -127,8 +113,7 @@ std::string Utility::setterName(const std::string& cppVarName)
 
 bool Utility::isKeyword(const std::string& name)
 {
-    return std::binary_search(std::begin(KEYWORDS), std::end(KEYWORDS), name,
-                              [](const std::string& a, const std::string& b) { return a < b; });
+    return Kivo::CppParser::IdentifierToken::isKeyword(name);
 }
 
 bool Utility::isBuiltinNamespace(const std::string& ns)
