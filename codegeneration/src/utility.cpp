@@ -165,6 +165,13 @@ void Utility::writeNameSpaceEnd(std::ostream& out, const std::string& nameSpace)
         out << "}" << std::endl;
 }
 
+void Utility::writeNamedNameSpaceEnd(std::ostream& out, const std::string& nameSpace)
+{
+    const std::vector<std::string> parts = nameSpaceComponents(nameSpace);
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+        out << "} // namespace " << *it << "\n";
+}
+
 void Utility::writeClassHead(std::ostream& out, const std::string& apiName, const std::string& className)
 {
     out << "class ";
@@ -236,15 +243,20 @@ void Utility::writeAttributes(std::ostream& out, const CppParser::Attributes& at
             out << value << std::endl;
             continue;
         }
-        out << '"';
-        for (char c : value)
-        {
-            if (c == '"' || c == '\\')
-                out << '\\';
-            out << c;
-        }
-        out << '"' << std::endl;
+        out << quoted(value) << std::endl;
     }
+}
+
+std::string Utility::quoted(const std::string& text)
+{
+    std::string result = "\"";
+    for (char c : text)
+    {
+        if (c == '"' || c == '\\')
+            result += '\\';
+        result += c;
+    }
+    return result + "\"";
 }
 
 void Utility::writeDocumentation(std::ostream& out, const std::string& text, int indent)

@@ -4,6 +4,7 @@
 #include "kivo/codegeneration/cppgenerator.h"
 #include "kivo/codegeneration/generatorengine.h"
 #include "kivo/codegeneration/identifiers.h"
+#include "kivo/codegeneration/utility.h"
 #include "kivo/cppparser/function.h"
 #include "kivo/cppparser/namespace.h"
 #include "kivo/cppparser/struct.h"
@@ -27,26 +28,6 @@ namespace DeviceCompiler
 namespace
 {
 
-// The text in double quotes, quotes and backslashes escaped: a C++ string
-// literal, and an annotation value the annotation parser reads back.
-std::string quoted(const std::string& text)
-{
-    std::string result = "\"";
-    for (char c : text)
-    {
-        if (c == '"' || c == '\\')
-            result += '\\';
-        result += c;
-    }
-    return result + "\"";
-}
-
-std::vector<std::string> nameSpaceTokens(const std::string& nameSpace)
-{
-    StringTokenizer tok(nameSpace, ":", StringTokenizer::IGNORE_EMPTY | StringTokenizer::TRIM);
-    return std::vector<std::string>(tok.begin(), tok.end());
-}
-
 std::string joined(const std::vector<std::string>& tokens, const std::string& separator)
 {
     std::string result;
@@ -61,7 +42,7 @@ ServiceCodeGen::ServiceCodeGen(CodeGeneration::CodeGenerator& gen, const std::st
     : _gen(gen), _pNameSpace(&CppParser::NameSpace::root()), _includeDir(includeDir), _pService(nullptr)
 {
     std::string qualified;
-    for (const std::string& token : nameSpaceTokens(gen.nameSpace()))
+    for (const std::string& token : CodeGeneration::Utility::nameSpaceComponents(gen.nameSpace()))
     {
         qualified += (qualified.empty() ? "" : "::") + token;
         CppParser::Symbol* pSymbol = CppParser::NameSpace::root().lookup(qualified);
@@ -218,7 +199,7 @@ void ServiceCodeGen::addMethods(CppParser::Struct* pClass, bool isVirtual, bool 
             if (withAttributes)
             {
                 pFunction->attributes().set(
-                    "$" + param, "{name=" + quoted(argument.name()) +
+                    "$" + param, "{name=" + CodeGeneration::Utility::quoted(argument.name()) +
                                      (argument.direction() == Argument::DIR_OUT ? ", direction=out}" : "}"));
             }
         }
@@ -310,7 +291,7 @@ void ServiceImplCodeGen::generate(const Service& service, const std::string& cla
     _parent = parent;
     _fctToAction.clear();
     _pService = &service;
-    const std::vector<std::string> tokens = nameSpaceTokens(parent);
+    const std::vector<std::string> tokens = CodeGeneration::Utility::nameSpaceComponents(parent);
     const std::string shortName = tokens.empty() ? parent : tokens.back();
     // The names of the interface's methods, so that every method overrides;
     // events, which take their names after the methods, are not written here.
@@ -359,8 +340,8 @@ void ServiceImplCodeGen::writeMethodBody(const CppParser::Function* pFunction, c
     gen.writeMethodImplementation("Kivo::FastMutex::ScopedLock lock(_mutex);");
     gen.writeMethodImplementation("");
     gen.writeMethodImplementation("// TODO: Add implementation for action " + action + " here.");
-    gen.writeMethodImplementation("throw Kivo::NotImplementedException(" + quoted("Action: " + action) +
-                                  ");");
+    gen.writeMethodImplementation("throw Kivo::NotImplementedException(" +
+                                  CodeGeneration::Utility::quoted("Action: " + action) + ");");
 }
 
 } // namespace DeviceCompiler

@@ -1,6 +1,7 @@
 #include "kivo/xsd/codegen/cppwriter.h"
 
 #include "kivo/bugcheck.h"
+#include "kivo/codegeneration/utility.h"
 #include "kivo/datetime.h"
 #include "kivo/datetimeformatter.h"
 #include "kivo/exception.h"
@@ -58,12 +59,6 @@ private:
     bool _first;
     int _current;
 };
-
-std::vector<std::string> namespaceComponents(const std::string& ns)
-{
-    Kivo::StringTokenizer tok(ns, ":", Kivo::StringTokenizer::IGNORE_EMPTY | Kivo::StringTokenizer::TRIM);
-    return std::vector<std::string>(tok.begin(), tok.end());
-}
 
 bool isAnnotationWord(const std::string& value)
 {
@@ -191,11 +186,10 @@ void CppWriter::writeFileHeader(std::ostream& out, const std::string& fileName)
 
 std::string CppWriter::writeHeader(std::ostream& out, std::ostream&, const ClassInfo& cls)
 {
-    std::string guard;
-    for (const std::string& part : namespaceComponents(cls.cppNamespace()))
-        guard += part + "_";
-    guard += cls.name() + "_INCLUDED";
-    out << "#ifndef " << guard << "\n#define " << guard << "\n\n\n";
+    std::string prefix;
+    for (const std::string& part : CodeGeneration::Utility::nameSpaceComponents(cls.cppNamespace()))
+        prefix += (prefix.empty() ? "" : "_") + part;
+    CodeGeneration::Utility::writeIncludeGuard(out, prefix, cls.name());
 
     Names quoted(_settings.alwaysInclude());
     quoted.insert(BuiltinTypeMap::OPTIONAL_HEADER);
@@ -222,7 +216,7 @@ std::string CppWriter::writeHeader(std::ostream& out, std::ostream&, const Class
     }
     writeNamespaceBegin(out, cls.cppNamespace());
     writeClassDeclaration(out, cls);
-    return guard;
+    return CodeGeneration::Utility::includeGuard(prefix, cls.name());
 }
 
 void CppWriter::writeClassDeclaration(std::ostream& out, const ClassInfo& cls)
@@ -531,7 +525,7 @@ void CppWriter::writeForwardDeclarations(std::ostream& out, const Names& names)
                 out << closing << "\n";
                 closing.clear();
             }
-            for (const std::string& part : namespaceComponents(ns))
+            for (const std::string& part : CodeGeneration::Utility::nameSpaceComponents(ns))
             {
                 out << "namespace " << part << " {\n";
                 closing += "} ";
@@ -547,17 +541,15 @@ void CppWriter::writeForwardDeclarations(std::ostream& out, const Names& names)
 
 void CppWriter::writeNamespaceBegin(std::ostream& out, const std::string& ns)
 {
-    const std::vector<std::string> parts = namespaceComponents(ns);
-    if (parts.empty())
+    if (CodeGeneration::Utility::nameSpaceComponents(ns).empty())
         return;
-    for (const std::string& part : parts)
-        out << "namespace " << part << " {\n";
+    CodeGeneration::Utility::writeNameSpaceBegin(out, ns);
     out << "\n\n";
 }
 
 void CppWriter::writeNamespaceEnd(std::ostream& out, const std::string& ns)
 {
-    const std::vector<std::string> parts = namespaceComponents(ns);
+    const std::vector<std::string> parts = CodeGeneration::Utility::nameSpaceComponents(ns);
     if (parts.empty())
         return;
     for (std::size_t i = 0; i < parts.size(); ++i)

@@ -34,8 +34,12 @@ public:
                                 const std::string& copyright, bool withDate);
     static void writeIncludeGuard(std::ostream& out, const std::string& prefix, const std::string& name);
     static void writeIncludeLine(std::ostream& out, const std::string& directory, const std::string& file);
+    // "namespace A {" a line, outermost first.
     static void writeNameSpaceBegin(std::ostream& out, const std::string& nameSpace);
+    // "}" a line, one per component.
     static void writeNameSpaceEnd(std::ostream& out, const std::string& nameSpace);
+    // "} // namespace B" a line, innermost first.
+    static void writeNamedNameSpaceEnd(std::ostream& out, const std::string& nameSpace);
     static void writeClassHead(std::ostream& out, const std::string& apiName, const std::string& className);
     static void writeClassDeclaration(std::ostream& out, const std::string& apiName,
                                       const CppParser::Struct* pStruct, bool writeAttributes);
@@ -46,6 +50,10 @@ public:
     static void writeDocumentation(std::ostream& out, const std::string& text, int indent);
     static void writeLines(std::ostream& out, const std::vector<std::string>& lines, bool lineEnds);
 
+    // The text in double quotes with quotes and backslashes escaped: a C++
+    // string literal of a text without control characters, and an
+    // annotation value the annotation parser reads back.
+    static std::string quoted(const std::string& text);
     static std::string accessKeyword(int access);
     static std::string includeGuard(const std::string& prefix, const std::string& name);
     static std::string includePath(const std::string& filePath, bool flat);
