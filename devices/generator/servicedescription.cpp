@@ -2,6 +2,7 @@
 
 #include "kivo/codegeneration/identifiers.h"
 #include "kivo/exception.h"
+#include "kivo/upnp/devicecompiler/service.h"
 #include "kivo/upnp/devicecompiler/servicecontenthandler.h"
 
 #include <algorithm>
@@ -19,11 +20,10 @@ namespace
 const std::vector<ValueType>& valueTypes()
 {
     static const std::vector<ValueType> types = {
-        {"string", "std::string", true}, {"uri", "Kivo::URI", true},     {"boolean", "bool", false},
-        {"ui1", "Kivo::UInt8", false},   {"ui2", "Kivo::UInt16", false}, {"ui4", "Kivo::UInt32", false},
-        {"i1", "Kivo::Int8", false},     {"i2", "Kivo::Int16", false},   {"i4", "Kivo::Int32", false},
-        {"int", "Kivo::Int32", false},   {"r4", "float", false},         {"float", "float", false},
-        {"r8", "double", false},         {"number", "double", false},    {"char", "char", false},
+        {"string", "std::string"}, {"uri", "Kivo::URI"},    {"boolean", "bool"},  {"ui1", "Kivo::UInt8"},
+        {"ui2", "Kivo::UInt16"},   {"ui4", "Kivo::UInt32"}, {"i1", "Kivo::Int8"}, {"i2", "Kivo::Int16"},
+        {"i4", "Kivo::Int32"},     {"int", "Kivo::Int32"},  {"r4", "float"},      {"float", "float"},
+        {"r8", "double"},          {"number", "double"},    {"char", "char"},
     };
     return types;
 }
@@ -83,17 +83,17 @@ std::string toLower(const std::string& text)
 
 std::string ValueType::inParameter() const
 {
-    return byReference ? "const " + cppType + "&" : cppType;
+    return UPnP::DeviceCompiler::inParameterType(cppType);
 }
 
 std::string ValueType::outParameter() const
 {
-    return cppType + "&";
+    return UPnP::DeviceCompiler::outParameterType(cppType);
 }
 
 std::string ValueType::localDefinition(const std::string& name) const
 {
-    return cppType + " " + name + (byReference ? ";" : "{};");
+    return cppType + " " + name + (UPnP::DeviceCompiler::isPassedByReference(cppType) ? ";" : "{};");
 }
 
 const ValueType& ValueType::forCppType(const std::string& cppType)

@@ -131,6 +131,21 @@ const std::string& mapDataType(const std::string& dataType)
     return it->second;
 }
 
+bool isPassedByReference(const std::string& cppType)
+{
+    return cppType == "std::string" || cppType == "Kivo::URI";
+}
+
+std::string inParameterType(const std::string& cppType)
+{
+    return isPassedByReference(cppType) ? "const " + cppType + "&" : cppType;
+}
+
+std::string outParameterType(const std::string& cppType)
+{
+    return cppType + "&";
+}
+
 } // namespace DeviceCompiler
 } // namespace UPnP
 } // namespace Kivo

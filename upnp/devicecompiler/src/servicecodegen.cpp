@@ -67,7 +67,7 @@ const StateVariable& ServiceCodeGen::findStateVariable(const Service& service, c
 
 bool ServiceCodeGen::isPrimitive(const std::string& type)
 {
-    return type != "std::string" && type != "Kivo::URI";
+    return !isPassedByReference(type);
 }
 
 std::string ServiceCodeGen::returnType(const StateVariable& var)
@@ -188,13 +188,9 @@ void ServiceCodeGen::addMethods(CppParser::Struct* pClass, bool isVirtual, bool 
             const Argument& argument = action.arguments()[j];
             const std::string& type = findStateVariable(*_pService, argument.relatedStateVariable()).type();
             const std::string& param = _names.parameters[i][j];
-            std::string paramDecl;
-            if (argument.direction() == Argument::DIR_OUT)
-                paramDecl = type + "& " + param;
-            else if (isPrimitive(type))
-                paramDecl = type + " " + param;
-            else
-                paramDecl = "const " + type + "& " + param;
+            const std::string paramDecl =
+                (argument.direction() == Argument::DIR_OUT ? outParameterType(type) : inParameterType(type)) +
+                " " + param;
             pFunction->addParameter(new CppParser::Parameter(paramDecl, pFunction));
             if (withAttributes)
             {

@@ -190,6 +190,15 @@ private:
 // DataFormatException "Illegal data type: <name>" for an unknown name.
 const std::string& mapDataType(const std::string& dataType);
 
+// How the generated classes take a value of a C++ type the data types map
+// to: strings and URIs by const reference, every other type by value, and
+// an out-argument by reference.
+bool isPassedByReference(const std::string& cppType);
+// "const std::string&", "Kivo::UInt32".
+std::string inParameterType(const std::string& cppType);
+// "Kivo::UInt32&".
+std::string outParameterType(const std::string& cppType);
+
 } // namespace DeviceCompiler
 } // namespace UPnP
 } // namespace Kivo
