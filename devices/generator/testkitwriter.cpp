@@ -1,19 +1,21 @@
+// Writes the test kit of one service: a recording implementation of its
+// service class and the functions that drive its skeleton, event
+// dispatcher and proxy by action and variable name.
+
 #include "testkitwriter.h"
 
 #include "servicewriter.h"
+#include "servicewritertext.h"
 
 namespace Kivo
 {
 namespace Devices
 {
 
+using ServiceText::quoted;
+
 namespace
 {
-
-std::string quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
 
 std::string serialize(const std::string& indent, const Argument& argument, const std::string& target)
 {
