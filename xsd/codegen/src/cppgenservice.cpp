@@ -1,3 +1,7 @@
+// Builds one interface class per document/literal SOAP service over HTTP:
+// one method per operation, with the parts and SOAP headers of its messages
+// as parameters.
+
 #include "kivo/exception.h"
 #include "kivo/format.h"
 #include "kivo/numberformatter.h"
