@@ -57,6 +57,14 @@ std::string identifier(const std::string& sourceName, const std::string& word, c
     return word;
 }
 
+// A word the generated code uses as it is, as a class or namespace name.
+std::string cppName(const std::string& sourceName, const std::string& word, const char* what)
+{
+    if (CodeGeneration::isReservedWord(identifier(sourceName, word, what)))
+        fail(sourceName, std::string("bad ") + what + " '" + word + "', a C++ keyword");
+    return word;
+}
+
 template <class T, class Key> std::vector<T> sortedBy(std::vector<T> items, Key key)
 {
     std::stable_sort(items.begin(), items.end(), [&key](const T& a, const T& b) { return key(a) < key(b); });
@@ -168,10 +176,10 @@ ServiceDescription ServiceDescription::fromService(const UPnP::DeviceCompiler::S
 {
     ServiceDescription service;
     service.sourceName = sourceName;
-    service.name = identifier(sourceName, name, "service name");
+    service.name = cppName(sourceName, name, "service name");
     service.cppNamespace = cppNamespace;
     for (const auto& part : service.namespaceParts())
-        identifier(sourceName, part, "namespace");
+        cppName(sourceName, part, "namespace");
     service.serviceType = serviceType;
 
     const auto typeOf = [&](const std::string& variableName) -> const ValueType*
@@ -209,6 +217,9 @@ ServiceDescription ServiceDescription::fromService(const UPnP::DeviceCompiler::S
     for (const auto& described : description.actions())
     {
         Action action{identifier(sourceName, described.name(), "action name"), {}, {}};
+        if (CodeGeneration::isReservedWord(action.methodName()))
+            fail(sourceName,
+                 "action '" + action.name + "' gives the C++ keyword '" + action.methodName() + "'");
         for (const auto& known : service.actions)
         {
             if (known.methodName() == action.methodName())

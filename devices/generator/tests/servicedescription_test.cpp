@@ -136,6 +136,9 @@ TEST(ServiceDescription, RefusesWhatItCannotGenerate)
         // Names the reader tells apart that become one C++ name.
         {action("Play") + action("play"), URI_AND_COUNT, "Test.xml: action 'play' twice"},
         {action("2Play"), URI_AND_COUNT, "Test.xml: bad action name '2Play'"},
+        // A method named delete or export would not compile.
+        {action("Delete"), URI_AND_COUNT, "Test.xml: action 'Delete' gives the C++ keyword 'delete'"},
+        {action("Export"), URI_AND_COUNT, "Test.xml: action 'Export' gives the C++ keyword 'export'"},
         {action("Play", argument("New-Speed", "in", "A_ARG_TYPE_ID")), URI_AND_COUNT,
          "Test.xml: bad argument name 'New-Speed'"},
         {action("Play"), URI_AND_COUNT + variable("lastChange", "string", true),
@@ -182,6 +185,34 @@ TEST(ServiceDescription, FileNameGivesClassAndServiceType)
         EXPECT_EQ(c.name, service.name);
         EXPECT_EQ(c.type, service.serviceType);
     }
+    // Neither can a class or a namespace be named like a keyword.
+    const std::string keyword = directory + "/class.xml";
+    std::ofstream(keyword) << scpd(action("Play"), "");
+    const struct
+    {
+        std::string path;
+        std::string cppNamespace;
+        std::string error;
+    } refused[] = {
+        {keyword, "RUdOV::RouterDevice", keyword + ": bad service name 'class', a C++ keyword"},
+        {directory + "/Quiet1.xml", "RUdOV::namespace",
+         directory + "/Quiet1.xml: bad namespace 'namespace', a C++ keyword"},
+    };
+    std::ofstream(directory + "/Quiet1.xml") << scpd(action("Play"), "");
+    for (const auto& c : refused)
+    {
+        try
+        {
+            ServiceDescription::load(c.path, c.cppNamespace);
+            ADD_FAILURE() << c.path << " accepted";
+        }
+        catch (const std::runtime_error& exc)
+        {
+            EXPECT_EQ(c.error, exc.what());
+        }
+    }
+    std::remove(keyword.c_str());
+    std::remove((directory + "/Quiet1.xml").c_str());
     // What the reader refuses names the file.
     const std::string broken = directory + "/Broken.xml";
     std::ofstream(broken) << "<scpd><actionList>";
