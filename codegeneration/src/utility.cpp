@@ -247,16 +247,41 @@ void Utility::writeAttributes(std::ostream& out, const CppParser::Attributes& at
     }
 }
 
+std::string Utility::stringLiteral(const std::string& text)
+{
+    // "?" is escaped so that no trigraph forms where they are still read.
+    return quote(text, true);
+}
+
 std::string Utility::quoted(const std::string& text)
 {
-    std::string result = "\"";
-    for (char c : text)
+    return quote(text, false);
+}
+
+std::string Utility::quote(const std::string& text, bool escapeQuestionMark)
+{
+    static const char OCTAL[] = "01234567";
+    std::string result("\"");
+    for (char ch : text)
     {
-        if (c == '"' || c == '\\')
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '\\' || ch == '"' || (ch == '?' && escapeQuestionMark))
+        {
             result += '\\';
-        result += c;
+            result += ch;
+        }
+        else if (isControl(ch))
+        {
+            result += '\\';
+            result += OCTAL[(c >> 6) & 7];
+            result += OCTAL[(c >> 3) & 7];
+            result += OCTAL[c & 7];
+        }
+        else
+            result += ch;
     }
-    return result + "\"";
+    result += '"';
+    return result;
 }
 
 void Utility::writeDocumentation(std::ostream& out, const std::string& text, int indent)

@@ -4,6 +4,8 @@
 
 #include "servicewritertext.h"
 
+#include "kivo/codegeneration/utility.h"
+
 namespace Kivo
 {
 namespace Devices
@@ -22,7 +24,7 @@ const char* const INVOKE_PARAMETERS = "Kivo::Drovik::ServerTransport& transport,
 
 std::string quoted(const std::string& text)
 {
-    return "\"" + text + "\"";
+    return CodeGeneration::Utility::stringLiteral(text);
 }
 
 std::string messageType(const char* type)

@@ -26,6 +26,7 @@ extern const char* const ENABLE_EVENTS;
 extern const char* const ENABLE_EVENTS_SLOT;
 extern const char* const INVOKE_PARAMETERS;
 
+// A C++ string literal of the text.
 std::string quoted(const std::string& text);
 std::string messageType(const char* type);
 // The static name table of a message: the message name, then the names.

@@ -2,6 +2,7 @@
 
 #include "kivo/ascii.h"
 #include "kivo/bugcheck.h"
+#include "kivo/codegeneration/utility.h"
 #include "kivo/cppparser/cpptoken.h"
 
 #include <algorithm>
@@ -123,39 +124,12 @@ bool Utility::isBuiltinNamespace(const std::string& ns)
 
 std::string Utility::stringLiteral(const std::string& text)
 {
-    // "?" is escaped so that no trigraph forms where they are still read.
-    return quote(text, true);
+    return CodeGeneration::Utility::stringLiteral(text);
 }
 
 std::string Utility::annotationValue(const std::string& text)
 {
-    return quote(text, false);
-}
-
-std::string Utility::quote(const std::string& text, bool escapeQuestionMark)
-{
-    static const char OCTAL[] = "01234567";
-    std::string result("\"");
-    for (char ch : text)
-    {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (ch == '\\' || ch == '"' || (ch == '?' && escapeQuestionMark))
-        {
-            result += '\\';
-            result += ch;
-        }
-        else if (c < 0x20 || c == 0x7f)
-        {
-            result += '\\';
-            result += OCTAL[(c >> 6) & 7];
-            result += OCTAL[(c >> 3) & 7];
-            result += OCTAL[c & 7];
-        }
-        else
-            result += ch;
-    }
-    result += '"';
-    return result;
+    return CodeGeneration::Utility::quoted(text);
 }
 
 } // namespace CodeGen

@@ -50,9 +50,14 @@ public:
     static void writeDocumentation(std::ostream& out, const std::string& text, int indent);
     static void writeLines(std::ostream& out, const std::vector<std::string>& lines, bool lineEnds);
 
-    // The text in double quotes with quotes and backslashes escaped: a C++
-    // string literal of a text without control characters, and an
-    // annotation value the annotation parser reads back.
+    // The text as a C++ string literal in double quotes: backslash, quote,
+    // "?" and control characters escaped (octal, so a following digit
+    // cannot join the escape).
+    static std::string stringLiteral(const std::string& text);
+    // The value of a "//@" annotation in double quotes, with backslash,
+    // quote and control characters escaped as in a string literal, so that
+    // a value can neither end the annotation early nor its comment line, and
+    // the annotation parser reads the same value back.
     static std::string quoted(const std::string& text);
     static std::string accessKeyword(int access);
     static std::string includeGuard(const std::string& prefix, const std::string& name);
@@ -90,6 +95,7 @@ public:
 
 private:
     static std::string resolveType(const CppParser::NameSpace* pScope, const std::string& type, int depth);
+    static std::string quote(const std::string& text, bool escapeQuestionMark);
 };
 
 } // namespace CodeGeneration
