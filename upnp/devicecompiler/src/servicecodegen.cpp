@@ -4,6 +4,7 @@
 #include "kivo/codegeneration/cppgenerator.h"
 #include "kivo/codegeneration/generatorengine.h"
 #include "kivo/codegeneration/identifiers.h"
+#include "kivo/codegeneration/names.h"
 #include "kivo/codegeneration/utility.h"
 #include "kivo/cppparser/function.h"
 #include "kivo/cppparser/namespace.h"
@@ -201,10 +202,10 @@ void ServiceCodeGen::addMethods(CppParser::Struct* pClass, bool isVirtual, bool 
         }
         if (withAttributes)
         {
-            pFunction->attributes().set("name", action.name());
-            pFunction->attributes().set("replyName", action.name() + "Response");
+            pFunction->attributes().set(CodeGeneration::Names::NAME, action.name());
+            pFunction->attributes().set(CodeGeneration::Names::REPLY_NAME, action.name() + "Response");
             if (action.isOptional())
-                pFunction->attributes().set("optional", "true");
+                pFunction->attributes().set(CodeGeneration::Names::OPTIONAL, "true");
             pFunction->makePureVirtual();
         }
     }
@@ -241,8 +242,8 @@ void ServiceInterfaceCodeGen::generate(const Service& service, const std::string
         if (var.type() == "Kivo::DateTime")
             _gen.addInclude("kivo/datetime.h");
     }
-    pClass->attributes().set("remote", "");
-    pClass->attributes().set("namespace", serviceType.toString());
+    pClass->attributes().set(CodeGeneration::Names::REMOTE, "");
+    pClass->attributes().set(CodeGeneration::Names::NAMESPACE, serviceType.toString());
 
     addEvents(pClass);
     CppParser::Function* pConstructor = new CppParser::Function(className, pClass);
@@ -266,10 +267,10 @@ void ServiceInterfaceCodeGen::addEvents(CppParser::Struct* pClass)
         const std::string separator = !type.empty() && type.back() == '>' ? " > " : "> ";
         CppParser::Variable* pEvent =
             new CppParser::Variable("Kivo::BasicEvent<const " + type + separator + _names.events[i], pClass);
-        pEvent->attributes().set("name", var.name());
-        pEvent->attributes().set("oneway", "true");
+        pEvent->attributes().set(CodeGeneration::Names::NAME, var.name());
+        pEvent->attributes().set(CodeGeneration::Names::ONEWAY, "true");
         if (var.isOptional())
-            pEvent->attributes().set("optional", "true");
+            pEvent->attributes().set(CodeGeneration::Names::OPTIONAL, "true");
     }
 }
 

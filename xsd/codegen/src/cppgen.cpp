@@ -8,6 +8,7 @@
 
 #include "kivo/bugcheck.h"
 #include "kivo/codegeneration/identifiers.h"
+#include "kivo/codegeneration/names.h"
 #include "kivo/drovik/schemastring.h"
 #include "kivo/exception.h"
 #include "kivo/numberformatter.h"
@@ -240,9 +241,9 @@ void CppGen::prepareComplexType(const ComplexType& val)
     _typeNamespaces[&val] = ns;
     ClassInfo info(cls, settings.cppNamespace(), ns, settings.headerFor(cls), settings.exportMacro());
     info.addConstructor(Constructor(info, Variable::ACC_PUBLIC));
-    info.setProperty("serialize", "");
-    info.setProperty("namespace", ns);
-    info.setProperty("name", val.name());
+    info.setProperty(CodeGeneration::Names::SERIALIZE, "");
+    info.setProperty(CodeGeneration::Names::NAMESPACE, ns);
+    info.setProperty(CodeGeneration::Names::NAME, val.name());
     bool isList = false;
     bool noParent = true;
     BaseType base;

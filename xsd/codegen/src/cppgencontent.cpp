@@ -8,6 +8,7 @@
 #include "cppgenshared.h"
 
 #include "kivo/bugcheck.h"
+#include "kivo/codegeneration/names.h"
 #include "kivo/exception.h"
 #include "kivo/xsd/codegen/builtintypemap.h"
 #include "kivo/xsd/codegen/utility.h"
@@ -121,7 +122,7 @@ void CppGen::visit(const ComplexType& val)
         ClassInfo ci(cls, _pLastSchema->cppNamespace(), ns, _pLastSchema->headerFor(cls),
                      _pLastSchema->exportMacro());
         ci.addConstructor(Constructor(ci, Variable::ACC_PUBLIC));
-        ci.setProperty("serialize", "");
+        ci.setProperty(CodeGeneration::Names::SERIALIZE, "");
         _classes.push(ci);
     }
     const ClassScope scope(_classes);
@@ -139,8 +140,8 @@ void CppGen::visit(const ComplexType& val)
     BaseType base;
     const bool simpleParent = resolveBaseType(val, isList, noParent, base);
     if (firstVisit && !isList && !noParent && simpleParent)
-        addMember(_classes.top(), "_value", "value", ns, *base, true, false, "elem", false, false, "", true,
-                  lostSchemaType(&val));
+        addMember(_classes.top(), "_value", "value", ns, *base, true, false, CodeGeneration::Names::ELEM,
+                  false, false, "", true, lostSchemaType(&val));
     // A restriction of the ur-type is a type of its own content.
     const Kivo::AutoPtr<InheritanceInfo> pDerivation = val.getParent();
     const bool restriction = pDerivation && pDerivation->getRestriction() && !isAnyType(pDerivation->type());
@@ -209,9 +210,9 @@ bool CppGen::addOrderedContent(const Visitable& particle, Visit visitParticles, 
     ClassInfo item(name, owner.cppNamespace(), owner.xmlNamespace(), settings.headerFor(name),
                    settings.exportMacro());
     item.addConstructor(Constructor(item, Variable::ACC_PUBLIC));
-    item.setProperty("serialize", "");
-    item.setProperty("namespace", owner.xmlNamespace());
-    item.setProperty("choice", "");
+    item.setProperty(CodeGeneration::Names::SERIALIZE, "");
+    item.setProperty(CodeGeneration::Names::NAMESPACE, owner.xmlNamespace());
+    item.setProperty(CodeGeneration::Names::CHOICE, "");
     _classes.push(item);
     {
         const ClassScope scope(_classes);
@@ -224,9 +225,9 @@ bool CppGen::addOrderedContent(const Visitable& particle, Visit visitParticles, 
             const unsigned textOrder = static_cast<unsigned>(top.variables().size());
             TypeInfo text = builtinTypeMap().get("string");
             text.setOptional(true);
-            addMember(top, Utility::memberName("text"), "", owner.xmlNamespace(), text, true, false, "elem",
-                      false, false, "", true);
-            top.setVariableProperty(textOrder, "content", "text");
+            addMember(top, Utility::memberName("text"), "", owner.xmlNamespace(), text, true, false,
+                      CodeGeneration::Names::ELEM, false, false, "", true);
+            top.setVariableProperty(textOrder, CodeGeneration::Names::CONTENT, "text");
         }
         item = _classes.top();
     }
@@ -238,9 +239,9 @@ bool CppGen::addOrderedContent(const Visitable& particle, Visit visitParticles, 
     content.setVector(true);
     ClassInfo& cls = _classes.top();
     const unsigned order = static_cast<unsigned>(cls.variables().size());
-    addMember(cls, Utility::memberName("content"), "", owner.xmlNamespace(), content, true, false, "elem",
-              false, false, "", true);
-    cls.setVariableProperty(order, "content", "ordered");
+    addMember(cls, Utility::memberName("content"), "", owner.xmlNamespace(), content, true, false,
+              CodeGeneration::Names::ELEM, false, false, "", true);
+    cls.setVariableProperty(order, CodeGeneration::Names::CONTENT, "ordered");
     return true;
 }
 
@@ -330,7 +331,8 @@ void CppGen::visit(const AnyAttribute&)
     // and those of its attribute groups).
     for (const auto& entry : _classes.top().variables())
     {
-        if (entry.second.hasProperty("content") && entry.second.getProperty("content") == "anyAttributes")
+        if (entry.second.hasProperty(CodeGeneration::Names::CONTENT) &&
+            entry.second.getProperty(CodeGeneration::Names::CONTENT) == "anyAttributes")
             return;
     }
     addOpenContent("anyAttributes",
@@ -465,8 +467,8 @@ void CppGen::addElement(const Element& particle, const Element& element, const s
     const bool optional = setOccurrence(particle, t);
     const std::string value = element.hasFixed() ? element.getFixed() : element.getDefault();
     addMember(_classes.top(), Utility::memberName(element.name()), element.name(), ns, t, optional,
-              element.getNillable(), "elem", element.hasFixed(), element.hasDefault(), value, false,
-              lostSchemaType(pType));
+              element.getNillable(), CodeGeneration::Names::ELEM, element.hasFixed(), element.hasDefault(),
+              value, false, lostSchemaType(pType));
 }
 
 bool CppGen::setOccurrence(const OrderContent& particle, TypeInfo& t) const
@@ -484,9 +486,9 @@ void CppGen::addOpenContent(const std::string& memberName, TypeInfo t, bool opti
     KIVO_ASSERT(!_classes.empty());
     ClassInfo& cls = _classes.top();
     const unsigned order = static_cast<unsigned>(cls.variables().size());
-    addMember(cls, Utility::memberName(memberName), "", cls.type().xmlNamespace(), t, optional, false, "elem",
-              false, false, "", true);
-    cls.setVariableProperty(order, "content", content);
+    addMember(cls, Utility::memberName(memberName), "", cls.type().xmlNamespace(), t, optional, false,
+              CodeGeneration::Names::ELEM, false, false, "", true);
+    cls.setVariableProperty(order, CodeGeneration::Names::CONTENT, content);
 }
 
 } // namespace CodeGen

@@ -8,6 +8,7 @@
 
 #include "kivo/bugcheck.h"
 #include "kivo/codegeneration/identifiers.h"
+#include "kivo/codegeneration/names.h"
 #include "kivo/numberformatter.h"
 #include "kivo/xsd/codegen/builtintypemap.h"
 #include "kivo/xsd/codegen/utility.h"
@@ -79,7 +80,7 @@ void CppGen::addAttribute(const AbstractAttribute& val, const TypeInfo& base)
                                ? val.nameSpace()
                                : localNamespace(val.qualifiedForm(), val.nameSpace());
     addMember(_classes.top(), Utility::memberName(val.name()), val.name(), ns, base,
-              val.usage() == AbstractAttribute::USAGE_OPTIONAL, false, "attr", fixed,
+              val.usage() == AbstractAttribute::USAGE_OPTIONAL, false, CodeGeneration::Names::ATTR, fixed,
               !val.defaultValue().empty(), fixed ? val.fixedValue() : val.defaultValue(), false,
               lostSchemaType(val.type()));
 }
@@ -118,22 +119,22 @@ void CppGen::addMember(ClassInfo& cls, const std::string& memberName, const std:
         memberName, memberName, "", [&cls](const std::string& taken) { return cls.hasVariableNamed(taken); });
 
     Variable var(name, type, Variable::ACC_PRIVATE, order, memberFlags, optional, nillable);
-    var.setProperty("order", Kivo::NumberFormatter::format(order));
-    var.setProperty("name", xmlName);
-    if (kind != "elem")
-        var.setProperty("type", kind);
+    var.setProperty(CodeGeneration::Names::ORDER, Kivo::NumberFormatter::format(order));
+    var.setProperty(CodeGeneration::Names::NAME, xmlName);
+    if (kind != CodeGeneration::Names::ELEM)
+        var.setProperty(CodeGeneration::Names::TYPE, kind);
     if (optional)
-        var.setProperty("mandatory", "false");
+        var.setProperty(CodeGeneration::Names::MANDATORY, "false");
     if (nillable)
-        var.setProperty("nillable", "true");
+        var.setProperty(CodeGeneration::Names::NILLABLE, "true");
     if (ns != cls.type().xmlNamespace())
-        var.setProperty("namespace", ns);
+        var.setProperty(CodeGeneration::Names::NAMESPACE, ns);
     if (isInline)
-        var.setProperty("inline", "true");
+        var.setProperty(CodeGeneration::Names::INLINE, "true");
     // A structure with such content is not the built-in type: its own
     // members say so.
     if (!schemaType.empty() && type.name() == builtinTypeMap().get(schemaType).name())
-        var.setProperty("schemaType", schemaType);
+        var.setProperty(CodeGeneration::Names::SCHEMA_TYPE, schemaType);
     cls.addVariable(var);
 
     int flags = type.valueType() ? 0 : Variable::VF_REFERENCE | Variable::VF_CONST;
