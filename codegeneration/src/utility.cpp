@@ -69,6 +69,17 @@ std::string fileNameOf(const std::string& path)
 
 } // namespace
 
+const std::string
+    Utility::EDIT_WARNING("Warning: All changes to this will be lost when the file is re-generated.");
+
+std::string Utility::generatedNotice(bool withDate)
+{
+    if (!withDate)
+        return "This file has been generated.";
+    return "This file has been generated on " + DateTimeFormatter::format(Timestamp(), "%Y-%m-%d %H:%M:%S") +
+           " UTC.";
+}
+
 void Utility::checkCommentText(const std::string& text, const std::string& what)
 {
     for (char c : text)
@@ -101,12 +112,8 @@ void Utility::writeFileHeader(std::ostream& out, const std::string& fileName, co
         out << "// Package: " << package << "\n";
     if (!module.empty())
         out << "// Module:  " << module << "\n";
-    out << "//\n// This file has been generated";
-    if (withDate)
-        out << " on " << DateTimeFormatter::format(Timestamp(), "%Y-%m-%d %H:%M:%S") << " UTC.\n";
-    else
-        out << ".\n";
-    out << "// Warning: All changes to this will be lost when the file is re-generated.\n";
+    out << "//\n// " << generatedNotice(withDate) << "\n";
+    out << "// " << EDIT_WARNING << "\n";
     if (!copyright.empty())
     {
         out << "//\n";

@@ -73,9 +73,7 @@ std::string ServiceWriter::head(const std::string& file, bool header,
                        });
         text += "#ifndef " + guard + "\n#define " + guard + "\n\n";
     }
-    std::string source = _service.sourceName;
-    source = source.substr(source.find_last_of('/') + 1);
-    text += "// Generated from " + source + " by the service generator. Do not edit.\n\n";
+    text += banner(_service.sourceName);
     std::vector<std::string> sorted(includes);
     std::sort(sorted.begin(), sorted.end(),
               [](const std::string& a, const std::string& b)

@@ -27,6 +27,12 @@ std::string quoted(const std::string& text)
     return CodeGeneration::Utility::stringLiteral(text);
 }
 
+std::string banner(const std::string& sourceName)
+{
+    return "// Generated from " + sourceName.substr(sourceName.find_last_of('/') + 1) +
+           " by the service generator. Do not edit.\n\n";
+}
+
 std::string messageType(const char* type)
 {
     return std::string(MESSAGE_TYPES) + type;

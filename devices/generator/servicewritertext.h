@@ -28,6 +28,9 @@ extern const char* const INVOKE_PARAMETERS;
 
 // A C++ string literal of the text.
 std::string quoted(const std::string& text);
+// The first line of every file made from the description at sourceName,
+// and the empty line after it.
+std::string banner(const std::string& sourceName);
 std::string messageType(const char* type);
 // The static name table of a message: the message name, then the names.
 std::string nameTable(const std::string& indent, const std::string& variable, const std::string& message,

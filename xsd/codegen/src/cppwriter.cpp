@@ -2,8 +2,6 @@
 
 #include "kivo/bugcheck.h"
 #include "kivo/codegeneration/utility.h"
-#include "kivo/datetime.h"
-#include "kivo/datetimeformatter.h"
 #include "kivo/exception.h"
 #include "kivo/file.h"
 #include "kivo/path.h"
@@ -168,16 +166,11 @@ void CppWriter::writeClass(const ClassInfo& cls)
 
 void CppWriter::writeFileHeader(std::ostream& out, const std::string& fileName)
 {
-    std::string stamp("This file has been generated.");
-    if (_options & OPT_TIMESTAMP)
-        stamp = Kivo::DateTimeFormatter::format(Kivo::DateTime(),
-                                                "This file has been generated on %Y-%m-%d %H:%M:%S UTC.",
-                                                Kivo::DateTimeFormatter::UTC);
     writeIndented(out, "// ", "", 0);
     writeIndented(out, "// ", commentText(fileName), 0);
     writeIndented(out, "// ", "", 0);
-    writeIndented(out, "// ", stamp, 0);
-    writeIndented(out, "// ", "Warning: All changes to this will be lost when the file is re-generated.", 0);
+    writeIndented(out, "// ", CodeGeneration::Utility::generatedNotice((_options & OPT_TIMESTAMP) != 0), 0);
+    writeIndented(out, "// ", CodeGeneration::Utility::EDIT_WARNING, 0);
     writeIndented(out, "// ", "", 0);
     writeComment(out, _settings.copyright(), 0);
     writeIndented(out, "// ", "", 0);

@@ -32,6 +32,11 @@ public:
     static void writeFileHeader(std::ostream& out, const std::string& fileName, const std::string& library,
                                 const std::string& package, const std::string& module,
                                 const std::string& copyright, bool withDate);
+    // "This file has been generated." and, with the date, "This file has
+    // been generated on 2026-01-31 12:00:00 UTC.": the banner line of every
+    // generated file, followed by the warning line.
+    static std::string generatedNotice(bool withDate);
+    static const std::string EDIT_WARNING;
     static void writeIncludeGuard(std::ostream& out, const std::string& prefix, const std::string& name);
     static void writeIncludeLine(std::ostream& out, const std::string& directory, const std::string& file);
     // "namespace A {" a line, outermost first.
