@@ -184,22 +184,18 @@ ServiceDescription ServiceDescription::fromService(const UPnP::DeviceCompiler::S
 
     const auto typeOf = [&](const std::string& variableName) -> const ValueType*
     {
-        for (const auto& variable : description.stateVariables())
+        const UPnP::DeviceCompiler::StateVariable* pVariable = description.stateVariable(variableName);
+        if (!pVariable)
+            fail(sourceName, "no state variable '" + variableName + "'");
+        try
         {
-            if (variable.name() != variableName)
-                continue;
-            try
-            {
-                return &ValueType::forCppType(variable.type());
-            }
-            catch (const std::invalid_argument&)
-            {
-                fail(sourceName, "state variable '" + variableName +
-                                     "' has a data type the libraries cannot carry (" + variable.type() +
-                                     ")");
-            }
+            return &ValueType::forCppType(pVariable->type());
         }
-        fail(sourceName, "no state variable '" + variableName + "'");
+        catch (const std::invalid_argument&)
+        {
+            fail(sourceName, "state variable '" + variableName +
+                                 "' has a data type the libraries cannot carry (" + pVariable->type() + ")");
+        }
     };
     for (const auto& variable : description.stateVariables())
     {

@@ -82,6 +82,16 @@ void StateVariable::setRestriction(const Restriction::Ptr& ptr)
 
 Service::Service() : _major(1), _minor(0) {}
 
+const StateVariable* Service::stateVariable(const std::string& name) const
+{
+    for (const StateVariable& variable : _stateVariables)
+    {
+        if (variable.name() == name)
+            return &variable;
+    }
+    return nullptr;
+}
+
 void Service::setMajor(int major)
 {
     KIVO_ASSERT(major > 0);

@@ -58,12 +58,10 @@ ServiceCodeGen::~ServiceCodeGen() = default;
 
 const StateVariable& ServiceCodeGen::findStateVariable(const Service& service, const std::string& name)
 {
-    for (const StateVariable& var : service.stateVariables())
-    {
-        if (var.name() == name)
-            return var;
-    }
-    throw InvalidArgumentException("illegal reference to state variable: " + name);
+    const StateVariable* pVariable = service.stateVariable(name);
+    if (!pVariable)
+        throw InvalidArgumentException("illegal reference to state variable: " + name);
+    return *pVariable;
 }
 
 bool ServiceCodeGen::isPrimitive(const std::string& type)

@@ -172,6 +172,9 @@ public:
     const Actions& actions() const { return _actions; }
     StateVariables& stateVariables() { return _stateVariables; }
     const StateVariables& stateVariables() const { return _stateVariables; }
+    // The first state variable of the name, as an argument relates to it;
+    // null when there is none.
+    const StateVariable* stateVariable(const std::string& name) const;
     int major() const { return _major; }
     int minor() const { return _minor; }
     // At least 1.
