@@ -518,11 +518,9 @@ void CppWriter::writeForwardDeclarations(std::ostream& out, const Names& names)
                 out << closing << "\n";
                 closing.clear();
             }
-            for (const std::string& part : CodeGeneration::Utility::nameSpaceComponents(ns))
-            {
-                out << "namespace " << part << " {\n";
+            CodeGeneration::Utility::writeNameSpaceBegin(out, ns);
+            for (std::size_t i = CodeGeneration::Utility::nameSpaceComponents(ns).size(); i > 0; --i)
                 closing += "} ";
-            }
         }
         first = false;
         previous = ns;
