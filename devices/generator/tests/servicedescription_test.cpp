@@ -187,7 +187,7 @@ TEST(ServiceDescription, FileNameGivesClassAndServiceType)
     }
     // Neither can a class or a namespace be named like a keyword.
     const std::string keyword = directory + "/class.xml";
-    std::ofstream(keyword) << scpd(action("Play"), "");
+    const std::string plain = directory + "/Quiet1.xml";
     const struct
     {
         std::string path;
@@ -195,12 +195,11 @@ TEST(ServiceDescription, FileNameGivesClassAndServiceType)
         std::string error;
     } refused[] = {
         {keyword, "RUdOV::RouterDevice", keyword + ": bad service name 'class', a C++ keyword"},
-        {directory + "/Quiet1.xml", "RUdOV::namespace",
-         directory + "/Quiet1.xml: bad namespace 'namespace', a C++ keyword"},
+        {plain, "RUdOV::namespace", plain + ": bad namespace 'namespace', a C++ keyword"},
     };
-    std::ofstream(directory + "/Quiet1.xml") << scpd(action("Play"), "");
     for (const auto& c : refused)
     {
+        std::ofstream(c.path) << scpd(action("Play"), "");
         try
         {
             ServiceDescription::load(c.path, c.cppNamespace);
@@ -210,9 +209,8 @@ TEST(ServiceDescription, FileNameGivesClassAndServiceType)
         {
             EXPECT_EQ(c.error, exc.what());
         }
+        std::remove(c.path.c_str());
     }
-    std::remove(keyword.c_str());
-    std::remove((directory + "/Quiet1.xml").c_str());
     // What the reader refuses names the file.
     const std::string broken = directory + "/Broken.xml";
     std::ofstream(broken) << "<scpd><actionList>";
