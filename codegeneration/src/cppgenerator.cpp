@@ -76,7 +76,7 @@ void CppGenerator::beginFile(const CppParser::Struct* pStruct, const std::string
         guardName += "_" + templParam;
     }
     _includeGuard = Utility::includeGuard(libraryName(), guardName);
-    _header << "#ifndef " << _includeGuard << "\n#define " << _includeGuard << "\n\n\n";
+    Utility::writeIncludeGuard(_header, libraryName(), guardName);
 
     if (!_headerOnly)
     {
@@ -118,12 +118,9 @@ void CppGenerator::beginNameSpace(const std::string& nameSpace, bool withSource)
         _source << "\n\n";
     if (parts.empty())
         return;
-    for (const std::string& part : parts)
-    {
-        _header << "namespace " << part << " {\n";
-        if (withSource)
-            _source << "namespace " << part << " {\n";
-    }
+    Utility::writeNameSpaceBegin(_header, nameSpace);
+    if (withSource)
+        Utility::writeNameSpaceBegin(_source, nameSpace);
     _header << "\n\n";
     if (withSource)
         _source << "\n\n";
@@ -142,12 +139,9 @@ void CppGenerator::endNameSpace(const std::string& nameSpace, bool withSource)
         _header << "\n\n";
         return;
     }
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
-    {
-        _header << "} // namespace " << *it << "\n";
-        if (withSource)
-            _source << "} // namespace " << *it << "\n";
-    }
+    Utility::writeNamedNameSpaceEnd(_header, nameSpace);
+    if (withSource)
+        Utility::writeNamedNameSpaceEnd(_source, nameSpace);
     _header << "\n\n";
     if (withSource)
         _source << "\n";

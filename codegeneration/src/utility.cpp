@@ -69,6 +69,17 @@ std::string fileNameOf(const std::string& path)
 
 } // namespace
 
+const std::string
+    Utility::EDIT_WARNING("Warning: All changes to this will be lost when the file is re-generated.");
+
+std::string Utility::generatedNotice(bool withDate)
+{
+    if (!withDate)
+        return "This file has been generated.";
+    return "This file has been generated on " + DateTimeFormatter::format(Timestamp(), "%Y-%m-%d %H:%M:%S") +
+           " UTC.";
+}
+
 void Utility::checkCommentText(const std::string& text, const std::string& what)
 {
     for (char c : text)
@@ -101,12 +112,8 @@ void Utility::writeFileHeader(std::ostream& out, const std::string& fileName, co
         out << "// Package: " << package << "\n";
     if (!module.empty())
         out << "// Module:  " << module << "\n";
-    out << "//\n// This file has been generated";
-    if (withDate)
-        out << " on " << DateTimeFormatter::format(Timestamp(), "%Y-%m-%d %H:%M:%S") << " UTC.\n";
-    else
-        out << ".\n";
-    out << "// Warning: All changes to this will be lost when the file is re-generated.\n";
+    out << "//\n// " << generatedNotice(withDate) << "\n";
+    out << "// " << EDIT_WARNING << "\n";
     if (!copyright.empty())
     {
         out << "//\n";
@@ -163,6 +170,13 @@ void Utility::writeNameSpaceEnd(std::ostream& out, const std::string& nameSpace)
 {
     for (std::size_t i = nameSpaceComponents(nameSpace).size(); i > 0; --i)
         out << "}" << std::endl;
+}
+
+void Utility::writeNamedNameSpaceEnd(std::ostream& out, const std::string& nameSpace)
+{
+    const std::vector<std::string> parts = nameSpaceComponents(nameSpace);
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+        out << "} // namespace " << *it << "\n";
 }
 
 void Utility::writeClassHead(std::ostream& out, const std::string& apiName, const std::string& className)
@@ -236,15 +250,45 @@ void Utility::writeAttributes(std::ostream& out, const CppParser::Attributes& at
             out << value << std::endl;
             continue;
         }
-        out << '"';
-        for (char c : value)
-        {
-            if (c == '"' || c == '\\')
-                out << '\\';
-            out << c;
-        }
-        out << '"' << std::endl;
+        out << quoted(value) << std::endl;
     }
+}
+
+std::string Utility::stringLiteral(const std::string& text)
+{
+    // "?" is escaped so that no trigraph forms where they are still read.
+    return quote(text, true);
+}
+
+std::string Utility::quoted(const std::string& text)
+{
+    return quote(text, false);
+}
+
+std::string Utility::quote(const std::string& text, bool escapeQuestionMark)
+{
+    static const char OCTAL[] = "01234567";
+    std::string result("\"");
+    for (char ch : text)
+    {
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '\\' || ch == '"' || (ch == '?' && escapeQuestionMark))
+        {
+            result += '\\';
+            result += ch;
+        }
+        else if (isControl(ch))
+        {
+            result += '\\';
+            result += OCTAL[(c >> 6) & 7];
+            result += OCTAL[(c >> 3) & 7];
+            result += OCTAL[c & 7];
+        }
+        else
+            result += ch;
+    }
+    result += '"';
+    return result;
 }
 
 void Utility::writeDocumentation(std::ostream& out, const std::string& text, int indent)

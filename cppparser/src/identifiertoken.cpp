@@ -48,6 +48,11 @@ const std::map<std::string, int>& IdentifierToken::table()
     return ids;
 }
 
+bool IdentifierToken::isKeyword(const std::string& word)
+{
+    return table().count(word) != 0;
+}
+
 IdentifierToken::IdentifierToken() : _kwMap(table()) {}
 
 IdentifierToken::~IdentifierToken() = default;

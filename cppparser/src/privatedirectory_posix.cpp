@@ -38,6 +38,7 @@ void PrivateDirectory::remove(const std::string& path)
     }
     catch (...)
     {
+        // Clean-up only, from destructors and error paths: a private directory left behind harms nothing.
     }
 }
 

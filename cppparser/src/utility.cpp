@@ -197,6 +197,7 @@ void Utility::removeFile(const std::string& file)
     }
     catch (...)
     {
+        // Clean-up only, often while another error goes on: the file left behind harms nothing.
     }
     const std::string directory = parentDirectory(file);
     if (handedOutDirectories().take(directory))

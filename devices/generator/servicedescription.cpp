@@ -1,6 +1,8 @@
 #include "servicedescription.h"
 
+#include "kivo/codegeneration/identifiers.h"
 #include "kivo/exception.h"
+#include "kivo/upnp/devicecompiler/service.h"
 #include "kivo/upnp/devicecompiler/servicecontenthandler.h"
 
 #include <algorithm>
@@ -18,11 +20,10 @@ namespace
 const std::vector<ValueType>& valueTypes()
 {
     static const std::vector<ValueType> types = {
-        {"string", "std::string", true}, {"uri", "Kivo::URI", true},     {"boolean", "bool", false},
-        {"ui1", "Kivo::UInt8", false},   {"ui2", "Kivo::UInt16", false}, {"ui4", "Kivo::UInt32", false},
-        {"i1", "Kivo::Int8", false},     {"i2", "Kivo::Int16", false},   {"i4", "Kivo::Int32", false},
-        {"int", "Kivo::Int32", false},   {"r4", "float", false},         {"float", "float", false},
-        {"r8", "double", false},         {"number", "double", false},    {"char", "char", false},
+        {"string", "std::string"}, {"uri", "Kivo::URI"},    {"boolean", "bool"},  {"ui1", "Kivo::UInt8"},
+        {"ui2", "Kivo::UInt16"},   {"ui4", "Kivo::UInt32"}, {"i1", "Kivo::Int8"}, {"i2", "Kivo::Int16"},
+        {"i4", "Kivo::Int32"},     {"int", "Kivo::Int32"},  {"r4", "float"},      {"float", "float"},
+        {"r8", "double"},          {"number", "double"},    {"char", "char"},
     };
     return types;
 }
@@ -35,20 +36,13 @@ bool isIdentifier(const std::string& text)
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
-// Words a parameter name must not be.
+// Words a parameter name must not be: C++'s own and the names of the
+// generated method handlers' parameters.
 bool isReserved(const std::string& name)
 {
-    static const std::set<std::string> words = {
-        "auto",      "bool",         "break",      "case",         "catch",     "char",     "class",
-        "const",     "continue",     "default",    "delete",       "do",        "double",   "else",
-        "enum",      "explicit",     "export",     "extern",       "false",     "float",    "for",
-        "friend",    "goto",         "if",         "inline",       "int",       "long",     "mutable",
-        "namespace", "new",          "operator",   "private",      "protected", "public",   "register",
-        "return",    "short",        "signed",     "sizeof",       "static",    "struct",   "switch",
-        "template",  "this",         "throw",      "true",         "try",       "typedef",  "typename",
-        "union",     "unsigned",     "using",      "virtual",      "void",      "volatile", "while",
-        "transport", "deserializer", "serializer", "pRemoteObject"};
-    return words.count(name) != 0;
+    static const std::set<std::string> parameters = {"transport", "deserializer", "serializer",
+                                                     "pRemoteObject"};
+    return CodeGeneration::isReservedWord(name) || parameters.count(name) != 0;
 }
 
 [[noreturn]] void fail(const std::string& sourceName, const std::string& message)
@@ -60,6 +54,14 @@ std::string identifier(const std::string& sourceName, const std::string& word, c
 {
     if (!isIdentifier(word))
         fail(sourceName, std::string("bad ") + what + " '" + word + "'");
+    return word;
+}
+
+// A word the generated code uses as it is, as a class or namespace name.
+std::string cppName(const std::string& sourceName, const std::string& word, const char* what)
+{
+    if (CodeGeneration::isReservedWord(identifier(sourceName, word, what)))
+        fail(sourceName, std::string("bad ") + what + " '" + word + "', a C++ keyword");
     return word;
 }
 
@@ -89,17 +91,17 @@ std::string toLower(const std::string& text)
 
 std::string ValueType::inParameter() const
 {
-    return byReference ? "const " + cppType + "&" : cppType;
+    return UPnP::DeviceCompiler::inParameterType(cppType);
 }
 
 std::string ValueType::outParameter() const
 {
-    return cppType + "&";
+    return UPnP::DeviceCompiler::outParameterType(cppType);
 }
 
 std::string ValueType::localDefinition(const std::string& name) const
 {
-    return cppType + " " + name + (byReference ? ";" : "{};");
+    return cppType + " " + name + (UPnP::DeviceCompiler::isPassedByReference(cppType) ? ";" : "{};");
 }
 
 const ValueType& ValueType::forCppType(const std::string& cppType)
@@ -174,30 +176,26 @@ ServiceDescription ServiceDescription::fromService(const UPnP::DeviceCompiler::S
 {
     ServiceDescription service;
     service.sourceName = sourceName;
-    service.name = identifier(sourceName, name, "service name");
+    service.name = cppName(sourceName, name, "service name");
     service.cppNamespace = cppNamespace;
     for (const auto& part : service.namespaceParts())
-        identifier(sourceName, part, "namespace");
+        cppName(sourceName, part, "namespace");
     service.serviceType = serviceType;
 
     const auto typeOf = [&](const std::string& variableName) -> const ValueType*
     {
-        for (const auto& variable : description.stateVariables())
+        const UPnP::DeviceCompiler::StateVariable* pVariable = description.stateVariable(variableName);
+        if (!pVariable)
+            fail(sourceName, "no state variable '" + variableName + "'");
+        try
         {
-            if (variable.name() != variableName)
-                continue;
-            try
-            {
-                return &ValueType::forCppType(variable.type());
-            }
-            catch (const std::invalid_argument&)
-            {
-                fail(sourceName, "state variable '" + variableName +
-                                     "' has a data type the libraries cannot carry (" + variable.type() +
-                                     ")");
-            }
+            return &ValueType::forCppType(pVariable->type());
         }
-        fail(sourceName, "no state variable '" + variableName + "'");
+        catch (const std::invalid_argument&)
+        {
+            fail(sourceName, "state variable '" + variableName +
+                                 "' has a data type the libraries cannot carry (" + pVariable->type() + ")");
+        }
     };
     for (const auto& variable : description.stateVariables())
     {
@@ -215,6 +213,9 @@ ServiceDescription ServiceDescription::fromService(const UPnP::DeviceCompiler::S
     for (const auto& described : description.actions())
     {
         Action action{identifier(sourceName, described.name(), "action name"), {}, {}};
+        if (CodeGeneration::isReservedWord(action.methodName()))
+            fail(sourceName,
+                 "action '" + action.name + "' gives the C++ keyword '" + action.methodName() + "'");
         for (const auto& known : service.actions)
         {
             if (known.methodName() == action.methodName())
@@ -233,9 +234,10 @@ ServiceDescription ServiceDescription::fromService(const UPnP::DeviceCompiler::S
             // An in- and an out-argument may share a wire name; the later
             // parameter gets a number.
             const std::string base = lowerFirst(taken.name);
-            taken.parameter = isReserved(base) ? base + "_" : base;
-            for (int n = 2; !parameters.insert(taken.parameter).second; ++n)
-                taken.parameter = base + "_" + std::to_string(n);
+            taken.parameter = CodeGeneration::numberedName(isReserved(base) ? base + "_" : base, base, "_",
+                                                           [&parameters](const std::string& name)
+                                                           { return parameters.count(name) != 0; });
+            parameters.insert(taken.parameter);
             const bool in = argument.direction() == UPnP::DeviceCompiler::Argument::DIR_IN;
             if (in && !action.out.empty())
                 fail(sourceName, "in-argument '" + taken.name + "' of action '" + action.name +

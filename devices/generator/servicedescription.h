@@ -22,10 +22,10 @@ struct ValueType
 {
     std::string upnpName;
     std::string cppType;
-    // Strings and URIs go by const reference, the scalars by value.
-    bool byReference;
 
-    // The type of an in-parameter and of an out-parameter.
+    // The type of an in-parameter and of an out-parameter, as the device
+    // compiler's interfaces take them: strings and URIs by const reference,
+    // the scalars by value.
     std::string inParameter() const;
     std::string outParameter() const;
     // The definition of a local of this type with a defined value.

@@ -1,19 +1,21 @@
+// Writes the test kit of one service: a recording implementation of its
+// service class and the functions that drive its skeleton, event
+// dispatcher and proxy by action and variable name.
+
 #include "testkitwriter.h"
 
 #include "servicewriter.h"
+#include "servicewritertext.h"
 
 namespace Kivo
 {
 namespace Devices
 {
 
+using ServiceText::quoted;
+
 namespace
 {
-
-std::string quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
 
 std::string serialize(const std::string& indent, const Argument& argument, const std::string& target)
 {
@@ -39,9 +41,7 @@ std::map<std::string, std::string> TestKitWriter::files() const
 {
     const std::string lower = toLower(_service.name);
     const std::string headers = _service.includeDirectory() + "/" + lower;
-    std::string source = _service.sourceName;
-    source = source.substr(source.find_last_of('/') + 1);
-    std::string text = "// Generated from " + source + " by the service generator. Do not edit.\n\n";
+    std::string text = ServiceText::banner(_service.sourceName);
     text += "#include \"" + headers + "client.h\"\n#include \"" + headers + "server.h\"\n";
     text += "#include \"kivo/drovik/valuedeserializer.h\"\n#include \"kivo/drovik/valueserializer.h\"\n";
     text += "#include \"kivo/testsupport/servicekit.h\"\n\n#include <stdexcept>\n\n";

@@ -93,6 +93,21 @@ TEST(ServiceDescription, ArgumentsSharingANameGetNumberedParameters)
     EXPECT_EQ("NewExternalPort", add.out.front().name);
 }
 
+TEST(ServiceDescription, ArgumentsNamedLikeAKeywordGetAnUnderscore)
+{
+    // Every word C++ reserves, the alternative operator spellings and the
+    // later keywords too, would leave the generated code uncompilable.
+    const ServiceDescription service = read(scpd(
+        action("Compare", argument("Not", "in", "A_ARG_TYPE_ID") + argument("Class", "in", "A_ARG_TYPE_ID") +
+                              argument("Requires", "in", "A_ARG_TYPE_ID") +
+                              argument("Nullptr", "out", "A_ARG_TYPE_ID") +
+                              argument("Transport", "out", "A_ARG_TYPE_ID")),
+        URI_AND_COUNT));
+    EXPECT_EQ("Kivo::UInt32 not_, Kivo::UInt32 class_, Kivo::UInt32 requires_, Kivo::UInt32& nullptr_, "
+              "Kivo::UInt32& transport_",
+              parameterList(service.actions.front()));
+}
+
 TEST(ServiceDescription, ServicesWithoutEventsGetNoEventClasses)
 {
     const auto files = ServiceWriter(read(scpd(action("Play", argument("Speed", "in", "A_ARG_TYPE_URI")),
@@ -121,6 +136,9 @@ TEST(ServiceDescription, RefusesWhatItCannotGenerate)
         // Names the reader tells apart that become one C++ name.
         {action("Play") + action("play"), URI_AND_COUNT, "Test.xml: action 'play' twice"},
         {action("2Play"), URI_AND_COUNT, "Test.xml: bad action name '2Play'"},
+        // A method named delete or export would not compile.
+        {action("Delete"), URI_AND_COUNT, "Test.xml: action 'Delete' gives the C++ keyword 'delete'"},
+        {action("Export"), URI_AND_COUNT, "Test.xml: action 'Export' gives the C++ keyword 'export'"},
         {action("Play", argument("New-Speed", "in", "A_ARG_TYPE_ID")), URI_AND_COUNT,
          "Test.xml: bad argument name 'New-Speed'"},
         {action("Play"), URI_AND_COUNT + variable("lastChange", "string", true),
@@ -166,6 +184,32 @@ TEST(ServiceDescription, FileNameGivesClassAndServiceType)
         std::remove(path.c_str());
         EXPECT_EQ(c.name, service.name);
         EXPECT_EQ(c.type, service.serviceType);
+    }
+    // Neither can a class or a namespace be named like a keyword.
+    const std::string keyword = directory + "/class.xml";
+    const std::string plain = directory + "/Quiet1.xml";
+    const struct
+    {
+        std::string path;
+        std::string cppNamespace;
+        std::string error;
+    } refused[] = {
+        {keyword, "RUdOV::RouterDevice", keyword + ": bad service name 'class', a C++ keyword"},
+        {plain, "RUdOV::namespace", plain + ": bad namespace 'namespace', a C++ keyword"},
+    };
+    for (const auto& c : refused)
+    {
+        std::ofstream(c.path) << scpd(action("Play"), "");
+        try
+        {
+            ServiceDescription::load(c.path, c.cppNamespace);
+            ADD_FAILURE() << c.path << " accepted";
+        }
+        catch (const std::runtime_error& exc)
+        {
+            EXPECT_EQ(c.error, exc.what());
+        }
+        std::remove(c.path.c_str());
     }
     // What the reader refuses names the file.
     const std::string broken = directory + "/Broken.xml";

@@ -82,6 +82,16 @@ void StateVariable::setRestriction(const Restriction::Ptr& ptr)
 
 Service::Service() : _major(1), _minor(0) {}
 
+const StateVariable* Service::stateVariable(const std::string& name) const
+{
+    for (const StateVariable& variable : _stateVariables)
+    {
+        if (variable.name() == name)
+            return &variable;
+    }
+    return nullptr;
+}
+
 void Service::setMajor(int major)
 {
     KIVO_ASSERT(major > 0);
@@ -129,6 +139,21 @@ const std::string& mapDataType(const std::string& dataType)
     if (it == table.end())
         throw DataFormatException("Illegal data type: " + dataType);
     return it->second;
+}
+
+bool isPassedByReference(const std::string& cppType)
+{
+    return cppType == "std::string" || cppType == "Kivo::URI";
+}
+
+std::string inParameterType(const std::string& cppType)
+{
+    return isPassedByReference(cppType) ? "const " + cppType + "&" : cppType;
+}
+
+std::string outParameterType(const std::string& cppType)
+{
+    return cppType + "&";
 }
 
 } // namespace DeviceCompiler

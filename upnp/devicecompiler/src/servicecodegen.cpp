@@ -3,6 +3,9 @@
 #include "kivo/bugcheck.h"
 #include "kivo/codegeneration/cppgenerator.h"
 #include "kivo/codegeneration/generatorengine.h"
+#include "kivo/codegeneration/identifiers.h"
+#include "kivo/codegeneration/names.h"
+#include "kivo/codegeneration/utility.h"
 #include "kivo/cppparser/function.h"
 #include "kivo/cppparser/namespace.h"
 #include "kivo/cppparser/struct.h"
@@ -26,46 +29,6 @@ namespace DeviceCompiler
 namespace
 {
 
-const std::set<std::string>& keywords()
-{
-    static const std::set<std::string> words{
-        "alignas",     "alignof",  "and",        "and_eq",    "asm",       "auto",         "bitand",
-        "bitor",       "bool",     "break",      "case",      "catch",     "char",         "char16_t",
-        "char32_t",    "char8_t",  "class",      "co_await",  "co_return", "co_yield",     "compl",
-        "concept",     "const",    "const_cast", "consteval", "constexpr", "constinit",    "continue",
-        "decltype",    "default",  "delete",     "do",        "double",    "dynamic_cast", "else",
-        "enum",        "explicit", "export",     "extern",    "false",     "float",        "for",
-        "friend",      "goto",     "if",         "inline",    "int",       "long",         "mutable",
-        "namespace",   "new",      "noexcept",   "not",       "not_eq",    "nullptr",      "operator",
-        "or",          "or_eq",    "private",    "protected", "public",    "register",     "reinterpret_cast",
-        "requires",    "return",   "short",      "signed",    "sizeof",    "static",       "static_assert",
-        "static_cast", "struct",   "switch",     "template",  "this",      "thread_local", "throw",
-        "true",        "try",      "typedef",    "typeid",    "typename",  "union",        "unsigned",
-        "using",       "virtual",  "void",       "volatile",  "wchar_t",   "while",        "xor",
-        "xor_eq"};
-    return words;
-}
-
-// The text in double quotes, quotes and backslashes escaped: a C++ string
-// literal, and an annotation value the annotation parser reads back.
-std::string quoted(const std::string& text)
-{
-    std::string result = "\"";
-    for (char c : text)
-    {
-        if (c == '"' || c == '\\')
-            result += '\\';
-        result += c;
-    }
-    return result + "\"";
-}
-
-std::vector<std::string> nameSpaceTokens(const std::string& nameSpace)
-{
-    StringTokenizer tok(nameSpace, ":", StringTokenizer::IGNORE_EMPTY | StringTokenizer::TRIM);
-    return std::vector<std::string>(tok.begin(), tok.end());
-}
-
 std::string joined(const std::vector<std::string>& tokens, const std::string& separator)
 {
     std::string result;
@@ -80,7 +43,7 @@ ServiceCodeGen::ServiceCodeGen(CodeGeneration::CodeGenerator& gen, const std::st
     : _gen(gen), _pNameSpace(&CppParser::NameSpace::root()), _includeDir(includeDir), _pService(nullptr)
 {
     std::string qualified;
-    for (const std::string& token : nameSpaceTokens(gen.nameSpace()))
+    for (const std::string& token : CodeGeneration::Utility::nameSpaceComponents(gen.nameSpace()))
     {
         qualified += (qualified.empty() ? "" : "::") + token;
         CppParser::Symbol* pSymbol = CppParser::NameSpace::root().lookup(qualified);
@@ -95,17 +58,15 @@ ServiceCodeGen::~ServiceCodeGen() = default;
 
 const StateVariable& ServiceCodeGen::findStateVariable(const Service& service, const std::string& name)
 {
-    for (const StateVariable& var : service.stateVariables())
-    {
-        if (var.name() == name)
-            return var;
-    }
-    throw InvalidArgumentException("illegal reference to state variable: " + name);
+    const StateVariable* pVariable = service.stateVariable(name);
+    if (!pVariable)
+        throw InvalidArgumentException("illegal reference to state variable: " + name);
+    return *pVariable;
 }
 
 bool ServiceCodeGen::isPrimitive(const std::string& type)
 {
-    return type != "std::string" && type != "Kivo::URI";
+    return !isPassedByReference(type);
 }
 
 std::string ServiceCodeGen::returnType(const StateVariable& var)
@@ -126,7 +87,8 @@ std::string ServiceCodeGen::identifier(const std::string& name, bool lowerFirst)
     }
     if (lowerFirst && !result.empty() && std::isupper(static_cast<unsigned char>(result[0])))
         result[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(result[0])));
-    if (result.empty() || std::isdigit(static_cast<unsigned char>(result[0])) || keywords().count(result))
+    if (result.empty() || std::isdigit(static_cast<unsigned char>(result[0])) ||
+        CodeGeneration::isReservedWord(result))
         throw InvalidArgumentException("Name in service description gives no C++ identifier", name);
     return result;
 }
@@ -146,21 +108,6 @@ std::string ServiceCodeGen::eventName(const StateVariable& var, const std::strin
     return identifier(var.name() + suffix, true);
 }
 
-namespace
-{
-
-// The name, or when it is taken the first of name_2, name_3, ... that is
-// not; the result is taken from then on.
-std::string distinctName(const std::string& name, std::set<std::string>& taken)
-{
-    std::string result = name;
-    for (int n = 2; !taken.insert(result).second; ++n)
-        result = name + "_" + std::to_string(n);
-    return result;
-}
-
-} // namespace
-
 ServiceCodeGen::MemberNames ServiceCodeGen::memberNames(const Service& service, const std::string& className,
                                                         const std::string* pEventSuffix)
 {
@@ -168,16 +115,18 @@ ServiceCodeGen::MemberNames ServiceCodeGen::memberNames(const Service& service, 
     std::set<std::string> members{className, "Ptr"};
     for (const Action& action : service.actions())
     {
-        names.methods.push_back(distinctName(methodName(action), members));
+        names.methods.push_back(CodeGeneration::distinctName(methodName(action), members));
         std::set<std::string> parameters;
         names.parameters.emplace_back();
         for (const Argument& argument : action.arguments())
-            names.parameters.back().push_back(distinctName(parameterName(argument), parameters));
+            names.parameters.back().push_back(
+                CodeGeneration::distinctName(parameterName(argument), parameters));
     }
     for (const StateVariable& var : service.stateVariables())
     {
         const bool named = pEventSuffix && var.sendEvents();
-        names.events.push_back(named ? distinctName(eventName(var, *pEventSuffix), members) : "");
+        names.events.push_back(named ? CodeGeneration::distinctName(eventName(var, *pEventSuffix), members)
+                                     : "");
     }
     return names;
 }
@@ -238,27 +187,23 @@ void ServiceCodeGen::addMethods(CppParser::Struct* pClass, bool isVirtual, bool 
             const Argument& argument = action.arguments()[j];
             const std::string& type = findStateVariable(*_pService, argument.relatedStateVariable()).type();
             const std::string& param = _names.parameters[i][j];
-            std::string paramDecl;
-            if (argument.direction() == Argument::DIR_OUT)
-                paramDecl = type + "& " + param;
-            else if (isPrimitive(type))
-                paramDecl = type + " " + param;
-            else
-                paramDecl = "const " + type + "& " + param;
+            const std::string paramDecl =
+                (argument.direction() == Argument::DIR_OUT ? outParameterType(type) : inParameterType(type)) +
+                " " + param;
             pFunction->addParameter(new CppParser::Parameter(paramDecl, pFunction));
             if (withAttributes)
             {
                 pFunction->attributes().set(
-                    "$" + param, "{name=" + quoted(argument.name()) +
+                    "$" + param, "{name=" + CodeGeneration::Utility::quoted(argument.name()) +
                                      (argument.direction() == Argument::DIR_OUT ? ", direction=out}" : "}"));
             }
         }
         if (withAttributes)
         {
-            pFunction->attributes().set("name", action.name());
-            pFunction->attributes().set("replyName", action.name() + "Response");
+            pFunction->attributes().set(CodeGeneration::Names::NAME, action.name());
+            pFunction->attributes().set(CodeGeneration::Names::REPLY_NAME, action.name() + "Response");
             if (action.isOptional())
-                pFunction->attributes().set("optional", "true");
+                pFunction->attributes().set(CodeGeneration::Names::OPTIONAL, "true");
             pFunction->makePureVirtual();
         }
     }
@@ -295,8 +240,8 @@ void ServiceInterfaceCodeGen::generate(const Service& service, const std::string
         if (var.type() == "Kivo::DateTime")
             _gen.addInclude("kivo/datetime.h");
     }
-    pClass->attributes().set("remote", "");
-    pClass->attributes().set("namespace", serviceType.toString());
+    pClass->attributes().set(CodeGeneration::Names::REMOTE, "");
+    pClass->attributes().set(CodeGeneration::Names::NAMESPACE, serviceType.toString());
 
     addEvents(pClass);
     CppParser::Function* pConstructor = new CppParser::Function(className, pClass);
@@ -320,10 +265,10 @@ void ServiceInterfaceCodeGen::addEvents(CppParser::Struct* pClass)
         const std::string separator = !type.empty() && type.back() == '>' ? " > " : "> ";
         CppParser::Variable* pEvent =
             new CppParser::Variable("Kivo::BasicEvent<const " + type + separator + _names.events[i], pClass);
-        pEvent->attributes().set("name", var.name());
-        pEvent->attributes().set("oneway", "true");
+        pEvent->attributes().set(CodeGeneration::Names::NAME, var.name());
+        pEvent->attributes().set(CodeGeneration::Names::ONEWAY, "true");
         if (var.isOptional())
-            pEvent->attributes().set("optional", "true");
+            pEvent->attributes().set(CodeGeneration::Names::OPTIONAL, "true");
     }
 }
 
@@ -341,7 +286,7 @@ void ServiceImplCodeGen::generate(const Service& service, const std::string& cla
     _parent = parent;
     _fctToAction.clear();
     _pService = &service;
-    const std::vector<std::string> tokens = nameSpaceTokens(parent);
+    const std::vector<std::string> tokens = CodeGeneration::Utility::nameSpaceComponents(parent);
     const std::string shortName = tokens.empty() ? parent : tokens.back();
     // The names of the interface's methods, so that every method overrides;
     // events, which take their names after the methods, are not written here.
@@ -390,8 +335,8 @@ void ServiceImplCodeGen::writeMethodBody(const CppParser::Function* pFunction, c
     gen.writeMethodImplementation("Kivo::FastMutex::ScopedLock lock(_mutex);");
     gen.writeMethodImplementation("");
     gen.writeMethodImplementation("// TODO: Add implementation for action " + action + " here.");
-    gen.writeMethodImplementation("throw Kivo::NotImplementedException(" + quoted("Action: " + action) +
-                                  ");");
+    gen.writeMethodImplementation("throw Kivo::NotImplementedException(" +
+                                  CodeGeneration::Utility::quoted("Action: " + action) + ");");
 }
 
 } // namespace DeviceCompiler

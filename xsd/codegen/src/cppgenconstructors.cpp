@@ -1,3 +1,6 @@
+// Gives every class of the code model with members a member-wise
+// constructor, the members of its bases first.
+
 #include "kivo/xsd/codegen/builtintypemap.h"
 #include "kivo/xsd/codegen/cppgen.h"
 #include "kivo/xsd/codegen/utility.h"

@@ -1,3 +1,6 @@
+// Finds the classes that contain each other and holds the members on such a
+// cycle by shared pointer, so that the classes can be declared ahead.
+
 #include "kivo/xsd/codegen/builtintypemap.h"
 #include "kivo/xsd/codegen/cppgen.h"
 

@@ -1,7 +1,14 @@
+// Builds one interface class per document/literal SOAP service over HTTP:
+// one method per operation, with the parts and SOAP headers of its messages
+// as parameters.
+
 #include "kivo/exception.h"
 #include "kivo/format.h"
 #include "kivo/numberformatter.h"
 #include "kivo/xsd/codegen/cppgen.h"
+
+#include "kivo/codegeneration/identifiers.h"
+#include "kivo/codegeneration/names.h"
 #include "kivo/xsd/codegen/utility.h"
 #include "kivo/xsd/types/binding.h"
 #include "kivo/xsd/types/definitions.h"
@@ -190,9 +197,9 @@ void CppGen::visit(const Service& val)
         ClassInfo service(cls, settings.cppNamespace(), _targetNamespace, settings.headerFor(cls),
                           settings.exportMacro());
         service.setDestructor(Variable::ACC_PUBLIC, true);
-        service.setProperty("remote", "");
-        service.setProperty("namespace", _targetNamespace);
-        service.setProperty("name", val.name());
+        service.setProperty(CodeGeneration::Names::REMOTE, "");
+        service.setProperty(CodeGeneration::Names::NAMESPACE, _targetNamespace);
+        service.setProperty(CodeGeneration::Names::NAME, val.name());
         for (const auto& entry : binding.getPortType()->operations())
         {
             const Operation& operation = *entry.second;
@@ -201,7 +208,7 @@ void CppGen::visit(const Service& val)
             std::string action = operation.bindingProperties().get("soap.soapAction", "");
             if (action.empty())
                 action = "\"\"";
-            method.setProperty("action", action);
+            method.setProperty(CodeGeneration::Names::ACTION, action);
             const std::pair<const char*, const BindingProperties*> actions[] = {
                 {"request", &operation.inputBindingProperties()},
                 {"reply", &operation.outputBindingProperties()},
@@ -224,11 +231,13 @@ void CppGen::visit(const Service& val)
             addSoapHeaders(method, operation.outputBindingProperties(), soapVersion, true);
             if (operation.getInputMessage().localName().empty())
                 throw Kivo::NotImplementedException("SOAP events are not supported.");
-            method.setProperty("name", createMethod(method, operation.getInputMessage(), false));
+            method.setProperty(CodeGeneration::Names::NAME,
+                               createMethod(method, operation.getInputMessage(), false));
             if (operation.getOutputMessage().localName().empty())
-                method.setProperty("oneway", "true");
+                method.setProperty(CodeGeneration::Names::ONEWAY, "true");
             else
-                method.setProperty("replyName", createMethod(method, operation.getOutputMessage(), true));
+                method.setProperty(CodeGeneration::Names::REPLY_NAME,
+                                   createMethod(method, operation.getOutputMessage(), true));
             service.addMethod(method);
         }
         insertClass(_targetNamespace, cls, service);
@@ -298,9 +307,9 @@ void CppGen::addHeaderParameter(MethodInfo& method, const Kivo::XML::Name& messa
                         output ? Variable::VF_REFERENCE : Variable::VF_REFERENCE | Variable::VF_CONST, false,
                         true, !simple && type.optional());
         param.setDirection(output ? Parameter::DIR_OUT : Parameter::DIR_IN);
-        param.setProperty("direction", output ? "out" : "in");
-        param.setProperty("name", elementName);
-        param.setProperty("header", "true");
+        param.setProperty(CodeGeneration::Names::DIRECTION, output ? "out" : "in");
+        param.setProperty(CodeGeneration::Names::NAME, elementName);
+        param.setProperty(CodeGeneration::Names::HEADER, "true");
         method.addParameter(param);
     }
 }
@@ -316,7 +325,7 @@ std::string CppGen::createMethod(MethodInfo& method, const Kivo::XML::Name& mess
     const ClassInfo& cls = partClass(msg.parts().front().element, result);
     result = msg.parts().front().element.localName();
     if (cls.type().xmlNamespace() != _targetNamespace)
-        method.setProperty("namespace", cls.type().xmlNamespace());
+        method.setProperty(CodeGeneration::Names::NAMESPACE, cls.type().xmlNamespace());
     const unsigned base = static_cast<unsigned>(method.parameters().size());
     for (const auto& entry : cls.variables())
     {
@@ -329,8 +338,8 @@ std::string CppGen::createMethod(MethodInfo& method, const Kivo::XML::Name& mess
         Parameter param(name, member.type(), member.order() + base, flags, member.optional(), false,
                         member.nillable());
         param.setDirection(output ? Parameter::DIR_OUT : Parameter::DIR_IN);
-        param.setProperty("direction", output ? "out" : "in");
-        param.setProperty("name", member.getProperty("name"));
+        param.setProperty(CodeGeneration::Names::DIRECTION, output ? "out" : "in");
+        param.setProperty(CodeGeneration::Names::NAME, member.getProperty(CodeGeneration::Names::NAME));
         for (const char* key : {"namespace", "schemaType"})
         {
             if (member.properties().count(key))
@@ -343,22 +352,16 @@ std::string CppGen::createMethod(MethodInfo& method, const Kivo::XML::Name& mess
 
 void CppGen::uniqueParameterName(const AbstractMethod& method, std::string& name)
 {
-    std::string candidate = name;
-    int n = 2;
-    for (bool clash = true; clash;)
-    {
-        clash = false;
-        for (const auto& entry : method.parameters())
-        {
-            if (entry.second.name() == candidate)
-            {
-                candidate = name + Kivo::NumberFormatter::format(n++);
-                clash = true;
-                break;
-            }
-        }
-    }
-    name = candidate;
+    name = CodeGeneration::numberedName(name, name, "",
+                                        [&method](const std::string& candidate)
+                                        {
+                                            for (const auto& entry : method.parameters())
+                                            {
+                                                if (entry.second.name() == candidate)
+                                                    return true;
+                                            }
+                                            return false;
+                                        });
 }
 
 } // namespace CodeGen

@@ -1,8 +1,7 @@
 #include "kivo/xsd/codegen/cppwriter.h"
 
 #include "kivo/bugcheck.h"
-#include "kivo/datetime.h"
-#include "kivo/datetimeformatter.h"
+#include "kivo/codegeneration/utility.h"
 #include "kivo/exception.h"
 #include "kivo/file.h"
 #include "kivo/path.h"
@@ -58,12 +57,6 @@ private:
     bool _first;
     int _current;
 };
-
-std::vector<std::string> namespaceComponents(const std::string& ns)
-{
-    Kivo::StringTokenizer tok(ns, ":", Kivo::StringTokenizer::IGNORE_EMPTY | Kivo::StringTokenizer::TRIM);
-    return std::vector<std::string>(tok.begin(), tok.end());
-}
 
 bool isAnnotationWord(const std::string& value)
 {
@@ -173,16 +166,11 @@ void CppWriter::writeClass(const ClassInfo& cls)
 
 void CppWriter::writeFileHeader(std::ostream& out, const std::string& fileName)
 {
-    std::string stamp("This file has been generated.");
-    if (_options & OPT_TIMESTAMP)
-        stamp = Kivo::DateTimeFormatter::format(Kivo::DateTime(),
-                                                "This file has been generated on %Y-%m-%d %H:%M:%S UTC.",
-                                                Kivo::DateTimeFormatter::UTC);
     writeIndented(out, "// ", "", 0);
     writeIndented(out, "// ", commentText(fileName), 0);
     writeIndented(out, "// ", "", 0);
-    writeIndented(out, "// ", stamp, 0);
-    writeIndented(out, "// ", "Warning: All changes to this will be lost when the file is re-generated.", 0);
+    writeIndented(out, "// ", CodeGeneration::Utility::generatedNotice((_options & OPT_TIMESTAMP) != 0), 0);
+    writeIndented(out, "// ", CodeGeneration::Utility::EDIT_WARNING, 0);
     writeIndented(out, "// ", "", 0);
     writeComment(out, _settings.copyright(), 0);
     writeIndented(out, "// ", "", 0);
@@ -191,11 +179,10 @@ void CppWriter::writeFileHeader(std::ostream& out, const std::string& fileName)
 
 std::string CppWriter::writeHeader(std::ostream& out, std::ostream&, const ClassInfo& cls)
 {
-    std::string guard;
-    for (const std::string& part : namespaceComponents(cls.cppNamespace()))
-        guard += part + "_";
-    guard += cls.name() + "_INCLUDED";
-    out << "#ifndef " << guard << "\n#define " << guard << "\n\n\n";
+    std::string prefix;
+    for (const std::string& part : CodeGeneration::Utility::nameSpaceComponents(cls.cppNamespace()))
+        prefix += (prefix.empty() ? "" : "_") + part;
+    CodeGeneration::Utility::writeIncludeGuard(out, prefix, cls.name());
 
     Names quoted(_settings.alwaysInclude());
     quoted.insert(BuiltinTypeMap::OPTIONAL_HEADER);
@@ -222,7 +209,7 @@ std::string CppWriter::writeHeader(std::ostream& out, std::ostream&, const Class
     }
     writeNamespaceBegin(out, cls.cppNamespace());
     writeClassDeclaration(out, cls);
-    return guard;
+    return CodeGeneration::Utility::includeGuard(prefix, cls.name());
 }
 
 void CppWriter::writeClassDeclaration(std::ostream& out, const ClassInfo& cls)
@@ -531,11 +518,9 @@ void CppWriter::writeForwardDeclarations(std::ostream& out, const Names& names)
                 out << closing << "\n";
                 closing.clear();
             }
-            for (const std::string& part : namespaceComponents(ns))
-            {
-                out << "namespace " << part << " {\n";
+            CodeGeneration::Utility::writeNameSpaceBegin(out, ns);
+            for (std::size_t i = CodeGeneration::Utility::nameSpaceComponents(ns).size(); i > 0; --i)
                 closing += "} ";
-            }
         }
         first = false;
         previous = ns;
@@ -547,17 +532,15 @@ void CppWriter::writeForwardDeclarations(std::ostream& out, const Names& names)
 
 void CppWriter::writeNamespaceBegin(std::ostream& out, const std::string& ns)
 {
-    const std::vector<std::string> parts = namespaceComponents(ns);
-    if (parts.empty())
+    if (CodeGeneration::Utility::nameSpaceComponents(ns).empty())
         return;
-    for (const std::string& part : parts)
-        out << "namespace " << part << " {\n";
+    CodeGeneration::Utility::writeNameSpaceBegin(out, ns);
     out << "\n\n";
 }
 
 void CppWriter::writeNamespaceEnd(std::ostream& out, const std::string& ns)
 {
-    const std::vector<std::string> parts = namespaceComponents(ns);
+    const std::vector<std::string> parts = CodeGeneration::Utility::nameSpaceComponents(ns);
     if (parts.empty())
         return;
     for (std::size_t i = 0; i < parts.size(); ++i)

@@ -2,6 +2,8 @@
 
 #include "kivo/ascii.h"
 #include "kivo/bugcheck.h"
+#include "kivo/codegeneration/utility.h"
+#include "kivo/cppparser/cpptoken.h"
 
 #include <algorithm>
 #include <iterator>
@@ -18,21 +20,6 @@ const std::string Utility::XML_NAMESPACE("http://www.w3.org/XML/1998/namespace")
 
 namespace
 {
-
-// The keywords and alternative operator spellings of C++11, sorted.
-const char* const KEYWORDS[] = {
-    "alignas",   "alignof",  "and",      "and_eq",    "asm",          "auto",          "bitand",
-    "bitor",     "bool",     "break",    "case",      "catch",        "char",          "char16_t",
-    "char32_t",  "class",    "compl",    "const",     "const_cast",   "constexpr",     "continue",
-    "decltype",  "default",  "delete",   "do",        "double",       "dynamic_cast",  "else",
-    "enum",      "explicit", "export",   "extern",    "false",        "float",         "for",
-    "friend",    "goto",     "if",       "inline",    "int",          "long",          "mutable",
-    "namespace", "new",      "noexcept", "not",       "not_eq",       "nullptr",       "operator",
-    "or",        "or_eq",    "private",  "protected", "public",       "register",      "reinterpret_cast",
-    "return",    "short",    "signed",   "sizeof",    "static",       "static_assert", "static_cast",
-    "struct",    "switch",   "template", "this",      "thread_local", "throw",         "true",
-    "try",       "typedef",  "typeid",   "typename",  "union",        "unsigned",      "using",
-    "virtual",   "void",     "volatile", "wchar_t",   "while",        "xor",           "xor_eq"};
 
 bool isAsciiAlnum(char c)
 {
@@ -127,8 +114,7 @@ std::string Utility::setterName(const std::string& cppVarName)
 
 bool Utility::isKeyword(const std::string& name)
 {
-    return std::binary_search(std::begin(KEYWORDS), std::end(KEYWORDS), name,
-                              [](const std::string& a, const std::string& b) { return a < b; });
+    return Kivo::CppParser::IdentifierToken::isKeyword(name);
 }
 
 bool Utility::isBuiltinNamespace(const std::string& ns)
@@ -138,39 +124,12 @@ bool Utility::isBuiltinNamespace(const std::string& ns)
 
 std::string Utility::stringLiteral(const std::string& text)
 {
-    // "?" is escaped so that no trigraph forms where they are still read.
-    return quote(text, true);
+    return CodeGeneration::Utility::stringLiteral(text);
 }
 
 std::string Utility::annotationValue(const std::string& text)
 {
-    return quote(text, false);
-}
-
-std::string Utility::quote(const std::string& text, bool escapeQuestionMark)
-{
-    static const char OCTAL[] = "01234567";
-    std::string result("\"");
-    for (char ch : text)
-    {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (ch == '\\' || ch == '"' || (ch == '?' && escapeQuestionMark))
-        {
-            result += '\\';
-            result += ch;
-        }
-        else if (c < 0x20 || c == 0x7f)
-        {
-            result += '\\';
-            result += OCTAL[(c >> 6) & 7];
-            result += OCTAL[(c >> 3) & 7];
-            result += OCTAL[c & 7];
-        }
-        else
-            result += ch;
-    }
-    result += '"';
-    return result;
+    return CodeGeneration::Utility::quoted(text);
 }
 
 } // namespace CodeGen

@@ -32,10 +32,19 @@ public:
     static void writeFileHeader(std::ostream& out, const std::string& fileName, const std::string& library,
                                 const std::string& package, const std::string& module,
                                 const std::string& copyright, bool withDate);
+    // "This file has been generated." and, with the date, "This file has
+    // been generated on 2026-01-31 12:00:00 UTC.": the banner line of every
+    // generated file, followed by the warning line.
+    static std::string generatedNotice(bool withDate);
+    static const std::string EDIT_WARNING;
     static void writeIncludeGuard(std::ostream& out, const std::string& prefix, const std::string& name);
     static void writeIncludeLine(std::ostream& out, const std::string& directory, const std::string& file);
+    // "namespace A {" a line, outermost first.
     static void writeNameSpaceBegin(std::ostream& out, const std::string& nameSpace);
+    // "}" a line, one per component.
     static void writeNameSpaceEnd(std::ostream& out, const std::string& nameSpace);
+    // "} // namespace B" a line, innermost first.
+    static void writeNamedNameSpaceEnd(std::ostream& out, const std::string& nameSpace);
     static void writeClassHead(std::ostream& out, const std::string& apiName, const std::string& className);
     static void writeClassDeclaration(std::ostream& out, const std::string& apiName,
                                       const CppParser::Struct* pStruct, bool writeAttributes);
@@ -46,6 +55,15 @@ public:
     static void writeDocumentation(std::ostream& out, const std::string& text, int indent);
     static void writeLines(std::ostream& out, const std::vector<std::string>& lines, bool lineEnds);
 
+    // The text as a C++ string literal in double quotes: backslash, quote,
+    // "?" and control characters escaped (octal, so a following digit
+    // cannot join the escape).
+    static std::string stringLiteral(const std::string& text);
+    // The value of a "//@" annotation in double quotes, with backslash,
+    // quote and control characters escaped as in a string literal, so that
+    // a value can neither end the annotation early nor its comment line, and
+    // the annotation parser reads the same value back.
+    static std::string quoted(const std::string& text);
     static std::string accessKeyword(int access);
     static std::string includeGuard(const std::string& prefix, const std::string& name);
     static std::string includePath(const std::string& filePath, bool flat);
@@ -82,6 +100,7 @@ public:
 
 private:
     static std::string resolveType(const CppParser::NameSpace* pScope, const std::string& type, int depth);
+    static std::string quote(const std::string& text, bool escapeQuestionMark);
 };
 
 } // namespace CodeGeneration

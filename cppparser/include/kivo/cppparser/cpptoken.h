@@ -210,6 +210,8 @@ public:
     // The keywords in id order, id 1 first.
     static const char* const KEYWORDS[];
     static const int KEYWORD_COUNT;
+    // Whether the word is one of KEYWORDS.
+    static bool isKeyword(const std::string& word);
 
 private:
     static const std::map<std::string, int>& table();

@@ -172,6 +172,9 @@ public:
     const Actions& actions() const { return _actions; }
     StateVariables& stateVariables() { return _stateVariables; }
     const StateVariables& stateVariables() const { return _stateVariables; }
+    // The first state variable of the name, as an argument relates to it;
+    // null when there is none.
+    const StateVariable* stateVariable(const std::string& name) const;
     int major() const { return _major; }
     int minor() const { return _minor; }
     // At least 1.
@@ -189,6 +192,15 @@ private:
 // The C++ type of a description's data type name (exact, case-sensitive);
 // DataFormatException "Illegal data type: <name>" for an unknown name.
 const std::string& mapDataType(const std::string& dataType);
+
+// How the generated classes take a value of a C++ type the data types map
+// to: strings and URIs by const reference, every other type by value, and
+// an out-argument by reference.
+bool isPassedByReference(const std::string& cppType);
+// "const std::string&", "Kivo::UInt32".
+std::string inParameterType(const std::string& cppType);
+// "Kivo::UInt32&".
+std::string outParameterType(const std::string& cppType);
 
 } // namespace DeviceCompiler
 } // namespace UPnP

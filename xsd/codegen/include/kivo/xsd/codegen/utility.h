@@ -35,13 +35,9 @@ public:
     // The XML Schema namespace or the XML namespace.
     static bool isBuiltinNamespace(const std::string& ns);
 
-    // The text as a C++ string literal in double quotes: backslash, quote,
-    // "?" and control characters escaped (octal, so a following digit
-    // cannot join the escape).
+    // The text as a C++ string literal, and as the value of a "//@"
+    // annotation, as every generator writes them (CodeGeneration::Utility).
     static std::string stringLiteral(const std::string& text);
-    // The value of a "//@" annotation in double quotes, with backslash,
-    // quote and control characters escaped as in a string literal, so a
-    // value can neither end the annotation early nor its comment line.
     static std::string annotationValue(const std::string& text);
 
     static const std::string XSD_NAMESPACE;
@@ -50,7 +46,6 @@ public:
 private:
     // Prefixes "_" when the name starts with a digit.
     static std::string noLeadingDigit(const std::string& name);
-    static std::string quote(const std::string& text, bool escapeQuestionMark);
 };
 
 } // namespace CodeGen
