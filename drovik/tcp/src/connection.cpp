@@ -47,6 +47,15 @@ const Kivo::Timestamp::TimeVal WATCH_LINGER_USEC = 1000000;
 // Room for several full frames per read.
 const std::size_t RECEIVE_BUFFER_SIZE = 16 * FRAME_DEFAULT_BUFFER_SIZE;
 
+// The connection whose frames the calling thread holds back, while it serves
+// a request inline with more buffered behind it; null elsewhere.
+thread_local const Connection* tHoldingFramesOf = nullptr;
+// The connection whose callers the calling thread, reading a batch of frames
+// for them, wakes once it is through; null elsewhere.
+thread_local const Connection* tDeferringWakesOf = nullptr;
+// How many callers whose frames came a caller wakes as it leaves.
+const std::size_t READY_FAN_OUT = 2;
+
 UInt16 readUInt16(const char* p)
 {
     UInt16 value;
@@ -256,11 +265,14 @@ void Connection::sendProtocolFrame(Frame::Ptr pFrame)
 void Connection::send(const Frame& frame, const char* what, bool established)
 {
     std::unique_lock<std::mutex> lock(_sendMutex);
+    // The thread serving a request inline while more requests are buffered
+    // behind it leaves its frames for the write after the last of them.
+    const bool hold = tHoldingFramesOf == this;
     for (;;)
     {
         if (established && _state != STATE_ESTABLISHED)
             throw Kivo::IllegalStateException("Connection not in established state");
-        if (!_writing)
+        if (!_writing && !hold)
             break;
         // Another thread is writing: it sends these bytes right after its
         // own, in one write with those of others, so that callers sharing
@@ -271,16 +283,47 @@ void Connection::send(const Frame& frame, const char* what, bool established)
             logFrame(frame, what);
             _pendingBytes.insert(_pendingBytes.end(), frame.bufferBegin(),
                                  frame.bufferBegin() + frame.frameSize());
+            if (!_writing)
+                _framesHeld = true;
             return;
         }
+        if (!_writing)
+            break;
         _writerDone.wait(lock);
     }
+    logFrame(frame, what);
+    // Frames held back go first, in one write with this one.
+    if (!_pendingBytes.empty())
+    {
+        _pendingBytes.insert(_pendingBytes.end(), frame.bufferBegin(),
+                             frame.bufferBegin() + frame.frameSize());
+        write(lock, nullptr, 0);
+    }
+    else
+    {
+        write(lock, frame.bufferBegin(), frame.frameSize());
+    }
+}
+
+void Connection::sendHeldFrames()
+{
+    if (!_framesHeld.load(std::memory_order_relaxed))
+        return;
+    std::unique_lock<std::mutex> lock(_sendMutex);
+    // A thread writing now sends them anyway.
+    if (!_writing && !_pendingBytes.empty())
+        write(lock, nullptr, 0);
+}
+
+void Connection::write(std::unique_lock<std::mutex>& lock, const char* pBytes, int length)
+{
     _writing = true;
+    _framesHeld = false;
     lock.unlock();
     try
     {
-        logFrame(frame, what);
-        _socket.sendBytes(frame.bufferBegin(), frame.frameSize());
+        if (length > 0)
+            _socket.sendBytes(pBytes, length);
         _lastActivity = Kivo::MonotonicClock::now();
         lock.lock();
         while (!_pendingBytes.empty())
@@ -470,6 +513,12 @@ bool Connection::serveInline(const std::function<void()>& work)
 {
     if (!_pHandOffPool)
         return false;
+    // With another whole frame buffered, this thread goes on to it at once:
+    // the frames the work sends wait for the write of the last reply, so
+    // that requests that came together are answered in one write. Looked at
+    // while the buffer is still this thread's: once the work is stamped, the
+    // watch may hand the reading over.
+    const bool hold = wholeFrameBuffered();
     const Kivo::Timestamp::TimeVal since = Kivo::MonotonicClock::now();
     {
         std::lock_guard<std::mutex> lock(_readingMutex);
@@ -480,19 +529,34 @@ bool Connection::serveInline(const std::function<void()>& work)
     {
         Connection& connection;
         const Kivo::Timestamp::TimeVal since;
-        ~Done() { connection.endInline(since); }
-    } done{*this, since};
+        const bool held;
+        ~Done()
+        {
+            if (held)
+                tHoldingFramesOf = nullptr;
+            connection.endInline(since, held);
+        }
+    } done{*this, since, hold};
+    if (hold)
+        tHoldingFramesOf = this;
     work();
     return true;
 }
 
-void Connection::endInline(Kivo::Timestamp::TimeVal since)
+void Connection::endInline(Kivo::Timestamp::TimeVal since, bool held)
 {
-    // Under the lock the watch hands over: once it has, the turn is the
-    // follower's, and this thread stops reading at its next look.
-    std::lock_guard<std::mutex> lock(_readingMutex);
-    if (_inlineSince.load(std::memory_order_relaxed) == since)
-        _inlineSince.store(0, std::memory_order_relaxed);
+    bool handedOver;
+    {
+        // Under the lock the watch hands over: once it has, the turn is the
+        // follower's, and this thread stops reading at its next look.
+        std::lock_guard<std::mutex> lock(_readingMutex);
+        handedOver = _inlineSince.load(std::memory_order_relaxed) != since;
+        if (!handedOver)
+            _inlineSince.store(0, std::memory_order_relaxed);
+    }
+    // The reader that took over may be waiting for the peer already.
+    if (held && handedOver)
+        sendHeldFrames();
 }
 
 void Connection::handOffIfServingSince(Kivo::Timestamp::TimeVal now, Kivo::Timestamp::TimeVal threshold)
@@ -963,26 +1027,66 @@ void Connection::routineDoneReading()
         wake(nextReader(), lock);
 }
 
+Connection::CallerWait::~CallerWait()
+{
+    // A thread that found this caller under the lock may still be waking it.
+    while (waking.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
+}
+
 void Connection::wake(CallerWait* pCaller, std::unique_lock<std::mutex>& lock)
 {
-    if (!pCaller)
-        return;
-    pCaller->waking.fetch_add(1, std::memory_order_relaxed);
+    CallerWait* callers[1] = {pCaller};
+    wake(callers, pCaller ? 1 : 0, lock);
+}
+
+void Connection::wake(CallerWait* const* pCallers, std::size_t count, std::unique_lock<std::mutex>& lock)
+{
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        pCallers[i]->waking.fetch_add(1, std::memory_order_relaxed);
+    }
     lock.unlock();
-    pCaller->wake.notify_one();
-    // The last touch: the caller may leave once it reads 0.
-    pCaller->waking.fetch_sub(1, std::memory_order_release);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        pCallers[i]->wake.notify_one();
+        // The last touch: the caller may leave once it reads 0.
+        pCallers[i]->waking.fetch_sub(1, std::memory_order_release);
+    }
+}
+
+std::size_t Connection::takeReadyCallers(CallerWait** pCallers, std::size_t count)
+{
+    std::size_t taken = 0;
+    while (taken < count && !_readyCallers.empty())
+    {
+        CallerWait* pCaller = _readyCallers.front();
+        _readyCallers.erase(_readyCallers.begin());
+        pCaller->ready = false;
+        pCallers[taken++] = pCaller;
+    }
+    return taken;
 }
 
 Connection::CallerWait* Connection::nextReader() const
 {
-    return _callers.empty() ? nullptr : _callers.front();
+    // A caller whose frame is there leaves at once: it is not asked to read.
+    for (CallerWait* pCaller : _callers)
+    {
+        if (!pCaller->ready)
+            return pCaller;
+    }
+    return nullptr;
 }
 
 void Connection::wakeAllCallers()
 {
+    _readyCallers.clear();
     for (CallerWait* pCaller : _callers)
+    {
+        pCaller->ready = false;
         pCaller->wake.notify_one();
+    }
 }
 
 void Connection::frameQueued(const FrameQueue& queue)
@@ -994,11 +1098,21 @@ void Connection::frameQueued(const FrameQueue& queue)
     std::unique_lock<std::mutex> lock(_readingMutex);
     for (CallerWait* pCaller : _callers)
     {
-        if (pCaller->pQueue == &queue)
+        if (pCaller->pQueue != &queue)
+            continue;
+        if (pCaller->ready)
+            return;
+        if (tDeferringWakesOf != this)
         {
             wake(pCaller, lock);
             return;
         }
+        // A caller reading a batch of frames wakes their callers once it
+        // is through: a few of them, each of which wakes a few more as it
+        // leaves, so that no one thread pays for every wake.
+        pCaller->ready = true;
+        _readyCallers.push_back(pCaller);
+        return;
     }
 }
 
@@ -1010,7 +1124,21 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
     // wait and after each read.
     Kivo::Timestamp::TimeVal now = Kivo::MonotonicClock::now();
     const Kivo::Timestamp::TimeVal deadline = now + timeout.totalMilliseconds() * 1000;
-    CallerWait self{&queue, {}, {0}};
+    // The thread's own record, kept from call to call: a waker that found
+    // it may still be in its notify after this caller has left, and the
+    // record outlives that. Only a wait nested in another on the same
+    // thread makes one of its own, and waits for its wakers before it goes.
+    static thread_local CallerWait threadWait;
+    std::unique_ptr<CallerWait> pNested;
+    CallerWait* pSelf = &threadWait;
+    if (threadWait.inUse)
+    {
+        pNested = std::make_unique<CallerWait>();
+        pSelf = pNested.get();
+    }
+    CallerWait& self = *pSelf;
+    self.pQueue = &queue;
+    self.inUse = true;
     std::unique_lock<std::mutex> lock(_readingMutex);
     _callers.push_back(&self);
     Frame::Ptr pFrame;
@@ -1035,8 +1163,16 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
         lock.unlock();
         // While this thread reads, nobody else puts frames in its queue: a
         // frame its queue would take first goes straight to it, in order.
+        tDeferringWakesOf = this;
         receiveAndDispatch(Kivo::Timespan(std::min<Kivo::Timestamp::TimeVal>(left, RECEIVE_POLL_USEC)),
                            &queue, &pFrame);
+        // The frames that came with this caller's go to their callers before
+        // the reading is handed on, so that none of them waits until the
+        // next reader has been woken.
+        while (pFrame && _state == STATE_ESTABLISHED && wholeFrameBuffered())
+            receiveAndDispatch(Kivo::Timespan(0));
+        tDeferringWakesOf = nullptr;
+        const bool more = wholeFrameBuffered();
         now = Kivo::MonotonicClock::now();
         justRead = true;
         lock.lock();
@@ -1050,17 +1186,32 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
         }
         if (pFrame)
             break;
+        if (!more && !_readyCallers.empty())
+        {
+            // Before this thread waits for the peer again.
+            CallerWait* ready[READY_FAN_OUT];
+            wake(ready, takeReadyCallers(ready, READY_FAN_OUT), lock);
+            lock.lock();
+        }
     }
     _callers.erase(std::find(_callers.begin(), _callers.end(), &self));
+    if (self.ready)
+    {
+        _readyCallers.erase(std::find(_readyCallers.begin(), _readyCallers.end(), &self));
+        self.ready = false;
+    }
     _lastCallerRead = justRead ? now : Kivo::MonotonicClock::now();
-    // Whoever waits on takes over the reading, unless it is taken.
+    self.inUse = false;
+    // Callers whose frames came meanwhile, and whoever waits on to take
+    // over the reading, unless it is taken.
+    CallerWait* next[READY_FAN_OUT + 1];
+    std::size_t count = takeReadyCallers(next, READY_FAN_OUT);
     if (_reading == READING_OPEN)
-        wake(nextReader(), lock);
-    else
-        lock.unlock();
-    // A thread that found this caller under the lock may still be waking it.
-    while (self.waking.load(std::memory_order_acquire) != 0)
-        std::this_thread::yield();
+    {
+        if (CallerWait* pReader = nextReader())
+            next[count++] = pReader;
+    }
+    wake(next, count, lock);
     return pFrame;
 }
 
@@ -1095,18 +1246,19 @@ Connection::Greeting Connection::greetPeer()
     return GREETING_FAILED;
 }
 
+bool Connection::wholeFrameBuffered() const
+{
+    const std::size_t available = _receivedEnd - _receivedBegin;
+    if (available < FRAME_OFFSET_PAYLOAD)
+        return false;
+    const UInt16 payloadSize = readUInt16(_received.data() + _receivedBegin + FRAME_OFFSET_PAYLOAD_SIZE);
+    return payloadSize > FRAME_MAX_PAYLOAD_SIZE ||
+           available >= FRAME_OFFSET_PAYLOAD + std::size_t(payloadSize);
+}
+
 bool Connection::frameArrived()
 {
-    const auto buffered = [this]
-    {
-        const std::size_t available = _receivedEnd - _receivedBegin;
-        if (available < FRAME_OFFSET_PAYLOAD)
-            return false;
-        const UInt16 payloadSize = readUInt16(_received.data() + _receivedBegin + FRAME_OFFSET_PAYLOAD_SIZE);
-        return payloadSize > FRAME_MAX_PAYLOAD_SIZE ||
-               available >= FRAME_OFFSET_PAYLOAD + std::size_t(payloadSize);
-    };
-    while (!buffered() && _socket.poll(Kivo::Timespan(0), Kivo::Net::Socket::SELECT_READ))
+    while (!wholeFrameBuffered() && _socket.poll(Kivo::Timespan(0), Kivo::Net::Socket::SELECT_READ))
     {
         // A whole frame always fits behind what is buffered.
         const int got =
@@ -1115,7 +1267,7 @@ bool Connection::frameArrived()
             throw ProtocolException("Connection unexpectedly closed");
         _receivedEnd += std::size_t(got);
     }
-    return buffered();
+    return wholeFrameBuffered();
 }
 
 void Connection::sendHELO()
@@ -1224,6 +1376,10 @@ Frame::Ptr Connection::receiveFrame()
 
 Frame::Ptr Connection::receiveFrameWithin(const Kivo::Timespan& timeout)
 {
+    // Replies held back for requests buffered behind them go before this
+    // thread may wait for the peer.
+    if (!wholeFrameBuffered())
+        sendHeldFrames();
     if (waitsInReceive(timeout))
     {
         if (!receiveWithin())

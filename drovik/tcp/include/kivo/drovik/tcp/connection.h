@@ -220,8 +220,9 @@ private:
     // hand-off pool when work served inline has run for at least threshold
     // microseconds by now.
     void handOffIfServingSince(Kivo::Timestamp::TimeVal now, Kivo::Timestamp::TimeVal threshold);
-    // The serving thread, once the work begun at since has run.
-    void endInline(Kivo::Timestamp::TimeVal since);
+    // The serving thread, once the work begun at since has run; held: the
+    // frames it sent were held back (sent once the reading is another's).
+    void endInline(Kivo::Timestamp::TimeVal since, bool held);
 
     // A channel stream counts the message it carries, so an idle
     // connection is told from one waiting for a method to finish.
@@ -241,17 +242,27 @@ private:
     // The queue took a frame: the caller waiting for it looks again.
     friend class FrameQueue;
     void frameQueued(const FrameQueue& queue);
-    // A caller waiting in awaitFrame, on its own stack. It is woken after
-    // the lock has been let go, so that it need not wait for the lock at
-    // once; it leaves only once no thread is about to wake it.
+    // A caller waiting in awaitFrame: the record of its thread. It is woken
+    // after the lock has been let go, so that it need not wait for the lock
+    // at once; the record goes only once no thread is about to wake it.
     struct CallerWait
     {
-        const FrameQueue* pQueue;
+        const FrameQueue* pQueue = nullptr;
         std::condition_variable wake;
         std::atomic<int> waking{0};
+        // Registered with a connection; by its own thread only.
+        bool inUse = false;
+        // Its frame is queued and its wake deferred (_readyCallers); under
+        // the connection's _readingMutex.
+        bool ready = false;
+        ~CallerWait();
     };
     // Wakes a caller chosen with _readingMutex held, once lock is let go.
     static void wake(CallerWait* pCaller, std::unique_lock<std::mutex>& lock);
+    static void wake(CallerWait* const* pCallers, std::size_t count, std::unique_lock<std::mutex>& lock);
+    // With _readingMutex held: up to count callers whose wake was deferred,
+    // oldest first, now no longer deferred.
+    std::size_t takeReadyCallers(CallerWait** pCallers, std::size_t count);
     // With _readingMutex held: the caller that has waited longest, to take
     // over the reading now free; null when none waits.
     CallerWait* nextReader() const;
@@ -342,6 +353,17 @@ private:
     // Sends the frame, or (another thread writing) leaves it to that
     // thread; established: only while the connection is.
     void send(const Frame& frame, const char* what, bool established);
+    // Writes the frames held back (see serveInline) unless a thread is
+    // writing, which sends them anyway.
+    void sendHeldFrames();
+    // With the send lock held (let go meanwhile) and the writing role free:
+    // takes it, writes the bytes given, then whatever frames wait, and gives
+    // the role up. A failure with frames of others lost aborts the
+    // connection; it is rethrown.
+    void write(std::unique_lock<std::mutex>& lock, const char* pBytes, int length);
+    // Whether the receive buffer holds a whole frame (or a header announcing
+    // a payload too large for any frame); reader only.
+    bool wholeFrameBuffered() const;
     void logFrame(const Frame& frame, const char* what);
     void setState(ConnectionState state);
     // Without traffic and messages for the give-way time-out while others
@@ -445,6 +467,9 @@ private:
     // Callers waiting in awaitFrame, longest first, and when one last read
     // (monotonic).
     std::vector<CallerWait*> _callers;
+    // Callers whose frame is queued and whose wake is still to come, oldest
+    // first.
+    std::vector<CallerWait*> _readyCallers;
     Kivo::Timestamp::TimeVal _lastCallerRead;
     // Whether callers read (a client connection); set at construction.
     const bool _callersRead;
@@ -486,6 +511,8 @@ private:
     std::vector<char> _pendingBytes;
     // The writer's: the pending frames being written.
     std::vector<char> _flushBytes;
+    // Frames held back wait in _pendingBytes with no thread writing.
+    std::atomic<bool> _framesHeld{false};
     static constexpr std::size_t MAX_PENDING_BYTES = 64 * 1024;
     PooledRun<Connection> _pooledRun;
 };
