@@ -79,13 +79,13 @@ void writeUInt32(char* p, UInt32 value)
 } // namespace
 
 Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mode)
-    : _socket(socket), _idleTimeout(0), _handshakeTimeout(HANDSHAKE_WAIT_USEC), _receiveDeadline(0),
-      _mode(mode), _state(STATE_INITIAL), _pPool(new FramePool(POOL_CAPACITY, POOL_PEAK_CAPACITY)),
+    : _socket(socket), _idleTimeout(0), _handshakeTimeout(HANDSHAKE_WAIT_USEC), _mode(mode),
+      _state(STATE_INITIAL), _pPool(new FramePool(POOL_CAPACITY, POOL_PEAK_CAPACITY)),
       _received(RECEIVE_BUFFER_SIZE), _receivedBegin(0), _receivedEnd(0), _pHandOffPool(nullptr),
       _reading(mode == MODE_CLIENT ? READING_OPEN : READING_ROUTINE), _turn(0), _routineAwaits(false),
       _inlineSince(0), _lastCallerRead(0), _callersRead(mode == MODE_CLIENT), _established(false),
       _nextChannel(1), _lastActivity(Kivo::MonotonicClock::now()), _giveWayTimeout(GIVE_WAY_USEC),
-      _openMessages(0), _used(false), _greeted(false), _greetingDeadline(0), _ready(false),
+      _openMessages(0), _used(false), _greeted(false), _ready(false),
       _logger(Kivo::Logger::get("Drovik.TCP.Connection")), _localAddress(_socket.address()),
       _remoteAddress(_socket.peerAddress()), _secure(_socket.secure())
 {
@@ -599,20 +599,20 @@ void Connection::run()
     // Whoever started the routine may let go meanwhile; the logging below
     // still needs the object.
     Ptr pSelf = _pooledRun.take(*this);
-    runGuarded(false);
+    serveConnectionLogged(false);
 }
 
-bool Connection::runUntilIdle()
+bool Connection::serveUntilIdle()
 {
     Ptr pSelf(this, true);
-    return runGuarded(true);
+    return serveConnectionLogged(true);
 }
 
-bool Connection::runGuarded(bool mayPause)
+bool Connection::serveConnectionLogged(bool mayPause)
 {
     try
     {
-        return runImpl(mayPause);
+        return serveConnection(mayPause);
     }
     catch (const Kivo::Exception& exc)
     {
@@ -643,7 +643,7 @@ bool Connection::idleWhileOthersWait() const
            Kivo::MonotonicClock::now() - _lastActivity >= _giveWayTimeout && _othersWaiting();
 }
 
-bool Connection::runImpl(bool mayPause)
+bool Connection::serveConnection(bool mayPause)
 {
     Ptr pSelf(this, true);
     if (!_established)
@@ -904,10 +904,10 @@ Connection::ReadEnd Connection::readFrames(UInt64 turn, bool mayPause)
 {
     while (_state == STATE_ESTABLISHED)
     {
-        const Look look = lookBeforeReading(turn);
-        if (look == LOOK_PASSED)
+        const ReadingTurn turnNow = takeReadingTurn(turn);
+        if (turnNow == TURN_PASSED)
             return READ_HANDED_OVER;
-        if (look == LOOK_AGAIN)
+        if (turnNow == TURN_WAIT)
             continue;
         const bool received = receiveAndDispatch(Kivo::Timespan(RECEIVE_POLL_USEC));
         routineDoneReading();
@@ -996,23 +996,23 @@ bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* p
     return false;
 }
 
-Connection::Look Connection::lookBeforeReading(UInt64 turn)
+Connection::ReadingTurn Connection::takeReadingTurn(UInt64 turn)
 {
     std::unique_lock<std::mutex> lock(_readingMutex);
     if (_turn != turn)
-        return LOOK_PASSED;
+        return TURN_PASSED;
     if (!_callersRead)
-        return LOOK_READ;
+        return TURN_READ;
     if (_reading == READING_OPEN && _callers.empty() &&
         Kivo::MonotonicClock::now() - _lastCallerRead >= CALLER_LINGER_USEC)
     {
         _reading = READING_ROUTINE;
-        return LOOK_READ;
+        return TURN_READ;
     }
     // Callers read meanwhile; the idle checks wait for the routine's turn,
     // as traffic keeps the connection busy anyway.
     _routineWake.wait_for(lock, std::chrono::microseconds(CALLER_LINGER_USEC));
-    return LOOK_AGAIN;
+    return TURN_WAIT;
 }
 
 void Connection::routineDoneReading()
@@ -1123,7 +1123,7 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
     // The clock is read once per step: before the first look, after each
     // wait and after each read.
     Kivo::Timestamp::TimeVal now = Kivo::MonotonicClock::now();
-    const Kivo::Timestamp::TimeVal deadline = now + timeout.totalMilliseconds() * 1000;
+    const Kivo::Deadline deadline = Kivo::Deadline::at(now + timeout.totalMilliseconds() * 1000);
     // The thread's own record, kept from call to call: a waker that found
     // it may still be in its notify after this caller has left, and the
     // record outlives that. Only a wait nested in another on the same
@@ -1150,7 +1150,7 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
         if (pFrame || _state != STATE_ESTABLISHED)
             break;
         justRead = false;
-        const Kivo::Timestamp::TimeVal left = deadline - now;
+        const Kivo::Timestamp::TimeVal left = deadline.value() - now;
         if (left <= 0)
             break;
         if (_reading != READING_OPEN)
@@ -1221,15 +1221,15 @@ Connection::Greeting Connection::greetPeer()
     try
     {
         const Kivo::Timestamp::TimeVal now = Kivo::MonotonicClock::now();
-        if (_greetingDeadline == 0)
+        if (!_greetingDeadline)
         {
             _logger.debug("Starting handshake with " + remoteAddress().toString());
             setState(STATE_HANDSHAKE);
-            _greetingDeadline = Kivo::MonotonicClock::deadlineAfter(Kivo::Timespan(_handshakeTimeout));
+            _greetingDeadline = Kivo::Deadline::after(Kivo::Timespan(_handshakeTimeout));
         }
         if (!frameArrived())
         {
-            if (now < _greetingDeadline)
+            if (Kivo::Deadline::at(now) < *_greetingDeadline)
                 return GREETING_WAITING;
             throw Kivo::TimeoutException("Timeout waiting for HELO frame");
         }
@@ -1301,7 +1301,7 @@ void Connection::receiveHELO()
     // at a time cannot hold the connection's thread longer than a silent
     // one.
     const Kivo::Timespan::TimeDiff timeout = _handshakeTimeout;
-    _receiveDeadline = Kivo::MonotonicClock::now() + timeout;
+    _receiveDeadline = Kivo::Deadline::at(Kivo::MonotonicClock::now() + timeout);
     Frame::Ptr pFrame;
     try
     {
@@ -1310,10 +1310,10 @@ void Connection::receiveHELO()
     }
     catch (...)
     {
-        _receiveDeadline = 0;
+        _receiveDeadline = Kivo::Deadline::never();
         throw;
     }
-    _receiveDeadline = 0;
+    _receiveDeadline = Kivo::Deadline::never();
     if (!pFrame)
         throw Kivo::TimeoutException("Timeout waiting for HELO frame");
     try
@@ -1429,7 +1429,7 @@ bool Connection::waitsInReceive(const Kivo::Timespan& timeout) const
     // The socket's receive time-out is the poll's: a wait of that length
     // can be the receive. Secure sockets and the handshake's deadline keep
     // the poll.
-    return _receivedEnd == _receivedBegin && _receiveDeadline == 0 &&
+    return _receivedEnd == _receivedBegin && _receiveDeadline.isNever() &&
            timeout.totalMicroseconds() >= RECEIVE_POLL_USEC && !_secure;
 }
 
@@ -1471,7 +1471,7 @@ void Connection::fillBuffer(std::size_t n, bool header)
     }
     // Each piece of the rest of a frame may take a few receive time-outs
     // to come.
-    Kivo::Timestamp::TimeVal giveUp = Kivo::MonotonicClock::now() + SOCKET_TIMEOUT_USEC;
+    Kivo::Deadline giveUp = Kivo::Deadline::after(Kivo::Timespan(SOCKET_TIMEOUT_USEC));
     while (_receivedEnd - _receivedBegin < n)
     {
         awaitDeadline();
@@ -1482,7 +1482,7 @@ void Connection::fillBuffer(std::size_t n, bool header)
         }
         catch (const Kivo::TimeoutException&)
         {
-            if (Kivo::MonotonicClock::now() < giveUp)
+            if (!giveUp.hasPassed())
                 continue;
             throw;
         }
@@ -1493,7 +1493,7 @@ void Connection::fillBuffer(std::size_t n, bool header)
             throw ProtocolException("Incomplete frame received");
         }
         _receivedEnd += std::size_t(got);
-        giveUp = Kivo::MonotonicClock::now() + SOCKET_TIMEOUT_USEC;
+        giveUp = Kivo::Deadline::after(Kivo::Timespan(SOCKET_TIMEOUT_USEC));
     }
 }
 
@@ -1514,10 +1514,10 @@ int Connection::receiveNBytes(void* buffer, int length)
 
 void Connection::awaitDeadline()
 {
-    if (_receiveDeadline == 0)
+    if (_receiveDeadline.isNever())
         return;
-    const Kivo::Timestamp::TimeVal left = _receiveDeadline - Kivo::MonotonicClock::now();
-    if (left <= 0 || !_socket.poll(Kivo::Timespan(left), Kivo::Net::Socket::SELECT_READ))
+    if (_receiveDeadline.hasPassed() ||
+        !_socket.poll(_receiveDeadline.remaining(), Kivo::Net::Socket::SELECT_READ))
         throw Kivo::TimeoutException("Timeout waiting for HELO frame");
 }
 

@@ -3,6 +3,7 @@
 
 #include "kivo/autoptr.h"
 #include "kivo/basicevent.h"
+#include "kivo/deadline.h"
 #include "kivo/drovik/attributedobject.h"
 #include "kivo/drovik/tcp/frame.h"
 #include "kivo/drovik/tcp/framehandler.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -105,7 +107,7 @@ public:
     // one that has carried no frame since its handshake at once (without
     // BYE), a used one in an orderly close. Peers that only shake hands or
     // keep idle connections open cannot keep others out. A routine that may
-    // pause (runUntilIdle) pauses instead whenever it can. Set before run.
+    // pause (serveUntilIdle) pauses instead whenever it can. Set before run.
     void giveWayWhen(std::function<bool()> othersWaiting);
     // 1 second unless set.
     Kivo::Timespan getGiveWayTimeout() const;
@@ -162,7 +164,7 @@ public:
     // to read). Called again once bytes have arrived, or after close or
     // abort (which make a paused connection's socket readable), it goes on
     // where it stopped. False once the routine has ended. Never throws.
-    bool runUntilIdle();
+    bool serveUntilIdle();
     // For a paused routine: how long the runner may wait for bytes before
     // the idle time-out passes, at least a microsecond; 0 without an idle
     // time-out (no limit).
@@ -198,10 +200,10 @@ public:
 protected:
     ~Connection() override;
 
-    // The routine; true when it paused (mayPause, see runUntilIdle).
-    bool runImpl(bool mayPause);
-    // runImpl with its exceptions logged; false after one.
-    bool runGuarded(bool mayPause);
+    // The routine; true when it paused (mayPause, see serveUntilIdle).
+    bool serveConnection(bool mayPause);
+    // serveConnection with its exceptions logged; false after one.
+    bool serveConnectionLogged(bool mayPause);
     void sendHELO();
     void receiveHELO();
     void sendBYE();
@@ -269,15 +271,16 @@ private:
     // With _readingMutex held: every waiting caller looks again (the
     // connection has ended).
     void wakeAllCallers();
-    enum Look
+    enum ReadingTurn
     {
-        LOOK_READ,  // read now
-        LOOK_AGAIN, // callers read: look again (after a wait)
-        LOOK_PASSED // the turn has passed to another thread
+        TURN_READ,  // read now
+        TURN_WAIT,  // callers read: ask again (after a wait)
+        TURN_PASSED // the turn has passed to another thread
     };
-    // The reading thread of turn, before each read. The routine of a client
-    // connection takes the reading from OPEN, or waits a while for callers.
-    Look lookBeforeReading(UInt64 turn);
+    // The reading thread of turn, before each read: whether it reads now.
+    // The routine of a client connection takes the reading from OPEN, or
+    // waits a while for callers.
+    ReadingTurn takeReadingTurn(UInt64 turn);
     // The routine of a client connection after its read: back to OPEN.
     void routineDoneReading();
     Frame::Ptr receiveFrameWithin(const Kivo::Timespan& timeout);
@@ -380,9 +383,9 @@ private:
     Kivo::Net::StreamSocket _socket;
     std::atomic<Kivo::Timespan::TimeDiff> _idleTimeout;
     std::atomic<Kivo::Timespan::TimeDiff> _handshakeTimeout;
-    // While the HELO is read: the monotonic time by which it must be in;
-    // 0 otherwise. Only the reader thread uses it.
-    Kivo::Timestamp::TimeVal _receiveDeadline;
+    // While the HELO is read: by when it must be in; never() otherwise.
+    // Only the reader thread uses it.
+    Kivo::Deadline _receiveDeadline;
     const ConnectionMode _mode;
     std::atomic<ConnectionState> _state;
     std::unique_ptr<FramePool> _pPool;
@@ -413,7 +416,7 @@ private:
     //                                       FOLLOWER (next turn): the watch,
     //                                       once work served inline runs long
     //                                       PAUSED: the routine that may pause,
-    //                                       finding nothing (runUntilIdle)
+    //                                       finding nothing (serveUntilIdle)
     //                                       ENDED: the routine, once the
     //                                       connection left the established
     //                                       state and no caller reads
@@ -426,7 +429,7 @@ private:
     //             (_routineAwaits) for the  thread waits to take it back
     //             reading to come back      ENDED: the follower, as from
     //             or to end                 ROUTINE
-    //   PAUSED    nobody: the runner (a     ROUTINE: runUntilIdle again (a
+    //   PAUSED    nobody: the runner (a     ROUTINE: serveUntilIdle again (a
     //             TCP server's poller)      worker, once bytes came or close or
     //             waits for bytes           abort shut the receiving side)
     //                                       ENDED: endPaused (the poller's
@@ -489,7 +492,8 @@ private:
     // Set once greetPeer answered the peer; before run, by the thread that
     // then hands the connection to the one that runs it.
     bool _greeted;
-    Kivo::Timestamp::TimeVal _greetingDeadline;
+    // By when the peer's HELO must have come; set by greetPeer's first call.
+    std::optional<Kivo::Deadline> _greetingDeadline;
     Kivo::Event _ready;
     Kivo::Logger& _logger;
     // Taken at construction: the reader thread closes the socket at the
