@@ -42,6 +42,21 @@ class FrameQueue;
 // of frame handlers until the connection is closed with BYE frames or
 // aborted. Any thread may send frames, allocate channels
 // and push or pop handlers. Reference counted; hold it through AutoPtr.
+//
+// Threads: each function below says which threads may call it. "Before run"
+// means the thread that made the connection, before it hands it to the
+// thread that runs the routine; "the reading thread" the one whose turn it
+// is to read frames (the routine's, a caller's or a follower's, see
+// Reading).
+//
+// Locks: a thread holding one of these takes only those after it, in this
+// order: the connection manager's, the inline watch's, _readingMutex, then
+// a frame queue's (a caller looks at its queue under _readingMutex) or the
+// hand-off pool's (a follower starts under it). _mutex and _sendMutex are
+// each held alone, with no other lock of the connection, and never while
+// the socket is read or written (_sendMutex is held while a frame is logged
+// and while the socket is closed, which does not wait); the frame pool's
+// lock comes last of all: nothing is taken under it.
 class Connection : public Kivo::Runnable, public Kivo::Drovik::AttributedObject
 {
 public:
@@ -83,21 +98,27 @@ public:
 
     // Takes a connected socket; sets TCP no-delay, a 500 ms send time-out
     // and a receive time-out of 200 ms (the reader's polling interval; the
-    // pieces of a started frame may still come 500 ms apart). Sends nothing until run starts.
+    // pieces of a started frame may still come 500 ms apart). Sends nothing
+    // until run starts. Threads: any.
     Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mode);
 
+    // Threads: any.
     ConnectionMode mode() const { return _mode; }
+    // Threads: any; the state may change at once after.
     ConnectionState state() const { return _state; }
+    // Threads: any.
     bool secure() const;
-    // The socket's addresses as they were when it was handed over.
+    // The socket's addresses as they were when it was handed over. Threads:
+    // any.
     Kivo::Net::SocketAddress localAddress() const;
     Kivo::Net::SocketAddress remoteAddress() const;
 
-    // 0 (the default) means never close for idleness.
+    // 0 (the default) means never close for idleness. Threads: any.
     Kivo::Timespan getIdleTimeout() const;
     void setIdleTimeout(const Kivo::Timespan& timeout);
     // The longest time the peer's whole HELO frame may take to arrive,
     // however it trickles in; 2 seconds unless set before run starts.
+    // Threads: any (set before run).
     Kivo::Timespan getHandshakeTimeout() const;
     void setHandshakeTimeout(const Kivo::Timespan& timeout);
 
@@ -107,13 +128,15 @@ public:
     // one that has carried no frame since its handshake at once (without
     // BYE), a used one in an orderly close. Peers that only shake hands or
     // keep idle connections open cannot keep others out. A routine that may
-    // pause (serveUntilIdle) pauses instead whenever it can. Set before run.
+    // pause (serveUntilIdle) pauses instead whenever it can. Threads: before
+    // run; the function is called on the reading thread.
     void giveWayWhen(std::function<bool()> othersWaiting);
-    // 1 second unless set.
+    // 1 second unless set. Threads: any.
     Kivo::Timespan getGiveWayTimeout() const;
     void setGiveWayTimeout(const Kivo::Timespan& timeout);
 
     // True once the handshake has completed, also long after the end.
+    // Threads: any but the routine's.
     bool waitReady(const Kivo::Timespan& timeout);
 
     enum Greeting
@@ -128,33 +151,41 @@ public:
     // the thread that runs the connection. The handshake time-out counts
     // from the first call; once it has passed without a whole HELO, the
     // handshake fails. A connection that was not answered this way shakes
-    // hands in run.
+    // hands in run. Threads: before run, one at a time.
     Greeting greetPeer();
-    // Requests an orderly close; only acts when established.
+    // Requests an orderly close; only acts when established. Threads: any.
     void close();
     // Ends the connection without BYE; only acts when established.
+    // Threads: any.
     void abort();
 
     // Capability codes announced in the HELO; add them before run starts.
+    // Threads: any.
     void addCapability(UInt32 capability);
     bool hasCapability(UInt32 capability) const;
     bool peerHasCapability(UInt32 capability) const;
 
     // A channel number for an outgoing request or event: never 0, ascending,
-    // reused only after wrapping around and only once released.
+    // reused only after wrapping around and only once released. Threads:
+    // any.
     UInt32 allocChannel();
     void releaseChannel(UInt32 channel);
 
+    // Threads: any; a frame being dispatched meanwhile is offered to the
+    // handlers as they were when it came.
     void pushFrameHandler(FrameHandler::Ptr pHandler);
-    // Removes the oldest entry that is this handler.
+    // Removes the oldest entry that is this handler. Threads: any.
     void popFrameHandler(FrameHandler::Ptr pHandler);
 
-    // Sends one frame of a message; requires STATE_ESTABLISHED.
+    // Sends one frame of a message; requires STATE_ESTABLISHED. Frames of
+    // one thread go out in the order sent. Threads: any.
     void sendFrame(Frame::Ptr pFrame);
-    // Gives a received frame back to the frame pool.
+    // Gives a received frame back to the frame pool. Threads: any.
     void returnFrame(Frame::Ptr pFrame);
 
     // The reader routine: handshake, frame loop, close. Never throws.
+    // Threads: the one that runs the connection (startOn's pool thread, or
+    // a thread of the caller's), once.
     void run() override;
     // The reader routine for a runner that can wait for the peer's next
     // bytes without a thread (a TCP server's poller): as run, but it pauses,
@@ -164,13 +195,14 @@ public:
     // to read). Called again once bytes have arrived, or after close or
     // abort (which make a paused connection's socket readable), it goes on
     // where it stopped. False once the routine has ended. Never throws.
+    // Threads: the runner's workers, one at a time, never with run.
     bool serveUntilIdle();
     // For a paused routine: how long the runner may wait for bytes before
     // the idle time-out passes, at least a microsecond; 0 without an idle
-    // time-out (no limit).
+    // time-out (no limit). Threads: any.
     Kivo::Timespan idleTimeLeft() const;
     // Whether the connection has been without traffic for its idle
-    // time-out; never without one.
+    // time-out; never without one. Threads: any.
     bool idleTimeoutExpired() const;
     // Ends a paused routine on a thread that must not wait for the peer (the
     // runner's wait for bytes ran into the idle time-out, or the runner
@@ -179,22 +211,26 @@ public:
     // sending (the connection is then aborted, its socket shut down), then
     // the socket is closed and the events fire as run fires them. Waits on
     // no lock that a thread sending to the peer holds. Does nothing unless
-    // paused.
+    // paused. Threads: the runner's (its poller, or whoever stops it), while
+    // no worker is in serveUntilIdle.
     void endPaused();
     // Runs the reader routine on a thread of the pool. The connection stays
     // alive until the routine has ended, whoever else lets go of it.
+    // Threads: before run, once.
     void startOn(Kivo::ThreadPool& pool);
 
     // Lets frame handlers serve messages on the reading thread
     // (serveInline), handing the reading over to threads of the pool when
-    // that takes a while. Set before run.
+    // that takes a while. Threads: before run.
     void allowHandOff(Kivo::ThreadPool& pool);
     // For a frame handler, on the thread that is reading frames: runs work
     // right here, so a short message needs no other thread. Should work
     // last longer than a few milliseconds, a thread of the hand-off pool
     // takes over reading frames meanwhile, and the connection's other
     // channels are served on. False, without running work, when no
-    // hand-off pool was allowed.
+    // hand-off pool was allowed. While more whole frames are buffered behind
+    // this one, the frames work sends here wait for the write of the last
+    // reply. Threads: the reading thread, in a frame handler.
     bool serveInline(const std::function<void()>& work);
 
 protected:

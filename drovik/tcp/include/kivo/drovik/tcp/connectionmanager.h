@@ -27,7 +27,9 @@ namespace TCP
 // pool) and files the server connections the listener accepts. Lock order:
 // the manager's mutex before a connection's. Not counted: its owner keeps it
 // alive longer than every transport and listener using it; the destructor
-// waits for the server connections filed here to end.
+// waits for the server connections filed here to end. Threads: every
+// function may be called from any thread, at the same time, but the
+// destructor, which runs once the manager's users are done.
 class ConnectionManager
 {
 public:
