@@ -8,6 +8,7 @@
 
 #include "kivo/bugcheck.h"
 #include "kivo/drovik/tcp/framequeue.h"
+#include "kivo/errorhandler.h"
 #include "kivo/exception.h"
 #include "kivo/monotonicclock.h"
 
@@ -244,7 +245,8 @@ bool Connection::serveConnectionLogged(bool mayPause)
     }
     catch (...)
     {
-        _logger.fatal("Unknown exception while handling connection.");
+        // Neither a Kivo nor a standard exception: a fault of this program.
+        Kivo::ErrorHandler::handle();
     }
     return false;
 }

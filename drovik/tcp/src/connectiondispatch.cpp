@@ -5,6 +5,7 @@
 #include "kivo/drovik/tcp/connection.h"
 
 #include "kivo/drovik/tcp/framequeue.h"
+#include "kivo/errorhandler.h"
 #include "kivo/exception.h"
 #include "kivo/format.h"
 
@@ -53,7 +54,8 @@ bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* p
     {
         returnFrame(pFrame);
         setState(STATE_ABORTED);
-        _logger.error("Aborting connection due to unknown exception.");
+        // Neither a Kivo nor a standard exception: a fault of this program.
+        Kivo::ErrorHandler::handle();
     }
     return false;
 }
@@ -125,7 +127,8 @@ void Connection::processFrame(Frame::Ptr pFrame)
         }
         catch (...)
         {
-            _logger.warning("Frame handler exception.");
+            // Not a Kivo exception: a fault of the handler's program.
+            Kivo::ErrorHandler::handle();
         }
     }
     if (!taken)

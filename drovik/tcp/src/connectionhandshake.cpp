@@ -179,6 +179,7 @@ void Connection::receiveBYE()
     }
     catch (const Kivo::Exception&)
     {
+        // The peer's BYE is only awaited: a peer gone first ends it as well.
     }
 }
 
