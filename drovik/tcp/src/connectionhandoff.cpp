@@ -204,7 +204,8 @@ void Connection::endInline(Kivo::Timestamp::TimeVal since, bool held)
     bool handedOver;
     {
         // Under the lock the watch hands over: once it has, the turn is the
-        // follower's, and this thread stops reading at its next look.
+        // follower's, and this thread stops reading at its next
+        // takeReadingTurn.
         std::lock_guard<std::mutex> lock(_readingMutex);
         handedOver = _inlineSince.load(std::memory_order_relaxed) != since;
         if (!handedOver)

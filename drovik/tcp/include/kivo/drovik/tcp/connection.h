@@ -477,7 +477,8 @@ private:
     // A server connection starts in ROUTINE, a client one in OPEN. Close
     // and abort (any thread) move no reading state: they take the lock to
     // shut the receiving side of a PAUSED socket, which wakes its runner.
-    // A thread whose turn has passed stops reading at its next look.
+    // A thread whose turn has passed stops reading at its next
+    // takeReadingTurn.
     enum Reading
     {
         READING_OPEN,
