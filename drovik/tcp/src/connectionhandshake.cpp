@@ -23,13 +23,6 @@ using namespace ConnectionInternals;
 namespace
 {
 
-UInt32 readUInt32(const char* p)
-{
-    UInt32 value;
-    std::memcpy(&value, p, sizeof(value));
-    return ByteOrder::fromNetwork(value);
-}
-
 void writeUInt32(char* p, UInt32 value)
 {
     value = ByteOrder::toNetwork(value);

@@ -36,6 +36,13 @@ inline UInt16 readUInt16(const char* p)
     return ByteOrder::fromNetwork(value);
 }
 
+inline UInt32 readUInt32(const char* p)
+{
+    UInt32 value;
+    std::memcpy(&value, p, sizeof(value));
+    return ByteOrder::fromNetwork(value);
+}
+
 // The connection whose frames the calling thread holds back, while it serves
 // a request inline with more buffered behind it; null elsewhere.
 inline thread_local const Connection* tHoldingFramesOf = nullptr;

@@ -329,8 +329,10 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
                            &queue, &pFrame);
         // The frames that came with this caller's go to their callers before
         // the reading is handed on, so that none of them waits until the
-        // next reader has been woken.
-        while (pFrame && _state == STATE_ESTABLISHED && wholeFrameBuffered())
+        // next reader has been woken; up to the next of this caller's own,
+        // which the next reader queues while this caller takes its frames.
+        while (pFrame && _state == STATE_ESTABLISHED && wholeFrameBuffered() &&
+               bufferedChannel() != pFrame->channel())
             receiveAndDispatch(Kivo::Timespan(0));
         tDeferringWakesOf = nullptr;
         const bool more = wholeFrameBuffered();

@@ -33,6 +33,11 @@ bool Connection::wholeFrameBuffered() const
            available >= FRAME_OFFSET_PAYLOAD + std::size_t(payloadSize);
 }
 
+UInt32 Connection::bufferedChannel() const
+{
+    return readUInt32(_received.data() + _receivedBegin + FRAME_OFFSET_CHANNEL);
+}
+
 Frame::Ptr Connection::receiveFrame()
 {
     return receiveFrameWithin(Kivo::Timespan(RECEIVE_POLL_USEC));

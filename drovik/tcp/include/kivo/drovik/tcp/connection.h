@@ -403,6 +403,9 @@ private:
     // Whether the receive buffer holds a whole frame (or a header announcing
     // a payload too large for any frame); reader only.
     bool wholeFrameBuffered() const;
+    // The channel of the next buffered frame, whose header is whole; reader
+    // only.
+    UInt32 bufferedChannel() const;
     void logFrame(const Frame& frame, const char* what);
     void setState(ConnectionState state);
     // Without traffic and messages for the give-way time-out while others
