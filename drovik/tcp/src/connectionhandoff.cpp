@@ -6,6 +6,7 @@
 #include "connectioninternals.h"
 #include "framepool.h"
 
+#include "kivo/errorhandler.h"
 #include "kivo/exception.h"
 #include "kivo/monotonicclock.h"
 #include "kivo/threadpool.h"
@@ -212,8 +213,22 @@ void Connection::endInline(Kivo::Timestamp::TimeVal since, bool held)
             _inlineSince.store(0, std::memory_order_relaxed);
     }
     // The reader that took over may be waiting for the peer already.
-    if (held && handedOver)
+    if (!held || !handedOver)
+        return;
+    try
+    {
         sendHeldFrames();
+    }
+    catch (const Kivo::Exception&)
+    {
+        // A write that failed with frames held has aborted the connection,
+        // whose readers and callers learn of it from there.
+    }
+    catch (...)
+    {
+        // Called as the work ends, from a destructor: nothing is passed on.
+        Kivo::ErrorHandler::handle();
+    }
 }
 
 void Connection::handOffIfServingSince(Kivo::Timestamp::TimeVal now, Kivo::Timestamp::TimeVal threshold)

@@ -260,6 +260,7 @@ private:
     void handOffIfServingSince(Kivo::Timestamp::TimeVal now, Kivo::Timestamp::TimeVal threshold);
     // The serving thread, once the work begun at since has run; held: the
     // frames it sent were held back (sent once the reading is another's).
+    // Never throws.
     void endInline(Kivo::Timestamp::TimeVal since, bool held);
 
     // A channel stream counts the message it carries, so an idle
