@@ -46,6 +46,9 @@ public:
     void run() override
     {
         Kivo::AutoPtr<Follower> pSelf = _pooledRun.take(*this);
+        // Replies held for the requests behind the one that runs long go
+        // first: they wait no longer than it takes to hand the reading over.
+        _pConnection->sendHeldFramesNow();
         _pConnection->readFrames(_turn, false);
     }
 
@@ -213,8 +216,12 @@ void Connection::endInline(Kivo::Timestamp::TimeVal since, bool held)
             _inlineSince.store(0, std::memory_order_relaxed);
     }
     // The reader that took over may be waiting for the peer already.
-    if (!held || !handedOver)
-        return;
+    if (held && handedOver)
+        sendHeldFramesNow();
+}
+
+void Connection::sendHeldFramesNow()
+{
     try
     {
         sendHeldFrames();
@@ -226,7 +233,7 @@ void Connection::endInline(Kivo::Timestamp::TimeVal since, bool held)
     }
     catch (...)
     {
-        // Called as the work ends, from a destructor: nothing is passed on.
+        // Called as work ends, from a destructor: nothing is passed on.
         Kivo::ErrorHandler::handle();
     }
 }

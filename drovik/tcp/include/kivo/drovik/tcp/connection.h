@@ -396,6 +396,9 @@ private:
     // Writes the frames held back (see serveInline) unless a thread is
     // writing, which sends them anyway.
     void sendHeldFrames();
+    // sendHeldFrames where nothing may be thrown; a failed write has aborted
+    // the connection.
+    void sendHeldFramesNow();
     // With the send lock held (let go meanwhile) and the writing role free:
     // takes it, writes the bytes given, then whatever frames wait, and gives
     // the role up. A failure with frames of others lost aborts the
