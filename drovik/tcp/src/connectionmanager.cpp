@@ -1,6 +1,7 @@
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/net/netexception.h"
 
+#include "kivo/errorhandler.h"
 #include "kivo/exception.h"
 #include "kivo/thread.h"
 
@@ -51,8 +52,14 @@ ConnectionManager::~ConnectionManager()
     {
         shutdown();
     }
+    catch (const Kivo::Exception& exc)
+    {
+        // A destructor passes nothing on: the error handler hears of it.
+        Kivo::ErrorHandler::handle(exc);
+    }
     catch (...)
     {
+        Kivo::ErrorHandler::handle();
     }
     std::unique_lock<Kivo::FastMutex> lock(_mutex);
     const auto ended = [this] { return _served.empty(); };

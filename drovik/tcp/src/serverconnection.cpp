@@ -54,7 +54,7 @@ void ServerConnection::run()
         {
             _pConnection->run();
         }
-        else if (_pConnection->runUntilIdle())
+        else if (_pConnection->serveUntilIdle())
         {
             // The server calls run again when the peer's next bytes come, or
             // deletes this once the idle time-out has passed.

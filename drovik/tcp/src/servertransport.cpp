@@ -136,6 +136,9 @@ void ServerTransport::run()
     }
     catch (...)
     {
+        // A message read past the size limit fails as it is cut off: that
+        // failure is the limit's, logged and answered by closing the
+        // connection. Any other goes on to the caller.
         if (closeIfOversized())
             return;
         throw;

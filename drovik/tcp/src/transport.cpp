@@ -2,6 +2,7 @@
 
 #include "kivo/bugcheck.h"
 #include "kivo/drovik/tcp/connectionmanager.h"
+#include "kivo/errorhandler.h"
 #include "kivo/format.h"
 #include "kivo/net/netexception.h"
 
@@ -57,8 +58,14 @@ Transport::~Transport()
         _serializer.reset();
         _deserializer.reset();
     }
+    catch (const Kivo::Exception& exc)
+    {
+        // A destructor passes nothing on: the error handler hears of it.
+        Kivo::ErrorHandler::handle(exc);
+    }
     catch (...)
     {
+        Kivo::ErrorHandler::handle();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "kivo/drovik/tcp/channelstream.h"
 #include "kivo/drovik/tcp/connection.h"
+#include "kivo/drovik/tcp/framequeue.h"
 
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/exception.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -340,6 +342,48 @@ TEST_F(ConnectionPairTest, AbortEndsWithoutBye)
     EXPECT_EQ(clientEvents.get(), "established;aborted;");
     ASSERT_TRUE(server.join());
     EXPECT_EQ(server->state(), Connection::STATE_ABORTED);
+}
+
+// A caller that reads the socket itself and finds more of its own frames
+// buffered behind its first leaves them to the next read: more of them than
+// its queue holds all reach it, in order and at once.
+TEST(ConnectionCallerReadingTest, OwnFramesBufferedBehindTheFirstAllArrive)
+{
+    SocketPair sockets;
+    RunningConnection client(sockets.client, Connection::MODE_CLIENT);
+    client.start();
+    EXPECT_EQ(receiveExactly(sockets.accepted, 16), PLAIN_HELO);
+    sendRaw(sockets.accepted, PLAIN_HELO);
+    ASSERT_TRUE(client->waitReady(READY_WAIT));
+    ChannelInputStream in(client.ptr(), FRAME_TYPE_REPL, 7, Kivo::Timespan(5, 0));
+    std::string got;
+    std::thread reader(
+        [&]
+        {
+            std::ostringstream message;
+            message << in.rdbuf();
+            got = message.str();
+        });
+    // Past the reader routine's receive time-out: the waiting caller reads.
+    Kivo::Thread::sleep(400);
+    const int FRAMES = FrameQueue::MAX_QUEUED_FRAMES + 50;
+    std::string burst;
+    std::string expected;
+    for (int i = 0; i < FRAMES; ++i)
+    {
+        const char c = static_cast<char>('a' + i % 26);
+        expected += c;
+        const int flags = (i > 0 ? FRAME_FLAG_CONT : 0) | (i == FRAMES - 1 ? FRAME_FLAG_EOM : 0);
+        burst += bytes({0x52, 0x45, 0x50, 0x4C, 0, 0, 0, 7, 0, flags, 0, 1}) + c;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    sendRaw(sockets.accepted, burst);
+    reader.join();
+    EXPECT_EQ(expected, got);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // The peer says goodbye and leaves: the connection ends at once.
+    sendRaw(sockets.accepted, bytes({0x42, 0x59, 0x45, 0x21, 0, 0, 0, 0, 0, 1, 0, 0}));
+    sockets.accepted.close();
 }
 
 TEST(ConnectionIdleTest, IdleConnectionClosesItselfOnlyWithATimeout)

@@ -746,6 +746,84 @@ TEST_F(TCPServiceTest, SilentPeersAreClosedAfterTheHandshakeAndIdleTimeouts)
 namespace
 {
 
+// The octets of one frame with the payload given.
+std::string rawFrame(Kivo::UInt32 type, Kivo::UInt32 channel, Kivo::UInt16 flags, const std::string& payload)
+{
+    TCP::Frame::Ptr pFrame = new TCP::Frame(
+        type, channel, flags, static_cast<Kivo::UInt16>(TCP::FRAME_OFFSET_PAYLOAD + payload.size()));
+    std::copy(payload.begin(), payload.end(), pFrame->payloadBegin());
+    pFrame->setPayloadSize(static_cast<Kivo::UInt16>(payload.size()));
+    return std::string(pFrame->bufferBegin(), pFrame->frameSize());
+}
+
+// The channels of the reply frames among the frames in bytes.
+std::vector<Kivo::UInt32> replyChannels(const std::string& bytes)
+{
+    std::vector<Kivo::UInt32> channels;
+    for (std::size_t at = 0; at + TCP::FRAME_OFFSET_PAYLOAD <= bytes.size();)
+    {
+        auto field = [&](std::size_t offset, std::size_t size)
+        {
+            Kivo::UInt32 value = 0;
+            for (std::size_t i = 0; i < size; ++i)
+                value = (value << 8) | static_cast<unsigned char>(bytes[at + offset + i]);
+            return value;
+        };
+        if (field(TCP::FRAME_OFFSET_TYPE, 4) == TCP::FRAME_TYPE_REPL)
+            channels.push_back(field(TCP::FRAME_OFFSET_CHANNEL, 4));
+        at += TCP::FRAME_OFFSET_PAYLOAD + field(TCP::FRAME_OFFSET_PAYLOAD_SIZE, 2);
+    }
+    return channels;
+}
+
+} // namespace
+
+// Requests that come in one piece are answered in one write after the last
+// of them; a frame behind them that begins a longer message does not keep
+// their replies back while the server waits for its rest.
+TEST_F(TCPServiceTest, RequestsThatCameTogetherAreAnsweredBeforeTheServerWaitsForMore)
+{
+    pListener->setTimeout(Kivo::Timespan(10, 0));
+    SilentPeer peer(pListener->endPoint(), true);
+    ASSERT_EQ(PLAIN_HELO, peer.receive(PLAIN_HELO.size()));
+    // Each of the first two is refused with a fault reply at once.
+    const std::string garbage("\xFE\xFF garbage that is no message");
+    const std::string sent = rawFrame(TCP::FRAME_TYPE_REQU, 1, TCP::FRAME_FLAG_EOM, garbage) +
+                             rawFrame(TCP::FRAME_TYPE_REQU, 2, TCP::FRAME_FLAG_EOM, garbage) +
+                             rawFrame(TCP::FRAME_TYPE_REQU, 3, 0, "\xFF\xFE");
+    const auto start = std::chrono::steady_clock::now();
+    peer.socket.sendBytes(sent.data(), static_cast<int>(sent.size()));
+    peer.socket.setReceiveTimeout(Kivo::Timespan(0, 100000));
+    std::string received;
+    while (replyChannels(received).size() < 2 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+    {
+        char buffer[256];
+        try
+        {
+            const int n = peer.socket.receiveBytes(buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        catch (const Kivo::TimeoutException&)
+        {
+        }
+    }
+    std::vector<Kivo::UInt32> channels = replyChannels(received);
+    std::sort(channels.begin(), channels.end());
+    EXPECT_EQ((std::vector<Kivo::UInt32>{1, 2}), channels);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // The rest of the third ends its message.
+    const std::string rest =
+        rawFrame(TCP::FRAME_TYPE_REQU, 3, TCP::FRAME_FLAG_CONT | TCP::FRAME_FLAG_EOM, "x");
+    peer.socket.sendBytes(rest.data(), static_cast<int>(rest.size()));
+    EXPECT_EQ(proxy(uri)->add(2, 3), 5);
+}
+
+namespace
+{
+
 // Peers that read nothing, each with a thread of the test that sends
 // frames to it through the server's connection until the connection leaves
 // the established state (or 5 s pass): that thread holds the connection's

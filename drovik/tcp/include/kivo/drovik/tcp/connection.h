@@ -3,6 +3,7 @@
 
 #include "kivo/autoptr.h"
 #include "kivo/basicevent.h"
+#include "kivo/deadline.h"
 #include "kivo/drovik/attributedobject.h"
 #include "kivo/drovik/tcp/frame.h"
 #include "kivo/drovik/tcp/framehandler.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -40,6 +42,21 @@ class FrameQueue;
 // of frame handlers until the connection is closed with BYE frames or
 // aborted. Any thread may send frames, allocate channels
 // and push or pop handlers. Reference counted; hold it through AutoPtr.
+//
+// Threads: each function below says which threads may call it. "Before run"
+// means the thread that made the connection, before it hands it to the
+// thread that runs the routine; "the reading thread" the one whose turn it
+// is to read frames (the routine's, a caller's or a follower's, see
+// Reading).
+//
+// Locks: a thread holding one of these takes only those after it, in this
+// order: the connection manager's, the inline watch's, _readingMutex, then
+// a frame queue's (a caller looks at its queue under _readingMutex) or the
+// hand-off pool's (a follower starts under it). _mutex and _sendMutex are
+// each held alone, with no other lock of the connection, and never while
+// the socket is read or written (_sendMutex is held while a frame is logged
+// and while the socket is closed, which does not wait); the frame pool's
+// lock comes last of all: nothing is taken under it.
 class Connection : public Kivo::Runnable, public Kivo::Drovik::AttributedObject
 {
 public:
@@ -81,21 +98,27 @@ public:
 
     // Takes a connected socket; sets TCP no-delay, a 500 ms send time-out
     // and a receive time-out of 200 ms (the reader's polling interval; the
-    // pieces of a started frame may still come 500 ms apart). Sends nothing until run starts.
+    // pieces of a started frame may still come 500 ms apart). Sends nothing
+    // until run starts. Threads: any.
     Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mode);
 
+    // Threads: any.
     ConnectionMode mode() const { return _mode; }
+    // Threads: any; the state may change at once after.
     ConnectionState state() const { return _state; }
+    // Threads: any.
     bool secure() const;
-    // The socket's addresses as they were when it was handed over.
+    // The socket's addresses as they were when it was handed over. Threads:
+    // any.
     Kivo::Net::SocketAddress localAddress() const;
     Kivo::Net::SocketAddress remoteAddress() const;
 
-    // 0 (the default) means never close for idleness.
+    // 0 (the default) means never close for idleness. Threads: any.
     Kivo::Timespan getIdleTimeout() const;
     void setIdleTimeout(const Kivo::Timespan& timeout);
     // The longest time the peer's whole HELO frame may take to arrive,
     // however it trickles in; 2 seconds unless set before run starts.
+    // Threads: any (set before run).
     Kivo::Timespan getHandshakeTimeout() const;
     void setHandshakeTimeout(const Kivo::Timespan& timeout);
 
@@ -105,13 +128,15 @@ public:
     // one that has carried no frame since its handshake at once (without
     // BYE), a used one in an orderly close. Peers that only shake hands or
     // keep idle connections open cannot keep others out. A routine that may
-    // pause (runUntilIdle) pauses instead whenever it can. Set before run.
+    // pause (serveUntilIdle) pauses instead whenever it can. Threads: before
+    // run; the function is called on the reading thread.
     void giveWayWhen(std::function<bool()> othersWaiting);
-    // 1 second unless set.
+    // 1 second unless set. Threads: any.
     Kivo::Timespan getGiveWayTimeout() const;
     void setGiveWayTimeout(const Kivo::Timespan& timeout);
 
     // True once the handshake has completed, also long after the end.
+    // Threads: any but the routine's.
     bool waitReady(const Kivo::Timespan& timeout);
 
     enum Greeting
@@ -126,33 +151,41 @@ public:
     // the thread that runs the connection. The handshake time-out counts
     // from the first call; once it has passed without a whole HELO, the
     // handshake fails. A connection that was not answered this way shakes
-    // hands in run.
+    // hands in run. Threads: before run, one at a time.
     Greeting greetPeer();
-    // Requests an orderly close; only acts when established.
+    // Requests an orderly close; only acts when established. Threads: any.
     void close();
     // Ends the connection without BYE; only acts when established.
+    // Threads: any.
     void abort();
 
     // Capability codes announced in the HELO; add them before run starts.
+    // Threads: any.
     void addCapability(UInt32 capability);
     bool hasCapability(UInt32 capability) const;
     bool peerHasCapability(UInt32 capability) const;
 
     // A channel number for an outgoing request or event: never 0, ascending,
-    // reused only after wrapping around and only once released.
+    // reused only after wrapping around and only once released. Threads:
+    // any.
     UInt32 allocChannel();
     void releaseChannel(UInt32 channel);
 
+    // Threads: any; a frame being dispatched meanwhile is offered to the
+    // handlers as they were when it came.
     void pushFrameHandler(FrameHandler::Ptr pHandler);
-    // Removes the oldest entry that is this handler.
+    // Removes the oldest entry that is this handler. Threads: any.
     void popFrameHandler(FrameHandler::Ptr pHandler);
 
-    // Sends one frame of a message; requires STATE_ESTABLISHED.
+    // Sends one frame of a message; requires STATE_ESTABLISHED. Frames of
+    // one thread go out in the order sent. Threads: any.
     void sendFrame(Frame::Ptr pFrame);
-    // Gives a received frame back to the frame pool.
+    // Gives a received frame back to the frame pool. Threads: any.
     void returnFrame(Frame::Ptr pFrame);
 
     // The reader routine: handshake, frame loop, close. Never throws.
+    // Threads: the one that runs the connection (startOn's pool thread, or
+    // a thread of the caller's), once.
     void run() override;
     // The reader routine for a runner that can wait for the peer's next
     // bytes without a thread (a TCP server's poller): as run, but it pauses,
@@ -162,13 +195,14 @@ public:
     // to read). Called again once bytes have arrived, or after close or
     // abort (which make a paused connection's socket readable), it goes on
     // where it stopped. False once the routine has ended. Never throws.
-    bool runUntilIdle();
+    // Threads: the runner's workers, one at a time, never with run.
+    bool serveUntilIdle();
     // For a paused routine: how long the runner may wait for bytes before
     // the idle time-out passes, at least a microsecond; 0 without an idle
-    // time-out (no limit).
+    // time-out (no limit). Threads: any.
     Kivo::Timespan idleTimeLeft() const;
     // Whether the connection has been without traffic for its idle
-    // time-out; never without one.
+    // time-out; never without one. Threads: any.
     bool idleTimeoutExpired() const;
     // Ends a paused routine on a thread that must not wait for the peer (the
     // runner's wait for bytes ran into the idle time-out, or the runner
@@ -177,31 +211,35 @@ public:
     // sending (the connection is then aborted, its socket shut down), then
     // the socket is closed and the events fire as run fires them. Waits on
     // no lock that a thread sending to the peer holds. Does nothing unless
-    // paused.
+    // paused. Threads: the runner's (its poller, or whoever stops it), while
+    // no worker is in serveUntilIdle.
     void endPaused();
     // Runs the reader routine on a thread of the pool. The connection stays
     // alive until the routine has ended, whoever else lets go of it.
+    // Threads: before run, once.
     void startOn(Kivo::ThreadPool& pool);
 
     // Lets frame handlers serve messages on the reading thread
     // (serveInline), handing the reading over to threads of the pool when
-    // that takes a while. Set before run.
+    // that takes a while. Threads: before run.
     void allowHandOff(Kivo::ThreadPool& pool);
     // For a frame handler, on the thread that is reading frames: runs work
     // right here, so a short message needs no other thread. Should work
     // last longer than a few milliseconds, a thread of the hand-off pool
     // takes over reading frames meanwhile, and the connection's other
     // channels are served on. False, without running work, when no
-    // hand-off pool was allowed.
+    // hand-off pool was allowed. While more whole frames are buffered behind
+    // this one, the frames work sends here wait for the write of the last
+    // reply. Threads: the reading thread, in a frame handler.
     bool serveInline(const std::function<void()>& work);
 
 protected:
     ~Connection() override;
 
-    // The routine; true when it paused (mayPause, see runUntilIdle).
-    bool runImpl(bool mayPause);
-    // runImpl with its exceptions logged; false after one.
-    bool runGuarded(bool mayPause);
+    // The routine; true when it paused (mayPause, see serveUntilIdle).
+    bool serveConnection(bool mayPause);
+    // serveConnection with its exceptions logged; false after one.
+    bool serveConnectionLogged(bool mayPause);
     void sendHELO();
     void receiveHELO();
     void sendBYE();
@@ -220,8 +258,10 @@ private:
     // hand-off pool when work served inline has run for at least threshold
     // microseconds by now.
     void handOffIfServingSince(Kivo::Timestamp::TimeVal now, Kivo::Timestamp::TimeVal threshold);
-    // The serving thread, once the work begun at since has run.
-    void endInline(Kivo::Timestamp::TimeVal since);
+    // The serving thread, once the work begun at since has run; held: the
+    // frames it sent were held back (sent once the reading is another's).
+    // Never throws.
+    void endInline(Kivo::Timestamp::TimeVal since, bool held);
 
     // A channel stream counts the message it carries, so an idle
     // connection is told from one waiting for a method to finish.
@@ -241,32 +281,43 @@ private:
     // The queue took a frame: the caller waiting for it looks again.
     friend class FrameQueue;
     void frameQueued(const FrameQueue& queue);
-    // A caller waiting in awaitFrame, on its own stack. It is woken after
-    // the lock has been let go, so that it need not wait for the lock at
-    // once; it leaves only once no thread is about to wake it.
+    // A caller waiting in awaitFrame: the record of its thread. It is woken
+    // after the lock has been let go, so that it need not wait for the lock
+    // at once; the record goes only once no thread is about to wake it.
     struct CallerWait
     {
-        const FrameQueue* pQueue;
+        const FrameQueue* pQueue = nullptr;
         std::condition_variable wake;
         std::atomic<int> waking{0};
+        // Registered with a connection; by its own thread only.
+        bool inUse = false;
+        // Its frame is queued and its wake deferred (_readyCallers); under
+        // the connection's _readingMutex.
+        bool ready = false;
+        ~CallerWait();
     };
     // Wakes a caller chosen with _readingMutex held, once lock is let go.
     static void wake(CallerWait* pCaller, std::unique_lock<std::mutex>& lock);
+    static void wake(CallerWait* const* pCallers, std::size_t count, std::unique_lock<std::mutex>& lock);
+    // With _readingMutex held: up to count callers whose wake was deferred,
+    // oldest first, now no longer deferred.
+    std::size_t takeReadyCallers(CallerWait** pCallers, std::size_t count);
     // With _readingMutex held: the caller that has waited longest, to take
     // over the reading now free; null when none waits.
     CallerWait* nextReader() const;
     // With _readingMutex held: every waiting caller looks again (the
     // connection has ended).
     void wakeAllCallers();
-    enum Look
+    enum ReadingTurn
     {
-        LOOK_READ,  // read now
-        LOOK_AGAIN, // callers read: look again (after a wait)
-        LOOK_PASSED // the turn has passed to another thread
+        TURN_READ,  // read now
+        TURN_WAIT,  // callers read: ask again (after a wait)
+        TURN_PASSED // the turn has passed to another thread
     };
-    // The reading thread of turn, before each read. The routine of a client
-    // connection takes the reading from OPEN, or waits a while for callers.
-    Look lookBeforeReading(UInt64 turn);
+    // The reading thread of turn, before each read: whether it reads now.
+    // The routine of a client connection takes the reading from OPEN, or
+    // waits a while for callers.
+    ReadingTurn takeReadingTurn(UInt64 turn);
     // The routine of a client connection after its read: back to OPEN.
     void routineDoneReading();
     Frame::Ptr receiveFrameWithin(const Kivo::Timespan& timeout);
@@ -342,6 +393,23 @@ private:
     // Sends the frame, or (another thread writing) leaves it to that
     // thread; established: only while the connection is.
     void send(const Frame& frame, const char* what, bool established);
+    // Writes the frames held back (see serveInline) unless a thread is
+    // writing, which sends them anyway.
+    void sendHeldFrames();
+    // sendHeldFrames where nothing may be thrown; a failed write has aborted
+    // the connection.
+    void sendHeldFramesNow();
+    // With the send lock held (let go meanwhile) and the writing role free:
+    // takes it, writes the bytes given, then whatever frames wait, and gives
+    // the role up. A failure with frames of others lost aborts the
+    // connection; it is rethrown.
+    void write(std::unique_lock<std::mutex>& lock, const char* pBytes, int length);
+    // Whether the receive buffer holds a whole frame (or a header announcing
+    // a payload too large for any frame); reader only.
+    bool wholeFrameBuffered() const;
+    // The channel of the next buffered frame, whose header is whole; reader
+    // only.
+    UInt32 bufferedChannel() const;
     void logFrame(const Frame& frame, const char* what);
     void setState(ConnectionState state);
     // Without traffic and messages for the give-way time-out while others
@@ -358,9 +426,9 @@ private:
     Kivo::Net::StreamSocket _socket;
     std::atomic<Kivo::Timespan::TimeDiff> _idleTimeout;
     std::atomic<Kivo::Timespan::TimeDiff> _handshakeTimeout;
-    // While the HELO is read: the monotonic time by which it must be in;
-    // 0 otherwise. Only the reader thread uses it.
-    Kivo::Timestamp::TimeVal _receiveDeadline;
+    // While the HELO is read: by when it must be in; never() otherwise.
+    // Only the reader thread uses it.
+    Kivo::Deadline _receiveDeadline;
     const ConnectionMode _mode;
     std::atomic<ConnectionState> _state;
     std::unique_ptr<FramePool> _pPool;
@@ -391,7 +459,7 @@ private:
     //                                       FOLLOWER (next turn): the watch,
     //                                       once work served inline runs long
     //                                       PAUSED: the routine that may pause,
-    //                                       finding nothing (runUntilIdle)
+    //                                       finding nothing (serveUntilIdle)
     //                                       ENDED: the routine, once the
     //                                       connection left the established
     //                                       state and no caller reads
@@ -404,7 +472,7 @@ private:
     //             (_routineAwaits) for the  thread waits to take it back
     //             reading to come back      ENDED: the follower, as from
     //             or to end                 ROUTINE
-    //   PAUSED    nobody: the runner (a     ROUTINE: runUntilIdle again (a
+    //   PAUSED    nobody: the runner (a     ROUTINE: serveUntilIdle again (a
     //             TCP server's poller)      worker, once bytes came or close or
     //             waits for bytes           abort shut the receiving side)
     //                                       ENDED: endPaused (the poller's
@@ -416,7 +484,8 @@ private:
     // A server connection starts in ROUTINE, a client one in OPEN. Close
     // and abort (any thread) move no reading state: they take the lock to
     // shut the receiving side of a PAUSED socket, which wakes its runner.
-    // A thread whose turn has passed stops reading at its next look.
+    // A thread whose turn has passed stops reading at its next
+    // takeReadingTurn.
     enum Reading
     {
         READING_OPEN,
@@ -445,6 +514,9 @@ private:
     // Callers waiting in awaitFrame, longest first, and when one last read
     // (monotonic).
     std::vector<CallerWait*> _callers;
+    // Callers whose frame is queued and whose wake is still to come, oldest
+    // first.
+    std::vector<CallerWait*> _readyCallers;
     Kivo::Timestamp::TimeVal _lastCallerRead;
     // Whether callers read (a client connection); set at construction.
     const bool _callersRead;
@@ -464,7 +536,8 @@ private:
     // Set once greetPeer answered the peer; before run, by the thread that
     // then hands the connection to the one that runs it.
     bool _greeted;
-    Kivo::Timestamp::TimeVal _greetingDeadline;
+    // By when the peer's HELO must have come; set by greetPeer's first call.
+    std::optional<Kivo::Deadline> _greetingDeadline;
     Kivo::Event _ready;
     Kivo::Logger& _logger;
     // Taken at construction: the reader thread closes the socket at the
@@ -486,6 +559,8 @@ private:
     std::vector<char> _pendingBytes;
     // The writer's: the pending frames being written.
     std::vector<char> _flushBytes;
+    // Frames held back wait in _pendingBytes with no thread writing.
+    std::atomic<bool> _framesHeld{false};
     static constexpr std::size_t MAX_PENDING_BYTES = 64 * 1024;
     PooledRun<Connection> _pooledRun;
 };

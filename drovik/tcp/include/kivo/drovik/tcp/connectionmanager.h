@@ -31,11 +31,13 @@ namespace TCP
 class ConnectionManager
 {
 public:
+    // Threads: any.
     explicit ConnectionManager(Kivo::ThreadPool& threadPool = Kivo::ThreadPool::defaultPool());
     ConnectionManager(SocketFactory::Ptr pSocketFactory, Kivo::ThreadPool& threadPool);
     // Closes every stored connection and waits until the server
     // connections filed here have ended (aborting those that have not after
-    // a while), as they use the manager until their very end.
+    // a while), as they use the manager until their very end. Threads: any
+    // but a server connection's, once no transport uses the manager.
     ~ConnectionManager();
 
     ConnectionManager(const ConnectionManager&) = delete;
@@ -43,28 +45,33 @@ public:
 
     // An established connection to the URI's host and port, opened and
     // handshaken first when none is stored. Concurrent callers for one
-    // endpoint share the one connection being opened.
+    // endpoint share the one connection being opened. Threads: any.
     Connection::Ptr getConnection(const Kivo::URI& uri);
     // The established connection stored for the address, else null (a
-    // stored connection that has ended is dropped).
+    // stored connection that has ended is dropped). Threads: any.
     Connection::Ptr findConnection(const Kivo::Net::SocketAddress& address);
     // Files a server connection under its peer's address; an older one
-    // stored there is aborted and replaced.
+    // stored there is aborted and replaced. Threads: any (a server
+    // connection's, as it begins and ends).
     void registerConnection(Connection::Ptr pConnection);
     void unregisterConnection(Connection::Ptr pConnection);
     // Closes and forgets every stored connection; the manager stays usable.
+    // Threads: any.
     void shutdown();
 
     // Handed to connections created or registered afterwards; 0 = never.
+    // Threads: any.
     void setIdleTimeout(const Kivo::Timespan& timeout);
     Kivo::Timespan getIdleTimeout() const;
     // How long a new connection waits for the server's handshake (4 seconds
-    // unless set).
+    // unless set). Threads: any.
     void setHandshakeTimeout(const Kivo::Timespan& timeout);
     Kivo::Timespan getHandshakeTimeout() const;
 
+    // Threads: any.
     Kivo::ThreadPool& threadPool() { return _threadPool; }
 
+    // The process's manager, made at the first call. Threads: any.
     static ConnectionManager& defaultManager();
 
 protected:

@@ -24,7 +24,7 @@ class Listener;
 // connection is made with the object, so that its handshake can be answered
 // before a worker runs it (greet). Idle, the connection waits for the
 // peer's next bytes in the server's poller without a worker
-// (Connection::runUntilIdle), and run is called again when they come; the
+// (Connection::serveUntilIdle), and run is called again when they come; the
 // server deletes a connection that waited there past its idle time-out, or
 // when it stops, which closes it with BYE (Connection::endPaused).
 class ServerConnection : public Kivo::Net::TCPServerConnection

@@ -46,23 +46,31 @@ public:
                     const Kivo::SharedPtr<ChannelOutputStream>& replyStream, bool compressed,
                     const Kivo::Net::SocketAddress& clientAddress = Kivo::Net::SocketAddress());
 
-    // The address of the peer that sent the message.
+    // The address of the peer that sent the message. Threads: any.
     const Kivo::Net::SocketAddress& clientAddress() const { return _clientAddress; }
     // The transport whose message the calling thread is serving, or null.
     // Lets a service object see which peer called it, for instance to
-    // bound what one peer may ask of it.
+    // bound what one peer may ask of it. Threads: any (each sees its own).
     static const ServerTransport* current();
 
+    // The skeleton's side of the message: beginRequest, sendReply, then
+    // endRequest. Threads: the one serving the message (in run).
     Deserializer& beginRequest() override;
-    // Without a reply stream (one-way), the reply goes nowhere.
+    // Without a reply stream (one-way), the reply goes nowhere. Threads:
+    // the one serving the message.
     Serializer& sendReply(SerializerBase::MessageType messageType) override;
+    // Threads: the one serving the message.
     void endRequest() override;
 
+    // Serves the message. Threads: the reading thread (served inline) or a
+    // pool thread (startOn), once for each message.
     void run() override;
     // Runs the transport on a thread of the pool without waiting for it to
-    // begin; it stays alive until run has returned.
+    // begin; it stays alive until run has returned. Threads: the one that
+    // made the transport, once.
     void startOn(Kivo::ThreadPool& pool);
-    // Returns once run has begun (and holds its own reference).
+    // Returns once run has begun (and holds its own reference). Threads:
+    // any but the one serving.
     void waitReady();
 
 protected:

@@ -29,36 +29,54 @@ class ConnectionManager;
 // over a connection shared through the connection manager, on a channel of
 // its own, and reads the reply from the frames of that channel. Takes no
 // lock; each proxy owns its transport.
+//
+// Threads: one thread at a time, the one making the call (a proxy is not
+// shared between threads without a lock of its own), for every function
+// below, unless it says otherwise. Many transports on many threads share a
+// connection safely.
 class Transport : public Kivo::Drovik::Transport
 {
 public:
     static const std::string PROTOCOL; // "tcp"
 
+    // Threads: any.
     explicit Transport(ConnectionManager& connectionManager);
 
+    // Threads: the calling one.
     const std::string& endPoint() const override;
-    // Stores and parses the object URI; no network traffic.
+    // Stores and parses the object URI; no network traffic. Threads: the
+    // calling one.
     void connect(const std::string& endPoint) override;
+    // Threads: the calling one.
     void disconnect() override;
     // False also once an event could not reach its subscriber because the
     // subscriber's address refused the connection: its subscription has
-    // ended with its connection, and the dispatcher drops it.
+    // ended with its connection, and the dispatcher drops it. Threads: any
+    // (an event dispatcher asks while the calling thread sends).
     bool connected() const override;
+    // A one-way message: beginMessage, then sendMessage. Threads: the
+    // calling one.
     Serializer& beginMessage(const std::string& oid, const std::string& tid, const std::string& messageName,
                              SerializerBase::MessageType messageType) override;
     void sendMessage(const std::string& oid, const std::string& tid, const std::string& messageName,
                      SerializerBase::MessageType messageType) override;
+    // A call: beginRequest, sendRequest, then endRequest once the reply is
+    // read. Threads: the calling one.
     Serializer& beginRequest(const std::string& oid, const std::string& tid, const std::string& messageName,
                              SerializerBase::MessageType messageType) override;
     // Returns once the first bytes of the reply arrived (or the time-out).
+    // Threads: the calling one.
     Deserializer& sendRequest(const std::string& oid, const std::string& tid, const std::string& messageName,
                               SerializerBase::MessageType messageType) override;
+    // Threads: the calling one.
     void endRequest() override;
 
     // The longest wait for each frame of a reply; 30 seconds by default.
+    // Threads: the calling one.
     void setTimeout(const Kivo::Timespan& timeout);
     Kivo::Timespan getTimeout() const;
     // Compresses later messages with zlib; the server answers likewise.
+    // Threads: the calling one.
     void enableCompression(bool enable);
     bool isCompressionEnabled() const;
 

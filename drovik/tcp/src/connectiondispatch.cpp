@@ -1,0 +1,144 @@
+// Drovik TCP connection: where a received frame goes. Each is offered to
+// the handlers that may take it, newest first; the frame a reading caller
+// waits for goes straight to it.
+#include "kivo/drovik/peertext.h"
+#include "kivo/drovik/tcp/connection.h"
+
+#include "kivo/drovik/tcp/framequeue.h"
+#include "kivo/errorhandler.h"
+#include "kivo/exception.h"
+#include "kivo/format.h"
+
+#include <vector>
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace TCP
+{
+
+namespace
+{
+
+// Handler stacks up to this size are copied for a frame without allocating.
+const std::size_t SHORT_HANDLER_STACK = 8;
+
+} // namespace
+
+bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* pOwnQueue,
+                                    Frame::Ptr* pOwnFrame)
+{
+    Frame::Ptr pFrame;
+    try
+    {
+        pFrame = receiveFrameWithin(timeout);
+        if (!pFrame)
+            return false;
+        Frame::Ptr pDispatched;
+        pDispatched.swap(pFrame);
+        _used = true;
+        if (pOwnQueue && offeredFirstTo(*pOwnQueue, *pDispatched))
+            pOwnFrame->swap(pDispatched);
+        else
+            processFrame(pDispatched);
+        return true;
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        returnFrame(pFrame);
+        setState(STATE_ABORTED);
+        _logger.error("Aborting connection due to exception: " + peerTextForLog(exc.displayText()));
+    }
+    catch (...)
+    {
+        returnFrame(pFrame);
+        setState(STATE_ABORTED);
+        // Neither a Kivo nor a standard exception: a fault of this program.
+        Kivo::ErrorHandler::handle();
+    }
+    return false;
+}
+
+bool Connection::offeredFirstTo(const FrameQueue& queue, const Frame& frame) const
+{
+    if (frame.type() == FRAME_TYPE_BYE)
+        return false;
+    std::lock_guard<std::mutex> lock(_mutex);
+    return !_handlers.empty() && _handlers.back().get() == &queue && queue.accepts(frame);
+}
+
+void Connection::processFrame(Frame::Ptr pFrame)
+{
+    if (pFrame->type() == FRAME_TYPE_BYE)
+    {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            if (_state == STATE_ESTABLISHED)
+                _state = STATE_CLOSING_PEER;
+        }
+        returnFrame(pFrame);
+        return;
+    }
+
+    Ptr pSelf(this, true);
+    // A copy of its own: after a hand-off the next frame is dispatched on
+    // another thread while this one may still be in a handler. Only the
+    // handlers that may take the frame are copied, in their order: the
+    // queues of other channels are left out. A short stack (the usual case)
+    // is copied onto the thread's stack.
+    FrameHandler::Ptr shortCopy[SHORT_HANDLER_STACK];
+    std::vector<FrameHandler::Ptr> longCopy;
+    FrameHandler::Ptr* pHandlers = shortCopy;
+    std::size_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        auto offered = [&](std::size_t i)
+        {
+            const FrameQueue* pQueue = _handlerQueues[i];
+            return !pQueue || pQueue->accepts(*pFrame);
+        };
+        for (std::size_t i = 0; i < _handlers.size(); ++i)
+            count += offered(i) ? 1 : 0;
+        const bool fits = count <= SHORT_HANDLER_STACK;
+        std::size_t copied = 0;
+        for (std::size_t i = 0; i < _handlers.size(); ++i)
+        {
+            if (!offered(i))
+                continue;
+            if (fits)
+                shortCopy[copied++] = _handlers[i];
+            else
+                longCopy.push_back(_handlers[i]);
+        }
+        if (!fits)
+            pHandlers = longCopy.data();
+    }
+    bool taken = false;
+    for (std::size_t i = count; !taken && i-- > 0;)
+    {
+        try
+        {
+            taken = pHandlers[i]->handleFrame(pSelf, pFrame);
+        }
+        catch (const Kivo::Exception& exc)
+        {
+            _logger.warning("Frame handler exception: " + peerTextForLog(exc.displayText()));
+        }
+        catch (...)
+        {
+            // Not a Kivo exception: a fault of the handler's program.
+            Kivo::ErrorHandler::handle();
+        }
+    }
+    if (!taken)
+    {
+        _logger.warning(Kivo::format("No handler for frame with type=%08x, channel=%08x.", pFrame->type(),
+                                     pFrame->channel()));
+        returnFrame(pFrame);
+    }
+}
+
+} // namespace TCP
+} // namespace Drovik
+} // namespace Kivo

@@ -1,0 +1,209 @@
+// Drovik TCP connection: writing to the peer. One thread at a time writes;
+// frames other threads send meanwhile, and replies held back for requests
+// buffered behind them, go in its next write. The socket is closed only
+// when no thread writes on it.
+#include "kivo/drovik/tcp/connection.h"
+
+#include "connectioninternals.h"
+
+#include "kivo/exception.h"
+#include "kivo/format.h"
+#include "kivo/monotonicclock.h"
+
+namespace Kivo
+{
+namespace Drovik
+{
+namespace TCP
+{
+
+using namespace ConnectionInternals;
+
+void Connection::sendFrame(Frame::Ptr pFrame)
+{
+    send(*pFrame, "Sending Frame", true);
+}
+
+void Connection::sendProtocolFrame(Frame::Ptr pFrame)
+{
+    send(*pFrame, "Sending Protocol Frame", false);
+}
+
+void Connection::send(const Frame& frame, const char* what, bool established)
+{
+    std::unique_lock<std::mutex> lock(_sendMutex);
+    // The thread serving a request inline while more requests are buffered
+    // behind it leaves its frames for the write after the last of them.
+    const bool hold = tHoldingFramesOf == this;
+    for (;;)
+    {
+        if (established && _state != STATE_ESTABLISHED)
+            throw Kivo::IllegalStateException("Connection not in established state");
+        if (!_writing && !hold)
+            break;
+        // Another thread is writing: it sends these bytes right after its
+        // own, in one write with those of others, so that callers sharing
+        // the connection do not queue up behind each other's writes. Past
+        // a bound, a sender waits for its turn instead.
+        if (_pendingBytes.size() + frame.frameSize() <= MAX_PENDING_BYTES)
+        {
+            logFrame(frame, what);
+            _pendingBytes.insert(_pendingBytes.end(), frame.bufferBegin(),
+                                 frame.bufferBegin() + frame.frameSize());
+            if (!_writing)
+                _framesHeld = true;
+            return;
+        }
+        if (!_writing)
+            break;
+        _writerDone.wait(lock);
+    }
+    logFrame(frame, what);
+    // Frames held back go first, in one write with this one.
+    if (!_pendingBytes.empty())
+    {
+        _pendingBytes.insert(_pendingBytes.end(), frame.bufferBegin(),
+                             frame.bufferBegin() + frame.frameSize());
+        write(lock, nullptr, 0);
+    }
+    else
+    {
+        write(lock, frame.bufferBegin(), frame.frameSize());
+    }
+}
+
+void Connection::sendHeldFrames()
+{
+    if (!_framesHeld.load(std::memory_order_relaxed))
+        return;
+    std::unique_lock<std::mutex> lock(_sendMutex);
+    // A thread writing now sends them anyway.
+    if (!_writing && !_pendingBytes.empty())
+        write(lock, nullptr, 0);
+}
+
+void Connection::write(std::unique_lock<std::mutex>& lock, const char* pBytes, int length)
+{
+    _writing = true;
+    _framesHeld = false;
+    lock.unlock();
+    try
+    {
+        if (length > 0)
+            _socket.sendBytes(pBytes, length);
+        _lastActivity = Kivo::MonotonicClock::now();
+        lock.lock();
+        while (!_pendingBytes.empty())
+        {
+            _flushBytes.swap(_pendingBytes);
+            lock.unlock();
+            _socket.sendBytes(_flushBytes.data(), static_cast<int>(_flushBytes.size()));
+            _flushBytes.clear();
+            lock.lock();
+        }
+    }
+    catch (...)
+    {
+        if (!lock.owns_lock())
+            lock.lock();
+        // Frames that other threads left to this one are lost: the
+        // connection is aborted, so that their callers learn of it at once
+        // instead of waiting for replies that cannot come.
+        const bool othersLost = !_pendingBytes.empty() || !_flushBytes.empty();
+        _pendingBytes.clear();
+        _flushBytes.clear();
+        _writing = false;
+        lock.unlock();
+        _writerDone.notify_all();
+        if (othersLost)
+            leaveEstablished(STATE_ABORTED);
+        throw;
+    }
+    _writing = false;
+    lock.unlock();
+    _writerDone.notify_all();
+}
+
+void Connection::logFrame(const Frame& frame, const char* what)
+{
+    if (_logger.debug())
+    {
+        _logger.dump(Kivo::format(std::string(what) + ", type=%08x, channel=%08x, flags=%04hx, psize=%hu",
+                                  frame.type(), frame.channel(), frame.flags(), frame.getPayloadSize()),
+                     frame.payloadBegin(), frame.getPayloadSize());
+    }
+}
+
+void Connection::closeSocket()
+{
+    // A socket another thread still writes on is shut down only, which ends
+    // that write: its descriptor is closed with the last handle, so that no
+    // thread acts on a descriptor reused meanwhile. Closed under the send
+    // lock, the socket is seen closed by any thread that takes the writing
+    // role afterwards.
+    std::unique_lock<std::mutex> lock(_sendMutex);
+    if (!_writing)
+    {
+        _socket.close();
+        return;
+    }
+    lock.unlock();
+    try
+    {
+        _socket.shutdown();
+    }
+    catch (const Kivo::Exception&)
+    {
+        // Reset by the peer already.
+    }
+}
+
+bool Connection::sendBYEWithoutWaiting()
+{
+    // An idle connection's socket has room for the few bytes; one that has
+    // none belongs to a peer that reads nothing, which is not waited for.
+    // Nor is a thread that holds the send lock: it may be waiting for room
+    // for its send time-out. Its frame is cut short instead, by a shutdown
+    // that ends its wait.
+    std::unique_lock<std::mutex> lock(_sendMutex);
+    if (_writing)
+    {
+        lock.unlock();
+        _state = STATE_ABORTED;
+        try
+        {
+            _socket.shutdown();
+        }
+        catch (const Kivo::Exception&)
+        {
+            // Reset by the peer already.
+        }
+        _logger.debug("Cannot say goodbye: another thread is sending");
+        return false;
+    }
+    // The connection has left the established state: no sender adds
+    // frames meanwhile.
+    _writing = true;
+    lock.unlock();
+    try
+    {
+        Frame::Ptr pFrame = new Frame(FRAME_TYPE_BYE, 0, FRAME_FLAG_EOM, FRAME_OFFSET_PAYLOAD);
+        _socket.impl()->setBlocking(false);
+        logFrame(*pFrame, "Sending Protocol Frame");
+        _socket.sendBytes(pFrame->bufferBegin(), pFrame->frameSize());
+    }
+    catch (const Kivo::Exception& exc)
+    {
+        _state = STATE_ABORTED;
+        _logger.debug("Cannot say goodbye: " + exc.displayText());
+    }
+    lock.lock();
+    _writing = false;
+    lock.unlock();
+    _writerDone.notify_all();
+    return true;
+}
+
+} // namespace TCP
+} // namespace Drovik
+} // namespace Kivo
