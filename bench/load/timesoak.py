@@ -12,8 +12,11 @@ clients (default 0.1) is killed with SIGKILL, as a crashed client goes. A
 client that was not killed and printed no "WakeUp: " line missed the event
 it asked for. Once the time is up the clients are stopped, and the server is
 watched until its subscriptions have expired (the server's subscription
-time-out, 60 seconds, and a little): its resident memory and descriptors
-should be back where they were before the first client came.
+time-out, 60 seconds) and the threads the clients kept busy have ended (10
+seconds idle in the TCP server, then the connection pool's idle time, 60
+seconds), and a little: its descriptors should be back where they were
+before the first client came, and its resident memory near there (what the
+C library keeps of the freed memory stays).
 
 The server listens on port 7777 as it always does; the clients talk to it
 on 127.0.0.1. Every process started here is stopped at the end.
@@ -27,7 +30,7 @@ import subprocess
 import sys
 import time
 
-SETTLE_SECONDS = 75
+SETTLE_SECONDS = 100
 SAMPLE_SECONDS = 10
 
 

@@ -31,13 +31,21 @@ const std::string NO_ADDRESS("0.0.0.0:0");
 } // namespace
 
 // The listener's timer runs it while the listener lives: the destructor
-// stops the timer first.
+// stops the timer first. Besides the expired subscriptions it ends the
+// threads that a burst of connections left idle for the pools' idle time:
+// a pool reclaims them only when asked or when it starts tasks, so after
+// the last client has gone they would stay, with their memory, for good.
 class Listener::ExpirySweep : public TimerTask
 {
 public:
     explicit ExpirySweep(Listener& listener) : _listener(listener) {}
 
-    void run() override { _listener.dropExpiredSubscriptions(); }
+    void run() override
+    {
+        _listener.dropExpiredSubscriptions();
+        connectionThreadPool().collect();
+        _listener.connectionManager().threadPool().collect();
+    }
 
 private:
     Listener& _listener;

@@ -1,10 +1,18 @@
 #include "kivo/drovik/tcp/messageframehandler.h"
 
+#include "kivo/deadline.h"
 #include "kivo/drovik/tcp/channelstream.h"
 #include "kivo/drovik/tcp/connectionmanager.h"
 #include "kivo/drovik/tcp/listener.h"
+#include "kivo/drovik/tcp/pooledrun.h"
 #include "kivo/drovik/tcp/servertransport.h"
+#include "kivo/exception.h"
 #include "kivo/reportederrors.h"
+#include "kivo/thread.h"
+#include "kivo/threadpool.h"
+
+#include <deque>
+#include <mutex>
 
 namespace Kivo
 {
@@ -13,9 +21,85 @@ namespace Drovik
 namespace TCP
 {
 
+// The messages of an in-order handler waiting to be served, and the pool
+// task that serves them one after the other while there are any.
+class MessageFrameHandler::Sequence : public Kivo::Runnable, public Kivo::RefCountedObject
+{
+public:
+    using Ptr = Kivo::AutoPtr<Sequence>;
+
+    // Queues the transport of a message; starts the serving task when none
+    // runs, trying again while the pool is full, until timeout has passed.
+    void add(ServerTransport::Ptr pTransport, Kivo::ThreadPool& pool, const Kivo::Timespan& timeout)
+    {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            if (_waiting.size() >= MAX_WAITING_MESSAGES)
+                throw Kivo::PoolOverflowException("too many messages waiting to be served on one connection");
+            _waiting.push_back(pTransport);
+            if (_serving)
+                return;
+            _serving = true;
+        }
+        const Kivo::Deadline deadline = Kivo::Deadline::after(timeout);
+        for (;;)
+        {
+            try
+            {
+                _pooledRun.start(pool, *this);
+                return;
+            }
+            catch (const Kivo::NoThreadAvailableException&)
+            {
+                if (deadline.hasPassed())
+                {
+                    // Nothing served meanwhile: the queue holds this
+                    // message only.
+                    std::lock_guard<std::mutex> lock(_mutex);
+                    _waiting.clear();
+                    _serving = false;
+                    throw;
+                }
+            }
+            Kivo::Thread::sleep(RETRY_MILLISECONDS);
+        }
+    }
+
+    void run() override
+    {
+        Ptr pSelf = _pooledRun.take(*this);
+        for (;;)
+        {
+            ServerTransport::Ptr pTransport;
+            {
+                std::lock_guard<std::mutex> lock(_mutex);
+                if (_waiting.empty())
+                {
+                    _serving = false;
+                    return;
+                }
+                pTransport = _waiting.front();
+                _waiting.pop_front();
+            }
+            Kivo::callReportingErrors([&pTransport] { pTransport->run(); });
+        }
+    }
+
+private:
+    ~Sequence() override = default;
+
+    static const long RETRY_MILLISECONDS = 1;
+
+    std::mutex _mutex;
+    std::deque<ServerTransport::Ptr> _waiting;
+    bool _serving = false;
+    PooledRun<Sequence> _pooledRun;
+};
+
 MessageFrameHandler::MessageFrameHandler(Kivo::AutoPtr<Listener> pListener, UInt32 messageType,
-                                         UInt32 replyType)
-    : _pListener(pListener), _messageType(messageType), _replyType(replyType)
+                                         UInt32 replyType, bool inOrder)
+    : _pListener(pListener), _messageType(messageType), _replyType(replyType),
+      _pSequence(inOrder ? new Sequence : nullptr)
 {
 }
 
@@ -67,12 +151,15 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
         recycle(pTransport);
     };
     // One reference: the function object keeps it without allocating.
-    if (complete && pConnection->serveInline([&serve] { serve(); }))
+    if (!_pSequence && complete && pConnection->serveInline([&serve] { serve(); }))
         return true;
     // The transport holds itself from here until its run ends, so nothing
     // waits for the pool thread to begin. The first frame follows at once:
     // a thread that has just been woken is hardly ever reading yet.
-    pTransport->startOn(_pListener->connectionManager().threadPool());
+    if (_pSequence)
+        _pSequence->add(pTransport, _pListener->connectionManager().threadPool(), _pListener->getTimeout());
+    else
+        pTransport->startOn(_pListener->connectionManager().threadPool());
     return !pQueue || pQueue->handleFrame(pConnection, pFrame);
 }
 
@@ -148,7 +235,7 @@ RequestFrameHandler::RequestFrameHandler(Kivo::AutoPtr<Listener> pListener)
 }
 
 EventFrameHandler::EventFrameHandler(Kivo::AutoPtr<Listener> pListener)
-    : MessageFrameHandler(pListener, FRAME_TYPE_EVNT, FRAME_TYPE_EVNR)
+    : MessageFrameHandler(pListener, FRAME_TYPE_EVNT, FRAME_TYPE_EVNR, true)
 {
 }
 

@@ -6,6 +6,7 @@
 #include "kivo/drovik/tcp/listener.h"
 #include "kivo/drovik/tcp/transport.h"
 #include "kivo/drovik/tcp/transportfactory.h"
+#include "kivo/thread.h"
 #include "kivo/threadpool.h"
 #include "servedcalculator.h"
 #include "tcptestsupport.h"
@@ -13,7 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -74,6 +76,8 @@ public:
             deser.deserializeMessageBegin(EVENT_NAME, SerializerBase::MESSAGE_EVENT);
             deser.deserialize("value", true, value);
             deser.deserializeMessageEnd(EVENT_NAME, SerializerBase::MESSAGE_EVENT);
+            if (const int delay = _owner.handlingMilliseconds)
+                Kivo::Thread::sleep(delay);
             Kivo::FastMutex::ScopedLock lock(_owner._mutex);
             _owner._received.push_back(value);
         }
@@ -92,6 +96,9 @@ public:
         Kivo::FastMutex::ScopedLock lock(_mutex);
         return _received;
     }
+
+    // How long handling each event takes.
+    std::atomic<int> handlingMilliseconds{0};
 
 private:
     Kivo::FastMutex _mutex;
@@ -149,6 +156,54 @@ protected:
     std::string uri;
 };
 
+// A subscribing process whose connection manager has a pool of two threads,
+// many subscribers on its connection, and events that take a while to
+// handle: every event reaches every subscriber, in the order sent, though
+// the pool is full most of the time.
+TEST(TCPEventsFewThreadsTest, EveryEventReachesEverySubscriberInOrder)
+{
+    Kivo::ThreadPool serverPool{"server", 2, 16};
+    TCP::ConnectionManager serverManager{serverPool};
+    Kivo::ThreadPool clientPool{"client", 1, 2};
+    TCP::ConnectionManager clientManager{clientPool};
+    {
+        // The server's events go through transports of its own manager,
+        // which holds the connections the subscriptions arrived on.
+        ServedCalculator served(serverManager, serverManager);
+        AutoPtr<CalculatorEventDispatcher> pDispatcher = new CalculatorEventDispatcher;
+        ORB::instance().registerEventDispatcher(served.uri, pDispatcher);
+        AutoPtr<TCP::Listener> pEventListener = new TCP::Listener(clientManager);
+        const std::size_t subscriberCount = 6;
+        std::vector<AutoPtr<CalculatorEventSubscriber>> subscribers;
+        for (std::size_t i = 0; i < subscriberCount; ++i)
+        {
+            subscribers.push_back(new CalculatorEventSubscriber(served.uri));
+            subscribers.back()->handlingMilliseconds = 2;
+            pEventListener->subscribeToEvents(subscribers.back());
+        }
+        ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == subscriberCount; }));
+        const Int32 events = 20;
+        std::vector<Int32> sent;
+        for (Int32 e = 0; e < events; ++e)
+        {
+            pDispatcher->resultReady(e);
+            sent.push_back(e);
+        }
+        for (std::size_t i = 0; i < subscriberCount; ++i)
+        {
+            SCOPED_TRACE(i);
+            CalculatorEventSubscriber& subscriber = *subscribers[i];
+            EXPECT_TRUE(waitUntil([&] { return subscriber.received().size() >= sent.size(); },
+                                  std::chrono::seconds(5)));
+            EXPECT_EQ(sent, subscriber.received());
+        }
+        for (auto& pSubscriber : subscribers)
+            pEventListener->unsubscribeFromEvents(pSubscriber);
+    }
+    clientManager.shutdown();
+    serverManager.shutdown();
+}
+
 TEST_F(TCPEventsTest, SubscribedClientReceivesEventsUntilItUnsubscribes)
 {
     pEventListener->subscribeToEvents(pSubscriber);
@@ -165,10 +220,8 @@ TEST_F(TCPEventsTest, SubscribedClientReceivesEventsUntilItUnsubscribes)
     pDispatcher->resultReady(42);
     pDispatcher->resultReady(43);
     ASSERT_TRUE(waitUntil([&] { return pSubscriber->received().size() == 2; }));
-    // Each event runs on a pool thread of its own, so they may overtake.
-    std::vector<Int32> received = pSubscriber->received();
-    std::sort(received.begin(), received.end());
-    EXPECT_EQ(received, (std::vector<Int32>{42, 43}));
+    // The events of a connection are handled in the order sent.
+    EXPECT_EQ(pSubscriber->received(), (std::vector<Int32>{42, 43}));
 
     pEventListener->unsubscribeFromEvents(pSubscriber);
     EXPECT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().empty(); }));

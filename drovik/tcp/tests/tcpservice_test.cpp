@@ -1177,6 +1177,37 @@ TEST(TCPListenerTest, NamesObjectsAndHandlesNoURIDirectly)
     EXPECT_EQ(pEventsOnly->getTimeout(), Kivo::Timespan(30, 0));
 }
 
+// Threads a burst of work left idle end once idle for their pool's idle
+// time (here 1 second) while no further work comes: a serving listener's
+// timer asks its pools to let them go, so that the threads and their memory
+// do not stay after the last client has gone.
+TEST(TCPListenerTest, ThreadsLeftIdleByABurstEndWithoutFurtherWork)
+{
+    Kivo::ThreadPool pool("burst", 1, 8, 1);
+    TCP::ConnectionManager manager(pool);
+    AutoPtr<TCP::Listener> pListener = new TCP::Listener("127.0.0.1:0", manager);
+    // Each holds a thread of the pool until released.
+    struct Holder : Kivo::Runnable
+    {
+        std::atomic<int> running{0};
+        Kivo::Event release{false};
+        void run() override
+        {
+            ++running;
+            release.wait();
+        }
+    } holder;
+    const int burst = 4;
+    for (int i = 0; i < burst; ++i)
+        pool.start(holder);
+    ASSERT_TRUE(waitUntil([&] { return holder.running == burst; }));
+    holder.release.set();
+    ASSERT_TRUE(waitUntil([&] { return pool.used() == 0; }));
+    EXPECT_EQ(burst, pool.allocated());
+    EXPECT_TRUE(waitUntil([&] { return pool.allocated() == 1; }, std::chrono::seconds(5)));
+    pListener->stop();
+}
+
 // A client transport against a bare protocol peer that records the frames
 // it receives and never answers.
 class TCPTransportFrameTest : public ::testing::Test

@@ -17,25 +17,45 @@ Kivo::DateTime TimeService::currentTime() const
     return Kivo::DateTime();
 }
 
+namespace
+{
+
+std::size_t countOf(const std::map<std::string, std::size_t>& counts, const std::string& key)
+{
+    auto it = counts.find(key);
+    return it == counts.end() ? 0 : it->second;
+}
+
+void countDown(std::map<std::string, std::size_t>& counts, const std::string& key)
+{
+    auto it = counts.find(key);
+    if (it != counts.end() && --it->second == 0)
+        counts.erase(it);
+}
+
+} // namespace
+
 void TimeService::wakeMeUp(const Kivo::DateTime& time, const std::string& message)
 {
-    const std::string peer = callingPeer();
+    const Caller caller = callingPeer();
     {
         Kivo::FastMutex::ScopedLock lock(_mutex);
-        std::size_t& pending = _pending[peer];
-        if (pending >= MAX_PENDING_PER_PEER)
-            throw Kivo::PoolOverflowException("too many pending wake-up calls from",
-                                              peer.empty() ? "this process" : peer);
-        ++pending;
+        const std::string& named = caller.peer.empty() ? std::string("this process") : caller.peer;
+        if (countOf(_pending, caller.peer) >= MAX_PENDING_PER_PEER)
+            throw Kivo::PoolOverflowException("too many pending wake-up calls from", named);
+        if (countOf(_hostPending, caller.host) >= MAX_PENDING_PER_HOST)
+            throw Kivo::PoolOverflowException("too many pending wake-up calls from the host of", named);
+        ++_pending[caller.peer];
+        ++_hostPending[caller.host];
     }
     try
     {
-        Kivo::AutoPtr<WakeUpTask> pTask = new WakeUpTask(*this, message, peer);
+        Kivo::AutoPtr<WakeUpTask> pTask = new WakeUpTask(*this, message, caller);
         _timer.schedule(pTask, time.timestamp());
     }
     catch (...)
     {
-        callDue(peer);
+        callDue(caller);
         throw;
     }
 }
@@ -43,22 +63,28 @@ void TimeService::wakeMeUp(const Kivo::DateTime& time, const std::string& messag
 std::size_t TimeService::pendingCalls(const std::string& peer) const
 {
     Kivo::FastMutex::ScopedLock lock(_mutex);
-    auto it = _pending.find(peer);
-    return it == _pending.end() ? 0 : it->second;
+    return countOf(_pending, peer);
 }
 
-std::string TimeService::callingPeer()
-{
-    const Kivo::Drovik::TCP::ServerTransport* pTransport = Kivo::Drovik::TCP::ServerTransport::current();
-    return pTransport ? pTransport->clientAddress().host().toString() : std::string();
-}
-
-void TimeService::callDue(const std::string& peer)
+std::size_t TimeService::hostPendingCalls(const std::string& host) const
 {
     Kivo::FastMutex::ScopedLock lock(_mutex);
-    auto it = _pending.find(peer);
-    if (it != _pending.end() && --it->second == 0)
-        _pending.erase(it);
+    return countOf(_hostPending, host);
+}
+
+TimeService::Caller TimeService::callingPeer()
+{
+    const Kivo::Drovik::TCP::ServerTransport* pTransport = Kivo::Drovik::TCP::ServerTransport::current();
+    if (!pTransport)
+        return Caller();
+    return Caller{pTransport->clientAddress().toString(), pTransport->clientAddress().host().toString()};
+}
+
+void TimeService::callDue(const Caller& caller)
+{
+    Kivo::FastMutex::ScopedLock lock(_mutex);
+    countDown(_pending, caller.peer);
+    countDown(_hostPending, caller.host);
 }
 
 } // namespace Services

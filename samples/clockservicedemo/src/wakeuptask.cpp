@@ -5,8 +5,8 @@
 namespace Services
 {
 
-WakeUpTask::WakeUpTask(TimeService& owner, const std::string& message, const std::string& peer)
-    : _pOwner(&owner), _message(message), _peer(peer)
+WakeUpTask::WakeUpTask(TimeService& owner, const std::string& message, const TimeService::Caller& caller)
+    : _pOwner(&owner), _message(message), _caller(caller)
 {
 }
 
@@ -15,7 +15,7 @@ WakeUpTask::~WakeUpTask() = default;
 void WakeUpTask::run()
 {
     // The call no longer counts as pending, also when a delegate throws.
-    _pOwner->callDue(_peer);
+    _pOwner->callDue(_caller);
     _pOwner->wakeUp(this, _message);
 }
 

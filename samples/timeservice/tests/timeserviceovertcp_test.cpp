@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -180,11 +181,68 @@ TEST_F(TimeServiceOverTCP, EachPeerHasItsOwnBoundOfPendingCalls)
         EXPECT_NE(std::string::npos, exc.message().find("too many pending wake-up calls from: 127.0.0.1"))
             << exc.message();
     }
-    EXPECT_EQ(TimeService::MAX_PENDING_PER_PEER, pServiceObject->pendingCalls("127.0.0.1"));
+    EXPECT_EQ(TimeService::MAX_PENDING_PER_PEER, pServiceObject->hostPendingCalls("127.0.0.1"));
     // Another peer (here the process itself) is not held back.
     EXPECT_EQ(1u, pServiceObject->pendingCalls(""));
     pServiceObject->wakeMeUp(farFuture, "mine");
     EXPECT_EQ(2u, pServiceObject->pendingCalls(""));
+}
+
+// Clients of one host, each on a connection of its own (a connection
+// manager each, as clients in processes of their own have): one client's
+// full bound does not hold the others back, and together they stop at the
+// host's bound.
+TEST_F(TimeServiceOverTCP, PeersOfOneHostHaveABoundEachAndOneTogether)
+{
+    struct Client
+    {
+        std::unique_ptr<TCP::ConnectionManager> pManager;
+        AutoPtr<TimeServiceProxy> pProxy;
+        ~Client()
+        {
+            pProxy = nullptr;
+            if (pManager)
+                pManager->shutdown();
+        }
+    };
+    const std::size_t clients = TimeService::MAX_PENDING_PER_HOST / TimeService::MAX_PENDING_PER_PEER;
+    std::vector<std::unique_ptr<Client>> others;
+    TCP::TransportFactory::unregisterFactory();
+    for (std::size_t i = 0; i < clients; ++i)
+    {
+        others.push_back(std::make_unique<Client>());
+        Client& client = *others.back();
+        client.pManager = std::make_unique<TCP::ConnectionManager>(pool);
+        TCP::TransportFactory::registerFactory(*client.pManager);
+        client.pProxy = new TimeServiceProxy("TheClock");
+        client.pProxy->drovik__connect(pListener->protocol(), uri);
+        TCP::TransportFactory::unregisterFactory();
+    }
+    TCP::TransportFactory::registerFactory(manager);
+    for (std::size_t i = 0; i < TimeService::MAX_PENDING_PER_PEER; ++i)
+        pProxy->wakeMeUp(farFuture, "later");
+    EXPECT_THROW(pProxy->wakeMeUp(farFuture, "one too many"), Kivo::Drovik::RemoteException);
+    // Every other client has its own bound; the last one finds the host's
+    // bound reached.
+    for (std::size_t c = 0; c + 1 < clients; ++c)
+    {
+        for (std::size_t i = 0; i < TimeService::MAX_PENDING_PER_PEER; ++i)
+            ASSERT_NO_THROW(others[c]->pProxy->wakeMeUp(farFuture, "later"))
+                << "client " << c << ", call " << i;
+    }
+    EXPECT_EQ(TimeService::MAX_PENDING_PER_HOST, pServiceObject->hostPendingCalls("127.0.0.1"));
+    try
+    {
+        others.back()->pProxy->wakeMeUp(farFuture, "past the host's bound");
+        FAIL() << "no fault";
+    }
+    catch (Kivo::Drovik::RemoteException& exc)
+    {
+        EXPECT_NE(std::string::npos,
+                  exc.message().find("too many pending wake-up calls from the host of: 127.0.0.1:"))
+            << exc.message();
+    }
+    EXPECT_EQ(TimeService::MAX_PENDING_PER_HOST, pServiceObject->hostPendingCalls("127.0.0.1"));
 }
 
 TEST_F(TimeServiceOverTCP, PendingCallsGoWithTheUnregisteredObject)

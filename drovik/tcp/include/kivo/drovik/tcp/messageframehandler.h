@@ -6,6 +6,7 @@
 #include "kivo/sharedptr.h"
 
 #include <atomic>
+#include <cstddef>
 
 namespace Kivo
 {
@@ -24,17 +25,29 @@ class ServerTransport;
 // reading over to another thread (Connection::handOffReading); any other
 // message runs on the connection manager's pool. Either way, a slow method
 // holds up neither the connection's other channels nor its reading.
+//
+// A handler made in order serves the messages one after the other, in the
+// order their first frames came, on one pool thread at a time; they wait
+// in a queue of at most MAX_WAITING_MESSAGES meanwhile. When the pool has
+// no thread free, the reading thread tries again until one is, at most for
+// the listener's time-out: a momentarily full pool delays messages but
+// loses none.
 class MessageFrameHandler : public FrameHandler
 {
 public:
-    MessageFrameHandler(Kivo::AutoPtr<Listener> pListener, UInt32 messageType, UInt32 replyType);
+    MessageFrameHandler(Kivo::AutoPtr<Listener> pListener, UInt32 messageType, UInt32 replyType,
+                        bool inOrder = false);
 
     bool handleFrame(Kivo::AutoPtr<Connection> pConnection, Frame::Ptr pFrame) override;
+
+    static const std::size_t MAX_WAITING_MESSAGES = 1024;
 
 protected:
     ~MessageFrameHandler() override;
 
 private:
+    class Sequence;
+
     using RequestStreamPtr = Kivo::SharedPtr<ChannelInputStream>;
     using ReplyStreamPtr = Kivo::SharedPtr<ChannelOutputStream>;
 
@@ -59,6 +72,8 @@ private:
     // with its streams for the next one.
     // Holds a reference of its own; taken and given back without a lock.
     std::atomic<ServerTransport*> _pSpareTransport{nullptr};
+    // The messages of a handler made in order; null otherwise.
+    Kivo::AutoPtr<Sequence> _pSequence;
 };
 
 // Requests (REQU) of a server connection, answered with REPL frames.
@@ -68,7 +83,9 @@ public:
     explicit RequestFrameHandler(Kivo::AutoPtr<Listener> pListener);
 };
 
-// Events (EVNT) arriving at a subscriber, answered with EVNR frames.
+// Events (EVNT) arriving at a subscriber, answered with EVNR frames. The
+// events of a connection are handled in the order they were sent, and none
+// is lost to a full pool (see above).
 class EventFrameHandler : public MessageFrameHandler
 {
 public:
