@@ -34,20 +34,21 @@ void logMissedEvent(const std::string& subscriber, const std::string& endPoint, 
     logger.warning(text + ": " + peerTextForLog(exc.displayText()));
 }
 
-// The instant of the monotonic clock as far from now as expireTime is from
-// the wall clock's now, saturating at the ends of time.
-MonotonicClock::TimeVal monotonicExpiry(const Timestamp& expireTime)
+// The deadline as far from now as expireTime is from the wall clock's now,
+// saturating at the ends of time.
+Deadline monotonicExpiry(const Timestamp& expireTime)
 {
     if (expireTime == Timestamp(0))
-        return MonotonicClock::NEVER;
+        return Deadline::never();
     const MonotonicClock::TimeVal now = MonotonicClock::now();
     Timestamp::TimeDiff ahead = 0;
     MonotonicClock::TimeVal expiry = 0;
     if (__builtin_sub_overflow(expireTime.epochMicroseconds(), Timestamp().epochMicroseconds(), &ahead) ||
         __builtin_add_overflow(now, ahead, &expiry))
-        return expireTime.epochMicroseconds() < 0 ? std::numeric_limits<MonotonicClock::TimeVal>::min()
-                                                  : MonotonicClock::NEVER;
-    return expiry;
+        return expireTime.epochMicroseconds() < 0
+                   ? Deadline::at(std::numeric_limits<MonotonicClock::TimeVal>::min())
+                   : Deadline::never();
+    return Deadline::at(expiry);
 }
 
 } // namespace

@@ -152,7 +152,7 @@ TEST_F(RemoteEvents, RenewalKeepsEndPointAndTransport)
     EXPECT_EQ(1, pFactory->creates);
     const EventDispatcher::SubscriberInfo& info = *pDispatcher->subscribers().at("s1");
     EXPECT_EQ("s1", info.endPoint);
-    EXPECT_NEAR(3600.0, double(info.expiresAt - MonotonicClock::now()) / Timespan::SECONDS, 1.0);
+    EXPECT_NEAR(3600.0, double(info.expiresAt.remaining().totalMicroseconds()) / Timespan::SECONDS, 1.0);
 }
 
 TEST_F(RemoteEvents, RenewOnlyKnowsLiveSubscribers)

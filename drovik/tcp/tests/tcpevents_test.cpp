@@ -58,7 +58,7 @@ public:
     Kivo::MonotonicClock::TimeVal expiry(const std::string& uri)
     {
         Kivo::FastMutex::ScopedLock lock(_mutex);
-        return _subscribers.at(uri)->expiresAt;
+        return _subscribers.at(uri)->expiresAt.value();
     }
 };
 

@@ -2,6 +2,7 @@
 #define KIVO_DROVIK_EVENTDISPATCHER_H
 
 #include "kivo/autoptr.h"
+#include "kivo/deadline.h"
 #include "kivo/drovik/transport.h"
 #include "kivo/exception.h"
 #include "kivo/monotonicclock.h"
@@ -41,7 +42,7 @@ public:
 
         // Whether the subscription has ended by now, a time of the
         // monotonic clock (MonotonicClock::now()).
-        bool expired(Kivo::MonotonicClock::TimeVal now) const { return expiresAt < now; }
+        bool expired(Kivo::MonotonicClock::TimeVal now) const { return expiresAt.value() < now; }
         // Ends the subscription at expireTime, as subscribe takes it.
         void expireAt(const Kivo::Timestamp& expireTime);
 
@@ -49,9 +50,8 @@ public:
         std::string endPoint;
         // Created on first need.
         Kivo::AutoPtr<Transport> pTransport;
-        // When the subscription ends, on the monotonic clock;
-        // MonotonicClock::NEVER for one that never does.
-        Kivo::MonotonicClock::TimeVal expiresAt;
+        // When the subscription ends; Deadline::never() for one that never does.
+        Kivo::Deadline expiresAt;
 
     protected:
         ~SubscriberInfo() override;
