@@ -96,6 +96,21 @@ TEST(NamePoolTest, OverflowsWhenFull)
     EXPECT_THROW(new NamePool(1), Kivo::AssertionViolationException);
 }
 
+TEST(NamePoolTest, APoolMadeAfterAnotherIsDestroyedStartsEmpty)
+{
+    // The second pool takes the first one's room: none of its names stay.
+    const std::string longName = "prefix:a-local-name-longer-than-short-strings";
+    NamePool* pFirst = new NamePool(2);
+    pFirst->insert(longName, "urn:first", "a-local-name-longer-than-short-strings");
+    pFirst->insert("b", "", "");
+    pFirst->release();
+    NamePool* pSecond = new NamePool(2);
+    const Name& name = pSecond->insert(longName, "urn:second", "a-local-name-longer-than-short-strings");
+    EXPECT_EQ(name.namespaceURI(), "urn:second");
+    EXPECT_EQ(pSecond->insert("c", "", "").qname(), "c");
+    pSecond->release();
+}
+
 TEST(NamePoolTest, HashesBytesAsSignedChars)
 {
     struct Row
