@@ -445,9 +445,17 @@ void FastInfosetParser::parseDocument(BitStreamReader& reader)
 void FastInfosetParser::parseChildren(BitStreamReader& reader)
 {
     // Names are resolved per document: the tables start anew with each.
-    _elementNames.clear();
-    _attributeNames.clear();
-    OpenElements open;
+    // The records stay, marked unresolved, so that their qualified names
+    // keep their room; so does the stack of open elements.
+    forgetNames(_elementNames);
+    forgetNames(_attributeNames);
+    OpenElements& open = _open;
+    // The room a deeply nested document took is not kept.
+    const std::size_t MAX_KEPT_DEPTH = 4096;
+    if (open.elements.capacity() > MAX_KEPT_DEPTH || open.prefixes.capacity() > MAX_KEPT_DEPTH)
+        open = OpenElements();
+    open.elements.clear();
+    open.prefixes.clear();
     // After a terminator and its padding the next octet starts a child,
     // never another terminator.
     bool childNext = false;
@@ -512,6 +520,16 @@ void FastInfosetParser::parseChildren(BitStreamReader& reader)
         reader.skip(4);
         endElement(open);
     }
+}
+
+void FastInfosetParser::forgetNames(std::vector<NameRecord>& records)
+{
+    // Past this many a document's records are not kept for the next.
+    const std::size_t MAX_KEPT_RECORDS = 1024;
+    if (records.size() > MAX_KEPT_RECORDS)
+        records.resize(MAX_KEPT_RECORDS);
+    for (NameRecord& record : records)
+        record.name.pLocalName = nullptr;
 }
 
 void FastInfosetParser::startElement(OpenElements& open, unsigned name, unsigned prefixes)

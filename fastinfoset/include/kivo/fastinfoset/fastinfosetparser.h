@@ -140,6 +140,8 @@ private:
         return resolveName(element, index);
     }
     const NameRecord* resolveName(bool element, unsigned index);
+    // Marks every record unresolved, for a new document.
+    static void forgetNames(std::vector<NameRecord>& records);
     const NameRecord& qualifiedName(bool element, unsigned index);
     const std::string& parseIdentifyingStringOrIndex(BitStreamReader& reader, DocumentVocabulary::ID id,
                                                      unsigned* pIndex = nullptr);
@@ -183,6 +185,8 @@ private:
     std::unique_ptr<AttributeList> _pAttributes;
     std::vector<NameRecord> _elementNames;
     std::vector<NameRecord> _attributeNames;
+    // The elements open in the document being read.
+    OpenElements _open;
 };
 
 } // namespace FastInfoset
