@@ -134,6 +134,7 @@ struct LengthForms
     unsigned longOffset;
 };
 
+const LengthForms LENGTH_AT_BIT2 = {0x7F, 64, 64, 65, 321};
 const LengthForms LENGTH_AT_BIT5 = {0x0F, 8, 8, 9, 265};
 const LengthForms LENGTH_AT_BIT7 = {0x03, 2, 2, 3, 259};
 
@@ -823,6 +824,39 @@ const std::string& FastInfosetParser::parseIdentifyingStringOrIndex(BitStreamRea
                                                                     unsigned* pIndex)
 {
     checkPosition(reader, 0, 0, "Illegal startposition for an parseIdentifyingStringOrIndex");
+    if (reader.buffer(FAST_LOOKAHEAD))
+    {
+        // '1' and a table index at bit 2, or '0' and an octet string length
+        // at bit 2, read whole from the buffer; anything else (an index not
+        // in the table, a string past the buffer) goes the general way.
+        const unsigned char* p = reader.octets();
+        if ((*p & 0x80) != 0)
+        {
+            unsigned index = readIndex(INDEX_AT_BIT2, p);
+            const std::string* pEntry = index == 0 ? nullptr : _vocabulary.vocabulary(id).entry(index);
+            if (pEntry)
+            {
+                reader.consume(p);
+                if (pIndex)
+                    *pIndex = index;
+                return *pEntry;
+            }
+        }
+        else
+        {
+            UInt64 length = readLength(LENGTH_AT_BIT2, p);
+            if (static_cast<UInt64>(reader.octetsEnd() - p) >= length)
+            {
+                _literal.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(length));
+                reader.consume(p + length);
+                bool found = false;
+                unsigned index = _vocabulary.index(id, _literal, found);
+                if (pIndex)
+                    *pIndex = index;
+                return stringAt(id, index);
+            }
+        }
+    }
     bool isIndex = readBit(reader, "Unexpected end of stream while parsing identifying string or index");
     unsigned index = 0;
     if (isIndex)
