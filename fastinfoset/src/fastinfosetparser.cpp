@@ -689,8 +689,12 @@ bool FastInfosetParser::parseAttributeFast(BitStreamReader& reader)
     const unsigned char* p = reader.octets();
     unsigned index = readIndex(INDEX_AT_BIT2, p);
     const NameRecord* pName = index == 0 ? nullptr : findName(false, index);
-    if (!pName)
-        return false;
+    return pName && parseAttributeValueFast(reader, p, *pName);
+}
+
+bool FastInfosetParser::parseAttributeValueFast(BitStreamReader& reader, const unsigned char* p,
+                                                const NameRecord& name)
+{
     unsigned char code = *p;
     if ((code & 0x80) != 0)
     {
@@ -699,7 +703,7 @@ bool FastInfosetParser::parseAttributeFast(BitStreamReader& reader)
             value == 0 ? nullptr : _vocabulary.vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE).entry(value);
         if (!pValue)
             return false;
-        _pAttributes->add(*pName->name.pUri, *pName->name.pLocalName);
+        _pAttributes->add(*name.name.pUri, *name.name.pLocalName);
         _pAttributes->setLastValue(*pValue);
         reader.consume(p);
         return true;
@@ -709,7 +713,7 @@ bool FastInfosetParser::parseAttributeFast(BitStreamReader& reader)
     UInt64 length = readLength(LENGTH_AT_BIT5, p);
     if (static_cast<UInt64>(reader.octetsEnd() - p) < length)
         return false;
-    std::string& value = _pAttributes->add(*pName->name.pUri, *pName->name.pLocalName);
+    std::string& value = _pAttributes->add(*name.name.pUri, *name.name.pLocalName);
     value.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(length));
     if ((code & 0x40) != 0)
     {
@@ -724,6 +728,9 @@ void FastInfosetParser::parseAttribute(BitStreamReader& reader)
 {
     checkPosition(reader, 1, 1, "Illegal startposition for a Attribute value");
     const NameRecord& name = qualifiedName(false, parseQualifiedNameOrIndex(reader, false));
+    if (reader.bitPos() == 0 && reader.buffer(FAST_LOOKAHEAD) &&
+        parseAttributeValueFast(reader, reader.octets(), name))
+        return;
     std::string& value = _pAttributes->add(*name.name.pUri, *name.name.pLocalName);
     // A value from the table is reported in place, not copied.
     const std::string* pEntry =

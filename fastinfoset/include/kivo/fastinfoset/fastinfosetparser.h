@@ -124,6 +124,9 @@ private:
     // reader then takes the item.
     bool parseElementFast(BitStreamReader& reader, OpenElements& open);
     bool parseAttributeFast(BitStreamReader& reader);
+    // The value of the attribute name, read whole from the buffered octets
+    // at p; false (nothing read) for a form left to the general readers.
+    bool parseAttributeValueFast(BitStreamReader& reader, const unsigned char* p, const NameRecord& name);
     bool parseCharacterChunkFast(BitStreamReader& reader);
     void startElement(OpenElements& open, unsigned name, unsigned prefixes);
     void endElement(OpenElements& open);
