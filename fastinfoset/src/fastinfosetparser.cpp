@@ -342,6 +342,7 @@ void FastInfosetParser::parse(const std::string& systemId)
     }
     catch (...)
     {
+        // Rethrown: the source is only given back first.
         resolver.releaseInputSource(pSource);
         throw;
     }

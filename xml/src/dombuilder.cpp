@@ -86,7 +86,7 @@ template <class Start> Document* DOMBuilder::build(Start start)
     }
     catch (...)
     {
-        // No partial document outlives a failed parse.
+        // Rethrown below; no partial document outlives a failed parse.
         _pDocument->release();
         _pDocument = nullptr;
         _pParent = nullptr;

@@ -176,6 +176,7 @@ public:
         }
         catch (...)
         {
+            // Not lost: rethrown by checkStatus once XML_Parse returns.
             e._pendingException = std::current_exception();
             XML_StopParser(e.currentParser(), XML_FALSE);
         }
@@ -283,6 +284,7 @@ public:
         }
         catch (...)
         {
+            // Not lost: rethrown by checkStatus once XML_Parse returns.
             e._pendingException = std::current_exception();
             XML_StopParser(parser, XML_FALSE);
             return XML_STATUS_ERROR;
@@ -403,6 +405,7 @@ public:
         }
         catch (...)
         {
+            // The parse fails with "Unknown encoding", which is raised.
             return XML_STATUS_ERROR;
         }
     }
