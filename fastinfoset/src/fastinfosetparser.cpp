@@ -719,7 +719,7 @@ bool FastInfosetParser::parseAttributeValueFast(BitStreamReader& reader, const u
     if ((code & 0x40) != 0)
     {
         bool found = false;
-        _vocabulary.index(DocumentVocabulary::ATTRIBUTE_VALUE, value, found);
+        _vocabulary.vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE).add(value, found);
     }
     reader.consume(p + length);
     return true;
@@ -775,7 +775,7 @@ unsigned FastInfosetParser::parseQualifiedNameOrIndex(BitStreamReader& reader, b
         parseIdentifyingStringOrIndex(reader, DocumentVocabulary::LOCAL_NAME, &entry.localNameId);
         bool found = false;
         return (element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary())
-            .index(entry, found);
+            .add(entry, found);
     }
     unsigned index = 0;
     readIndex(reader, index);
@@ -858,7 +858,7 @@ const std::string& FastInfosetParser::parseIdentifyingStringOrIndex(BitStreamRea
                 _literal.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(length));
                 reader.consume(p + length);
                 bool found = false;
-                unsigned index = _vocabulary.index(id, _literal, found);
+                unsigned index = _vocabulary.vocabulary(id).add(_literal, found);
                 if (pIndex)
                     *pIndex = index;
                 return stringAt(id, index);
@@ -873,7 +873,7 @@ const std::string& FastInfosetParser::parseIdentifyingStringOrIndex(BitStreamRea
     {
         Decoder::nonEmptyOctetString(reader, _literal);
         bool found = false;
-        index = _vocabulary.index(id, _literal, found);
+        index = _vocabulary.vocabulary(id).add(_literal, found);
     }
     if (pIndex)
         *pIndex = index;
@@ -908,7 +908,7 @@ const std::string* FastInfosetParser::parseNonIdentifyingStringOrIndexXML(BitStr
     if (add)
     {
         bool found = false;
-        _vocabulary.index(id, value, found);
+        _vocabulary.vocabulary(id).add(value, found);
     }
     return nullptr;
 }
@@ -929,7 +929,7 @@ Encoding::Ptr FastInfosetParser::parseNonIdentifyingStringOrIndex(BitStreamReade
     if (add)
     {
         bool found = false;
-        _vocabulary.index(id, static_cast<const Encoding&>(*pEncoding).content(), found);
+        _vocabulary.vocabulary(id).add(static_cast<const Encoding&>(*pEncoding).content(), found);
     }
     return pEncoding;
 }
@@ -983,7 +983,7 @@ bool FastInfosetParser::parseCharacterChunkFast(BitStreamReader& reader)
     {
         _text.assign(pText, static_cast<std::size_t>(length));
         bool found = false;
-        _vocabulary.index(DocumentVocabulary::CHARACTER_CONTENT_CHUNK, _text, found);
+        _vocabulary.vocabulary(DocumentVocabulary::CHARACTER_CONTENT_CHUNK).add(_text, found);
     }
     reader.consume(p + length);
     if (_pContentHandler)
@@ -1015,7 +1015,7 @@ void FastInfosetParser::parseCharacterChunk(BitStreamReader& reader)
             if ((lead & 0x4) != 0)
             {
                 bool found = false;
-                _vocabulary.index(DocumentVocabulary::CHARACTER_CONTENT_CHUNK, _text, found);
+                _vocabulary.vocabulary(DocumentVocabulary::CHARACTER_CONTENT_CHUNK).add(_text, found);
             }
         }
         if (_pContentHandler)

@@ -137,6 +137,25 @@ TEST(VocabularyTest, AClearedTableHoldsOnlyWhatIsAddedAfter)
     EXPECT_EQ(table.value(4), "4");
 }
 
+TEST(VocabularyTest, AddAppendsOnlyToTablesThatOnlyAppend)
+{
+    // A reader's table takes a repeated entry again; the others find it.
+    for (DV::VocabularyImpl impl : IMPLS)
+    {
+        SCOPED_TRACE(int(impl));
+        DV voc(impl);
+        Kivo::FastInfoset::Vocabulary<std::string>& table = voc.vocabulary(DV::ATTRIBUTE_VALUE);
+        bool found = true;
+        EXPECT_EQ(table.add("v", found), 1u);
+        EXPECT_FALSE(found);
+        const unsigned again = table.add("v", found);
+        EXPECT_EQ(again, impl == DV::VOC_VECTOR ? 2u : 1u);
+        EXPECT_EQ(found, impl != DV::VOC_VECTOR);
+        EXPECT_EQ(table.exists("v", found), 1u);
+        EXPECT_TRUE(found);
+    }
+}
+
 TEST(VocabularyTest, CloneAndDifferenceKeepIndexes)
 {
     MapVocabulary<QualifiedNameEntry> names(0);

@@ -163,6 +163,17 @@ public:
     // The entry at idx, or null beyond the last one: the readers' lookup,
     // without a virtual call, over the store every table keeps in index order.
     const T* entry(unsigned idx) const { return _index.find(idx); }
+    // index(), without the virtual call where the table only appends (a
+    // reader's table): the readers' adding, once for every name and value
+    // a document brings.
+    unsigned add(const T& value, bool& found)
+    {
+        if (!_appendOnly)
+            return index(value, found);
+        found = false;
+        _index.push_back(value);
+        return static_cast<unsigned>(_index.size() - 1);
+    }
     virtual bool empty() const = 0;
     // A new table (owned by the caller) of the entries other lacks, numbered from 0.
     virtual Vocabulary* difference(const Vocabulary& other) const = 0;
@@ -192,6 +203,8 @@ protected:
     }
 
     VocabularyStore<T> _index;
+    // Set by the tables whose index() appends without searching.
+    bool _appendOnly = false;
 };
 
 template <class T> const unsigned Vocabulary<T>::NOT_FOUND;
