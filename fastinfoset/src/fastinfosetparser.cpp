@@ -855,10 +855,11 @@ const std::string& FastInfosetParser::parseIdentifyingStringOrIndex(BitStreamRea
             UInt64 length = readLength(LENGTH_AT_BIT2, p);
             if (static_cast<UInt64>(reader.octetsEnd() - p) >= length)
             {
-                _literal.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(length));
+                const char* text = reinterpret_cast<const char*>(p);
                 reader.consume(p + length);
                 bool found = false;
-                unsigned index = _vocabulary.vocabulary(id).add(_literal, found);
+                unsigned index =
+                    _vocabulary.vocabulary(id).addText(text, static_cast<std::size_t>(length), found);
                 if (pIndex)
                     *pIndex = index;
                 return stringAt(id, index);
@@ -981,9 +982,9 @@ bool FastInfosetParser::parseCharacterChunkFast(BitStreamReader& reader)
     const char* pText = reinterpret_cast<const char*>(p);
     if ((code & 0x10) != 0)
     {
-        _text.assign(pText, static_cast<std::size_t>(length));
         bool found = false;
-        _vocabulary.vocabulary(DocumentVocabulary::CHARACTER_CONTENT_CHUNK).add(_text, found);
+        _vocabulary.vocabulary(DocumentVocabulary::CHARACTER_CONTENT_CHUNK)
+            .addText(pText, static_cast<std::size_t>(length), found);
     }
     reader.consume(p + length);
     if (_pContentHandler)

@@ -153,6 +153,9 @@ TEST(VocabularyTest, AddAppendsOnlyToTablesThatOnlyAppend)
         EXPECT_EQ(found, impl != DV::VOC_VECTOR);
         EXPECT_EQ(table.exists("v", found), 1u);
         EXPECT_TRUE(found);
+        const unsigned text = table.addText("vw", 2, found);
+        EXPECT_EQ(table.value(text), "vw");
+        EXPECT_EQ(table.addText("vw", 2, found), impl == DV::VOC_VECTOR ? text + 1 : text);
     }
 }
 

@@ -63,6 +63,17 @@ public:
         }
         append(std::move(value));
     }
+    // push_back(T(text, length)) of a store of strings.
+    void pushText(const char* text, std::size_t length)
+    {
+        if (T* pKept = kept())
+        {
+            pKept->assign(text, length);
+            ++_size;
+            return;
+        }
+        append(T(text, length));
+    }
 
     const T& at(std::size_t i) const
     {
@@ -172,6 +183,16 @@ public:
             return index(value, found);
         found = false;
         _index.push_back(value);
+        return static_cast<unsigned>(_index.size() - 1);
+    }
+    // add() of a string table for the length characters at text, copied
+    // once, into the table.
+    unsigned addText(const char* text, std::size_t length, bool& found)
+    {
+        if (!_appendOnly)
+            return index(T(text, length), found);
+        found = false;
+        _index.pushText(text, length);
         return static_cast<unsigned>(_index.size() - 1);
     }
     virtual bool empty() const = 0;
