@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <new>
 
 namespace Kivo
 {
@@ -95,6 +97,10 @@ NamePool::NamePool(unsigned long size) : _size(size), _rc(1)
     }
     else
     {
+        // A size whose block cannot be counted fails as an array of names
+        // of that size would.
+        if (size > std::numeric_limits<std::size_t>::max() / (sizeof(Name) + 1))
+            throw std::bad_array_new_length();
         _pBlock.reset(new unsigned char[size * sizeof(Name) + size]);
         std::memset(used(), 0, size);
     }

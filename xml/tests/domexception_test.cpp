@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using namespace Kivo::XML;
@@ -94,6 +95,10 @@ TEST(NamePoolTest, OverflowsWhenFull)
     EXPECT_EQ(&pPool->insert("a", "", ""), &a);
     pPool->release();
     EXPECT_THROW(new NamePool(1), Kivo::AssertionViolationException);
+    // Too many slots to count in memory (the room they take would wrap
+    // round to a few bytes): refused, nothing written.
+    const unsigned long tooMany = std::numeric_limits<std::size_t>::max() / (sizeof(Name) + 1) + 1;
+    EXPECT_THROW(new NamePool(tooMany), std::bad_alloc);
 }
 
 TEST(NamePoolTest, APoolMadeAfterAnotherIsDestroyedStartsEmpty)
