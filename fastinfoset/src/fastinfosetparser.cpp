@@ -543,7 +543,9 @@ void FastInfosetParser::startElement(OpenElements& open, unsigned name, unsigned
     open.elements.push_back(OpenElement{name, prefixes, _namespacePrefixes});
 }
 
-void FastInfosetParser::endElement(OpenElements& open)
+// Inline in the loop over children, which runs it for most items: a call
+// there cost a 1 KB document a tenth more instructions.
+[[gnu::always_inline]] inline void FastInfosetParser::endElement(OpenElements& open)
 {
     const OpenElement& element = open.elements.back();
     const NameRecord& record = _elementNames[element.name];
@@ -645,7 +647,10 @@ void FastInfosetParser::parseAttributes(BitStreamReader& reader)
     }
 }
 
-bool FastInfosetParser::parseElementFast(BitStreamReader& reader, OpenElements& open)
+// Inline in the loop over children, which runs it for most items: a call
+// there cost a 1 KB document a tenth more instructions.
+[[gnu::always_inline]] inline bool FastInfosetParser::parseElementFast(BitStreamReader& reader,
+                                                                       OpenElements& open)
 {
     // '0', the attribute flag and a name index at bit 3 (no namespace
     // attributes, no literal name).
@@ -954,7 +959,9 @@ Encoding::Ptr FastInfosetParser::parseEncodedCharacterString(BitStreamReader& re
 
 // Other children
 
-bool FastInfosetParser::parseCharacterChunkFast(BitStreamReader& reader)
+// Inline in the loop over children, which runs it for most items: a call
+// there cost a 1 KB document a tenth more instructions.
+[[gnu::always_inline]] inline bool FastInfosetParser::parseCharacterChunkFast(BitStreamReader& reader)
 {
     // '10', then either '1' and a table index at bit 4, or '0', the
     // add-to-table flag, the UTF-8 format and an octet string length at
