@@ -17,6 +17,7 @@
 #include "kivo/xml/inputsource.h"
 #include "kivo/xml/lexicalhandler.h"
 #include "kivo/xml/saxexception.h"
+#include "kivo/xml/shorttext.h"
 #include "kivo/xml/xmlwriter.h"
 
 #include <memory>
@@ -719,8 +720,8 @@ bool FastInfosetParser::parseAttributeValueFast(BitStreamReader& reader, const u
     UInt64 length = readLength(LENGTH_AT_BIT5, p);
     if (static_cast<UInt64>(reader.octetsEnd() - p) < length)
         return false;
-    std::string& value = _pAttributes->add(*name.name.pUri, *name.name.pLocalName);
-    value.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(length));
+    std::string& value = _pAttributes->addKeepingRoom(*name.name.pUri, *name.name.pLocalName);
+    Kivo::XML::assignShortText(value, reinterpret_cast<const char*>(p), static_cast<std::size_t>(length));
     if ((code & 0x40) != 0)
     {
         bool found = false;

@@ -3,6 +3,7 @@
 
 #include "kivo/fastinfoset/qualifiednameentry.h"
 #include "kivo/types.h"
+#include "kivo/xml/shorttext.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -68,7 +69,7 @@ public:
     {
         if (T* pKept = kept())
         {
-            pKept->assign(text, length);
+            Kivo::XML::assignShortText(*pKept, text, length);
             ++_size;
             return;
         }
