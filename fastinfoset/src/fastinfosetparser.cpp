@@ -535,7 +535,9 @@ void FastInfosetParser::forgetNames(std::vector<NameRecord>& records)
         record.name.pLocalName = nullptr;
 }
 
-void FastInfosetParser::startElement(OpenElements& open, unsigned name, unsigned prefixes)
+// Inline: its callers read most of the elements.
+[[gnu::always_inline]] inline void FastInfosetParser::startElement(OpenElements& open, unsigned name,
+                                                                   unsigned prefixes)
 {
     const NameRecord& record = _elementNames[name];
     if (_pContentHandler)
