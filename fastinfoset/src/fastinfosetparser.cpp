@@ -766,28 +766,43 @@ void FastInfosetParser::parseNamespaceAttribute(BitStreamReader& reader, OpenEle
 unsigned FastInfosetParser::parseQualifiedNameOrIndex(BitStreamReader& reader, bool element)
 {
     checkPosition(reader, 1, 2, "Illegal startposition for a parseQualifiedNameOrIndex value");
-    unsigned char code = 0;
-    if (!reader.peek(code, 4))
-        throw FISParseException("Unexpected end of stream while parsing qualified name or index");
-    if (code == 0x0F)
+    bool hasPrefix = false;
+    bool hasNamespace = false;
+    // A literal name where its kind starts it (an element's at bit 3, an
+    // attribute's at bit 2): its marker and both flags fill the rest of the
+    // octet, read at once.
+    const unsigned char marker = element ? 0x3C : 0x78;
+    if (reader.bitPos() == (element ? 2 : 1) && reader.buffer(1) && (*reader.octets() & marker) == marker)
     {
+        const unsigned char* p = reader.octets();
+        hasPrefix = (*p & 0x02) != 0;
+        hasNamespace = (*p & 0x01) != 0;
+        reader.consume(p + 1);
+    }
+    else
+    {
+        unsigned char code = 0;
+        if (!reader.peek(code, 4))
+            throw FISParseException("Unexpected end of stream while parsing qualified name or index");
+        if (code != 0x0F)
+        {
+            unsigned index = 0;
+            readIndex(reader, index);
+            return index;
+        }
         reader.skip(element ? 4 : 5);
         const char* const END = "Unexpected end of stream while parsing qualified name";
-        bool hasPrefix = readBit(reader, END);
-        bool hasNamespace = readBit(reader, END);
-        QualifiedNameEntry entry;
-        if (hasPrefix)
-            parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX, &entry.prefixId);
-        if (hasNamespace)
-            parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME, &entry.namespaceId);
-        parseIdentifyingStringOrIndex(reader, DocumentVocabulary::LOCAL_NAME, &entry.localNameId);
-        bool found = false;
-        return (element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary())
-            .add(entry, found);
+        hasPrefix = readBit(reader, END);
+        hasNamespace = readBit(reader, END);
     }
-    unsigned index = 0;
-    readIndex(reader, index);
-    return index;
+    QualifiedNameEntry entry;
+    if (hasPrefix)
+        parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX, &entry.prefixId);
+    if (hasNamespace)
+        parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME, &entry.namespaceId);
+    parseIdentifyingStringOrIndex(reader, DocumentVocabulary::LOCAL_NAME, &entry.localNameId);
+    bool found = false;
+    return (element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary()).add(entry, found);
 }
 
 const FastInfosetParser::NameRecord* FastInfosetParser::resolveName(bool element, unsigned index)
