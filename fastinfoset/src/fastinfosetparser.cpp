@@ -40,19 +40,25 @@ const char* const END_OF_ELEMENT = "Unexpected end of stream while parsing eleme
 // The octets the whole-octet readers may look at before they check a length.
 const unsigned FAST_LOOKAHEAD = 8;
 
-template <class T> T readBits(BitStreamReader& reader, int bits, const char* message)
+// Out of line, so that the readers below stay small enough to be inline.
+[[noreturn, gnu::noinline, gnu::cold]] void throwEndOfStream(const char* message)
+{
+    throw FISParseException(message);
+}
+
+template <class T> inline T readBits(BitStreamReader& reader, int bits, const char* message)
 {
     T value = 0;
     if (!reader.read(value, bits))
-        throw FISParseException(message);
+        throwEndOfStream(message);
     return value;
 }
 
-bool readBit(BitStreamReader& reader, const char* message)
+inline bool readBit(BitStreamReader& reader, const char* message)
 {
     bool value = false;
     if (!reader.read(value))
-        throw FISParseException(message);
+        throwEndOfStream(message);
     return value;
 }
 
@@ -163,10 +169,10 @@ inline UInt64 readLength(const LengthForms& f, const unsigned char*& p)
     return length;
 }
 
-void skipBits(BitStreamReader& reader, int bits, const char* message)
+// Skips up to eight bits, all of which must be there.
+inline void skipBits(BitStreamReader& reader, int bits, const char* message)
 {
-    for (int i = 0; i < bits; ++i)
-        readBit(reader, message);
+    readBits<unsigned char>(reader, bits, message);
 }
 
 } // namespace
