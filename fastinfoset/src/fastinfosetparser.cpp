@@ -200,8 +200,6 @@ FastInfosetParser::FastInfosetParser(const DocumentVocabulary& vocabulary)
       _vocabulary(vocabulary), _externalVocabulary(vocabulary), _pLiteralEncoding(new NullEncoding),
       _pReferenceEncoding(new NullRefEncoding(EMPTY_STRING)), _pAttributes(new AttributeList)
 {
-    _text.reserve(1024);
-    _literal.reserve(1024);
 }
 
 FastInfosetParser::FastInfosetParser(DocumentVocabulary::VocabularyImpl impl)
@@ -214,9 +212,8 @@ FastInfosetParser::FastInfosetParser(DocumentVocabulary::VocabularyImpl impl)
 {
     // The vocabulary is made fresh in place rather than copied from a fresh
     // one; without a URI the external vocabulary is never read, so it gets
-    // no tables.
-    _text.reserve(1024);
-    _literal.reserve(1024);
+    // no tables. The buffers for text grow as the documents need: most
+    // text is read in place.
 }
 
 FastInfosetParser::FastInfosetParser(const FastInfosetParser& other)
