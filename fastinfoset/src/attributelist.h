@@ -29,13 +29,20 @@ public:
     // through the returned string or points it at a table entry.
     std::string& add(const std::string& uri, const std::string& localName)
     {
+        std::string& value = addKeepingRoom(uri, localName);
+        value.clear();
+        return value;
+    }
+    // add() for a caller that sets the whole value: the record's value
+    // still holds what it held, for the new one to be written over.
+    std::string& addKeepingRoom(const std::string& uri, const std::string& localName)
+    {
         if (_length == _records.size())
             _records.emplace_back();
         Record& r = _records[_length++];
         r.pUri = &uri;
         r.pLocalName = &localName;
         r.pValue = nullptr;
-        r.value.clear();
         return r.value;
     }
     // The last record's value is the table entry value.

@@ -17,6 +17,7 @@
 #include "kivo/xml/inputsource.h"
 #include "kivo/xml/lexicalhandler.h"
 #include "kivo/xml/saxexception.h"
+#include "kivo/xml/shorttext.h"
 #include "kivo/xml/xmlwriter.h"
 
 #include <memory>
@@ -39,19 +40,25 @@ const char* const END_OF_ELEMENT = "Unexpected end of stream while parsing eleme
 // The octets the whole-octet readers may look at before they check a length.
 const unsigned FAST_LOOKAHEAD = 8;
 
-template <class T> T readBits(BitStreamReader& reader, int bits, const char* message)
+// Out of line, so that the readers below stay small enough to be inline.
+[[noreturn, gnu::noinline, gnu::cold]] void throwEndOfStream(const char* message)
+{
+    throw FISParseException(message);
+}
+
+template <class T> inline T readBits(BitStreamReader& reader, int bits, const char* message)
 {
     T value = 0;
     if (!reader.read(value, bits))
-        throw FISParseException(message);
+        throwEndOfStream(message);
     return value;
 }
 
-bool readBit(BitStreamReader& reader, const char* message)
+inline bool readBit(BitStreamReader& reader, const char* message)
 {
     bool value = false;
     if (!reader.read(value))
-        throw FISParseException(message);
+        throwEndOfStream(message);
     return value;
 }
 
@@ -134,6 +141,7 @@ struct LengthForms
     unsigned longOffset;
 };
 
+const LengthForms LENGTH_AT_BIT2 = {0x7F, 64, 64, 65, 321};
 const LengthForms LENGTH_AT_BIT5 = {0x0F, 8, 8, 9, 265};
 const LengthForms LENGTH_AT_BIT7 = {0x03, 2, 2, 3, 259};
 
@@ -161,10 +169,10 @@ inline UInt64 readLength(const LengthForms& f, const unsigned char*& p)
     return length;
 }
 
-void skipBits(BitStreamReader& reader, int bits, const char* message)
+// Skips up to eight bits, all of which must be there.
+inline void skipBits(BitStreamReader& reader, int bits, const char* message)
 {
-    for (int i = 0; i < bits; ++i)
-        readBit(reader, message);
+    readBits<unsigned char>(reader, bits, message);
 }
 
 } // namespace
@@ -192,8 +200,6 @@ FastInfosetParser::FastInfosetParser(const DocumentVocabulary& vocabulary)
       _vocabulary(vocabulary), _externalVocabulary(vocabulary), _pLiteralEncoding(new NullEncoding),
       _pReferenceEncoding(new NullRefEncoding(EMPTY_STRING)), _pAttributes(new AttributeList)
 {
-    _text.reserve(1024);
-    _literal.reserve(1024);
 }
 
 FastInfosetParser::FastInfosetParser(DocumentVocabulary::VocabularyImpl impl)
@@ -206,9 +212,8 @@ FastInfosetParser::FastInfosetParser(DocumentVocabulary::VocabularyImpl impl)
 {
     // The vocabulary is made fresh in place rather than copied from a fresh
     // one; without a URI the external vocabulary is never read, so it gets
-    // no tables.
-    _text.reserve(1024);
-    _literal.reserve(1024);
+    // no tables. The buffers for text grow as the documents need: most
+    // text is read in place.
 }
 
 FastInfosetParser::FastInfosetParser(const FastInfosetParser& other)
@@ -341,6 +346,7 @@ void FastInfosetParser::parse(const std::string& systemId)
     }
     catch (...)
     {
+        // Rethrown: the source is only given back first.
         resolver.releaseInputSource(pSource);
         throw;
     }
@@ -445,9 +451,17 @@ void FastInfosetParser::parseDocument(BitStreamReader& reader)
 void FastInfosetParser::parseChildren(BitStreamReader& reader)
 {
     // Names are resolved per document: the tables start anew with each.
-    _elementNames.clear();
-    _attributeNames.clear();
-    OpenElements open;
+    // The records stay, marked unresolved, so that their qualified names
+    // keep their room; so does the stack of open elements.
+    forgetNames(_elementNames);
+    forgetNames(_attributeNames);
+    OpenElements& open = _open;
+    // The room a deeply nested document took is not kept.
+    const std::size_t MAX_KEPT_DEPTH = 4096;
+    if (open.elements.capacity() > MAX_KEPT_DEPTH || open.prefixes.capacity() > MAX_KEPT_DEPTH)
+        open = OpenElements();
+    open.elements.clear();
+    open.prefixes.clear();
     // After a terminator and its padding the next octet starts a child,
     // never another terminator.
     bool childNext = false;
@@ -514,7 +528,19 @@ void FastInfosetParser::parseChildren(BitStreamReader& reader)
     }
 }
 
-void FastInfosetParser::startElement(OpenElements& open, unsigned name, unsigned prefixes)
+void FastInfosetParser::forgetNames(std::vector<NameRecord>& records)
+{
+    // Past this many a document's records are not kept for the next.
+    const std::size_t MAX_KEPT_RECORDS = 1024;
+    if (records.size() > MAX_KEPT_RECORDS)
+        records.resize(MAX_KEPT_RECORDS);
+    for (NameRecord& record : records)
+        record.name.pLocalName = nullptr;
+}
+
+// Inline: its callers read most of the elements.
+[[gnu::always_inline]] inline void FastInfosetParser::startElement(OpenElements& open, unsigned name,
+                                                                   unsigned prefixes)
 {
     const NameRecord& record = _elementNames[name];
     if (_pContentHandler)
@@ -523,7 +549,9 @@ void FastInfosetParser::startElement(OpenElements& open, unsigned name, unsigned
     open.elements.push_back(OpenElement{name, prefixes, _namespacePrefixes});
 }
 
-void FastInfosetParser::endElement(OpenElements& open)
+// Inline in the loop over children, which runs it for most items: a call
+// there cost a 1 KB document a tenth more instructions.
+[[gnu::always_inline]] inline void FastInfosetParser::endElement(OpenElements& open)
 {
     const OpenElement& element = open.elements.back();
     const NameRecord& record = _elementNames[element.name];
@@ -625,7 +653,10 @@ void FastInfosetParser::parseAttributes(BitStreamReader& reader)
     }
 }
 
-bool FastInfosetParser::parseElementFast(BitStreamReader& reader, OpenElements& open)
+// Inline in the loop over children, which runs it for most items: a call
+// there cost a 1 KB document a tenth more instructions.
+[[gnu::always_inline]] inline bool FastInfosetParser::parseElementFast(BitStreamReader& reader,
+                                                                       OpenElements& open)
 {
     // '0', the attribute flag and a name index at bit 3 (no namespace
     // attributes, no literal name).
@@ -670,8 +701,12 @@ bool FastInfosetParser::parseAttributeFast(BitStreamReader& reader)
     const unsigned char* p = reader.octets();
     unsigned index = readIndex(INDEX_AT_BIT2, p);
     const NameRecord* pName = index == 0 ? nullptr : findName(false, index);
-    if (!pName)
-        return false;
+    return pName && parseAttributeValueFast(reader, p, *pName);
+}
+
+bool FastInfosetParser::parseAttributeValueFast(BitStreamReader& reader, const unsigned char* p,
+                                                const NameRecord& name)
+{
     unsigned char code = *p;
     if ((code & 0x80) != 0)
     {
@@ -680,7 +715,7 @@ bool FastInfosetParser::parseAttributeFast(BitStreamReader& reader)
             value == 0 ? nullptr : _vocabulary.vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE).entry(value);
         if (!pValue)
             return false;
-        _pAttributes->add(*pName->name.pUri, *pName->name.pLocalName);
+        _pAttributes->add(*name.name.pUri, *name.name.pLocalName);
         _pAttributes->setLastValue(*pValue);
         reader.consume(p);
         return true;
@@ -690,12 +725,12 @@ bool FastInfosetParser::parseAttributeFast(BitStreamReader& reader)
     UInt64 length = readLength(LENGTH_AT_BIT5, p);
     if (static_cast<UInt64>(reader.octetsEnd() - p) < length)
         return false;
-    std::string& value = _pAttributes->add(*pName->name.pUri, *pName->name.pLocalName);
-    value.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(length));
+    std::string& value = _pAttributes->addKeepingRoom(*name.name.pUri, *name.name.pLocalName);
+    Kivo::XML::assignShortText(value, reinterpret_cast<const char*>(p), static_cast<std::size_t>(length));
     if ((code & 0x40) != 0)
     {
         bool found = false;
-        _vocabulary.index(DocumentVocabulary::ATTRIBUTE_VALUE, value, found);
+        _vocabulary.vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE).add(value, found);
     }
     reader.consume(p + length);
     return true;
@@ -705,6 +740,9 @@ void FastInfosetParser::parseAttribute(BitStreamReader& reader)
 {
     checkPosition(reader, 1, 1, "Illegal startposition for a Attribute value");
     const NameRecord& name = qualifiedName(false, parseQualifiedNameOrIndex(reader, false));
+    if (reader.bitPos() == 0 && reader.buffer(FAST_LOOKAHEAD) &&
+        parseAttributeValueFast(reader, reader.octets(), name))
+        return;
     std::string& value = _pAttributes->add(*name.name.pUri, *name.name.pLocalName);
     // A value from the table is reported in place, not copied.
     const std::string* pEntry =
@@ -731,28 +769,43 @@ void FastInfosetParser::parseNamespaceAttribute(BitStreamReader& reader, OpenEle
 unsigned FastInfosetParser::parseQualifiedNameOrIndex(BitStreamReader& reader, bool element)
 {
     checkPosition(reader, 1, 2, "Illegal startposition for a parseQualifiedNameOrIndex value");
-    unsigned char code = 0;
-    if (!reader.peek(code, 4))
-        throw FISParseException("Unexpected end of stream while parsing qualified name or index");
-    if (code == 0x0F)
+    bool hasPrefix = false;
+    bool hasNamespace = false;
+    // A literal name where its kind starts it (an element's at bit 3, an
+    // attribute's at bit 2): its marker and both flags fill the rest of the
+    // octet, read at once.
+    const unsigned char marker = element ? 0x3C : 0x78;
+    if (reader.bitPos() == (element ? 2 : 1) && reader.buffer(1) && (*reader.octets() & marker) == marker)
     {
+        const unsigned char* p = reader.octets();
+        hasPrefix = (*p & 0x02) != 0;
+        hasNamespace = (*p & 0x01) != 0;
+        reader.consume(p + 1);
+    }
+    else
+    {
+        unsigned char code = 0;
+        if (!reader.peek(code, 4))
+            throw FISParseException("Unexpected end of stream while parsing qualified name or index");
+        if (code != 0x0F)
+        {
+            unsigned index = 0;
+            readIndex(reader, index);
+            return index;
+        }
         reader.skip(element ? 4 : 5);
         const char* const END = "Unexpected end of stream while parsing qualified name";
-        bool hasPrefix = readBit(reader, END);
-        bool hasNamespace = readBit(reader, END);
-        QualifiedNameEntry entry;
-        if (hasPrefix)
-            parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX, &entry.prefixId);
-        if (hasNamespace)
-            parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME, &entry.namespaceId);
-        parseIdentifyingStringOrIndex(reader, DocumentVocabulary::LOCAL_NAME, &entry.localNameId);
-        bool found = false;
-        return (element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary())
-            .index(entry, found);
+        hasPrefix = readBit(reader, END);
+        hasNamespace = readBit(reader, END);
     }
-    unsigned index = 0;
-    readIndex(reader, index);
-    return index;
+    QualifiedNameEntry entry;
+    if (hasPrefix)
+        parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX, &entry.prefixId);
+    if (hasNamespace)
+        parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME, &entry.namespaceId);
+    parseIdentifyingStringOrIndex(reader, DocumentVocabulary::LOCAL_NAME, &entry.localNameId);
+    bool found = false;
+    return (element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary()).add(entry, found);
 }
 
 const FastInfosetParser::NameRecord* FastInfosetParser::resolveName(bool element, unsigned index)
@@ -805,6 +858,40 @@ const std::string& FastInfosetParser::parseIdentifyingStringOrIndex(BitStreamRea
                                                                     unsigned* pIndex)
 {
     checkPosition(reader, 0, 0, "Illegal startposition for an parseIdentifyingStringOrIndex");
+    if (reader.buffer(FAST_LOOKAHEAD))
+    {
+        // '1' and a table index at bit 2, or '0' and an octet string length
+        // at bit 2, read whole from the buffer; anything else (an index not
+        // in the table, a string past the buffer) goes the general way.
+        const unsigned char* p = reader.octets();
+        if ((*p & 0x80) != 0)
+        {
+            unsigned index = readIndex(INDEX_AT_BIT2, p);
+            const std::string* pEntry = index == 0 ? nullptr : _vocabulary.vocabulary(id).entry(index);
+            if (pEntry)
+            {
+                reader.consume(p);
+                if (pIndex)
+                    *pIndex = index;
+                return *pEntry;
+            }
+        }
+        else
+        {
+            UInt64 length = readLength(LENGTH_AT_BIT2, p);
+            if (static_cast<UInt64>(reader.octetsEnd() - p) >= length)
+            {
+                const char* text = reinterpret_cast<const char*>(p);
+                reader.consume(p + length);
+                bool found = false;
+                unsigned index =
+                    _vocabulary.vocabulary(id).addText(text, static_cast<std::size_t>(length), found);
+                if (pIndex)
+                    *pIndex = index;
+                return stringAt(id, index);
+            }
+        }
+    }
     bool isIndex = readBit(reader, "Unexpected end of stream while parsing identifying string or index");
     unsigned index = 0;
     if (isIndex)
@@ -813,7 +900,7 @@ const std::string& FastInfosetParser::parseIdentifyingStringOrIndex(BitStreamRea
     {
         Decoder::nonEmptyOctetString(reader, _literal);
         bool found = false;
-        index = _vocabulary.index(id, _literal, found);
+        index = _vocabulary.vocabulary(id).add(_literal, found);
     }
     if (pIndex)
         *pIndex = index;
@@ -848,7 +935,7 @@ const std::string* FastInfosetParser::parseNonIdentifyingStringOrIndexXML(BitStr
     if (add)
     {
         bool found = false;
-        _vocabulary.index(id, value, found);
+        _vocabulary.vocabulary(id).add(value, found);
     }
     return nullptr;
 }
@@ -869,7 +956,7 @@ Encoding::Ptr FastInfosetParser::parseNonIdentifyingStringOrIndex(BitStreamReade
     if (add)
     {
         bool found = false;
-        _vocabulary.index(id, static_cast<const Encoding&>(*pEncoding).content(), found);
+        _vocabulary.vocabulary(id).add(static_cast<const Encoding&>(*pEncoding).content(), found);
     }
     return pEncoding;
 }
@@ -893,7 +980,9 @@ Encoding::Ptr FastInfosetParser::parseEncodedCharacterString(BitStreamReader& re
 
 // Other children
 
-bool FastInfosetParser::parseCharacterChunkFast(BitStreamReader& reader)
+// Inline in the loop over children, which runs it for most items: a call
+// there cost a 1 KB document a tenth more instructions.
+[[gnu::always_inline]] inline bool FastInfosetParser::parseCharacterChunkFast(BitStreamReader& reader)
 {
     // '10', then either '1' and a table index at bit 4, or '0', the
     // add-to-table flag, the UTF-8 format and an octet string length at
@@ -921,9 +1010,9 @@ bool FastInfosetParser::parseCharacterChunkFast(BitStreamReader& reader)
     const char* pText = reinterpret_cast<const char*>(p);
     if ((code & 0x10) != 0)
     {
-        _text.assign(pText, static_cast<std::size_t>(length));
         bool found = false;
-        _vocabulary.index(DocumentVocabulary::CHARACTER_CONTENT_CHUNK, _text, found);
+        _vocabulary.vocabulary(DocumentVocabulary::CHARACTER_CONTENT_CHUNK)
+            .addText(pText, static_cast<std::size_t>(length), found);
     }
     reader.consume(p + length);
     if (_pContentHandler)
@@ -955,7 +1044,7 @@ void FastInfosetParser::parseCharacterChunk(BitStreamReader& reader)
             if ((lead & 0x4) != 0)
             {
                 bool found = false;
-                _vocabulary.index(DocumentVocabulary::CHARACTER_CONTENT_CHUNK, _text, found);
+                _vocabulary.vocabulary(DocumentVocabulary::CHARACTER_CONTENT_CHUNK).add(_text, found);
             }
         }
         if (_pContentHandler)

@@ -403,6 +403,12 @@ TEST(FastInfosetParserTest, EveryIndexAndLengthFormReadsBack)
         }
         for (std::size_t length : {1, 2, 3, 8, 9, 10, 258, 259, 264, 265, 300, 2000})
             element("s", "b", std::string(length, 'v'), std::string(length, 't'), false);
+        // Names of every length form, and known local names under a prefix,
+        // some of them past the first 64 of their table.
+        for (std::size_t length : {63, 64, 65, 66, 320, 321, 1500})
+            element(std::string(length, 'n'), "b", "v", "t", false);
+        for (const char* name : {"a3", "a68", "a69", "e44"})
+            element(name, "b", "v", "t", true);
         writer.endElement("", "r", "r");
         writer.endDocument();
     }

@@ -111,6 +111,54 @@ TEST(VocabularyTest, EntriesNeverMoveAcrossChunks)
     EXPECT_THROW(copy->value(1000), std::out_of_range);
 }
 
+TEST(VocabularyTest, AClearedTableHoldsOnlyWhatIsAddedAfter)
+{
+    // A cleared table writes its new entries over the old ones' room; none
+    // of the old ones shows through, long or short, nor in a copy.
+    VectorVocabulary<std::string> table(0);
+    bool found = false;
+    const std::string longEntry(100, 'l');
+    for (const std::string& entry : {std::string("a"), longEntry, std::string("b"), std::string("c")})
+        table.index(entry, found);
+    table.clear();
+    EXPECT_EQ(table.index("x", found), 1u);
+    EXPECT_EQ(table.index("y", found), 2u);
+    EXPECT_EQ(table.value(1), "x");
+    EXPECT_EQ(table.value(2), "y");
+    EXPECT_EQ(table.entry(3), nullptr);
+    table.exists("c", found);
+    EXPECT_FALSE(found);
+    std::unique_ptr<Vocabulary<std::string>> copy(table.clone());
+    EXPECT_EQ(copy->size(), 3u);
+    EXPECT_EQ(copy->index("z", found), 3u);
+    EXPECT_EQ(copy->value(3), "z");
+    for (int i = 3; i < 10; ++i)
+        EXPECT_EQ(table.index(std::to_string(i), found), unsigned(i));
+    EXPECT_EQ(table.value(4), "4");
+}
+
+TEST(VocabularyTest, AddAppendsOnlyToTablesThatOnlyAppend)
+{
+    // A reader's table takes a repeated entry again; the others find it.
+    for (DV::VocabularyImpl impl : IMPLS)
+    {
+        SCOPED_TRACE(int(impl));
+        DV voc(impl);
+        Kivo::FastInfoset::Vocabulary<std::string>& table = voc.vocabulary(DV::ATTRIBUTE_VALUE);
+        bool found = true;
+        EXPECT_EQ(table.add("v", found), 1u);
+        EXPECT_FALSE(found);
+        const unsigned again = table.add("v", found);
+        EXPECT_EQ(again, impl == DV::VOC_VECTOR ? 2u : 1u);
+        EXPECT_EQ(found, impl != DV::VOC_VECTOR);
+        EXPECT_EQ(table.exists("v", found), 1u);
+        EXPECT_TRUE(found);
+        const unsigned text = table.addText("vw", 2, found);
+        EXPECT_EQ(table.value(text), "vw");
+        EXPECT_EQ(table.addText("vw", 2, found), impl == DV::VOC_VECTOR ? text + 1 : text);
+    }
+}
+
 TEST(VocabularyTest, CloneAndDifferenceKeepIndexes)
 {
     MapVocabulary<QualifiedNameEntry> names(0);

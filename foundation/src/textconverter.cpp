@@ -9,7 +9,12 @@
 #include "kivo/utf16encoding.h"
 #include "kivo/utf8encoding.h"
 
+#include <type_traits>
 #include <typeinfo>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Kivo
 {
@@ -30,15 +35,23 @@ using Appender = UTF::BlockAppender<char>;
 // asked through its interface.
 struct OtherSource
 {
-    static const bool ASCII = false;
+    template <class Target> static constexpr bool asciiRunsTo() { return false; }
     const TextEncoding& encoding;
     int next(const unsigned char*& p, const unsigned char* end) const { return decodeNext(encoding, p, end); }
+    bool startsASCII(const unsigned char*, const unsigned char*) const { return false; }
+    template <class Target>
+    const unsigned char* putASCII(const unsigned char* p, const unsigned char*, const Target&,
+                                  Appender&) const
+    {
+        return p;
+    }
 };
 
+struct UTF8Target;
+
 // Decodes inline what decode accepts, the rest through the encoding.
-template <bool ASCII_RUNS, class Decode> struct InlineSource
+template <class Decode> struct InlineSource
 {
-    static const bool ASCII = ASCII_RUNS;
     const TextEncoding& encoding;
     Decode decode;
     int next(const unsigned char*& p, const unsigned char* end) const
@@ -52,11 +65,79 @@ template <bool ASCII_RUNS, class Decode> struct InlineSource
     }
 };
 
-template <bool ASCII_RUNS, class Decode>
-InlineSource<ASCII_RUNS, Decode> inlineSource(const TextEncoding& encoding, Decode decode)
+// UTF-8: a run of ASCII is its own bytes in any target that takes runs.
+template <class Decode> struct UTF8Source : InlineSource<Decode>
 {
-    return {encoding, decode};
+    template <class Target> static constexpr bool asciiRunsTo() { return Target::ASCII; }
+    bool startsASCII(const unsigned char* p, const unsigned char*) const { return *p < 0x80; }
+    template <class Target>
+    const unsigned char* putASCII(const unsigned char* p, const unsigned char* end, const Target& target,
+                                  Appender& out) const
+    {
+        std::size_t n = UTF::asciiRun(p, end);
+        target.putASCII(p, n, out);
+        return p + n;
+    }
+};
+
+// The number of UTF-16 units below 0x80 at p, at most max of them, each
+// written narrowed to its byte at o.
+std::size_t narrowASCIIUnits(const unsigned char* p, const unsigned char* end, bool bigEndian, char* o,
+                             std::size_t max)
+{
+    std::size_t n = 0;
+#if defined(__SSE2__)
+    // Eight units at a time while all eight are ASCII: the unit's high byte
+    // and the top bit of its low byte are clear.
+    const __m128i notASCII = _mm_set1_epi16(static_cast<short>(bigEndian ? 0x80FF : 0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; n + 8 <= max && end - p >= 16; n += 8, p += 16)
+    {
+        __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, notASCII), zero)) != 0xFFFF)
+            break;
+        if (bigEndian)
+            units = _mm_srli_epi16(units, 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + n), _mm_packus_epi16(units, units));
+    }
+#endif
+    for (; n < max && end - p >= 2; ++n, p += 2)
+    {
+        const int unit = UTF::readUTF16Unit(p, bigEndian);
+        if (unit >= 0x80)
+            break;
+        o[n] = static_cast<char>(unit);
+    }
+    return n;
 }
+
+// UTF-16: a run of ASCII units is narrowed straight into UTF-8.
+template <class Decode> struct UTF16Source : InlineSource<Decode>
+{
+    template <class Target> static constexpr bool asciiRunsTo()
+    {
+        return std::is_same<Target, UTF8Target>::value;
+    }
+    bool bigEndian;
+    bool startsASCII(const unsigned char* p, const unsigned char* end) const
+    {
+        return end - p >= 2 && UTF::readUTF16Unit(p, bigEndian) < 0x80;
+    }
+    template <class Target>
+    const unsigned char* putASCII(const unsigned char* p, const unsigned char* end, const Target&,
+                                  Appender& out) const
+    {
+        for (;;)
+        {
+            char* o = out.reserve(Appender::SIZE);
+            const std::size_t n = narrowASCIIUnits(p, end, bigEndian, o, Appender::SIZE);
+            out.advance(n);
+            p += 2 * n;
+            if (n < Appender::SIZE)
+                return p;
+        }
+    }
+};
 
 struct OtherTarget
 {
@@ -132,20 +213,18 @@ int convertBytes(const Source& source, const Target& target, const unsigned char
     int errors = 0;
     Appender out(destination);
     const bool identity = transform == identityTransform;
-    const bool bulk = Source::ASCII && Target::ASCII && identity;
+    const bool bulk = Source::template asciiRunsTo<Target>() && identity;
     while (p < end)
     {
-        if (bulk && *p < 0x80)
+        if (bulk && source.startsASCII(p, end))
         {
-            std::size_t n = UTF::asciiRun(p, end);
-            target.putASCII(p, n, out);
-            p += n;
+            p = source.putASCII(p, end, target, out);
             continue;
         }
         unsigned char* const start =
             reinterpret_cast<unsigned char*>(out.reserve(BATCH * TextEncoding::MAX_SEQUENCE_BYTES));
         unsigned char* o = start;
-        for (std::size_t i = 0; i < BATCH && p < end && !(bulk && *p < 0x80); ++i)
+        for (std::size_t i = 0; i < BATCH && p < end && !(bulk && source.startsASCII(p, end)); ++i)
         {
             int c = source.next(p, end);
             if (c == -1)
@@ -252,28 +331,31 @@ int TextConverter::convert(const void* source, int length, std::string& destinat
     KIVO_ASSERT_NOT_NULL(source);
     const unsigned char* p = static_cast<const unsigned char*>(source);
     const unsigned char* end = p + length;
-    return withTarget(_targetEncoding,
-                      [&](const auto& target)
-                      {
-                          switch (formOf(_sourceEncoding))
-                          {
-                          case Form::UTF8:
-                              return convertBytes(inlineSource<true>(_sourceEncoding, UTF::decodeUTF8),
-                                                  target, p, end, destination, transform, _replacementChar);
-                          case Form::UTF16:
-                          {
-                              const bool bigEndian = isBigEndian(_sourceEncoding);
-                              auto decode =
-                                  [bigEndian](const unsigned char* q, const unsigned char* e, int& ch)
-                              { return UTF::decodeUTF16(q, e, bigEndian, ch); };
-                              return convertBytes(inlineSource<false>(_sourceEncoding, decode), target, p,
-                                                  end, destination, transform, _replacementChar);
-                          }
-                          default:
-                              return convertBytes(OtherSource{_sourceEncoding}, target, p, end, destination,
-                                                  transform, _replacementChar);
-                          }
-                      });
+    return withTarget(
+        _targetEncoding,
+        [&](const auto& target)
+        {
+            switch (formOf(_sourceEncoding))
+            {
+            case Form::UTF8:
+            {
+                using Decode = decltype(&UTF::decodeUTF8);
+                const UTF8Source<Decode> source{{_sourceEncoding, &UTF::decodeUTF8}};
+                return convertBytes(source, target, p, end, destination, transform, _replacementChar);
+            }
+            case Form::UTF16:
+            {
+                const bool bigEndian = isBigEndian(_sourceEncoding);
+                auto decode = [bigEndian](const unsigned char* q, const unsigned char* e, int& ch)
+                { return UTF::decodeUTF16(q, e, bigEndian, ch); };
+                const UTF16Source<decltype(decode)> source{{_sourceEncoding, decode}, bigEndian};
+                return convertBytes(source, target, p, end, destination, transform, _replacementChar);
+            }
+            default:
+                return convertBytes(OtherSource{_sourceEncoding}, target, p, end, destination, transform,
+                                    _replacementChar);
+            }
+        });
 }
 
 int TextConverter::convert(const void* source, int length, std::string& destination) const

@@ -193,7 +193,44 @@ const std::vector<std::string> UTF8_INPUTS = {
     "\xE6\x97\xA5x\xC3(\xE2\x82 ascii ascii ascii",
 };
 
+// The units given, as UTF-16LE.
+std::string utf16le(const std::vector<int>& units)
+{
+    std::string text;
+    for (int unit : units)
+    {
+        text += static_cast<char>(unit & 0xFF);
+        text += static_cast<char>(unit >> 8);
+    }
+    return text;
+}
+
+// n ASCII units ('a' to 'z' over and over).
+std::vector<int> asciiUnits(std::size_t n)
+{
+    std::vector<int> units;
+    for (std::size_t i = 0; i < n; ++i)
+        units.push_back('a' + int(i % 26));
+    return units;
+}
+
+// asciiUnits(n) with unit at position at.
+std::string asciiWith(std::size_t n, std::size_t at, int unit)
+{
+    std::vector<int> units = asciiUnits(n);
+    units[at] = unit;
+    return utf16le(units);
+}
+
 const std::vector<std::string> UTF16LE_INPUTS = {
+    // Long runs of ASCII with, in the middle of a block of eight units, a
+    // unit whose low byte is ASCII but not its high byte, the first unit
+    // past ASCII, a lone surrogate; and runs longer than an output block.
+    asciiWith(40, 13, 0x0141),
+    asciiWith(40, 21, 0x0080),
+    asciiWith(40, 31, 0xDC00),
+    asciiWith(5000, 4099, 0x00E9),
+    utf16le(asciiUnits(4103)) + "x",
     std::string("a\0b\0\xE9\0", 6),
     std::string("\x3D\xD8\x00\xDE x\0", 8), // a pair, then two units
     std::string("\x00\xDC"

@@ -49,7 +49,7 @@ bool isLocalPart(const XMLString& localName, const XMLString& qname)
 
 DOMBuilder::DOMBuilder(XMLReader& xmlReader, NamePool* pNamePool)
     : _xmlReader(xmlReader), _pNamePool(pNamePool), _pDocument(nullptr), _pParent(nullptr),
-      _pPrevious(nullptr), _inCDATA(false), _namespaces(true)
+      _pPrevious(nullptr), _inCDATA(false), _textKind(0), _namespaces(true)
 {
     _xmlReader.setContentHandler(this);
     _xmlReader.setDTDHandler(this);
@@ -70,6 +70,8 @@ template <class Start> Document* DOMBuilder::build(Start start)
     _pParent = _pDocument;
     _pPrevious = nullptr;
     _inCDATA = false;
+    _text.clear();
+    _textKind = 0;
     _declarations.clear();
     try
     {
@@ -79,14 +81,18 @@ template <class Start> Document* DOMBuilder::build(Start start)
         _namespaces = _xmlReader.getFeature(XMLReader::FEATURE_NAMESPACES);
         _pDocument->suspendEvents();
         start();
+        // A reader that does not end the document leaves its last text here.
+        flushText();
     }
     catch (...)
     {
-        // No partial document outlives a failed parse.
+        // Rethrown below; no partial document outlives a failed parse.
         _pDocument->release();
         _pDocument = nullptr;
         _pParent = nullptr;
         _pPrevious = nullptr;
+        _text.clear();
+        _textKind = 0;
         _declarations.clear();
         throw;
     }
@@ -155,7 +161,10 @@ void DOMBuilder::setDocumentLocator(const Locator*) {}
 
 void DOMBuilder::startDocument() {}
 
-void DOMBuilder::endDocument() {}
+void DOMBuilder::endDocument()
+{
+    flushText();
+}
 
 void DOMBuilder::startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname,
                               const Attributes& attributes)
@@ -163,6 +172,7 @@ void DOMBuilder::startElement(const XMLString& uri, const XMLString& localName, 
     // With namespaces the reader has mostly split the name already: where
     // its local name is the qualified name's, the element is made as
     // createElementNS would make it, without splitting again.
+    flushText();
     const XMLString& name = qname.empty() ? localName : qname;
     AutoPtr<Element> element(!_namespaces                   ? _pDocument->createElement(qname)
                              : isLocalPart(localName, name) ? new Element(_pDocument, uri, localName, name)
@@ -204,27 +214,44 @@ void DOMBuilder::startElement(const XMLString& uri, const XMLString& localName, 
 
 void DOMBuilder::endElement(const XMLString&, const XMLString&, const XMLString&)
 {
+    flushText();
     _pPrevious = _pParent;
     _pParent = _pParent->_pParent;
 }
 
 void DOMBuilder::characters(const XMLChar ch[], int start, int length)
 {
-    // The text goes through a buffer kept from call to call, so only the
-    // node's own copy is allocated.
-    XMLString& text = _text;
-    text.assign(ch + start, std::size_t(length));
-    unsigned short kind = _inCDATA ? Node::CDATA_SECTION_NODE : Node::TEXT_NODE;
+    // Pieces of the same kind are gathered; anything that makes a node in
+    // between, or a piece of the other kind, makes the node first.
+    const unsigned short kind = _inCDATA ? Node::CDATA_SECTION_NODE : Node::TEXT_NODE;
+    if (_textKind != kind)
+    {
+        flushText();
+        _textKind = kind;
+    }
+    _text.append(ch + start, std::size_t(length));
+}
+
+void DOMBuilder::flushText()
+{
+    if (_textKind == 0)
+        return;
+    const unsigned short kind = _textKind;
+    _textKind = 0;
     // Only a node of the same kind right before is extended: anything in
     // between starts a new node.
     if (_pPrevious && _pPrevious->nodeType() == kind)
     {
-        static_cast<CharacterData*>(_pPrevious)->appendData(text);
-        return;
+        static_cast<CharacterData*>(_pPrevious)->appendData(_text);
     }
-    AutoPtr<AbstractNode> node(_inCDATA ? static_cast<AbstractNode*>(_pDocument->createCDATASection(text))
-                                        : static_cast<AbstractNode*>(_pDocument->createTextNode(text)));
-    appendNode(node.get());
+    else
+    {
+        AutoPtr<AbstractNode> node(kind == Node::CDATA_SECTION_NODE
+                                       ? static_cast<AbstractNode*>(_pDocument->createCDATASection(_text))
+                                       : static_cast<AbstractNode*>(_pDocument->createTextNode(_text)));
+        appendNode(node.get());
+    }
+    _text.clear();
 }
 
 void DOMBuilder::ignorableWhitespace(const XMLChar ch[], int start, int length)
@@ -234,6 +261,7 @@ void DOMBuilder::ignorableWhitespace(const XMLChar ch[], int start, int length)
 
 void DOMBuilder::processingInstruction(const XMLString& target, const XMLString& data)
 {
+    flushText();
     AutoPtr<ProcessingInstruction> pi(_pDocument->createProcessingInstruction(target, data));
     appendNode(pi.get());
 }
@@ -248,12 +276,14 @@ void DOMBuilder::endPrefixMapping(const XMLString&) {}
 
 void DOMBuilder::skippedEntity(const XMLString& name)
 {
+    flushText();
     AutoPtr<EntityReference> reference(_pDocument->createEntityReference(name));
     appendNode(reference.get());
 }
 
 void DOMBuilder::startDTD(const XMLString& name, const XMLString& publicId, const XMLString& systemId)
 {
+    flushText();
     AutoPtr<DocumentType> doctype(_pDocument->implementation().createDocumentType(name, publicId, systemId));
     _pDocument->setDoctype(doctype.get());
 }
@@ -276,6 +306,7 @@ void DOMBuilder::endCDATA()
 
 void DOMBuilder::comment(const XMLChar ch[], int start, int length)
 {
+    flushText();
     AutoPtr<Comment> node(_pDocument->createComment(XMLString(ch + start, ch + start + length)));
     appendNode(node.get());
 }

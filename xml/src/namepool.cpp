@@ -2,10 +2,13 @@
 
 #include "kivo/bugcheck.h"
 #include "kivo/exception.h"
+#include "kivo/xml/shorttext.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <new>
 
 namespace Kivo
 {
@@ -52,24 +55,74 @@ bool sameName(const Name& name, const XMLString& qname, const XMLString& namespa
               const XMLString& localName)
 {
     return name.qname().size() == qname.size() && name.localName().size() == localName.size() &&
-           name.namespaceURI().size() == namespaceURI.size() && name.qname() == qname &&
-           name.localName() == localName && name.namespaceURI() == namespaceURI;
+           name.namespaceURI().size() == namespaceURI.size() &&
+           sameShortText(name.qname().data(), qname.data(), qname.size()) &&
+           sameShortText(name.localName().data(), localName.data(), localName.size()) &&
+           sameShortText(name.namespaceURI().data(), namespaceURI.data(), namespaceURI.size());
 }
+
+// The block of the last pool destroyed on the thread, all of its flags
+// clear, with its number of slots. Plain values, so that a pool destroyed
+// after the thread's own objects (a static one at exit) finds the spare gone
+// instead of a destroyed object.
+thread_local unsigned char* tpSpareBlock = nullptr;
+thread_local unsigned long tSpareSize = 0;
+thread_local bool tSpareGone = false;
+
+struct SpareBlockOwner
+{
+    ~SpareBlockOwner()
+    {
+        delete[] tpSpareBlock;
+        tpSpareBlock = nullptr;
+        tSpareGone = true;
+    }
+};
+
+// Blocks of larger pools are not kept, so that a spare does not hold the
+// room of a pool made for a large document (about 100 KB).
+const unsigned long MAX_SPARE_SLOTS = 1024;
+
+static_assert(alignof(Name) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "a block's slots are aligned for names");
 
 } // namespace
 
 NamePool::NamePool(unsigned long size) : _size(size), _rc(1)
 {
     KIVO_ASSERT(size > 1);
-    _pItems.reset(new Item[size]);
+    if (tpSpareBlock && tSpareSize == size)
+    {
+        _pBlock.reset(tpSpareBlock);
+        tpSpareBlock = nullptr;
+    }
+    else
+    {
+        // A size whose block cannot be counted fails as an array of names
+        // of that size would.
+        if (size > std::numeric_limits<std::size_t>::max() / (sizeof(Name) + 1))
+            throw std::bad_array_new_length();
+        _pBlock.reset(new unsigned char[size * sizeof(Name) + size]);
+        std::memset(used(), 0, size);
+    }
 }
 
 NamePool::~NamePool()
 {
+    bool* pUsed = used();
     for (unsigned long n = 0; n < _size; ++n)
     {
-        if (_pItems[n].used)
+        if (pUsed[n])
+        {
             nameAt(n).~Name();
+            pUsed[n] = false;
+        }
+    }
+    if (!tSpareGone && _size <= MAX_SPARE_SLOTS)
+    {
+        static thread_local SpareBlockOwner owner;
+        delete[] tpSpareBlock;
+        tpSpareBlock = _pBlock.release();
+        tSpareSize = _size;
     }
 }
 
@@ -92,22 +145,26 @@ const Name& NamePool::insert(const Name& name)
 const Name& NamePool::insert(const XMLString& qname, const XMLString& namespaceURI,
                              const XMLString& localName)
 {
-    unsigned long n = slotHash(qname, namespaceURI, localName) % _size;
+    // The hash's 32 bits scaled to the slots: a multiplication where a
+    // division would wait some 40 cycles.
+    unsigned long n = static_cast<unsigned long>(
+        (std::uint64_t(slotHash(qname, namespaceURI, localName)) * std::uint64_t(_size)) >> 32);
     // Linear probing; the first slot is tried twice before the pool counts
     // as full.
     for (unsigned long i = 0; i <= _size; ++i)
     {
-        Item& item = _pItems[n];
-        if (!item.used)
+        bool& slotUsed = used()[n];
+        if (!slotUsed)
         {
-            Name* pName = new (item.storage) Name(qname, namespaceURI, localName);
-            item.used = true;
+            Name* pName = new (slot(n)) Name(qname, namespaceURI, localName);
+            slotUsed = true;
             return *pName;
         }
         const Name& name = nameAt(n);
         if (sameName(name, qname, namespaceURI, localName))
             return name;
-        n = (n + 1) % _size;
+        if (++n == _size)
+            n = 0;
     }
     throw PoolOverflowException("XML name pool");
 }

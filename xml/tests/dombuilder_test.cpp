@@ -39,6 +39,7 @@ TEST(DOMBuilderTest, BuildsTheTreeAndMergesAdjacentCharacterData)
 {
     const EventCase cases[] = {
         {"text in chunks", {"<a", "'a", "'b", "/a"}, "a('ab)"},
+        {"text still open when the reader stops", {"<a", "'a", "'b"}, "a('ab)"},
         {"a comment splits text", {"<a", "'a", "!c", "'b", "/a"}, "a('a,!c,'b)"},
         {"ignorable whitespace is text", {"<a", "~ ", "'x", "~ ", "/a"}, "a(' x )"},
         {"adjacent CDATA sections", {"<a", "[", "'a", "]", "[", "'b", "]", "/a"}, "a([ab])"},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using namespace Kivo::XML;
@@ -94,6 +95,25 @@ TEST(NamePoolTest, OverflowsWhenFull)
     EXPECT_EQ(&pPool->insert("a", "", ""), &a);
     pPool->release();
     EXPECT_THROW(new NamePool(1), Kivo::AssertionViolationException);
+    // Too many slots to count in memory (the room they take would wrap
+    // round to a few bytes): refused, nothing written.
+    const unsigned long tooMany = std::numeric_limits<std::size_t>::max() / (sizeof(Name) + 1) + 1;
+    EXPECT_THROW(new NamePool(tooMany), std::bad_alloc);
+}
+
+TEST(NamePoolTest, APoolMadeAfterAnotherIsDestroyedStartsEmpty)
+{
+    // The second pool takes the first one's room: none of its names stay.
+    const std::string longName = "prefix:a-local-name-longer-than-short-strings";
+    NamePool* pFirst = new NamePool(2);
+    pFirst->insert(longName, "urn:first", "a-local-name-longer-than-short-strings");
+    pFirst->insert("b", "", "");
+    pFirst->release();
+    NamePool* pSecond = new NamePool(2);
+    const Name& name = pSecond->insert(longName, "urn:second", "a-local-name-longer-than-short-strings");
+    EXPECT_EQ(name.namespaceURI(), "urn:second");
+    EXPECT_EQ(pSecond->insert("c", "", "").qname(), "c");
+    pSecond->release();
 }
 
 TEST(NamePoolTest, HashesBytesAsSignedChars)

@@ -124,6 +124,9 @@ private:
     // reader then takes the item.
     bool parseElementFast(BitStreamReader& reader, OpenElements& open);
     bool parseAttributeFast(BitStreamReader& reader);
+    // The value of the attribute name, read whole from the buffered octets
+    // at p; false (nothing read) for a form left to the general readers.
+    bool parseAttributeValueFast(BitStreamReader& reader, const unsigned char* p, const NameRecord& name);
     bool parseCharacterChunkFast(BitStreamReader& reader);
     void startElement(OpenElements& open, unsigned name, unsigned prefixes);
     void endElement(OpenElements& open);
@@ -140,6 +143,8 @@ private:
         return resolveName(element, index);
     }
     const NameRecord* resolveName(bool element, unsigned index);
+    // Marks every record unresolved, for a new document.
+    static void forgetNames(std::vector<NameRecord>& records);
     const NameRecord& qualifiedName(bool element, unsigned index);
     const std::string& parseIdentifyingStringOrIndex(BitStreamReader& reader, DocumentVocabulary::ID id,
                                                      unsigned* pIndex = nullptr);
@@ -183,6 +188,8 @@ private:
     std::unique_ptr<AttributeList> _pAttributes;
     std::vector<NameRecord> _elementNames;
     std::vector<NameRecord> _attributeNames;
+    // The elements open in the document being read.
+    OpenElements _open;
 };
 
 } // namespace FastInfoset

@@ -14,8 +14,12 @@ template <class T> class VectorVocabulary : public Vocabulary<T>
 {
 public:
     // The capacity is ignored; it keeps the constructors of all tables alike.
-    explicit VectorVocabulary(unsigned) { this->_index.push_back(T()); }
-    VectorVocabulary(const VectorVocabulary& other) : Vocabulary<T>(other) {}
+    explicit VectorVocabulary(unsigned)
+    {
+        this->_appendOnly = true;
+        this->_index.push_back(T());
+    }
+    VectorVocabulary(const VectorVocabulary& other) : Vocabulary<T>(other) { this->_appendOnly = true; }
 
     unsigned index(const T& value, bool& found) override
     {
@@ -55,7 +59,7 @@ public:
     }
 
 private:
-    VectorVocabulary() = default;
+    VectorVocabulary() { this->_appendOnly = true; }
 };
 
 } // namespace FastInfoset

@@ -3,7 +3,10 @@
 
 #include "kivo/fastinfoset/qualifiednameentry.h"
 #include "kivo/types.h"
+#include "kivo/xml/shorttext.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,22 +31,49 @@ public:
         _chunks.reserve(other._chunks.size());
         for (std::size_t k = 0; k < other._chunks.size(); ++k)
         {
+            const std::vector<T>& chunk = other._chunks[k];
+            // Only the entries in use; not the ones the first chunk keeps
+            // from before a clear().
+            const std::size_t n = k == 0 ? std::min(chunk.size(), other._size) : chunk.size();
             _chunks.emplace_back();
             _chunks.back().reserve(chunkRoom(k));
-            _chunks.back().assign(other._chunks[k].begin(), other._chunks[k].end());
+            _chunks.back().assign(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
         }
     }
     VocabularyStore& operator=(const VocabularyStore&) = delete;
 
-    void push_back(T value)
+    // An entry the first chunk kept from before a clear() is written over,
+    // in the room it has, rather than destroyed then and made anew now.
+    void push_back(const T& value)
     {
-        if (_chunks.empty() || _chunks.back().size() == chunkRoom(_chunks.size() - 1))
+        if (T* pKept = kept())
         {
-            _chunks.emplace_back();
-            _chunks.back().reserve(chunkRoom(_chunks.size() - 1));
+            *pKept = value;
+            ++_size;
+            return;
         }
-        _chunks.back().push_back(std::move(value));
-        ++_size;
+        append(T(value));
+    }
+    void push_back(T&& value)
+    {
+        if (T* pKept = kept())
+        {
+            *pKept = std::move(value);
+            ++_size;
+            return;
+        }
+        append(std::move(value));
+    }
+    // push_back(T(text, length)) of a store of strings.
+    void pushText(const char* text, std::size_t length)
+    {
+        if (T* pKept = kept())
+        {
+            Kivo::XML::assignShortText(*pKept, text, length);
+            ++_size;
+            return;
+        }
+        append(T(text, length));
     }
 
     const T& at(std::size_t i) const
@@ -67,17 +97,44 @@ public:
 
     std::size_t size() const { return _size; }
 
-    // Empties the store; the room of its first chunk stays for what comes.
+    // Empties the store. The first chunk keeps its room and its entries,
+    // up to the first that holds much room of its own (a long string), for
+    // the entries that come to be written over.
     void clear()
     {
         if (_chunks.size() > 1)
             _chunks.resize(1);
         if (!_chunks.empty())
-            _chunks[0].clear();
+        {
+            std::vector<T>& chunk = _chunks[0];
+            const std::size_t used = std::min(chunk.size(), _size);
+            std::size_t n = 0;
+            while (n < used && isSmallEntry(chunk[n]))
+                ++n;
+            if (n < used)
+                chunk.erase(chunk.begin() + static_cast<std::ptrdiff_t>(n), chunk.end());
+        }
         _size = 0;
     }
 
 private:
+    // The first chunk's entry at _size kept from before a clear(), if any.
+    T* kept() { return !_chunks.empty() && _size < _chunks[0].size() ? &_chunks[0][_size] : nullptr; }
+    void append(T&& value)
+    {
+        if (_chunks.empty() || _chunks.back().size() == chunkRoom(_chunks.size() - 1))
+        {
+            _chunks.emplace_back();
+            _chunks.back().reserve(chunkRoom(_chunks.size() - 1));
+        }
+        _chunks.back().push_back(std::move(value));
+        ++_size;
+    }
+    // Whether an entry may be kept through a clear(): strings of up to 64
+    // characters' room, and every other kind of entry.
+    static bool isSmallEntry(const std::string& entry) { return entry.capacity() <= 64; }
+    template <class U> static bool isSmallEntry(const U&) { return true; }
+
     static const std::size_t FIRST_ROOM = 256;
 
     static std::size_t chunkRoom(std::size_t k) { return FIRST_ROOM << k; }
@@ -118,6 +175,27 @@ public:
     // The entry at idx, or null beyond the last one: the readers' lookup,
     // without a virtual call, over the store every table keeps in index order.
     const T* entry(unsigned idx) const { return _index.find(idx); }
+    // index(), without the virtual call where the table only appends (a
+    // reader's table): the readers' adding, once for every name and value
+    // a document brings.
+    unsigned add(const T& value, bool& found)
+    {
+        if (!_appendOnly)
+            return index(value, found);
+        found = false;
+        _index.push_back(value);
+        return static_cast<unsigned>(_index.size() - 1);
+    }
+    // add() of a string table for the length characters at text, copied
+    // once, into the table.
+    unsigned addText(const char* text, std::size_t length, bool& found)
+    {
+        if (!_appendOnly)
+            return index(T(text, length), found);
+        found = false;
+        _index.pushText(text, length);
+        return static_cast<unsigned>(_index.size() - 1);
+    }
     virtual bool empty() const = 0;
     // A new table (owned by the caller) of the entries other lacks, numbered from 0.
     virtual Vocabulary* difference(const Vocabulary& other) const = 0;
@@ -147,6 +225,8 @@ protected:
     }
 
     VocabularyStore<T> _index;
+    // Set by the tables whose index() appends without searching.
+    bool _appendOnly = false;
 };
 
 template <class T> const unsigned Vocabulary<T>::NOT_FOUND;

@@ -82,6 +82,8 @@ private:
     // Links a new node behind the last one at the current level; the tree
     // takes its own reference.
     void appendNode(AbstractNode* pNode);
+    // Makes the node of the character data gathered so far, if any.
+    void flushText();
 
     struct Declaration
     {
@@ -95,7 +97,12 @@ private:
     AbstractContainerNode* _pParent;
     AbstractNode* _pPrevious;
     bool _inCDATA;
+    // The character data reported since the last node was made, and the
+    // kind of node it makes (Node::TEXT_NODE or CDATA_SECTION_NODE; 0 for
+    // none): a parser reports a text in pieces (at every line end and
+    // entity reference), and the node is made once, at its full size.
     XMLString _text;
+    unsigned short _textKind;
     bool _namespaces;
     // Prefix mappings reported for the next start tag.
     std::vector<Declaration> _declarations;

@@ -42,17 +42,16 @@ protected:
                               const XMLString& localName);
 
 private:
-    // Room for a name; a name is made in it only when the slot is taken, so
-    // that a pool of a small document costs little more than its names.
-    struct Item
-    {
-        alignas(Name) unsigned char storage[sizeof(Name)];
-        bool used = false;
-    };
+    // One block: room for a name per slot, made in it only when the slot is
+    // taken, then a flag per slot telling which are taken. Making and
+    // destroying the pool of a small document touches the flags and its
+    // names, not every slot, and the block of a pool destroyed is kept for
+    // the next pool of its size made on the thread.
+    unsigned char* slot(unsigned long n) { return _pBlock.get() + n * sizeof(Name); }
+    Name& nameAt(unsigned long n) { return *std::launder(reinterpret_cast<Name*>(slot(n))); }
+    bool* used() { return reinterpret_cast<bool*>(_pBlock.get() + _size * sizeof(Name)); }
 
-    Name& nameAt(unsigned long n) { return *std::launder(reinterpret_cast<Name*>(_pItems[n].storage)); }
-
-    std::unique_ptr<Item[]> _pItems;
+    std::unique_ptr<unsigned char[]> _pBlock;
     unsigned long _size;
     int _rc;
 };

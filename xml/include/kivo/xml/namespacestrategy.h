@@ -222,19 +222,7 @@ protected:
     // general assign, which allows for overlapping text). Text that fits in
     // what str holds is written over it and the rest cut off, all inline;
     // only longer text goes through the library.
-    static void assignText(XMLString& str, const XMLChar* p, std::size_t n)
-    {
-        if (n <= str.size())
-        {
-            copyShortText(&str[0], p, n);
-            str.erase(n);
-        }
-        else
-        {
-            str.clear();
-            str.append(p, n);
-        }
-    }
+    static void assignText(XMLString& str, const XMLChar* p, std::size_t n) { assignShortText(str, p, n); }
     // As assignText, but leaves str alone when it holds the text already.
     static void assignPart(XMLString& str, const XMLChar* p, std::size_t n)
     {

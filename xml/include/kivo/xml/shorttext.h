@@ -74,6 +74,22 @@ inline void copyShortText(XMLChar* dst, const XMLChar* src, std::size_t n)
     }
 }
 
+// str = the n characters at p, which do not lie in str. Where they fit in
+// what str holds they are written over it and the rest cut off, inline;
+// longer text goes through the library.
+inline void assignShortText(XMLString& str, const XMLChar* p, std::size_t n)
+{
+    if (n <= str.size())
+    {
+        copyShortText(&str[0], p, n);
+        str.erase(n);
+    }
+    else
+    {
+        str.assign(p, n);
+    }
+}
+
 } // namespace XML
 } // namespace Kivo
 
