@@ -137,42 +137,87 @@ constexpr EscapeTable makeTable(bool attributeValue)
 constexpr EscapeTable TEXT_TABLE = makeTable(false);
 constexpr EscapeTable ATTRIBUTE_TABLE = makeTable(true);
 
-const EscapeTable& textTable()
-{
-    return TEXT_TABLE;
-}
+typedef signed char Bytes16 __attribute__((vector_size(16)));
 
-const EscapeTable& attributeTable()
+// The bytes of v that need a look, as 0xFF in the two halves (little- or
+// big-endian as the machine is): bytes from 0x80 up, control characters
+// (in text, tab and line feed are written as they are) and the characters
+// either table escapes. Compared sixteen at a time in a vector register.
+template <bool ATTRIBUTE> [[gnu::always_inline]] inline void markedBytes(Bytes16 v, std::uint64_t halves[2])
 {
-    return ATTRIBUTE_TABLE;
-}
-
-// How many of the sixteen bytes at p need no look (all ASCII, none below
-// 0x20 and none of the characters either table escapes): 16 when none
-// does, else the position of the first that does. Compared sixteen at a
-// time in a vector register.
-unsigned plainPrefix(const char* p)
-{
-    typedef signed char Bytes __attribute__((vector_size(16)));
-    Bytes v;
-    std::memcpy(&v, p, 16);
     // Signed, bytes from 0x80 up are below 0x20 too.
-    const Bytes marks = (v < 0x20) | (v == '&') | (v == '<') | (v == '>') | (v == '"') | (v == '\'');
-    std::uint64_t halves[2];
+    Bytes16 control = v < 0x20;
+    if (!ATTRIBUTE)
+        control &= (v != '\t') & (v != '\n');
+    const Bytes16 marks = control | (v == '&') | (v == '<') | (v == '>') | (v == '"') | (v == '\'');
     std::memcpy(halves, &marks, 16);
-    auto firstMarked = [](std::uint64_t half)
-    {
+}
+
+// The position of the first marked byte of halves from skip on, 16 when
+// there is none.
+unsigned firstMarked(std::uint64_t halves[2], unsigned skip = 0)
+{
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        return unsigned(__builtin_clzll(half)) / 8;
+    auto from = [](unsigned bytes) { return bytes >= 8 ? 0 : ~std::uint64_t(0) >> (8 * bytes); };
+    auto first = [](std::uint64_t half) { return unsigned(__builtin_clzll(half)) / 8; };
 #else
-        return unsigned(__builtin_ctzll(half)) / 8;
+    auto from = [](unsigned bytes) { return bytes >= 8 ? 0 : ~std::uint64_t(0) << (8 * bytes); };
+    auto first = [](std::uint64_t half) { return unsigned(__builtin_ctzll(half)) / 8; };
 #endif
-    };
+    if (skip)
+    {
+        halves[0] &= from(skip);
+        halves[1] &= from(skip > 8 ? skip - 8 : 0);
+    }
     if (halves[0])
-        return firstMarked(halves[0]);
+        return first(halves[0]);
     if (halves[1])
-        return 8 + firstMarked(halves[1]);
+        return 8 + first(halves[1]);
     return 16;
+}
+
+// How many of the sixteen bytes at p need no look: 16 when none does, else
+// the position of the first that does.
+template <bool ATTRIBUTE> unsigned plainPrefix(const char* p)
+{
+    Bytes16 v;
+    std::memcpy(&v, p, 16);
+    std::uint64_t halves[2];
+    markedBytes<ATTRIBUTE>(v, halves);
+    return firstMarked(halves);
+}
+
+// Whether none of the n bytes at p, fewer than sixteen, needs a look. They
+// are read as two overlapping words (or the first, middle and last byte),
+// never beyond the text.
+template <bool ATTRIBUTE> [[gnu::always_inline]] inline bool isPlainShort(const char* p, std::size_t n)
+{
+    std::uint64_t words[2];
+    if (n >= 8)
+    {
+        std::memcpy(&words[0], p, 8);
+        std::memcpy(&words[1], p + n - 8, 8);
+    }
+    else if (n >= 4)
+    {
+        std::uint32_t first, last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        words[0] = words[1] = first | (std::uint64_t(last) << 32);
+    }
+    else if (n > 0)
+    {
+        const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
+        words[0] = words[1] = (q[0] * 0x0101010101010101ULL) ^ ((q[0] ^ q[n / 2]) << 8) ^
+                              ((std::uint64_t(q[0] ^ q[n - 1])) << 16);
+    }
+    else
+        return true;
+    Bytes16 v;
+    std::memcpy(&v, words, 16);
+    std::uint64_t halves[2];
+    markedBytes<ATTRIBUTE>(v, halves);
+    return (halves[0] | halves[1]) == 0;
 }
 
 // Length of the UTF-8 sequence at p (lead byte 0x80 or above), 0 when it is
@@ -269,24 +314,37 @@ void checkCharacters(const XMLString& str, bool charsOnly)
     checkCharacters(str.data(), str.data() + str.size(), charsOnly);
 }
 
-// Escapes [begin, end) by the table, handing plain runs and entities to
-// put(data, length) in order; refused text throws once what came before
-// it has been handed on.
-template <class Put>
-void escape(const XMLChar* begin, const XMLChar* end, const EscapeTable& table, Put&& put)
+// Escapes [begin, end), as character data or as an attribute value,
+// handing plain runs and entities to put(data, length) in order; refused
+// text throws once what came before it has been handed on.
+template <bool ATTRIBUTE, class Put> void escape(const XMLChar* begin, const XMLChar* end, Put&& put)
 {
+    const EscapeTable& table = ATTRIBUTE ? ATTRIBUTE_TABLE : TEXT_TABLE;
+    const std::size_t length = std::size_t(end - begin);
     const XMLChar* run = begin;
     const XMLChar* p = begin;
     while (p < end)
     {
         // Sixteen bytes at a time up to the first that needs a look; the
-        // last few one by one.
+        // last few as the end of the sixteen before the end, when the text
+        // has that many, else one by one.
         if (end - p >= 16)
         {
-            const unsigned plain = plainPrefix(p);
+            const unsigned plain = plainPrefix<ATTRIBUTE>(p);
             p += plain;
             if (plain == 16)
                 continue;
+        }
+        else if (length >= 16)
+        {
+            Bytes16 v;
+            std::memcpy(&v, end - 16, 16);
+            std::uint64_t halves[2];
+            markedBytes<ATTRIBUTE>(v, halves);
+            const unsigned skip = unsigned(16 - (end - p));
+            p = end - 16 + firstMarked(halves, skip);
+            if (p == end)
+                break;
         }
         else
         {
@@ -384,6 +442,17 @@ bool isDeclarationName(const XMLString& qname, const XMLString& namespaceURI)
            namespaceURI == NamespaceSupport::XMLNS_NAMESPACE;
 }
 
+// The prefix a declaration named qname declares: empty for "xmlns", p for
+// "xmlns:p"; a null view for any other name.
+std::string_view declaredPrefixOf(const XMLString& qname)
+{
+    if (qname == XMLNS)
+        return std::string_view("", 0);
+    if (qname.size() > XMLNS_COLON.size() && qname.compare(0, XMLNS_COLON.size(), XMLNS_COLON) == 0)
+        return std::string_view(qname).substr(XMLNS_COLON.size());
+    return std::string_view();
+}
+
 bool same(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && sameShortText(a.data(), b.data(), a.size());
@@ -400,28 +469,51 @@ std::string_view boundPrefixOf(const XMLString& qname, const XMLString& localNam
     return std::string_view(qname.data(), colon);
 }
 
-// Whether the name is plain ASCII, which needs no further check.
+// Whether the name is plain ASCII, which needs no further check. Names are
+// mostly short: up to sixteen characters are read as two overlapping words.
 bool isASCII(const XMLString& name)
 {
     const char* p = name.data();
     const std::size_t n = name.size();
+    std::uint64_t bits;
     if (n >= 8)
     {
         // Words, the last one overlapping the one before.
-        std::uint64_t bits = 0;
         std::uint64_t word;
+        bits = 0;
         for (std::size_t i = 0; i + 8 <= n; i += 8)
         {
             std::memcpy(&word, p + i, 8);
             bits |= word;
         }
         std::memcpy(&word, p + n - 8, 8);
-        return ((bits | word) & 0x8080808080808080ULL) == 0;
+        bits |= word;
     }
-    unsigned char bits = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        bits |= static_cast<unsigned char>(p[i]);
-    return bits < 0x80;
+    else if (n >= 4)
+    {
+        std::uint32_t first, last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        bits = first | last;
+    }
+    else if (n > 0)
+    {
+        // The first, the middle and the last are all of them.
+        bits = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) |
+               static_cast<unsigned char>(p[n - 1]);
+    }
+    else
+        return true;
+    return (bits & 0x8080808080808080ULL) == 0;
+}
+
+// Whether name a comes before name b in byte order: mostly told by the
+// first bytes.
+bool nameBefore(const XMLString& a, const XMLString& b)
+{
+    if (!a.empty() && !b.empty() && a[0] != b[0])
+        return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    return a < b;
 }
 
 } // namespace
@@ -727,6 +819,22 @@ void XMLWriter::writeCharacters(const XMLChar* begin, const XMLChar* end)
     }
     else
     {
+        // Short text that needs no escape (mostly the white space between
+        // tags) goes into the buffer with the end of the start tag before it.
+        const std::size_t length = std::size_t(end - begin);
+        if (length < 16 && BUFFER_SIZE - _buffered > 16 && isPlainShort<false>(begin, length))
+        {
+            XMLChar* p = _pBuffer.get() + _buffered;
+            if (_unclosedStartTag)
+            {
+                *p++ = '>';
+                _unclosedStartTag = false;
+            }
+            copyShortText(p, begin, length);
+            _buffered = std::size_t(p - _pBuffer.get()) + length;
+            _contentWritten = true;
+            return;
+        }
         closeStartTag();
         _contentWritten = true;
         writeEscaped(begin, end, false);
@@ -1310,14 +1418,33 @@ void XMLWriter::writeXMLDeclaration()
 
 void XMLWriter::writeEscaped(const XMLChar* begin, const XMLChar* end, bool attributeValue)
 {
-    escape(begin, end, attributeValue ? attributeTable() : textTable(),
-           [this](const XMLChar* data, std::size_t length) { write(data, length); });
+    // Most values and pieces of text between tags are short and need no
+    // escape: one look and one piece.
+    const std::size_t length = std::size_t(end - begin);
+    auto put = [this](const XMLChar* data, std::size_t length) { write(data, length); };
+    if (attributeValue)
+    {
+        if (length < 16 && isPlainShort<true>(begin, length))
+            write(begin, length);
+        else
+            escape<true>(begin, end, put);
+    }
+    else
+    {
+        if (length < 16 && isPlainShort<false>(begin, length))
+            write(begin, length);
+        else
+            escape<false>(begin, end, put);
+    }
 }
 
 void XMLWriter::appendEscaped(std::string_view text, bool attributeValue, std::string& out)
 {
-    escape(text.data(), text.data() + text.size(), attributeValue ? attributeTable() : textTable(),
-           [&out](const XMLChar* data, std::size_t length) { out.append(data, length); });
+    auto put = [&out](const XMLChar* data, std::size_t length) { out.append(data, length); };
+    if (attributeValue)
+        escape<true>(text.data(), text.data() + text.size(), put);
+    else
+        escape<false>(text.data(), text.data() + text.size(), put);
 }
 
 void XMLWriter::writeExternalId(const XMLString& publicId, const XMLString& systemId)
@@ -1410,6 +1537,25 @@ void XMLWriter::writeChecked(const XMLString& str)
 
 void XMLWriter::writeTagAttribute(const XMLString& name, const XMLString& value)
 {
+    // A short name with a short value that needs no escape, as most are:
+    // " name=\"value\"" into the buffer in one go.
+    const std::size_t nameLength = name.size();
+    const std::size_t valueLength = value.size();
+    if (nameLength <= 16 && valueLength < 16 && BUFFER_SIZE - _buffered >= 36 &&
+        (_options & (PRETTY_PRINT | PRETTY_PRINT_ATTRIBUTES)) != (PRETTY_PRINT | PRETTY_PRINT_ATTRIBUTES) &&
+        (_pOut == _pConverter.get() || isASCII(name)) && isPlainShort<true>(value.data(), valueLength))
+    {
+        XMLChar* p = _pBuffer.get() + _buffered;
+        p[0] = ' ';
+        copyShortText(p + 1, name.data(), nameLength);
+        p += 1 + nameLength;
+        p[0] = '=';
+        p[1] = '"';
+        copyShortText(p + 2, value.data(), valueLength);
+        p[2 + valueLength] = '"';
+        _buffered += nameLength + valueLength + 4;
+        return;
+    }
     if ((_options & PRETTY_PRINT) && (_options & PRETTY_PRINT_ATTRIBUTES))
     {
         write(_newLine);
@@ -1610,7 +1756,7 @@ void XMLWriter::writeNodeElementStart(const Element* pElement)
                            name.qname().empty() ? name.localName() : name.qname());
     closeStartTag();
     prettyPrint();
-    if (!writeBoundStartTag(pElement))
+    if (!writeBoundStartTag(pElement) && !writeDeclaringStartTag(pElement))
     {
         // The general way, with the attributes listed as the serializer
         // reports them.
@@ -1651,6 +1797,83 @@ bool XMLWriter::writeBoundStartTag(const Element* pElement)
     }
     writeBoundTag(*pTag);
     _nodeTags.push_back(NodeTag{pTag, false});
+    return true;
+}
+
+bool XMLWriter::writeDeclaringStartTag(const Element* pElement)
+{
+    // Declarations announced for this tag need the general way.
+    if (_contextPushed)
+        return false;
+    // Each declaration named "xmlns" or "xmlns:p", binding what a document
+    // may bind, and no prefix declared twice: the general way would write
+    // what these say.
+    std::size_t declarations = 0;
+    for (const Node* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSibling())
+    {
+        const Name& name = *static_cast<const Attr*>(pNode)->_pName;
+        if (!isDeclarationName(name.qname(), name.namespaceURI()))
+            continue;
+        const std::string_view prefix = declaredPrefixOf(name.qname());
+        if (prefix.data() == nullptr ||
+            !isLegalBinding(XMLString(prefix), static_cast<const Attr*>(pNode)->getValue()))
+            return false;
+        for (const Node* pOther = pElement->_pFirstAttr; pOther != pNode; pOther = pOther->nextSibling())
+        {
+            const Name& other = *static_cast<const Attr*>(pOther)->_pName;
+            if (isDeclarationName(other.qname(), other.namespaceURI()) &&
+                declaredPrefixOf(other.qname()) == prefix)
+                return false;
+        }
+        ++declarations;
+    }
+    if (declarations == 0)
+        return false;
+    // The tag's context with its declarations, under which its names are
+    // looked at; when one is not bound plainly, the general way takes the
+    // tag from here (declaring the same again changes nothing).
+    pushNamespaceContext();
+    for (const Node* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSibling())
+    {
+        const Attr* pAttr = static_cast<const Attr*>(pNode);
+        const Name& name = *pAttr->_pName;
+        if (isDeclarationName(name.qname(), name.namespaceURI()))
+            declareNamespace(XMLString(declaredPrefixOf(name.qname())), pAttr->getValue());
+    }
+    const Name& elementName = *pElement->_pName;
+    const XMLString* pTag =
+        boundTagName(elementName.namespaceURI(), elementName.localName(), elementName.qname());
+    _nodeAttributes.clear();
+    for (const Node* pNode = pElement->_pFirstAttr; pNode && pTag; pNode = pNode->nextSibling())
+    {
+        const Attr* pAttr = static_cast<const Attr*>(pNode);
+        const Name& name = *pAttr->_pName;
+        const XMLString* pName =
+            isDeclarationName(name.qname(), name.namespaceURI())
+                ? &name.qname()
+                : boundAttributeName(name.namespaceURI(), name.localName(), name.qname());
+        if (pName)
+            addBoundAttribute(pName, &pAttr->getValue());
+        else
+            pTag = nullptr;
+    }
+    if (!pTag)
+    {
+        _contextPushed = true;
+        return false;
+    }
+    writeBoundTag(*pTag);
+    // Ended as a tag of the general way: by its written name, leaving its
+    // context.
+    if (_openTags.size() <= _openTagCount)
+        _openTags.resize(_openTagCount + 1);
+    if (_openTags[_openTagCount] != *pTag)
+        _openTags[_openTagCount] = *pTag;
+    if (_openTagKinds.size() <= _openTagCount)
+        _openTagKinds.resize(_openTagCount + 1);
+    _openTagKinds[_openTagCount] = OPEN_TAG_GENERAL;
+    ++_openTagCount;
+    _nodeTags.push_back(NodeTag{nullptr, true});
     return true;
 }
 
@@ -1740,7 +1963,7 @@ void XMLWriter::addBoundAttribute(const XMLString* pName, const XMLString* pValu
     NodeAttribute attribute{pName, pValue};
     std::size_t k = _nodeAttributes.size();
     _nodeAttributes.push_back(attribute);
-    for (; k > 0 && *pName < *_nodeAttributes[k - 1].pName; --k)
+    for (; k > 0 && nameBefore(*pName, *_nodeAttributes[k - 1].pName); --k)
         _nodeAttributes[k] = _nodeAttributes[k - 1];
     _nodeAttributes[k] = attribute;
 }

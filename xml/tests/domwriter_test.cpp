@@ -447,6 +447,92 @@ TEST(DOMWriterPathTest, BuiltTreesAreWrittenAsTheirEventsWouldBe)
         expectSameAsEvents(c.pNode, c.what);
 }
 
+TEST(DOMWriterPathTest, ElementsDeclaringNamespacesAreWrittenAsTheirEventsWouldBe)
+{
+    // Declarations as attributes, each shape on an element of its own
+    // (inside one that declares its names too), some that the writer takes
+    // as they stand and some it must add to, drop or choose between.
+    struct Case
+    {
+        const char* what;
+        const char* name; // of the element in "urn:p"
+        std::function<void(Document*, Element*)> declare;
+    };
+    const XMLString& XMLNS = NamespaceSupport::XMLNS_NAMESPACE;
+    const Case cases[] = {
+        {"its own prefix and an attribute's", "p:e",
+         [&](Document*, Element* e)
+         {
+             e->setAttributeNS(XMLNS, "xmlns:p", "urn:p");
+             e->setAttributeNS(XMLNS, "xmlns:a", "urn:a");
+             e->setAttributeNS("urn:a", "a:at", "1");
+             e->setAttribute("plain", "2");
+         }},
+        {"the default namespace and a prefix for the same one", "e",
+         [&](Document*, Element* e)
+         {
+             e->setAttributeNS(XMLNS, "xmlns", "urn:p");
+             e->setAttributeNS(XMLNS, "xmlns:q", "urn:p");
+         }},
+        {"a prefix other than its own", "p:e",
+         [&](Document*, Element* e) { e->setAttributeNS(XMLNS, "xmlns:other", "urn:other"); }},
+        {"its prefix bound elsewhere", "p:e",
+         [&](Document*, Element* e) { e->setAttributeNS(XMLNS, "xmlns:p", "urn:elsewhere"); }},
+        {"an attribute's prefix left unbound", "p:e",
+         [&](Document*, Element* e)
+         {
+             e->setAttributeNS(XMLNS, "xmlns:p", "urn:p");
+             e->setAttributeNS("urn:u", "u:at", "1");
+         }},
+        {"a binding a document may not make", "p:e",
+         [&](Document*, Element* e)
+         {
+             e->setAttributeNS(XMLNS, "xmlns:p", "urn:p");
+             e->setAttributeNS(XMLNS, "xmlns:z", "");
+         }},
+        {"one prefix twice", "p:e",
+         [&](Document*, Element* e)
+         {
+             e->setAttributeNS(XMLNS, "xmlns:p", "urn:p");
+             e->setAttribute("xmlns:p", "urn:second");
+         }},
+        {"a declaration named without \"xmlns\"", "p:e",
+         [&](Document*, Element* e)
+         {
+             e->setAttributeNS(XMLNS, "xmlns:p", "urn:p");
+             e->setAttributeNS(XMLNS, "d:k", "urn:k");
+         }},
+        {"an empty prefix after the colon", "p:e",
+         [&](Document*, Element* e)
+         {
+             e->setAttributeNS(XMLNS, "xmlns:p", "urn:p");
+             e->setAttribute("xmlns:", "urn:e");
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<Document> doc(new Document);
+        Ref<Element> root(doc->createElementNS("urn:r", "r:root"));
+        root->setAttributeNS(NamespaceSupport::XMLNS_NAMESPACE, "xmlns:r", "urn:r");
+        doc->appendChild(root);
+        Ref<Element> element(
+            doc->createElementNS("urn:p", c.what[0] == 't' && c.what[4] == 'd' ? "e" : "p:e"));
+        root->appendChild(element);
+        try
+        {
+            c.declare(doc, element);
+        }
+        catch (const Kivo::Exception&)
+        {
+            continue; // the tree itself refused it
+        }
+        element->appendChild(fresh(doc->createElementNS("urn:p", "p:child")));
+        element->appendChild(fresh(doc->createElementNS("urn:r", "r:child")));
+        root->appendChild(fresh(doc->createElementNS("urn:p", "p:after")));
+        expectSameAsEvents(doc, c.what);
+    }
+}
+
 TEST(DOMWriterPathTest, RefusesWhatTheEventsRefuseAfterTheSameBytes)
 {
     struct Case

@@ -165,6 +165,11 @@ private:
     // that carries no namespace declaration, written without a namespace
     // context of its own; false (nothing written) for any other element.
     bool writeBoundStartTag(const Element* pElement);
+    // The start tag of an element that declares namespaces as attributes
+    // ("xmlns", "xmlns:p") and whose names are all bound once they are
+    // declared, with a namespace context of its own; false when the general
+    // way is to write it (with the context, when pushed, left to that).
+    bool writeDeclaringStartTag(const Element* pElement);
     // The same for the public calls: such a tag as above, any other through
     // writeStartElement.
     void writeStartTag(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
