@@ -220,6 +220,38 @@ template <bool ATTRIBUTE> [[gnu::always_inline]] inline bool isPlainShort(const 
     return (halves[0] | halves[1]) == 0;
 }
 
+// Whether none of the n bytes at p needs a look: short ones as above,
+// longer ones sixteen at a time, the last sixteen overlapping those before.
+template <bool ATTRIBUTE> inline bool isPlain(const char* p, std::size_t n)
+{
+    if (n < 16)
+        return isPlainShort<ATTRIBUTE>(p, n);
+    const char* const last = p + n - 16;
+    std::uint64_t halves[2];
+    for (;; p += 16)
+    {
+        if (p > last)
+            p = last;
+        Bytes16 v;
+        std::memcpy(&v, p, 16);
+        markedBytes<ATTRIBUTE>(v, halves);
+        if (halves[0] | halves[1])
+            return false;
+        if (p == last)
+            return true;
+    }
+}
+
+// Copies the n bytes at src to dst: up to sixteen as two overlapping words,
+// inline, as names and values mostly are; more by the library.
+[[gnu::always_inline]] inline void copyText(XMLChar* dst, const XMLChar* src, std::size_t n)
+{
+    if (n > 16)
+        std::memcpy(dst, src, n);
+    else
+        copyShortText(dst, src, n);
+}
+
 // Length of the UTF-8 sequence at p (lead byte 0x80 or above), 0 when it is
 // not well-formed UTF-8 (overlong forms, surrogates and values above
 // U+10FFFF included). allowed is false for U+FFFE and U+FFFF, which XML
@@ -819,10 +851,11 @@ void XMLWriter::writeCharacters(const XMLChar* begin, const XMLChar* end)
     }
     else
     {
-        // Short text that needs no escape (mostly the white space between
-        // tags) goes into the buffer with the end of the start tag before it.
+        // Text that needs no escape (mostly the white space between tags and
+        // short words) goes into the buffer with the end of the start tag
+        // before it.
         const std::size_t length = std::size_t(end - begin);
-        if (length < 16 && BUFFER_SIZE - _buffered > 16 && isPlainShort<false>(begin, length))
+        if (length < BUFFER_SIZE - _buffered && isPlain<false>(begin, length))
         {
             XMLChar* p = _pBuffer.get() + _buffered;
             if (_unclosedStartTag)
@@ -830,7 +863,7 @@ void XMLWriter::writeCharacters(const XMLChar* begin, const XMLChar* end)
                 *p++ = '>';
                 _unclosedStartTag = false;
             }
-            copyShortText(p, begin, length);
+            copyText(p, begin, length);
             _buffered = std::size_t(p - _pBuffer.get()) + length;
             _contentWritten = true;
             return;
@@ -1535,27 +1568,32 @@ void XMLWriter::writeChecked(const XMLString& str)
     write(str);
 }
 
-void XMLWriter::writeTagAttribute(const XMLString& name, const XMLString& value)
+inline bool XMLWriter::writePlainAttribute(const XMLString& name, const XMLString& value)
 {
-    // A short name with a short value that needs no escape, as most are:
-    // " name=\"value\"" into the buffer in one go.
+    // A value that needs no escape, as most do not: " name=\"value\"" into
+    // the buffer in one go.
     const std::size_t nameLength = name.size();
     const std::size_t valueLength = value.size();
-    if (nameLength <= 16 && valueLength < 16 && BUFFER_SIZE - _buffered >= 36 &&
-        (_options & (PRETTY_PRINT | PRETTY_PRINT_ATTRIBUTES)) != (PRETTY_PRINT | PRETTY_PRINT_ATTRIBUTES) &&
-        (_pOut == _pConverter.get() || isASCII(name)) && isPlainShort<true>(value.data(), valueLength))
-    {
-        XMLChar* p = _pBuffer.get() + _buffered;
-        p[0] = ' ';
-        copyShortText(p + 1, name.data(), nameLength);
-        p += 1 + nameLength;
-        p[0] = '=';
-        p[1] = '"';
-        copyShortText(p + 2, value.data(), valueLength);
-        p[2 + valueLength] = '"';
-        _buffered += nameLength + valueLength + 4;
+    if (nameLength + valueLength + 4 > BUFFER_SIZE - _buffered ||
+        (_options & (PRETTY_PRINT | PRETTY_PRINT_ATTRIBUTES)) == (PRETTY_PRINT | PRETTY_PRINT_ATTRIBUTES) ||
+        (_pOut != _pConverter.get() && !isASCII(name)) || !isPlain<true>(value.data(), valueLength))
+        return false;
+    XMLChar* p = _pBuffer.get() + _buffered;
+    p[0] = ' ';
+    copyText(p + 1, name.data(), nameLength);
+    p += 1 + nameLength;
+    p[0] = '=';
+    p[1] = '"';
+    copyText(p + 2, value.data(), valueLength);
+    p[2 + valueLength] = '"';
+    _buffered += nameLength + valueLength + 4;
+    return true;
+}
+
+void XMLWriter::writeTagAttribute(const XMLString& name, const XMLString& value)
+{
+    if (writePlainAttribute(name, value))
         return;
-    }
     if ((_options & PRETTY_PRINT) && (_options & PRETTY_PRINT_ATTRIBUTES))
     {
         write(_newLine);
@@ -1943,11 +1981,21 @@ const XMLString* XMLWriter::boundAttributeName(const XMLString& namespaceURI, co
 
 const XMLString* XMLWriter::resolvedName(const Name& name, bool attribute) const
 {
-    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(&name);
-    ResolvedName& entry =
-        _resolvedNames[((address >> 4) ^ (address >> 11) ^ (attribute ? 0x15 : 0)) % _resolvedNames.size()];
-    if (entry.pName == &name && entry.attribute == attribute && entry.generation == _lookupGeneration)
-        return entry.pWritten;
+    // Two slots a name may lie in, so that the few names a document
+    // repeats seldom push each other out.
+    const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(&name) ^ (attribute ? 1 : 0);
+    const std::uint64_t hash = std::uint64_t(key) * 0x9E3779B97F4A7C15ULL;
+    const std::size_t slots = _resolvedNames.size();
+    ResolvedName& first = _resolvedNames[(hash >> 58) % slots];
+    ResolvedName& second = _resolvedNames[((hash >> 52) & 63) % slots];
+    auto holds = [&](const ResolvedName& entry)
+    { return entry.pName == &name && entry.attribute == attribute && entry.generation == _lookupGeneration; };
+    if (holds(first))
+        return first.pWritten;
+    if (holds(second))
+        return second.pWritten;
+    // A slot of an earlier generation is free; else the second one goes.
+    ResolvedName& entry = first.generation != _lookupGeneration ? first : second;
     entry.pWritten = attribute ? boundAttributeName(name.namespaceURI(), name.localName(), name.qname())
                                : boundTagName(name.namespaceURI(), name.localName(), name.qname());
     entry.pName = &name;
@@ -1956,7 +2004,7 @@ const XMLString* XMLWriter::resolvedName(const Name& name, bool attribute) const
     return entry.pWritten;
 }
 
-void XMLWriter::addBoundAttribute(const XMLString* pName, const XMLString* pValue)
+inline void XMLWriter::addBoundAttribute(const XMLString* pName, const XMLString* pValue)
 {
     // In name order as it goes (tags carry few attributes, mostly given in
     // order already); one given later stays behind those of the same name.
@@ -1971,7 +2019,16 @@ void XMLWriter::addBoundAttribute(const XMLString* pName, const XMLString* pValu
 void XMLWriter::writeBoundTag(const XMLString& tag)
 {
     ++_elementCount;
-    writeTagName(MARKUP_LT, tag, false);
+    const std::size_t length = tag.size();
+    if (length < BUFFER_SIZE - _buffered && (_pOut == _pConverter.get() || isASCII(tag)))
+    {
+        XMLChar* p = _pBuffer.get() + _buffered;
+        p[0] = '<';
+        copyText(p + 1, tag.data(), length);
+        _buffered += length + 1;
+    }
+    else
+        writeTagName(MARKUP_LT, tag, false);
     const std::size_t count = _nodeAttributes.size();
     for (std::size_t k = 0; k < count; ++k)
     {
@@ -1979,7 +2036,8 @@ void XMLWriter::writeBoundTag(const XMLString& tag)
         // Of several under one name the last one given.
         if (k + 1 < count && *_nodeAttributes[k + 1].pName == *attribute.pName)
             continue;
-        writeTagAttribute(*attribute.pName, *attribute.pValue);
+        if (!writePlainAttribute(*attribute.pName, *attribute.pValue))
+            writeTagAttribute(*attribute.pName, *attribute.pValue);
     }
     _unclosedStartTag = true;
 }

@@ -289,6 +289,9 @@ private:
     void writeChecked(const XMLString& str);
     // " name=\"value\"" in a start tag, or on a line of its own.
     void writeTagAttribute(const XMLString& name, const XMLString& value);
+    // The same in one go for a value that needs no escape, where it fits
+    // the buffer on the tag's line; false (nothing written) otherwise.
+    bool writePlainAttribute(const XMLString& name, const XMLString& value);
     // Hands what the current call has written so far to the stream; every
     // public call ends with it (checkStream), also when it throws
     // (BufferFlush).
