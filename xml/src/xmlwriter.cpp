@@ -306,19 +306,23 @@ void checkCharacters(const char* begin, const char* end, bool charsOnly)
     {
         // Runs of ASCII are fine UTF-8, and with charsOnly fine characters
         // when none is a control character: eight bytes at a time.
-        while (e - p >= 8)
+        auto clean = [charsOnly](const unsigned char* at)
         {
             std::uint64_t word;
-            std::memcpy(&word, p, 8);
+            std::memcpy(&word, at, 8);
             std::uint64_t look = word;
             // The high bit of some byte is set here when a byte is below
             // 0x20 (and maybe in bytes after it, which look anyway).
             if (charsOnly)
                 look |= (word - 0x2020202020202020ULL) & ~word;
-            if (look & 0x8080808080808080ULL)
-                break;
+            return (look & 0x8080808080808080ULL) == 0;
+        };
+        while (e - p >= 8 && clean(p))
             p += 8;
-        }
+        // The last few as the end of the eight before the end, when the
+        // text has that many.
+        if (p < e && e - p < 8 && e - reinterpret_cast<const unsigned char*>(begin) >= 8 && clean(e - 8))
+            p = e;
         if (p == e)
             break;
         unsigned char c = *p;
@@ -469,8 +473,8 @@ bool isLegalBinding(const XMLString& prefix, const XMLString& uri)
 // namespace (as declaredPrefix sees it).
 bool isDeclarationName(const XMLString& qname, const XMLString& namespaceURI)
 {
-    return (qname.compare(0, XMLNS.size(), XMLNS) == 0 &&
-            (qname.size() == XMLNS.size() || qname[XMLNS.size()] == ':')) ||
+    const std::size_t n = qname.size();
+    return (n >= 5 && std::memcmp(qname.data(), "xmlns", 5) == 0 && (n == 5 || qname[5] == ':')) ||
            namespaceURI == NamespaceSupport::XMLNS_NAMESPACE;
 }
 
@@ -478,10 +482,13 @@ bool isDeclarationName(const XMLString& qname, const XMLString& namespaceURI)
 // "xmlns:p"; a null view for any other name.
 std::string_view declaredPrefixOf(const XMLString& qname)
 {
-    if (qname == XMLNS)
+    const std::size_t n = qname.size();
+    if (n < 5 || std::memcmp(qname.data(), "xmlns", 5) != 0)
+        return std::string_view();
+    if (n == 5)
         return std::string_view("", 0);
-    if (qname.size() > XMLNS_COLON.size() && qname.compare(0, XMLNS_COLON.size(), XMLNS_COLON) == 0)
-        return std::string_view(qname).substr(XMLNS_COLON.size());
+    if (n > 6 && qname[5] == ':')
+        return std::string_view(qname.data() + 6, n - 6);
     return std::string_view();
 }
 
