@@ -111,6 +111,7 @@ XMLWriter::~XMLWriter()
     }
     catch (...)
     {
+        // The call that left this text threw already: its caller knows.
     }
 }
 

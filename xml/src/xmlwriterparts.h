@@ -141,6 +141,7 @@ public:
         }
         catch (...)
         {
+            // The call unwinds with its own exception, which its caller gets.
         }
     }
     BufferFlush(const BufferFlush&) = delete;
