@@ -83,6 +83,8 @@ BitStreamWriter::~BitStreamWriter()
     }
     catch (...)
     {
+        // A document still open here was left unfinished by its writer;
+        // complete() is the call that reports the stream.
     }
 }
 
