@@ -19,6 +19,8 @@
 #include "xmlescaper.h"
 #include "xmlwriterparts.h"
 
+#include <algorithm>
+
 namespace Kivo
 {
 namespace XML
@@ -191,16 +193,67 @@ bool XMLWriter::writeBoundStartTag(const Element* pElement)
     if (!pTag)
         return false;
     _nodeAttributes.clear();
-    for (const Node* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSibling())
+    const Node* pFirst = pElement->_pFirstAttr;
+    if (pFirst && !pFirst->nextSibling())
+    {
+        // Nothing to order: the name is looked at as it comes.
+        const Attr* pAttr = static_cast<const Attr*>(pFirst);
+        const XMLString* pName = resolvedName(*pAttr->_pName, true);
+        if (!pName)
+            return false;
+        _nodeAttributes.push_back(NodeAttribute{pName, &pAttr->getValue()});
+    }
+    else if (pFirst && !listBoundAttributes(pFirst))
+        return false;
+    writeBoundTag(*pTag);
+    _nodeTags.push_back(NodeTag{pTag, false});
+    return true;
+}
+
+bool XMLWriter::listBoundAttributes(const Node* pFirst)
+{
+    // The values as the element lists its attributes; with the names of the
+    // last tag that had several, in the same look-ups, they go in the order
+    // it had.
+    std::size_t count = 0;
+    bool sameNames = _shapeGeneration == _lookupGeneration;
+    for (const Node* pNode = pFirst; pNode; pNode = pNode->nextSibling())
+    {
+        const Attr* pAttr = static_cast<const Attr*>(pNode);
+        if (count == _shapeValues.size())
+            _shapeValues.push_back(nullptr);
+        _shapeValues[count] = &pAttr->getValue();
+        sameNames = sameNames && count < _shapeNames.size() && _shapeNames[count] == pAttr->_pName;
+        ++count;
+    }
+    if (sameNames && count == _shapeNames.size())
+    {
+        for (const ShapeEntry& entry : _shapeOrder)
+            _nodeAttributes.push_back(NodeAttribute{entry.pName, _shapeValues[entry.position]});
+        return true;
+    }
+    _shapeGeneration = NO_SHAPE;
+    _shapeNames.clear();
+    for (const Node* pNode = pFirst; pNode; pNode = pNode->nextSibling())
     {
         const Attr* pAttr = static_cast<const Attr*>(pNode);
         const XMLString* pName = resolvedName(*pAttr->_pName, true);
         if (!pName)
             return false;
         addBoundAttribute(pName, &pAttr->getValue());
+        _shapeNames.push_back(pAttr->_pName);
     }
-    writeBoundTag(*pTag);
-    _nodeTags.push_back(NodeTag{pTag, false});
+    // Each written attribute's place in the element's list, told by its
+    // value, which is its own.
+    _shapeOrder.clear();
+    for (const NodeAttribute& attribute : _nodeAttributes)
+    {
+        const std::size_t position =
+            std::size_t(std::find(_shapeValues.begin(), _shapeValues.begin() + count, attribute.pValue) -
+                        _shapeValues.begin());
+        _shapeOrder.push_back(ShapeEntry{attribute.pName, position});
+    }
+    _shapeGeneration = _lookupGeneration;
     return true;
 }
 

@@ -306,6 +306,10 @@ TEST(DOMWriterPathTest, ParsedDocumentsAreWrittenAsTheirEventsWouldBe)
         // reference.
         "<!DOCTYPE r PUBLIC 'pub' 'r.dtd' [<!NOTATION n PUBLIC 'pn'><!ENTITY u SYSTEM 'u.bin' NDATA n>"
         "<!ENTITY e 'ent'>]><r>&e;</r>",
+        // Records with the same attributes, given in another order, with
+        // others between and after them.
+        "<r><e b='1' a='2'/><e b='3' a='4'/><e a='5' b='6'/><f b='7' a='8' c='9'/><e b='10' a='11'/>"
+        "<e b='12'/><e b='13' a='14'/></r>",
         // Language attributes under a default namespace, as in real
         // databases.
         "<m xmlns='urn:m'><t type='a/b'><c>A</c><c xml:lang='de'>B\xC3\xA4</c><g xmlns:x='urn:x' "
@@ -414,8 +418,10 @@ TEST(DOMWriterPathTest, BuiltTreesAreWrittenAsTheirEventsWouldBe)
             rebound = undeclared;
         Ref<Element> outer(doc->createElementNS("urn:k", "k:e"));
         outer->setAttributeNS("urn:k", "k:at", "7");
+        outer->setAttribute("also", "9");
         Ref<Element> inner(doc->createElementNS("urn:k", "k:e"));
         inner->setAttributeNS("urn:k", "k:at", "8");
+        inner->setAttribute("also", "10");
         outer->appendChild(inner);
         rebound->appendChild(outer);
         Ref<Element> other(doc->createElementNS("urn:other", "k:o"));

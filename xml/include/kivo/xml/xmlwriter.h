@@ -165,6 +165,10 @@ private:
     // that carries no namespace declaration, written without a namespace
     // context of its own; false (nothing written) for any other element.
     bool writeBoundStartTag(const Element* pElement);
+    // Lists the bound names of a tree tag's attributes, several from
+    // pFirst on, with their values in the order written; false when one
+    // is not bound.
+    bool listBoundAttributes(const Node* pFirst);
     // The start tag of an element that declares namespaces as attributes
     // ("xmlns", "xmlns:p") and whose names are all bound once they are
     // declared, with a namespace context of its own; false when the general
@@ -424,6 +428,23 @@ private:
         const XMLString* pValue;
     };
     std::vector<NodeAttribute> _nodeAttributes;
+    // The names of the attributes of the last bound tree tag that had
+    // several, as its element lists them, and the order they were written
+    // in (each written name with its place in that list), under the count
+    // of forgotten look-ups they were resolved in: an element with the same
+    // names, as record after record has, is written in that order without
+    // resolving and sorting them again. Then the values of the element being
+    // written, by place.
+    struct ShapeEntry
+    {
+        const XMLString* pName;
+        std::size_t position;
+    };
+    static constexpr std::size_t NO_SHAPE = ~std::size_t(0);
+    std::vector<const Name*> _shapeNames;
+    std::vector<ShapeEntry> _shapeOrder;
+    std::vector<const XMLString*> _shapeValues;
+    std::size_t _shapeGeneration = NO_SHAPE;
 
     friend class DOMWriter;
 };
