@@ -212,28 +212,38 @@ bool XMLWriter::writeBoundStartTag(const Element* pElement)
 
 bool XMLWriter::listBoundAttributes(const Node* pFirst)
 {
-    // The values as the element lists its attributes; with the names of the
-    // last tag that had several, in the same look-ups, they go in the order
-    // it had.
+    // The values as the element lists its attributes; with the names of one
+    // of the last two tags that had several, in the same look-ups, they go
+    // in the order it had (records mostly come in one or two shapes).
     std::size_t count = 0;
-    bool sameNames = _shapeGeneration == _lookupGeneration;
+    Shape& first = _shapes[0];
+    Shape& second = _shapes[1];
+    bool sameAsFirst = first.generation == _lookupGeneration;
+    bool sameAsSecond = second.generation == _lookupGeneration;
     for (const Node* pNode = pFirst; pNode; pNode = pNode->nextSibling())
     {
         const Attr* pAttr = static_cast<const Attr*>(pNode);
         if (count == _shapeValues.size())
             _shapeValues.push_back(nullptr);
         _shapeValues[count] = &pAttr->getValue();
-        sameNames = sameNames && count < _shapeNames.size() && _shapeNames[count] == pAttr->_pName;
+        sameAsFirst = sameAsFirst && count < first.names.size() && first.names[count] == pAttr->_pName;
+        sameAsSecond = sameAsSecond && count < second.names.size() && second.names[count] == pAttr->_pName;
         ++count;
     }
-    if (sameNames && count == _shapeNames.size())
+    sameAsFirst = sameAsFirst && count == first.names.size();
+    sameAsSecond = sameAsSecond && count == second.names.size();
+    if (sameAsFirst || sameAsSecond)
     {
-        for (const ShapeEntry& entry : _shapeOrder)
+        _lastShape = sameAsFirst ? 0 : 1;
+        for (const ShapeEntry& entry : _shapes[_lastShape].order)
             _nodeAttributes.push_back(NodeAttribute{entry.pName, _shapeValues[entry.position]});
         return true;
     }
-    _shapeGeneration = NO_SHAPE;
-    _shapeNames.clear();
+    // The shape used less lately makes room.
+    _lastShape = 1 - _lastShape;
+    Shape& shape = _shapes[_lastShape];
+    shape.generation = NO_SHAPE;
+    shape.names.clear();
     for (const Node* pNode = pFirst; pNode; pNode = pNode->nextSibling())
     {
         const Attr* pAttr = static_cast<const Attr*>(pNode);
@@ -241,19 +251,19 @@ bool XMLWriter::listBoundAttributes(const Node* pFirst)
         if (!pName)
             return false;
         addBoundAttribute(pName, &pAttr->getValue());
-        _shapeNames.push_back(pAttr->_pName);
+        shape.names.push_back(pAttr->_pName);
     }
     // Each written attribute's place in the element's list, told by its
     // value, which is its own.
-    _shapeOrder.clear();
+    shape.order.clear();
     for (const NodeAttribute& attribute : _nodeAttributes)
     {
         const std::size_t position =
             std::size_t(std::find(_shapeValues.begin(), _shapeValues.begin() + count, attribute.pValue) -
                         _shapeValues.begin());
-        _shapeOrder.push_back(ShapeEntry{attribute.pName, position});
+        shape.order.push_back(ShapeEntry{attribute.pName, position});
     }
-    _shapeGeneration = _lookupGeneration;
+    shape.generation = _lookupGeneration;
     return true;
 }
 

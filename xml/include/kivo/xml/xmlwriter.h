@@ -428,23 +428,28 @@ private:
         const XMLString* pValue;
     };
     std::vector<NodeAttribute> _nodeAttributes;
-    // The names of the attributes of the last bound tree tag that had
-    // several, as its element lists them, and the order they were written
-    // in (each written name with its place in that list), under the count
-    // of forgotten look-ups they were resolved in: an element with the same
+    // Of the last two bound tree tags that had several attributes, their
+    // names as the element lists them and the order they were written in
+    // (each written name with its place in that list), under the count of
+    // forgotten look-ups they were resolved in: an element with the same
     // names, as record after record has, is written in that order without
-    // resolving and sorting them again. Then the values of the element being
-    // written, by place.
+    // resolving and sorting them again. Then the values of the element
+    // being written, by place.
     struct ShapeEntry
     {
         const XMLString* pName;
         std::size_t position;
     };
     static constexpr std::size_t NO_SHAPE = ~std::size_t(0);
-    std::vector<const Name*> _shapeNames;
-    std::vector<ShapeEntry> _shapeOrder;
+    struct Shape
+    {
+        std::size_t generation = NO_SHAPE;
+        std::vector<const Name*> names;
+        std::vector<ShapeEntry> order;
+    };
+    std::array<Shape, 2> _shapes;
+    std::size_t _lastShape = 0;
     std::vector<const XMLString*> _shapeValues;
-    std::size_t _shapeGeneration = NO_SHAPE;
 
     friend class DOMWriter;
 };
