@@ -184,7 +184,7 @@ void XMLWriter::writeEndElement()
         popNamespaceContext();
 }
 
-inline bool XMLWriter::writePlainAttribute(const XMLString& name, const XMLString& value)
+inline bool XMLWriter::writePlainAttribute(const XMLString& name, const XMLString& value, bool nameChecked)
 {
     // A value that needs no escape, as most do not: " name=\"value\"" into
     // the buffer in one go.
@@ -192,7 +192,8 @@ inline bool XMLWriter::writePlainAttribute(const XMLString& name, const XMLStrin
     const std::size_t valueLength = value.size();
     if (nameLength + valueLength + 4 > BUFFER_SIZE - _buffered ||
         (_options & (PRETTY_PRINT | PRETTY_PRINT_ATTRIBUTES)) == (PRETTY_PRINT | PRETTY_PRINT_ATTRIBUTES) ||
-        (_pOut != _pConverter.get() && !isASCII(name)) || !isPlain<true>(value.data(), valueLength))
+        (!nameChecked && _pOut != _pConverter.get() && !isASCII(name)) ||
+        !isPlain<true>(value.data(), valueLength))
         return false;
     XMLChar* p = _pBuffer.get() + _buffered;
     p[0] = ' ';
@@ -208,7 +209,7 @@ inline bool XMLWriter::writePlainAttribute(const XMLString& name, const XMLStrin
 
 void XMLWriter::writeTagAttribute(const XMLString& name, const XMLString& value)
 {
-    if (writePlainAttribute(name, value))
+    if (writePlainAttribute(name, value, false))
         return;
     if ((_options & PRETTY_PRINT) && (_options & PRETTY_PRINT_ATTRIBUTES))
     {
@@ -291,7 +292,7 @@ void XMLWriter::writeStartTag(const XMLString& namespaceURI, const XMLString& lo
     }
     // The tag is the qualified or the local name, which the stack of open
     // elements keeps for the end tag.
-    writeBoundTag(*pTag);
+    writeBoundTag(*pTag, false);
     if (_openTagKinds.size() <= _openTagCount)
         _openTagKinds.resize(_openTagCount + 1);
     _openTagKinds[_openTagCount] = pTag == &qname ? OPEN_TAG_QNAME : OPEN_TAG_LOCAL_NAME;
@@ -310,7 +311,7 @@ void XMLWriter::addBoundAttribute(const XMLString* pName, const XMLString* pValu
     _nodeAttributes[k] = attribute;
 }
 
-void XMLWriter::writeBoundTag(const XMLString& tag)
+void XMLWriter::writeBoundTag(const XMLString& tag, bool namesChecked)
 {
     ++_elementCount;
     const std::size_t length = tag.size();
@@ -330,7 +331,7 @@ void XMLWriter::writeBoundTag(const XMLString& tag)
         // Of several under one name the last one given.
         if (k + 1 < count && *_nodeAttributes[k + 1].pName == *attribute.pName)
             continue;
-        if (!writePlainAttribute(*attribute.pName, *attribute.pValue))
+        if (!writePlainAttribute(*attribute.pName, *attribute.pValue, namesChecked))
             writeTagAttribute(*attribute.pName, *attribute.pValue);
     }
     _unclosedStartTag = true;

@@ -193,6 +193,7 @@ bool XMLWriter::writeBoundStartTag(const Element* pElement)
     if (!pTag)
         return false;
     _nodeAttributes.clear();
+    _namesChecked = false;
     const Node* pFirst = pElement->_pFirstAttr;
     if (pFirst && !pFirst->nextSibling())
     {
@@ -205,7 +206,7 @@ bool XMLWriter::writeBoundStartTag(const Element* pElement)
     }
     else if (pFirst && !listBoundAttributes(pFirst))
         return false;
-    writeBoundTag(*pTag);
+    writeBoundTag(*pTag, _namesChecked);
     _nodeTags.push_back(NodeTag{pTag, false});
     return true;
 }
@@ -234,7 +235,9 @@ bool XMLWriter::listBoundAttributes(const Node* pFirst)
     sameAsSecond = sameAsSecond && count == second.names.size();
     if (sameAsFirst || sameAsSecond)
     {
+        // Their names were written, and so checked, in these look-ups.
         _lastShape = sameAsFirst ? 0 : 1;
+        _namesChecked = true;
         for (const ShapeEntry& entry : _shapes[_lastShape].order)
             _nodeAttributes.push_back(NodeAttribute{entry.pName, _shapeValues[entry.position]});
         return true;
@@ -329,7 +332,7 @@ bool XMLWriter::writeDeclaringStartTag(const Element* pElement)
         _contextPushed = true;
         return false;
     }
-    writeBoundTag(*pTag);
+    writeBoundTag(*pTag, false);
     // Ended as a tag of the general way: by its written name, leaving its
     // context.
     if (_openTags.size() <= _openTagCount)

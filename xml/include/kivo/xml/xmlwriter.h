@@ -194,7 +194,7 @@ private:
     // Adds the attribute, in name order, to the scratch list of such a tag.
     void addBoundAttribute(const XMLString* pName, const XMLString* pValue);
     // "<tag" and the listed attributes.
-    void writeBoundTag(const XMLString& tag);
+    void writeBoundTag(const XMLString& tag, bool namesChecked);
     void writeNodeCDATA(const XMLString& data);
 
     // The work of the public calls of the same names, without the hand-off
@@ -295,7 +295,8 @@ private:
     void writeTagAttribute(const XMLString& name, const XMLString& value);
     // The same in one go for a value that needs no escape, where it fits
     // the buffer on the tag's line; false (nothing written) otherwise.
-    bool writePlainAttribute(const XMLString& name, const XMLString& value);
+    // nameChecked: the name has been written, and so checked, before.
+    bool writePlainAttribute(const XMLString& name, const XMLString& value, bool nameChecked);
     // Hands what the current call has written so far to the stream; every
     // public call ends with it (checkStream), also when it throws
     // (BufferFlush).
@@ -449,6 +450,8 @@ private:
     };
     std::array<Shape, 2> _shapes;
     std::size_t _lastShape = 0;
+    // Whether the listed attributes' names have been written before.
+    bool _namesChecked = false;
     std::vector<const XMLString*> _shapeValues;
 
     friend class DOMWriter;
