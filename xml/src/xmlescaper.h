@@ -276,6 +276,11 @@ template <bool ATTRIBUTE, class Put> void escape(const XMLChar* begin, const XML
                 const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
                 if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (q[1] & 0xC0) == 0x80)
                     length = 2;
+                // Three bytes with leads whose continuations take any value
+                // (most of the characters of East Asian scripts).
+                else if (c >= 0xE1 && c <= 0xEC && end - p >= 3 && (q[1] & 0xC0) == 0x80 &&
+                         (q[2] & 0xC0) == 0x80)
+                    length = 3;
                 else
                     length = sequenceLength(q, reinterpret_cast<const unsigned char*>(end), allowed);
                 if (length == 0 || !allowed)

@@ -238,24 +238,22 @@ const XMLString* XMLWriter::boundAttributeName(const XMLString& namespaceURI, co
 const XMLString* XMLWriter::resolvedName(const Name& name, bool attribute) const
 {
     // Two slots a name may lie in, so that the few names a document
-    // repeats seldom push each other out.
-    const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(&name) ^ (attribute ? 1 : 0);
+    // repeats seldom push each other out. A name's address is even, which
+    // leaves its lowest bit for telling the attribute.
+    static_assert(sizeof(_resolvedNames) / sizeof(_resolvedNames[0]) == 64, "slots chosen by six bits");
+    const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(&name) | (attribute ? 1 : 0);
     const std::uint64_t hash = std::uint64_t(key) * 0x9E3779B97F4A7C15ULL;
-    const std::size_t slots = _resolvedNames.size();
-    ResolvedName& first = _resolvedNames[(hash >> 58) % slots];
-    ResolvedName& second = _resolvedNames[((hash >> 52) & 63) % slots];
-    auto holds = [&](const ResolvedName& entry)
-    { return entry.pName == &name && entry.attribute == attribute && entry.generation == _lookupGeneration; };
-    if (holds(first))
+    ResolvedName& first = _resolvedNames[hash >> 58];
+    if (first.key == key && first.generation == _lookupGeneration)
         return first.pWritten;
-    if (holds(second))
+    ResolvedName& second = _resolvedNames[(hash >> 52) & 63];
+    if (second.key == key && second.generation == _lookupGeneration)
         return second.pWritten;
     // A slot of an earlier generation is free; else the second one goes.
     ResolvedName& entry = first.generation != _lookupGeneration ? first : second;
     entry.pWritten = attribute ? boundAttributeName(name.namespaceURI(), name.localName(), name.qname())
                                : boundTagName(name.namespaceURI(), name.localName(), name.qname());
-    entry.pName = &name;
-    entry.attribute = attribute;
+    entry.key = key;
     entry.generation = _lookupGeneration;
     return entry.pWritten;
 }

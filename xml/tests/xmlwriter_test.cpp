@@ -237,6 +237,8 @@ TEST(XMLWriterTest, RefusesTextThatCannotBeWrittenWellFormed)
         {"ab\x1F", "Invalid character token."},
         {"ab\xEF\xBF\xBE", "Invalid character token."},   // U+FFFE
         {"ab\xC3", "Invalid UTF-8 sequence"},             // truncated
+        {"ab\xE6\x97", "Invalid UTF-8 sequence"},         // truncated, of three
+        {"ab\xE6\x97x", "Invalid UTF-8 sequence"},        // a third byte that does not continue
         {"ab\xC0\xAF", "Invalid UTF-8 sequence"},         // overlong
         {"ab\xED\xA0\x80", "Invalid UTF-8 sequence"},     // surrogate
         {"ab\xF4\x90\x80\x80", "Invalid UTF-8 sequence"}, // above U+10FFFF

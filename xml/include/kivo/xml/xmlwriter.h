@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -376,8 +377,8 @@ private:
     mutable std::size_t _lookupGeneration = 0;
     struct ResolvedName
     {
-        const Name* pName = nullptr;
-        bool attribute = false;
+        // The name's address, with the lowest bit set for an attribute.
+        std::uintptr_t key = 0;
         std::size_t generation = 0;
         const XMLString* pWritten = nullptr;
     };
