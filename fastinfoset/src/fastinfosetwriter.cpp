@@ -331,6 +331,7 @@ void FastInfosetWriter::endPrefixMapping(const std::string& prefix)
     if (prefix != NamespaceSupport::XML_NAMESPACE_PREFIX)
     {
         _namespaces.undeclarePrefix(prefix);
+        _namespacesChanged = true;
         ++_bindingsVersion;
     }
 }

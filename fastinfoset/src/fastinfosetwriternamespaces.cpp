@@ -183,6 +183,7 @@ void FastInfosetWriter::declarePrefix(const std::string& prefix, const std::stri
         _contextDeclares.back() = true;
     }
     _namespaces.declarePrefix(prefix, uri);
+    _namespacesChanged = true;
     ++_bindingsVersion;
 }
 
@@ -217,6 +218,7 @@ void FastInfosetWriter::undeclareOwnPrefixes()
     while (_ownPrefixes.size() > mark.prefixes)
     {
         _namespaces.undeclarePrefix(_ownPrefixes.back());
+        _namespacesChanged = true;
         _ownPrefixes.pop_back();
     }
     _prefixCounter = mark.prefixCounter;
@@ -233,6 +235,7 @@ void FastInfosetWriter::popNamespaceContext()
     if (_contextDeclares.size() < 2 || _contextDeclares.back())
     {
         _namespaces.popContext();
+        _namespacesChanged = true;
         ++_bindingsVersion;
     }
     if (_contextDeclares.size() > 1)
@@ -241,7 +244,11 @@ void FastInfosetWriter::popNamespaceContext()
 
 void FastInfosetWriter::resetNamespaces()
 {
-    _namespaces.reset();
+    // A namespace support made anew is as reset: a new writer's first
+    // document spares the work.
+    if (_namespacesChanged)
+        _namespaces.reset();
+    _namespacesChanged = false;
     _contextDeclares.assign(1, true); // "xml" and "xmlns"
     _ownPrefixes.clear();
     _ownPrefixMarks.clear();

@@ -277,6 +277,8 @@ private:
     std::stack<int, std::vector<int>> _states;
     int _prefixCounter;
     Kivo::XML::NamespaceSupport _namespaces;
+    // Whether _namespaces changed since it was made or last reset.
+    bool _namespacesChanged = false;
     std::vector<Encoding::Ptr> _pendingEncodings;
     std::vector<AttributeRef> _attributeRefs;
     std::string _prefix;
