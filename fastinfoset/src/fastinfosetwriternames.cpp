@@ -136,12 +136,23 @@ FastInfosetWriter::writeNewQualifiedName(const std::string& prefix, const std::s
         _writer.write(false);
     _writer.write(!prefix.empty());
     _writer.write(!namespaceURI.empty());
+    // A string the table was found to hold goes out as that index without
+    // a second look-up; the others are added as they are written.
+    auto writePart = [this](const std::string& value, DocumentVocabulary::ID id, bool found, unsigned index)
+    {
+        if (!found)
+            return writeIdentifyingStringOrIndex(value, id);
+        checkPosition(0, 0, "Illegal startposition for an writeIdentifyingString");
+        _writer.write(true);
+        Encoder::integer(_writer, index);
+        return index;
+    };
     QualifiedNameEntry entry;
     if (!prefix.empty())
-        entry.prefixId = writeIdentifyingStringOrIndex(prefix, DocumentVocabulary::PREFIX);
+        entry.prefixId = writePart(prefix, DocumentVocabulary::PREFIX, prefixFound, prefixId);
     if (!namespaceURI.empty())
-        entry.namespaceId = writeIdentifyingStringOrIndex(namespaceURI, DocumentVocabulary::NAMESPACE_NAME);
-    entry.localNameId = writeIdentifyingStringOrIndex(localName, DocumentVocabulary::LOCAL_NAME);
+        entry.namespaceId = writePart(namespaceURI, DocumentVocabulary::NAMESPACE_NAME, nsFound, nsId);
+    entry.localNameId = writePart(localName, DocumentVocabulary::LOCAL_NAME, localFound, localId);
     bool found = false;
     unsigned idx = names.index(entry, found);
     KIVO_ASSERT(!found);
