@@ -175,16 +175,17 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
     pushNamespaceContext();
 }
 
-void FastInfosetWriter::declarePrefix(const std::string& prefix, const std::string& uri)
+bool FastInfosetWriter::declarePrefix(const std::string& prefix, const std::string& uri)
 {
     if (!_contextDeclares.back())
     {
         _namespaces.pushContext();
         _contextDeclares.back() = true;
     }
-    _namespaces.declarePrefix(prefix, uri);
+    const bool declared = _namespaces.declarePrefix(prefix, uri);
     _namespacesChanged = true;
     ++_bindingsVersion;
+    return declared;
 }
 
 // The prefixes the writer declares itself, for an element or attribute
@@ -195,15 +196,9 @@ void FastInfosetWriter::declarePrefix(const std::string& prefix, const std::stri
 // caller mapped for the element stays the caller's to end.
 void FastInfosetWriter::declareOwnPrefix(const std::string& prefix, const std::string& uri)
 {
-    bool mappedByCaller = false;
-    if (_contextDeclares.back())
-    {
-        NamespaceSupport::PrefixSet declared;
-        _namespaces.getDeclaredPrefixes(declared);
-        mappedByCaller = declared.count(prefix) != 0;
-    }
-    declarePrefix(prefix, uri);
-    if (!mappedByCaller)
+    // A prefix the element's context declares already is the caller's:
+    // declaring it again changes nothing.
+    if (declarePrefix(prefix, uri))
         _ownPrefixes.push_back(prefix);
 }
 

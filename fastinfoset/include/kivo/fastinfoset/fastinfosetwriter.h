@@ -245,7 +245,9 @@ private:
     // _attributeCount records of _attributeRefs.
     void handleNamespaces(const Kivo::XML::Attributes& attributes, NamespaceAttributes& nsAttributes);
     std::string newPrefix();
-    void declarePrefix(const std::string& prefix, const std::string& uri);
+    // False when the innermost context declared the prefix already, which
+    // keeps its first binding.
+    bool declarePrefix(const std::string& prefix, const std::string& uri);
     void declareOwnPrefix(const std::string& prefix, const std::string& uri);
     void undeclareOwnPrefixes();
     void pushNamespaceContext();
