@@ -686,11 +686,15 @@ void XMLWriter::writeThrough(const XMLChar* data, std::streamsize length)
     // Straight into the stream buffer: a stream's per-call sentry costs
     // more than it gives here. A short write marks the stream bad, as the
     // stream itself would, and nothing more is written to it.
-    if (!_pOut->good())
-        return;
-    std::streambuf* pBuffer = _pOut->rdbuf();
-    if (!pBuffer || pBuffer->sputn(data, length) != length)
-        _pOut->setstate(std::ios::badbit);
+    if (_pOut->good())
+    {
+        std::streambuf* pBuffer = _pOut->rdbuf();
+        if (!pBuffer || pBuffer->sputn(data, length) != length)
+            _pOut->setstate(std::ios::badbit);
+    }
+    // The only place the writer's streams can fail while a tree is written.
+    if (_pStr->fail() || _pOut->fail())
+        _streamFailed = true;
 }
 
 void XMLWriter::writeChecked(const XMLString& str)

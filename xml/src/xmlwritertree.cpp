@@ -46,6 +46,7 @@ void XMLWriter::writeSubtree(const Node* pRoot)
     // The last node that has nothing to write at its end (text, comments
     // and the like), which walkNodes ends right after starting it.
     const Node* pLeaf = nullptr;
+    _streamFailed = _pStr->fail() || _pOut->fail();
     walkNodes(
         pRoot,
         [this, &pLeaf](const Node* pNode)
@@ -56,7 +57,7 @@ void XMLWriter::writeSubtree(const Node* pRoot)
                 pLeaf = pNode;
             // A failed stream is reported where an event would have
             // reported it.
-            if (_pStr->fail() || _pOut->fail())
+            if (_streamFailed)
                 checkStream();
             return pChild;
         },

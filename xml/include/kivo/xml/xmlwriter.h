@@ -325,6 +325,10 @@ private:
     };
     std::unique_ptr<char[]> _pBuffer;
     std::size_t _buffered;
+    // Set when a write through to the stream leaves it (or the target
+    // behind the converter) failed; the tree path looks at it after each
+    // node rather than at the streams.
+    bool _streamFailed = false;
     int _options;
     XMLString _encodingName;
     XMLString _newLine;
