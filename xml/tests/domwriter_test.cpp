@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <streambuf>
@@ -536,6 +537,44 @@ TEST(DOMWriterPathTest, ElementsDeclaringNamespacesAreWrittenAsTheirEventsWouldB
         element->appendChild(fresh(doc->createElementNS("urn:r", "r:child")));
         root->appendChild(fresh(doc->createElementNS("urn:p", "p:after")));
         expectSameAsEvents(doc, c.what);
+    }
+}
+
+// The bytes a document of records (namespaces declared, undeclared and
+// bound anew, attributes out of order, text and values of many lengths with
+// escapes and characters beyond ASCII, CDATA, comments, instructions) was
+// written as before the writer was made faster, kept in the test data under
+// each setting: the tree path and the events give them still.
+TEST(DOMWriterPathTest, RecordsAreWrittenAsTheyWereBefore)
+{
+    auto read = [](const std::string& name)
+    {
+        std::ifstream in(std::string(KIVO_XML_TEST_DATA) + "/" + name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const struct
+    {
+        Settings settings;
+        const char* written;
+    } cases[] = {
+        {{0, "", "\t", false}, "written/records-0.xml"},
+        {{XMLWriter::PRETTY_PRINT, "\n", "  ", false}, "written/records-4.xml"},
+        {{XMLWriter::CANONICAL_FORM, "\n", "\t", false}, "written/records-1.xml"},
+        {{XMLWriter::WRITE_DECLARATION | XMLWriter::PRETTY_PRINT | XMLWriter::PRETTY_PRINT_ATTRIBUTES, "\n",
+          " ", false},
+         "written/records-14.xml"},
+    };
+    DOMParser parser;
+    Ref<Document> doc(parser.parseString(read("records.xml")));
+    for (const auto& c : cases)
+    {
+        const std::string expected = read(c.written);
+        ASSERT_FALSE(expected.empty()) << c.written;
+        EXPECT_EQ(writtenFromTree(doc, c.settings, std::string::npos), (Outcome{expected, ""})) << c.written;
+        EXPECT_EQ(writtenFromEvents(doc, c.settings, std::string::npos), (Outcome{expected, ""}))
+            << c.written;
     }
 }
 
