@@ -217,6 +217,23 @@ TEST(FastInfosetWriterTest, NamespacesAndRefusals)
                  Kivo::InvalidArgumentException);
 }
 
+TEST(FastInfosetWriterTest, EachDocumentStartsWithoutTheBindingsOfTheOneBefore)
+{
+    // The first document leaves a prefix mapped; in the next, a name in that
+    // namespace gets a prefix of its own, declared, as in a new writer.
+    std::ostringstream ostr;
+    FastInfosetWriter writer(ostr);
+    writer.startDocument();
+    writer.startPrefixMapping("p", "urn:1");
+    writer.emptyElement("urn:1", "e", "p:e");
+    writer.endDocument();
+    const std::string::size_type first = ostr.str().size();
+    writer.startDocument();
+    writer.emptyElement("urn:1", "e", "");
+    writer.endDocument();
+    EXPECT_NE(ostr.str().find("ns1", first), std::string::npos);
+}
+
 TEST(FastInfosetWriterTest, RepeatedNamespacedAttributesFollowTheBindings)
 {
     // The same qualified attribute name again and again, while its prefix

@@ -1,6 +1,10 @@
 #include "kivo/fastinfoset/fastinfosetwriter.h"
 #include "kivo/uuid.h"
 #include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/document.h"
+#include "kivo/xml/domparser.h"
+#include "kivo/xml/domserializer.h"
+#include "kivo/xml/lexicalhandler.h"
 #include "kivo/xml/namespacesupport.h"
 #include "kivo/xml/saxparser.h"
 
@@ -265,6 +269,25 @@ std::string fromFile(const char* name)
     return out.str();
 }
 
+std::string fromTree(const char* name)
+{
+    std::ifstream in(std::string(BINXML_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream xml;
+    xml << in.rdbuf();
+    Kivo::XML::DOMParser parser;
+    Kivo::XML::Document* pDoc = parser.parseString(xml.str());
+    std::ostringstream out;
+    FastInfosetWriter writer(out);
+    Kivo::XML::DOMSerializer serializer;
+    serializer.setContentHandler(&writer);
+    serializer.setDTDHandler(&writer);
+    serializer.setProperty(Kivo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
+                           static_cast<Kivo::XML::LexicalHandler*>(&writer));
+    serializer.serialize(pDoc);
+    pDoc->release();
+    return out.str();
+}
+
 TEST(FastInfosetWriterOutputTest, OctetsStayAsTheyWere)
 {
     const struct
@@ -379,6 +402,13 @@ TEST(FastInfosetWriterOutputTest, OctetsStayAsTheyWere)
         {"catalog.xml", [] { return fromFile("catalog.xml"); }, {13917, 0x8275717CF3B527ECull}},
         {"ns-mixed.xml", [] { return fromFile("ns-mixed.xml"); }, {460, 0x697BACF4C113D21Aull}},
         {"soap-envelope.xml", [] { return fromFile("soap-envelope.xml"); }, {338, 0x1B79E62C4B633761ull}},
+        // A parsed tree reported by a DOMSerializer: its declarations come
+        // as attributes only, so the writer declares prefixes itself.
+        {"catalog.xml from a tree", [] { return fromTree("catalog.xml"); }, {15488, 0xEFAD6EB417941E81ull}},
+        {"ns-mixed.xml from a tree", [] { return fromTree("ns-mixed.xml"); }, {562, 0xF9E64723FD304D5Cull}},
+        {"soap-envelope.xml from a tree",
+         [] { return fromTree("soap-envelope.xml"); },
+         {506, 0x169B739E8A96F25Aull}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(outputOf(c.write()), c.expected) << c.name;

@@ -1,33 +1,28 @@
+// The XML writer's SAX surface: its settings and public calls, each checked
+// against the state of the document and ending with its text handed to the
+// stream, and the output buffer and stream behind them.
+
 #include "kivo/xml/xmlwriter.h"
 
 #include "kivo/bugcheck.h"
-#include "kivo/numberformatter.h"
 #include "kivo/streamconverter.h"
 #include "kivo/utf8encoding.h"
-#include "kivo/xml/attr.h"
 #include "kivo/xml/attributesimpl.h"
-#include "kivo/xml/characterdata.h"
-#include "kivo/xml/document.h"
-#include "kivo/xml/documenttype.h"
-#include "kivo/xml/element.h"
-#include "kivo/xml/entity.h"
-#include "kivo/xml/notation.h"
-#include "kivo/xml/processinginstruction.h"
-#include "kivo/xml/shorttext.h"
 #include "kivo/xml/xmlexception.h"
-#include "nodewalk.h"
+#include "xmlescaper.h"
+#include "xmlwriterparts.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <type_traits>
 
 namespace Kivo
 {
 namespace XML
 {
+
+using namespace Escaper;
+using namespace WriterParts;
 
 const std::string XMLWriter::NEWLINE_DEFAULT;
 const std::string XMLWriter::NEWLINE_CR = "\r";
@@ -37,22 +32,7 @@ const std::string XMLWriter::NEWLINE_LF = "\n";
 namespace
 {
 
-const std::string MARKUP_QUOTENC = "\"";
-const std::string MARKUP_LT = "<";
-const std::string MARKUP_GT = ">";
-const std::string MARKUP_SLASHGT = "/>";
-const std::string MARKUP_LTSLASH = "</";
-const std::string MARKUP_COLON = ":";
-const std::string MARKUP_EQQUOT = "=\"";
-const std::string MARKUP_SPACE = " ";
-const std::string MARKUP_BEGIN_CDATA = "<![CDATA[";
-const std::string MARKUP_END_CDATA = "]]>";
 const std::string DEFAULT_INDENT = "\t";
-const std::string XMLNS = "xmlns";
-const std::string XMLNS_COLON = "xmlns:";
-
-const char* const MSG_INVALID_CHARACTER = "Invalid character token.";
-const char* const MSG_INVALID_UTF8 = "Invalid UTF-8 sequence";
 
 // The quotation mark a public or system literal goes between: the double one
 // unless the literal holds it. XML has no escape inside these literals, so
@@ -72,356 +52,6 @@ void checkExternalId(const XMLString& publicId, const XMLString& systemId)
 {
     literalQuote(publicId);
     literalQuote(systemId);
-}
-
-// How a byte of text is written: as it is, as an entity, refused (a control
-// character XML does not allow), or as the lead byte of a UTF-8 sequence
-// that must be decoded.
-enum ByteClass : unsigned char
-{
-    BYTE_PLAIN,
-    BYTE_ESCAPE,
-    BYTE_INVALID,
-    BYTE_MULTIBYTE
-};
-
-struct EscapeTable
-{
-    ByteClass cls[256];
-    const char* entity[128];
-    unsigned char entityLength[128];
-};
-
-constexpr EscapeTable makeTable(bool attributeValue)
-{
-    EscapeTable table{};
-    for (int c = 0; c < 256; ++c)
-    {
-        table.cls[c] = c < 0x20 ? BYTE_INVALID : (c < 0x80 ? BYTE_PLAIN : BYTE_MULTIBYTE);
-        if (c < 128)
-        {
-            table.entity[c] = nullptr;
-            table.entityLength[c] = 0;
-        }
-    }
-    auto escape = [&table](unsigned char c, const char* entity)
-    {
-        table.cls[c] = BYTE_ESCAPE;
-        table.entity[c] = entity;
-        table.entityLength[c] = static_cast<unsigned char>(std::char_traits<char>::length(entity));
-    };
-    escape('&', "&amp;");
-    escape('<', "&lt;");
-    escape('>', "&gt;");
-    escape('"', "&quot;");
-    escape('\'', "&apos;");
-    // A reader turns a raw CR (and CR LF) into LF (XML 1.0 section 2.11),
-    // so CR is written as a reference in text and attribute values alike.
-    escape('\r', "&#xD;");
-    if (attributeValue)
-    {
-        // Written as references so that attribute-value normalisation by a
-        // reader gives the same characters back.
-        escape('\t', "&#x9;");
-        escape('\n', "&#xA;");
-    }
-    else
-    {
-        table.cls[static_cast<unsigned char>('\t')] = BYTE_PLAIN;
-        table.cls[static_cast<unsigned char>('\n')] = BYTE_PLAIN;
-    }
-    return table;
-}
-
-// Made by the compiler: a look-up needs no check that a table is made.
-constexpr EscapeTable TEXT_TABLE = makeTable(false);
-constexpr EscapeTable ATTRIBUTE_TABLE = makeTable(true);
-
-const EscapeTable& textTable()
-{
-    return TEXT_TABLE;
-}
-
-const EscapeTable& attributeTable()
-{
-    return ATTRIBUTE_TABLE;
-}
-
-// How many of the sixteen bytes at p need no look (all ASCII, none below
-// 0x20 and none of the characters either table escapes): 16 when none
-// does, else the position of the first that does. Compared sixteen at a
-// time in a vector register.
-unsigned plainPrefix(const char* p)
-{
-    typedef signed char Bytes __attribute__((vector_size(16)));
-    Bytes v;
-    std::memcpy(&v, p, 16);
-    // Signed, bytes from 0x80 up are below 0x20 too.
-    const Bytes marks = (v < 0x20) | (v == '&') | (v == '<') | (v == '>') | (v == '"') | (v == '\'');
-    std::uint64_t halves[2];
-    std::memcpy(halves, &marks, 16);
-    auto firstMarked = [](std::uint64_t half)
-    {
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        return unsigned(__builtin_clzll(half)) / 8;
-#else
-        return unsigned(__builtin_ctzll(half)) / 8;
-#endif
-    };
-    if (halves[0])
-        return firstMarked(halves[0]);
-    if (halves[1])
-        return 8 + firstMarked(halves[1]);
-    return 16;
-}
-
-// Length of the UTF-8 sequence at p (lead byte 0x80 or above), 0 when it is
-// not well-formed UTF-8 (overlong forms, surrogates and values above
-// U+10FFFF included). allowed is false for U+FFFE and U+FFFF, which XML
-// does not allow in a document.
-int sequenceLength(const unsigned char* p, const unsigned char* end, bool& allowed)
-{
-    allowed = true;
-    unsigned char lead = p[0];
-    int length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-    {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    }
-    else if (lead >= 0xF0 && lead <= 0xF4)
-    {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    }
-    else
-        return 0;
-    if (end - p < length)
-        return 0;
-    if (p[1] < low || p[1] > high)
-        return 0;
-    for (int i = 2; i < length; ++i)
-    {
-        if (p[i] < 0x80 || p[i] > 0xBF)
-            return 0;
-    }
-    if (lead == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF))
-        allowed = false;
-    return length;
-}
-
-// Checks that [begin, end) is well-formed UTF-8 and, when charsOnly is
-// set, holds only characters XML allows; raises otherwise.
-void checkCharacters(const char* begin, const char* end, bool charsOnly)
-{
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(begin);
-    const unsigned char* e = reinterpret_cast<const unsigned char*>(end);
-    while (p < e)
-    {
-        // Runs of ASCII are fine UTF-8, and with charsOnly fine characters
-        // when none is a control character: eight bytes at a time.
-        while (e - p >= 8)
-        {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            std::uint64_t look = word;
-            // The high bit of some byte is set here when a byte is below
-            // 0x20 (and maybe in bytes after it, which look anyway).
-            if (charsOnly)
-                look |= (word - 0x2020202020202020ULL) & ~word;
-            if (look & 0x8080808080808080ULL)
-                break;
-            p += 8;
-        }
-        if (p == e)
-            break;
-        unsigned char c = *p;
-        if (c < 0x80)
-        {
-            if (charsOnly && c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                throw XMLException(MSG_INVALID_CHARACTER);
-            ++p;
-        }
-        else
-        {
-            bool allowed;
-            int length = sequenceLength(p, e, allowed);
-            if (length == 0)
-                throw XMLException(MSG_INVALID_UTF8);
-            if (charsOnly && !allowed)
-                throw XMLException(MSG_INVALID_CHARACTER);
-            p += length;
-        }
-    }
-}
-
-void checkCharacters(const XMLString& str, bool charsOnly)
-{
-    checkCharacters(str.data(), str.data() + str.size(), charsOnly);
-}
-
-// Escapes [begin, end) by the table, handing plain runs and entities to
-// put(data, length) in order; refused text throws once what came before
-// it has been handed on.
-template <class Put>
-void escape(const XMLChar* begin, const XMLChar* end, const EscapeTable& table, Put&& put)
-{
-    const XMLChar* run = begin;
-    const XMLChar* p = begin;
-    while (p < end)
-    {
-        // Sixteen bytes at a time up to the first that needs a look; the
-        // last few one by one.
-        if (end - p >= 16)
-        {
-            const unsigned plain = plainPrefix(p);
-            p += plain;
-            if (plain == 16)
-                continue;
-        }
-        else
-        {
-            while (p < end && table.cls[static_cast<unsigned char>(*p)] == BYTE_PLAIN)
-                ++p;
-            if (p == end)
-                break;
-        }
-        unsigned char c = static_cast<unsigned char>(*p);
-        switch (table.cls[c])
-        {
-        case BYTE_PLAIN:
-            ++p;
-            break;
-        case BYTE_ESCAPE:
-            put(run, std::size_t(p - run));
-            put(table.entity[c], std::size_t(table.entityLength[c]));
-            run = ++p;
-            break;
-        case BYTE_INVALID:
-            // What came before the refused character stays written.
-            put(run, std::size_t(p - run));
-            throw XMLException(MSG_INVALID_CHARACTER);
-        case BYTE_MULTIBYTE:
-            // A run of characters beyond ASCII, as in most words of a
-            // language written with them, is checked in one go.
-            do
-            {
-                bool allowed = true;
-                int length;
-                const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
-                if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (q[1] & 0xC0) == 0x80)
-                    length = 2;
-                else
-                    length = sequenceLength(q, reinterpret_cast<const unsigned char*>(end), allowed);
-                if (length == 0 || !allowed)
-                {
-                    put(run, std::size_t(p - run));
-                    throw XMLException(length == 0 ? MSG_INVALID_UTF8 : MSG_INVALID_CHARACTER);
-                }
-                p += length;
-                c = p < end ? static_cast<unsigned char>(*p) : 0;
-            } while (c >= 0x80);
-            break;
-        }
-    }
-    put(run, std::size_t(end - run));
-}
-
-// The prefix a namespace declaration attribute declares: "" for "xmlns",
-// p for "xmlns:p" (or an attribute in the xmlns namespace).
-bool declaredPrefix(const Attributes& attributes, int i, XMLString& prefix)
-{
-    const XMLString& qname = attributes.getQName(i);
-    if (qname == XMLNS)
-    {
-        prefix.clear();
-        return true;
-    }
-    if (qname.compare(0, XMLNS_COLON.size(), XMLNS_COLON) == 0)
-    {
-        prefix.assign(qname, XMLNS_COLON.size(), XMLString::npos);
-        return true;
-    }
-    if (attributes.getURI(i) == NamespaceSupport::XMLNS_NAMESPACE)
-    {
-        const XMLString& localName = attributes.getLocalName(i);
-        if (localName == XMLNS)
-            prefix.clear();
-        else
-            prefix = localName;
-        return true;
-    }
-    return false;
-}
-
-// Whether a document may bind the prefix to the URI: "xmlns" is never
-// declared, "xml" and its namespace belong to each other, and only the
-// default namespace may be undeclared with an empty URI.
-bool isLegalBinding(const XMLString& prefix, const XMLString& uri)
-{
-    if (prefix == NamespaceSupport::XMLNS_NAMESPACE_PREFIX || uri == NamespaceSupport::XMLNS_NAMESPACE)
-        return false;
-    if ((prefix == NamespaceSupport::XML_NAMESPACE_PREFIX) != (uri == NamespaceSupport::XML_NAMESPACE))
-        return false;
-    return !uri.empty() || prefix.empty();
-}
-
-// Whether an attribute of the given qualified name and namespace declares a
-// namespace (as declaredPrefix sees it).
-bool isDeclarationName(const XMLString& qname, const XMLString& namespaceURI)
-{
-    return (qname.compare(0, XMLNS.size(), XMLNS) == 0 &&
-            (qname.size() == XMLNS.size() || qname[XMLNS.size()] == ':')) ||
-           namespaceURI == NamespaceSupport::XMLNS_NAMESPACE;
-}
-
-bool same(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && sameShortText(a.data(), b.data(), a.size());
-}
-
-// The prefix of a qualified name written as prefix, colon and the local
-// name; empty when it is not written that way.
-std::string_view boundPrefixOf(const XMLString& qname, const XMLString& localName)
-{
-    const std::size_t colon = qname.find(':');
-    if (colon == XMLString::npos || colon == 0 || qname.size() - colon - 1 != localName.size() ||
-        !sameShortText(qname.data() + colon + 1, localName.data(), localName.size()))
-        return std::string_view();
-    return std::string_view(qname.data(), colon);
-}
-
-// Whether the name is plain ASCII, which needs no further check.
-bool isASCII(const XMLString& name)
-{
-    const char* p = name.data();
-    const std::size_t n = name.size();
-    if (n >= 8)
-    {
-        // Words, the last one overlapping the one before.
-        std::uint64_t bits = 0;
-        std::uint64_t word;
-        for (std::size_t i = 0; i + 8 <= n; i += 8)
-        {
-            std::memcpy(&word, p + i, 8);
-            bits |= word;
-        }
-        std::memcpy(&word, p + n - 8, 8);
-        return ((bits | word) & 0x8080808080808080ULL) == 0;
-    }
-    unsigned char bits = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        bits |= static_cast<unsigned char>(p[i]);
-    return bits < 0x80;
 }
 
 } // namespace
@@ -481,35 +111,9 @@ XMLWriter::~XMLWriter()
     }
     catch (...)
     {
+        // The call that left this text threw already: its caller knows.
     }
 }
-
-// Hands the buffered text to the stream when a public call ends, also when
-// it throws, so the stream holds the same text after every call as if each
-// piece had gone to it directly. (On return checkStream has flushed
-// already, and a stream that throws is reported there.)
-class XMLWriter::BufferFlush
-{
-public:
-    explicit BufferFlush(XMLWriter& writer) : _writer(writer) {}
-    ~BufferFlush()
-    {
-        if (_writer._buffered == 0)
-            return;
-        try
-        {
-            _writer.flushBuffer();
-        }
-        catch (...)
-        {
-        }
-    }
-    BufferFlush(const BufferFlush&) = delete;
-    BufferFlush& operator=(const BufferFlush&) = delete;
-
-private:
-    XMLWriter& _writer;
-};
 
 void XMLWriter::setNewLine(const std::string& newLine)
 {
@@ -727,6 +331,23 @@ void XMLWriter::writeCharacters(const XMLChar* begin, const XMLChar* end)
     }
     else
     {
+        // Text that needs no escape (mostly the white space between tags and
+        // short words) goes into the buffer with the end of the start tag
+        // before it.
+        const std::size_t length = std::size_t(end - begin);
+        if (length < BUFFER_SIZE - _buffered && isPlain<false>(begin, length))
+        {
+            XMLChar* p = _pBuffer.get() + _buffered;
+            if (_unclosedStartTag)
+            {
+                *p++ = '>';
+                _unclosedStartTag = false;
+            }
+            copyText(p, begin, length);
+            _buffered = std::size_t(p - _pBuffer.get()) + length;
+            _contentWritten = true;
+            return;
+        }
         closeStartTag();
         _contentWritten = true;
         writeEscaped(begin, end, false);
@@ -917,354 +538,6 @@ void XMLWriter::unparsedEntityDecl(const XMLString& name, const XMLString* publi
     checkStream();
 }
 
-bool XMLWriter::isNamespaceMapped(const XMLString& namespaceURI) const
-{
-    return _namespaces.isMapped(namespaceURI);
-}
-
-XMLString XMLWriter::uniquePrefix()
-{
-    XMLString prefix("ns");
-    NumberFormatter::append(prefix, ++_prefixCounter);
-    return prefix;
-}
-
-void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString& localName,
-                                  const XMLString& qname, const Attributes& attributes)
-{
-    if (!_contextPushed)
-        pushNamespaceContext();
-    _contextPushed = false;
-    ++_elementCount;
-
-    // Namespace declarations given as attributes join those of
-    // startPrefixMapping, so that the names below are resolved against what
-    // the tag will actually declare.
-    int count = attributes.getLength();
-    std::vector<char>& isDeclaration = _isDeclaration;
-    isDeclaration.assign(std::size_t(count), 0);
-    XMLString prefix;
-    for (int i = 0; i < count; ++i)
-    {
-        if (declaredPrefix(attributes, i, prefix))
-        {
-            isDeclaration[i] = 1;
-            if (isLegalBinding(prefix, attributes.getValue(i)))
-                declareNamespace(prefix, attributes.getValue(i));
-        }
-    }
-
-    // Prefixes this tag relies on; a later declaration in the same tag must
-    // not rebind them.
-    std::vector<XMLString>& used = _usedPrefixes;
-    used.clear();
-    std::vector<XMLString>& attributePrefixes = _attributePrefixes;
-    if (attributePrefixes.size() < std::size_t(count))
-        attributePrefixes.resize(std::size_t(count));
-    for (int i = 0; i < count; ++i)
-    {
-        attributePrefixes[i].clear();
-        if (!isDeclaration[i] && !attributes.getLocalName(i).empty() && !attributes.getURI(i).empty())
-        {
-            attributePrefixes[i] = attributePrefix(attributes.getURI(i), attributes.getQName(i), used);
-            used.push_back(attributePrefixes[i]);
-        }
-    }
-
-    // Built in the next entry of the stack of open tags, whose storage is
-    // reused; the entry counts once the tag is written.
-    if (_openTags.size() <= _openTagCount)
-        _openTags.resize(_openTagCount + 1);
-    XMLString& tag = _openTags[_openTagCount];
-    if (!localName.empty())
-    {
-        prefix = elementPrefix(namespaceURI, localName, qname, used);
-        if (prefix.empty())
-        {
-            if (tag != localName)
-                tag = localName;
-        }
-        else
-            tag.assign(prefix).append(1, ':').append(localName);
-    }
-    else if (namespaceURI.empty() && localName.empty() && !qname.empty())
-        tag = qname;
-    else
-        throw XMLException("Tag mismatch", qname.empty() ? localName : qname);
-
-    // The declarations, then the attributes, each under the name it is
-    // written with; records are reused from tag to tag.
-    std::size_t tagAttributeCount = 0;
-    auto addTagAttribute = [this, &tagAttributeCount]() -> TagAttribute&
-    {
-        if (tagAttributeCount == _tagAttributes.size())
-            _tagAttributes.emplace_back();
-        return _tagAttributes[tagAttributeCount++];
-    };
-    // A context that declared nothing has no prefixes to list.
-    NamespaceSupport::PrefixSet declared;
-    if (_contextBinds.empty() || _contextBinds.back())
-        _namespaces.getDeclaredPrefixes(declared);
-    for (const XMLString& declaredPrefix : declared)
-    {
-        TagAttribute& attribute = addTagAttribute();
-        if (declaredPrefix.empty())
-            attribute.pName = &XMLNS;
-        else
-        {
-            attribute.composedName.assign(XMLNS_COLON).append(declaredPrefix);
-            attribute.pName = nullptr;
-        }
-        attribute.pValue = &uriOf(declaredPrefix);
-    }
-    for (int i = 0; i < count; ++i)
-    {
-        if (isDeclaration[i])
-            continue;
-        TagAttribute& attribute = addTagAttribute();
-        const XMLString& attributeLocalName = attributes.getLocalName(i);
-        if (attributeLocalName.empty())
-            attribute.pName = &attributes.getQName(i);
-        else if (attributePrefixes[i].empty())
-            attribute.pName = &attributeLocalName;
-        else
-        {
-            attribute.composedName.assign(attributePrefixes[i]).append(1, ':').append(attributeLocalName);
-            attribute.pName = nullptr;
-        }
-        attribute.pValue = &attributes.getValue(i);
-    }
-    // Written in name order; of several under one name the last one given.
-    std::vector<std::size_t>& order = _tagAttributeOrder;
-    order.resize(tagAttributeCount);
-    for (std::size_t i = 0; i < tagAttributeCount; ++i)
-        order[i] = i;
-    // An insertion sort, stable: tags carry few attributes.
-    for (std::size_t i = 1; i < tagAttributeCount; ++i)
-    {
-        const std::size_t index = order[i];
-        const XMLString& name = _tagAttributes[index].name();
-        std::size_t k = i;
-        for (; k > 0 && name < _tagAttributes[order[k - 1]].name(); --k)
-            order[k] = order[k - 1];
-        order[k] = index;
-    }
-
-    writeTagName(MARKUP_LT, tag, false);
-    for (std::size_t k = 0; k < tagAttributeCount; ++k)
-    {
-        const TagAttribute& attribute = _tagAttributes[order[k]];
-        if (k + 1 < tagAttributeCount && _tagAttributes[order[k + 1]].name() == attribute.name())
-            continue;
-        writeTagAttribute(attribute.name(), *attribute.pValue);
-    }
-    _unclosedStartTag = true;
-    if (_openTagKinds.size() <= _openTagCount)
-        _openTagKinds.resize(_openTagCount + 1);
-    _openTagKinds[_openTagCount] = OPEN_TAG_GENERAL;
-    ++_openTagCount;
-}
-
-void XMLWriter::writeEndElement()
-{
-    if (_unclosedStartTag && !(_options & CANONICAL_FORM))
-    {
-        write(MARKUP_SLASHGT);
-        _unclosedStartTag = false;
-    }
-    else
-    {
-        // A tag written the short way is named by the element just closed,
-        // which endElement has taken off its stack.
-        closeStartTag();
-        switch (_openTagKinds[_openTagCount - 1])
-        {
-        case OPEN_TAG_GENERAL:
-            writeEndTag(_openTags[_openTagCount - 1]);
-            break;
-        case OPEN_TAG_QNAME:
-            writeEndTag(_openElements[_openElementCount].qname);
-            break;
-        default:
-            writeEndTag(_openElements[_openElementCount].localName);
-            break;
-        }
-    }
-    --_openTagCount;
-    if (_openTagKinds[_openTagCount] == OPEN_TAG_GENERAL)
-        popNamespaceContext();
-}
-
-XMLString XMLWriter::elementPrefix(const XMLString& namespaceURI, const XMLString& localName,
-                                   const XMLString& qname, std::vector<XMLString>& used)
-{
-    if (namespaceURI.empty())
-    {
-        // An element in no namespace inside the scope of a default
-        // namespace needs that default undeclared.
-        if (!isBound(XMLString(), namespaceURI) && !bindPrefix(XMLString(), namespaceURI, used))
-            throw XMLException("Tag mismatch", qname.empty() ? localName : qname);
-        return XMLString();
-    }
-    bool givenName = !qname.empty() && qname != localName;
-    XMLString prefix = givenName ? Name::prefix(qname) : XMLString();
-    if (!prefix.empty())
-    {
-        if (isBound(prefix, namespaceURI) || bindPrefix(prefix, namespaceURI, used))
-            return prefix;
-    }
-    else
-    {
-        // Whatever getPrefix finds is checked, since an inner declaration may
-        // have rebound it.
-        const XMLString& found = prefixOf(namespaceURI);
-        if (isBound(found, namespaceURI))
-            return found;
-    }
-    if (findBoundPrefix(namespaceURI, true, prefix))
-        return prefix;
-    // An unprefixed name the caller chose becomes the default namespace.
-    if (givenName && Name::prefix(qname).empty() && bindPrefix(XMLString(), namespaceURI, used))
-        return XMLString();
-    return generatePrefix(namespaceURI);
-}
-
-XMLString XMLWriter::attributePrefix(const XMLString& namespaceURI, const XMLString& qname,
-                                     std::vector<XMLString>& used)
-{
-    // An attribute in a namespace always needs a real prefix: unprefixed
-    // attributes are in no namespace, whatever the default namespace is.
-    XMLString prefix = Name::prefix(qname);
-    if (!prefix.empty() && (isBound(prefix, namespaceURI) || bindPrefix(prefix, namespaceURI, used)))
-        return prefix;
-    const XMLString& found = prefixOf(namespaceURI);
-    if (!found.empty() && isBound(found, namespaceURI))
-        return found;
-    if (findBoundPrefix(namespaceURI, false, prefix))
-        return prefix;
-    return generatePrefix(namespaceURI);
-}
-
-bool XMLWriter::bindPrefix(const XMLString& prefix, const XMLString& namespaceURI,
-                           const std::vector<XMLString>& used)
-{
-    if (std::find(used.begin(), used.end(), prefix) != used.end())
-        return false;
-    if (!isLegalBinding(prefix, namespaceURI))
-        return false;
-    return declareNamespace(prefix, namespaceURI);
-}
-
-bool XMLWriter::findBoundPrefix(const XMLString& namespaceURI, bool allowDefault, XMLString& prefix) const
-{
-    if (allowDefault && isBound(XMLString(), namespaceURI))
-    {
-        prefix.clear();
-        return true;
-    }
-    NamespaceSupport::PrefixSet candidates;
-    _namespaces.getPrefixes(namespaceURI, candidates);
-    for (const XMLString& candidate : candidates)
-    {
-        if (isBound(candidate, namespaceURI))
-        {
-            prefix = candidate;
-            return true;
-        }
-    }
-    return false;
-}
-
-XMLString XMLWriter::generatePrefix(const XMLString& namespaceURI)
-{
-    if (!isLegalBinding("ns", namespaceURI))
-        throw XMLException("Cannot declare a prefix for namespace", namespaceURI);
-    for (;;)
-    {
-        // Skip numbers the document already uses as prefixes; each round
-        // takes a new number, so this ends.
-        XMLString prefix = uniquePrefix();
-        if (uriOf(prefix).empty() && declareNamespace(prefix, namespaceURI))
-            return prefix;
-    }
-}
-
-// Answers stay valid while the bindings do: they point into the namespace
-// support's maps, whose nodes survive until their binding goes (maps move
-// their nodes along when the vector of contexts grows).
-static_assert(std::is_nothrow_move_constructible<std::map<XMLString, XMLString>>::value,
-              "a context's bindings keep their addresses when the contexts grow");
-
-void XMLWriter::pushNamespaceContext()
-{
-    _namespaces.pushContext();
-    _contextBinds.push_back(0);
-}
-
-void XMLWriter::popNamespaceContext()
-{
-    _namespaces.popContext();
-    // Popping a context this writer did not push (the base one) forgets too.
-    if (_contextBinds.empty() || _contextBinds.back())
-        forgetLookups();
-    if (!_contextBinds.empty())
-        _contextBinds.pop_back();
-}
-
-bool XMLWriter::declareNamespace(const XMLString& prefix, const XMLString& namespaceURI)
-{
-    forgetLookups();
-    if (!_contextBinds.empty())
-        _contextBinds.back() = 1;
-    return _namespaces.declarePrefix(prefix, namespaceURI);
-}
-
-void XMLWriter::resetNamespaces()
-{
-    _namespaces.reset();
-    _contextBinds.clear();
-    forgetLookups();
-}
-
-void XMLWriter::forgetLookups() const
-{
-    for (URILookup& lookup : _uriLookups)
-        lookup.pURI = nullptr;
-    _pLastPrefix = nullptr;
-    ++_lookupGeneration;
-}
-
-const XMLString& XMLWriter::uriOf(std::string_view prefix) const
-{
-    for (const URILookup& lookup : _uriLookups)
-    {
-        if (lookup.pURI && same(lookup.prefix, prefix))
-            return *lookup.pURI;
-    }
-    // A few prefixes take turns (the default one, "xml" of xml:lang, ...):
-    // the oldest answer makes room.
-    URILookup& lookup = _uriLookups[_nextURILookup];
-    _nextURILookup = (_nextURILookup + 1) % _uriLookups.size();
-    lookup.prefix.assign(prefix.data(), prefix.size());
-    lookup.pURI = &_namespaces.getURI(lookup.prefix);
-    return *lookup.pURI;
-}
-
-const XMLString& XMLWriter::prefixOf(const XMLString& namespaceURI) const
-{
-    if (!_pLastPrefix || namespaceURI != _lastURIAsked)
-    {
-        _pLastPrefix = &_namespaces.getPrefix(namespaceURI);
-        _lastURIAsked = namespaceURI;
-    }
-    return *_pLastPrefix;
-}
-
-bool XMLWriter::isBound(std::string_view prefix, const XMLString& namespaceURI) const
-{
-    return same(uriOf(prefix), namespaceURI);
-}
-
 void XMLWriter::closeStartTag()
 {
     if (_unclosedStartTag)
@@ -1310,14 +583,33 @@ void XMLWriter::writeXMLDeclaration()
 
 void XMLWriter::writeEscaped(const XMLChar* begin, const XMLChar* end, bool attributeValue)
 {
-    escape(begin, end, attributeValue ? attributeTable() : textTable(),
-           [this](const XMLChar* data, std::size_t length) { write(data, length); });
+    // Most values and pieces of text between tags are short and need no
+    // escape: one look and one piece.
+    const std::size_t length = std::size_t(end - begin);
+    auto put = [this](const XMLChar* data, std::size_t length) { write(data, length); };
+    if (attributeValue)
+    {
+        if (length < 16 && isPlainShort<true>(begin, length))
+            write(begin, length);
+        else
+            escape<true>(begin, end, put);
+    }
+    else
+    {
+        if (length < 16 && isPlainShort<false>(begin, length))
+            write(begin, length);
+        else
+            escape<false>(begin, end, put);
+    }
 }
 
 void XMLWriter::appendEscaped(std::string_view text, bool attributeValue, std::string& out)
 {
-    escape(text.data(), text.data() + text.size(), attributeValue ? attributeTable() : textTable(),
-           [&out](const XMLChar* data, std::size_t length) { out.append(data, length); });
+    auto put = [&out](const XMLChar* data, std::size_t length) { out.append(data, length); };
+    if (attributeValue)
+        escape<true>(text.data(), text.data() + text.size(), put);
+    else
+        escape<false>(text.data(), text.data() + text.size(), put);
 }
 
 void XMLWriter::writeExternalId(const XMLString& publicId, const XMLString& systemId)
@@ -1394,11 +686,15 @@ void XMLWriter::writeThrough(const XMLChar* data, std::streamsize length)
     // Straight into the stream buffer: a stream's per-call sentry costs
     // more than it gives here. A short write marks the stream bad, as the
     // stream itself would, and nothing more is written to it.
-    if (!_pOut->good())
-        return;
-    std::streambuf* pBuffer = _pOut->rdbuf();
-    if (!pBuffer || pBuffer->sputn(data, length) != length)
-        _pOut->setstate(std::ios::badbit);
+    if (_pOut->good())
+    {
+        std::streambuf* pBuffer = _pOut->rdbuf();
+        if (!pBuffer || pBuffer->sputn(data, length) != length)
+            _pOut->setstate(std::ios::badbit);
+    }
+    // The only place the writer's streams can fail while a tree is written.
+    if (_pStr->fail() || _pOut->fail())
+        _streamFailed = true;
 }
 
 void XMLWriter::writeChecked(const XMLString& str)
@@ -1406,64 +702,6 @@ void XMLWriter::writeChecked(const XMLString& str)
     if (_pOut != _pConverter.get() && !isASCII(str))
         checkCharacters(str, false);
     write(str);
-}
-
-void XMLWriter::writeTagAttribute(const XMLString& name, const XMLString& value)
-{
-    if ((_options & PRETTY_PRINT) && (_options & PRETTY_PRINT_ATTRIBUTES))
-    {
-        write(_newLine);
-        writeIndent(_depth + 1);
-        writeChecked(name);
-        write(MARKUP_EQQUOT);
-    }
-    else
-        writeTagName(MARKUP_SPACE, name, true);
-    writeEscaped(value.data(), value.data() + value.size(), true);
-    write(MARKUP_QUOTENC);
-}
-
-void XMLWriter::writeTagName(const XMLString& before, const XMLString& name, bool attribute)
-{
-    const std::size_t length = before.size() + name.size() + (attribute ? 2 : 0);
-    if (length > BUFFER_SIZE - _buffered || (_pOut != _pConverter.get() && !isASCII(name)))
-    {
-        // Piece by piece: what comes before a name that is refused is
-        // written.
-        write(before);
-        writeChecked(name);
-        if (attribute)
-            write(MARKUP_EQQUOT);
-        return;
-    }
-    XMLChar* p = _pBuffer.get() + _buffered;
-    copyShort(p, before.data(), before.size());
-    p += before.size();
-    copyShort(p, name.data(), name.size());
-    if (attribute)
-    {
-        p[name.size()] = '=';
-        p[name.size() + 1] = '"';
-    }
-    _buffered += length;
-}
-
-void XMLWriter::writeEndTag(const XMLString& tag)
-{
-    const std::size_t length = tag.size() + 3;
-    if (length > BUFFER_SIZE - _buffered)
-    {
-        write(MARKUP_LTSLASH);
-        write(tag);
-        write(MARKUP_GT);
-        return;
-    }
-    XMLChar* p = _pBuffer.get() + _buffered;
-    p[0] = '<';
-    p[1] = '/';
-    copyShort(p + 2, tag.data(), tag.size());
-    p[length - 1] = '>';
-    _buffered += length;
 }
 
 void XMLWriter::checkStream()
@@ -1475,335 +713,6 @@ void XMLWriter::checkStream()
     // The target is fine, so the converter refused its input.
     if (!*_pOut)
         throw XMLException(MSG_INVALID_UTF8);
-}
-
-void XMLWriter::writeNode(const Node* pNode)
-{
-    KIVO_ASSERT_NOT_NULL(pNode);
-    BufferFlush flush(*this);
-    const bool isFragment = pNode->nodeType() != Node::DOCUMENT_NODE;
-    if (isFragment)
-        startFragment();
-    writeSubtree(pNode);
-    if (isFragment)
-        endFragment();
-}
-
-void XMLWriter::writeSubtree(const Node* pRoot)
-{
-    // The last node that has nothing to write at its end (text, comments
-    // and the like), which walkNodes ends right after starting it.
-    const Node* pLeaf = nullptr;
-    walkNodes(
-        pRoot,
-        [this, &pLeaf](const Node* pNode)
-        {
-            bool ends = false;
-            const Node* pChild = writeNodeStart(pNode, ends);
-            if (!ends)
-                pLeaf = pNode;
-            // A failed stream is reported where an event would have
-            // reported it.
-            if (_pStr->fail() || _pOut->fail())
-                checkStream();
-            return pChild;
-        },
-        [this, &pLeaf](const Node* pNode)
-        {
-            if (pNode != pLeaf)
-                writeNodeEnd(pNode);
-        });
-}
-
-const Node* XMLWriter::writeNodeStart(const Node* pNode, bool& ends)
-{
-    switch (pNode->nodeType())
-    {
-    case Node::ELEMENT_NODE:
-        writeNodeElementStart(static_cast<const Element*>(pNode));
-        ends = true;
-        return pNode->firstChild();
-    case Node::TEXT_NODE:
-    {
-        const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
-        if (!data.empty())
-            writeCharacters(data.data(), data.data() + data.size());
-        return nullptr;
-    }
-    case Node::CDATA_SECTION_NODE:
-        writeNodeCDATA(static_cast<const CharacterData*>(pNode)->getData());
-        return nullptr;
-    case Node::ENTITY_NODE:
-    {
-        const Entity* pEntity = static_cast<const Entity*>(pNode);
-        unparsedEntityDecl(pEntity->nodeName(), &pEntity->publicId(), pEntity->systemId(),
-                           pEntity->notationName());
-        return nullptr;
-    }
-    case Node::PROCESSING_INSTRUCTION_NODE:
-    {
-        const ProcessingInstruction* pPI = static_cast<const ProcessingInstruction*>(pNode);
-        writeProcessingInstruction(pPI->target(), pPI->getData());
-        return nullptr;
-    }
-    case Node::COMMENT_NODE:
-    {
-        const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
-        writeComment(data.data(), data.data() + data.size());
-        return nullptr;
-    }
-    case Node::DOCUMENT_NODE:
-        startDocument();
-        if (const DocumentType* pDoctype = static_cast<const Document*>(pNode)->doctype())
-            writeSubtree(pDoctype);
-        ends = true;
-        return pNode->firstChild();
-    case Node::DOCUMENT_TYPE_NODE:
-    {
-        const DocumentType* pDoctype = static_cast<const DocumentType*>(pNode);
-        startDTD(pDoctype->name(), pDoctype->publicId(), pDoctype->systemId());
-        ends = true;
-        return pNode->firstChild();
-    }
-    case Node::DOCUMENT_FRAGMENT_NODE:
-        return pNode->firstChild();
-    case Node::NOTATION_NODE:
-    {
-        const Notation* pNotation = static_cast<const Notation*>(pNode);
-        notationDecl(pNotation->nodeName(), &pNotation->publicId(), &pNotation->systemId());
-        return nullptr;
-    }
-    default:
-        // Attributes come with their element; entity references and what
-        // they hold are not written.
-        return nullptr;
-    }
-}
-
-void XMLWriter::writeNodeEnd(const Node* pNode)
-{
-    switch (pNode->nodeType())
-    {
-    case Node::ELEMENT_NODE:
-    {
-        const NodeTag tag = _nodeTags.back();
-        _nodeTags.pop_back();
-        writeElementEnd(tag);
-        break;
-    }
-    case Node::DOCUMENT_NODE:
-        endDocument();
-        break;
-    case Node::DOCUMENT_TYPE_NODE:
-        endDTD();
-        break;
-    default:
-        break;
-    }
-}
-
-void XMLWriter::writeNodeElementStart(const Element* pElement)
-{
-    const Name& name = *pElement->_pName;
-    if (_depth == 0 && !_inFragment && _elementCount > 0)
-        throw XMLException("Not well-formed. Second root element found",
-                           name.qname().empty() ? name.localName() : name.qname());
-    closeStartTag();
-    prettyPrint();
-    if (!writeBoundStartTag(pElement))
-    {
-        // The general way, with the attributes listed as the serializer
-        // reports them.
-        if (!_pNodeAttributes)
-            _pNodeAttributes.reset(new AttributesImpl);
-        AttributesImpl& attributes = *_pNodeAttributes;
-        attributes.clear();
-        for (const Node* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSibling())
-        {
-            const Attr* pAttr = static_cast<const Attr*>(pNode);
-            const Name& attributeName = *pAttr->_pName;
-            attributes.addReusing(attributeName.namespaceURI(), attributeName.localName(),
-                                  attributeName.qname(), pAttr->getValue(), pAttr->specified());
-        }
-        writeStartElement(name.namespaceURI(), name.localName(), name.qname(), attributes);
-        _nodeTags.push_back(NodeTag{nullptr, true});
-    }
-    _contentWritten = false;
-    ++_depth;
-}
-
-bool XMLWriter::writeBoundStartTag(const Element* pElement)
-{
-    // Declarations announced for this tag need the general way.
-    if (_contextPushed)
-        return false;
-    const XMLString* pTag = resolvedName(*pElement->_pName, false);
-    if (!pTag)
-        return false;
-    _nodeAttributes.clear();
-    for (const Node* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSibling())
-    {
-        const Attr* pAttr = static_cast<const Attr*>(pNode);
-        const XMLString* pName = resolvedName(*pAttr->_pName, true);
-        if (!pName)
-            return false;
-        addBoundAttribute(pName, &pAttr->getValue());
-    }
-    writeBoundTag(*pTag);
-    _nodeTags.push_back(NodeTag{pTag, false});
-    return true;
-}
-
-void XMLWriter::writeStartTag(const XMLString& namespaceURI, const XMLString& localName,
-                              const XMLString& qname, const Attributes& attributes)
-{
-    const XMLString* pTag = boundTagName(namespaceURI, localName, qname);
-    if (pTag)
-    {
-        _nodeAttributes.clear();
-        const int count = attributes.getLength();
-        for (int i = 0; i < count && pTag; ++i)
-        {
-            const XMLString* pName =
-                boundAttributeName(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i));
-            if (pName)
-                addBoundAttribute(pName, &attributes.getValue(i));
-            else
-                pTag = nullptr;
-        }
-    }
-    if (!pTag)
-    {
-        writeStartElement(namespaceURI, localName, qname, attributes);
-        return;
-    }
-    // The tag is the qualified or the local name, which the stack of open
-    // elements keeps for the end tag.
-    writeBoundTag(*pTag);
-    if (_openTagKinds.size() <= _openTagCount)
-        _openTagKinds.resize(_openTagCount + 1);
-    _openTagKinds[_openTagCount] = pTag == &qname ? OPEN_TAG_QNAME : OPEN_TAG_LOCAL_NAME;
-    ++_openTagCount;
-}
-
-const XMLString* XMLWriter::boundTagName(const XMLString& namespaceURI, const XMLString& localName,
-                                         const XMLString& qname) const
-{
-    // Declarations announced for this tag need the general way.
-    if (_contextPushed)
-        return nullptr;
-    if (localName.empty())
-        return namespaceURI.empty() && !qname.empty() ? &qname : nullptr;
-    if (namespaceURI.empty())
-        return isBound(std::string_view(), namespaceURI) ? &localName : nullptr;
-    if (!qname.empty() && qname != localName)
-    {
-        std::string_view prefix = boundPrefixOf(qname, localName);
-        return !prefix.empty() && isBound(prefix, namespaceURI) ? &qname : nullptr;
-    }
-    const XMLString& found = prefixOf(namespaceURI);
-    return found.empty() && isBound(found, namespaceURI) ? &localName : nullptr;
-}
-
-const XMLString* XMLWriter::boundAttributeName(const XMLString& namespaceURI, const XMLString& localName,
-                                               const XMLString& qname) const
-{
-    if (isDeclarationName(qname, namespaceURI))
-        return nullptr;
-    if (localName.empty())
-        return &qname;
-    if (namespaceURI.empty())
-        return &localName;
-    std::string_view prefix = boundPrefixOf(qname, localName);
-    return !prefix.empty() && isBound(prefix, namespaceURI) ? &qname : nullptr;
-}
-
-const XMLString* XMLWriter::resolvedName(const Name& name, bool attribute) const
-{
-    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(&name);
-    ResolvedName& entry =
-        _resolvedNames[((address >> 4) ^ (address >> 11) ^ (attribute ? 0x15 : 0)) % _resolvedNames.size()];
-    if (entry.pName == &name && entry.attribute == attribute && entry.generation == _lookupGeneration)
-        return entry.pWritten;
-    entry.pWritten = attribute ? boundAttributeName(name.namespaceURI(), name.localName(), name.qname())
-                               : boundTagName(name.namespaceURI(), name.localName(), name.qname());
-    entry.pName = &name;
-    entry.attribute = attribute;
-    entry.generation = _lookupGeneration;
-    return entry.pWritten;
-}
-
-void XMLWriter::addBoundAttribute(const XMLString* pName, const XMLString* pValue)
-{
-    // In name order as it goes (tags carry few attributes, mostly given in
-    // order already); one given later stays behind those of the same name.
-    NodeAttribute attribute{pName, pValue};
-    std::size_t k = _nodeAttributes.size();
-    _nodeAttributes.push_back(attribute);
-    for (; k > 0 && *pName < *_nodeAttributes[k - 1].pName; --k)
-        _nodeAttributes[k] = _nodeAttributes[k - 1];
-    _nodeAttributes[k] = attribute;
-}
-
-void XMLWriter::writeBoundTag(const XMLString& tag)
-{
-    ++_elementCount;
-    writeTagName(MARKUP_LT, tag, false);
-    const std::size_t count = _nodeAttributes.size();
-    for (std::size_t k = 0; k < count; ++k)
-    {
-        const NodeAttribute& attribute = _nodeAttributes[k];
-        // Of several under one name the last one given.
-        if (k + 1 < count && *_nodeAttributes[k + 1].pName == *attribute.pName)
-            continue;
-        writeTagAttribute(*attribute.pName, *attribute.pValue);
-    }
-    _unclosedStartTag = true;
-}
-
-void XMLWriter::writeElementEnd(const NodeTag& tag)
-{
-    --_depth;
-    if (!_unclosedStartTag)
-        prettyPrint();
-    if (tag.ownContext)
-        writeEndElement();
-    else if (_unclosedStartTag && !(_options & CANONICAL_FORM))
-    {
-        write(MARKUP_SLASHGT);
-        _unclosedStartTag = false;
-    }
-    else
-    {
-        closeStartTag();
-        writeEndTag(*tag.pTag);
-    }
-    _contentWritten = false;
-    if (_depth == 0)
-        writeNewLine();
-}
-
-void XMLWriter::writeNodeCDATA(const XMLString& data)
-{
-    // As the serializer reports a section holding "]]>": as several, split
-    // between the brackets and the ">".
-    static const XMLString END("]]>");
-    XMLString::size_type begin = 0;
-    do
-    {
-        XMLString::size_type end = data.find(END, begin);
-        end = end == XMLString::npos ? data.size() : end + 2;
-        writeStartCDATA();
-        if (end > begin)
-        {
-            // No piece holds "]]>", so only the characters need a look.
-            checkCharacters(data.data() + begin, data.data() + end, true);
-            _contentWritten = true;
-            write(data.data() + begin, data.data() + end);
-        }
-        writeEndCDATA();
-        begin = end;
-    } while (begin < data.size());
 }
 
 } // namespace XML

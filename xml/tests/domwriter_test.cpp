@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <streambuf>
@@ -306,6 +307,10 @@ TEST(DOMWriterPathTest, ParsedDocumentsAreWrittenAsTheirEventsWouldBe)
         // reference.
         "<!DOCTYPE r PUBLIC 'pub' 'r.dtd' [<!NOTATION n PUBLIC 'pn'><!ENTITY u SYSTEM 'u.bin' NDATA n>"
         "<!ENTITY e 'ent'>]><r>&e;</r>",
+        // Records with the same attributes, given in another order, with
+        // others between and after them.
+        "<r><e b='1' a='2'/><e b='3' a='4'/><e a='5' b='6'/><f b='7' a='8' c='9'/><e b='10' a='11'/>"
+        "<e b='12'/><e b='13' a='14'/></r>",
         // Language attributes under a default namespace, as in real
         // databases.
         "<m xmlns='urn:m'><t type='a/b'><c>A</c><c xml:lang='de'>B\xC3\xA4</c><g xmlns:x='urn:x' "
@@ -414,8 +419,10 @@ TEST(DOMWriterPathTest, BuiltTreesAreWrittenAsTheirEventsWouldBe)
             rebound = undeclared;
         Ref<Element> outer(doc->createElementNS("urn:k", "k:e"));
         outer->setAttributeNS("urn:k", "k:at", "7");
+        outer->setAttribute("also", "9");
         Ref<Element> inner(doc->createElementNS("urn:k", "k:e"));
         inner->setAttributeNS("urn:k", "k:at", "8");
+        inner->setAttribute("also", "10");
         outer->appendChild(inner);
         rebound->appendChild(outer);
         Ref<Element> other(doc->createElementNS("urn:other", "k:o"));
@@ -445,6 +452,130 @@ TEST(DOMWriterPathTest, BuiltTreesAreWrittenAsTheirEventsWouldBe)
     };
     for (const Case& c : cases)
         expectSameAsEvents(c.pNode, c.what);
+}
+
+TEST(DOMWriterPathTest, ElementsDeclaringNamespacesAreWrittenAsTheirEventsWouldBe)
+{
+    // Declarations as attributes, each shape on an element of its own
+    // (inside one that declares its names too), some that the writer takes
+    // as they stand and some it must add to, drop or choose between.
+    struct Case
+    {
+        const char* what;
+        const char* name; // of the element in "urn:p"
+        std::function<void(Document*, Element*)> declare;
+    };
+    const XMLString& XMLNS = NamespaceSupport::XMLNS_NAMESPACE;
+    const Case cases[] = {
+        {"its own prefix and an attribute's", "p:e",
+         [&](Document*, Element* e)
+         {
+             e->setAttributeNS(XMLNS, "xmlns:p", "urn:p");
+             e->setAttributeNS(XMLNS, "xmlns:a", "urn:a");
+             e->setAttributeNS("urn:a", "a:at", "1");
+             e->setAttribute("plain", "2");
+         }},
+        {"the default namespace and a prefix for the same one", "e",
+         [&](Document*, Element* e)
+         {
+             e->setAttributeNS(XMLNS, "xmlns", "urn:p");
+             e->setAttributeNS(XMLNS, "xmlns:q", "urn:p");
+         }},
+        {"a prefix other than its own", "p:e",
+         [&](Document*, Element* e) { e->setAttributeNS(XMLNS, "xmlns:other", "urn:other"); }},
+        {"its prefix bound elsewhere", "p:e",
+         [&](Document*, Element* e) { e->setAttributeNS(XMLNS, "xmlns:p", "urn:elsewhere"); }},
+        {"an attribute's prefix left unbound", "p:e",
+         [&](Document*, Element* e)
+         {
+             e->setAttributeNS(XMLNS, "xmlns:p", "urn:p");
+             e->setAttributeNS("urn:u", "u:at", "1");
+         }},
+        {"a binding a document may not make", "p:e",
+         [&](Document*, Element* e)
+         {
+             e->setAttributeNS(XMLNS, "xmlns:p", "urn:p");
+             e->setAttributeNS(XMLNS, "xmlns:z", "");
+         }},
+        {"one prefix twice", "p:e",
+         [&](Document*, Element* e)
+         {
+             e->setAttributeNS(XMLNS, "xmlns:p", "urn:p");
+             e->setAttribute("xmlns:p", "urn:second");
+         }},
+        {"a declaration named without \"xmlns\"", "p:e",
+         [&](Document*, Element* e)
+         {
+             e->setAttributeNS(XMLNS, "xmlns:p", "urn:p");
+             e->setAttributeNS(XMLNS, "d:k", "urn:k");
+         }},
+        {"an empty prefix after the colon", "p:e",
+         [&](Document*, Element* e)
+         {
+             e->setAttributeNS(XMLNS, "xmlns:p", "urn:p");
+             e->setAttribute("xmlns:", "urn:e");
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<Document> doc(new Document);
+        Ref<Element> root(doc->createElementNS("urn:r", "r:root"));
+        root->setAttributeNS(NamespaceSupport::XMLNS_NAMESPACE, "xmlns:r", "urn:r");
+        doc->appendChild(root);
+        Ref<Element> element(
+            doc->createElementNS("urn:p", c.what[0] == 't' && c.what[4] == 'd' ? "e" : "p:e"));
+        root->appendChild(element);
+        try
+        {
+            c.declare(doc, element);
+        }
+        catch (const Kivo::Exception&)
+        {
+            continue; // the tree itself refused it
+        }
+        element->appendChild(fresh(doc->createElementNS("urn:p", "p:child")));
+        element->appendChild(fresh(doc->createElementNS("urn:r", "r:child")));
+        root->appendChild(fresh(doc->createElementNS("urn:p", "p:after")));
+        expectSameAsEvents(doc, c.what);
+    }
+}
+
+// The bytes a document of records (namespaces declared, undeclared and
+// bound anew, attributes out of order, text and values of many lengths with
+// escapes and characters beyond ASCII, CDATA, comments, instructions) was
+// written as before the writer was made faster, kept in the test data under
+// each setting: the tree path and the events give them still.
+TEST(DOMWriterPathTest, RecordsAreWrittenAsTheyWereBefore)
+{
+    auto read = [](const std::string& name)
+    {
+        std::ifstream in(std::string(KIVO_XML_TEST_DATA) + "/" + name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const struct
+    {
+        Settings settings;
+        const char* written;
+    } cases[] = {
+        {{0, "", "\t", false}, "written/records-0.xml"},
+        {{XMLWriter::PRETTY_PRINT, "\n", "  ", false}, "written/records-4.xml"},
+        {{XMLWriter::CANONICAL_FORM, "\n", "\t", false}, "written/records-1.xml"},
+        {{XMLWriter::WRITE_DECLARATION | XMLWriter::PRETTY_PRINT | XMLWriter::PRETTY_PRINT_ATTRIBUTES, "\n",
+          " ", false},
+         "written/records-14.xml"},
+    };
+    DOMParser parser;
+    Ref<Document> doc(parser.parseString(read("records.xml")));
+    for (const auto& c : cases)
+    {
+        const std::string expected = read(c.written);
+        ASSERT_FALSE(expected.empty()) << c.written;
+        EXPECT_EQ(writtenFromTree(doc, c.settings, std::string::npos), (Outcome{expected, ""})) << c.written;
+        EXPECT_EQ(writtenFromEvents(doc, c.settings, std::string::npos), (Outcome{expected, ""}))
+            << c.written;
+    }
 }
 
 TEST(DOMWriterPathTest, RefusesWhatTheEventsRefuseAfterTheSameBytes)

@@ -137,9 +137,11 @@ TEST(XMLWriterTest, EscapesTextAndAttributeValues)
         }
     }
 
-    // Long runs are scanned a word at a time: each piece at every place in
-    // a run gives the same text, and a refused character is still found.
-    const std::string run = "abcdefghijklmnopqrst";
+    // Runs are scanned a word at a time, short ones in one look and the end
+    // of a long one overlapping what came before: each piece at every place
+    // in a run of every length gives the same text, and a refused character
+    // is still found.
+    const std::string letters = "abcdefghijklmnopqrst";
     for (const Row& piece : std::vector<Row>{{"&", "&amp;", "&amp;"},
                                              {"<", "&lt;", "&lt;"},
                                              {">", "&gt;", "&gt;"},
@@ -156,32 +158,50 @@ TEST(XMLWriterTest, EscapesTextAndAttributeValues)
                                               "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xBC&lt;",
                                               "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xBC&lt;"}})
     {
-        for (std::size_t i = 0; i <= run.size(); ++i)
+        for (std::size_t length = 0; length <= letters.size(); ++length)
         {
-            const std::string input = run.substr(0, i) + piece.input + run.substr(i);
-            // Checked against the expected text only: the table above has
-            // the reader's view of each piece.
-            std::string doc = writeWith(0,
-                                        [&](XMLWriter& w)
-                                        {
-                                            w.startDocument();
-                                            w.startElement("", "", "e", attrs({{"", "", "a", input}}));
-                                            text(w, input);
-                                            w.endElement("", "", "e");
-                                            w.endDocument();
-                                        });
-            EXPECT_EQ(doc, "<e a=\"" + run.substr(0, i) + piece.attribute + run.substr(i) + "\">" +
-                               run.substr(0, i) + piece.text + run.substr(i) + "</e>")
-                << i;
+            const std::string run = letters.substr(0, length);
+            for (std::size_t i = 0; i <= run.size(); ++i)
+            {
+                const std::string input = run.substr(0, i) + piece.input + run.substr(i);
+                // Checked against the expected text only: the table above has
+                // the reader's view of each piece.
+                std::string doc = writeWith(0,
+                                            [&](XMLWriter& w)
+                                            {
+                                                w.startDocument();
+                                                w.startElement("", "", "e", attrs({{"", "", "a", input}}));
+                                                text(w, input);
+                                                w.endElement("", "", "e");
+                                                w.endDocument();
+                                            });
+                EXPECT_EQ(doc, "<e a=\"" + run.substr(0, i) + piece.attribute + run.substr(i) + "\">" +
+                                   run.substr(0, i) + piece.text + run.substr(i) + "</e>")
+                    << length << " " << i;
+            }
         }
     }
-    for (std::size_t i = 0; i <= run.size(); ++i)
+    for (std::size_t length = 0; length <= letters.size(); ++length)
     {
-        std::ostringstream out;
-        XMLWriter w(out, 0);
-        w.startDocument();
-        w.startElement("", "", "e");
-        EXPECT_THROW(text(w, run.substr(0, i) + "\x01" + run.substr(i)), XMLException) << i;
+        const std::string run = letters.substr(0, length);
+        for (std::size_t i = 0; i <= run.size(); ++i)
+        {
+            for (bool attribute : {false, true})
+            {
+                std::string out;
+                EXPECT_THROW(
+                    XMLWriter::appendEscaped(run.substr(0, i) + "\x01" + run.substr(i), attribute, out),
+                    XMLException)
+                    << length << " " << i;
+                EXPECT_EQ(out, run.substr(0, i));
+            }
+            std::ostringstream stream;
+            XMLWriter w(stream, 0);
+            w.startDocument();
+            w.startElement("", "", "e");
+            EXPECT_THROW(text(w, run.substr(0, i) + "\x01" + run.substr(i)), XMLException) << i;
+            EXPECT_EQ(stream.str(), "<e>" + run.substr(0, i));
+        }
     }
 }
 
@@ -217,6 +237,8 @@ TEST(XMLWriterTest, RefusesTextThatCannotBeWrittenWellFormed)
         {"ab\x1F", "Invalid character token."},
         {"ab\xEF\xBF\xBE", "Invalid character token."},   // U+FFFE
         {"ab\xC3", "Invalid UTF-8 sequence"},             // truncated
+        {"ab\xE6\x97", "Invalid UTF-8 sequence"},         // truncated, of three
+        {"ab\xE6\x97x", "Invalid UTF-8 sequence"},        // a third byte that does not continue
         {"ab\xC0\xAF", "Invalid UTF-8 sequence"},         // overlong
         {"ab\xED\xA0\x80", "Invalid UTF-8 sequence"},     // surrogate
         {"ab\xF4\x90\x80\x80", "Invalid UTF-8 sequence"}, // above U+10FFFF

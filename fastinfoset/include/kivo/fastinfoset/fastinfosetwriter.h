@@ -245,7 +245,9 @@ private:
     // _attributeCount records of _attributeRefs.
     void handleNamespaces(const Kivo::XML::Attributes& attributes, NamespaceAttributes& nsAttributes);
     std::string newPrefix();
-    void declarePrefix(const std::string& prefix, const std::string& uri);
+    // False when the innermost context declared the prefix already, which
+    // keeps its first binding.
+    bool declarePrefix(const std::string& prefix, const std::string& uri);
     void declareOwnPrefix(const std::string& prefix, const std::string& uri);
     void undeclareOwnPrefixes();
     void pushNamespaceContext();
@@ -277,6 +279,8 @@ private:
     std::stack<int, std::vector<int>> _states;
     int _prefixCounter;
     Kivo::XML::NamespaceSupport _namespaces;
+    // Whether _namespaces changed since it was made or last reset.
+    bool _namespacesChanged = false;
     std::vector<Encoding::Ptr> _pendingEncodings;
     std::vector<AttributeRef> _attributeRefs;
     std::string _prefix;

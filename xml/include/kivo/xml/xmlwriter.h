@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -165,6 +166,15 @@ private:
     // that carries no namespace declaration, written without a namespace
     // context of its own; false (nothing written) for any other element.
     bool writeBoundStartTag(const Element* pElement);
+    // Lists the bound names of a tree tag's attributes, several from
+    // pFirst on, with their values in the order written; false when one
+    // is not bound.
+    bool listBoundAttributes(const Node* pFirst);
+    // The start tag of an element that declares namespaces as attributes
+    // ("xmlns", "xmlns:p") and whose names are all bound once they are
+    // declared, with a namespace context of its own; false when the general
+    // way is to write it (with the context, when pushed, left to that).
+    bool writeDeclaringStartTag(const Element* pElement);
     // The same for the public calls: such a tag as above, any other through
     // writeStartElement.
     void writeStartTag(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
@@ -185,7 +195,7 @@ private:
     // Adds the attribute, in name order, to the scratch list of such a tag.
     void addBoundAttribute(const XMLString* pName, const XMLString* pValue);
     // "<tag" and the listed attributes.
-    void writeBoundTag(const XMLString& tag);
+    void writeBoundTag(const XMLString& tag, bool namesChecked);
     void writeNodeCDATA(const XMLString& data);
 
     // The work of the public calls of the same names, without the hand-off
@@ -284,6 +294,10 @@ private:
     void writeChecked(const XMLString& str);
     // " name=\"value\"" in a start tag, or on a line of its own.
     void writeTagAttribute(const XMLString& name, const XMLString& value);
+    // The same in one go for a value that needs no escape, where it fits
+    // the buffer on the tag's line; false (nothing written) otherwise.
+    // nameChecked: the name has been written, and so checked, before.
+    bool writePlainAttribute(const XMLString& name, const XMLString& value, bool nameChecked);
     // Hands what the current call has written so far to the stream; every
     // public call ends with it (checkStream), also when it throws
     // (BufferFlush).
@@ -311,6 +325,10 @@ private:
     };
     std::unique_ptr<char[]> _pBuffer;
     std::size_t _buffered;
+    // Set when a write through to the stream leaves it (or the target
+    // behind the converter) failed; the tree path looks at it after each
+    // node rather than at the streams.
+    bool _streamFailed = false;
     int _options;
     XMLString _encodingName;
     XMLString _newLine;
@@ -363,8 +381,8 @@ private:
     mutable std::size_t _lookupGeneration = 0;
     struct ResolvedName
     {
-        const Name* pName = nullptr;
-        bool attribute = false;
+        // The name's address, with the lowest bit set for an attribute.
+        std::uintptr_t key = 0;
         std::size_t generation = 0;
         const XMLString* pWritten = nullptr;
     };
@@ -416,6 +434,30 @@ private:
         const XMLString* pValue;
     };
     std::vector<NodeAttribute> _nodeAttributes;
+    // Of the last two bound tree tags that had several attributes, their
+    // names as the element lists them and the order they were written in
+    // (each written name with its place in that list), under the count of
+    // forgotten look-ups they were resolved in: an element with the same
+    // names, as record after record has, is written in that order without
+    // resolving and sorting them again. Then the values of the element
+    // being written, by place.
+    struct ShapeEntry
+    {
+        const XMLString* pName;
+        std::size_t position;
+    };
+    static constexpr std::size_t NO_SHAPE = ~std::size_t(0);
+    struct Shape
+    {
+        std::size_t generation = NO_SHAPE;
+        std::vector<const Name*> names;
+        std::vector<ShapeEntry> order;
+    };
+    std::array<Shape, 2> _shapes;
+    std::size_t _lastShape = 0;
+    // Whether the listed attributes' names have been written before.
+    bool _namesChecked = false;
+    std::vector<const XMLString*> _shapeValues;
 
     friend class DOMWriter;
 };

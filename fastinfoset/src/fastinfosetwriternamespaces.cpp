@@ -1,0 +1,328 @@
+// The Fast Infoset writer's namespace bindings: the prefixes of element and
+// attribute names, those it declares itself and ends with their element,
+// and the look-ups it remembers while the bindings stay as they are. A
+// context is opened in the namespace support only when it gets its first
+// declaration: most elements declare nothing, and an empty context changes
+// no look-up.
+
+#include "kivo/fastinfoset/fastinfosetwriter.h"
+
+#include "kivo/fastinfoset/hashvocabulary.h"
+#include "kivo/numberformatter.h"
+#include "kivo/xml/attributesimpl.h"
+
+#include "tablestrings.h"
+
+#include <typeinfo>
+
+namespace Kivo
+{
+namespace FastInfoset
+{
+
+using Kivo::XML::Attributes;
+using Kivo::XML::AttributesImpl;
+using Kivo::XML::NamespaceSupport;
+using TableStrings::sameString;
+
+void FastInfosetWriter::handleNamespaces(const Attributes& attributes, NamespaceAttributes& nsAttributes)
+{
+    // The records first, straight from an attribute list of the usual kind.
+    int count = attributes.getLength();
+    if (_attributeRefs.size() < static_cast<std::size_t>(count))
+        _attributeRefs.resize(static_cast<std::size_t>(count));
+    std::size_t n = 0;
+    bool namespaced = false;
+    // Each value's slot in a hashed value table is asked for as its record
+    // is read: the slots lie far apart in a large table, and their loads
+    // overlap with the work up to the value. The hash is kept for the
+    // look-up.
+    refreshTables();
+    const HashVocabulary<std::string>* pValues = _hashTables[DocumentVocabulary::ATTRIBUTE_VALUE];
+    auto add = [&](const std::string& uri, const std::string& localName, const std::string& qname,
+                   const std::string& value)
+    {
+        AttributeRef& ref = _attributeRefs[n++];
+        ref.pNamespaceURI = &uri;
+        ref.pGivenLocalName = &localName;
+        ref.pQName = &qname;
+        ref.pValue = &value;
+        ref.pLocalName = &localName;
+        ref.valueHashed = pValues && value.size() <= static_cast<unsigned>(_maxIndexedStringLength);
+        if (ref.valueHashed)
+        {
+            ref.valueHash = vocabularyHash(value);
+            pValues->prefetch(ref.valueHash);
+        }
+        if (localName.empty())
+        {
+            std::size_t colon = qname.find(':');
+            ref.localName.assign(qname, colon == std::string::npos ? 0 : colon + 1, std::string::npos);
+            ref.pLocalName = &ref.localName;
+        }
+        namespaced |= !uri.empty();
+    };
+    if (typeid(attributes) == typeid(AttributesImpl))
+    {
+        const auto& records = static_cast<const AttributesImpl&>(attributes);
+        // The records lie in one array that has mostly left the cache: the
+        // lines of the strings read here (the names' sizes, a short value's
+        // octets) are asked for together, so that their misses overlap.
+        for (const auto& a : records)
+        {
+            const char* p = reinterpret_cast<const char*>(&a);
+            __builtin_prefetch(p);
+            __builtin_prefetch(p + 64);
+            __builtin_prefetch(reinterpret_cast<const char*>(&a.value + 1) - 1);
+        }
+        for (const auto& a : records)
+            add(a.namespaceURI, a.localName, a.qname, a.value);
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            add(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i),
+                attributes.getValue(i));
+    }
+    _attributeCount = n;
+
+    UInt64 versionBefore = _bindingsVersion;
+    if (namespaced)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            AttributeRef& ref = _attributeRefs[i];
+            const std::string& uri = *ref.pNamespaceURI;
+            ref.pKnown = nullptr;
+            if (ref.pGivenLocalName->empty() || uri.empty())
+                continue;
+            const std::string& qname = *ref.pQName;
+            ref.pKnown = knownAttributeNamespace(qname, uri);
+            if (ref.pKnown)
+                continue;
+            std::size_t colon = qname.find(':');
+            const char* prefix = qname.data();
+            std::size_t length = colon == std::string::npos ? 0 : colon;
+            if (length == 0)
+            {
+                bool mapped = false;
+                const std::string& bound = prefixOf(uri, mapped);
+                prefix = bound.data();
+                length = bound.size();
+            }
+            const std::string& bound = uriOf(prefix, length);
+            if (bound.empty() || bound != uri)
+            {
+                _prefix.assign(prefix, length);
+                declareOwnPrefix(_prefix, uri);
+            }
+        }
+    }
+
+    if (_contextDeclares.back())
+    {
+        NamespaceSupport::PrefixSet prefixes;
+        _namespaces.getDeclaredPrefixes(prefixes);
+        for (const auto& p : prefixes)
+            nsAttributes.emplace_back(p, _namespaces.getURI(p));
+    }
+
+    // An answer remembered holds only while nothing was declared here.
+    bool unchanged = _bindingsVersion == versionBefore;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        AttributeRef& ref = _attributeRefs[i];
+        // A namespaced attribute keeps a prefix even when it shares the
+        // element's namespace: an unprefixed attribute is in no namespace.
+        if (ref.pNamespaceURI->empty())
+        {
+            ref.prefix.clear();
+            ref.pTableURI = nullptr;
+        }
+        else if (ref.pKnown && unchanged)
+        {
+            AttributeNamespace& known = *ref.pKnown;
+            if (ref.prefix != known.prefix)
+                ref.prefix = known.prefix;
+            refreshTables();
+            if (!known.pTableURI || known.tableGeneration != _tablesGeneration)
+            {
+                known.pTableURI = namespaceTableEntry(known.uri);
+                known.tableGeneration = _tablesGeneration;
+            }
+            ref.pTableURI = known.pTableURI;
+        }
+        else
+        {
+            bool mapped = false;
+            const std::string& prefix = prefixOf(*ref.pNamespaceURI, mapped);
+            if (ref.prefix != prefix)
+                ref.prefix = prefix;
+            ref.pTableURI = tableURI();
+            if (unchanged && !ref.pGivenLocalName->empty())
+            {
+                // Checked above without declaring anything: remembered.
+                AttributeNamespace& known = _attributeNamespaces[_nextAttributeNamespace++ % LOOKUPS];
+                known.version = _bindingsVersion;
+                known.qname = *ref.pQName;
+                known.uri = *ref.pNamespaceURI;
+                known.prefix = ref.prefix;
+                known.pTableURI = ref.pTableURI;
+                known.tableGeneration = _tablesGeneration;
+            }
+        }
+    }
+    pushNamespaceContext();
+}
+
+bool FastInfosetWriter::declarePrefix(const std::string& prefix, const std::string& uri)
+{
+    if (!_contextDeclares.back())
+    {
+        _namespaces.pushContext();
+        _contextDeclares.back() = true;
+    }
+    const bool declared = _namespaces.declarePrefix(prefix, uri);
+    _namespacesChanged = true;
+    ++_bindingsVersion;
+    return declared;
+}
+
+// The prefixes the writer declares itself, for an element or attribute
+// name whose namespace no prefix in scope gives, belong to that element:
+// they end with it, so that its later siblings neither repeat nor inherit
+// them (a sibling may bind the same prefix to another namespace). The
+// names it made up are made again from where they started. A prefix the
+// caller mapped for the element stays the caller's to end.
+void FastInfosetWriter::declareOwnPrefix(const std::string& prefix, const std::string& uri)
+{
+    // A prefix the element's context declares already is the caller's:
+    // declaring it again changes nothing.
+    if (declarePrefix(prefix, uri))
+        _ownPrefixes.push_back(prefix);
+}
+
+void FastInfosetWriter::undeclareOwnPrefixes()
+{
+    if (_ownPrefixMarks.empty())
+        return;
+    const OwnPrefixMark mark = _ownPrefixMarks.back();
+    _ownPrefixMarks.pop_back();
+    if (_ownPrefixes.size() == mark.prefixes)
+        return;
+    while (_ownPrefixes.size() > mark.prefixes)
+    {
+        _namespaces.undeclarePrefix(_ownPrefixes.back());
+        _namespacesChanged = true;
+        _ownPrefixes.pop_back();
+    }
+    _prefixCounter = mark.prefixCounter;
+    ++_bindingsVersion;
+}
+
+void FastInfosetWriter::pushNamespaceContext()
+{
+    _contextDeclares.push_back(false);
+}
+
+void FastInfosetWriter::popNamespaceContext()
+{
+    if (_contextDeclares.size() < 2 || _contextDeclares.back())
+    {
+        _namespaces.popContext();
+        _namespacesChanged = true;
+        ++_bindingsVersion;
+    }
+    if (_contextDeclares.size() > 1)
+        _contextDeclares.pop_back();
+}
+
+void FastInfosetWriter::resetNamespaces()
+{
+    // A namespace support made anew is as reset: a new writer's first
+    // document spares the work.
+    if (_namespacesChanged)
+        _namespaces.reset();
+    _namespacesChanged = false;
+    _contextDeclares.assign(1, true); // "xml" and "xmlns"
+    _ownPrefixes.clear();
+    _ownPrefixMarks.clear();
+    ++_bindingsVersion;
+}
+
+const std::string& FastInfosetWriter::prefixOf(const std::string& uri, bool& mapped)
+{
+    for (PrefixLookup& l : _prefixLookups)
+    {
+        if (l.version == _bindingsVersion && l.uri == uri)
+        {
+            mapped = l.mapped;
+            _pLastPrefixLookup = &l;
+            return l.prefix;
+        }
+    }
+    PrefixLookup& l = _prefixLookups[_nextPrefixLookup++ % LOOKUPS];
+    l.version = _bindingsVersion;
+    l.uri = uri;
+    l.prefix = _namespaces.getPrefix(uri);
+    l.mapped = _namespaces.isMapped(uri);
+    l.pTableURI = nullptr;
+    mapped = l.mapped;
+    _pLastPrefixLookup = &l;
+    return l.prefix;
+}
+
+const std::string* FastInfosetWriter::tableURI()
+{
+    refreshTables();
+    PrefixLookup& l = *_pLastPrefixLookup;
+    if (!l.pTableURI || l.tableGeneration != _tablesGeneration)
+    {
+        l.pTableURI = namespaceTableEntry(l.uri);
+        l.tableGeneration = _tablesGeneration;
+    }
+    return l.pTableURI;
+}
+
+const std::string* FastInfosetWriter::namespaceTableEntry(const std::string& uri)
+{
+    const Vocabulary<std::string>& table = _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME);
+    bool found = false;
+    unsigned idx = table.exists(uri, found);
+    return found ? table.entry(idx) : nullptr;
+}
+
+FastInfosetWriter::AttributeNamespace* FastInfosetWriter::knownAttributeNamespace(const std::string& qname,
+                                                                                  const std::string& uri)
+{
+    for (AttributeNamespace& known : _attributeNamespaces)
+    {
+        if (known.version == _bindingsVersion && sameString(&known.qname, qname) &&
+            sameString(&known.uri, uri))
+            return &known;
+    }
+    return nullptr;
+}
+
+const std::string& FastInfosetWriter::uriOf(const char* prefix, std::size_t length)
+{
+    for (PrefixLookup& l : _uriLookups)
+    {
+        if (l.version == _bindingsVersion && l.prefix.size() == length &&
+            sameOctets(l.prefix.data(), prefix, length))
+            return l.uri;
+    }
+    PrefixLookup& l = _uriLookups[_nextUriLookup++ % LOOKUPS];
+    l.version = _bindingsVersion;
+    l.prefix.assign(prefix, length);
+    l.uri = _namespaces.getURI(l.prefix);
+    return l.uri;
+}
+
+std::string FastInfosetWriter::newPrefix()
+{
+    return "ns" + NumberFormatter::format(++_prefixCounter);
+}
+
+} // namespace FastInfoset
+} // namespace Kivo

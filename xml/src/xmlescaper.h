@@ -1,0 +1,343 @@
+#ifndef KIVO_XML_XMLESCAPER_H
+#define KIVO_XML_XMLESCAPER_H
+
+// How text goes into XML output: text and attribute values escaped by
+// runs, and the checks of characters and UTF-8 that refuse what a document
+// cannot hold. The XML writer's parts share these.
+
+#include "kivo/xml/shorttext.h"
+#include "kivo/xml/xmlexception.h"
+#include "kivo/xml/xmlstring.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace Kivo
+{
+namespace XML
+{
+namespace Escaper
+{
+
+const char* const MSG_INVALID_CHARACTER = "Invalid character token.";
+const char* const MSG_INVALID_UTF8 = "Invalid UTF-8 sequence";
+
+// How a byte of text is written: as it is, as an entity, refused (a control
+// character XML does not allow), or as the lead byte of a UTF-8 sequence
+// that must be decoded.
+enum ByteClass : unsigned char
+{
+    BYTE_PLAIN,
+    BYTE_ESCAPE,
+    BYTE_INVALID,
+    BYTE_MULTIBYTE
+};
+
+struct EscapeTable
+{
+    ByteClass cls[256];
+    const char* entity[128];
+    unsigned char entityLength[128];
+};
+
+constexpr EscapeTable makeTable(bool attributeValue)
+{
+    EscapeTable table{};
+    for (int c = 0; c < 256; ++c)
+    {
+        table.cls[c] = c < 0x20 ? BYTE_INVALID : (c < 0x80 ? BYTE_PLAIN : BYTE_MULTIBYTE);
+        if (c < 128)
+        {
+            table.entity[c] = nullptr;
+            table.entityLength[c] = 0;
+        }
+    }
+    auto escape = [&table](unsigned char c, const char* entity)
+    {
+        table.cls[c] = BYTE_ESCAPE;
+        table.entity[c] = entity;
+        table.entityLength[c] = static_cast<unsigned char>(std::char_traits<char>::length(entity));
+    };
+    escape('&', "&amp;");
+    escape('<', "&lt;");
+    escape('>', "&gt;");
+    escape('"', "&quot;");
+    escape('\'', "&apos;");
+    // A reader turns a raw CR (and CR LF) into LF (XML 1.0 section 2.11),
+    // so CR is written as a reference in text and attribute values alike.
+    escape('\r', "&#xD;");
+    if (attributeValue)
+    {
+        // Written as references so that attribute-value normalisation by a
+        // reader gives the same characters back.
+        escape('\t', "&#x9;");
+        escape('\n', "&#xA;");
+    }
+    else
+    {
+        table.cls[static_cast<unsigned char>('\t')] = BYTE_PLAIN;
+        table.cls[static_cast<unsigned char>('\n')] = BYTE_PLAIN;
+    }
+    return table;
+}
+
+// Made by the compiler: a look-up needs no check that a table is made.
+constexpr EscapeTable TEXT_TABLE = makeTable(false);
+constexpr EscapeTable ATTRIBUTE_TABLE = makeTable(true);
+
+typedef signed char Bytes16 __attribute__((vector_size(16)));
+
+// The bytes of v that need a look, as 0xFF in the two halves (little- or
+// big-endian as the machine is): bytes from 0x80 up, control characters
+// (in text, tab and line feed are written as they are) and the characters
+// either table escapes. Compared sixteen at a time in a vector register.
+template <bool ATTRIBUTE> [[gnu::always_inline]] inline void markedBytes(Bytes16 v, std::uint64_t halves[2])
+{
+    // Signed, bytes from 0x80 up are below 0x20 too.
+    Bytes16 control = v < 0x20;
+    if (!ATTRIBUTE)
+        control &= (v != '\t') & (v != '\n');
+    const Bytes16 marks = control | (v == '&') | (v == '<') | (v == '>') | (v == '"') | (v == '\'');
+    std::memcpy(halves, &marks, 16);
+}
+
+// The position of the first marked byte of halves from skip on, 16 when
+// there is none.
+inline unsigned firstMarked(std::uint64_t halves[2], unsigned skip = 0)
+{
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    auto from = [](unsigned bytes) { return bytes >= 8 ? 0 : ~std::uint64_t(0) >> (8 * bytes); };
+    auto first = [](std::uint64_t half) { return unsigned(__builtin_clzll(half)) / 8; };
+#else
+    auto from = [](unsigned bytes) { return bytes >= 8 ? 0 : ~std::uint64_t(0) << (8 * bytes); };
+    auto first = [](std::uint64_t half) { return unsigned(__builtin_ctzll(half)) / 8; };
+#endif
+    if (skip)
+    {
+        halves[0] &= from(skip);
+        halves[1] &= from(skip > 8 ? skip - 8 : 0);
+    }
+    if (halves[0])
+        return first(halves[0]);
+    if (halves[1])
+        return 8 + first(halves[1]);
+    return 16;
+}
+
+// How many of the sixteen bytes at p need no look: 16 when none does, else
+// the position of the first that does.
+template <bool ATTRIBUTE> unsigned plainPrefix(const char* p)
+{
+    Bytes16 v;
+    std::memcpy(&v, p, 16);
+    std::uint64_t halves[2];
+    markedBytes<ATTRIBUTE>(v, halves);
+    return firstMarked(halves);
+}
+
+// Whether none of the n bytes at p, fewer than sixteen, needs a look. They
+// are read as two overlapping words (or the first, middle and last byte),
+// never beyond the text.
+template <bool ATTRIBUTE> [[gnu::always_inline]] inline bool isPlainShort(const char* p, std::size_t n)
+{
+    std::uint64_t words[2];
+    if (n >= 8)
+    {
+        std::memcpy(&words[0], p, 8);
+        std::memcpy(&words[1], p + n - 8, 8);
+    }
+    else if (n >= 4)
+    {
+        std::uint32_t first, last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        words[0] = words[1] = first | (std::uint64_t(last) << 32);
+    }
+    else if (n > 0)
+    {
+        const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
+        words[0] = words[1] = (q[0] * 0x0101010101010101ULL) ^ ((q[0] ^ q[n / 2]) << 8) ^
+                              ((std::uint64_t(q[0] ^ q[n - 1])) << 16);
+    }
+    else
+        return true;
+    Bytes16 v;
+    std::memcpy(&v, words, 16);
+    std::uint64_t halves[2];
+    markedBytes<ATTRIBUTE>(v, halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
+// Whether none of the n bytes at p needs a look: short ones as above,
+// longer ones sixteen at a time, the last sixteen overlapping those before.
+template <bool ATTRIBUTE> inline bool isPlain(const char* p, std::size_t n)
+{
+    if (n < 16)
+        return isPlainShort<ATTRIBUTE>(p, n);
+    const char* const last = p + n - 16;
+    std::uint64_t halves[2];
+    for (;; p += 16)
+    {
+        if (p > last)
+            p = last;
+        Bytes16 v;
+        std::memcpy(&v, p, 16);
+        markedBytes<ATTRIBUTE>(v, halves);
+        if (halves[0] | halves[1])
+            return false;
+        if (p == last)
+            return true;
+    }
+}
+
+// Copies the n bytes at src to dst: up to sixteen as two overlapping words,
+// inline, as names and values mostly are; more by the library.
+[[gnu::always_inline]] inline void copyText(XMLChar* dst, const XMLChar* src, std::size_t n)
+{
+    if (n > 16)
+        std::memcpy(dst, src, n);
+    else
+        copyShortText(dst, src, n);
+}
+
+// Length of the UTF-8 sequence at p (lead byte 0x80 or above), 0 when it is
+// not well-formed UTF-8 (overlong forms, surrogates and values above
+// U+10FFFF included). allowed is false for U+FFFE and U+FFFF, which XML
+// does not allow in a document.
+int sequenceLength(const unsigned char* p, const unsigned char* end, bool& allowed);
+
+// Checks that [begin, end) is well-formed UTF-8 and, when charsOnly is
+// set, holds only characters XML allows; raises otherwise.
+void checkCharacters(const char* begin, const char* end, bool charsOnly);
+void checkCharacters(const XMLString& str, bool charsOnly);
+
+// Escapes [begin, end), as character data or as an attribute value,
+// handing plain runs and entities to put(data, length) in order; refused
+// text throws once what came before it has been handed on.
+template <bool ATTRIBUTE, class Put> void escape(const XMLChar* begin, const XMLChar* end, Put&& put)
+{
+    const EscapeTable& table = ATTRIBUTE ? ATTRIBUTE_TABLE : TEXT_TABLE;
+    const std::size_t length = std::size_t(end - begin);
+    const XMLChar* run = begin;
+    const XMLChar* p = begin;
+    while (p < end)
+    {
+        // Sixteen bytes at a time up to the first that needs a look; the
+        // last few as the end of the sixteen before the end, when the text
+        // has that many, else one by one.
+        if (end - p >= 16)
+        {
+            const unsigned plain = plainPrefix<ATTRIBUTE>(p);
+            p += plain;
+            if (plain == 16)
+                continue;
+        }
+        else if (length >= 16)
+        {
+            Bytes16 v;
+            std::memcpy(&v, end - 16, 16);
+            std::uint64_t halves[2];
+            markedBytes<ATTRIBUTE>(v, halves);
+            const unsigned skip = unsigned(16 - (end - p));
+            p = end - 16 + firstMarked(halves, skip);
+            if (p == end)
+                break;
+        }
+        else
+        {
+            while (p < end && table.cls[static_cast<unsigned char>(*p)] == BYTE_PLAIN)
+                ++p;
+            if (p == end)
+                break;
+        }
+        unsigned char c = static_cast<unsigned char>(*p);
+        switch (table.cls[c])
+        {
+        case BYTE_PLAIN:
+            ++p;
+            break;
+        case BYTE_ESCAPE:
+            put(run, std::size_t(p - run));
+            put(table.entity[c], std::size_t(table.entityLength[c]));
+            run = ++p;
+            break;
+        case BYTE_INVALID:
+            // What came before the refused character stays written.
+            put(run, std::size_t(p - run));
+            throw XMLException(MSG_INVALID_CHARACTER);
+        case BYTE_MULTIBYTE:
+            // A run of characters beyond ASCII, as in most words of a
+            // language written with them, is checked in one go.
+            do
+            {
+                bool allowed = true;
+                int length;
+                const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
+                if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (q[1] & 0xC0) == 0x80)
+                    length = 2;
+                // Three bytes with leads whose continuations take any value
+                // (most of the characters of East Asian scripts).
+                else if (c >= 0xE1 && c <= 0xEC && end - p >= 3 && (q[1] & 0xC0) == 0x80 &&
+                         (q[2] & 0xC0) == 0x80)
+                    length = 3;
+                else
+                    length = sequenceLength(q, reinterpret_cast<const unsigned char*>(end), allowed);
+                if (length == 0 || !allowed)
+                {
+                    put(run, std::size_t(p - run));
+                    throw XMLException(length == 0 ? MSG_INVALID_UTF8 : MSG_INVALID_CHARACTER);
+                }
+                p += length;
+                c = p < end ? static_cast<unsigned char>(*p) : 0;
+            } while (c >= 0x80);
+            break;
+        }
+    }
+    put(run, std::size_t(end - run));
+}
+// Whether the name is plain ASCII, which needs no further check. Names are
+// mostly short: up to sixteen characters are read as two overlapping words.
+inline bool isASCII(const XMLString& name)
+{
+    const char* p = name.data();
+    const std::size_t n = name.size();
+    std::uint64_t bits;
+    if (n >= 8)
+    {
+        // Words, the last one overlapping the one before.
+        std::uint64_t word;
+        bits = 0;
+        for (std::size_t i = 0; i + 8 <= n; i += 8)
+        {
+            std::memcpy(&word, p + i, 8);
+            bits |= word;
+        }
+        std::memcpy(&word, p + n - 8, 8);
+        bits |= word;
+    }
+    else if (n >= 4)
+    {
+        std::uint32_t first, last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        bits = first | last;
+    }
+    else if (n > 0)
+    {
+        // The first, the middle and the last are all of them.
+        bits = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) |
+               static_cast<unsigned char>(p[n - 1]);
+    }
+    else
+        return true;
+    return (bits & 0x8080808080808080ULL) == 0;
+}
+
+// Whether name a comes before name b in byte order: mostly told by the
+
+} // namespace Escaper
+} // namespace XML
+} // namespace Kivo
+
+#endif

@@ -1,0 +1,262 @@
+// The XML writer's namespace scope: the prefix each name is written with,
+// the bindings the writer declares for it, and the look-ups of bindings it
+// remembers until they change.
+
+#include "kivo/xml/xmlwriter.h"
+
+#include "kivo/numberformatter.h"
+#include "kivo/xml/name.h"
+#include "kivo/xml/xmlexception.h"
+#include "xmlwriterparts.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <type_traits>
+
+namespace Kivo
+{
+namespace XML
+{
+
+using namespace WriterParts;
+
+bool XMLWriter::isNamespaceMapped(const XMLString& namespaceURI) const
+{
+    return _namespaces.isMapped(namespaceURI);
+}
+
+XMLString XMLWriter::uniquePrefix()
+{
+    XMLString prefix("ns");
+    NumberFormatter::append(prefix, ++_prefixCounter);
+    return prefix;
+}
+
+XMLString XMLWriter::elementPrefix(const XMLString& namespaceURI, const XMLString& localName,
+                                   const XMLString& qname, std::vector<XMLString>& used)
+{
+    if (namespaceURI.empty())
+    {
+        // An element in no namespace inside the scope of a default
+        // namespace needs that default undeclared.
+        if (!isBound(XMLString(), namespaceURI) && !bindPrefix(XMLString(), namespaceURI, used))
+            throw XMLException("Tag mismatch", qname.empty() ? localName : qname);
+        return XMLString();
+    }
+    bool givenName = !qname.empty() && qname != localName;
+    XMLString prefix = givenName ? Name::prefix(qname) : XMLString();
+    if (!prefix.empty())
+    {
+        if (isBound(prefix, namespaceURI) || bindPrefix(prefix, namespaceURI, used))
+            return prefix;
+    }
+    else
+    {
+        // Whatever getPrefix finds is checked, since an inner declaration may
+        // have rebound it.
+        const XMLString& found = prefixOf(namespaceURI);
+        if (isBound(found, namespaceURI))
+            return found;
+    }
+    if (findBoundPrefix(namespaceURI, true, prefix))
+        return prefix;
+    // An unprefixed name the caller chose becomes the default namespace.
+    if (givenName && Name::prefix(qname).empty() && bindPrefix(XMLString(), namespaceURI, used))
+        return XMLString();
+    return generatePrefix(namespaceURI);
+}
+
+XMLString XMLWriter::attributePrefix(const XMLString& namespaceURI, const XMLString& qname,
+                                     std::vector<XMLString>& used)
+{
+    // An attribute in a namespace always needs a real prefix: unprefixed
+    // attributes are in no namespace, whatever the default namespace is.
+    XMLString prefix = Name::prefix(qname);
+    if (!prefix.empty() && (isBound(prefix, namespaceURI) || bindPrefix(prefix, namespaceURI, used)))
+        return prefix;
+    const XMLString& found = prefixOf(namespaceURI);
+    if (!found.empty() && isBound(found, namespaceURI))
+        return found;
+    if (findBoundPrefix(namespaceURI, false, prefix))
+        return prefix;
+    return generatePrefix(namespaceURI);
+}
+
+bool XMLWriter::bindPrefix(const XMLString& prefix, const XMLString& namespaceURI,
+                           const std::vector<XMLString>& used)
+{
+    if (std::find(used.begin(), used.end(), prefix) != used.end())
+        return false;
+    if (!isLegalBinding(prefix, namespaceURI))
+        return false;
+    return declareNamespace(prefix, namespaceURI);
+}
+
+bool XMLWriter::findBoundPrefix(const XMLString& namespaceURI, bool allowDefault, XMLString& prefix) const
+{
+    if (allowDefault && isBound(XMLString(), namespaceURI))
+    {
+        prefix.clear();
+        return true;
+    }
+    NamespaceSupport::PrefixSet candidates;
+    _namespaces.getPrefixes(namespaceURI, candidates);
+    for (const XMLString& candidate : candidates)
+    {
+        if (isBound(candidate, namespaceURI))
+        {
+            prefix = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+XMLString XMLWriter::generatePrefix(const XMLString& namespaceURI)
+{
+    if (!isLegalBinding("ns", namespaceURI))
+        throw XMLException("Cannot declare a prefix for namespace", namespaceURI);
+    for (;;)
+    {
+        // Skip numbers the document already uses as prefixes; each round
+        // takes a new number, so this ends.
+        XMLString prefix = uniquePrefix();
+        if (uriOf(prefix).empty() && declareNamespace(prefix, namespaceURI))
+            return prefix;
+    }
+}
+
+// Answers stay valid while the bindings do: they point into the namespace
+// support's maps, whose nodes survive until their binding goes (maps move
+// their nodes along when the vector of contexts grows).
+static_assert(std::is_nothrow_move_constructible<std::map<XMLString, XMLString>>::value,
+              "a context's bindings keep their addresses when the contexts grow");
+
+void XMLWriter::pushNamespaceContext()
+{
+    _namespaces.pushContext();
+    _contextBinds.push_back(0);
+}
+
+void XMLWriter::popNamespaceContext()
+{
+    _namespaces.popContext();
+    // Popping a context this writer did not push (the base one) forgets too.
+    if (_contextBinds.empty() || _contextBinds.back())
+        forgetLookups();
+    if (!_contextBinds.empty())
+        _contextBinds.pop_back();
+}
+
+bool XMLWriter::declareNamespace(const XMLString& prefix, const XMLString& namespaceURI)
+{
+    forgetLookups();
+    if (!_contextBinds.empty())
+        _contextBinds.back() = 1;
+    return _namespaces.declarePrefix(prefix, namespaceURI);
+}
+
+void XMLWriter::resetNamespaces()
+{
+    _namespaces.reset();
+    _contextBinds.clear();
+    forgetLookups();
+}
+
+void XMLWriter::forgetLookups() const
+{
+    for (URILookup& lookup : _uriLookups)
+        lookup.pURI = nullptr;
+    _pLastPrefix = nullptr;
+    ++_lookupGeneration;
+}
+
+const XMLString& XMLWriter::uriOf(std::string_view prefix) const
+{
+    for (const URILookup& lookup : _uriLookups)
+    {
+        if (lookup.pURI && same(lookup.prefix, prefix))
+            return *lookup.pURI;
+    }
+    // A few prefixes take turns (the default one, "xml" of xml:lang, ...):
+    // the oldest answer makes room.
+    URILookup& lookup = _uriLookups[_nextURILookup];
+    _nextURILookup = (_nextURILookup + 1) % _uriLookups.size();
+    lookup.prefix.assign(prefix.data(), prefix.size());
+    lookup.pURI = &_namespaces.getURI(lookup.prefix);
+    return *lookup.pURI;
+}
+
+const XMLString& XMLWriter::prefixOf(const XMLString& namespaceURI) const
+{
+    if (!_pLastPrefix || namespaceURI != _lastURIAsked)
+    {
+        _pLastPrefix = &_namespaces.getPrefix(namespaceURI);
+        _lastURIAsked = namespaceURI;
+    }
+    return *_pLastPrefix;
+}
+
+bool XMLWriter::isBound(std::string_view prefix, const XMLString& namespaceURI) const
+{
+    return same(uriOf(prefix), namespaceURI);
+}
+
+const XMLString* XMLWriter::boundTagName(const XMLString& namespaceURI, const XMLString& localName,
+                                         const XMLString& qname) const
+{
+    // Declarations announced for this tag need the general way.
+    if (_contextPushed)
+        return nullptr;
+    if (localName.empty())
+        return namespaceURI.empty() && !qname.empty() ? &qname : nullptr;
+    if (namespaceURI.empty())
+        return isBound(std::string_view(), namespaceURI) ? &localName : nullptr;
+    if (!qname.empty() && qname != localName)
+    {
+        std::string_view prefix = boundPrefixOf(qname, localName);
+        return !prefix.empty() && isBound(prefix, namespaceURI) ? &qname : nullptr;
+    }
+    const XMLString& found = prefixOf(namespaceURI);
+    return found.empty() && isBound(found, namespaceURI) ? &localName : nullptr;
+}
+
+const XMLString* XMLWriter::boundAttributeName(const XMLString& namespaceURI, const XMLString& localName,
+                                               const XMLString& qname) const
+{
+    if (isDeclarationName(qname, namespaceURI))
+        return nullptr;
+    if (localName.empty())
+        return &qname;
+    if (namespaceURI.empty())
+        return &localName;
+    std::string_view prefix = boundPrefixOf(qname, localName);
+    return !prefix.empty() && isBound(prefix, namespaceURI) ? &qname : nullptr;
+}
+
+const XMLString* XMLWriter::resolvedName(const Name& name, bool attribute) const
+{
+    // Two slots a name may lie in, so that the few names a document
+    // repeats seldom push each other out. A name's address is even, which
+    // leaves its lowest bit for telling the attribute.
+    static_assert(sizeof(_resolvedNames) / sizeof(_resolvedNames[0]) == 64, "slots chosen by six bits");
+    const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(&name) | (attribute ? 1 : 0);
+    const std::uint64_t hash = std::uint64_t(key) * 0x9E3779B97F4A7C15ULL;
+    ResolvedName& first = _resolvedNames[hash >> 58];
+    if (first.key == key && first.generation == _lookupGeneration)
+        return first.pWritten;
+    ResolvedName& second = _resolvedNames[(hash >> 52) & 63];
+    if (second.key == key && second.generation == _lookupGeneration)
+        return second.pWritten;
+    // A slot of an earlier generation is free; else the second one goes.
+    ResolvedName& entry = first.generation != _lookupGeneration ? first : second;
+    entry.pWritten = attribute ? boundAttributeName(name.namespaceURI(), name.localName(), name.qname())
+                               : boundTagName(name.namespaceURI(), name.localName(), name.qname());
+    entry.key = key;
+    entry.generation = _lookupGeneration;
+    return entry.pWritten;
+}
+
+} // namespace XML
+} // namespace Kivo

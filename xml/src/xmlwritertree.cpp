@@ -1,0 +1,397 @@
+// The XML writer's tree path: a DOM node and its subtree written straight
+// from the tree into the buffer, with the bytes the events of a
+// DOMSerializer reporting the node would give.
+
+#include "kivo/xml/xmlwriter.h"
+
+#include "kivo/streamconverter.h"
+#include "kivo/xml/attr.h"
+#include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/characterdata.h"
+#include "kivo/xml/document.h"
+#include "kivo/xml/documenttype.h"
+#include "kivo/xml/element.h"
+#include "kivo/xml/entity.h"
+#include "kivo/xml/notation.h"
+#include "kivo/xml/processinginstruction.h"
+#include "kivo/xml/xmlexception.h"
+#include "nodewalk.h"
+#include "xmlescaper.h"
+#include "xmlwriterparts.h"
+
+#include <algorithm>
+
+namespace Kivo
+{
+namespace XML
+{
+
+using namespace Escaper;
+using namespace WriterParts;
+
+void XMLWriter::writeNode(const Node* pNode)
+{
+    KIVO_ASSERT_NOT_NULL(pNode);
+    BufferFlush flush(*this);
+    const bool isFragment = pNode->nodeType() != Node::DOCUMENT_NODE;
+    if (isFragment)
+        startFragment();
+    writeSubtree(pNode);
+    if (isFragment)
+        endFragment();
+}
+
+void XMLWriter::writeSubtree(const Node* pRoot)
+{
+    // The last node that has nothing to write at its end (text, comments
+    // and the like), which walkNodes ends right after starting it.
+    const Node* pLeaf = nullptr;
+    _streamFailed = _pStr->fail() || _pOut->fail();
+    walkNodes(
+        pRoot,
+        [this, &pLeaf](const Node* pNode)
+        {
+            bool ends = false;
+            const Node* pChild = writeNodeStart(pNode, ends);
+            if (!ends)
+                pLeaf = pNode;
+            // A failed stream is reported where an event would have
+            // reported it.
+            if (_streamFailed)
+                checkStream();
+            return pChild;
+        },
+        [this, &pLeaf](const Node* pNode)
+        {
+            if (pNode != pLeaf)
+                writeNodeEnd(pNode);
+        });
+}
+
+const Node* XMLWriter::writeNodeStart(const Node* pNode, bool& ends)
+{
+    switch (pNode->nodeType())
+    {
+    case Node::ELEMENT_NODE:
+        writeNodeElementStart(static_cast<const Element*>(pNode));
+        ends = true;
+        return pNode->firstChild();
+    case Node::TEXT_NODE:
+    {
+        const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
+        if (!data.empty())
+            writeCharacters(data.data(), data.data() + data.size());
+        return nullptr;
+    }
+    case Node::CDATA_SECTION_NODE:
+        writeNodeCDATA(static_cast<const CharacterData*>(pNode)->getData());
+        return nullptr;
+    case Node::ENTITY_NODE:
+    {
+        const Entity* pEntity = static_cast<const Entity*>(pNode);
+        unparsedEntityDecl(pEntity->nodeName(), &pEntity->publicId(), pEntity->systemId(),
+                           pEntity->notationName());
+        return nullptr;
+    }
+    case Node::PROCESSING_INSTRUCTION_NODE:
+    {
+        const ProcessingInstruction* pPI = static_cast<const ProcessingInstruction*>(pNode);
+        writeProcessingInstruction(pPI->target(), pPI->getData());
+        return nullptr;
+    }
+    case Node::COMMENT_NODE:
+    {
+        const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
+        writeComment(data.data(), data.data() + data.size());
+        return nullptr;
+    }
+    case Node::DOCUMENT_NODE:
+        startDocument();
+        if (const DocumentType* pDoctype = static_cast<const Document*>(pNode)->doctype())
+            writeSubtree(pDoctype);
+        ends = true;
+        return pNode->firstChild();
+    case Node::DOCUMENT_TYPE_NODE:
+    {
+        const DocumentType* pDoctype = static_cast<const DocumentType*>(pNode);
+        startDTD(pDoctype->name(), pDoctype->publicId(), pDoctype->systemId());
+        ends = true;
+        return pNode->firstChild();
+    }
+    case Node::DOCUMENT_FRAGMENT_NODE:
+        return pNode->firstChild();
+    case Node::NOTATION_NODE:
+    {
+        const Notation* pNotation = static_cast<const Notation*>(pNode);
+        notationDecl(pNotation->nodeName(), &pNotation->publicId(), &pNotation->systemId());
+        return nullptr;
+    }
+    default:
+        // Attributes come with their element; entity references and what
+        // they hold are not written.
+        return nullptr;
+    }
+}
+
+void XMLWriter::writeNodeEnd(const Node* pNode)
+{
+    switch (pNode->nodeType())
+    {
+    case Node::ELEMENT_NODE:
+    {
+        const NodeTag tag = _nodeTags.back();
+        _nodeTags.pop_back();
+        writeElementEnd(tag);
+        break;
+    }
+    case Node::DOCUMENT_NODE:
+        endDocument();
+        break;
+    case Node::DOCUMENT_TYPE_NODE:
+        endDTD();
+        break;
+    default:
+        break;
+    }
+}
+
+void XMLWriter::writeNodeElementStart(const Element* pElement)
+{
+    const Name& name = *pElement->_pName;
+    if (_depth == 0 && !_inFragment && _elementCount > 0)
+        throw XMLException("Not well-formed. Second root element found",
+                           name.qname().empty() ? name.localName() : name.qname());
+    closeStartTag();
+    prettyPrint();
+    if (!writeBoundStartTag(pElement) && !writeDeclaringStartTag(pElement))
+    {
+        // The general way, with the attributes listed as the serializer
+        // reports them.
+        if (!_pNodeAttributes)
+            _pNodeAttributes.reset(new AttributesImpl);
+        AttributesImpl& attributes = *_pNodeAttributes;
+        attributes.clear();
+        for (const Node* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSibling())
+        {
+            const Attr* pAttr = static_cast<const Attr*>(pNode);
+            const Name& attributeName = *pAttr->_pName;
+            attributes.addReusing(attributeName.namespaceURI(), attributeName.localName(),
+                                  attributeName.qname(), pAttr->getValue(), pAttr->specified());
+        }
+        writeStartElement(name.namespaceURI(), name.localName(), name.qname(), attributes);
+        _nodeTags.push_back(NodeTag{nullptr, true});
+    }
+    _contentWritten = false;
+    ++_depth;
+}
+
+bool XMLWriter::writeBoundStartTag(const Element* pElement)
+{
+    // Declarations announced for this tag need the general way.
+    if (_contextPushed)
+        return false;
+    const XMLString* pTag = resolvedName(*pElement->_pName, false);
+    if (!pTag)
+        return false;
+    _nodeAttributes.clear();
+    _namesChecked = false;
+    const Node* pFirst = pElement->_pFirstAttr;
+    if (pFirst && !pFirst->nextSibling())
+    {
+        // Nothing to order: the name is looked at as it comes.
+        const Attr* pAttr = static_cast<const Attr*>(pFirst);
+        const XMLString* pName = resolvedName(*pAttr->_pName, true);
+        if (!pName)
+            return false;
+        _nodeAttributes.push_back(NodeAttribute{pName, &pAttr->getValue()});
+    }
+    else if (pFirst && !listBoundAttributes(pFirst))
+        return false;
+    writeBoundTag(*pTag, _namesChecked);
+    _nodeTags.push_back(NodeTag{pTag, false});
+    return true;
+}
+
+bool XMLWriter::listBoundAttributes(const Node* pFirst)
+{
+    // The values as the element lists its attributes; with the names of one
+    // of the last two tags that had several, in the same look-ups, they go
+    // in the order it had (records mostly come in one or two shapes).
+    std::size_t count = 0;
+    Shape& first = _shapes[0];
+    Shape& second = _shapes[1];
+    bool sameAsFirst = first.generation == _lookupGeneration;
+    bool sameAsSecond = second.generation == _lookupGeneration;
+    for (const Node* pNode = pFirst; pNode; pNode = pNode->nextSibling())
+    {
+        const Attr* pAttr = static_cast<const Attr*>(pNode);
+        if (count == _shapeValues.size())
+            _shapeValues.push_back(nullptr);
+        _shapeValues[count] = &pAttr->getValue();
+        sameAsFirst = sameAsFirst && count < first.names.size() && first.names[count] == pAttr->_pName;
+        sameAsSecond = sameAsSecond && count < second.names.size() && second.names[count] == pAttr->_pName;
+        ++count;
+    }
+    sameAsFirst = sameAsFirst && count == first.names.size();
+    sameAsSecond = sameAsSecond && count == second.names.size();
+    if (sameAsFirst || sameAsSecond)
+    {
+        // Their names were written, and so checked, in these look-ups.
+        _lastShape = sameAsFirst ? 0 : 1;
+        _namesChecked = true;
+        for (const ShapeEntry& entry : _shapes[_lastShape].order)
+            _nodeAttributes.push_back(NodeAttribute{entry.pName, _shapeValues[entry.position]});
+        return true;
+    }
+    // The shape used less lately makes room.
+    _lastShape = 1 - _lastShape;
+    Shape& shape = _shapes[_lastShape];
+    shape.generation = NO_SHAPE;
+    shape.names.clear();
+    for (const Node* pNode = pFirst; pNode; pNode = pNode->nextSibling())
+    {
+        const Attr* pAttr = static_cast<const Attr*>(pNode);
+        const XMLString* pName = resolvedName(*pAttr->_pName, true);
+        if (!pName)
+            return false;
+        addBoundAttribute(pName, &pAttr->getValue());
+        shape.names.push_back(pAttr->_pName);
+    }
+    // Each written attribute's place in the element's list, told by its
+    // value, which is its own.
+    shape.order.clear();
+    for (const NodeAttribute& attribute : _nodeAttributes)
+    {
+        const std::size_t position =
+            std::size_t(std::find(_shapeValues.begin(), _shapeValues.begin() + count, attribute.pValue) -
+                        _shapeValues.begin());
+        shape.order.push_back(ShapeEntry{attribute.pName, position});
+    }
+    shape.generation = _lookupGeneration;
+    return true;
+}
+
+bool XMLWriter::writeDeclaringStartTag(const Element* pElement)
+{
+    // Declarations announced for this tag need the general way.
+    if (_contextPushed)
+        return false;
+    // Each declaration named "xmlns" or "xmlns:p", binding what a document
+    // may bind, and no prefix declared twice: the general way would write
+    // what these say.
+    std::size_t declarations = 0;
+    for (const Node* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSibling())
+    {
+        const Name& name = *static_cast<const Attr*>(pNode)->_pName;
+        if (!isDeclarationName(name.qname(), name.namespaceURI()))
+            continue;
+        const std::string_view prefix = declaredPrefixOf(name.qname());
+        if (prefix.data() == nullptr ||
+            !isLegalBinding(XMLString(prefix), static_cast<const Attr*>(pNode)->getValue()))
+            return false;
+        for (const Node* pOther = pElement->_pFirstAttr; pOther != pNode; pOther = pOther->nextSibling())
+        {
+            const Name& other = *static_cast<const Attr*>(pOther)->_pName;
+            if (isDeclarationName(other.qname(), other.namespaceURI()) &&
+                declaredPrefixOf(other.qname()) == prefix)
+                return false;
+        }
+        ++declarations;
+    }
+    if (declarations == 0)
+        return false;
+    // The tag's context with its declarations, under which its names are
+    // looked at; when one is not bound plainly, the general way takes the
+    // tag from here (declaring the same again changes nothing).
+    pushNamespaceContext();
+    for (const Node* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSibling())
+    {
+        const Attr* pAttr = static_cast<const Attr*>(pNode);
+        const Name& name = *pAttr->_pName;
+        if (isDeclarationName(name.qname(), name.namespaceURI()))
+            declareNamespace(XMLString(declaredPrefixOf(name.qname())), pAttr->getValue());
+    }
+    const Name& elementName = *pElement->_pName;
+    const XMLString* pTag =
+        boundTagName(elementName.namespaceURI(), elementName.localName(), elementName.qname());
+    _nodeAttributes.clear();
+    for (const Node* pNode = pElement->_pFirstAttr; pNode && pTag; pNode = pNode->nextSibling())
+    {
+        const Attr* pAttr = static_cast<const Attr*>(pNode);
+        const Name& name = *pAttr->_pName;
+        const XMLString* pName =
+            isDeclarationName(name.qname(), name.namespaceURI())
+                ? &name.qname()
+                : boundAttributeName(name.namespaceURI(), name.localName(), name.qname());
+        if (pName)
+            addBoundAttribute(pName, &pAttr->getValue());
+        else
+            pTag = nullptr;
+    }
+    if (!pTag)
+    {
+        _contextPushed = true;
+        return false;
+    }
+    writeBoundTag(*pTag, false);
+    // Ended as a tag of the general way: by its written name, leaving its
+    // context.
+    if (_openTags.size() <= _openTagCount)
+        _openTags.resize(_openTagCount + 1);
+    if (_openTags[_openTagCount] != *pTag)
+        _openTags[_openTagCount] = *pTag;
+    if (_openTagKinds.size() <= _openTagCount)
+        _openTagKinds.resize(_openTagCount + 1);
+    _openTagKinds[_openTagCount] = OPEN_TAG_GENERAL;
+    ++_openTagCount;
+    _nodeTags.push_back(NodeTag{nullptr, true});
+    return true;
+}
+
+void XMLWriter::writeElementEnd(const NodeTag& tag)
+{
+    --_depth;
+    if (!_unclosedStartTag)
+        prettyPrint();
+    if (tag.ownContext)
+        writeEndElement();
+    else if (_unclosedStartTag && !(_options & CANONICAL_FORM))
+    {
+        write(MARKUP_SLASHGT);
+        _unclosedStartTag = false;
+    }
+    else
+    {
+        closeStartTag();
+        writeEndTag(*tag.pTag);
+    }
+    _contentWritten = false;
+    if (_depth == 0)
+        writeNewLine();
+}
+
+void XMLWriter::writeNodeCDATA(const XMLString& data)
+{
+    // As the serializer reports a section holding "]]>": as several, split
+    // between the brackets and the ">".
+    static const XMLString END("]]>");
+    XMLString::size_type begin = 0;
+    do
+    {
+        XMLString::size_type end = data.find(END, begin);
+        end = end == XMLString::npos ? data.size() : end + 2;
+        writeStartCDATA();
+        if (end > begin)
+        {
+            // No piece holds "]]>", so only the characters need a look.
+            checkCharacters(data.data() + begin, data.data() + end, true);
+            _contentWritten = true;
+            write(data.data() + begin, data.data() + end);
+        }
+        writeEndCDATA();
+        begin = end;
+    } while (begin < data.size());
+}
+
+} // namespace XML
+} // namespace Kivo
