@@ -29,10 +29,11 @@ const char* const WORKER_THREAD_NAME = "TCPServerConnection";
 const std::chrono::microseconds LINGER(200);
 // How long a new connection may wait for room in a full queue.
 const std::chrono::milliseconds ACCEPT_GRACE(1000);
-// How long a worker that found nothing to do keeps looking for input before
-// it sleeps, and how many workers do so at a time. Input that comes
-// meanwhile is served by a thread that is running already: the poller's
-// thread, and a worker woken by it, would take two wake-ups.
+// How long a worker that found nothing to do waits for input in the epoll
+// set before it sleeps, and how many workers do so at a time. Input that
+// comes meanwhile costs one wake-up, of that worker: the poller's thread,
+// and a worker woken by it, would take two. The wait is one call, where
+// asking again and again cost a system call every microsecond or so.
 const std::chrono::microseconds SPIN(100);
 const int MAX_SPINNERS = 1;
 // How often a connection whose input came may ask to wait on for more
@@ -268,9 +269,11 @@ bool TCPServerDispatcher::spin()
     }
     std::vector<std::unique_ptr<TCPServerConnection>> ready;
     const auto until = TCPServerPoller::Clock::now() + SPIN;
-    // A new connection queued meanwhile is taken from the queue.
-    while (ready.empty() && !_stopped && _queued == 0 && TCPServerPoller::Clock::now() < until)
-        ready = _pPoller->takeReady(readyToTake());
+    // A new connection queued meanwhile is taken from the queue; the wait
+    // ends early when the poller's thread is woken (its wake-up stays up).
+    for (auto left = SPIN; ready.empty() && !_stopped && _queued == 0 && left.count() > 0;
+         left = std::chrono::duration_cast<std::chrono::microseconds>(until - TCPServerPoller::Clock::now()))
+        ready = _pPoller->takeReady(readyToTake(), left);
     --_spinners;
     return serveTaken(std::move(ready));
 }

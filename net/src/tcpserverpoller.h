@@ -88,8 +88,10 @@ public:
     // arrived (at most the number given, and at most two), taken without
     // waiting and without the poller's thread, so that a busy server passes
     // no connection through that thread. What is not taken stays for the
-    // next worker that looks.
-    std::vector<std::unique_ptr<TCPServerConnection>> takeReady(int most);
+    // next worker that looks. With a wait, the calling worker sleeps in
+    // the epoll set for at most that long until some input is there.
+    std::vector<std::unique_ptr<TCPServerConnection>>
+    takeReady(int most, std::chrono::microseconds wait = std::chrono::microseconds(0));
     // Told when workersLook has just turned false: the thread watches the
     // input again.
     void workersAsleep();

@@ -179,13 +179,18 @@ bool TCPServerPoller::inputWithin(TCPServerConnection& connection, std::chrono::
     return ::ppoll(&pfd, 1, &timeout, nullptr) > 0;
 }
 
-std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeReady(int most)
+std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeReady(int most,
+                                                                             std::chrono::microseconds wait)
 {
     std::vector<std::unique_ptr<TCPServerConnection>> ready;
     ++_looks;
     epoll_event events[MAX_READY_TAKEN];
-    // Each one-shot event goes to one caller only, this or the thread.
-    const int count = ::epoll_wait(_epoll.fd(), events, std::max(1, std::min(most, int(MAX_READY_TAKEN))), 0);
+    // Each one-shot event goes to one caller only, this or the thread. A
+    // wait sleeps in the set, woken by the first input, instead of asking
+    // again and again.
+    const struct timespec timeout = {0, long(wait.count()) * 1000};
+    const int count = ::epoll_pwait2(_epoll.fd(), events, std::max(1, std::min(most, int(MAX_READY_TAKEN))),
+                                     &timeout, nullptr);
     std::vector<std::unique_ptr<TCPServerConnection>> sending;
     takeEvents(events, count, false, ready, sending);
     for (auto& pConnection : sending)

@@ -174,11 +174,11 @@ private:
     // Serves the first connection taken from the poller and hands the
     // others on; false when none was taken.
     bool serveTaken(std::vector<std::unique_ptr<TCPServerConnection>> ready);
-    // For a worker with nothing to do: looks for input a moment longer
-    // before it sleeps, so that input coming meanwhile is served by a
-    // running thread, and serves the first connection that has some; false
-    // when none came (or another worker spins already, or a new connection
-    // is queued).
+    // For a worker with nothing to do: waits a moment in the poller's epoll
+    // set for input before it sleeps on its own, so that input coming
+    // meanwhile wakes this thread alone, and serves the first connection
+    // that has some; false when none came (or another worker waits there
+    // already, or a new connection is queued).
     bool spin();
     // A worker goes to wait for the queue.
     void workerSleeps();
