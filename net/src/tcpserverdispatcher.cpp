@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <limits>
 
 namespace Kivo
 {
@@ -72,7 +73,7 @@ TCPServerDispatcher::TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactor
                                          TCPServerParams::Ptr pParams)
     : _pParams(pParams), _currentThreads(0), _totalConnections(0), _currentConnections(0),
       _maxConcurrentConnections(0), _refusedConnections(0), _queuedNew(0), _stopped(false), _queued(0),
-      _awake(0), _spinners(0), _pConnectionFactory(pFactory), _threadPool(threadPool),
+      _awake(0), _spinners(0), _listed(0), _pConnectionFactory(pFactory), _threadPool(threadPool),
       _pIdleWorkers(std::make_shared<IdleWorkers>())
 {
     KIVO_ASSERT_NOT_NULL(pFactory.get());
@@ -97,6 +98,7 @@ TCPServerDispatcher::~TCPServerDispatcher()
 {
     _pPoller->stop();
     dropQueued();
+    dropListed();
 }
 
 void TCPServerDispatcher::run()
@@ -248,16 +250,58 @@ Notification* TCPServerDispatcher::takeQueued()
 
 bool TCPServerDispatcher::serveReady()
 {
-    return serveTaken(_pPoller->takeReady(readyToTake()));
+    std::unique_ptr<TCPServerConnection> pConnection = takeListed();
+    if (!pConnection)
+        return serveTaken(_pPoller->takeReady(std::numeric_limits<int>::max()));
+    pConnection = inputCame(std::move(pConnection));
+    if (pConnection)
+        serve(std::move(pConnection));
+    // Input was taken even when no connection was served.
+    return true;
 }
 
-int TCPServerDispatcher::readyToTake() const
+std::unique_ptr<TCPServerConnection> TCPServerDispatcher::takeListed()
 {
-    // With every worker awake, one of them takes the next connection when
-    // it looks next, which costs less than queueing it; with one asleep, a
-    // second connection is handed to it, so that input that backs up
-    // spreads over the workers.
-    return _awake < _currentThreads ? 2 : 1;
+    // Every worker comes here after each request: the lock is taken only
+    // when something is listed.
+    if (_listed.load() == 0)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(_listMutex);
+    if (_readyList.empty())
+        return nullptr;
+    std::unique_ptr<TCPServerConnection> pConnection = std::move(_readyList.front());
+    _readyList.pop_front();
+    --_listed;
+    return pConnection;
+}
+
+void TCPServerDispatcher::list(std::vector<std::unique_ptr<TCPServerConnection>>::iterator begin,
+                               std::vector<std::unique_ptr<TCPServerConnection>>::iterator end)
+{
+    if (begin == end)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(_listMutex);
+        for (auto it = begin; it != end; ++it)
+            _readyList.push_back(std::move(*it));
+        _listed = int(_readyList.size());
+    }
+    // stop() sets the flag before it empties the list: what was listed
+    // after that is dropped here.
+    if (_stopped)
+        dropListed();
+}
+
+void TCPServerDispatcher::dropListed()
+{
+    std::deque<std::unique_ptr<TCPServerConnection>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(_listMutex);
+        dropped.swap(_readyList);
+        _listed = 0;
+    }
+    // The connections are deleted here, outside the lock: each counts
+    // itself off under the mutex.
 }
 
 bool TCPServerDispatcher::spin()
@@ -273,7 +317,7 @@ bool TCPServerDispatcher::spin()
     // ends early when the poller's thread is woken (its wake-up stays up).
     for (auto left = SPIN; ready.empty() && !_stopped && _queued == 0 && left.count() > 0;
          left = std::chrono::duration_cast<std::chrono::microseconds>(until - TCPServerPoller::Clock::now()))
-        ready = _pPoller->takeReady(readyToTake(), left);
+        ready = _pPoller->takeReady(std::numeric_limits<int>::max(), left);
     --_spinners;
     return serveTaken(std::move(ready));
 }
@@ -282,17 +326,20 @@ bool TCPServerDispatcher::serveTaken(std::vector<std::unique_ptr<TCPServerConnec
 {
     if (ready.empty())
         return false;
-    std::unique_ptr<TCPServerConnection> pServed;
-    for (auto& pConnection : ready)
+    // With a worker asleep, the last one taken is handed to it, so that
+    // input that backs up spreads over the workers. The worker serves the
+    // first; the others are listed for whichever worker looks next, this
+    // one included, before any asks the poller again: one wait serves many
+    // requests, and a connection whose handler takes long holds up no other.
+    if (ready.size() > 1 && _awake < _currentThreads)
     {
-        pConnection = inputCame(std::move(pConnection));
-        if (!pConnection)
-            continue;
-        if (pServed)
-            handBack(std::move(pConnection), true);
-        else
-            pServed = std::move(pConnection);
+        std::unique_ptr<TCPServerConnection> pLast = inputCame(std::move(ready.back()));
+        ready.pop_back();
+        if (pLast)
+            handBack(std::move(pLast), true);
     }
+    std::unique_ptr<TCPServerConnection> pServed = inputCame(std::move(ready.front()));
+    list(ready.begin() + 1, ready.end());
     if (pServed)
         serve(std::move(pServed));
     // Input was taken even when no connection was served.
@@ -467,8 +514,8 @@ Notification* TCPServerDispatcher::waitForWork(std::chrono::milliseconds time, b
     IdleWorker self;
     {
         std::lock_guard<std::mutex> lock(_idleMutex);
-        // What was queued before is taken from the queue.
-        if (_stopped || _queued > 0)
+        // What was queued or listed before is taken from there.
+        if (_stopped || _queued > 0 || _listed > 0)
         {
             ++_awake;
             return nullptr;
@@ -562,6 +609,7 @@ void TCPServerDispatcher::stop()
     _queueRoom.notify_all();
     _pPoller->stop();
     dropQueued();
+    dropListed();
     _queued = 0;
     // The waiting workers are handed nothing, and find the flag.
     std::deque<IdleWorker*> idle;

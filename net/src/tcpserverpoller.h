@@ -85,7 +85,7 @@ public:
     // waiting on the calling thread.
     static bool inputWithin(TCPServerConnection& connection, std::chrono::microseconds time);
     // For a worker with nothing queued: connections whose input has
-    // arrived (at most the number given, and at most two), taken without
+    // arrived (at most the number given, and at most 64), taken without
     // waiting and without the poller's thread, so that a busy server passes
     // no connection through that thread. What is not taken stays for the
     // next worker that looks. With a wait, the calling worker sleeps in

@@ -24,9 +24,9 @@ const int MAX_EVENTS = 256;
 // The serial of an edge-triggered socket's events: they stand for any wait
 // of its connection. A wait has another.
 const std::uint32_t ANY_SERIAL = 0;
-// Taken by a worker at a time: two, of which it serves one (see takeReady).
-// Taking more would wake a thread for each.
-const int MAX_READY_TAKEN = 2;
+// Taken by a worker at a time: every connection that has input, up to as
+// many as the thread takes from one wait.
+const int MAX_READY_TAKEN = 64;
 // The longest single wait, so that a clock that jumps cannot stall expiry.
 const int MAX_WAIT_MS = 1000;
 // How long the thread leaves input to awake workers before it looks

@@ -38,6 +38,7 @@
 //                                               passed: inputWaitExpired, then
 //                                               deleted or waiting anew) or
 //                                               any worker (takeReady, spin)
+//   listed         the dispatcher's ready list  a worker: takeListed (served)
 //   sending        a shard of the poller        whichever of the server's
 //                                               threads finds room (all went
 //                                               out: handBack; failed or
@@ -52,12 +53,15 @@
 // connection it served and for SPIN before it sleeps, or by the poller's
 // thread, which leaves input to the workers only while at least one is
 // awake (_awake > 0) and one of them looked within the poller's REST;
-// the last worker to fall asleep wakes the thread (workersAsleep). A
-// connection found ready goes to an idle worker, to a new one, or to the
-// queue, which every worker empties before it looks for input: so it waits
-// at most until some worker has finished the connection it serves, and a
-// worker gives up a connection whose client does not keep up (the give-way
-// time-outs of the connections).
+// the last worker to fall asleep wakes the thread (workersAsleep). A worker
+// takes every connection with input from one look: it serves the first and
+// lists the others, which every worker takes in turn before it looks in
+// the poller again (and none sleeps while any is listed). A connection the
+// poller's thread found ready goes to an idle worker, to a new one, or to
+// the queue, which every worker empties before it looks for input. So a
+// connection with input waits at most until some worker has finished the
+// connection it serves, and a worker gives up a connection whose client
+// does not keep up (the give-way time-outs of the connections).
 
 namespace Kivo
 {
@@ -166,13 +170,19 @@ private:
     void serve(std::unique_ptr<TCPServerConnection> pConnection);
     // A queued notification, or null; the caller owns its reference.
     Notification* takeQueued();
-    // Serves a connection whose input has come, handing on any other found
-    // with it; false when there is none.
+    // Serves a connection whose input has come: the first listed, else the
+    // first of all that the poller has ready, listing the others; false
+    // when there is none.
     bool serveReady();
-    // How many connections with input a worker takes from the poller.
-    int readyToTake() const;
-    // Serves the first connection taken from the poller and hands the
-    // others on; false when none was taken.
+    // The first connection listed, or null.
+    std::unique_ptr<TCPServerConnection> takeListed();
+    // Lists connections with input, for the workers to take in turn.
+    void list(std::vector<std::unique_ptr<TCPServerConnection>>::iterator begin,
+              std::vector<std::unique_ptr<TCPServerConnection>>::iterator end);
+    // Deletes the listed connections, outside the list's lock.
+    void dropListed();
+    // Serves the first connection taken from the poller and lists the
+    // others; false when none was taken.
     bool serveTaken(std::vector<std::unique_ptr<TCPServerConnection>> ready);
     // For a worker with nothing to do: waits a moment in the poller's epoll
     // set for input before it sleeps on its own, so that input coming
@@ -226,6 +236,12 @@ private:
     std::atomic<int> _awake;
     // Workers spinning (spin).
     std::atomic<int> _spinners;
+    // Connections taken from the poller with input, beyond the one the
+    // taking worker serves: every worker takes the first before it asks
+    // the poller again. Their count is read without the lock.
+    std::mutex _listMutex;
+    std::deque<std::unique_ptr<TCPServerConnection>> _readyList;
+    std::atomic<int> _listed;
     TCPServerConnectionFactory::Ptr _pConnectionFactory;
     ThreadPool& _threadPool;
     mutable FastMutex _mutex;
