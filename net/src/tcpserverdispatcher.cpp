@@ -90,7 +90,18 @@ TCPServerDispatcher::TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactor
                 handBack(std::move(pConnection),
                          outcome == TCPServerPoller::INPUT_CAME || outcome == TCPServerPoller::OUTPUT_SENT);
         },
-        [this] { return _awake.load() > 0; }));
+        [this] { return _awake.load() > 0; },
+        [this]
+        {
+            // The workers are all busy for a while: what they listed goes
+            // to an idle worker, a new one, or the queue.
+            while (std::unique_ptr<TCPServerConnection> pConnection = takeListed())
+            {
+                pConnection = inputCame(std::move(pConnection));
+                if (pConnection)
+                    handBack(std::move(pConnection), true);
+            }
+        }));
     _pOutputSlots.reset(new TCPServerOutputSlots);
 }
 
@@ -253,6 +264,7 @@ bool TCPServerDispatcher::serveReady()
     std::unique_ptr<TCPServerConnection> pConnection = takeListed();
     if (!pConnection)
         return serveTaken(_pPoller->takeReady(std::numeric_limits<int>::max()));
+    _pPoller->workerLooked();
     pConnection = inputCame(std::move(pConnection));
     if (pConnection)
         serve(std::move(pConnection));
@@ -330,7 +342,8 @@ bool TCPServerDispatcher::serveTaken(std::vector<std::unique_ptr<TCPServerConnec
     // input that backs up spreads over the workers. The worker serves the
     // first; the others are listed for whichever worker looks next, this
     // one included, before any asks the poller again: one wait serves many
-    // requests, and a connection whose handler takes long holds up no other.
+    // requests. When no worker looks for a while (their handlers take
+    // long), the poller's thread hands the listed ones on.
     if (ready.size() > 1 && _awake < _currentThreads)
     {
         std::unique_ptr<TCPServerConnection> pLast = inputCame(std::move(ready.back()));

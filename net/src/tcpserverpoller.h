@@ -54,8 +54,11 @@ public:
     // only keeps the deadlines, except that it takes the input itself when
     // no worker has looked for a while (they may all be busy for long):
     // input it takes costs a hand-off to a worker, which a worker that
-    // takes it itself saves.
-    TCPServerPoller(Handback handback, WorkersLook workersLook);
+    // takes it itself saves. workersStalled, when given, is called on the
+    // thread each time it found that no worker looked for a rest, before
+    // it takes the input itself.
+    TCPServerPoller(Handback handback, WorkersLook workersLook,
+                    std::function<void()> workersStalled = nullptr);
     ~TCPServerPoller() override;
 
     // Watches the connection's socket until input arrives or the deadline
@@ -88,13 +91,17 @@ public:
     // arrived (at most the number given, and at most 64), taken without
     // waiting and without the poller's thread, so that a busy server passes
     // no connection through that thread. What is not taken stays for the
-    // next worker that looks. With a wait, the calling worker sleeps in
-    // the epoll set for at most that long until some input is there.
+    // next worker that looks. Counts as a look (see workersLook). With a
+    // wait, the calling worker sleeps in the epoll set for at most that
+    // long until some input is there.
     std::vector<std::unique_ptr<TCPServerConnection>>
     takeReady(int most, std::chrono::microseconds wait = std::chrono::microseconds(0));
     // Told when workersLook has just turned false: the thread watches the
     // input again.
     void workersAsleep();
+    // Told by a worker that found input without asking the poller: it
+    // counts as a look.
+    void workerLooked() { ++_looks; }
 
 private:
     struct Waiting
@@ -186,6 +193,7 @@ private:
 
     Handback _handback;
     WorkersLook _workersLook;
+    std::function<void()> _workersStalled;
     // Whether the thread rests (rest), and how often workers looked for
     // input (takeReady).
     std::atomic<bool> _resting;

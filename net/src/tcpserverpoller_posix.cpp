@@ -35,9 +35,11 @@ const std::chrono::milliseconds REST(1);
 
 } // namespace
 
-TCPServerPoller::TCPServerPoller(Handback handback, WorkersLook workersLook)
-    : _handback(std::move(handback)), _workersLook(std::move(workersLook)), _resting(false), _looks(0),
-      _nextSerial(0), _sleepUntil(0), _stopped(false), _started(false)
+TCPServerPoller::TCPServerPoller(Handback handback, WorkersLook workersLook,
+                                 std::function<void()> workersStalled)
+    : _handback(std::move(handback)), _workersLook(std::move(workersLook)),
+      _workersStalled(std::move(workersStalled)), _resting(false), _looks(0), _nextSerial(0), _sleepUntil(0),
+      _stopped(false), _started(false)
 {
     _thread.setName(THREAD_NAME);
 }
@@ -460,7 +462,11 @@ void TCPServerPoller::run()
         {
             // Input that came while no worker looked is taken here.
             if (rest(std::min(std::chrono::milliseconds(waitMs), REST)))
+            {
+                if (_workersStalled)
+                    callReportingErrors(_workersStalled);
                 count = ::epoll_wait(_epoll.fd(), events, MAX_EVENTS, 0);
+            }
         }
         else
         {
