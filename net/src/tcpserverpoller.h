@@ -13,8 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <queue>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace Kivo
@@ -104,14 +102,6 @@ public:
     void workerLooked() { ++_looks; }
 
 private:
-    struct Waiting
-    {
-        std::unique_ptr<TCPServerConnection> pConnection;
-        Clock::time_point deadline;
-        std::uint32_t serial;
-        // Waits for room for its output, not for input.
-        bool sending;
-    };
     struct Deadline
     {
         Clock::time_point when;
@@ -119,24 +109,45 @@ private:
         std::uint32_t serial;
         bool operator>(const Deadline& other) const { return when > other.when; }
     };
+    // What the poller knows of one descriptor of its shard.
+    struct Slot
+    {
+        // The connection waiting on it, if any.
+        std::unique_ptr<TCPServerConnection> pConnection;
+        int fd = -1;
+        Clock::time_point deadline;
+        std::uint32_t serial = 0;
+        // It waits for room for its output, not for input.
+        bool sending = false;
+        // Its input was reported while its connection was being served
+        // (edge-triggered only): the connection goes straight back when it
+        // asks to wait, and otherwise waits for the next report without a
+        // look.
+        bool signalled = false;
+        // It is watched edge-triggered, not one-shot.
+        bool edgeTriggered = false;
+    };
     // The waiting connections are spread by descriptor over shards with a
     // lock each, so that workers parking and taking connections seldom meet.
     struct Shard
     {
         std::mutex mutex;
-        std::unordered_map<int, Waiting> waiting;
-        // Descriptors whose input was reported while their connection was
-        // being served (edge-triggered only): the connection goes straight
-        // back when it asks to wait, and otherwise waits for the next report
-        // without a look.
-        std::unordered_set<int> signalled;
-        // Descriptors watched edge-triggered; the others are one-shot.
-        std::unordered_set<int> edgeTriggered;
+        // Indexed by descriptor / SHARDS: a look costs no hashing.
+        std::vector<Slot> slots;
+        int waiting = 0;
         std::priority_queue<Deadline, std::vector<Deadline>, std::greater<Deadline>> deadlines;
         // The first of the deadlines (steady clock ticks), read by the thread
         // without the lock: it locks only the shards that have one due.
         std::atomic<Clock::rep> earliest{Clock::time_point::max().time_since_epoch().count()};
 
+        // Under the lock: the slot of the descriptor, made when missing.
+        Slot& slot(int fd);
+        // Under the lock: the slot of the descriptor, or null.
+        Slot* find(int fd);
+        // Under the lock: has the connection wait on fd; what waited there
+        // before is deleted.
+        void park(int fd, std::unique_ptr<TCPServerConnection> pConnection, Clock::time_point deadline,
+                  std::uint32_t serial, bool sending);
         // Under the lock: takes the connection waiting on fd with the serial
         // (any serial for 0), removing it; null when there is none.
         std::unique_ptr<TCPServerConnection> take(int fd, std::uint32_t serial);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace Kivo
 {
@@ -85,14 +86,15 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
         if (_stopped)
             return nullptr;
         const bool registered = pConnection->_inPoller;
+        Slot& slot = shard.slot(fd);
         if (!registered)
         {
             // What is known of an earlier connection on the same descriptor
             // number is not this one's.
-            shard.signalled.erase(fd);
-            shard.edgeTriggered.erase(fd);
+            slot.signalled = false;
+            slot.edgeTriggered = false;
         }
-        else if (shard.signalled.erase(fd) != 0)
+        else if (std::exchange(slot.signalled, false))
         {
             // Input that came while the connection was served was reported
             // (edge-triggered) with no connection to take, and remembered;
@@ -101,10 +103,10 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
             if (::poll(&pfd, 1, 0) != 0)
                 return pConnection;
         }
-        const bool edgeTriggered = registered && shard.edgeTriggered.count(fd) != 0;
+        const bool edgeTriggered = registered && slot.edgeTriggered;
         TCPServerConnection& connection = *pConnection;
         connection._waitDeadline = deadline;
-        shard.waiting[fd] = Waiting{std::move(pConnection), deadline, serial, false};
+        shard.park(fd, std::move(pConnection), deadline, serial, false);
         // Edge-triggered, the socket stays watched while its connection is
         // served, so that waiting again costs no call on the shared epoll
         // set, whose lock the workers would meet at; every arrival of input
@@ -126,10 +128,7 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
             if (::epoll_ctl(_epoll.fd(), registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) < 0)
                 return shard.take(fd, serial);
             connection._inPoller = true;
-            if (oneShot)
-                shard.edgeTriggered.erase(fd);
-            else
-                shard.edgeTriggered.insert(fd);
+            slot.edgeTriggered = !oneShot;
         }
         shard.addDeadline(Deadline{deadline, fd, serial});
     }
@@ -149,12 +148,11 @@ void TCPServerPoller::stop()
     }
     for (Shard& shard : _shards)
     {
-        std::unordered_map<int, Waiting> waiting;
+        std::vector<Slot> slots;
         {
             std::lock_guard<std::mutex> lock(shard.mutex);
-            waiting.swap(shard.waiting);
-            shard.signalled.clear();
-            shard.edgeTriggered.clear();
+            slots.swap(shard.slots);
+            shard.waiting = 0;
             shard.deadlines = decltype(shard.deadlines)();
             shard.updateEarliest();
         }
@@ -169,7 +167,7 @@ int TCPServerPoller::size() const
     for (const Shard& shard : _shards)
     {
         std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(shard.mutex));
-        count += int(shard.waiting.size());
+        count += shard.waiting;
     }
     return count;
 }
@@ -225,23 +223,49 @@ void TCPServerPoller::takeEvents(const void* pEvents, int count, bool drainWake,
         // served, or is sending on another thread: its input, or its room,
         // is remembered for it. A one-shot report finds no connection when
         // it left meanwhile (its deadline passed, or the poller stopped).
-        auto it = shard.waiting.find(fd);
-        const bool forOutput = it != shard.waiting.end() && it->second.sending;
+        Slot* pSlot = shard.find(fd);
+        const bool forOutput = pSlot && pSlot->pConnection && pSlot->sending;
         if (auto pConnection = shard.take(fd, serial))
             (forOutput ? sending : ready).push_back(std::move(pConnection));
         else if (serial == ANY_SERIAL && !_stopped)
-            shard.signalled.insert(fd);
+            shard.slot(fd).signalled = true;
     }
 }
 
 std::unique_ptr<TCPServerConnection> TCPServerPoller::Shard::take(int fd, std::uint32_t serial)
 {
-    auto it = waiting.find(fd);
-    if (it == waiting.end() || (serial != ANY_SERIAL && it->second.serial != serial))
+    Slot* pSlot = find(fd);
+    if (!pSlot || !pSlot->pConnection || (serial != ANY_SERIAL && pSlot->serial != serial))
         return nullptr;
-    std::unique_ptr<TCPServerConnection> pConnection = std::move(it->second.pConnection);
-    waiting.erase(it);
-    return pConnection;
+    --waiting;
+    return std::move(pSlot->pConnection);
+}
+
+TCPServerPoller::Slot& TCPServerPoller::Shard::slot(int fd)
+{
+    const std::size_t index = std::size_t(fd / SHARDS);
+    if (index >= slots.size())
+        slots.resize(index + 1);
+    return slots[index];
+}
+
+TCPServerPoller::Slot* TCPServerPoller::Shard::find(int fd)
+{
+    const std::size_t index = std::size_t(fd / SHARDS);
+    return index < slots.size() ? &slots[index] : nullptr;
+}
+
+void TCPServerPoller::Shard::park(int fd, std::unique_ptr<TCPServerConnection> pConnection,
+                                  Clock::time_point deadline, std::uint32_t serial, bool sending)
+{
+    Slot& parked = slot(fd);
+    if (!parked.pConnection)
+        ++waiting;
+    parked.pConnection = std::move(pConnection);
+    parked.fd = fd;
+    parked.deadline = deadline;
+    parked.serial = serial;
+    parked.sending = sending;
 }
 
 void TCPServerPoller::Shard::addDeadline(const Deadline& deadline)
@@ -260,12 +284,15 @@ void TCPServerPoller::wakeFor(Clock::time_point deadline)
 
 void TCPServerPoller::Shard::pruneDeadlines()
 {
-    if (deadlines.size() <= 2 * waiting.size() + 64)
+    if (deadlines.size() <= 2 * std::size_t(waiting) + 64)
         return;
     std::vector<Deadline> live;
-    live.reserve(waiting.size());
-    for (const auto& entry : waiting)
-        live.push_back(Deadline{entry.second.deadline, entry.first, entry.second.serial});
+    live.reserve(std::size_t(waiting));
+    for (const Slot& slot : slots)
+    {
+        if (slot.pConnection)
+            live.push_back(Deadline{slot.deadline, slot.fd, slot.serial});
+    }
     deadlines = decltype(deadlines)(std::greater<Deadline>(), std::move(live));
 }
 
@@ -321,14 +348,15 @@ TCPServerPoller::awaitRoom(std::unique_ptr<TCPServerConnection> pConnection)
     if (_stopped)
         return nullptr;
     TCPServerConnection& connection = *pConnection;
-    const bool watched = connection._inPoller && shard.edgeTriggered.count(fd) == 0 && connection._sending;
-    if (watched && shard.signalled.erase(fd) != 0)
+    Slot& slot = shard.slot(fd);
+    const bool watched = connection._inPoller && !slot.edgeTriggered && connection._sending;
+    if (watched && std::exchange(slot.signalled, false))
     {
         // Room was reported while the output went out on a thread: the
         // next send may take more at once.
         return pConnection;
     }
-    shard.waiting[fd] = Waiting{std::move(pConnection), deadline, serial, true};
+    shard.park(fd, std::move(pConnection), deadline, serial, true);
     if (!watched)
     {
         // Edge-triggered for room, for any wait of this output: each time
@@ -336,8 +364,8 @@ TCPServerPoller::awaitRoom(std::unique_ptr<TCPServerConnection> pConnection)
         // that is there already, so none is missed since the last send.
         // Input is not watched meanwhile; the connection's next wait for
         // input arms that anew.
-        shard.signalled.erase(fd);
-        shard.edgeTriggered.erase(fd);
+        slot.signalled = false;
+        slot.edgeTriggered = false;
         epoll_event event{};
         event.events = EPOLLOUT | EPOLLET;
         event.data.u64 = eventData(fd, ANY_SERIAL);
@@ -490,8 +518,8 @@ void TCPServerPoller::run()
             {
                 const Deadline due = shard.deadlines.top();
                 shard.deadlines.pop();
-                auto it = shard.waiting.find(due.fd);
-                const bool forOutput = it != shard.waiting.end() && it->second.sending;
+                Slot* pSlot = shard.find(due.fd);
+                const bool forOutput = pSlot && pSlot->pConnection && pSlot->sending;
                 if (auto pConnection = shard.take(due.fd, due.serial))
                 {
                     ::epoll_ctl(_epoll.fd(), EPOLL_CTL_DEL, due.fd, nullptr);
