@@ -107,6 +107,8 @@ struct TCPServerDispatcher::State
     State(TCPServerDispatcher& owner, TCPServerConnectionFactory::Ptr pFactory, ThreadPool& threadPool,
           TCPServerParams::Ptr pParams);
     ~State();
+    // The dispatcher's state. Any thread.
+    static State& of(TCPServerDispatcher& dispatcher) { return *dispatcher._pState; }
 
     // The workers and new connections (tcpserverdispatcher.cpp).
 
