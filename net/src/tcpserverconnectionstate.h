@@ -38,7 +38,10 @@ struct TCPServerConnection::State
     static int socketFd(TCPServerConnection& connection) { return connection._socket.impl()->sockfd(); }
     // The connection's own say, for the server's threads.
     static InputAction inputArrived(TCPServerConnection& connection) { return connection.inputArrived(); }
-    static Timespan inputWaitExpired(TCPServerConnection& connection) { return connection.inputWaitExpired(); }
+    static Timespan inputWaitExpired(TCPServerConnection& connection)
+    {
+        return connection.inputWaitExpired();
+    }
 };
 
 } // namespace Net

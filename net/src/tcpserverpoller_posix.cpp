@@ -278,7 +278,8 @@ void TCPServerPoller::wake()
 
 void TCPServerPoller::expire(std::unique_ptr<TCPServerConnection> pConnection)
 {
-    const Timespan::TimeDiff more = TCPServerConnection::State::inputWaitExpired(*pConnection).totalMicroseconds();
+    const Timespan::TimeDiff more =
+        TCPServerConnection::State::inputWaitExpired(*pConnection).totalMicroseconds();
     if (more <= 0)
     {
         _handback(std::move(pConnection), WAIT_EXPIRED);
