@@ -14,8 +14,10 @@ Prints, per connection count, a row in the table format of bench/run.sh (the
 speed is our requests per second over nginx's, median of the repetitions, so
 1 or more means we are at least as fast; the cpu column is nginx's CPU time
 per request over ours, so 1 or more means we spend no more), followed by
-both servers' medians side by side; wrk's errors (connect, read, write,
-timeout, non-2xx answers) of every run are summed.
+both servers' medians side by side (with the system calls each made per
+request, counted by perf when it is installed and may count them); wrk's
+errors (connect, read, write, timeout, non-2xx answers) of every run are
+summed.
 
     bench/load/wrkpair.py [--server PATH] [--repetitions N] [--seconds S] [--cpus N]
 """
@@ -24,10 +26,12 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import load  # noqa: E402
@@ -60,19 +64,44 @@ def children(pid):
     return found
 
 
-def wrk(port, connections, seconds, cpus, pids):
-    """Requests per second, CPU seconds per request of the processes, and
-    errors of one wrk run."""
+def threads(pids):
+    """The threads of the processes."""
+    return [task for pid in pids for task in os.listdir("/proc/%d/task" % pid)]
+
+
+def count_syscalls():
+    """Whether perf can count the system calls of other processes here."""
+    if not shutil.which("perf"):
+        return False
+    done = subprocess.run(["perf", "stat", "-x,", "-e", "raw_syscalls:sys_enter", "true"],
+                          capture_output=True, text=True)
+    return done.returncode == 0 and "raw_syscalls" in done.stderr
+
+
+def wrk(port, connections, seconds, cpus, pids, syscalls):
+    """Requests per second, CPU seconds and system calls (None when not
+    counted) per request of the processes, and errors of one wrk run."""
+    counter = None
+    if syscalls:
+        counter = subprocess.Popen(["perf", "stat", "-x,", "-e", "raw_syscalls:sys_enter", "-t",
+                                    ",".join(threads(pids))], stderr=subprocess.PIPE, text=True)
+        time.sleep(0.2)
     before = cpu_seconds(pids)
     out = subprocess.run(["taskset", "-c", cpus, "wrk", "-t%d" % WRK_THREADS, "-c%d" % connections,
                           "-d%ds" % seconds, "http://%s:%d/hello.txt" % (load.HOST, port)],
                          capture_output=True, text=True, check=True).stdout
     used = cpu_seconds(pids) - before
+    calls = None
+    if counter:
+        counter.send_signal(signal.SIGINT)
+        m = re.search(r"^(\d+),", counter.communicate()[1], re.M)
+        calls = int(m.group(1)) if m else None
     rate = float(re.search(r"Requests/sec:\s+([\d.]+)", out).group(1))
-    requests = int(re.search(r"(\d+) requests in", out).group(1))
+    requests = max(int(re.search(r"(\d+) requests in", out).group(1)), 1)
     errors = sum(int(n) for n in re.findall(r"(?:connect|read|write|timeout) (\d+)", out))
     m = re.search(r"Non-2xx or 3xx responses: (\d+)", out)
-    return rate, used / max(requests, 1), errors + (int(m.group(1)) if m else 0)
+    return (rate, used / requests, None if calls is None else calls / requests,
+            errors + (int(m.group(1)) if m else 0))
 
 
 def pick_cpus(count):
@@ -107,26 +136,33 @@ def main():
     try:
         nginx = load.start_nginx(nginx_port, workdir, workers=count, taskset=server_cpus)
         pids = {"ours": [ours.proc.pid], "nginx": children(nginx.proc.pid)}
+        syscalls = count_syscalls()
         print("%-26s %-26s %-12s %8s %8s   servers on CPUs %s, wrk on %s" % (
             "task/input", "ours", "peer", "speed", "cpu", server_cpus, wrk_cpus))
         for connections in CONNECTIONS:
             rates = {"ours": [], "nginx": []}
             costs = {"ours": [], "nginx": []}
+            calls = {"ours": [], "nginx": []}
             errors = {"ours": 0, "nginx": 0}
             for _ in range(args.repetitions):
                 for who, port in (("ours", ours_port), ("nginx", nginx_port)):
-                    rate, cost, failed = wrk(port, connections, args.seconds, wrk_cpus, pids[who])
+                    rate, cost, made, failed = wrk(port, connections, args.seconds, wrk_cpus, pids[who],
+                                                   syscalls)
                     rates[who].append(rate)
                     costs[who].append(cost)
+                    if made is not None:
+                        calls[who].append(made)
                     errors[who] += failed
             rate = {who: statistics.median(rates[who]) for who in rates}
             cost = {who: statistics.median(costs[who]) for who in costs}
-            print("%-26s %-26s %-12s %8.2f %8.2f   ours %.0f requests/s, %.1f us CPU each; "
-                  "nginx %.0f requests/s, %.1f us CPU each; errors %d vs %d" % (
+            made = {who: (", %.2f system calls" % statistics.median(calls[who])) if calls[who] else ""
+                    for who in calls}
+            print("%-26s %-26s %-12s %8.2f %8.2f   ours %.0f requests/s, %.1f us CPU%s each; "
+                  "nginx %.0f requests/s, %.1f us CPU%s each; errors %d vs %d" % (
                       "HTTPServer/wrk-4t-%dc" % connections, "server (%d CPUs)" % count,
                       "nginx (%d workers)" % count, rate["ours"] / rate["nginx"], cost["nginx"] / cost["ours"],
-                      rate["ours"], cost["ours"] * 1e6, rate["nginx"], cost["nginx"] * 1e6, errors["ours"],
-                      errors["nginx"]))
+                      rate["ours"], cost["ours"] * 1e6, made["ours"], rate["nginx"], cost["nginx"] * 1e6,
+                      made["nginx"], errors["ours"], errors["nginx"]))
             sys.stdout.flush()
     finally:
         ours.stop()

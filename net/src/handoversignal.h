@@ -1,6 +1,8 @@
 #ifndef KIVO_NET_HANDOVERSIGNAL_H
 #define KIVO_NET_HANDOVERSIGNAL_H
 
+#include "kivo/deadline.h"
+
 #include <atomic>
 #include <chrono>
 
@@ -19,11 +21,15 @@ public:
     HandOverSignal() = default;
 
     // Wakes the waiter; the signal stays set. Whatever the setter wrote
-    // before is seen by the waiter after its wait.
+    // before is seen by the waiter after its wait. Any thread, once.
     void set();
-    // Waits at most the time for set(); false when the time passed first.
+    // Waits until set() or the deadline; false when the deadline passed
+    // first. The one waiting thread.
+    bool waitUntil(Deadline deadline);
+    // Waits at most the time for set() (none for 0 or less); false when
+    // the time passed first. The one waiting thread.
     bool waitFor(std::chrono::milliseconds time);
-    // Waits for set().
+    // Waits for set(). The one waiting thread.
     void wait();
 
 private:
@@ -37,9 +43,6 @@ private:
         // The waiter is about to sleep, or sleeps: set() wakes it.
         SLEEPING,
     };
-
-    // Sleeps until set() or the deadline (none when null).
-    bool waitUntil(const std::chrono::steady_clock::time_point* pDeadline);
 
     std::atomic<int> _state{UNSET};
 };

@@ -40,16 +40,17 @@ void HandOverSignal::set()
 
 bool HandOverSignal::waitFor(std::chrono::milliseconds time)
 {
-    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + time;
-    return waitUntil(&deadline);
+    // A time of 0 is a look, not the "no limit" of a time-out setting.
+    return waitUntil(time.count() > 0 ? Deadline::after(Timespan(time.count() * Timespan::MILLISECONDS))
+                                      : Deadline::at(MonotonicClock::now()));
 }
 
 void HandOverSignal::wait()
 {
-    waitUntil(nullptr);
+    waitUntil(Deadline::never());
 }
 
-bool HandOverSignal::waitUntil(const std::chrono::steady_clock::time_point* pDeadline)
+bool HandOverSignal::waitUntil(Deadline deadline)
 {
     for (;;)
     {
@@ -57,17 +58,15 @@ bool HandOverSignal::waitUntil(const std::chrono::steady_clock::time_point* pDea
         if (!_state.compare_exchange_strong(state, SLEEPING, std::memory_order_acquire) && state == SET)
             return true;
         struct timespec timeout = {0, 0};
-        if (pDeadline)
+        if (!deadline.isNever())
         {
-            const auto left = *pDeadline - std::chrono::steady_clock::now();
-            if (left <= std::chrono::steady_clock::duration::zero())
+            const Timespan::TimeDiff left = deadline.remaining().totalMicroseconds();
+            if (left <= 0)
                 return _state.load(std::memory_order_acquire) == SET;
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-            timeout.tv_sec = seconds.count();
-            timeout.tv_nsec =
-                long(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+            timeout.tv_sec = time_t(left / Timespan::SECONDS);
+            timeout.tv_nsec = long(left % Timespan::SECONDS) * 1000;
         }
-        futexWait(_state, SLEEPING, pDeadline ? &timeout : nullptr);
+        futexWait(_state, SLEEPING, deadline.isNever() ? nullptr : &timeout);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "kivo/net/tcpserverconnection.h"
 
+#include "tcpserverconnectionstate.h"
+
 #include "kivo/net/tcpserverdispatcher.h"
 #include "kivo/reportederrors.h"
 
@@ -10,24 +12,32 @@ namespace Kivo
 namespace Net
 {
 
-TCPServerConnection::TCPServerConnection(const StreamSocket& socket) : _socket(socket) {}
+TCPServerConnection::TCPServerConnection(const StreamSocket& socket)
+    : _socket(socket), _pState(std::make_unique<State>())
+{
+}
 
 TCPServerConnection::~TCPServerConnection()
 {
-    if (_pDispatcher)
-        _pDispatcher->endConnection();
+    if (_pState->pDispatcher)
+        _pState->pDispatcher->endConnection();
 }
 
 bool TCPServerConnection::connectionsWaiting() const
 {
-    return _pDispatcher && _pDispatcher->queuedConnections() > 0;
+    return _pState->pDispatcher && _pState->pDispatcher->queuedConnections() > 0;
+}
+
+bool TCPServerConnection::runByServer() const
+{
+    return _pState->pDispatcher != nullptr;
 }
 
 bool TCPServerConnection::resumeOnInput(const Timespan& timeout)
 {
-    if (!_pDispatcher)
+    if (!_pState->pDispatcher)
         return false;
-    _resumeTimeout = std::max<Timespan::TimeDiff>(timeout.totalMicroseconds(), 0);
+    _pState->resumeTimeout = std::max<Timespan::TimeDiff>(timeout.totalMicroseconds(), 0);
     return true;
 }
 
@@ -36,18 +46,18 @@ TCPServerConnection::PendingOutput::~PendingOutput() = default;
 bool TCPServerConnection::resumeAfterOutput(std::unique_ptr<PendingOutput> pOutput,
                                             const Timespan& stallTimeout)
 {
-    if (!_pDispatcher)
+    if (!_pState->pDispatcher)
         return false;
-    _pOutput = std::move(pOutput);
-    _outputStallTimeout = std::max<Timespan::TimeDiff>(stallTimeout.totalMicroseconds(), 0);
+    _pState->pOutput = std::move(pOutput);
+    _pState->outputStallTimeout = std::max<Timespan::TimeDiff>(stallTimeout.totalMicroseconds(), 0);
     return true;
 }
 
 std::shared_ptr<void> TCPServerConnection::claimOutputSlot()
 {
-    if (!_pDispatcher)
+    if (!_pState->pDispatcher)
         return std::make_shared<int>(0);
-    return _pDispatcher->claimOutputSlot(_socket);
+    return _pState->pDispatcher->claimOutputSlot(_socket);
 }
 
 Timespan TCPServerConnection::inputWaitExpired()
@@ -62,8 +72,8 @@ TCPServerConnection::InputAction TCPServerConnection::inputArrived()
 
 void TCPServerConnection::start()
 {
-    _resumeTimeout = -1;
-    _pOutput.reset();
+    _pState->resumeTimeout = -1;
+    _pState->pOutput.reset();
     bool returned = false;
     callReportingErrors(
         [&]
@@ -74,8 +84,8 @@ void TCPServerConnection::start()
     // A run that failed is not resumed, whatever it asked for.
     if (!returned)
     {
-        _resumeTimeout = -1;
-        _pOutput.reset();
+        _pState->resumeTimeout = -1;
+        _pState->pOutput.reset();
     }
 }
 

@@ -1,6 +1,10 @@
+// The TCP server's dispatcher: its public face, the worker loop, and how new
+// connections are queued, refused and taken up.
+
 #include "kivo/net/tcpserverdispatcher.h"
 
-#include "handoversignal.h"
+#include "tcpserverconnectionstate.h"
+#include "tcpserverdispatcherstate.h"
 #include "tcpserveroutputslots.h"
 #include "tcpserverpoller.h"
 
@@ -9,10 +13,6 @@
 #include "kivo/exception.h"
 #include "kivo/net/tcpconnectionnotification.h"
 #include "kivo/scopedlock.h"
-
-#include <algorithm>
-#include <chrono>
-#include <deque>
 
 namespace Kivo
 {
@@ -23,82 +23,59 @@ namespace
 {
 
 const char* const WORKER_THREAD_NAME = "TCPServerConnection";
-// How long a worker with nothing queued, and no more connections open than
-// workers, waits for a connection's input before it leaves the connection to
-// the poller.
-const std::chrono::microseconds LINGER(200);
 // How long a new connection may wait for room in a full queue.
 const std::chrono::milliseconds ACCEPT_GRACE(1000);
-// How long a worker that found nothing to do keeps looking for input before
-// it sleeps, and how many workers do so at a time. Input that comes
-// meanwhile is served by a thread that is running already: the poller's
-// thread, and a worker woken by it, would take two wake-ups.
-const std::chrono::microseconds SPIN(100);
-const int MAX_SPINNERS = 1;
-// How often a connection whose input came may ask to wait on for more
-// before a worker takes it up all the same.
-const int MAX_INPUT_TURNS = 8;
-
-// A connection object in the queue: one that waited in the poller and has
-// input now, or a new one that its factory made when it took the socket
-// over.
-class ConnectionObjectNotification : public Notification
-{
-public:
-    ConnectionObjectNotification(std::unique_ptr<TCPServerConnection> pConnection, bool isNew)
-        : _pConnection(std::move(pConnection)), _isNew(isNew)
-    {
-    }
-    std::unique_ptr<TCPServerConnection> take() { return std::move(_pConnection); }
-    bool isNew() const { return _isNew; }
-
-private:
-    std::unique_ptr<TCPServerConnection> _pConnection;
-    const bool _isNew;
-};
 
 } // namespace
 
-struct TCPServerDispatcher::IdleWorker
-{
-    Notification* pNotification = nullptr;
-    // Counted awake by the thread that handed it the notification.
-    bool countedAwake = false;
-    HandOverSignal handed;
-};
-
-TCPServerDispatcher::TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactory, ThreadPool& threadPool,
-                                         TCPServerParams::Ptr pParams)
-    : _pParams(pParams), _currentThreads(0), _totalConnections(0), _currentConnections(0),
-      _maxConcurrentConnections(0), _refusedConnections(0), _queuedNew(0), _stopped(false), _queued(0),
-      _awake(0), _spinners(0), _pConnectionFactory(pFactory), _threadPool(threadPool),
-      _pIdleWorkers(std::make_shared<IdleWorkers>())
+TCPServerDispatcher::State::State(TCPServerDispatcher& owner, TCPServerConnectionFactory::Ptr pFactory,
+                                  ThreadPool& threadPool, TCPServerParams::Ptr pParams)
+    : owner(owner), pParams(pParams), currentThreads(0), totalConnections(0), currentConnections(0),
+      maxConcurrentConnections(0), refusedConnections(0), queuedNew(0), stopped(false), queued(0), awake(0),
+      briefWaiters(0), listed(0), pConnectionFactory(pFactory), threadPool(threadPool),
+      pIdleWorkers(std::make_shared<IdleWorkers>())
 {
     KIVO_ASSERT_NOT_NULL(pFactory.get());
-    if (_pParams.isNull())
-        _pParams = new TCPServerParams;
-    if (_pParams->getMaxThreads() == 0)
-        _pParams->setMaxThreads(threadPool.capacity());
-    _pPoller.reset(new TCPServerPoller(
+    if (this->pParams.isNull())
+        this->pParams = new TCPServerParams;
+    if (this->pParams->getMaxThreads() == 0)
+        this->pParams->setMaxThreads(threadPool.capacity());
+    pPoller.reset(new TCPServerPoller(
         [this](std::unique_ptr<TCPServerConnection> pConnection, TCPServerPoller::Outcome outcome)
         {
             if (outcome == TCPServerPoller::INPUT_CAME)
-                pConnection = inputCame(std::move(pConnection));
-            if (pConnection)
-                handBack(std::move(pConnection),
-                         outcome == TCPServerPoller::INPUT_CAME || outcome == TCPServerPoller::OUTPUT_SENT);
+                pConnection = decideOnArrivedInput(std::move(pConnection));
+            // The others are deleted here.
+            if (pConnection &&
+                (outcome == TCPServerPoller::INPUT_CAME || outcome == TCPServerPoller::OUTPUT_SENT))
+                handToWorker(std::move(pConnection));
         },
-        [this] { return _awake.load() > 0; }));
-    _pOutputSlots.reset(new TCPServerOutputSlots);
+        [this] { return awake.load() > 0; }, [this] { handListedOn(); }));
+    pOutputSlots.reset(new TCPServerOutputSlots);
+}
+
+TCPServerDispatcher::State::~State() = default;
+
+TCPServerDispatcher::TCPServerDispatcher(TCPServerConnectionFactory::Ptr pFactory, ThreadPool& threadPool,
+                                         TCPServerParams::Ptr pParams)
+    : _pState(std::make_unique<State>(*this, pFactory, threadPool, pParams))
+{
 }
 
 TCPServerDispatcher::~TCPServerDispatcher()
 {
-    _pPoller->stop();
-    dropQueued();
+    // Every connection goes before the state they count themselves off in.
+    _pState->pPoller->stop();
+    _pState->dropQueued();
+    _pState->dropListed();
 }
 
 void TCPServerDispatcher::run()
+{
+    _pState->workerLoop();
+}
+
+void TCPServerDispatcher::State::workerLoop()
 {
     // The reference this worker holds was put aside in startWorkerIfNeeded,
     // before the worker was started, so the dispatcher outlives a worker
@@ -107,7 +84,7 @@ void TCPServerDispatcher::run()
     // fails.
     struct WorkerExit
     {
-        TCPServerDispatcher* pDispatcher;
+        State* pState;
         bool countedOff = false;
         std::shared_ptr<TCPServerDispatcher> pSelf;
         std::shared_ptr<IdleWorkers> pIdle;
@@ -115,8 +92,8 @@ void TCPServerDispatcher::run()
         {
             if (!countedOff)
             {
-                ScopedLock<FastMutex> lock(pDispatcher->_mutex);
-                --pDispatcher->_currentThreads;
+                ScopedLock<FastMutex> lock(pState->mutex);
+                --pState->currentThreads;
             }
             pSelf.reset();
             std::lock_guard<std::mutex> lock(pIdle->mutex);
@@ -124,29 +101,29 @@ void TCPServerDispatcher::run()
             pIdle->changed.notify_all();
         }
     } exit{this, false, nullptr, nullptr};
-    // The worker counts as awake but while it waits for the queue.
+    // The worker counts as awake but while it waits for work.
     struct Awake
     {
-        TCPServerDispatcher& dispatcher;
-        explicit Awake(TCPServerDispatcher& d) : dispatcher(d) { ++dispatcher._awake; }
-        ~Awake() { dispatcher.workerSleeps(); }
-    } awake(*this);
+        State& state;
+        explicit Awake(State& s) : state(s) { ++state.awake; }
+        ~Awake() { state.workerSleeps(); }
+    } awakeWhileHere(*this);
     {
-        ScopedLock<FastMutex> lock(_mutex);
-        KIVO_ASSERT(!_startingWorkers.empty());
-        exit.pSelf = std::move(_startingWorkers.back());
-        _startingWorkers.pop_back();
+        ScopedLock<FastMutex> lock(mutex);
+        KIVO_ASSERT(!startingWorkers.empty());
+        exit.pSelf = std::move(startingWorkers.back());
+        startingWorkers.pop_back();
     }
-    exit.pIdle = _pIdleWorkers;
+    exit.pIdle = pIdleWorkers;
 
-    const std::chrono::milliseconds idleTime(_pParams->getThreadIdleTime().totalMilliseconds());
+    const std::chrono::milliseconds idleTime(pParams->getThreadIdleTime().totalMilliseconds());
     for (;;)
     {
         // Queued connections first, so that new ones are not passed over;
-        // then those whose input has come, taken straight from the poller;
-        // only then a wait.
+        // then those whose input has come, listed or taken straight from
+        // the poller; only then a wait.
         AutoPtr<Notification> pNotification(takeQueued());
-        const bool servedReady = !pNotification && (serveReady() || spin());
+        const bool servedReady = !pNotification && (serveReady() || waitBrieflyForInput());
         bool timedOut = false;
         if (!pNotification && !servedReady)
         {
@@ -166,7 +143,7 @@ void TCPServerDispatcher::run()
         else if (auto* pAccepted = dynamic_cast<TCPConnectionNotification*>(pNotification.get()))
         {
             std::unique_ptr<TCPServerConnection> pConnection(
-                _pConnectionFactory->createConnection(pAccepted->socket()));
+                pConnectionFactory->createConnection(pAccepted->socket()));
             KIVO_ASSERT_NOT_NULL(pConnection.get());
             pNotification = nullptr; // the connection object holds the socket now
             serveNew(std::move(pConnection));
@@ -179,195 +156,44 @@ void TCPServerDispatcher::run()
     }
 }
 
-void TCPServerDispatcher::serveNew(std::unique_ptr<TCPServerConnection> pConnection)
+void TCPServerDispatcher::State::serveNew(std::unique_ptr<TCPServerConnection> pConnection)
 {
     {
-        ScopedLock<FastMutex> lock(_mutex);
-        --_queuedNew;
+        ScopedLock<FastMutex> lock(mutex);
+        --queuedNew;
     }
-    _queueRoom.notify_one();
-    beginConnection();
-    pConnection->_pDispatcher = this;
+    queueRoom.notify_one();
+    owner.beginConnection();
+    TCPServerConnection::State::of(*pConnection).pDispatcher = &owner;
     serve(std::move(pConnection));
 }
 
-void TCPServerDispatcher::serve(std::unique_ptr<TCPServerConnection> pConnection)
-{
-    idleWorkerLeaves();
-    while (pConnection)
-    {
-        pConnection->start();
-        if (pConnection->_pOutput)
-        {
-            // Back at once when all of the output went out on this worker;
-            // otherwise the poller finishes it as the client reads, and
-            // queues the connection again afterwards.
-            pConnection = _pPoller->addOutput(std::move(pConnection));
-            continue;
-        }
-        if (pConnection->_resumeTimeout < 0)
-            break;
-        const auto deadline = TCPServerPoller::deadlineAfter(pConnection->_resumeTimeout);
-        pConnection->_resumeTimeout = -1;
-        // With nothing queued, and a worker for every connection, the worker
-        // waits a moment for the client's next bytes itself: a client that
-        // answers at once is served again without two thread hand-offs
-        // through the poller. With more connections than workers, the
-        // worker is wanted for the others' input instead.
-        const bool linger = _queued == 0 && _currentConnections <= _currentThreads;
-        if (linger && TCPServerPoller::inputWithin(*pConnection, LINGER))
-            continue;
-        // Back at once when its input came meanwhile. A worker that may
-        // linger on the connection when it is served again has it watched
-        // one-shot, so that its input then wakes no poller thread; on a busy
-        // server it stays watched, at no cost per wait.
-        pConnection = _pPoller->add(std::move(pConnection), deadline, linger);
-    }
-    idleWorkerEnters();
-}
-
-Notification* TCPServerDispatcher::takeQueued()
+Notification* TCPServerDispatcher::State::takeQueued()
 {
     // Every worker comes here after each request: the queue's lock is taken
     // only by a worker that claimed one of the notifications queued.
-    int queued = _queued;
-    while (queued > 0)
+    int count = queued;
+    while (count > 0)
     {
-        if (_queued.compare_exchange_weak(queued, queued - 1))
+        if (queued.compare_exchange_weak(count, count - 1))
         {
-            Notification* pNotification = _queue.dequeueNotification();
+            Notification* pNotification = queue.dequeueNotification();
             // Handed to a waiting worker meanwhile, which counts it off.
             if (!pNotification)
-                ++_queued;
+                ++queued;
             return pNotification;
         }
     }
     return nullptr;
 }
 
-bool TCPServerDispatcher::serveReady()
-{
-    return serveTaken(_pPoller->takeReady(readyToTake()));
-}
-
-int TCPServerDispatcher::readyToTake() const
-{
-    // With every worker awake, one of them takes the next connection when
-    // it looks next, which costs less than queueing it; with one asleep, a
-    // second connection is handed to it, so that input that backs up
-    // spreads over the workers.
-    return _awake < _currentThreads ? 2 : 1;
-}
-
-bool TCPServerDispatcher::spin()
-{
-    if (_spinners.fetch_add(1) >= MAX_SPINNERS)
-    {
-        --_spinners;
-        return false;
-    }
-    std::vector<std::unique_ptr<TCPServerConnection>> ready;
-    const auto until = TCPServerPoller::Clock::now() + SPIN;
-    // A new connection queued meanwhile is taken from the queue.
-    while (ready.empty() && !_stopped && _queued == 0 && TCPServerPoller::Clock::now() < until)
-        ready = _pPoller->takeReady(readyToTake());
-    --_spinners;
-    return serveTaken(std::move(ready));
-}
-
-bool TCPServerDispatcher::serveTaken(std::vector<std::unique_ptr<TCPServerConnection>> ready)
-{
-    if (ready.empty())
-        return false;
-    std::unique_ptr<TCPServerConnection> pServed;
-    for (auto& pConnection : ready)
-    {
-        pConnection = inputCame(std::move(pConnection));
-        if (!pConnection)
-            continue;
-        if (pServed)
-            handBack(std::move(pConnection), true);
-        else
-            pServed = std::move(pConnection);
-    }
-    if (pServed)
-        serve(std::move(pServed));
-    // Input was taken even when no connection was served.
-    return true;
-}
-
-std::unique_ptr<TCPServerConnection>
-TCPServerDispatcher::inputCame(std::unique_ptr<TCPServerConnection> pConnection)
-{
-    // A connection that asks to wait on has taken its input: the poller
-    // gives it back at once only when more came meanwhile.
-    for (int turn = 0; turn < MAX_INPUT_TURNS && pConnection; ++turn)
-    {
-        switch (pConnection->inputArrived())
-        {
-        case TCPServerConnection::SERVE_INPUT:
-            return pConnection;
-        case TCPServerConnection::DROP_CONNECTION:
-            return nullptr;
-        case TCPServerConnection::AWAIT_MORE_INPUT:
-        {
-            const auto deadline = pConnection->_waitDeadline;
-            pConnection = _pPoller->add(std::move(pConnection), deadline, true);
-            break;
-        }
-        }
-    }
-    // Input that keeps coming in pieces is left to a worker.
-    return pConnection;
-}
-
-void TCPServerDispatcher::awaitFirstInput(std::unique_ptr<TCPServerConnection> pConnection,
-                                          const Timespan& timeout)
-{
-    beginConnection();
-    pConnection->_pDispatcher = this;
-    pConnection = _pPoller->add(std::move(pConnection),
-                                TCPServerPoller::deadlineAfter(timeout.totalMicroseconds()), true);
-    if (pConnection)
-        pConnection = inputCame(std::move(pConnection));
-    if (pConnection)
-        handBack(std::move(pConnection), true);
-}
-
-void TCPServerDispatcher::handBack(std::unique_ptr<TCPServerConnection> pConnection, bool ready)
-{
-    // Workers hand connections on all the time: the mutex is taken only to
-    // start a worker. A connection dropped here is deleted outside the lock:
-    // it counts itself off under it.
-    if (!ready || _stopped)
-        return;
-    bool idleLeft = false;
-    const bool handed =
-        queueOrHand(new ConnectionObjectNotification(std::move(pConnection), false), idleLeft);
-    // With a worker for every connection, one more is started when the
-    // last idle one was handed the connection, as with a queue: it looks
-    // for input a moment before it sleeps (spin), so that a lone client
-    // that answers a little late is served by a running thread.
-    const bool spareWanted = !idleLeft && _currentConnections <= _currentThreads;
-    if ((!handed || spareWanted) && _currentThreads < _pParams->getMaxThreads())
-    {
-        ScopedLock<FastMutex> lock(_mutex);
-        if (!_stopped)
-            startWorkerIfNeeded();
-    }
-    // stop() sets the flag before it empties the queue: what was queued
-    // after that is dropped here.
-    if (_stopped)
-        dropQueued();
-}
-
-void TCPServerDispatcher::dropQueued()
+void TCPServerDispatcher::State::dropQueued()
 {
     // One at a time, each released outside the queue's lock: a connection
     // object counts itself off under the mutex, which is taken before the
     // queue's lock (queueNew, workerShouldEnd), never after it.
-    for (AutoPtr<Notification> pDropped(_queue.dequeueNotification()); pDropped;
-         pDropped = _queue.dequeueNotification())
+    for (AutoPtr<Notification> pDropped(queue.dequeueNotification()); pDropped;
+         pDropped = queue.dequeueNotification())
     {
     }
 }
@@ -383,260 +209,152 @@ std::shared_ptr<void> TCPServerDispatcher::claimOutputSlot(const StreamSocket& s
     {
         // Gone already: its output fails soon; it counts as a client of its own.
     }
-    return _pOutputSlots->claim(client, _pParams->getMaxSendingConnections(),
-                                _pParams->getMaxSendingConnectionsPerClient());
+    return _pState->pOutputSlots->claim(client, _pState->pParams->getMaxSendingConnections(),
+                                        _pState->pParams->getMaxSendingConnectionsPerClient());
 }
 
-void TCPServerDispatcher::workerSleeps()
-{
-    if (--_awake == 0)
-        _pPoller->workersAsleep();
-}
-
-bool TCPServerDispatcher::workerShouldEnd(bool idle)
+bool TCPServerDispatcher::State::workerShouldEnd(bool idle)
 {
     // A worker that has just served goes on, unless stopped: no lock for
     // the common case.
-    if (!idle && !_stopped)
+    if (!idle && !stopped)
         return false;
-    ScopedLock<FastMutex> lock(_mutex);
-    if (_stopped || (idle && _currentThreads > 1 && _queue.empty()))
+    ScopedLock<FastMutex> lock(mutex);
+    if (stopped || (idle && currentThreads > 1 && queue.empty()))
     {
-        --_currentThreads;
+        --currentThreads;
         return true;
     }
     return false;
 }
 
-bool TCPServerDispatcher::queueOrHand(Notification* pNotification, bool& idleLeft)
+void TCPServerDispatcher::State::startWorkerIfNeeded()
 {
-    IdleWorker* pIdle = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(_idleMutex);
-        idleLeft = _idleWorkers.size() > 1;
-        if (!_idleWorkers.empty())
-        {
-            // With more connections than workers, the one that went idle
-            // last is chosen, so that the others sleep on and the work is
-            // done by as few threads as it needs. With a worker for every
-            // connection, the one that waited longest is chosen, so that
-            // the workers take turns and stay up, as they did on a queue: a
-            // lone connection whose client answers at once keeps its
-            // latency.
-            if (_currentConnections > _currentThreads)
-            {
-                pIdle = _idleWorkers.back();
-                _idleWorkers.pop_back();
-            }
-            else
-            {
-                pIdle = _idleWorkers.front();
-                _idleWorkers.pop_front();
-            }
-            pIdle->pNotification = pNotification;
-            // Awake from now on, not once its thread runs: the poller's
-            // thread, which may have handed it the connection, leaves the
-            // input to the workers as long as any is awake, instead of
-            // waiting on every socket until the worker looks.
-            pIdle->countedAwake = true;
-            ++_awake;
-        }
-        else
-        {
-            // Counted under the lock, so that a worker about to wait sees it.
-            ++_queued;
-        }
-    }
-    if (pIdle)
-    {
-        // Outside the lock: the worker woken does not wait for it, nor do
-        // other workers while a thread is woken.
-        pIdle->handed.set();
-        return true;
-    }
-    _queue.enqueueNotification(pNotification);
-    return false;
-}
-
-Notification* TCPServerDispatcher::waitForWork(std::chrono::milliseconds time, bool& timedOut)
-{
-    timedOut = false;
-    IdleWorker self;
-    {
-        std::lock_guard<std::mutex> lock(_idleMutex);
-        // What was queued before is taken from the queue.
-        if (_stopped || _queued > 0)
-        {
-            ++_awake;
-            return nullptr;
-        }
-        _idleWorkers.push_back(&self);
-    }
-    if (!self.handed.waitFor(time))
-    {
-        std::unique_lock<std::mutex> lock(_idleMutex);
-        auto it = std::find(_idleWorkers.begin(), _idleWorkers.end(), &self);
-        if (it != _idleWorkers.end())
-        {
-            _idleWorkers.erase(it);
-            ++_awake;
-            timedOut = true;
-            return nullptr;
-        }
-        // Chosen meanwhile: what it was handed is on its way, and it waits
-        // for that, which also keeps it alive until the hand-over is done.
-        lock.unlock();
-        self.handed.wait();
-    }
-    // Woken by stop() without a notification, it counts itself.
-    if (!self.countedAwake)
-        ++_awake;
-    return self.pNotification;
-}
-
-void TCPServerDispatcher::startWorkerIfNeeded()
-{
-    if (_currentThreads >= _pParams->getMaxThreads())
+    if (currentThreads >= pParams->getMaxThreads())
         return;
-    _startingWorkers.push_back(shared_from_this());
+    startingWorkers.push_back(owner.shared_from_this());
     idleWorkerEnters();
     try
     {
-        _threadPool.startWithPriority(_pParams->getThreadPriority(), *this, WORKER_THREAD_NAME);
-        ++_currentThreads;
+        threadPool.startWithPriority(pParams->getThreadPriority(), owner, WORKER_THREAD_NAME);
+        ++currentThreads;
     }
     catch (Exception&)
     {
         // No thread free: the connection waits for a busy worker.
-        _startingWorkers.pop_back();
+        startingWorkers.pop_back();
         idleWorkerLeaves();
     }
 }
 
 void TCPServerDispatcher::enqueue(const StreamSocket& socket)
 {
-    if (!_pConnectionFactory->takeAccepted(socket, shared_from_this()))
-        queueNew(new TCPConnectionNotification(socket));
+    if (!_pState->pConnectionFactory->takeAccepted(socket, shared_from_this()))
+        _pState->queueNew(new TCPConnectionNotification(socket));
 }
 
 void TCPServerDispatcher::enqueue(std::unique_ptr<TCPServerConnection> pConnection)
 {
-    queueNew(new ConnectionObjectNotification(std::move(pConnection), true));
+    _pState->queueNew(new ConnectionObjectNotification(std::move(pConnection), true));
 }
 
-void TCPServerDispatcher::queueNew(Notification* pNotification)
+void TCPServerDispatcher::State::queueNew(Notification* pNotification)
 {
     // Released after the lock when refused: a connection object goes with
     // it.
     Notification::Ptr pHeld(pNotification);
-    std::unique_lock<FastMutex> lock(_mutex);
+    std::unique_lock<FastMutex> lock(mutex);
     // A full queue holds the accept thread a moment before it refuses: the
     // workers take new connections quickly now that none keeps one while
     // it is idle, and a burst of clients waits in the listen backlog
     // meanwhile instead of being turned away.
-    _queueRoom.wait_for(lock, ACCEPT_GRACE,
-                        [this] { return _stopped || _queuedNew < _pParams->getMaxQueued(); });
-    if (!_stopped && _queuedNew < _pParams->getMaxQueued())
+    queueRoom.wait_for(lock, ACCEPT_GRACE, [this] { return stopped || queuedNew < pParams->getMaxQueued(); });
+    if (!stopped && queuedNew < pParams->getMaxQueued())
     {
         // Counted until a worker takes it, also when handed over at once.
-        ++_queuedNew;
+        ++queuedNew;
         bool idleLeft = false;
-        if (!queueOrHand(pHeld.duplicate(), idleLeft))
+        if (!handToIdleOrQueue(pHeld.duplicate(), idleLeft))
             startWorkerIfNeeded();
     }
     else
     {
-        ++_refusedConnections;
+        ++refusedConnections;
     }
 }
 
 void TCPServerDispatcher::stop()
 {
     {
-        ScopedLock<FastMutex> lock(_mutex);
-        _stopped = true;
+        ScopedLock<FastMutex> lock(_pState->mutex);
+        _pState->stopped = true;
     }
-    _queueRoom.notify_all();
-    _pPoller->stop();
-    dropQueued();
-    _queued = 0;
-    // The waiting workers are handed nothing, and find the flag.
-    std::deque<IdleWorker*> idle;
-    {
-        std::lock_guard<std::mutex> lock(_idleMutex);
-        idle.swap(_idleWorkers);
-    }
-    for (IdleWorker* pIdle : idle)
-        pIdle->handed.set();
+    _pState->queueRoom.notify_all();
+    _pState->pPoller->stop();
+    _pState->dropQueued();
+    _pState->dropListed();
+    _pState->queued = 0;
+    _pState->wakeIdleWorkers();
 }
 
 void TCPServerDispatcher::waitForIdleWorkers()
 {
-    // A worker going back to idle does not notify (that is every request):
-    // the wait looks again now and then.
-    std::unique_lock<std::mutex> lock(_pIdleWorkers->mutex);
-    while (_pIdleWorkers->count.load() != 0)
-        _pIdleWorkers->changed.wait_for(lock, std::chrono::milliseconds(10));
-}
-
-void TCPServerDispatcher::idleWorkerEnters()
-{
-    ++_pIdleWorkers->count;
-}
-
-void TCPServerDispatcher::idleWorkerLeaves()
-{
-    --_pIdleWorkers->count;
+    _pState->waitForIdleWorkers();
 }
 
 int TCPServerDispatcher::currentThreads() const
 {
-    ScopedLock<FastMutex> lock(_mutex);
-    return _currentThreads;
+    ScopedLock<FastMutex> lock(_pState->mutex);
+    return _pState->currentThreads;
 }
 
 int TCPServerDispatcher::totalConnections() const
 {
-    ScopedLock<FastMutex> lock(_mutex);
-    return _totalConnections;
+    ScopedLock<FastMutex> lock(_pState->mutex);
+    return _pState->totalConnections;
 }
 
 int TCPServerDispatcher::currentConnections() const
 {
-    ScopedLock<FastMutex> lock(_mutex);
-    return _currentConnections;
+    ScopedLock<FastMutex> lock(_pState->mutex);
+    return _pState->currentConnections;
 }
 
 int TCPServerDispatcher::maxConcurrentConnections() const
 {
-    ScopedLock<FastMutex> lock(_mutex);
-    return _maxConcurrentConnections;
+    ScopedLock<FastMutex> lock(_pState->mutex);
+    return _pState->maxConcurrentConnections;
 }
 
 int TCPServerDispatcher::queuedConnections() const
 {
-    return _queue.size();
+    return _pState->queue.size();
 }
 
 int TCPServerDispatcher::refusedConnections() const
 {
-    ScopedLock<FastMutex> lock(_mutex);
-    return _refusedConnections;
+    ScopedLock<FastMutex> lock(_pState->mutex);
+    return _pState->refusedConnections;
+}
+
+const TCPServerParams& TCPServerDispatcher::params() const
+{
+    return *_pState->pParams;
 }
 
 void TCPServerDispatcher::beginConnection()
 {
-    ScopedLock<FastMutex> lock(_mutex);
-    ++_totalConnections;
-    ++_currentConnections;
-    if (_currentConnections > _maxConcurrentConnections)
-        _maxConcurrentConnections = _currentConnections;
+    ScopedLock<FastMutex> lock(_pState->mutex);
+    ++_pState->totalConnections;
+    ++_pState->currentConnections;
+    if (_pState->currentConnections > _pState->maxConcurrentConnections)
+        _pState->maxConcurrentConnections = _pState->currentConnections;
 }
 
 void TCPServerDispatcher::endConnection()
 {
-    ScopedLock<FastMutex> lock(_mutex);
-    --_currentConnections;
+    ScopedLock<FastMutex> lock(_pState->mutex);
+    --_pState->currentConnections;
 }
 
 } // namespace Net

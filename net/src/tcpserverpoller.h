@@ -1,6 +1,7 @@
 #ifndef KIVO_NET_TCPSERVERPOLLER_H
 #define KIVO_NET_TCPSERVERPOLLER_H
 
+#include "kivo/deadline.h"
 #include "kivo/net/tcpserverconnection.h"
 #include "kivo/runnable.h"
 #include "kivo/thread.h"
@@ -13,8 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <queue>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace Kivo
@@ -30,10 +29,13 @@ namespace Net
 // out (ready) and deleting it when the output failed or its client took
 // nothing for the stall timeout. The thread starts with the first
 // connection; stop() ends it and deletes the connections still waiting.
+//
+// Its parts: waiting for input and the thread (tcpserverpoller_posix.cpp),
+// the waiting connections and their deadlines per shard
+// (tcpserverpollershard.cpp), and sending output (tcpserverpolleroutput_posix.cpp).
 class TCPServerPoller : private Runnable
 {
 public:
-    using Clock = std::chrono::steady_clock;
     // Why a connection leaves the poller.
     enum Outcome
     {
@@ -46,16 +48,20 @@ public:
     // found it, without the poller's lock.
     using Handback = std::function<void(std::unique_ptr<TCPServerConnection>, Outcome)>;
 
-    // Tells whether workers are up that look for input themselves after
-    // each connection they serve (takeReady).
-    using WorkersLook = std::function<bool()>;
+    // Tells whether workers are up that take input from the poller
+    // themselves after each connection they serve (takeReady).
+    using WorkersTakeInput = std::function<bool()>;
 
-    // While workersLook says so, the thread leaves input to the workers and
-    // only keeps the deadlines, except that it takes the input itself when
-    // no worker has looked for a while (they may all be busy for long):
-    // input it takes costs a hand-off to a worker, which a worker that
-    // takes it itself saves.
-    TCPServerPoller(Handback handback, WorkersLook workersLook);
+    // While workersTakeInput says so, the thread leaves input to the
+    // workers and only keeps the deadlines, except that it takes the input
+    // itself when no worker has looked for a while (they may all be busy
+    // for long): input it takes costs a hand-off to a worker, which a
+    // worker that takes it itself saves. workersStalled, when given, is
+    // called on the thread each time it found that no worker looked for a
+    // while, before it takes the input itself. Any thread.
+    TCPServerPoller(Handback handback, WorkersTakeInput workersTakeInput,
+                    std::function<void()> workersStalled = nullptr);
+    // Any thread but the poller's.
     ~TCPServerPoller() override;
 
     // Watches the connection's socket until input arrives or the deadline
@@ -64,95 +70,125 @@ public:
     // deleted at once. One-shot, the socket is watched only while the
     // connection waits, which costs a call on the epoll set each time but
     // wakes no thread while a worker serves the connection; otherwise it
-    // stays watched, edge-triggered.
+    // stays watched, edge-triggered. The thread that holds the connection.
     std::unique_ptr<TCPServerConnection> add(std::unique_ptr<TCPServerConnection> pConnection,
-                                             Clock::time_point deadline, bool oneShot);
+                                             Deadline deadline, bool oneShot);
     // Sends the connection's pending output as far as the socket takes it
     // now, on the calling thread. Gives the connection back when all went
     // out; deletes it when the output failed; otherwise keeps it until the
     // rest went out, sent as the socket drains by whichever of the server's
-    // threads finds the room.
+    // threads finds the room. The thread that holds the connection.
     std::unique_ptr<TCPServerConnection> addOutput(std::unique_ptr<TCPServerConnection> pConnection);
     // Ends the thread and deletes the connections still waiting; a
     // connection being handed back meanwhile still reaches the handback.
+    // Any thread but the poller's.
     void stop();
-    // Connections waiting now.
+    // Connections waiting now. Any thread.
     int size() const;
-    // The deadline of a wait of the microseconds given from now; none for 0
-    // (no limit), or for a wait beyond what the clock can count.
-    static Clock::time_point deadlineAfter(Timespan::TimeDiff microseconds);
     // Whether input arrives on the connection's socket within the time,
-    // waiting on the calling thread.
+    // waiting on the calling thread, which holds the connection.
     static bool inputWithin(TCPServerConnection& connection, std::chrono::microseconds time);
     // For a worker with nothing queued: connections whose input has
-    // arrived (at most the number given, and at most two), taken without
+    // arrived (at most the number given, and at most 64), taken without
     // waiting and without the poller's thread, so that a busy server passes
     // no connection through that thread. What is not taken stays for the
-    // next worker that looks.
-    std::vector<std::unique_ptr<TCPServerConnection>> takeReady(int most);
-    // Told when workersLook has just turned false: the thread watches the
-    // input again.
+    // next worker that looks. Counts as a look (see workersTakeInput). With
+    // a wait, the calling worker sleeps in the epoll set for at most that
+    // long until some input is there. Any thread but the poller's.
+    std::vector<std::unique_ptr<TCPServerConnection>>
+    takeReady(int most, std::chrono::microseconds wait = std::chrono::microseconds(0));
+    // Told when workersTakeInput has just turned false: the thread watches
+    // the input again. Any thread.
     void workersAsleep();
+    // Told by a worker that found input without asking the poller: it
+    // counts as a look. Any thread.
+    void countWorkerLook() { ++_workerLooks; }
 
 private:
-    struct Waiting
+    // A wait's deadline in a shard's heap.
+    struct Due
     {
-        std::unique_ptr<TCPServerConnection> pConnection;
-        Clock::time_point deadline;
-        std::uint32_t serial;
-        // Waits for room for its output, not for input.
-        bool sending;
-    };
-    struct Deadline
-    {
-        Clock::time_point when;
+        Deadline when;
         int fd;
         std::uint32_t serial;
-        bool operator>(const Deadline& other) const { return when > other.when; }
+        bool operator>(const Due& other) const { return when > other.when; }
+    };
+    // What the poller knows of one descriptor of its shard.
+    struct Slot
+    {
+        // The connection waiting on it, if any.
+        std::unique_ptr<TCPServerConnection> pConnection;
+        int fd = -1;
+        Deadline deadline;
+        std::uint32_t serial = 0;
+        // It waits for room for its output, not for input.
+        bool sending = false;
+        // Its input (or room) was reported while its connection was away,
+        // being served or sending on a thread (edge-triggered only): the
+        // connection goes straight back when it asks to wait, and otherwise
+        // waits for the next report without a look.
+        bool reportedWhileAway = false;
+        // It is watched edge-triggered, not one-shot.
+        bool edgeTriggered = false;
     };
     // The waiting connections are spread by descriptor over shards with a
-    // lock each, so that workers parking and taking connections seldom meet.
+    // lock each, so that workers parking and taking connections seldom
+    // meet. Each function of a shard is called under its lock.
     struct Shard
     {
         std::mutex mutex;
-        std::unordered_map<int, Waiting> waiting;
-        // Descriptors whose input was reported while their connection was
-        // being served (edge-triggered only): the connection goes straight
-        // back when it asks to wait, and otherwise waits for the next report
-        // without a look.
-        std::unordered_set<int> signalled;
-        // Descriptors watched edge-triggered; the others are one-shot.
-        std::unordered_set<int> edgeTriggered;
-        std::priority_queue<Deadline, std::vector<Deadline>, std::greater<Deadline>> deadlines;
-        // The first of the deadlines (steady clock ticks), read by the thread
-        // without the lock: it locks only the shards that have one due.
-        std::atomic<Clock::rep> earliest{Clock::time_point::max().time_since_epoch().count()};
+        // Indexed by descriptor / SHARDS: a look costs no hashing.
+        std::vector<Slot> slots;
+        int waiting = 0;
+        std::priority_queue<Due, std::vector<Due>, std::greater<Due>> deadlines;
+        // The first of the deadlines, read by the thread without the lock:
+        // it locks only the shards that have one due.
+        std::atomic<Deadline::TimeVal> earliest{Deadline::never().value()};
 
-        // Under the lock: takes the connection waiting on fd with the serial
-        // (any serial for 0), removing it; null when there is none.
+        // The slot of the descriptor, made when missing.
+        Slot& slot(int fd);
+        // The slot of the descriptor, or null.
+        Slot* find(int fd);
+        // Has the connection wait on fd; what waited there before is
+        // deleted (none can: its socket would still be open).
+        void park(int fd, std::unique_ptr<TCPServerConnection> pConnection, Deadline deadline,
+                  std::uint32_t serial, bool sending);
+        // Takes the connection waiting on fd with the serial (any serial
+        // for EDGE_TRIGGERED_SERIAL), removing it; null when there is none.
         std::unique_ptr<TCPServerConnection> take(int fd, std::uint32_t serial);
-        // Under the lock: watches a wait's deadline.
-        void addDeadline(const Deadline& deadline);
-        // Under the lock: drops the deadlines of connections that left, once
-        // they outnumber the waiting ones.
+        // Whether the connection waiting on fd waits for room.
+        bool sendingOn(int fd);
+        // Watches a wait's deadline.
+        void addDeadline(const Due& due);
+        // Takes the connections whose deadline has come by now: those that
+        // waited for input (expired) and those that waited for room
+        // (stalled), with their descriptors (fds), which the caller takes
+        // out of the epoll set.
+        void takeDue(Deadline::TimeVal now, std::vector<std::unique_ptr<TCPServerConnection>>& expired,
+                     std::vector<std::unique_ptr<TCPServerConnection>>& stalled, std::vector<int>& fds);
+        // Drops the deadlines of connections that left, once they
+        // outnumber the waiting ones.
         void pruneDeadlines();
-        // Under the lock, after the deadlines changed.
+        // After the deadlines changed.
         void updateEarliest();
     };
     enum
     {
         SHARDS = 16
     };
+    // The serial of an edge-triggered socket's events: they stand for any
+    // wait of its connection. A wait has another.
+    static constexpr std::uint32_t EDGE_TRIGGERED_SERIAL = 0;
 
     void run() override;
     // Starts the thread unless it runs, or the poller stopped.
     void startThread();
-    // The serial of a new wait: never ANY_SERIAL.
+    // The serial of a new wait: never EDGE_TRIGGERED_SERIAL.
     std::uint32_t newSerial();
     Shard& shardOf(int fd) { return _shards[fd % SHARDS]; }
     void wake();
     // Wakes the thread when the deadline comes before it would wake.
-    void wakeFor(Clock::time_point deadline);
+    void wakeFor(Deadline deadline);
     // What an event of the socket carries: its descriptor and the serial of
     // the wait that armed it.
     static std::uint64_t eventData(int fd, std::uint32_t serial);
@@ -179,21 +215,22 @@ private:
     void expire(std::unique_ptr<TCPServerConnection> pConnection);
 
     // Waits on the thread's wake-up only, for at most the time, while the
-    // workers look for input; true when they did not look meanwhile.
-    bool rest(std::chrono::milliseconds time);
+    // workers take the input; true when none of them looked meanwhile.
+    bool leaveInputToWorkers(std::chrono::milliseconds time);
 
     Handback _handback;
-    WorkersLook _workersLook;
-    // Whether the thread rests (rest), and how often workers looked for
-    // input (takeReady).
-    std::atomic<bool> _resting;
-    std::atomic<std::uint64_t> _looks;
+    WorkersTakeInput _workersTakeInput;
+    std::function<void()> _workersStalled;
+    // Whether the thread leaves input to the workers now
+    // (leaveInputToWorkers), and how often workers looked for input
+    // (takeReady, countWorkerLook).
+    std::atomic<bool> _leavingInputToWorkers;
+    std::atomic<std::uint64_t> _workerLooks;
     WakeableEpoll _epoll;
     Shard _shards[SHARDS];
     std::atomic<std::uint32_t> _nextSerial;
-    // Until when the thread sleeps (steady clock ticks): an earlier
-    // deadline wakes it.
-    std::atomic<Clock::rep> _sleepUntil;
+    // Until when the thread sleeps: an earlier deadline wakes it.
+    std::atomic<Deadline::TimeVal> _sleepUntil;
     std::atomic<bool> _stopped;
     std::mutex _startMutex;
     std::atomic<bool> _started;

@@ -1,4 +1,9 @@
+// Waiting for the input of every waiting connection of a TCP server: the
+// poller's thread, and the looks that workers take in its epoll set.
+
 #include "tcpserverpoller.h"
+
+#include "tcpserverconnectionstate.h"
 
 #include "kivo/net/netexception.h"
 #include "kivo/reportederrors.h"
@@ -10,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace Kivo
 {
@@ -21,22 +27,21 @@ namespace
 
 const char* const THREAD_NAME = "TCPServerPoller";
 const int MAX_EVENTS = 256;
-// The serial of an edge-triggered socket's events: they stand for any wait
-// of its connection. A wait has another.
-const std::uint32_t ANY_SERIAL = 0;
-// Taken by a worker at a time: two, of which it serves one (see takeReady).
-// Taking more would wake a thread for each.
-const int MAX_READY_TAKEN = 2;
+// Taken by a worker at a time: every connection that has input, up to as
+// many as the thread takes from one wait.
+const int MAX_READY_TAKEN = 64;
 // The longest single wait, so that a clock that jumps cannot stall expiry.
 const int MAX_WAIT_MS = 1000;
 // How long the thread leaves input to awake workers before it looks
 // whether they still look for it.
-const std::chrono::milliseconds REST(1);
+const std::chrono::milliseconds WORKER_LOOK_PERIOD(1);
 
 } // namespace
 
-TCPServerPoller::TCPServerPoller(Handback handback, WorkersLook workersLook)
-    : _handback(std::move(handback)), _workersLook(std::move(workersLook)), _resting(false), _looks(0),
+TCPServerPoller::TCPServerPoller(Handback handback, WorkersTakeInput workersTakeInput,
+                                 std::function<void()> workersStalled)
+    : _handback(std::move(handback)), _workersTakeInput(std::move(workersTakeInput)),
+      _workersStalled(std::move(workersStalled)), _leavingInputToWorkers(false), _workerLooks(0),
       _nextSerial(0), _sleepUntil(0), _stopped(false), _started(false)
 {
     _thread.setName(THREAD_NAME);
@@ -62,15 +67,15 @@ void TCPServerPoller::startThread()
 std::uint32_t TCPServerPoller::newSerial()
 {
     std::uint32_t serial = _nextSerial++;
-    if (serial == ANY_SERIAL)
+    if (serial == EDGE_TRIGGERED_SERIAL)
         serial = _nextSerial++;
     return serial;
 }
 
 std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPServerConnection> pConnection,
-                                                          Clock::time_point deadline, bool oneShot)
+                                                          Deadline deadline, bool oneShot)
 {
-    const int fd = pConnection->_socket.impl()->sockfd();
+    const int fd = TCPServerConnection::State::socketFd(*pConnection);
     if (_stopped || fd < 0)
         return nullptr;
     startThread();
@@ -82,15 +87,17 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
         // added after that is deleted here (on leaving), none is left over.
         if (_stopped)
             return nullptr;
-        const bool registered = pConnection->_inPoller;
+        TCPServerConnection::State& connection = TCPServerConnection::State::of(*pConnection);
+        const bool registered = connection.inPoller;
+        Slot& slot = shard.slot(fd);
         if (!registered)
         {
             // What is known of an earlier connection on the same descriptor
             // number is not this one's.
-            shard.signalled.erase(fd);
-            shard.edgeTriggered.erase(fd);
+            slot.reportedWhileAway = false;
+            slot.edgeTriggered = false;
         }
-        else if (shard.signalled.erase(fd) != 0)
+        else if (std::exchange(slot.reportedWhileAway, false))
         {
             // Input that came while the connection was served was reported
             // (edge-triggered) with no connection to take, and remembered;
@@ -99,10 +106,9 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
             if (::poll(&pfd, 1, 0) != 0)
                 return pConnection;
         }
-        const bool edgeTriggered = registered && shard.edgeTriggered.count(fd) != 0;
-        TCPServerConnection& connection = *pConnection;
-        connection._waitDeadline = deadline;
-        shard.waiting[fd] = Waiting{std::move(pConnection), deadline, serial, false};
+        const bool edgeTriggered = registered && slot.edgeTriggered;
+        connection.waitDeadline = deadline;
+        shard.park(fd, std::move(pConnection), deadline, serial, false);
         // Edge-triggered, the socket stays watched while its connection is
         // served, so that waiting again costs no call on the shared epoll
         // set, whose lock the workers would meet at; every arrival of input
@@ -120,16 +126,13 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
         {
             epoll_event event{};
             event.events = EPOLLIN | EPOLLRDHUP | (oneShot ? EPOLLONESHOT : EPOLLET);
-            event.data.u64 = eventData(fd, oneShot ? serial : ANY_SERIAL);
+            event.data.u64 = eventData(fd, oneShot ? serial : EDGE_TRIGGERED_SERIAL);
             if (::epoll_ctl(_epoll.fd(), registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) < 0)
                 return shard.take(fd, serial);
-            connection._inPoller = true;
-            if (oneShot)
-                shard.edgeTriggered.erase(fd);
-            else
-                shard.edgeTriggered.insert(fd);
+            connection.inPoller = true;
+            slot.edgeTriggered = !oneShot;
         }
-        shard.addDeadline(Deadline{deadline, fd, serial});
+        shard.addDeadline(Due{deadline, fd, serial});
     }
     wakeFor(deadline);
     return nullptr;
@@ -147,12 +150,11 @@ void TCPServerPoller::stop()
     }
     for (Shard& shard : _shards)
     {
-        std::unordered_map<int, Waiting> waiting;
+        std::vector<Slot> slots;
         {
             std::lock_guard<std::mutex> lock(shard.mutex);
-            waiting.swap(shard.waiting);
-            shard.signalled.clear();
-            shard.edgeTriggered.clear();
+            slots.swap(shard.slots);
+            shard.waiting = 0;
             shard.deadlines = decltype(shard.deadlines)();
             shard.updateEarliest();
         }
@@ -167,25 +169,30 @@ int TCPServerPoller::size() const
     for (const Shard& shard : _shards)
     {
         std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(shard.mutex));
-        count += int(shard.waiting.size());
+        count += shard.waiting;
     }
     return count;
 }
 
 bool TCPServerPoller::inputWithin(TCPServerConnection& connection, std::chrono::microseconds time)
 {
-    struct pollfd pfd = {connection._socket.impl()->sockfd(), POLLIN, 0};
+    struct pollfd pfd = {TCPServerConnection::State::socketFd(connection), POLLIN, 0};
     const struct timespec timeout = {0, long(time.count()) * 1000};
     return ::ppoll(&pfd, 1, &timeout, nullptr) > 0;
 }
 
-std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeReady(int most)
+std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeReady(int most,
+                                                                             std::chrono::microseconds wait)
 {
     std::vector<std::unique_ptr<TCPServerConnection>> ready;
-    ++_looks;
+    ++_workerLooks;
     epoll_event events[MAX_READY_TAKEN];
-    // Each one-shot event goes to one caller only, this or the thread.
-    const int count = ::epoll_wait(_epoll.fd(), events, std::max(1, std::min(most, int(MAX_READY_TAKEN))), 0);
+    // Each one-shot event goes to one caller only, this or the thread. A
+    // wait sleeps in the set, woken by the first input, instead of asking
+    // again and again.
+    const struct timespec timeout = {0, long(wait.count()) * 1000};
+    const int count = ::epoll_pwait2(_epoll.fd(), events, std::max(1, std::min(most, int(MAX_READY_TAKEN))),
+                                     &timeout, nullptr);
     std::vector<std::unique_ptr<TCPServerConnection>> sending;
     takeEvents(events, count, false, ready, sending);
     for (auto& pConnection : sending)
@@ -218,54 +225,19 @@ void TCPServerPoller::takeEvents(const void* pEvents, int count, bool drainWake,
         // served, or is sending on another thread: its input, or its room,
         // is remembered for it. A one-shot report finds no connection when
         // it left meanwhile (its deadline passed, or the poller stopped).
-        auto it = shard.waiting.find(fd);
-        const bool forOutput = it != shard.waiting.end() && it->second.sending;
+        const bool forOutput = shard.sendingOn(fd);
         if (auto pConnection = shard.take(fd, serial))
             (forOutput ? sending : ready).push_back(std::move(pConnection));
-        else if (serial == ANY_SERIAL && !_stopped)
-            shard.signalled.insert(fd);
+        else if (serial == EDGE_TRIGGERED_SERIAL && !_stopped)
+            shard.slot(fd).reportedWhileAway = true;
     }
 }
 
-std::unique_ptr<TCPServerConnection> TCPServerPoller::Shard::take(int fd, std::uint32_t serial)
-{
-    auto it = waiting.find(fd);
-    if (it == waiting.end() || (serial != ANY_SERIAL && it->second.serial != serial))
-        return nullptr;
-    std::unique_ptr<TCPServerConnection> pConnection = std::move(it->second.pConnection);
-    waiting.erase(it);
-    return pConnection;
-}
-
-void TCPServerPoller::Shard::addDeadline(const Deadline& deadline)
-{
-    deadlines.push(deadline);
-    pruneDeadlines();
-    updateEarliest();
-}
-
-void TCPServerPoller::wakeFor(Clock::time_point deadline)
+void TCPServerPoller::wakeFor(Deadline deadline)
 {
     // The thread sleeps past it otherwise.
-    if (deadline.time_since_epoch().count() < _sleepUntil.load())
+    if (deadline.value() < _sleepUntil.load())
         wake();
-}
-
-void TCPServerPoller::Shard::pruneDeadlines()
-{
-    if (deadlines.size() <= 2 * waiting.size() + 64)
-        return;
-    std::vector<Deadline> live;
-    live.reserve(waiting.size());
-    for (const auto& entry : waiting)
-        live.push_back(Deadline{entry.second.deadline, entry.first, entry.second.serial});
-    deadlines = decltype(deadlines)(std::greater<Deadline>(), std::move(live));
-}
-
-void TCPServerPoller::Shard::updateEarliest()
-{
-    earliest = deadlines.empty() ? Clock::time_point::max().time_since_epoch().count()
-                                 : deadlines.top().when.time_since_epoch().count();
 }
 
 std::uint64_t TCPServerPoller::eventData(int fd, std::uint32_t serial)
@@ -273,135 +245,29 @@ std::uint64_t TCPServerPoller::eventData(int fd, std::uint32_t serial)
     return (std::uint64_t(serial) << 32) | std::uint32_t(fd);
 }
 
-std::unique_ptr<TCPServerConnection>
-TCPServerPoller::addOutput(std::unique_ptr<TCPServerConnection> pConnection)
-{
-    const int fd = pConnection->_socket.impl()->sockfd();
-    if (_stopped || fd < 0)
-        return nullptr;
-    // A fast reader, and a small body, are done here without a hand-off.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    for (;;)
-    {
-        switch (pConnection->_pOutput->sendSome(fd))
-        {
-        case TCPServerConnection::PendingOutput::DONE:
-            finishOutput(*pConnection);
-            return pConnection;
-        case TCPServerConnection::PendingOutput::FAILED:
-            return nullptr;
-        case TCPServerConnection::PendingOutput::MORE:
-            break;
-        }
-        pConnection = awaitRoom(std::move(pConnection));
-        if (!pConnection)
-            return nullptr;
-    }
-}
-
-std::unique_ptr<TCPServerConnection>
-TCPServerPoller::awaitRoom(std::unique_ptr<TCPServerConnection> pConnection)
-{
-    const int fd = pConnection->_socket.impl()->sockfd();
-    startThread();
-    // A stall timeout of 0 sets no limit.
-    const Clock::time_point deadline = deadlineAfter(pConnection->_outputStallTimeout);
-    const std::uint32_t serial = newSerial();
-    Shard& shard = shardOf(fd);
-    std::lock_guard<std::mutex> lock(shard.mutex);
-    if (_stopped)
-        return nullptr;
-    TCPServerConnection& connection = *pConnection;
-    const bool watched = connection._inPoller && shard.edgeTriggered.count(fd) == 0 && connection._sending;
-    if (watched && shard.signalled.erase(fd) != 0)
-    {
-        // Room was reported while the output went out on a thread: the
-        // next send may take more at once.
-        return pConnection;
-    }
-    shard.waiting[fd] = Waiting{std::move(pConnection), deadline, serial, true};
-    if (!watched)
-    {
-        // Edge-triggered for room, for any wait of this output: each time
-        // the client has taken some, a send can go on. Arming reports room
-        // that is there already, so none is missed since the last send.
-        // Input is not watched meanwhile; the connection's next wait for
-        // input arms that anew.
-        shard.signalled.erase(fd);
-        shard.edgeTriggered.erase(fd);
-        epoll_event event{};
-        event.events = EPOLLOUT | EPOLLET;
-        event.data.u64 = eventData(fd, ANY_SERIAL);
-        if (::epoll_ctl(_epoll.fd(), connection._inPoller ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) < 0)
-        {
-            // Not watched: the output cannot be completed.
-            shard.take(fd, serial);
-            return nullptr;
-        }
-        connection._inPoller = true;
-        connection._sending = true;
-    }
-    shard.addDeadline(Deadline{deadline, fd, serial});
-    wakeFor(deadline);
-    return nullptr;
-}
-
-void TCPServerPoller::sendOutput(std::unique_ptr<TCPServerConnection> pConnection)
-{
-    const int fd = pConnection->_socket.impl()->sockfd();
-    while (pConnection)
-    {
-        switch (pConnection->_pOutput->sendSome(fd))
-        {
-        case TCPServerConnection::PendingOutput::DONE:
-            finishOutput(*pConnection);
-            callReportingErrors([&] { _handback(std::move(pConnection), OUTPUT_SENT); });
-            return;
-        case TCPServerConnection::PendingOutput::FAILED:
-            callReportingErrors([&] { _handback(std::move(pConnection), OUTPUT_FAILED); });
-            return;
-        case TCPServerConnection::PendingOutput::MORE:
-            break;
-        }
-        pConnection = awaitRoom(std::move(pConnection));
-    }
-}
-
-void TCPServerPoller::finishOutput(TCPServerConnection& connection)
-{
-    const int fd = connection._socket.impl()->sockfd();
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    connection._pOutput.reset();
-    connection._sending = false;
-}
-
 void TCPServerPoller::workersAsleep()
 {
-    if (_resting)
+    if (_leavingInputToWorkers)
         wake();
 }
 
-bool TCPServerPoller::rest(std::chrono::milliseconds time)
+bool TCPServerPoller::leaveInputToWorkers(std::chrono::milliseconds time)
 {
     // Either a worker going to sleep sees the flag, and wakes the thread,
     // or the thread sees no worker awake after setting it.
-    _resting = true;
+    _leavingInputToWorkers = true;
     bool looked = true;
-    if (_workersLook())
+    if (_workersTakeInput())
     {
-        const std::uint64_t looks = _looks;
+        const std::uint64_t looks = _workerLooks;
         struct pollfd pfd = {_epoll.wakeFd(), POLLIN, 0};
         if (::poll(&pfd, 1, int(time.count())) > 0)
         {
             _epoll.drainWake();
         }
-        looked = _looks != looks;
+        looked = _workerLooks != looks;
     }
-    _resting = false;
+    _leavingInputToWorkers = false;
     return !looked;
 }
 
@@ -410,26 +276,18 @@ void TCPServerPoller::wake()
     _epoll.wake();
 }
 
-TCPServerPoller::Clock::time_point TCPServerPoller::deadlineAfter(Timespan::TimeDiff microseconds)
-{
-    const Clock::time_point now = Clock::now();
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(Clock::time_point::max() - now);
-    if (microseconds <= 0 || microseconds >= left.count())
-        return Clock::time_point::max();
-    return now + std::chrono::microseconds(microseconds);
-}
-
 void TCPServerPoller::expire(std::unique_ptr<TCPServerConnection> pConnection)
 {
-    const Timespan::TimeDiff more = pConnection->inputWaitExpired().totalMicroseconds();
+    const Timespan::TimeDiff more =
+        TCPServerConnection::State::inputWaitExpired(*pConnection).totalMicroseconds();
     if (more <= 0)
     {
         _handback(std::move(pConnection), WAIT_EXPIRED);
         return;
     }
     // It left the epoll set with its deadline: it waits anew.
-    pConnection->_inPoller = false;
-    pConnection = add(std::move(pConnection), deadlineAfter(more), false);
+    TCPServerConnection::State::of(*pConnection).inPoller = false;
+    pConnection = add(std::move(pConnection), Deadline::after(Timespan(more)), false);
     // Its input came meanwhile.
     if (pConnection)
         _handback(std::move(pConnection), INPUT_CAME);
@@ -440,26 +298,32 @@ void TCPServerPoller::run()
     epoll_event events[MAX_EVENTS];
     std::vector<std::unique_ptr<TCPServerConnection>> ready;
     std::vector<std::unique_ptr<TCPServerConnection>> expired;
+    std::vector<int> dueFds;
     while (!_stopped)
     {
-        Clock::time_point now = Clock::now();
-        Clock::time_point until = now + std::chrono::milliseconds(MAX_WAIT_MS);
+        Deadline::TimeVal now = MonotonicClock::now();
+        Deadline::TimeVal until = now + MAX_WAIT_MS * Timespan::MILLISECONDS;
         for (Shard& shard : _shards)
-            until = std::min(until, Clock::time_point(Clock::duration(shard.earliest.load())));
-        _sleepUntil = until.time_since_epoch().count();
+            until = std::min(until, shard.earliest.load());
+        _sleepUntil = until;
         // Rounded up, so that a deadline is not polled for in a loop of zero
         // waits just before it.
-        const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+        const Deadline::TimeVal waitMs = (until - now) / Timespan::MILLISECONDS + 1;
         int count = 0;
-        if (_workersLook() && waitMs > 0)
+        if (_workersTakeInput() && waitMs > 0)
         {
             // Input that came while no worker looked is taken here.
-            if (rest(std::min(std::chrono::milliseconds(waitMs), REST)))
+            if (leaveInputToWorkers(std::min(std::chrono::milliseconds(waitMs), WORKER_LOOK_PERIOD)))
+            {
+                if (_workersStalled)
+                    callReportingErrors(_workersStalled);
                 count = ::epoll_wait(_epoll.fd(), events, MAX_EVENTS, 0);
+            }
         }
         else
         {
-            count = ::epoll_wait(_epoll.fd(), events, MAX_EVENTS, int(std::max<decltype(waitMs)>(waitMs, 0)));
+            count =
+                ::epoll_wait(_epoll.fd(), events, MAX_EVENTS, int(std::max<Deadline::TimeVal>(waitMs, 0)));
         }
         _sleepUntil = 0;
         if (_stopped)
@@ -469,25 +333,17 @@ void TCPServerPoller::run()
         for (auto& pConnection : sending)
             sendOutput(std::move(pConnection));
         std::vector<std::unique_ptr<TCPServerConnection>> stalled;
-        now = Clock::now();
+        now = MonotonicClock::now();
         for (Shard& shard : _shards)
         {
-            if (shard.earliest.load() > now.time_since_epoch().count())
+            if (shard.earliest.load() > now)
                 continue;
             std::lock_guard<std::mutex> lock(shard.mutex);
-            while (!shard.deadlines.empty() && shard.deadlines.top().when <= now)
-            {
-                const Deadline due = shard.deadlines.top();
-                shard.deadlines.pop();
-                auto it = shard.waiting.find(due.fd);
-                const bool forOutput = it != shard.waiting.end() && it->second.sending;
-                if (auto pConnection = shard.take(due.fd, due.serial))
-                {
-                    ::epoll_ctl(_epoll.fd(), EPOLL_CTL_DEL, due.fd, nullptr);
-                    (forOutput ? stalled : expired).push_back(std::move(pConnection));
-                }
-            }
-            shard.updateEarliest();
+            dueFds.clear();
+            shard.takeDue(now, expired, stalled, dueFds);
+            // Under the lock, while no other thread can have the socket.
+            for (int fd : dueFds)
+                ::epoll_ctl(_epoll.fd(), EPOLL_CTL_DEL, fd, nullptr);
         }
         for (auto& pConnection : ready)
             callReportingErrors([&] { _handback(std::move(pConnection), INPUT_CAME); });

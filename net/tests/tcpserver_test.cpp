@@ -1,3 +1,6 @@
+#include "../src/tcpserverdispatcherstate.h"
+#include "loopbackconnection.h"
+
 #include "kivo/errorhandler.h"
 #include "kivo/exception.h"
 #include "kivo/mutex.h"
@@ -611,6 +614,34 @@ TEST_F(TCPServerTest, InputIsServedWhileTheOnlyOtherAwakeWorkerIsHeld)
     EXPECT_FALSE(release.load());
     release = true;
     EXPECT_EQ("e", roundTrip(first, "e"));
+}
+
+TEST_F(TCPServerTest, AListedConnectionIsServedWhileTheWorkerThatListedItIsHeld)
+{
+    // A worker that takes many connections with input from one look serves
+    // the first and lists the others for the workers that look next. When
+    // none looks (the only one is held by a long run), the poller's thread
+    // hands what is listed to a new worker.
+    HeldService held;
+    std::atomic<bool> served{false};
+    Kivo::Test::LoopbackConnection<> running, quiet, listedClient;
+    auto pDispatcher =
+        std::make_shared<TCPServerDispatcher>(new ServiceFactory(held.service()), pool, params(2, 4));
+    pDispatcher->enqueue(std::make_unique<ServiceConnection>(running.accepted, held.service(), nullptr));
+    ASSERT_TRUE(waitUntil([&] { return held.served == 1; }));
+    // The poller's thread starts with its first waiting connection.
+    pDispatcher->awaitFirstInput(std::make_unique<ServiceConnection>(quiet.accepted, held.service(), nullptr),
+                                 Timespan(10, 0));
+    std::vector<std::unique_ptr<TCPServerConnection>> listed;
+    listed.push_back(std::make_unique<ServiceConnection>(
+        listedClient.accepted, [&](StreamSocket&) { served = true; }, nullptr));
+    TCPServerDispatcher::State::of(*pDispatcher).list(listed.begin(), listed.end());
+    EXPECT_TRUE(waitUntil([&] { return served.load(); }, std::chrono::seconds(2)));
+    EXPECT_EQ(1, held.served);
+    held.release = true;
+    EXPECT_EQ("done", receive(running.client, 4));
+    pDispatcher->stop();
+    pDispatcher->waitForIdleWorkers();
 }
 
 TEST_F(TCPServerTest, WorkersThatComeAndGoLoseNoConnection)

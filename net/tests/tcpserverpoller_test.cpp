@@ -68,9 +68,8 @@ TEST(TCPServerPoller, InputIsTakenOnceByAWorkerThatLooksOrElseByTheThread)
     Kivo::Test::LoopbackConnection<> clients[3];
     {
         PollerWithIdleWorkers fixture;
-        EXPECT_EQ(nullptr,
-                  fixture.poller.add(std::make_unique<CountedConnection>(quiet.accepted),
-                                     TCPServerPoller::Clock::now() + std::chrono::seconds(10), false));
+        EXPECT_EQ(nullptr, fixture.poller.add(std::make_unique<CountedConnection>(quiet.accepted),
+                                              Kivo::Deadline::after(Kivo::Timespan(10, 0)), false));
         std::vector<const TCPServerConnection*> parked;
         for (int i = 0; i < 3; ++i)
         {
@@ -78,9 +77,8 @@ TEST(TCPServerPoller, InputIsTakenOnceByAWorkerThatLooksOrElseByTheThread)
                 std::make_unique<CountedConnection>(clients[i].accepted);
             parked.push_back(pConnection.get());
             // Watched both ways: until input comes, and for good.
-            EXPECT_EQ(nullptr,
-                      fixture.poller.add(std::move(pConnection),
-                                         TCPServerPoller::Clock::now() + std::chrono::seconds(10), i == 0));
+            EXPECT_EQ(nullptr, fixture.poller.add(std::move(pConnection),
+                                                  Kivo::Deadline::after(Kivo::Timespan(10, 0)), i == 0));
         }
         for (auto& client : clients)
             client.client.sendBytes("x", 1);

@@ -27,21 +27,26 @@ class TCPServerDispatcher;
 class TCPServer : public Runnable
 {
 public:
-    // Uses the process-wide default thread pool.
+    // Uses the process-wide default thread pool. Any thread.
     TCPServer(TCPServerConnectionFactory::Ptr pFactory, const ServerSocket& socket,
               TCPServerParams::Ptr pParams = nullptr);
+    // Runs the workers on the given pool. Any thread.
     TCPServer(TCPServerConnectionFactory::Ptr pFactory, ThreadPool& threadPool, const ServerSocket& socket,
               TCPServerParams::Ptr pParams = nullptr);
     // Stops the server and waits for the workers that serve no connection
-    // to end; workers still serving a connection are not waited for.
+    // to end; workers still serving a connection are not waited for. The
+    // thread that controls the server; never one of its own.
     ~TCPServer() override;
 
-    // Starts the accept thread; the server must be stopped.
+    // Starts the accept thread; the server must be stopped. The thread that
+    // controls the server.
     void start();
     // Ends the accept thread (within one 250 ms poll) and stops the
-    // dispatcher; does nothing when already stopped.
+    // dispatcher; does nothing when already stopped. The thread that
+    // controls the server; never one of its own.
     void stop();
 
+    // The statistics and parameters: any thread.
     int currentThreads() const;
     int totalConnections() const;
     int currentConnections() const;
@@ -50,11 +55,11 @@ public:
     int refusedConnections() const;
     const TCPServerParams& params() const;
 
-    // "TCPServer: " and the local address of the socket.
+    // "TCPServer: " and the local address of the socket. Any thread.
     static std::string threadName(const ServerSocket& socket);
 
 protected:
-    // The accept loop.
+    // The accept loop: the accept thread only.
     void run() override;
 
 private:

@@ -5,7 +5,6 @@
 #include "kivo/runnable.h"
 #include "kivo/timespan.h"
 
-#include <chrono>
 #include <memory>
 
 namespace Kivo
@@ -49,7 +48,8 @@ public:
         };
         virtual ~PendingOutput();
         // Sends what the socket takes without waiting; the socket is in
-        // non-blocking mode meanwhile.
+        // non-blocking mode meanwhile. Whichever of the server's threads
+        // found room, one at a time: see the rule in the class comment.
         virtual Progress sendSome(int socketFd) = 0;
     };
 
@@ -61,25 +61,35 @@ public:
         DROP_CONNECTION,  // delete it
     };
 
+    // Any thread.
     explicit TCPServerConnection(const StreamSocket& socket);
+    // Any thread, once no other uses the connection; on a server, the
+    // thread that holds it last (a worker, or the server's own threads:
+    // see the class comment).
     ~TCPServerConnection() override;
 
-    // Calls run(); whatever it throws goes to the error handler.
+    // Calls run(); whatever it throws goes to the error handler. The
+    // thread that holds the connection (on a server, a worker).
     void start();
 
+    // The server's bookkeeping of the connection: private to the library.
+    struct State;
+
 protected:
+    // The thread that runs run().
     StreamSocket& socket() { return _socket; }
     // Whether accepted connections of the same server are waiting for a
     // worker; always false for a connection not run by a TCP server. A
     // connection that holds its worker while it has nothing to do gives
-    // way to them.
+    // way to them. Any thread.
     bool connectionsWaiting() const;
     // Called by run() just before it returns: keeps the connection, without
     // a thread, until input arrives on its socket (run() is then called
     // again on a worker) or the timeout passes (the connection is deleted);
     // a timeout of 0 sets no limit.
     // False, with nothing done, for a connection not run by a TCP server:
-    // run() then has to wait for the input itself.
+    // run() then has to wait for the input itself. The thread that runs
+    // run().
     bool resumeOnInput(const Timespan& timeout);
     // Called by run() just before it returns: the server sends the output
     // without a worker, so that a slow reader holds none. What the socket
@@ -91,16 +101,16 @@ protected:
     // run() is called again on a worker; the connection is deleted when the
     // output fails or the client takes nothing for the stall timeout (0: no
     // limit). False, with nothing done, for a connection not run by a TCP
-    // server.
+    // server. The thread that runs run().
     bool resumeAfterOutput(std::unique_ptr<PendingOutput> pOutput, const Timespan& stallTimeout);
     // Whether resumeAfterOutput() can be used, and a slot for the output
     // is free: the server bounds the connections it sends for, in total and
     // per client address (TCPServerParams). The slot is held while the
     // returned token lives; null when no slot is free. A connection not run
-    // by a TCP server gets an empty token that holds nothing.
+    // by a TCP server gets an empty token that holds nothing. Any thread.
     std::shared_ptr<void> claimOutputSlot();
-    // Whether the connection is run by a TCP server.
-    bool runByServer() const { return _pDispatcher != nullptr; }
+    // Whether the connection is run by a TCP server. Any thread.
+    bool runByServer() const;
     // Called on the server's poller thread when a wait that resumeOnInput
     // began has run out: a connection whose timeout counts from something
     // that happened meanwhile (output another thread sent on it, say)
@@ -117,26 +127,11 @@ protected:
     virtual InputAction inputArrived();
 
 private:
-    friend class TCPServerDispatcher;
-    friend class TCPServerPoller;
-
     TCPServerConnection(const TCPServerConnection&) = delete;
     TCPServerConnection& operator=(const TCPServerConnection&) = delete;
 
     StreamSocket _socket;
-    // Set by the dispatcher that runs the connection; it outlives the run.
-    TCPServerDispatcher* _pDispatcher = nullptr;
-    // Set by resumeOnInput for the run that calls it; negative: not asked.
-    Timespan::TimeDiff _resumeTimeout = -1;
-    // Whether the socket is in the poller's set (it stays there once in).
-    bool _inPoller = false;
-    // Whether the poller watches the socket for room for the output.
-    bool _sending = false;
-    // The end of the connection's last wait in the poller.
-    std::chrono::steady_clock::time_point _waitDeadline;
-    // Set by resumeAfterOutput for the run that calls it.
-    std::unique_ptr<PendingOutput> _pOutput;
-    Timespan::TimeDiff _outputStallTimeout = 0;
+    std::unique_ptr<State> _pState;
 };
 
 } // namespace Net

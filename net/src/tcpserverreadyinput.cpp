@@ -1,0 +1,254 @@
+// Connections with input: how a worker serves one, finds the next (listed,
+// or taken from the poller many at a time), and hands on the ones it does
+// not serve itself.
+
+#include "tcpserverconnectionstate.h"
+#include "tcpserverdispatcherstate.h"
+#include "tcpserverpoller.h"
+
+#include "kivo/deadline.h"
+#include "kivo/scopedlock.h"
+
+#include <limits>
+
+namespace Kivo
+{
+namespace Net
+{
+
+namespace
+{
+
+// How long a worker with nothing queued, and no more connections open than
+// workers, waits for a connection's input before it leaves the connection to
+// the poller.
+const std::chrono::microseconds LINGER(200);
+// How long a worker that found nothing to do waits for input in the epoll
+// set before it sleeps, and how many workers do so at a time. Input that
+// comes meanwhile costs one wake-up, of that worker: the poller's thread,
+// and a worker woken by it, would take two. The wait is one call, where
+// asking again and again cost a system call every microsecond or so.
+const std::chrono::microseconds BRIEF_WAIT(100);
+const int MAX_BRIEF_WAITERS = 1;
+// How often a connection whose input came may ask to wait on for more
+// before a worker takes it up all the same.
+const int MAX_INPUT_TURNS = 8;
+// Every connection with input, from one look in the poller.
+const int ALL_READY = std::numeric_limits<int>::max();
+
+} // namespace
+
+void TCPServerDispatcher::State::serve(std::unique_ptr<TCPServerConnection> pConnection)
+{
+    idleWorkerLeaves();
+    while (pConnection)
+    {
+        pConnection->start();
+        TCPServerConnection::State& connection = TCPServerConnection::State::of(*pConnection);
+        if (connection.pOutput)
+        {
+            // Back at once when all of the output went out on this worker;
+            // otherwise the poller finishes it as the client reads, and
+            // queues the connection again afterwards.
+            pConnection = pPoller->addOutput(std::move(pConnection));
+            continue;
+        }
+        if (connection.resumeTimeout < 0)
+            break;
+        const Deadline deadline = Deadline::after(Timespan(connection.resumeTimeout));
+        connection.resumeTimeout = -1;
+        // With nothing queued, and a worker for every connection, the worker
+        // waits a moment for the client's next bytes itself: a client that
+        // answers at once is served again without two thread hand-offs
+        // through the poller. With more connections than workers, the
+        // worker is wanted for the others' input instead.
+        const bool linger = queued == 0 && currentConnections <= currentThreads;
+        if (linger && TCPServerPoller::inputWithin(*pConnection, LINGER))
+            continue;
+        // Back at once when its input came meanwhile. A worker that may
+        // linger on the connection when it is served again has it watched
+        // one-shot, so that its input then wakes no poller thread; on a busy
+        // server it stays watched, at no cost per wait.
+        pConnection = pPoller->add(std::move(pConnection), deadline, linger);
+    }
+    idleWorkerEnters();
+}
+
+bool TCPServerDispatcher::State::serveReady()
+{
+    std::unique_ptr<TCPServerConnection> pConnection = takeListed();
+    if (!pConnection)
+        return serveFirstAndList(pPoller->takeReady(ALL_READY));
+    pPoller->countWorkerLook();
+    pConnection = decideOnArrivedInput(std::move(pConnection));
+    if (pConnection)
+        serve(std::move(pConnection));
+    // Input was taken even when no connection was served.
+    return true;
+}
+
+std::unique_ptr<TCPServerConnection> TCPServerDispatcher::State::takeListed()
+{
+    // Every worker comes here after each request: the lock is taken only
+    // when something is listed.
+    if (listed.load() == 0)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(listMutex);
+    if (readyList.empty())
+        return nullptr;
+    std::unique_ptr<TCPServerConnection> pConnection = std::move(readyList.front());
+    readyList.pop_front();
+    --listed;
+    return pConnection;
+}
+
+void TCPServerDispatcher::State::list(std::vector<std::unique_ptr<TCPServerConnection>>::iterator begin,
+                                      std::vector<std::unique_ptr<TCPServerConnection>>::iterator end)
+{
+    if (begin == end)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(listMutex);
+        for (auto it = begin; it != end; ++it)
+            readyList.push_back(std::move(*it));
+        listed = int(readyList.size());
+    }
+    // stop() sets the flag before it empties the list: what was listed
+    // after that is dropped here.
+    if (stopped)
+        dropListed();
+}
+
+void TCPServerDispatcher::State::dropListed()
+{
+    std::deque<std::unique_ptr<TCPServerConnection>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(listMutex);
+        dropped.swap(readyList);
+        listed = 0;
+    }
+    // The connections are deleted here, outside the lock: each counts
+    // itself off under the mutex.
+}
+
+bool TCPServerDispatcher::State::waitBrieflyForInput()
+{
+    if (briefWaiters.fetch_add(1) >= MAX_BRIEF_WAITERS)
+    {
+        --briefWaiters;
+        return false;
+    }
+    std::vector<std::unique_ptr<TCPServerConnection>> ready;
+    const Deadline until = Deadline::after(Timespan(BRIEF_WAIT.count()));
+    // A new connection queued meanwhile is taken from the queue; the wait
+    // ends early when the poller's thread is woken (its wake-up stays up).
+    for (auto left = BRIEF_WAIT; ready.empty() && !stopped && queued == 0 && left.count() > 0;
+         left = std::chrono::microseconds(until.remaining().totalMicroseconds()))
+        ready = pPoller->takeReady(ALL_READY, left);
+    --briefWaiters;
+    return serveFirstAndList(std::move(ready));
+}
+
+bool TCPServerDispatcher::State::serveFirstAndList(std::vector<std::unique_ptr<TCPServerConnection>> ready)
+{
+    if (ready.empty())
+        return false;
+    // With a worker asleep, the last one taken is handed to it, so that
+    // input that backs up spreads over the workers. The worker serves the
+    // first; the others are listed for whichever worker looks next, this
+    // one included, before any asks the poller again: one wait serves many
+    // requests. When no worker looks for a while (their handlers take
+    // long), the poller's thread hands the listed ones on.
+    if (ready.size() > 1 && awake < currentThreads)
+    {
+        std::unique_ptr<TCPServerConnection> pLast = decideOnArrivedInput(std::move(ready.back()));
+        ready.pop_back();
+        if (pLast)
+            handToWorker(std::move(pLast));
+    }
+    std::unique_ptr<TCPServerConnection> pServed = decideOnArrivedInput(std::move(ready.front()));
+    list(ready.begin() + 1, ready.end());
+    if (pServed)
+        serve(std::move(pServed));
+    // Input was taken even when no connection was served.
+    return true;
+}
+
+std::unique_ptr<TCPServerConnection>
+TCPServerDispatcher::State::decideOnArrivedInput(std::unique_ptr<TCPServerConnection> pConnection)
+{
+    // A connection that asks to wait on has taken its input: the poller
+    // gives it back at once only when more came meanwhile.
+    for (int turn = 0; turn < MAX_INPUT_TURNS && pConnection; ++turn)
+    {
+        switch (TCPServerConnection::State::inputArrived(*pConnection))
+        {
+        case TCPServerConnection::SERVE_INPUT:
+            return pConnection;
+        case TCPServerConnection::DROP_CONNECTION:
+            return nullptr;
+        case TCPServerConnection::AWAIT_MORE_INPUT:
+        {
+            const Deadline deadline = TCPServerConnection::State::of(*pConnection).waitDeadline;
+            pConnection = pPoller->add(std::move(pConnection), deadline, true);
+            break;
+        }
+        }
+    }
+    // Input that keeps coming in pieces is left to a worker.
+    return pConnection;
+}
+
+void TCPServerDispatcher::awaitFirstInput(std::unique_ptr<TCPServerConnection> pConnection,
+                                          const Timespan& timeout)
+{
+    beginConnection();
+    TCPServerConnection::State::of(*pConnection).pDispatcher = this;
+    pConnection = _pState->pPoller->add(std::move(pConnection), Deadline::after(timeout), true);
+    if (pConnection)
+        pConnection = _pState->decideOnArrivedInput(std::move(pConnection));
+    if (pConnection)
+        _pState->handToWorker(std::move(pConnection));
+}
+
+void TCPServerDispatcher::State::handToWorker(std::unique_ptr<TCPServerConnection> pConnection)
+{
+    // Workers hand connections on all the time: the mutex is taken only to
+    // start a worker. A connection dropped here is deleted outside the lock:
+    // it counts itself off under it.
+    if (stopped)
+        return;
+    bool idleLeft = false;
+    const bool handed =
+        handToIdleOrQueue(new ConnectionObjectNotification(std::move(pConnection), false), idleLeft);
+    // With a worker for every connection, one more is started when the
+    // last idle one was handed the connection, as with a queue: it waits
+    // for input a moment before it sleeps (waitBrieflyForInput), so that a
+    // lone client that answers a little late is served by a running thread.
+    const bool spareWanted = !idleLeft && currentConnections <= currentThreads;
+    if ((!handed || spareWanted) && currentThreads < pParams->getMaxThreads())
+    {
+        ScopedLock<FastMutex> lock(mutex);
+        if (!stopped)
+            startWorkerIfNeeded();
+    }
+    // stop() sets the flag before it empties the queue: what was queued
+    // after that is dropped here.
+    if (stopped)
+        dropQueued();
+}
+
+void TCPServerDispatcher::State::handListedOn()
+{
+    // The workers are all busy for a while: what they listed goes to an
+    // idle worker, a new one, or the queue.
+    while (std::unique_ptr<TCPServerConnection> pConnection = takeListed())
+    {
+        pConnection = decideOnArrivedInput(std::move(pConnection));
+        if (pConnection)
+            handToWorker(std::move(pConnection));
+    }
+}
+
+} // namespace Net
+} // namespace Kivo

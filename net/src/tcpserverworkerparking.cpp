@@ -1,0 +1,149 @@
+// Parking the TCP server's idle workers: each waits on a signal of its own,
+// and a connection is handed to one of them directly, or queued when none
+// waits.
+
+#include "handoversignal.h"
+#include "tcpserverdispatcherstate.h"
+#include "tcpserverpoller.h"
+
+#include <algorithm>
+
+namespace Kivo
+{
+namespace Net
+{
+
+struct TCPServerDispatcher::State::IdleWorker
+{
+    Notification* pNotification = nullptr;
+    // Counted awake by the thread that handed it the notification, when
+    // it handed it.
+    bool countedAwakeByHandOver = false;
+    HandOverSignal handed;
+};
+
+bool TCPServerDispatcher::State::handToIdleOrQueue(Notification* pNotification, bool& idleLeft)
+{
+    IdleWorker* pIdle = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(idleMutex);
+        idleLeft = idleWorkers.size() > 1;
+        if (!idleWorkers.empty())
+        {
+            // With more connections than workers, the one that went idle
+            // last is chosen, so that the others sleep on and the work is
+            // done by as few threads as it needs. With a worker for every
+            // connection, the one that waited longest is chosen, so that
+            // the workers take turns and stay up, as they did on a queue: a
+            // lone connection whose client answers at once keeps its
+            // latency.
+            if (currentConnections > currentThreads)
+            {
+                pIdle = idleWorkers.back();
+                idleWorkers.pop_back();
+            }
+            else
+            {
+                pIdle = idleWorkers.front();
+                idleWorkers.pop_front();
+            }
+            pIdle->pNotification = pNotification;
+            // Awake from now on, not once its thread runs: the poller's
+            // thread, which may have handed it the connection, leaves the
+            // input to the workers as long as any is awake, instead of
+            // waiting on every socket until the worker looks.
+            pIdle->countedAwakeByHandOver = true;
+            ++awake;
+        }
+        else
+        {
+            // Counted under the lock, so that a worker about to wait sees it.
+            ++queued;
+        }
+    }
+    if (pIdle)
+    {
+        // Outside the lock: the worker woken does not wait for it, nor do
+        // other workers while a thread is woken.
+        pIdle->handed.set();
+        return true;
+    }
+    queue.enqueueNotification(pNotification);
+    return false;
+}
+
+Notification* TCPServerDispatcher::State::waitForWork(std::chrono::milliseconds time, bool& timedOut)
+{
+    timedOut = false;
+    IdleWorker self;
+    {
+        std::lock_guard<std::mutex> lock(idleMutex);
+        // What was queued or listed before is taken from there.
+        if (stopped || queued > 0 || listed > 0)
+        {
+            ++awake;
+            return nullptr;
+        }
+        idleWorkers.push_back(&self);
+    }
+    if (!self.handed.waitFor(time))
+    {
+        std::unique_lock<std::mutex> lock(idleMutex);
+        auto it = std::find(idleWorkers.begin(), idleWorkers.end(), &self);
+        if (it != idleWorkers.end())
+        {
+            idleWorkers.erase(it);
+            ++awake;
+            timedOut = true;
+            return nullptr;
+        }
+        // Chosen meanwhile: what it was handed is on its way, and it waits
+        // for that, which also keeps it alive until the hand-over is done.
+        lock.unlock();
+        self.handed.wait();
+    }
+    // Woken by stop() without a notification, it counts itself.
+    if (!self.countedAwakeByHandOver)
+        ++awake;
+    return self.pNotification;
+}
+
+void TCPServerDispatcher::State::workerSleeps()
+{
+    if (--awake == 0)
+        pPoller->workersAsleep();
+}
+
+void TCPServerDispatcher::State::wakeIdleWorkers()
+{
+    // The waiting workers are handed nothing, and find the flag.
+    std::deque<IdleWorker*> idle;
+    {
+        std::lock_guard<std::mutex> lock(idleMutex);
+        idle.swap(idleWorkers);
+    }
+    for (IdleWorker* pIdle : idle)
+        pIdle->handed.set();
+}
+
+void TCPServerDispatcher::State::waitForIdleWorkers()
+{
+    // A worker going back to idle does not notify (that is every request):
+    // the wait looks again now and then.
+    std::unique_lock<std::mutex> lock(pIdleWorkers->mutex);
+    while (pIdleWorkers->count.load() != 0)
+        pIdleWorkers->changed.wait_for(lock, std::chrono::milliseconds(10));
+}
+
+void TCPServerDispatcher::State::idleWorkerEnters()
+{
+    ++pIdleWorkers->count;
+}
+
+void TCPServerDispatcher::State::idleWorkerLeaves()
+{
+    --pIdleWorkers->count;
+}
+
+} // namespace Net
+} // namespace Kivo
