@@ -54,8 +54,8 @@ class FrameQueue;
 // a frame queue's (a caller looks at its queue under _readingMutex) or the
 // hand-off pool's (a follower starts under it). _mutex and _sendMutex are
 // each held alone, with no other lock of the connection, and never while
-// the socket is read or written (_sendMutex is held while a frame is logged
-// and while the socket is closed, which does not wait); the frame pool's
+// the socket is read or written (_sendMutex is held while a frame left for
+// the writer is logged and while the socket is closed, which does not wait); the frame pool's
 // lock comes last of all: nothing is taken under it.
 class Connection : public Kivo::Runnable, public Kivo::Drovik::AttributedObject
 {
@@ -399,11 +399,20 @@ private:
     // sendHeldFrames where nothing may be thrown; a failed write has aborted
     // the connection.
     void sendHeldFramesNow();
-    // With the send lock held (let go meanwhile) and the writing role free:
-    // takes it, writes the bytes given, then whatever frames wait, and gives
-    // the role up. A failure with frames of others lost aborts the
-    // connection; it is rethrown.
+    // With the send lock held and the writing role taken: lets go of the
+    // lock and writes (see writeInRole).
     void write(std::unique_lock<std::mutex>& lock, const char* pBytes, int length);
+    // With the writing role taken and the send lock not held: writes the
+    // bytes given, then whatever frames wait, and gives the role up. A
+    // failure with frames of others lost aborts the connection; it is
+    // rethrown.
+    void writeInRole(const char* pBytes, int length);
+    // With the send lock held: takes the writing role unless a thread holds
+    // it; state is the state word, as seen last and afterwards.
+    bool takeWritingRole(unsigned& state);
+    // With the send lock held: gives the writing role up, waking the senders
+    // that wait for it.
+    void giveUpWritingRole(std::unique_lock<std::mutex>& lock);
     // Whether the receive buffer holds a whole frame (or a header announcing
     // a payload too large for any frame); reader only.
     bool wholeFrameBuffered() const;
@@ -548,14 +557,24 @@ private:
     // Guards the handlers, channels, capabilities and the state's changes.
     // Never taken twice by one thread, nor while a frame is written.
     mutable std::mutex _mutex;
-    // Guards the writing role and the frames that wait for it; never held
-    // while the socket is written. One thread at a time writes (_writing,
-    // the send lock); frames other threads send meanwhile wait in
-    // _pendingBytes, up to MAX_PENDING_BYTES, and the writer sends them
-    // before it gives up the role.
+    // Guards the frames that wait for the writing role and the changes of
+    // _sendState but two; never held while the socket is written. One
+    // thread at a time writes (SEND_WRITING); frames other threads send
+    // meanwhile wait in _pendingBytes, up to MAX_PENDING_BYTES, and the
+    // writer sends them before it gives up the role.
     std::mutex _sendMutex;
     std::condition_variable _writerDone;
-    bool _writing = false;
+    // The writing role and what its holder must see to before it lets go of
+    // it, in one word: a sender finding it 0 takes the role, and a writer
+    // that finds it just SEND_WRITING after its write gives it up, each with
+    // one compare-exchange and without the send lock. Every other change is
+    // made under the send lock, so a writer that finds more than its role
+    // takes the lock to see to it.
+    std::atomic<unsigned> _sendState{0};
+    static constexpr unsigned SEND_WRITING = 1; // a thread holds the role
+    static constexpr unsigned SEND_PENDING = 2; // _pendingBytes holds frames
+    static constexpr unsigned SEND_CLOSED = 4;  // the socket has been closed
+    static constexpr unsigned SEND_WAITER = 8;  // one of the senders waiting for the role
     std::vector<char> _pendingBytes;
     // The writer's: the pending frames being written.
     std::vector<char> _flushBytes;
