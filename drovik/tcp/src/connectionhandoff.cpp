@@ -180,10 +180,10 @@ bool Connection::serveInline(const std::function<void()>& work)
     // watch may hand the reading over.
     const bool hold = wholeFrameBuffered();
     const Kivo::Timestamp::TimeVal since = Kivo::MonotonicClock::now();
-    {
-        std::lock_guard<std::mutex> lock(_readingMutex);
-        _inlineSince.store(since, std::memory_order_relaxed);
-    }
+    // No lock: the watch, which hands over under _readingMutex, sees either
+    // this stamp or the 0 that the end of the last work left under it, and
+    // this thread takes its turn up again only under that lock.
+    _inlineSince.store(since);
     InlineWatch::instance().serving(since);
     struct Done
     {

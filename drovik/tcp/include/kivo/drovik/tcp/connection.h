@@ -517,8 +517,9 @@ private:
     bool _routineAwaits;
     // When the work that the reading thread serves inline began
     // (monotonic); 0 when none runs or the reading has been handed over for
-    // it. Written under the lock; atomic so that the watch may glance at it
-    // without the lock before it looks again under it.
+    // it. Cleared under the lock; stamped without it by the reading thread
+    // as work begins; atomic so that the watch may glance at it without the
+    // lock before it looks again under it.
     std::atomic<Kivo::Timestamp::TimeVal> _inlineSince;
     // Callers waiting in awaitFrame, longest first, and when one last read
     // (monotonic).
