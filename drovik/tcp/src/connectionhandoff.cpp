@@ -179,7 +179,9 @@ bool Connection::serveInline(const std::function<void()>& work)
     // while the buffer is still this thread's: once the work is stamped, the
     // watch may hand the reading over.
     const bool hold = wholeFrameBuffered();
-    const Kivo::Timestamp::TimeVal since = Kivo::MonotonicClock::now();
+    // The frame being served stamped the activity as it was taken from the
+    // buffer, a moment ago.
+    const Kivo::Timestamp::TimeVal since = _lastActivity.load();
     // No lock: the watch, which hands over under _readingMutex, sees either
     // this stamp or the 0 that the end of the last work left under it, and
     // this thread takes its turn up again only under that lock.
@@ -253,19 +255,22 @@ void Connection::handOffIfServingSince(Kivo::Timestamp::TimeVal now, Kivo::Times
             (_reading != READING_ROUTINE && _reading != READING_FOLLOWER))
             return;
         // Only the thread whose turn it is serves inline, so the turn is
-        // its own; it takes it up again only under this lock.
+        // its own; it takes it up again only under this lock. The turn
+        // moves on before the follower starts, which may look at it without
+        // the lock (a server connection's).
+        const UInt64 next = ++_turn;
         try
         {
-            Kivo::AutoPtr<Follower> pFollower = new Follower(Ptr(this, true), _turn + 1);
+            Kivo::AutoPtr<Follower> pFollower = new Follower(Ptr(this, true), next);
             pFollower->start(*_pHandOffPool);
-            ++_turn;
             _reading = READING_FOLLOWER;
             _inlineSince.store(0, std::memory_order_relaxed);
         }
         catch (const Kivo::Exception& exc)
         {
             // Tried again at the next tick; the follower that did not start
-            // never reads, as the turn did not move.
+            // never reads, as the turn goes back.
+            --_turn;
             failure = exc.displayText();
         }
     }

@@ -176,6 +176,10 @@ public:
     void pushFrameHandler(FrameHandler::Ptr pHandler);
     // Removes the oldest entry that is this handler. Threads: any.
     void popFrameHandler(FrameHandler::Ptr pHandler);
+    // pushFrameHandler and popFrameHandler for a channel's frame queue,
+    // which needs no look at what kind of handler it is. Threads: any.
+    void pushFrameQueue(const Kivo::AutoPtr<FrameQueue>& pQueue);
+    void popFrameQueue(const FrameQueue& queue);
 
     // Sends one frame of a message; requires STATE_ESTABLISHED. Frames of
     // one thread go out in the order sent. Threads: any.
@@ -262,6 +266,9 @@ private:
     // frames it sent were held back (sent once the reading is another's).
     // Never throws.
     void endInline(Kivo::Timestamp::TimeVal since, bool held);
+    // Adds a handler, or removes the oldest entry that is it.
+    void addHandler(FrameHandler::Ptr pHandler, const FrameQueue* pQueue);
+    void removeHandler(const FrameHandler* pHandler);
 
     // A channel stream counts the message it carries, so an idle
     // connection is told from one waiting for a method to finish.
@@ -510,8 +517,12 @@ private:
     // callers read.
     std::condition_variable _routineWake;
     Reading _reading;
-    // Whose turn it is (ROUTINE, FOLLOWER); a hand-off moves it on.
-    UInt64 _turn;
+    // Whose turn it is (ROUTINE, FOLLOWER); a hand-off moves it on, under
+    // the lock. Atomic: on a server connection the thread of the turn looks
+    // at it without the lock (it is moved on from that thread only, or by
+    // the watch while that thread serves work inline, which it ends under
+    // the lock).
+    std::atomic<UInt64> _turn;
     // FOLLOWER: the routine's thread waits to take the reading back (only a
     // routine that may pause does).
     bool _routineAwaits;
