@@ -528,10 +528,13 @@ private:
     bool _routineAwaits;
     // When the work that the reading thread serves inline began
     // (monotonic); 0 when none runs or the reading has been handed over for
-    // it. Cleared under the lock; stamped without it by the reading thread
-    // as work begins; atomic so that the watch may glance at it without the
-    // lock before it looks again under it.
+    // it; INLINE_CLAIMED while the watch hands over for it. Stamped and
+    // cleared by the reading thread without the lock, with a
+    // compare-exchange as work ends; claimed and cleared by the watch under
+    // the lock; atomic so that the watch may glance at it without the lock
+    // before it looks again under it.
     std::atomic<Kivo::Timestamp::TimeVal> _inlineSince;
+    static constexpr Kivo::Timestamp::TimeVal INLINE_CLAIMED = -1;
     // Callers waiting in awaitFrame, longest first, and when one last read
     // (monotonic).
     std::vector<CallerWait*> _callers;
