@@ -212,6 +212,7 @@ void Connection::addHandler(FrameHandler::Ptr pHandler, const FrameQueue* pQueue
     std::lock_guard<std::mutex> lock(_mutex);
     _handlers.push_back(pHandler);
     _handlerQueues.push_back(pQueue);
+    _newestQueue.store(pQueue);
 }
 
 void Connection::removeHandler(const FrameHandler* pHandler)
@@ -223,6 +224,7 @@ void Connection::removeHandler(const FrameHandler* pHandler)
         {
             _handlers.erase(_handlers.begin() + static_cast<std::ptrdiff_t>(i));
             _handlerQueues.erase(_handlerQueues.begin() + static_cast<std::ptrdiff_t>(i));
+            _newestQueue.store(_handlerQueues.empty() ? nullptr : _handlerQueues.back());
             break;
         }
     }

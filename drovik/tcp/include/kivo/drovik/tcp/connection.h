@@ -334,7 +334,8 @@ private:
     bool receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* pOwnQueue = nullptr,
                             Frame::Ptr* pOwnFrame = nullptr);
     // Whether the frame goes to this queue before any other handler: it
-    // is the newest handler and takes the frame.
+    // is the newest handler and takes the frame. By the queue's own
+    // caller.
     bool offeredFirstTo(const FrameQueue& queue, const Frame& frame) const;
 
     enum ReadEnd
@@ -452,6 +453,9 @@ private:
     // For each handler, the frame queue it is, or null: a frame is offered
     // only to the queue of its channel among the many of concurrent calls.
     std::vector<const FrameQueue*> _handlerQueues;
+    // The newest handler's queue, or null: changed with the handlers, under
+    // _mutex; read without it by a caller that waits on its own queue.
+    std::atomic<const FrameQueue*> _newestQueue{nullptr};
     // Received bytes not yet taken into frames: one read takes whatever
     // has arrived, often a whole frame or several. Reader only.
     std::vector<char> _received;
