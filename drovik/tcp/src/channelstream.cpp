@@ -76,7 +76,7 @@ void ChannelStreamBuf::reopen(Connection::Ptr pConnection, UInt32 frameType, UIn
         pQueue->retarget(pConnection, frameType, channel);
     else
         pQueue = new FrameQueue(pConnection, frameType, channel);
-    pConnection->pushFrameHandler(pQueue);
+    pConnection->pushFrameQueue(pQueue);
     _pQueue = pQueue;
     _timeout = timeout;
     _received = 0;
@@ -148,7 +148,7 @@ void ChannelStreamBuf::close()
 
 void ChannelStreamBuf::withdrawQueue()
 {
-    _pConnection->popFrameHandler(_pQueue);
+    _pConnection->popFrameQueue(*_pQueue);
     _pIdleQueue.swap(_pQueue);
     _pQueue = FrameQueue::Ptr();
 }

@@ -189,20 +189,42 @@ void Connection::releaseChannel(UInt32 channel)
 void Connection::pushFrameHandler(FrameHandler::Ptr pHandler)
 {
     const FrameQueue* pQueue = dynamic_cast<const FrameQueue*>(pHandler.get());
-    std::lock_guard<std::mutex> lock(_mutex);
-    _handlers.push_back(pHandler);
-    _handlerQueues.push_back(pQueue);
+    addHandler(pHandler, pQueue);
+}
+
+void Connection::pushFrameQueue(const Kivo::AutoPtr<FrameQueue>& pQueue)
+{
+    addHandler(pQueue, pQueue.get());
 }
 
 void Connection::popFrameHandler(FrameHandler::Ptr pHandler)
 {
+    removeHandler(pHandler.get());
+}
+
+void Connection::popFrameQueue(const FrameQueue& queue)
+{
+    removeHandler(&queue);
+}
+
+void Connection::addHandler(FrameHandler::Ptr pHandler, const FrameQueue* pQueue)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _handlers.push_back(pHandler);
+    _handlerQueues.push_back(pQueue);
+    _newestQueue.store(pQueue);
+}
+
+void Connection::removeHandler(const FrameHandler* pHandler)
+{
     std::lock_guard<std::mutex> lock(_mutex);
     for (std::size_t i = 0; i < _handlers.size(); ++i)
     {
-        if (_handlers[i] == pHandler)
+        if (_handlers[i].get() == pHandler)
         {
             _handlers.erase(_handlers.begin() + static_cast<std::ptrdiff_t>(i));
             _handlerQueues.erase(_handlerQueues.begin() + static_cast<std::ptrdiff_t>(i));
+            _newestQueue.store(_handlerQueues.empty() ? nullptr : _handlerQueues.back());
             break;
         }
     }

@@ -64,8 +64,11 @@ bool Connection::offeredFirstTo(const FrameQueue& queue, const Frame& frame) con
 {
     if (frame.type() == FRAME_TYPE_BYE)
         return false;
-    std::lock_guard<std::mutex> lock(_mutex);
-    return !_handlers.empty() && _handlers.back().get() == &queue && queue.accepts(frame);
+    // The queue is the caller's, which set it up before it pushed it: no
+    // lock is needed to look at it or at the newest handler. A handler
+    // pushed or popped meanwhile counts as pushed or popped after the frame
+    // came, as in processFrame.
+    return _newestQueue.load() == &queue && queue.accepts(frame);
 }
 
 void Connection::processFrame(Frame::Ptr pFrame)

@@ -179,11 +179,13 @@ bool Connection::serveInline(const std::function<void()>& work)
     // while the buffer is still this thread's: once the work is stamped, the
     // watch may hand the reading over.
     const bool hold = wholeFrameBuffered();
-    const Kivo::Timestamp::TimeVal since = Kivo::MonotonicClock::now();
-    {
-        std::lock_guard<std::mutex> lock(_readingMutex);
-        _inlineSince.store(since, std::memory_order_relaxed);
-    }
+    // The frame being served stamped the activity as it was taken from the
+    // buffer, a moment ago.
+    const Kivo::Timestamp::TimeVal since = _lastActivity.load();
+    // No lock: the watch, which hands over under _readingMutex once it has
+    // claimed a stamp, sees either this one or the 0 that the end of the
+    // last work left; the turn moves on only after a claim.
+    _inlineSince.store(since);
     InlineWatch::instance().serving(since);
     struct Done
     {
@@ -205,15 +207,19 @@ bool Connection::serveInline(const std::function<void()>& work)
 
 void Connection::endInline(Kivo::Timestamp::TimeVal since, bool held)
 {
-    bool handedOver;
+    // The watch claims the work's stamp before it hands over: a stamp still
+    // there is this thread's to clear, without the lock.
+    Kivo::Timestamp::TimeVal stamp = since;
+    bool handedOver = false;
+    if (!_inlineSince.compare_exchange_strong(stamp, 0))
     {
         // Under the lock the watch hands over: once it has, the turn is the
         // follower's, and this thread stops reading at its next
-        // takeReadingTurn.
+        // takeReadingTurn; a hand-over that failed gave the stamp back.
         std::lock_guard<std::mutex> lock(_readingMutex);
-        handedOver = _inlineSince.load(std::memory_order_relaxed) != since;
+        handedOver = _inlineSince.load() != since;
         if (!handedOver)
-            _inlineSince.store(0, std::memory_order_relaxed);
+            _inlineSince.store(0);
     }
     // The reader that took over may be waiting for the peer already.
     if (held && handedOver)
@@ -248,24 +254,32 @@ void Connection::handOffIfServingSince(Kivo::Timestamp::TimeVal now, Kivo::Times
     std::string failure;
     {
         std::lock_guard<std::mutex> lock(_readingMutex);
-        since = _inlineSince.load(std::memory_order_relaxed);
+        since = _inlineSince.load();
         if (since <= 0 || now - since < threshold ||
             (_reading != READING_ROUTINE && _reading != READING_FOLLOWER))
             return;
+        // Claimed, unless the work has just ended: its thread then finds the
+        // claim and waits for this lock.
+        if (!_inlineSince.compare_exchange_strong(since, INLINE_CLAIMED))
+            return;
         // Only the thread whose turn it is serves inline, so the turn is
-        // its own; it takes it up again only under this lock.
+        // its own; it takes it up again only under this lock. The turn
+        // moves on before the follower starts, which may look at it without
+        // the lock (a server connection's).
+        const UInt64 next = ++_turn;
         try
         {
-            Kivo::AutoPtr<Follower> pFollower = new Follower(Ptr(this, true), _turn + 1);
+            Kivo::AutoPtr<Follower> pFollower = new Follower(Ptr(this, true), next);
             pFollower->start(*_pHandOffPool);
-            ++_turn;
             _reading = READING_FOLLOWER;
-            _inlineSince.store(0, std::memory_order_relaxed);
+            _inlineSince.store(0);
         }
         catch (const Kivo::Exception& exc)
         {
             // Tried again at the next tick; the follower that did not start
-            // never reads, as the turn did not move.
+            // never reads, as the turn goes back.
+            --_turn;
+            _inlineSince.store(since);
             failure = exc.displayText();
         }
     }

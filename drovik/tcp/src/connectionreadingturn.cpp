@@ -159,11 +159,12 @@ bool Connection::endReading(UInt64 turn)
 
 Connection::ReadingTurn Connection::takeReadingTurn(UInt64 turn)
 {
+    // No callers read: only the hand-offs move the turn on (see _turn).
+    if (!_callersRead)
+        return _turn.load() == turn ? TURN_READ : TURN_PASSED;
     std::unique_lock<std::mutex> lock(_readingMutex);
     if (_turn != turn)
         return TURN_PASSED;
-    if (!_callersRead)
-        return TURN_READ;
     if (_reading == READING_OPEN && _callers.empty() &&
         Kivo::MonotonicClock::now() - _lastCallerRead >= CALLER_LINGER_USEC)
     {
@@ -282,7 +283,7 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
     if (!_callersRead)
         return queue.dequeueFrame(timeout);
     // The clock is read once per step: before the first look, after each
-    // wait and after each read.
+    // wait and after each read (whose frames stamped the last activity).
     Kivo::Timestamp::TimeVal now = Kivo::MonotonicClock::now();
     const Kivo::Deadline deadline = Kivo::Deadline::at(now + timeout.totalMilliseconds() * 1000);
     // The thread's own record, kept from call to call: a waker that found
@@ -325,18 +326,18 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
         // While this thread reads, nobody else puts frames in its queue: a
         // frame its queue would take first goes straight to it, in order.
         tDeferringWakesOf = this;
-        receiveAndDispatch(Kivo::Timespan(std::min<Kivo::Timestamp::TimeVal>(left, RECEIVE_POLL_USEC)),
-                           &queue, &pFrame);
+        bool received = receiveAndDispatch(
+            Kivo::Timespan(std::min<Kivo::Timestamp::TimeVal>(left, RECEIVE_POLL_USEC)), &queue, &pFrame);
         // The frames that came with this caller's go to their callers before
         // the reading is handed on, so that none of them waits until the
         // next reader has been woken; up to the next of this caller's own,
         // which the next reader queues while this caller takes its frames.
         while (pFrame && _state == STATE_ESTABLISHED && wholeFrameBuffered() &&
                bufferedChannel() != pFrame->channel())
-            receiveAndDispatch(Kivo::Timespan(0));
+            received = receiveAndDispatch(Kivo::Timespan(0)) || received;
         tDeferringWakesOf = nullptr;
         const bool more = wholeFrameBuffered();
-        now = Kivo::MonotonicClock::now();
+        now = received ? _lastActivity.load() : Kivo::MonotonicClock::now();
         justRead = true;
         lock.lock();
         _reading = READING_OPEN;

@@ -60,7 +60,6 @@ Frame::Ptr Connection::receiveFrameWithin(const Kivo::Timespan& timeout)
     // Without the connection's lock: the buffer is the reading thread's
     // alone, and senders need not wait while the rest of a frame comes.
     fillBuffer(FRAME_OFFSET_PAYLOAD, true);
-    _lastActivity = Kivo::MonotonicClock::now();
     const char* pHeader = _received.data() + _receivedBegin;
     const UInt16 payloadSize = readUInt16(pHeader + FRAME_OFFSET_PAYLOAD_SIZE);
 
@@ -77,6 +76,9 @@ Frame::Ptr Connection::receiveFrameWithin(const Kivo::Timespan& timeout)
         fillBuffer(frameSize, false);
         std::memcpy(pFrame->bufferBegin(), _received.data() + _receivedBegin, frameSize);
         _receivedBegin += frameSize;
+        // Once the whole frame is in: the stamp also tells when the work for
+        // it may begin (serveInline).
+        _lastActivity = Kivo::MonotonicClock::now();
     }
     catch (...)
     {

@@ -31,32 +31,56 @@ void Connection::sendProtocolFrame(Frame::Ptr pFrame)
 
 void Connection::send(const Frame& frame, const char* what, bool established)
 {
-    std::unique_lock<std::mutex> lock(_sendMutex);
     // The thread serving a request inline while more requests are buffered
     // behind it leaves its frames for the write after the last of them.
     const bool hold = tHoldingFramesOf == this;
+    // Nobody writing, nothing waiting, the socket open: the frame goes at
+    // once, without the send lock.
+    unsigned state = 0;
+    if (!hold && (!established || _state == STATE_ESTABLISHED) &&
+        _sendState.compare_exchange_strong(state, SEND_WRITING))
+    {
+        logFrame(frame, what);
+        writeInRole(frame.bufferBegin(), frame.frameSize());
+        return;
+    }
+    std::unique_lock<std::mutex> lock(_sendMutex);
+    state = _sendState.load();
     for (;;)
     {
         if (established && _state != STATE_ESTABLISHED)
             throw Kivo::IllegalStateException("Connection not in established state");
-        if (!_writing && !hold)
+        if (!hold && takeWritingRole(state))
             break;
         // Another thread is writing: it sends these bytes right after its
         // own, in one write with those of others, so that callers sharing
         // the connection do not queue up behind each other's writes. Past
-        // a bound, a sender waits for its turn instead.
+        // a bound, a sender waits for its turn instead. The writer sees the
+        // mark before it may give the role up, so it takes the lock and
+        // finds the bytes.
         if (_pendingBytes.size() + frame.frameSize() <= MAX_PENDING_BYTES)
         {
+            if (!hold && !_sendState.compare_exchange_strong(state, state | SEND_PENDING))
+                continue;
+            if (hold)
+                _sendState.fetch_or(SEND_PENDING);
             logFrame(frame, what);
             _pendingBytes.insert(_pendingBytes.end(), frame.bufferBegin(),
                                  frame.bufferBegin() + frame.frameSize());
-            if (!_writing)
+            if (!(_sendState.load() & SEND_WRITING))
                 _framesHeld = true;
             return;
         }
-        if (!_writing)
-            break;
+        if (!(state & SEND_WRITING))
+        {
+            if (takeWritingRole(state))
+                break;
+            continue;
+        }
+        if (!_sendState.compare_exchange_strong(state, state + SEND_WAITER))
+            continue;
         _writerDone.wait(lock);
+        state = _sendState.fetch_sub(SEND_WAITER) - SEND_WAITER;
     }
     logFrame(frame, what);
     // Frames held back go first, in one write with this one.
@@ -72,30 +96,63 @@ void Connection::send(const Frame& frame, const char* what, bool established)
     }
 }
 
+bool Connection::takeWritingRole(unsigned& state)
+{
+    // A sender outside the lock may take it meanwhile, from 0 only.
+    while (!(state & SEND_WRITING))
+    {
+        if (_sendState.compare_exchange_weak(state, state | SEND_WRITING))
+        {
+            state |= SEND_WRITING;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Connection::giveUpWritingRole(std::unique_lock<std::mutex>& lock)
+{
+    const bool waiters = _sendState.fetch_and(~SEND_WRITING) >= SEND_WAITER;
+    lock.unlock();
+    if (waiters)
+        _writerDone.notify_all();
+}
+
 void Connection::sendHeldFrames()
 {
     if (!_framesHeld.load(std::memory_order_relaxed))
         return;
     std::unique_lock<std::mutex> lock(_sendMutex);
     // A thread writing now sends them anyway.
-    if (!_writing && !_pendingBytes.empty())
+    unsigned state = _sendState.load();
+    if (!_pendingBytes.empty() && takeWritingRole(state))
         write(lock, nullptr, 0);
 }
 
 void Connection::write(std::unique_lock<std::mutex>& lock, const char* pBytes, int length)
 {
-    _writing = true;
     _framesHeld = false;
     lock.unlock();
+    writeInRole(pBytes, length);
+}
+
+void Connection::writeInRole(const char* pBytes, int length)
+{
+    std::unique_lock<std::mutex> lock(_sendMutex, std::defer_lock);
     try
     {
         if (length > 0)
             _socket.sendBytes(pBytes, length);
         _lastActivity = Kivo::MonotonicClock::now();
+        // Nothing came meanwhile: done without the lock.
+        unsigned state = SEND_WRITING;
+        if (_sendState.compare_exchange_strong(state, 0))
+            return;
         lock.lock();
         while (!_pendingBytes.empty())
         {
             _flushBytes.swap(_pendingBytes);
+            _sendState.fetch_and(~SEND_PENDING);
             lock.unlock();
             _socket.sendBytes(_flushBytes.data(), static_cast<int>(_flushBytes.size()));
             _flushBytes.clear();
@@ -112,16 +169,13 @@ void Connection::write(std::unique_lock<std::mutex>& lock, const char* pBytes, i
         const bool othersLost = !_pendingBytes.empty() || !_flushBytes.empty();
         _pendingBytes.clear();
         _flushBytes.clear();
-        _writing = false;
-        lock.unlock();
-        _writerDone.notify_all();
+        _sendState.fetch_and(~SEND_PENDING);
+        giveUpWritingRole(lock);
         if (othersLost)
             leaveEstablished(STATE_ABORTED);
         throw;
     }
-    _writing = false;
-    lock.unlock();
-    _writerDone.notify_all();
+    giveUpWritingRole(lock);
 }
 
 void Connection::logFrame(const Frame& frame, const char* what)
@@ -142,10 +196,15 @@ void Connection::closeSocket()
     // lock, the socket is seen closed by any thread that takes the writing
     // role afterwards.
     std::unique_lock<std::mutex> lock(_sendMutex);
-    if (!_writing)
+    unsigned state = _sendState.load();
+    while (!(state & SEND_WRITING))
     {
-        _socket.close();
-        return;
+        // From here on a sender takes the writing role under the lock only.
+        if (_sendState.compare_exchange_weak(state, state | SEND_CLOSED))
+        {
+            _socket.close();
+            return;
+        }
     }
     lock.unlock();
     try
@@ -166,7 +225,8 @@ bool Connection::sendBYEWithoutWaiting()
     // for its send time-out. Its frame is cut short instead, by a shutdown
     // that ends its wait.
     std::unique_lock<std::mutex> lock(_sendMutex);
-    if (_writing)
+    unsigned state = _sendState.load();
+    if (!takeWritingRole(state))
     {
         lock.unlock();
         _state = STATE_ABORTED;
@@ -183,7 +243,6 @@ bool Connection::sendBYEWithoutWaiting()
     }
     // The connection has left the established state: no sender adds
     // frames meanwhile.
-    _writing = true;
     lock.unlock();
     try
     {
@@ -198,9 +257,7 @@ bool Connection::sendBYEWithoutWaiting()
         _logger.debug("Cannot say goodbye: " + exc.displayText());
     }
     lock.lock();
-    _writing = false;
-    lock.unlock();
-    _writerDone.notify_all();
+    giveUpWritingRole(lock);
     return true;
 }
 

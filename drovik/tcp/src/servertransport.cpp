@@ -57,7 +57,7 @@ bool isPathOf(const std::string& path, const std::string& typeId, const std::str
 ServerTransport::ServerTransport(Listener& listener, const Kivo::SharedPtr<ChannelInputStream>& requestStream,
                                  const Kivo::SharedPtr<ChannelOutputStream>& replyStream, bool compressed,
                                  const Kivo::Net::SocketAddress& clientAddress)
-    : _pListener(&listener, true), _pRequestStream(requestStream), _pReplyStream(replyStream), _ready(true),
+    : _pListener(&listener, true), _pRequestStream(requestStream), _pReplyStream(replyStream), _ready(false),
       _clientAddress(clientAddress), _logger(Kivo::Logger::get(LOGGER_NAME))
 {
     setUpCompression(compressed);
@@ -112,7 +112,10 @@ void ServerTransport::letGoOfStreams()
 
 void ServerTransport::waitReady()
 {
-    _ready.wait();
+    // Either run sees this waiter, or this waiter sees that run has begun.
+    _readyWaiters.fetch_add(1);
+    if (!_started.load())
+        _ready.wait();
 }
 
 const ServerTransport* ServerTransport::current()
@@ -129,7 +132,9 @@ void ServerTransport::run()
 {
     Ptr pSelf = _pooledRun.take(*this);
     CurrentTransportScope scope(*this);
-    _ready.set();
+    _started.store(true);
+    if (_readyWaiters.load() > 0)
+        _ready.set();
     try
     {
         serve();

@@ -54,8 +54,8 @@ class FrameQueue;
 // a frame queue's (a caller looks at its queue under _readingMutex) or the
 // hand-off pool's (a follower starts under it). _mutex and _sendMutex are
 // each held alone, with no other lock of the connection, and never while
-// the socket is read or written (_sendMutex is held while a frame is logged
-// and while the socket is closed, which does not wait); the frame pool's
+// the socket is read or written (_sendMutex is held while a frame left for
+// the writer is logged and while the socket is closed, which does not wait); the frame pool's
 // lock comes last of all: nothing is taken under it.
 class Connection : public Kivo::Runnable, public Kivo::Drovik::AttributedObject
 {
@@ -176,6 +176,10 @@ public:
     void pushFrameHandler(FrameHandler::Ptr pHandler);
     // Removes the oldest entry that is this handler. Threads: any.
     void popFrameHandler(FrameHandler::Ptr pHandler);
+    // pushFrameHandler and popFrameHandler for a channel's frame queue,
+    // which needs no look at what kind of handler it is. Threads: any.
+    void pushFrameQueue(const Kivo::AutoPtr<FrameQueue>& pQueue);
+    void popFrameQueue(const FrameQueue& queue);
 
     // Sends one frame of a message; requires STATE_ESTABLISHED. Frames of
     // one thread go out in the order sent. Threads: any.
@@ -262,6 +266,9 @@ private:
     // frames it sent were held back (sent once the reading is another's).
     // Never throws.
     void endInline(Kivo::Timestamp::TimeVal since, bool held);
+    // Adds a handler, or removes the oldest entry that is it.
+    void addHandler(FrameHandler::Ptr pHandler, const FrameQueue* pQueue);
+    void removeHandler(const FrameHandler* pHandler);
 
     // A channel stream counts the message it carries, so an idle
     // connection is told from one waiting for a method to finish.
@@ -327,7 +334,8 @@ private:
     bool receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* pOwnQueue = nullptr,
                             Frame::Ptr* pOwnFrame = nullptr);
     // Whether the frame goes to this queue before any other handler: it
-    // is the newest handler and takes the frame.
+    // is the newest handler and takes the frame. By the queue's own
+    // caller.
     bool offeredFirstTo(const FrameQueue& queue, const Frame& frame) const;
 
     enum ReadEnd
@@ -399,11 +407,20 @@ private:
     // sendHeldFrames where nothing may be thrown; a failed write has aborted
     // the connection.
     void sendHeldFramesNow();
-    // With the send lock held (let go meanwhile) and the writing role free:
-    // takes it, writes the bytes given, then whatever frames wait, and gives
-    // the role up. A failure with frames of others lost aborts the
-    // connection; it is rethrown.
+    // With the send lock held and the writing role taken: lets go of the
+    // lock and writes (see writeInRole).
     void write(std::unique_lock<std::mutex>& lock, const char* pBytes, int length);
+    // With the writing role taken and the send lock not held: writes the
+    // bytes given, then whatever frames wait, and gives the role up. A
+    // failure with frames of others lost aborts the connection; it is
+    // rethrown.
+    void writeInRole(const char* pBytes, int length);
+    // With the send lock held: takes the writing role unless a thread holds
+    // it; state is the state word, as seen last and afterwards.
+    bool takeWritingRole(unsigned& state);
+    // With the send lock held: gives the writing role up, waking the senders
+    // that wait for it.
+    void giveUpWritingRole(std::unique_lock<std::mutex>& lock);
     // Whether the receive buffer holds a whole frame (or a header announcing
     // a payload too large for any frame); reader only.
     bool wholeFrameBuffered() const;
@@ -436,6 +453,9 @@ private:
     // For each handler, the frame queue it is, or null: a frame is offered
     // only to the queue of its channel among the many of concurrent calls.
     std::vector<const FrameQueue*> _handlerQueues;
+    // The newest handler's queue, or null: changed with the handlers, under
+    // _mutex; read without it by a caller that waits on its own queue.
+    std::atomic<const FrameQueue*> _newestQueue{nullptr};
     // Received bytes not yet taken into frames: one read takes whatever
     // has arrived, often a whole frame or several. Reader only.
     std::vector<char> _received;
@@ -501,16 +521,24 @@ private:
     // callers read.
     std::condition_variable _routineWake;
     Reading _reading;
-    // Whose turn it is (ROUTINE, FOLLOWER); a hand-off moves it on.
-    UInt64 _turn;
+    // Whose turn it is (ROUTINE, FOLLOWER); a hand-off moves it on, under
+    // the lock. Atomic: on a server connection the thread of the turn looks
+    // at it without the lock (it is moved on from that thread only, or by
+    // the watch while that thread serves work inline, which it ends under
+    // the lock).
+    std::atomic<UInt64> _turn;
     // FOLLOWER: the routine's thread waits to take the reading back (only a
     // routine that may pause does).
     bool _routineAwaits;
     // When the work that the reading thread serves inline began
     // (monotonic); 0 when none runs or the reading has been handed over for
-    // it. Written under the lock; atomic so that the watch may glance at it
-    // without the lock before it looks again under it.
+    // it; INLINE_CLAIMED while the watch hands over for it. Stamped and
+    // cleared by the reading thread without the lock, with a
+    // compare-exchange as work ends; claimed and cleared by the watch under
+    // the lock; atomic so that the watch may glance at it without the lock
+    // before it looks again under it.
     std::atomic<Kivo::Timestamp::TimeVal> _inlineSince;
+    static constexpr Kivo::Timestamp::TimeVal INLINE_CLAIMED = -1;
     // Callers waiting in awaitFrame, longest first, and when one last read
     // (monotonic).
     std::vector<CallerWait*> _callers;
@@ -548,14 +576,24 @@ private:
     // Guards the handlers, channels, capabilities and the state's changes.
     // Never taken twice by one thread, nor while a frame is written.
     mutable std::mutex _mutex;
-    // Guards the writing role and the frames that wait for it; never held
-    // while the socket is written. One thread at a time writes (_writing,
-    // the send lock); frames other threads send meanwhile wait in
-    // _pendingBytes, up to MAX_PENDING_BYTES, and the writer sends them
-    // before it gives up the role.
+    // Guards the frames that wait for the writing role and the changes of
+    // _sendState but two; never held while the socket is written. One
+    // thread at a time writes (SEND_WRITING); frames other threads send
+    // meanwhile wait in _pendingBytes, up to MAX_PENDING_BYTES, and the
+    // writer sends them before it gives up the role.
     std::mutex _sendMutex;
     std::condition_variable _writerDone;
-    bool _writing = false;
+    // The writing role and what its holder must see to before it lets go of
+    // it, in one word: a sender finding it 0 takes the role, and a writer
+    // that finds it just SEND_WRITING after its write gives it up, each with
+    // one compare-exchange and without the send lock. Every other change is
+    // made under the send lock, so a writer that finds more than its role
+    // takes the lock to see to it.
+    std::atomic<unsigned> _sendState{0};
+    static constexpr unsigned SEND_WRITING = 1; // a thread holds the role
+    static constexpr unsigned SEND_PENDING = 2; // _pendingBytes holds frames
+    static constexpr unsigned SEND_CLOSED = 4;  // the socket has been closed
+    static constexpr unsigned SEND_WAITER = 8;  // one of the senders waiting for the role
     std::vector<char> _pendingBytes;
     // The writer's: the pending frames being written.
     std::vector<char> _flushBytes;

@@ -18,6 +18,7 @@
 #include "kivo/runnable.h"
 #include "kivo/sharedptr.h"
 
+#include <atomic>
 #include <memory>
 
 namespace Kivo
@@ -112,7 +113,11 @@ private:
     std::unique_ptr<Kivo::NullOutputStream> _pDiscard;
     BinarySerializer _serializer;
     BinaryDeserializer _deserializer;
+    // Set once run has begun, by a run that finds a thread waiting for it
+    // (manual reset); a run with nobody waiting sets nothing.
     Kivo::Event _ready;
+    std::atomic<bool> _started{false};
+    std::atomic<int> _readyWaiters{0};
     // The end point of the message served and the path made of it, kept
     // with their storage for the next message of a recycled transport.
     std::string _objectId;
