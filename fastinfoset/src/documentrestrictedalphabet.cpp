@@ -13,44 +13,58 @@ const std::string DocumentRestrictedAlphabet::DATE_TIME_CHARACTERS("0123456789-:
 DocumentRestrictedAlphabet::DocumentRestrictedAlphabet()
 {
     // Every vocabulary starts with the same built-in alphabets: made once,
-    // then copied.
-    static const std::vector<RestrictedAlphabet> builtIn = []
+    // then shared.
+    static const std::shared_ptr<std::vector<RestrictedAlphabet>> builtIn = []
     {
         DocumentRestrictedAlphabet alphabets(true);
-        alphabets._alphabets.reserve(15);
+        alphabets.ownAlphabets().reserve(15);
         alphabets.add(NUMERIC_CHARACTERS);
         alphabets.add(DATE_TIME_CHARACTERS);
         for (int i = 0; i < 13; ++i)
             alphabets.addDummy();
-        return alphabets._alphabets;
+        return alphabets._pAlphabets;
     }();
-    _alphabets = builtIn;
-    KIVO_ASSERT(_alphabets.size() == 15);
+    _pAlphabets = builtIn;
+    KIVO_ASSERT(_pAlphabets->size() == 15);
 }
 
-DocumentRestrictedAlphabet::DocumentRestrictedAlphabet(bool) {}
+DocumentRestrictedAlphabet::DocumentRestrictedAlphabet(bool)
+    : _pAlphabets(std::make_shared<std::vector<RestrictedAlphabet>>())
+{
+}
+
+std::vector<RestrictedAlphabet>& DocumentRestrictedAlphabet::ownAlphabets()
+{
+    // One owner only: no other object can take a reference to the list
+    // while this one changes it, and the built-in list always has its
+    // static owner besides, so it is never changed in place.
+    if (_pAlphabets.use_count() != 1)
+        _pAlphabets = std::make_shared<std::vector<RestrictedAlphabet>>(*_pAlphabets);
+    return *_pAlphabets;
+}
 
 unsigned DocumentRestrictedAlphabet::add(const std::string& utf8Characters)
 {
-    _alphabets.push_back(RestrictedAlphabet(utf8Characters));
-    return static_cast<unsigned>(_alphabets.size() - 1);
+    std::vector<RestrictedAlphabet>& alphabets = ownAlphabets();
+    alphabets.push_back(RestrictedAlphabet(utf8Characters));
+    return static_cast<unsigned>(alphabets.size() - 1);
 }
 
 void DocumentRestrictedAlphabet::addDummy()
 {
-    _alphabets.push_back(RestrictedAlphabet());
+    ownAlphabets().push_back(RestrictedAlphabet());
 }
 
 RestrictedAlphabet& DocumentRestrictedAlphabet::alphabet(unsigned vocabulary)
 {
-    KIVO_ASSERT(vocabulary > 0 && vocabulary <= _alphabets.size());
-    return _alphabets[vocabulary - 1];
+    KIVO_ASSERT(vocabulary > 0 && vocabulary <= _pAlphabets->size());
+    return ownAlphabets()[vocabulary - 1];
 }
 
 const RestrictedAlphabet& DocumentRestrictedAlphabet::alphabet(unsigned vocabulary) const
 {
-    KIVO_ASSERT(vocabulary > 0 && vocabulary <= _alphabets.size());
-    return _alphabets[vocabulary - 1];
+    KIVO_ASSERT(vocabulary > 0 && vocabulary <= _pAlphabets->size());
+    return (*_pAlphabets)[vocabulary - 1];
 }
 
 int DocumentRestrictedAlphabet::charToIndex(unsigned number, int codePoint) const
@@ -66,10 +80,10 @@ int DocumentRestrictedAlphabet::indexToChar(unsigned number, int index) const
 DocumentRestrictedAlphabet
 DocumentRestrictedAlphabet::operator-(const DocumentRestrictedAlphabet& other) const
 {
-    KIVO_ASSERT(other.alphabets().size() <= _alphabets.size());
+    KIVO_ASSERT(other.alphabets().size() <= _pAlphabets->size());
     DocumentRestrictedAlphabet result(true);
-    result._alphabets.assign(_alphabets.begin() + static_cast<std::ptrdiff_t>(other.alphabets().size()),
-                             _alphabets.end());
+    result.ownAlphabets().assign(_pAlphabets->begin() + static_cast<std::ptrdiff_t>(other.alphabets().size()),
+                                 _pAlphabets->end());
     return result;
 }
 

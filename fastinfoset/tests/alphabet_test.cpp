@@ -13,6 +13,25 @@ using namespace Kivo::FastInfoset::Test;
 namespace
 {
 
+TEST(RestrictedAlphabetTest, TablesAndTheirCopiesChangeApart)
+{
+    // Tables share their alphabets until one changes: a change shows only
+    // in the table changed, never in a copy, the original or a new table.
+    DocumentRestrictedAlphabet first;
+    DocumentRestrictedAlphabet second;
+    EXPECT_EQ(first.add("abc"), 15u);
+    DocumentRestrictedAlphabet copy(first);
+    EXPECT_EQ(copy.add("xyz"), 16u);
+    ASSERT_EQ(first.alphabets().size(), 16u);
+    EXPECT_EQ(first.alphabet(16).characters(), "abc");
+    ASSERT_EQ(copy.alphabets().size(), 17u);
+    EXPECT_EQ(copy.alphabet(16).characters(), "abc");
+    EXPECT_EQ(copy.alphabet(17).characters(), "xyz");
+    EXPECT_EQ(second.alphabets().size(), 15u);
+    EXPECT_EQ(DocumentRestrictedAlphabet().alphabets().size(), 15u);
+    EXPECT_EQ(second.alphabet(1).characters(), DocumentRestrictedAlphabet::NUMERIC_CHARACTERS);
+}
+
 TEST(RestrictedAlphabetTest, BuiltInAndUserAlphabets)
 {
     DocumentRestrictedAlphabet table;

@@ -92,6 +92,11 @@ const NamespaceStrategy::ElementName& NamespaceStrategy::fillName(ElementName& e
     return entry;
 }
 
+const NamespaceStrategy::ElementName& NamespaceStrategy::endName(const XMLChar* name, bool withPrefix)
+{
+    return elementName(name, std::strlen(name), withPrefix);
+}
+
 bool NamespaceStrategy::isQualifiedName(const XMLString& qname, const XMLString& prefix,
                                         const XMLString& localName)
 {

@@ -3,6 +3,7 @@
 
 #include "kivo/fastinfoset/restrictedalphabet.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,11 @@ public:
 
     // Appends an alphabet; returns its position (its number minus one).
     unsigned add(const std::string& utf8Characters);
-    // Alphabet by number, 1 to the number of alphabets.
+    // Alphabet by number, 1 to the number of alphabets; the reference is
+    // valid until the table is changed or copied.
     RestrictedAlphabet& alphabet(unsigned number);
     const RestrictedAlphabet& alphabet(unsigned number) const;
-    const std::vector<RestrictedAlphabet>& alphabets() const { return _alphabets; }
+    const std::vector<RestrictedAlphabet>& alphabets() const { return *_pAlphabets; }
     int charToIndex(unsigned number, int codePoint) const;
     int indexToChar(unsigned number, int index) const;
 
@@ -36,8 +38,13 @@ public:
 private:
     explicit DocumentRestrictedAlphabet(bool empty);
     void addDummy();
+    // The list, the object's own: a shared one is copied first.
+    std::vector<RestrictedAlphabet>& ownAlphabets();
 
-    std::vector<RestrictedAlphabet> _alphabets;
+    // Shared by copies until one of them changes: every vocabulary starts
+    // with the same built-in alphabets, and a writer or parser made for a
+    // small document would otherwise copy all of them.
+    std::shared_ptr<std::vector<RestrictedAlphabet>> _pAlphabets;
 };
 
 } // namespace FastInfoset

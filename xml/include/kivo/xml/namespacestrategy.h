@@ -115,6 +115,8 @@ protected:
     // cache entry's generation when it was pushed: an end tag takes its
     // element's name from here unless the entry was refilled since.
     void pushOpen(const ElementName& name) { _open.push_back(OpenElement{&name, name.generation}); }
+    // The look-up of a refilled entry is out of line, so that the usual end
+    // tag passes through its strategy without saving registers.
     const ElementName& popOpen(const XMLChar* name, bool withPrefix)
     {
         if (!_open.empty())
@@ -124,8 +126,9 @@ protected:
             if (open.pName->generation == open.generation)
                 return *open.pName;
         }
-        return elementName(name, std::strlen(name), withPrefix);
+        return endName(name, withPrefix);
     }
+    const ElementName& endName(const XMLChar* name, bool withPrefix);
 
     // The names below are the length characters at name.
     // URI before the first TAB, local name after it; no TAB: empty URI.
