@@ -92,7 +92,9 @@ void HTTPMessage::setChunkedTransferEncoding(bool flag)
 
 bool HTTPMessage::getChunkedTransferEncoding() const
 {
-    return icompare(getTransferEncoding(), CHUNKED_TRANSFER_ENCODING) == 0;
+    const std::string& coding = getTransferEncoding();
+    return coding.size() == CHUNKED_TRANSFER_ENCODING.size() &&
+           icompare(coding, CHUNKED_TRANSFER_ENCODING) == 0;
 }
 
 void HTTPMessage::setContentType(const std::string& mediaType)
