@@ -68,14 +68,29 @@ template <class Source> void skipLine(Source& in, int ch)
         ch = in.get();
 }
 
+// Appends ch, the byte just got, and the bytes after it to text while
+// accept takes them and text is shorter than maxLength: the first byte not
+// appended, as get() gives it.
+template <class Source, class Accept>
+int appendWhile(Source& in, int ch, std::string& text, std::size_t maxLength, Accept accept)
+{
+    while (ch != END && text.size() < maxLength && accept(ch))
+    {
+        text += static_cast<char>(ch);
+        ch = in.get();
+    }
+    return ch;
+}
+
+class BufferSource;
+// The same for bytes in memory, a run of them appended at once.
+template <class Accept>
+int appendWhile(BufferSource& in, int ch, std::string& text, std::size_t maxLength, Accept accept);
+
 template <class Source>
 int readWord(Source& in, int ch, std::string& word, std::size_t maxLength, const char* error)
 {
-    while (ch != END && !Ascii::isSpace(ch) && word.size() < maxLength)
-    {
-        word += static_cast<char>(ch);
-        ch = in.get();
-    }
+    ch = appendWhile(in, ch, word, maxLength, [](int c) { return !Ascii::isSpace(c); });
     if (!Ascii::isSpace(ch))
         throw MessageException(error);
     return ch;
@@ -126,11 +141,8 @@ template <class Source> void readFields(Source& in, MessageHeader& header, bool 
             throw MessageException("Too many header fields");
         name.clear();
         value.clear();
-        while (ch != END && ch != ':' && ch != '\n' && name.size() < MessageHeader::MAX_NAME_LENGTH)
-        {
-            name += static_cast<char>(ch);
-            ch = in.get();
-        }
+        ch = appendWhile(in, ch, name, MessageHeader::MAX_NAME_LENGTH,
+                         [](int c) { return c != ':' && c != '\n'; });
         if (ch == '\n')
         {
             ++fields;
@@ -148,11 +160,8 @@ template <class Source> void readFields(Source& in, MessageHeader& header, bool 
         // LF or CR LF; a CR before anything else is an error.
         const auto readValueLine = [&](const char* error)
         {
-            while (ch != END && ch != '\r' && ch != '\n' && value.size() < MessageHeader::MAX_VALUE_LENGTH)
-            {
-                value += static_cast<char>(ch);
-                ch = in.get();
-            }
+            ch = appendWhile(in, ch, value, MessageHeader::MAX_VALUE_LENGTH,
+                             [](int c) { return c != '\r' && c != '\n'; });
             if (value.size() == MessageHeader::MAX_VALUE_LENGTH && ch != '\r' && ch != '\n' && ch != END)
                 throw fieldTooLong("Field value", MessageHeader::MAX_VALUE_LENGTH);
             if (ch == '\r')
@@ -225,6 +234,24 @@ public:
     void unget() { --_pos; }
     void reachedEnd() {}
 
+    // See appendWhile; ch, unless END, is the byte before _pos.
+    template <class Accept> int appendWhile(int ch, std::string& text, std::size_t maxLength, Accept accept)
+    {
+        while (ch != END && text.size() < maxLength && accept(ch))
+        {
+            // The run ends within the line, or at its end.
+            const char* first = _pos - 1;
+            const char* p = _pos;
+            for (std::size_t room = maxLength - text.size() - 1;
+                 p != _lineEnd && room > 0 && accept(static_cast<unsigned char>(*p)); --room)
+                ++p;
+            text.append(first, p);
+            _pos = p;
+            ch = get();
+        }
+        return ch;
+    }
+
     bool ranOut() const { return _ranOut; }
     // Where the header stream would have left the session's buffer.
     const char* consumedTo() const { return _lineEnd; }
@@ -255,6 +282,12 @@ private:
     bool _ended;
     bool _ranOut;
 };
+
+template <class Accept>
+int appendWhile(BufferSource& in, int ch, std::string& text, std::size_t maxLength, Accept accept)
+{
+    return in.appendWhile(ch, text, maxLength, accept);
+}
 
 } // namespace HeadReader
 } // namespace Net

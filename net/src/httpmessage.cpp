@@ -92,7 +92,9 @@ void HTTPMessage::setChunkedTransferEncoding(bool flag)
 
 bool HTTPMessage::getChunkedTransferEncoding() const
 {
-    return icompare(getTransferEncoding(), CHUNKED_TRANSFER_ENCODING) == 0;
+    const std::string& coding = getTransferEncoding();
+    return coding.size() == CHUNKED_TRANSFER_ENCODING.size() &&
+           icompare(coding, CHUNKED_TRANSFER_ENCODING) == 0;
 }
 
 void HTTPMessage::setContentType(const std::string& mediaType)
@@ -123,7 +125,13 @@ bool HTTPMessage::getKeepAlive() const
     // Connection is a list of options, in one field or several ("TE, close"
     // on every call of some clients): "close" anywhere ends the connection.
     bool listed = false;
-    for (auto it = find(CONNECTION); it != end() && icompare(it->first, CONNECTION) == 0; ++it)
+    // Lengths are compared before the letters: most names and options
+    // differ in length from the ones looked for. find gives the first field
+    // of the name, the others follow it.
+    const auto isConnection = [](const std::string& name)
+    { return name.size() == CONNECTION.size() && icompare(name, CONNECTION) == 0; };
+    const ConstIterator firstField = find(CONNECTION);
+    for (auto it = firstField; it != end() && (it == firstField || isConnection(it->first)); ++it)
     {
         const std::string& list = it->second;
         listed = listed || !list.empty();
@@ -139,7 +147,8 @@ bool HTTPMessage::getKeepAlive() const
                 ++first;
             while (last > first && Ascii::isSpace(list[last - 1]))
                 --last;
-            if (icompare(list, first, last - first, CONNECTION_CLOSE) == 0)
+            if (last - first == CONNECTION_CLOSE.size() &&
+                icompare(list, first, last - first, CONNECTION_CLOSE) == 0)
                 return false;
             pos = comma + 1;
         }

@@ -6,6 +6,8 @@
 #include "kivo/net/netexception.h"
 #include "kivo/numberformatter.h"
 
+#include <utility>
+
 namespace Kivo
 {
 namespace Net
@@ -182,8 +184,8 @@ void HTTPRequest::readFrom(LineSource& lineIn, FieldSource& fieldIn, MessageHead
     std::string version;
     HeadReader::readRequest(lineIn, fieldIn, method, uri, version, fields, MAX_METHOD_LENGTH, MAX_URI_LENGTH,
                             MAX_VERSION_LENGTH, &checkVersion);
-    _method.swap(method);
-    _uri.swap(uri);
+    _method = std::move(method);
+    _uri = std::move(uri);
     setVersion(version);
 }
 

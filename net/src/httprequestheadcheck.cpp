@@ -4,6 +4,8 @@
 
 #include "kivo/stringfunctions.h"
 
+#include <algorithm>
+
 namespace Kivo
 {
 namespace Net
@@ -27,14 +29,19 @@ HTTPResponse::HTTPStatus checkRequestHead(const HTTPRequest& request)
     Int64 length = 0;
     for (const auto& field : request)
     {
-        if (field.first.empty() || field.first.find_first_of(" \t") != std::string::npos ||
+        const std::string& name = field.first;
+        if (name.empty() ||
+            std::any_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t'; }) ||
             field.second.find('\0') != std::string::npos)
             return HTTPResponse::HTTP_BAD_REQUEST;
-        if (icompare(field.first, HTTPRequest::HOST) == 0)
+        // Lengths first: they tell most names apart without their letters.
+        const auto is = [&name](const std::string& known)
+        { return name.size() == known.size() && icompare(name, known) == 0; };
+        if (is(HTTPRequest::HOST))
         {
             ++hosts;
         }
-        else if (icompare(field.first, HTTPMessage::CONTENT_LENGTH) == 0)
+        else if (is(HTTPMessage::CONTENT_LENGTH))
         {
             Int64 fieldLength = 0;
             if (!parseBodyLength(field.second, fieldLength) || (hasLength && fieldLength != length))
@@ -42,7 +49,7 @@ HTTPResponse::HTTPStatus checkRequestHead(const HTTPRequest& request)
             hasLength = true;
             length = fieldLength;
         }
-        else if (icompare(field.first, HTTPMessage::TRANSFER_ENCODING) == 0)
+        else if (is(HTTPMessage::TRANSFER_ENCODING))
         {
             if (icompare(field.second, HTTPMessage::CHUNKED_TRANSFER_ENCODING) != 0)
                 return HTTPResponse::HTTP_BAD_REQUEST;

@@ -304,7 +304,9 @@ void HTTPServerResponseImpl::sendBuffer(const void* pBuffer, std::size_t length)
 {
     KIVO_ASSERT(!sent());
     setContentLength64(Int64(length));
-    setChunkedTransferEncoding(false);
+    // No transfer coding: what setChunkedTransferEncoding(false) does,
+    // without comparing the coding's name.
+    erase(TRANSFER_ENCODING);
     // Sent from here on, even when the head cannot be written: the client
     // gets nothing then.
     _sentWhole = true;

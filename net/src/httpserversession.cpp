@@ -146,7 +146,7 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
     {
         while (look && !headBuffered())
         {
-            const int received = receiveWaiting();
+            const int received = receiveAvailable();
             if (received == 0)
                 return NO_MORE_REQUESTS;
             if (received < 0)

@@ -226,7 +226,7 @@ int HTTPSession::compactBuffer()
     return static_cast<int>(_pBuffer + HTTPBufferAllocator::BUFFER_SIZE - _pEnd);
 }
 
-int HTTPSession::receiveWaiting()
+int HTTPSession::receiveAvailable()
 {
     const int space = compactBuffer();
     if (space == 0)

@@ -108,6 +108,19 @@ TEST(HTTPMessage, KeepAlive)
     EXPECT_EQ(request.get("Connection"), "Close");
     request.setKeepAlive(true);
     EXPECT_EQ(request.get("Connection"), "Keep-Alive");
+
+    // "close" in any of several Connection fields counts; in fields of
+    // names as long that sort next to them, it does not.
+    HTTPResponse several;
+    several.add("Connection", "TE");
+    several.add("CONNECTION", "Upgrade");
+    several.add("connection", "close");
+    EXPECT_FALSE(several.getKeepAlive());
+    HTTPResponse others;
+    others.add("Connection", "TE");
+    others.add("Connectiom", "close");
+    others.add("Connectioo", "close");
+    EXPECT_TRUE(others.getKeepAlive());
 }
 
 TEST(HTTPRequest, WritesAndReadsBack)

@@ -124,7 +124,7 @@ protected:
     // Moves the unread bytes to the front of the buffer and adds what the
     // socket holds now, without waiting: the bytes added, 0 when the peer has
     // closed, -1 when nothing is waiting or the buffer is full.
-    int receiveWaiting();
+    int receiveAvailable();
     // Adds bytes behind the unread ones, as if they had just been received;
     // false, with nothing added, when they do not fit.
     bool appendBuffered(const char* data, std::size_t length);
