@@ -1,6 +1,8 @@
 #include "kivo/drovik/tcp/listener.h"
 #include "kivo/drovik/uriutility.h"
 
+#include "freedmemory.h"
+
 #include "kivo/drovik/eventdispatcher.h"
 #include "kivo/drovik/orb.h"
 #include "kivo/drovik/tcp/connectionmanager.h"
@@ -43,12 +45,21 @@ public:
     void run() override
     {
         _listener.dropExpiredSubscriptions();
-        connectionThreadPool().collect();
-        _listener.connectionManager().threadPool().collect();
+        Kivo::ThreadPool& connectionThreads = connectionThreadPool();
+        Kivo::ThreadPool& managerThreads = _listener.connectionManager().threadPool();
+        // Threads asked to end in one sweep have ended by the next, and only
+        // then is the memory their heaps hold free to give back.
+        if (_threadsEnded)
+            releaseFreedMemory();
+        const int before = connectionThreads.allocated() + managerThreads.allocated();
+        connectionThreads.collect();
+        managerThreads.collect();
+        _threadsEnded = connectionThreads.allocated() + managerThreads.allocated() < before;
     }
 
 private:
     Listener& _listener;
+    bool _threadsEnded = false;
 };
 
 ConnectionManager& Listener::defaultConnectionManager()
