@@ -60,9 +60,10 @@ void TCPServerDispatcher::State::serve(std::unique_ptr<TCPServerConnection> pCon
         // With nothing queued, and a worker for every connection, the worker
         // waits a moment for the client's next bytes itself: a client that
         // answers at once is served again without two thread hand-offs
-        // through the poller. With more connections than workers, the
-        // worker is wanted for the others' input instead.
-        const bool linger = queued == 0 && currentConnections <= currentThreads;
+        // through the poller. With more connections than workers, or
+        // connections this or another worker listed as ready, the worker is
+        // wanted for the others' input instead.
+        const bool linger = queued == 0 && listed.load() == 0 && currentConnections <= currentThreads;
         if (linger && TCPServerPoller::inputWithin(*pConnection, LINGER))
             continue;
         // Back at once when its input came meanwhile. A worker that may
