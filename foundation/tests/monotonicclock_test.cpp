@@ -23,6 +23,9 @@ TEST(Deadline, NeverIsSpelledOnceAndOutlastsEveryWait)
     EXPECT_EQ(never, Kivo::Deadline());
     EXPECT_EQ(never, Kivo::Deadline::after(Timespan(0)));
     EXPECT_EQ(never, Kivo::Deadline::after(Timespan(-5)));
+    // A time-out past the clock's range has no end either, not one long past.
+    EXPECT_EQ(never, Kivo::Deadline::after(Timespan(MonotonicClock::NEVER)));
+    EXPECT_EQ(never, Kivo::Deadline::after(Timespan(MonotonicClock::NEVER - 1)));
     EXPECT_FALSE(never.hasPassed());
     EXPECT_EQ(-1, never.remainingMilliseconds());
     EXPECT_EQ(std::chrono::steady_clock::time_point::max(), never.timePoint());

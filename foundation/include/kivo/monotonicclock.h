@@ -32,10 +32,15 @@ public:
     }
 
     // The deadline of a time-out that begins now; NEVER for 0 (or less):
-    // no limit.
+    // no limit, and for one that ends past the clock's range.
     static TimeVal deadlineAfter(const Timespan& timeout)
     {
-        return timeout.totalMicroseconds() > 0 ? now() + timeout.totalMicroseconds() : NEVER;
+        const TimeVal span = timeout.totalMicroseconds();
+        if (span <= 0)
+            return NEVER;
+        // A time-out too long to add to now is as good as none.
+        const TimeVal start = now();
+        return span >= NEVER - start ? NEVER : start + span;
     }
 };
 
