@@ -242,14 +242,24 @@ bool Connection::sendBYEWithoutWaiting()
         return false;
     }
     // The connection has left the established state: no sender adds
-    // frames meanwhile.
+    // frames meanwhile. Replies held back for requests already served go
+    // out ahead of the goodbye, in the same write.
+    std::vector<char> bytes;
+    bytes.swap(_pendingBytes);
+    _sendState.fetch_and(~SEND_PENDING);
+    _framesHeld = false;
     lock.unlock();
     try
     {
         Frame::Ptr pFrame = new Frame(FRAME_TYPE_BYE, 0, FRAME_FLAG_EOM, FRAME_OFFSET_PAYLOAD);
+        bytes.insert(bytes.end(), pFrame->bufferBegin(), pFrame->bufferBegin() + pFrame->frameSize());
         _socket.impl()->setBlocking(false);
         logFrame(*pFrame, "Sending Protocol Frame");
-        _socket.sendBytes(pFrame->bufferBegin(), pFrame->frameSize());
+        if (_socket.sendBytes(bytes.data(), static_cast<int>(bytes.size())) != static_cast<int>(bytes.size()))
+        {
+            _state = STATE_ABORTED;
+            _logger.debug("Cannot say goodbye: the peer reads nothing");
+        }
     }
     catch (const Kivo::Exception& exc)
     {
