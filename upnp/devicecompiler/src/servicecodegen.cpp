@@ -336,7 +336,7 @@ void ServiceImplCodeGen::writeMethodBody(const CppParser::Function* pFunction, c
     gen.writeMethodImplementation("");
     gen.writeMethodImplementation("// TODO: Add implementation for action " + action + " here.");
     gen.writeMethodImplementation("throw Kivo::NotImplementedException(" +
-                                  CodeGeneration::Utility::quoted("Action: " + action) + ");");
+                                  CodeGeneration::Utility::stringLiteral("Action: " + action) + ");");
 }
 
 } // namespace DeviceCompiler
