@@ -319,8 +319,10 @@ const bool registered = []
             void (*run)(benchmark::State&, const Document*);
         } runs[] = {
             {"FIDecode/" + input + "/peer:" + XML_ExpatVersion() + "-ns", decodeExpat},
-            {"FIDecode/" + input + "/kivo:fastinfoset", decodeOurs},
-            {"FIDecode/" + input + "/kivo:fastinfoset-new-per-document", decodeOursAnew},
+            // The default row makes a parser for each document, as the peer
+            // does; a parser kept from document to document is the extra row.
+            {"FIDecode/" + input + "/kivo:fastinfoset", decodeOursAnew},
+            {"FIDecode/" + input + "/kivo:fastinfoset-reused-parser", decodeOurs},
             {"FIEncode/" + input + "/peer:xmlwriter", [](benchmark::State& state, const Document* p)
              { encode<XMLWriter>(state, p, int(XMLWriter::WRITE_DECLARATION)); }},
             {"FIEncode/" + input + "/kivo:fastinfoset",

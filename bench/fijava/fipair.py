@@ -28,7 +28,7 @@ def main():
         for _ in range(args.repetitions):
             out = os.path.join(work, "ours.json")
             env = dict(os.environ, KIVO_BENCH_FI_OUT=work)
-            subprocess.run([args.bench, "--benchmark_filter=^FIDecode/.*/kivo:fastinfoset$", "--benchmark_min_time=0.2",
+            subprocess.run([args.bench, "--benchmark_filter=^FIDecode/.*/kivo:fastinfoset-reused-parser$", "--benchmark_min_time=0.2",
                             "--benchmark_format=json", "--benchmark_out=" + out, "--benchmark_out_format=json"],
                            env=env, check=True, stdout=subprocess.DEVNULL)
             for b in json.load(open(out))["benchmarks"]:
@@ -44,7 +44,7 @@ def main():
         for name in sorted(ours):
             if name in theirs:
                 ratio = statistics.median(theirs[name]) / statistics.median(ours[name])
-                print("%-24s %-18s %-32s %7.2f" % ("FIDecode/" + name, "fastinfoset",
+                print("%-24s %-18s %-32s %7.2f" % ("FIDecode/" + name, "fastinfoset-reused-parser",
                                                    "java-fastinfoset-%s-warm-reused" % version, ratio))
 
 if __name__ == "__main__":

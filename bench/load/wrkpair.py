@@ -82,9 +82,10 @@ def wrk(port, connections, seconds, cpus, pids, syscalls):
     """Requests per second, CPU seconds and system calls (None when not
     counted) per request of the processes, and errors of one wrk run."""
     counter = None
+    counted = threads(pids)
     if syscalls:
         counter = subprocess.Popen(["perf", "stat", "-x,", "-e", "raw_syscalls:sys_enter", "-t",
-                                    ",".join(threads(pids))], stderr=subprocess.PIPE, text=True)
+                                    ",".join(counted)], stderr=subprocess.PIPE, text=True)
         time.sleep(0.2)
     before = cpu_seconds(pids)
     out = subprocess.run(["taskset", "-c", cpus, "wrk", "-t%d" % WRK_THREADS, "-c%d" % connections,
@@ -92,10 +93,13 @@ def wrk(port, connections, seconds, cpus, pids, syscalls):
                          capture_output=True, text=True, check=True).stdout
     used = cpu_seconds(pids) - before
     calls = None
+    # perf counts only the threads it was given: a thread a server started
+    # during the run would make its count too low, so then there is none.
+    complete = set(threads(pids)) <= set(counted)
     if counter:
         counter.send_signal(signal.SIGINT)
         m = re.search(r"^(\d+),", counter.communicate()[1], re.M)
-        calls = int(m.group(1)) if m else None
+        calls = int(m.group(1)) if m and complete else None
     rate = float(re.search(r"Requests/sec:\s+([\d.]+)", out).group(1))
     requests = max(int(re.search(r"(\d+) requests in", out).group(1)), 1)
     errors = sum(int(n) for n in re.findall(r"(?:connect|read|write|timeout) (\d+)", out))
