@@ -530,12 +530,19 @@ void FastInfosetParser::parseChildren(BitStreamReader& reader)
 
 void FastInfosetParser::forgetNames(std::vector<NameRecord>& records)
 {
-    // Past this many a document's records are not kept for the next.
+    // Past this many a document's records are not kept for the next, nor
+    // the room of a long qualified name: what a reused parser holds between
+    // documents stays small, whatever names the last one had.
     const std::size_t MAX_KEPT_RECORDS = 1024;
+    const std::size_t MAX_KEPT_NAME_ROOM = 64;
     if (records.size() > MAX_KEPT_RECORDS)
         records.resize(MAX_KEPT_RECORDS);
     for (NameRecord& record : records)
+    {
         record.name.pLocalName = nullptr;
+        if (record.qname.capacity() > MAX_KEPT_NAME_ROOM)
+            std::string().swap(record.qname);
+    }
 }
 
 // Inline: its callers read most of the elements.
