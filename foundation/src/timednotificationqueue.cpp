@@ -82,7 +82,7 @@ Notification* TimedNotificationQueue::waitDequeueNotification()
 
 Notification* TimedNotificationQueue::waitDequeueNotification(long milliseconds)
 {
-    const Deadline deadline = Deadline::at(MonotonicClock::now() + Int64(std::max(milliseconds, 0L)) * 1000);
+    const Deadline deadline = Deadline::within(Timespan(Timespan::TimeDiff(milliseconds) * 1000));
     for (;;)
     {
         Timestamp::TimeDiff untilDue;

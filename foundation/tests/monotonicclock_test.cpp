@@ -51,3 +51,20 @@ TEST(Deadline, ConvertsToEachWaitAtTheSameMoment)
     EXPECT_EQ(0, past.remaining().totalMicroseconds());
     EXPECT_EQ(0, past.remainingMilliseconds());
 }
+
+TEST(Deadline, WithinTakesNoDelayAsAtOnce)
+{
+    for (const Timespan delay : {Timespan(0), Timespan(-5)})
+    {
+        const Kivo::Deadline now = Kivo::Deadline::within(delay);
+        EXPECT_FALSE(now.isNever());
+        EXPECT_TRUE(now.hasPassed());
+        EXPECT_EQ(0, now.remainingMilliseconds());
+    }
+    const MonotonicClock::TimeVal before = MonotonicClock::now();
+    const Kivo::Deadline soon = Kivo::Deadline::within(Timespan(2, 0));
+    EXPECT_GE(soon.value(), before + 2 * Timespan::SECONDS);
+    EXPECT_LE(soon.value(), MonotonicClock::now() + 2 * Timespan::SECONDS);
+    // A delay past the clock's range ends never, not long ago.
+    EXPECT_TRUE(Kivo::Deadline::within(Timespan(MonotonicClock::NEVER - 1)).isNever());
+}

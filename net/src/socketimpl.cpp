@@ -390,8 +390,7 @@ bool SocketImpl::poll(const Timespan& timeout, int mode)
 int SocketImpl::waitReady(struct pollfd* pfds, std::size_t count, const Timespan& timeout)
 {
     // A time-out of 0 or less looks once, without waiting.
-    const Deadline deadline =
-        timeout > Timespan(0) ? Deadline::after(timeout) : Deadline::at(MonotonicClock::now());
+    const Deadline deadline = Deadline::within(timeout);
     for (;;)
     {
         // Rounded up, so that a wait never ends before the time given.

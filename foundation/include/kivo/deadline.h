@@ -33,6 +33,15 @@ public:
         return Deadline(MonotonicClock::deadlineAfter(timeout));
     }
 
+    // The deadline of a delay that begins now, where 0 or less means at once
+    // (a look without waiting, a task due now), not "no limit" as in after().
+    static Deadline within(const Timespan& delay)
+    {
+        const TimeVal start = MonotonicClock::now();
+        const TimeVal span = std::max<TimeVal>(0, delay.totalMicroseconds());
+        return Deadline(span >= MonotonicClock::NEVER - start ? MonotonicClock::NEVER : start + span);
+    }
+
     // A deadline at a value of MonotonicClock::now().
     static constexpr Deadline at(TimeVal monotonicMicroseconds) { return Deadline(monotonicMicroseconds); }
 

@@ -252,7 +252,7 @@ Kivo::AutoPtr<Kivo::Drovik::EventSubscriber> Listener::awaitSubscriber(const std
 {
     // 0 looks once and does not wait.
     const Kivo::Deadline deadline =
-        Kivo::Deadline::at(Kivo::MonotonicClock::now() + Kivo::MonotonicClock::TimeVal(milliseconds) * 1000);
+        Kivo::Deadline::within(Kivo::Timespan(Kivo::Timespan::TimeDiff(milliseconds) * 1000));
     std::unique_lock<std::mutex> lock(_subscribingMutex);
     for (;;)
     {

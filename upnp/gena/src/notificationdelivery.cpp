@@ -88,7 +88,7 @@ void NotificationDelivery::scheduleAfter(const std::shared_ptr<NotificationOutbo
     if (_stopping)
         return;
     // A delay of 0 lets the outbox go at once.
-    _delayed.emplace(Kivo::Deadline::at(Kivo::MonotonicClock::now() + delay.totalMicroseconds()), pOutbox);
+    _delayed.emplace(Kivo::Deadline::within(delay), pOutbox);
     if (!_timeKeeper.joinable())
         _timeKeeper = std::thread(&NotificationDelivery::keepTime, this);
     _delayChanged.notify_one();

@@ -107,9 +107,7 @@ bool Transport::connected() const
 
 void Transport::expireAfter(int seconds) const
 {
-    _expiry = seconds == 0 ? Kivo::Deadline::never()
-                           : Kivo::Deadline::at(Kivo::MonotonicClock::now() +
-                                                static_cast<Kivo::Int64>(seconds) * Kivo::Timespan::SECONDS);
+    _expiry = seconds == 0 ? Kivo::Deadline::never() : Kivo::Deadline::within(Kivo::Timespan(seconds, 0));
 }
 
 bool Transport::deliveryFailing() const

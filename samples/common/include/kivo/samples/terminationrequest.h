@@ -62,9 +62,8 @@ public:
     // Waits at most timeout for a request; true when one has come.
     bool wait(std::chrono::milliseconds timeout) const
     {
-        const Kivo::Deadline end =
-            Kivo::Deadline::at(Kivo::MonotonicClock::now() +
-                               std::chrono::duration_cast<std::chrono::microseconds>(timeout).count());
+        const Kivo::Deadline end = Kivo::Deadline::within(
+            Kivo::Timespan(std::chrono::duration_cast<std::chrono::microseconds>(timeout).count()));
         for (;;)
         {
             pollfd request = {_readFd, POLLIN, 0};
