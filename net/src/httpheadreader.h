@@ -242,8 +242,9 @@ public:
             // The run ends within the line, or at its end.
             const char* first = _pos - 1;
             const char* p = _pos;
-            for (std::size_t room = maxLength - text.size() - 1;
-                 p != _lineEnd && room > 0 && accept(static_cast<unsigned char>(*p)); --room)
+            const std::size_t room = maxLength - text.size() - 1;
+            const char* limit = std::size_t(_lineEnd - p) > room ? p + room : _lineEnd;
+            while (p != limit && accept(static_cast<unsigned char>(*p)))
                 ++p;
             text.append(first, p);
             _pos = p;
