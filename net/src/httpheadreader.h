@@ -246,7 +246,7 @@ public:
             const char* limit = std::size_t(_lineEnd - p) > room ? p + room : _lineEnd;
             while (p != limit && accept(static_cast<unsigned char>(*p)))
                 ++p;
-            text.append(first, p);
+            text.append(first, std::size_t(p - first));
             _pos = p;
             ch = get();
         }

@@ -66,7 +66,8 @@ void HTTPMessage::setContentLength64(Int64 length)
     thread_local std::string digits;
     char text[24];
     const std::to_chars_result formatted = std::to_chars(text, text + sizeof(text), length);
-    digits.assign(text, formatted.ptr);
+    digits.clear();
+    digits.append(text, std::size_t(formatted.ptr - text));
     set(CONTENT_LENGTH, digits);
 }
 

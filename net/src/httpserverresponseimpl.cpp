@@ -53,15 +53,23 @@ std::size_t countLineBreaks(const std::string& text)
     std::size_t left = text.size();
     std::size_t count = 0;
 #if defined(__SSE2__)
-    // Sixteen octets at a time: a mask bit for each that is CR or LF.
+    // Sixteen octets at a time, each of sixteen counters taking one for a
+    // CR or LF at its place (a match is -1), summed before they can wrap.
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    for (; left >= 16; p += 16, left -= 16)
+    const __m128i zero = _mm_setzero_si128();
+    while (left >= 16)
     {
-        const __m128i octets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int marks =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(octets, cr), _mm_cmpeq_epi8(octets, lf)));
-        count += std::size_t(__builtin_popcount(static_cast<unsigned>(marks)));
+        __m128i counters = zero;
+        for (int blocks = 0; blocks < 255 && left >= 16; ++blocks, p += 16, left -= 16)
+        {
+            const __m128i octets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            counters =
+                _mm_sub_epi8(counters, _mm_or_si128(_mm_cmpeq_epi8(octets, cr), _mm_cmpeq_epi8(octets, lf)));
+        }
+        // Two sums of eight counters each.
+        const __m128i sums = _mm_sad_epu8(counters, zero);
+        count += std::size_t(_mm_cvtsi128_si32(sums)) + std::size_t(_mm_extract_epi16(sums, 4));
     }
 #endif
     constexpr std::uint64_t ONES = 0x0101010101010101ULL;

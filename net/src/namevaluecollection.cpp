@@ -3,6 +3,8 @@
 #include "kivo/exception.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <functional>
 
 namespace Kivo
@@ -26,7 +28,18 @@ bool sameName(const std::string& a, const std::string& b)
         return false;
     const char* p1 = a.data();
     const char* p2 = b.data();
-    for (std::size_t i = 0; i < length; ++i)
+    // Equal bytes are passed over unlowered, eight at a time first.
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8)
+    {
+        std::uint64_t w1;
+        std::uint64_t w2;
+        std::memcpy(&w1, p1 + i, 8);
+        std::memcpy(&w2, p2 + i, 8);
+        if (w1 != w2)
+            break;
+    }
+    for (; i < length; ++i)
     {
         if (p1[i] != p2[i])
         {
@@ -53,7 +66,7 @@ public:
     static constexpr std::size_t MAX_KEPT_ENTRIES = 32;
     static constexpr std::size_t MAX_KEPT_CAPACITY = 512;
 
-    ArrayCache() { _kept.reserve(MAX_ARRAYS); }
+    ArrayCache() : _first(0), _count(0) {}
     ~ArrayCache() { gone() = true; }
 
     // Frees the storage of the entries that hold much, or of all of them
@@ -81,22 +94,27 @@ public:
         if (entries.capacity() == 0 || entries.size() > MAX_KEPT_ENTRIES)
             return;
         ArrayCache* pCache = get();
-        if (!pCache || pCache->_kept.size() == MAX_ARRAYS)
+        if (!pCache || pCache->_count == MAX_ARRAYS)
             return;
         trim(entries);
         order.clear();
-        pCache->_kept.emplace_back(std::move(entries), std::move(order));
+        Kept& kept = pCache->_kept[(pCache->_first + pCache->_count) % MAX_ARRAYS];
+        kept.first.swap(entries);
+        kept.second.swap(order);
+        ++pCache->_count;
     }
 
     // Gives the arrays, which have no storage yet, kept ones, when there are.
     static void lend(Entries& entries, Places& order)
     {
         ArrayCache* pCache = get();
-        if (!pCache || pCache->_kept.empty())
+        if (!pCache || pCache->_count == 0)
             return;
-        entries.swap(pCache->_kept.back().first);
-        order.swap(pCache->_kept.back().second);
-        pCache->_kept.pop_back();
+        Kept& kept = pCache->_kept[pCache->_first];
+        entries.swap(kept.first);
+        order.swap(kept.second);
+        pCache->_first = (pCache->_first + 1) % MAX_ARRAYS;
+        --pCache->_count;
     }
 
 private:
@@ -115,7 +133,13 @@ private:
         return isGone;
     }
 
-    std::vector<std::pair<Entries, Places>> _kept;
+    // The arrays in the order they were kept, lent in the same order: the
+    // collections of a request end in the order they began, so each gets
+    // back the entries of its kind, whose strings hold its text already.
+    using Kept = std::pair<Entries, Places>;
+    std::array<Kept, MAX_ARRAYS> _kept;
+    std::size_t _first;
+    std::size_t _count;
 };
 
 } // namespace
@@ -309,8 +333,14 @@ void NameValueCollection::insertAt(Places::iterator pos, const std::string& name
     // collection as it was.
     if (_size < _entries.size())
     {
-        _entries[_size].first = name;
-        _entries[_size].second = value;
+        // A spare most often holds the text it is given again: a server
+        // sets the same fields in the same order on every answer, and its
+        // requests come with the same fields.
+        Entry& spare = _entries[_size];
+        if (spare.first != name)
+            spare.first = name;
+        if (spare.second != value)
+            spare.second = value;
     }
     else
     {

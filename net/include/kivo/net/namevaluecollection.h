@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -36,12 +37,23 @@ public:
     {
         bool operator()(const std::string& s1, const std::string& s2) const
         {
-            // Equal bytes are passed over unlowered: field names compared
-            // here mostly share their case and long prefixes.
+            // Equal bytes are passed over unlowered, eight at a time first:
+            // field names compared here mostly share their case and long
+            // prefixes ("Content-").
             const std::size_t length = s1.size() < s2.size() ? s1.size() : s2.size();
             const char* p1 = s1.data();
             const char* p2 = s2.data();
-            for (std::size_t i = 0; i < length; ++i)
+            std::size_t i = 0;
+            for (; i + 8 <= length; i += 8)
+            {
+                std::uint64_t w1;
+                std::uint64_t w2;
+                std::memcpy(&w1, p1 + i, 8);
+                std::memcpy(&w2, p2 + i, 8);
+                if (w1 != w2)
+                    break;
+            }
+            for (; i < length; ++i)
             {
                 if (p1[i] != p2[i])
                 {
