@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <functional>
 
 namespace Kivo
@@ -18,39 +17,6 @@ namespace
 using Entries = NameValueCollection::Entries;
 using Entry = NameValueCollection::Entry;
 using Places = NameValueCollection::Places;
-
-// Whether the names are equal as ILess compares them: of one length, and
-// equal byte for byte once ASCII letters are in lower case.
-bool sameName(const std::string& a, const std::string& b)
-{
-    const std::size_t length = a.size();
-    if (length != b.size())
-        return false;
-    const char* p1 = a.data();
-    const char* p2 = b.data();
-    // Equal bytes are passed over unlowered, eight at a time first.
-    std::size_t i = 0;
-    for (; i + 8 <= length; i += 8)
-    {
-        std::uint64_t w1;
-        std::uint64_t w2;
-        std::memcpy(&w1, p1 + i, 8);
-        std::memcpy(&w2, p2 + i, 8);
-        if (w1 != w2)
-            break;
-    }
-    for (; i < length; ++i)
-    {
-        if (p1[i] != p2[i])
-        {
-            const char c1 = p1[i] >= 'A' && p1[i] <= 'Z' ? char(p1[i] + ('a' - 'A')) : p1[i];
-            const char c2 = p2[i] >= 'A' && p2[i] <= 'Z' ? char(p2[i] + ('a' - 'A')) : p2[i];
-            if (c1 != c2)
-                return false;
-        }
-    }
-    return true;
-}
 
 // The arrays of collections ended on this thread, kept (up to a bound) for
 // the collections made next: a server makes and drops a few collections a
@@ -282,7 +248,7 @@ void NameValueCollection::erase(const std::string& name)
     std::size_t to = 0;
     for (std::size_t from = 0; from < _size; ++from)
     {
-        if (sameName(_entries[from].first, name))
+        if (ILess::equal(_entries[from].first, name))
         {
             shift[from] = REMOVED;
             ++removed;
@@ -315,7 +281,7 @@ void NameValueCollection::clear()
 std::size_t NameValueCollection::placeOf(const std::string& name) const
 {
     std::size_t place = 0;
-    while (place < _size && !sameName(_entries[place].first, name))
+    while (place < _size && !ILess::equal(_entries[place].first, name))
         ++place;
     return place;
 }

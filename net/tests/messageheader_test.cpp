@@ -116,9 +116,21 @@ TEST(NameValueCollection, NamesOrderAsTheyCompareIgnoringCase)
 {
     // Shared prefixes, differing lengths, case and bytes above ASCII: the
     // map's order is the case-insensitive comparison's.
-    const std::vector<std::string> names = {
-        "Content-Type", "content-length", "Content", "CONTENT-TYPE", "",
-        "Date",         "x-\xe9",         "X-\xc9",  "x-a",          "X-"};
+    const std::vector<std::string> names = {"Content-Type",
+                                            "content-length",
+                                            "Content",
+                                            "CONTENT-TYPE",
+                                            "",
+                                            "Date",
+                                            "x-\xe9",
+                                            "X-\xc9",
+                                            "x-a",
+                                            "X-",
+                                            "content-Type",
+                                            "content-typE",
+                                            "content-types",
+                                            "Content-Length-Extra",
+                                            "content-length-extrA"};
     const NameValueCollection::ILess less;
     for (const std::string& a : names)
     {
@@ -126,6 +138,7 @@ TEST(NameValueCollection, NamesOrderAsTheyCompareIgnoringCase)
         {
             SCOPED_TRACE(a + " / " + b);
             EXPECT_EQ(less(a, b), icompare(a, b) < 0);
+            EXPECT_EQ(NameValueCollection::ILess::equal(a, b), icompare(a, b) == 0);
         }
     }
 }

@@ -37,23 +37,10 @@ public:
     {
         bool operator()(const std::string& s1, const std::string& s2) const
         {
-            // Equal bytes are passed over unlowered, eight at a time first:
-            // field names compared here mostly share their case and long
-            // prefixes ("Content-").
             const std::size_t length = s1.size() < s2.size() ? s1.size() : s2.size();
             const char* p1 = s1.data();
             const char* p2 = s2.data();
-            std::size_t i = 0;
-            for (; i + 8 <= length; i += 8)
-            {
-                std::uint64_t w1;
-                std::uint64_t w2;
-                std::memcpy(&w1, p1 + i, 8);
-                std::memcpy(&w2, p2 + i, 8);
-                if (w1 != w2)
-                    break;
-            }
-            for (; i < length; ++i)
+            for (std::size_t i = alikeWords(p1, p2, length); i < length; ++i)
             {
                 if (p1[i] != p2[i])
                 {
@@ -66,7 +53,43 @@ public:
             return s1.size() < s2.size();
         }
 
+        // Whether neither name orders before the other: of one length, and
+        // alike once ASCII letters are in lower case.
+        static bool equal(const std::string& s1, const std::string& s2)
+        {
+            const std::size_t length = s1.size();
+            if (length != s2.size())
+                return false;
+            const char* p1 = s1.data();
+            const char* p2 = s2.data();
+            for (std::size_t i = alikeWords(p1, p2, length); i < length; ++i)
+            {
+                if (p1[i] != p2[i] && lower(p1[i]) != lower(p2[i]))
+                    return false;
+            }
+            return true;
+        }
+
     private:
+        // How many of the first octets of p1 and p2 are the same, counted
+        // eight at a time: equal octets are passed over unlowered, and names
+        // compared here mostly share their case and long prefixes
+        // ("Content-").
+        static std::size_t alikeWords(const char* p1, const char* p2, std::size_t length)
+        {
+            std::size_t i = 0;
+            for (; i + 8 <= length; i += 8)
+            {
+                std::uint64_t w1;
+                std::uint64_t w2;
+                std::memcpy(&w1, p1 + i, 8);
+                std::memcpy(&w2, p2 + i, 8);
+                if (w1 != w2)
+                    break;
+            }
+            return i;
+        }
+
         // An ASCII letter in lower case, anything else as it is (bytes
         // beyond ASCII as negative numbers, as icompare orders them).
         static int lower(char c)
