@@ -90,6 +90,13 @@ struct AllBut
     bool operator()(int c) const { return c != static_cast<unsigned char>(stop) && c != '\n'; }
 };
 
+// Takes any byte but white space. The white space of Ascii lies at or below
+// SP, so a byte above it is taken at once.
+struct NotSpace
+{
+    bool operator()(int c) const { return c > ' ' || !Ascii::isSpace(c); }
+};
+
 class BufferSource;
 // The same for bytes in memory, a run of them appended at once.
 template <class Accept>
@@ -98,7 +105,7 @@ int appendWhile(BufferSource& in, int ch, std::string& text, std::size_t maxLeng
 template <class Source>
 int readWord(Source& in, int ch, std::string& word, std::size_t maxLength, const char* error)
 {
-    ch = appendWhile(in, ch, word, maxLength, [](int c) { return !Ascii::isSpace(c); });
+    ch = appendWhile(in, ch, word, maxLength, NotSpace());
     if (!Ascii::isSpace(ch))
         throw MessageException(error);
     return ch;
