@@ -18,6 +18,24 @@ using Entries = NameValueCollection::Entries;
 using Entry = NameValueCollection::Entry;
 using Places = NameValueCollection::Places;
 
+// Up to this many entries a name is looked for in each, comparing lengths
+// first, which costs less than a binary search among a head's few fields;
+// beyond it, by a binary search in name order.
+constexpr std::size_t LINEAR_SEARCH_LIMIT = 16;
+
+// The first of the places in order[0, size) whose entry is named name (the
+// earliest added of them), or order[size].
+Places::const_iterator firstNamed(const Entries& entries, const Places& order, std::size_t size,
+                                  const std::string& name)
+{
+    const Places::const_iterator end = order.begin() + std::ptrdiff_t(size);
+    const Places::const_iterator pos =
+        std::lower_bound(order.begin(), end, name,
+                         [&entries](std::uint32_t place, const std::string& n)
+                         { return NameValueCollection::ILess()(entries[place].first, n); });
+    return pos != end && NameValueCollection::ILess::equal(entries[*pos].first, name) ? pos : end;
+}
+
 // The arrays of collections ended on this thread, kept (up to a bound) for
 // the collections made next: a server makes and drops a few collections a
 // request, with the same few names again and again. An array comes with its
@@ -28,7 +46,7 @@ using Places = NameValueCollection::Places;
 class ArrayCache
 {
 public:
-    static constexpr std::size_t MAX_ARRAYS = 8;
+    static constexpr std::size_t MAX_ARRAYS = 4;
     static constexpr std::size_t MAX_KEPT_ENTRIES = 32;
     static constexpr std::size_t MAX_KEPT_CAPACITY = 512;
 
@@ -203,6 +221,9 @@ bool NameValueCollection::has(const std::string& name) const
 
 NameValueCollection::ConstIterator NameValueCollection::find(const std::string& name) const
 {
+    if (_size > LINEAR_SEARCH_LIMIT)
+        return ConstIterator(_entries.data(),
+                             _order.data() + (firstNamed(_entries, _order, _size, name) - _order.begin()));
     const std::size_t place = placeOf(name);
     if (place == _size)
         return end();
@@ -280,6 +301,11 @@ void NameValueCollection::clear()
 
 std::size_t NameValueCollection::placeOf(const std::string& name) const
 {
+    if (_size > LINEAR_SEARCH_LIMIT)
+    {
+        const Places::const_iterator pos = firstNamed(_entries, _order, _size, name);
+        return pos == _order.begin() + std::ptrdiff_t(_size) ? _size : *pos;
+    }
     std::size_t place = 0;
     while (place < _size && !ILess::equal(_entries[place].first, name))
         ++place;

@@ -191,7 +191,9 @@ TEST(NameValueCollection, EveryChangeKeepsTheOrderAndTheFirstOfEqualNames)
 {
     // Random adds, sets and erases of names that differ in case only, with
     // clears, copies, assignments and swaps between them, against a plain
-    // model: the entries in the order added, sorted stably by icompare.
+    // model: the entries in the order added, sorted stably by icompare. The
+    // collection is small at times and large at others, where it looks up
+    // names another way.
     const std::vector<std::string> names = {
         "Date", "date", "DATE", "Connection", "connection", "Content-Length", "Content-Type", "content-type",
         "X",    "x",    ""};
@@ -212,12 +214,14 @@ TEST(NameValueCollection, EveryChangeKeepsTheOrderAndTheFirstOfEqualNames)
     NameValueCollection nvc;
     Pairs otherModel;
     NameValueCollection other;
+    std::size_t smallest = 1000;
+    std::size_t largest = 0;
     for (int step = 0; step < 3000; ++step)
     {
         const std::string& name = names[pick(names.size())];
         const std::string value = std::to_string(step) + std::string(pick(3) * 20, 'v');
         const std::size_t op = pick(100);
-        if (op < 35)
+        if (op < 40)
         {
             nvc.add(name, value);
             model.emplace_back(name, value);
@@ -231,7 +235,7 @@ TEST(NameValueCollection, EveryChangeKeepsTheOrderAndTheFirstOfEqualNames)
             else
                 it->second = value;
         }
-        else if (op < 85)
+        else if (op < 75)
         {
             nvc.erase(name);
             model.erase(std::remove_if(model.begin(), model.end(),
@@ -239,22 +243,22 @@ TEST(NameValueCollection, EveryChangeKeepsTheOrderAndTheFirstOfEqualNames)
                                        { return icompare(entry.first, name) == 0; }),
                         model.end());
         }
-        else if (op < 88)
+        else if (op < 76)
         {
             nvc.clear();
             model.clear();
         }
-        else if (op < 92)
+        else if (op < 84)
         {
             other = nvc;
             otherModel = model;
         }
-        else if (op < 96)
+        else if (op < 92)
         {
             nvc.swap(other);
             model.swap(otherModel);
         }
-        else if (op < 98)
+        else if (op < 96)
         {
             const NameValueCollection copy(nvc);
             ASSERT_EQ(pairsOf(copy), modelPairs(model)) << "step " << step;
@@ -272,6 +276,8 @@ TEST(NameValueCollection, EveryChangeKeepsTheOrderAndTheFirstOfEqualNames)
         }
         ASSERT_EQ(pairsOf(nvc), modelPairs(model)) << "step " << step;
         ASSERT_EQ(nvc.size(), model.size());
+        smallest = std::min(smallest, nvc.size());
+        largest = std::max(largest, nvc.size());
         const auto it = modelFind(model, name);
         ASSERT_EQ(nvc.has(name), it != model.end()) << "step " << step;
         if (it != model.end())
@@ -284,6 +290,8 @@ TEST(NameValueCollection, EveryChangeKeepsTheOrderAndTheFirstOfEqualNames)
             ASSERT_TRUE(nvc.find(name) == nvc.end());
         }
     }
+    EXPECT_EQ(smallest, 0u);
+    EXPECT_GT(largest, 40u);
 }
 
 TEST(NameValueCollection, NamesAndValuesOfItsOwnAreTakenBeforeTheEntriesMove)
