@@ -117,9 +117,10 @@ private:
         return isGone;
     }
 
-    // The arrays in the order they were kept, lent in the same order: the
-    // collections of a request end in the order they began, so each gets
-    // back the entries of its kind, whose strings hold its text already.
+    // The arrays in the order they were kept, lent in the same order: a
+    // server's collections of a request give their arrays back in the order
+    // they took them (the request's, then the answer's), so each gets back
+    // the entries of its kind, whose strings hold its text already.
     using Kept = std::pair<Entries, Places>;
     std::array<Kept, MAX_ARRAYS> _kept;
     std::size_t _first;
