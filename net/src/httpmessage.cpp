@@ -138,8 +138,7 @@ bool HTTPMessage::getKeepAlive() const
     // Lengths are compared before the letters: most names and options
     // differ in length from the ones looked for. find gives the first field
     // of the name, the others follow it.
-    const auto isConnection = [](const std::string& name)
-    { return name.size() == CONNECTION.size() && icompare(name, CONNECTION) == 0; };
+    const auto isConnection = [](const std::string& name) { return ILess::equal(name, CONNECTION); };
     const ConstIterator firstField = find(CONNECTION);
     for (auto it = firstField; it != end() && (it == firstField || isConnection(it->first)); ++it)
     {
