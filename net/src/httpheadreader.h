@@ -82,6 +82,21 @@ int appendWhile(Source& in, int ch, std::string& text, std::size_t maxLength, Ac
     return ch;
 }
 
+// Takes any byte but stop and LF: a field name up to its colon, a value up to
+// its CR.
+struct AllBut
+{
+    char stop;
+    bool operator()(int c) const { return c != static_cast<unsigned char>(stop) && c != '\n'; }
+};
+
+// Takes any byte but white space. The white space of Ascii lies at or below
+// SP, so a byte above it is taken at once.
+struct NotSpace
+{
+    bool operator()(int c) const { return c > ' ' || !Ascii::isSpace(c); }
+};
+
 class BufferSource;
 // The same for bytes in memory, a run of them appended at once.
 template <class Accept>
@@ -90,7 +105,7 @@ int appendWhile(BufferSource& in, int ch, std::string& text, std::size_t maxLeng
 template <class Source>
 int readWord(Source& in, int ch, std::string& word, std::size_t maxLength, const char* error)
 {
-    ch = appendWhile(in, ch, word, maxLength, [](int c) { return !Ascii::isSpace(c); });
+    ch = appendWhile(in, ch, word, maxLength, NotSpace());
     if (!Ascii::isSpace(ch))
         throw MessageException(error);
     return ch;
@@ -141,8 +156,7 @@ template <class Source> void readFields(Source& in, MessageHeader& header, bool 
             throw MessageException("Too many header fields");
         name.clear();
         value.clear();
-        ch = appendWhile(in, ch, name, MessageHeader::MAX_NAME_LENGTH,
-                         [](int c) { return c != ':' && c != '\n'; });
+        ch = appendWhile(in, ch, name, MessageHeader::MAX_NAME_LENGTH, AllBut{':'});
         if (ch == '\n')
         {
             ++fields;
@@ -160,8 +174,7 @@ template <class Source> void readFields(Source& in, MessageHeader& header, bool 
         // LF or CR LF; a CR before anything else is an error.
         const auto readValueLine = [&](const char* error)
         {
-            ch = appendWhile(in, ch, value, MessageHeader::MAX_VALUE_LENGTH,
-                             [](int c) { return c != '\r' && c != '\n'; });
+            ch = appendWhile(in, ch, value, MessageHeader::MAX_VALUE_LENGTH, AllBut{'\r'});
             if (value.size() == MessageHeader::MAX_VALUE_LENGTH && ch != '\r' && ch != '\n' && ch != END)
                 throw fieldTooLong("Field value", MessageHeader::MAX_VALUE_LENGTH);
             if (ch == '\r')
@@ -242,10 +255,10 @@ public:
             // The run ends within the line, or at its end.
             const char* first = _pos - 1;
             const char* p = _pos;
-            for (std::size_t room = maxLength - text.size() - 1;
-                 p != _lineEnd && room > 0 && accept(static_cast<unsigned char>(*p)); --room)
-                ++p;
-            text.append(first, p);
+            const std::size_t room = maxLength - text.size() - 1;
+            const char* limit = std::size_t(_lineEnd - p) > room ? p + room : _lineEnd;
+            p = scan(p, limit, accept);
+            text.append(first, std::size_t(p - first));
             _pos = p;
             ch = get();
         }
@@ -257,6 +270,22 @@ public:
     const char* consumedTo() const { return _lineEnd; }
 
 private:
+    // The first byte from p on, before limit, that accept does not take, or limit.
+    template <class Accept> const char* scan(const char* p, const char* limit, Accept accept) const
+    {
+        while (p != limit && accept(static_cast<unsigned char>(*p)))
+            ++p;
+        return p;
+    }
+    // The same for a run that ends at one byte or at the line's end, found
+    // with memchr: LF is only the last byte of the line.
+    const char* scan(const char* p, const char* limit, AllBut accept) const
+    {
+        const char* end = limit == _lineEnd && p != limit ? limit - 1 : limit;
+        const void* stop = p == end ? nullptr : std::memchr(p, accept.stop, std::size_t(end - p));
+        return stop ? static_cast<const char*>(stop) : end;
+    }
+
     bool nextLine()
     {
         if (_ended || _ranOut)

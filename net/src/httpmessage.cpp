@@ -5,9 +5,10 @@
 #include "kivo/ascii.h"
 #include "kivo/net/mediatype.h"
 #include "kivo/net/netexception.h"
-#include "kivo/numberformatter.h"
 #include "kivo/numberparser.h"
 #include "kivo/stringfunctions.h"
+
+#include <charconv>
 
 namespace Kivo
 {
@@ -56,9 +57,18 @@ void HTTPMessage::setContentLength(std::streamsize length)
 void HTTPMessage::setContentLength64(Int64 length)
 {
     if (length == UNKNOWN_CONTENT_LENGTH)
+    {
         erase(CONTENT_LENGTH);
-    else
-        set(CONTENT_LENGTH, NumberFormatter::format(length));
+        return;
+    }
+    // The digits go through the thread's one string, whose storage set()
+    // copies from: a length is set on every answer.
+    thread_local std::string digits;
+    char text[24];
+    const std::to_chars_result formatted = std::to_chars(text, text + sizeof(text), length);
+    digits.clear();
+    digits.append(text, std::size_t(formatted.ptr - text));
+    set(CONTENT_LENGTH, digits);
 }
 
 std::streamsize HTTPMessage::getContentLength() const
@@ -128,8 +138,7 @@ bool HTTPMessage::getKeepAlive() const
     // Lengths are compared before the letters: most names and options
     // differ in length from the ones looked for. find gives the first field
     // of the name, the others follow it.
-    const auto isConnection = [](const std::string& name)
-    { return name.size() == CONNECTION.size() && icompare(name, CONNECTION) == 0; };
+    const auto isConnection = [](const std::string& name) { return ILess::equal(name, CONNECTION); };
     const ConstIterator firstField = find(CONNECTION);
     for (auto it = firstField; it != end() && (it == firstField || isConnection(it->first)); ++it)
     {

@@ -36,7 +36,7 @@ HTTPResponse::HTTPStatus checkRequestHead(const HTTPRequest& request)
             return HTTPResponse::HTTP_BAD_REQUEST;
         // Lengths first: they tell most names apart without their letters.
         const auto is = [&name](const std::string& known)
-        { return name.size() == known.size() && icompare(name, known) == 0; };
+        { return NameValueCollection::ILess::equal(name, known); };
         if (is(HTTPRequest::HOST))
         {
             ++hosts;

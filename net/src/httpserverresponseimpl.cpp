@@ -23,6 +23,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Kivo
 {
@@ -46,14 +49,34 @@ std::string& formatHeadThroughStream(const HTTPResponse& response)
 // How many octets of the text are CR or LF.
 std::size_t countLineBreaks(const std::string& text)
 {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    std::size_t count = 0;
+#if defined(__SSE2__)
+    // Sixteen octets at a time, each of sixteen counters taking one for a
+    // CR or LF at its place (a match is -1), summed before they can wrap.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (left >= 16)
+    {
+        __m128i counters = zero;
+        for (int blocks = 0; blocks < 255 && left >= 16; ++blocks, p += 16, left -= 16)
+        {
+            const __m128i octets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            counters =
+                _mm_sub_epi8(counters, _mm_or_si128(_mm_cmpeq_epi8(octets, cr), _mm_cmpeq_epi8(octets, lf)));
+        }
+        // Two sums of eight counters each.
+        const __m128i sums = _mm_sad_epu8(counters, zero);
+        count += std::size_t(_mm_cvtsi128_si32(sums)) + std::size_t(_mm_extract_epi16(sums, 4));
+    }
+#endif
     constexpr std::uint64_t ONES = 0x0101010101010101ULL;
     constexpr std::uint64_t LOW7 = 0x7f7f7f7f7f7f7f7fULL;
     // Per octet 0x80 where the word's octet is zero, exactly (no carry
     // crosses octets).
     auto zeroOctets = [](std::uint64_t w) { return ~(((w & LOW7) + LOW7) | w | LOW7); };
-    const char* p = text.data();
-    std::size_t left = text.size();
-    std::size_t count = 0;
     for (; left >= 8; p += 8, left -= 8)
     {
         std::uint64_t w;

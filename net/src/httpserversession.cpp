@@ -78,7 +78,9 @@ int HTTPServerSession::write(const char* buffer, std::streamsize length)
         try
         {
             sent += writeSome(buffer + sent, length - sent);
-            progress = MonotonicClock::now();
+            // Only a later step that times out asks when this one ended.
+            if (sent < length)
+                progress = MonotonicClock::now();
         }
         catch (const TimeoutException&)
         {

@@ -2,7 +2,9 @@
 
 #include "kivo/exception.h"
 
-#include <vector>
+#include <algorithm>
+#include <array>
+#include <functional>
 
 namespace Kivo
 {
@@ -12,98 +14,158 @@ namespace Net
 namespace
 {
 
-using Node = NameValueCollection::HeaderMap::node_type;
+using Entries = NameValueCollection::Entries;
+using Entry = NameValueCollection::Entry;
+using Places = NameValueCollection::Places;
 
-// The nodes of entries removed on this thread, kept (up to a bound) for the
-// entries added next: a server makes and drops a few collections a request,
-// and so adds the same few names again and again. A node comes with the
-// storage of its strings, which its new name and value reuse; a node whose
-// strings hold more than a header line's worth is freed instead, so that a
-// large form field or cookie does not stay with the thread.
-class NodeCache
+// Up to this many entries a name is looked for in each, comparing lengths
+// first, which costs less than a binary search among a head's few fields;
+// beyond it, by a binary search in name order.
+constexpr std::size_t LINEAR_SEARCH_LIMIT = 16;
+
+// The first of the places in order[0, size) whose entry is named name (the
+// earliest added of them), or order[size].
+Places::const_iterator firstNamed(const Entries& entries, const Places& order, std::size_t size,
+                                  const std::string& name)
+{
+    const Places::const_iterator end = order.begin() + std::ptrdiff_t(size);
+    const Places::const_iterator pos =
+        std::lower_bound(order.begin(), end, name,
+                         [&entries](std::uint32_t place, const std::string& n)
+                         { return NameValueCollection::ILess()(entries[place].first, n); });
+    return pos != end && NameValueCollection::ILess::equal(entries[*pos].first, name) ? pos : end;
+}
+
+// The arrays of collections ended on this thread, kept (up to a bound) for
+// the collections made next: a server makes and drops a few collections a
+// request, with the same few names again and again. An array comes with its
+// entries, whose strings the new names and values reuse; an entry whose
+// strings hold more than a header line's worth gives its storage back
+// first, so that a large form field or cookie does not stay with the
+// thread, and an array of many entries is freed.
+class ArrayCache
 {
 public:
-    static constexpr std::size_t MAX_NODES = 64;
+    static constexpr std::size_t MAX_ARRAYS = 4;
+    static constexpr std::size_t MAX_KEPT_ENTRIES = 32;
     static constexpr std::size_t MAX_KEPT_CAPACITY = 512;
 
-    static bool worthKeeping(const Node& node)
+    ArrayCache() : _first(0), _count(0) {}
+    ~ArrayCache() { gone() = true; }
+
+    // Frees the storage of the entries that hold much, or of all of them
+    // when there are many.
+    static void trim(Entries& entries)
     {
-        return node.key().capacity() + node.mapped().capacity() <= MAX_KEPT_CAPACITY;
+        if (entries.size() > MAX_KEPT_ENTRIES)
+        {
+            Entries().swap(entries);
+            return;
+        }
+        for (Entry& entry : entries)
+        {
+            // A swap, not an assignment: a moved-in empty string would leave
+            // the storage where it is.
+            if (entry.first.capacity() + entry.second.capacity() > MAX_KEPT_CAPACITY)
+                Entry().swap(entry);
+        }
     }
 
-    NodeCache() { _nodes.reserve(MAX_NODES); }
-    ~NodeCache() { gone() = true; }
-
-    // The thread's cache; null while its thread ends, once it is gone.
-    static NodeCache* get()
+    // Takes the storage of the arrays, which the collection gives up, while
+    // the thread's cache has room.
+    static void keep(Entries& entries, Places& order)
     {
-        if (gone())
-            return nullptr;
-        thread_local NodeCache cache;
-        return &cache;
+        if (entries.capacity() == 0 || entries.size() > MAX_KEPT_ENTRIES)
+            return;
+        ArrayCache* pCache = get();
+        if (!pCache || pCache->_count == MAX_ARRAYS)
+            return;
+        trim(entries);
+        order.clear();
+        Kept& kept = pCache->_kept[(pCache->_first + pCache->_count) % MAX_ARRAYS];
+        kept.first.swap(entries);
+        kept.second.swap(order);
+        ++pCache->_count;
     }
 
-    bool full() const { return _nodes.size() == MAX_NODES; }
-    void put(Node&& node) { _nodes.push_back(std::move(node)); }
-
-    // A node holding name and value, taken from the cache when it has one.
-    static Node make(const std::string& name, const std::string& value)
+    // Gives the arrays, which have no storage yet, kept ones, when there are.
+    static void lend(Entries& entries, Places& order)
     {
-        NodeCache* pCache = get();
-        if (!pCache || pCache->_nodes.empty())
-            return Node();
-        Node node = std::move(pCache->_nodes.back());
-        pCache->_nodes.pop_back();
-        node.key() = name;
-        node.mapped() = value;
-        return node;
+        ArrayCache* pCache = get();
+        if (!pCache || pCache->_count == 0)
+            return;
+        Kept& kept = pCache->_kept[pCache->_first];
+        entries.swap(kept.first);
+        order.swap(kept.second);
+        pCache->_first = (pCache->_first + 1) % MAX_ARRAYS;
+        --pCache->_count;
     }
 
 private:
+    // The thread's cache; null while its thread ends, once it is gone.
+    static ArrayCache* get()
+    {
+        if (gone())
+            return nullptr;
+        thread_local ArrayCache cache;
+        return &cache;
+    }
+
     static bool& gone()
     {
         thread_local bool isGone = false;
         return isGone;
     }
 
-    std::vector<Node> _nodes;
+    // The arrays in the order they were kept, lent in the same order: a
+    // server's collections of a request give their arrays back in the order
+    // they took them (the request's, then the answer's), so each gets back
+    // the entries of its kind, whose strings hold its text already.
+    using Kept = std::pair<Entries, Places>;
+    std::array<Kept, MAX_ARRAYS> _kept;
+    std::size_t _first;
+    std::size_t _count;
 };
-
-// Moves the entries' nodes into the thread's cache while it has room, and
-// deletes the rest.
-void recycle(NameValueCollection::HeaderMap& map)
-{
-    NodeCache* pCache = NodeCache::get();
-    while (pCache && !map.empty() && !pCache->full())
-    {
-        Node node = map.extract(map.begin());
-        if (NodeCache::worthKeeping(node))
-            pCache->put(std::move(node));
-    }
-    map.clear();
-}
 
 } // namespace
 
-NameValueCollection::NameValueCollection() = default;
+NameValueCollection::NameValueCollection() : _size(0) {}
 
-NameValueCollection::NameValueCollection(const NameValueCollection& nvc) = default;
+NameValueCollection::NameValueCollection(const NameValueCollection& nvc) : _size(0)
+{
+    *this = nvc;
+}
 
 NameValueCollection::~NameValueCollection()
 {
-    recycle(_map);
+    ArrayCache::keep(_entries, _order);
 }
 
 NameValueCollection& NameValueCollection::operator=(const NameValueCollection& nvc)
 {
-    if (&nvc != this)
-        _map = nvc._map;
+    if (&nvc == this)
+        return *this;
+    borrow();
+    // Empty until the copy is complete, should it fail.
+    _size = 0;
+    _order.clear();
+    for (std::size_t i = 0; i < nvc._size; ++i)
+    {
+        if (i < _entries.size())
+            _entries[i] = nvc._entries[i];
+        else
+            _entries.push_back(nvc._entries[i]);
+    }
+    _order.assign(nvc._order.begin(), nvc._order.end());
+    _size = nvc._size;
     return *this;
 }
 
 void NameValueCollection::swap(NameValueCollection& nvc)
 {
-    _map.swap(nvc._map);
+    _entries.swap(nvc._entries);
+    _order.swap(nvc._order);
+    std::swap(_size, nvc._size);
 }
 
 const std::string& NameValueCollection::operator[](const std::string& name) const
@@ -113,79 +175,187 @@ const std::string& NameValueCollection::operator[](const std::string& name) cons
 
 const std::string& NameValueCollection::get(const std::string& name) const
 {
-    ConstIterator it = find(name);
-    if (it == _map.end())
+    const std::size_t place = placeOf(name);
+    if (place == _size)
         throw NotFoundException(name);
-    return it->second;
+    return _entries[place].second;
 }
 
 const std::string& NameValueCollection::get(const std::string& name, const std::string& defaultValue) const
 {
-    ConstIterator it = find(name);
-    return it == _map.end() ? defaultValue : it->second;
+    const std::size_t place = placeOf(name);
+    return place == _size ? defaultValue : _entries[place].second;
 }
 
 void NameValueCollection::set(const std::string& name, const std::string& value)
 {
-    // lower_bound, not find: the first of several equal names is the earliest added.
-    Iterator it = _map.lower_bound(name);
-    if (it != _map.end() && !_map.key_comp()(name, it->first))
-        it->second = value;
-    else if (Node node = NodeCache::make(name, value))
-        _map.insert(it, std::move(node));
+    const std::size_t place = placeOf(name);
+    if (place != _size)
+    {
+        _entries[place].second = value;
+        return;
+    }
+    borrow();
+    // No equal name: the first ordered after name is where it goes.
+    const Places::iterator pos = upperBound(name);
+    if (holds(name) || holds(value))
+        insertAt(pos, std::string(name), std::string(value));
     else
-        _map.emplace_hint(it, name, value);
+        insertAt(pos, name, value);
 }
 
 void NameValueCollection::add(const std::string& name, const std::string& value)
 {
-    // A multimap inserts behind the equal keys already present.
-    if (Node node = NodeCache::make(name, value))
-        _map.insert(std::move(node));
+    borrow();
+    // Behind the equal names already present.
+    const Places::iterator pos = upperBound(name);
+    if (holds(name) || holds(value))
+        insertAt(pos, std::string(name), std::string(value));
     else
-        _map.emplace(name, value);
+        insertAt(pos, name, value);
 }
 
 bool NameValueCollection::has(const std::string& name) const
 {
-    return _map.find(name) != _map.end();
+    return placeOf(name) != _size;
 }
 
 NameValueCollection::ConstIterator NameValueCollection::find(const std::string& name) const
 {
-    ConstIterator it = _map.lower_bound(name);
-    // The first not ordered before name is equal to it unless name comes first.
-    return (it != _map.end() && !_map.key_comp()(name, it->first)) ? it : _map.end();
+    if (_size > LINEAR_SEARCH_LIMIT)
+        return ConstIterator(_entries.data(),
+                             _order.data() + (firstNamed(_entries, _order, _size, name) - _order.begin()));
+    const std::size_t place = placeOf(name);
+    if (place == _size)
+        return end();
+    // The earliest added of the equal names is the first of them in name order.
+    const Places::const_iterator pos =
+        std::find(_order.begin(), _order.begin() + std::ptrdiff_t(_size), std::uint32_t(place));
+    return ConstIterator(_entries.data(), &*pos);
 }
 
 NameValueCollection::ConstIterator NameValueCollection::begin() const
 {
-    return _map.begin();
+    return ConstIterator(_entries.data(), _order.data());
 }
 
 NameValueCollection::ConstIterator NameValueCollection::end() const
 {
-    return _map.end();
+    return ConstIterator(_entries.data(), _order.data() + _size);
 }
 
 bool NameValueCollection::empty() const
 {
-    return _map.empty();
+    return _size == 0;
 }
 
 std::size_t NameValueCollection::size() const
 {
-    return _map.size();
+    return _size;
 }
 
 void NameValueCollection::erase(const std::string& name)
 {
-    _map.erase(name);
+    if (placeOf(name) == _size)
+        return;
+    if (holds(name))
+    {
+        erase(std::string(name));
+        return;
+    }
+    // How far each entry kept moves down: by the removed ones before it.
+    constexpr std::uint32_t REMOVED = ~std::uint32_t(0);
+    Places shift(_size);
+    std::uint32_t removed = 0;
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < _size; ++from)
+    {
+        if (ILess::equal(_entries[from].first, name))
+        {
+            shift[from] = REMOVED;
+            ++removed;
+            continue;
+        }
+        shift[from] = removed;
+        // The removed ones become spares, behind the others.
+        if (to != from)
+            std::swap(_entries[to], _entries[from]);
+        ++to;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < _size; ++i)
+    {
+        const std::uint32_t place = _order[i];
+        if (shift[place] != REMOVED)
+            _order[kept++] = place - shift[place];
+    }
+    _order.resize(kept);
+    _size = kept;
 }
 
 void NameValueCollection::clear()
 {
-    recycle(_map);
+    _size = 0;
+    _order.clear();
+    ArrayCache::trim(_entries);
+}
+
+std::size_t NameValueCollection::placeOf(const std::string& name) const
+{
+    if (_size > LINEAR_SEARCH_LIMIT)
+    {
+        const Places::const_iterator pos = firstNamed(_entries, _order, _size, name);
+        return pos == _order.begin() + std::ptrdiff_t(_size) ? _size : *pos;
+    }
+    std::size_t place = 0;
+    while (place < _size && !ILess::equal(_entries[place].first, name))
+        ++place;
+    return place;
+}
+
+NameValueCollection::Places::iterator NameValueCollection::upperBound(const std::string& name)
+{
+    return std::upper_bound(_order.begin(), _order.end(), name,
+                            [this](const std::string& n, std::uint32_t place)
+                            { return ILess()(n, _entries[place].first); });
+}
+
+void NameValueCollection::insertAt(Places::iterator pos, const std::string& name, const std::string& value)
+{
+    // The spare entry is filled first, so that a failed copy leaves the
+    // collection as it was.
+    if (_size < _entries.size())
+    {
+        // A spare most often holds the text it is given again: a server
+        // sets the same fields in the same order on every answer, and its
+        // requests come with the same fields.
+        Entry& spare = _entries[_size];
+        if (spare.first != name)
+            spare.first = name;
+        if (spare.second != value)
+            spare.second = value;
+    }
+    else
+    {
+        _entries.emplace_back(name, value);
+    }
+    _order.insert(pos, std::uint32_t(_size));
+    ++_size;
+}
+
+bool NameValueCollection::holds(const std::string& text) const
+{
+    const std::less_equal<const void*> notAfter;
+    const std::less<const void*> before;
+    const void* pText = &text;
+    return notAfter(static_cast<const void*>(_entries.data()), pText) &&
+           before(pText, static_cast<const void*>(_entries.data() + _entries.size()));
+}
+
+void NameValueCollection::borrow()
+{
+    if (_entries.capacity() == 0)
+        ArrayCache::lend(_entries, _order);
 }
 
 } // namespace Net

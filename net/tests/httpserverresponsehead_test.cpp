@@ -163,7 +163,7 @@ TEST(ResponseHeadRefusalTest, LineBreaksAreRefusedAsByWrite)
         std::string name;
         std::string value;
     };
-    const std::vector<Broken> broken = {
+    std::vector<Broken> broken = {
         {"OK\r\nX: y", "A", "b"},
         {"OK", "A", "b\nc"},
         {"OK", "A", "b\r"},
@@ -171,6 +171,10 @@ TEST(ResponseHeadRefusalTest, LineBreaksAreRefusedAsByWrite)
         {"OK", "A", std::string(20, 'v') + "\n" + std::string(20, 'v')},
         {"O\nK", "A", "b"},
     };
+    // A CR or LF at every place of a 16-octet block of the text, and of the
+    // octets after the last whole block.
+    for (std::size_t at = 0; at < 34; ++at)
+        broken.push_back({"OK", "A", std::string(at, 'v') + (at % 2 ? "\r" : "\n") + "v"});
     for (const Broken& b : broken)
     {
         SCOPED_TRACE(b.reason + std::string(" / ") + b.name + ": " + b.value);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -115,9 +116,21 @@ TEST(NameValueCollection, NamesOrderAsTheyCompareIgnoringCase)
 {
     // Shared prefixes, differing lengths, case and bytes above ASCII: the
     // map's order is the case-insensitive comparison's.
-    const std::vector<std::string> names = {
-        "Content-Type", "content-length", "Content", "CONTENT-TYPE", "",
-        "Date",         "x-\xe9",         "X-\xc9",  "x-a",          "X-"};
+    const std::vector<std::string> names = {"Content-Type",
+                                            "content-length",
+                                            "Content",
+                                            "CONTENT-TYPE",
+                                            "",
+                                            "Date",
+                                            "x-\xe9",
+                                            "X-\xc9",
+                                            "x-a",
+                                            "X-",
+                                            "content-Type",
+                                            "content-typE",
+                                            "content-types",
+                                            "Content-Length-Extra",
+                                            "content-length-extrA"};
     const NameValueCollection::ILess less;
     for (const std::string& a : names)
     {
@@ -125,6 +138,7 @@ TEST(NameValueCollection, NamesOrderAsTheyCompareIgnoringCase)
         {
             SCOPED_TRACE(a + " / " + b);
             EXPECT_EQ(less(a, b), icompare(a, b) < 0);
+            EXPECT_EQ(NameValueCollection::ILess::equal(a, b), icompare(a, b) == 0);
         }
     }
 }
@@ -171,6 +185,142 @@ TEST(NameValueCollection, LargeDroppedEntriesLendNoStorage)
     NameValueCollection nvc;
     nvc.add("Next", "1");
     EXPECT_LT(nvc.begin()->second.capacity(), largeValue.size());
+}
+
+TEST(NameValueCollection, EveryChangeKeepsTheOrderAndTheFirstOfEqualNames)
+{
+    // Random adds, sets and erases of names that differ in case only, with
+    // clears, copies, assignments and swaps between them, against a plain
+    // model: the entries in the order added, sorted stably by icompare. The
+    // collection is small at times and large at others, where it looks up
+    // names another way.
+    const std::vector<std::string> names = {
+        "Date", "date", "DATE", "Connection", "connection", "Content-Length", "Content-Type", "content-type",
+        "X",    "x",    ""};
+    std::mt19937 random(68);
+    const auto pick = [&random](std::size_t count) { return std::size_t(random() % count); };
+    const auto modelPairs = [](Pairs model)
+    {
+        std::stable_sort(model.begin(), model.end(),
+                         [](const auto& a, const auto& b) { return icompare(a.first, b.first) < 0; });
+        return model;
+    };
+    const auto modelFind = [](Pairs& model, const std::string& name)
+    {
+        return std::find_if(model.begin(), model.end(),
+                            [&name](const auto& entry) { return icompare(entry.first, name) == 0; });
+    };
+    Pairs model;
+    NameValueCollection nvc;
+    Pairs otherModel;
+    NameValueCollection other;
+    std::size_t smallest = 1000;
+    std::size_t largest = 0;
+    for (int step = 0; step < 3000; ++step)
+    {
+        const std::string& name = names[pick(names.size())];
+        const std::string value = std::to_string(step) + std::string(pick(3) * 20, 'v');
+        const std::size_t op = pick(100);
+        if (op < 40)
+        {
+            nvc.add(name, value);
+            model.emplace_back(name, value);
+        }
+        else if (op < 65)
+        {
+            nvc.set(name, value);
+            const auto it = modelFind(model, name);
+            if (it == model.end())
+                model.emplace_back(name, value);
+            else
+                it->second = value;
+        }
+        else if (op < 75)
+        {
+            nvc.erase(name);
+            model.erase(std::remove_if(model.begin(), model.end(),
+                                       [&name](const auto& entry)
+                                       { return icompare(entry.first, name) == 0; }),
+                        model.end());
+        }
+        else if (op < 76)
+        {
+            nvc.clear();
+            model.clear();
+        }
+        else if (op < 84)
+        {
+            other = nvc;
+            otherModel = model;
+        }
+        else if (op < 92)
+        {
+            nvc.swap(other);
+            model.swap(otherModel);
+        }
+        else if (op < 96)
+        {
+            const NameValueCollection copy(nvc);
+            ASSERT_EQ(pairsOf(copy), modelPairs(model)) << "step " << step;
+        }
+        else
+        {
+            // The collection's own name and value, given back to it.
+            if (!nvc.empty())
+            {
+                const auto& entry = *nvc.begin();
+                nvc.add(entry.first, entry.second);
+                const Pairs sorted = modelPairs(model);
+                model.push_back(sorted.front());
+            }
+        }
+        ASSERT_EQ(pairsOf(nvc), modelPairs(model)) << "step " << step;
+        ASSERT_EQ(nvc.size(), model.size());
+        smallest = std::min(smallest, nvc.size());
+        largest = std::max(largest, nvc.size());
+        const auto it = modelFind(model, name);
+        ASSERT_EQ(nvc.has(name), it != model.end()) << "step " << step;
+        if (it != model.end())
+        {
+            ASSERT_EQ(nvc.get(name), it->second) << "step " << step;
+            ASSERT_EQ(nvc.find(name)->second, it->second) << "step " << step;
+        }
+        else
+        {
+            ASSERT_TRUE(nvc.find(name) == nvc.end());
+        }
+    }
+    EXPECT_EQ(smallest, 0u);
+    EXPECT_GT(largest, 40u);
+}
+
+TEST(NameValueCollection, NamesAndValuesOfItsOwnAreTakenBeforeTheEntriesMove)
+{
+    // set(a, get(b)) and the like, while the collection grows past its
+    // storage and while equal names are added in front of the source.
+    NameValueCollection nvc;
+    nvc.add("m", "middle");
+    for (int i = 0; i < 40; ++i)
+    {
+        nvc.add("a" + std::to_string(i), nvc.get("m"));
+        nvc.set("z" + std::to_string(i), nvc.get("m"));
+    }
+    nvc.add(nvc.find("m")->first, nvc.get("a0"));
+    nvc.set(nvc.find("a7")->first, nvc.get("z3") + "!");
+    EXPECT_EQ(nvc.size(), 82u);
+    for (int i = 0; i < 40; ++i)
+    {
+        EXPECT_EQ(nvc.get("a" + std::to_string(i)), i == 7 ? "middle!" : "middle");
+        EXPECT_EQ(nvc.get("z" + std::to_string(i)), "middle");
+    }
+    NameValueCollection::ConstIterator it = nvc.find("M");
+    ASSERT_TRUE(it != nvc.end());
+    EXPECT_EQ((it++)->second, "middle");
+    EXPECT_EQ(it->first, "m");
+    EXPECT_EQ(it->second, "middle");
+    nvc.erase(nvc.find("m")->first);
+    EXPECT_FALSE(nvc.has("m"));
+    EXPECT_EQ(nvc.size(), 80u);
 }
 
 TEST(NameValueCollection, NotFoundCarriesTheName)

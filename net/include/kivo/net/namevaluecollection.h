@@ -2,8 +2,12 @@
 #define KIVO_NET_NAMEVALUECOLLECTION_H
 
 #include <cstddef>
-#include <map>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Kivo
 {
@@ -15,21 +19,28 @@ namespace Net
 // equal names keep the order in which they were added, and the first of them
 // is the one that get() and set() see. The base of message headers, form
 // fields, media-type parameters and cookie attributes.
+//
+// The entries lie in one array, in the order they were added, with a list
+// of their places in name order beside it: a head holds a handful of fields,
+// which a look at each finds faster than a walk down a tree, and an entry
+// added takes the next place without moving the others, reusing the storage
+// of an entry that was there before. As with any array, a change (set, add,
+// erase, clear, assignment) may move the entries: references and iterators
+// into the collection are good until the next change. A name or value passed
+// to set or add may be one of the collection's own.
 class NameValueCollection
 {
 public:
-    // The order of icompare. Defined here, so that the map's look-ups,
+    // The order of icompare. Defined here, so that the look-ups,
     // which compare a name a few times each, can take it in.
     struct ILess
     {
         bool operator()(const std::string& s1, const std::string& s2) const
         {
-            // Equal bytes are passed over unlowered: field names compared
-            // here mostly share their case and long prefixes.
             const std::size_t length = s1.size() < s2.size() ? s1.size() : s2.size();
             const char* p1 = s1.data();
             const char* p2 = s2.data();
-            for (std::size_t i = 0; i < length; ++i)
+            for (std::size_t i = alikeWords(p1, p2, length); i < length; ++i)
             {
                 if (p1[i] != p2[i])
                 {
@@ -42,7 +53,43 @@ public:
             return s1.size() < s2.size();
         }
 
+        // Whether neither name orders before the other: of one length, and
+        // alike once ASCII letters are in lower case.
+        static bool equal(const std::string& s1, const std::string& s2)
+        {
+            const std::size_t length = s1.size();
+            if (length != s2.size())
+                return false;
+            const char* p1 = s1.data();
+            const char* p2 = s2.data();
+            for (std::size_t i = alikeWords(p1, p2, length); i < length; ++i)
+            {
+                if (p1[i] != p2[i] && lower(p1[i]) != lower(p2[i]))
+                    return false;
+            }
+            return true;
+        }
+
     private:
+        // How many of the first octets of p1 and p2 are the same, counted
+        // eight at a time: equal octets are passed over unlowered, and names
+        // compared here mostly share their case and long prefixes
+        // ("Content-").
+        static std::size_t alikeWords(const char* p1, const char* p2, std::size_t length)
+        {
+            std::size_t i = 0;
+            for (; i + 8 <= length; i += 8)
+            {
+                std::uint64_t w1;
+                std::uint64_t w2;
+                std::memcpy(&w1, p1 + i, 8);
+                std::memcpy(&w2, p2 + i, 8);
+                if (w1 != w2)
+                    break;
+            }
+            return i;
+        }
+
         // An ASCII letter in lower case, anything else as it is (bytes
         // beyond ASCII as negative numbers, as icompare orders them).
         static int lower(char c)
@@ -51,9 +98,58 @@ public:
         }
     };
 
-    using HeaderMap = std::multimap<std::string, std::string, ILess>;
-    using Iterator = HeaderMap::iterator;
-    using ConstIterator = HeaderMap::const_iterator;
+    // first: the name, second: the value.
+    using Entry = std::pair<std::string, std::string>;
+    using Entries = std::vector<Entry>;
+    using Places = std::vector<std::uint32_t>;
+
+    // Runs over the entries in name order.
+    class ConstIterator
+    {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Entry*;
+        using reference = const Entry&;
+
+        ConstIterator() : _pEntries(nullptr), _pPlace(nullptr) {}
+        ConstIterator(const Entry* pEntries, const std::uint32_t* pPlace)
+            : _pEntries(pEntries), _pPlace(pPlace)
+        {
+        }
+        reference operator*() const { return _pEntries[*_pPlace]; }
+        pointer operator->() const { return &_pEntries[*_pPlace]; }
+        ConstIterator& operator++()
+        {
+            ++_pPlace;
+            return *this;
+        }
+        ConstIterator operator++(int)
+        {
+            ConstIterator it = *this;
+            ++_pPlace;
+            return it;
+        }
+        ConstIterator& operator--()
+        {
+            --_pPlace;
+            return *this;
+        }
+        ConstIterator operator--(int)
+        {
+            ConstIterator it = *this;
+            --_pPlace;
+            return it;
+        }
+        bool operator==(const ConstIterator& it) const { return _pPlace == it._pPlace; }
+        bool operator!=(const ConstIterator& it) const { return _pPlace != it._pPlace; }
+
+    private:
+        const Entry* _pEntries;
+        const std::uint32_t* _pPlace;
+    };
+    using Iterator = ConstIterator;
 
     NameValueCollection();
     NameValueCollection(const NameValueCollection& nvc);
@@ -85,7 +181,26 @@ public:
     void clear();
 
 private:
-    HeaderMap _map;
+    // The position in _order of the first entry ordered after name.
+    Places::iterator upperBound(const std::string& name);
+    // The place of the first entry named name, or _size.
+    std::size_t placeOf(const std::string& name) const;
+    // Adds an entry at the next place, listed in name order at pos; name and
+    // value are not the collection's own.
+    void insertAt(Places::iterator pos, const std::string& name, const std::string& value);
+    // Whether text is the name or value of one of the entries, spares included.
+    bool holds(const std::string& text) const;
+    // Takes arrays a thread kept when the collection has none.
+    void borrow();
+
+    // The entries in the order they were added, then spare ones (whose
+    // strings keep their storage for the entries added next): _size of them
+    // are the collection's.
+    Entries _entries;
+    // The places of the entries in name order, those of equal names in the
+    // order they were added.
+    Places _order;
+    std::size_t _size;
 };
 
 } // namespace Net
