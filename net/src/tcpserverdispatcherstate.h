@@ -224,6 +224,10 @@ struct TCPServerDispatcher::State
     // input themselves. While there are any, the poller's thread leaves
     // input to them.
     std::atomic<int> awake;
+    // The processors the server's threads may run on: more workers than
+    // that are woken for input only by the poller's thread, when the awake
+    // ones have not looked for a while (a handler that takes long).
+    const int processors;
     // Workers waiting briefly for input (waitBrieflyForInput).
     std::atomic<int> briefWaiters;
     // Connections taken from the poller with input, beyond the one the

@@ -88,6 +88,9 @@ public:
     // Whether input arrives on the connection's socket within the time,
     // waiting on the calling thread, which holds the connection.
     static bool inputWithin(TCPServerConnection& connection, std::chrono::microseconds time);
+    // The processors the calling thread may run on (its affinity), at
+    // least 1. Any thread.
+    static int usableProcessors();
     // For a worker with nothing queued: connections whose input has
     // arrived (at most the number given, and at most 64), taken without
     // waiting and without the poller's thread, so that a busy server passes

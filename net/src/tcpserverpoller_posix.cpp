@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -179,6 +180,15 @@ bool TCPServerPoller::inputWithin(TCPServerConnection& connection, std::chrono::
     struct pollfd pfd = {TCPServerConnection::State::socketFd(connection), POLLIN, 0};
     const struct timespec timeout = {0, long(time.count()) * 1000};
     return ::ppoll(&pfd, 1, &timeout, nullptr) > 0;
+}
+
+int TCPServerPoller::usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof(set), &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
 }
 
 std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeReady(int most,

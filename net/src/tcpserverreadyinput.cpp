@@ -9,6 +9,7 @@
 #include "kivo/deadline.h"
 #include "kivo/scopedlock.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace Kivo
@@ -154,13 +155,16 @@ bool TCPServerDispatcher::State::serveFirstAndList(std::vector<std::unique_ptr<T
 {
     if (ready.empty())
         return false;
-    // With a worker asleep, the last one taken is handed to it, so that
-    // input that backs up spreads over the workers. The worker serves the
-    // first; the others are listed for whichever worker looks next, this
-    // one included, before any asks the poller again: one wait serves many
+    // With a worker asleep, and fewer awake than processors, the last one
+    // taken is handed to it, so that input that backs up spreads over the
+    // processors. More awake workers than processors would only take turns
+    // on them, each waking the next (a futex call each way) and each
+    // taking fewer connections from a look. The worker serves the first;
+    // the others are listed for whichever worker looks next, this one
+    // included, before any asks the poller again: one wait serves many
     // requests. When no worker looks for a while (their handlers take
     // long), the poller's thread hands the listed ones on.
-    if (ready.size() > 1 && awake < currentThreads)
+    if (ready.size() > 1 && awake < std::min(currentThreads.load(), processors))
     {
         std::unique_ptr<TCPServerConnection> pLast = decideOnArrivedInput(std::move(ready.back()));
         ready.pop_back();
