@@ -97,9 +97,17 @@ public:
     // no connection through that thread. What is not taken stays for the
     // next worker that looks. Counts as a look (see workersTakeInput). With
     // a wait, the calling worker sleeps in the epoll set for at most that
-    // long until some input is there. Any thread but the poller's.
+    // long until some input is there; the wait ends early, setting *pWoken,
+    // when the thread's wake-up is up (it stays up until the thread takes
+    // it, so a caller that waited again would return at once, again and
+    // again). Any thread but the poller's.
     std::vector<std::unique_ptr<TCPServerConnection>>
-    takeReady(int most, std::chrono::microseconds wait = std::chrono::microseconds(0));
+    takeReady(int most, std::chrono::microseconds wait = std::chrono::microseconds(0),
+              bool* pWoken = nullptr);
+    // For tests: every wait in an epoll set is timed in milliseconds, as on a
+    // kernel without epoll_pwait2 (true), or the choice is made anew at the
+    // next wait (false). Any thread.
+    static void waitInMilliseconds(bool always);
     // Told when workersTakeInput has just turned false: the thread watches
     // the input again. Any thread.
     void workersAsleep();
@@ -195,11 +203,15 @@ private:
     // What an event of the socket carries: its descriptor and the serial of
     // the wait that armed it.
     static std::uint64_t eventData(int fd, std::uint32_t serial);
+    // Waits at most the time for events of the set (none for 0): the
+    // number taken, or -1 on an error.
+    static int waitInSet(int epollFd, void* events, int most, std::chrono::microseconds wait);
     // The connections of the events that are not the wake-up, which only
     // the thread drains: those with input (ready), and those with room for
     // their output (sending). An edge-triggered event for a connection that
-    // is not waiting is remembered for it.
-    void takeEvents(const void* events, int count, bool drainWake,
+    // is not waiting is remembered for it. True when the wake-up was among
+    // the events.
+    bool takeEvents(const void* events, int count, bool drainWake,
                     std::vector<std::unique_ptr<TCPServerConnection>>& ready,
                     std::vector<std::unique_ptr<TCPServerConnection>>& sending);
     // Sends what the socket takes of the connection's output now; hands

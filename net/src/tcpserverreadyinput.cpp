@@ -143,10 +143,12 @@ bool TCPServerDispatcher::State::waitBrieflyForInput()
     std::vector<std::unique_ptr<TCPServerConnection>> ready;
     const Deadline until = Deadline::after(Timespan(BRIEF_WAIT.count()));
     // A new connection queued meanwhile is taken from the queue; the wait
-    // ends early when the poller's thread is woken (its wake-up stays up).
-    for (auto left = BRIEF_WAIT; ready.empty() && !stopped && queued == 0 && left.count() > 0;
+    // ends early when the poller's thread is woken (its wake-up stays up
+    // until the thread takes it: waiting on would return at once).
+    bool woken = false;
+    for (auto left = BRIEF_WAIT; ready.empty() && !woken && !stopped && queued == 0 && left.count() > 0;
          left = std::chrono::microseconds(until.remaining().totalMicroseconds()))
-        ready = pPoller->takeReady(ALL_READY, left);
+        ready = pPoller->takeReady(ALL_READY, left, &woken);
     --briefWaiters;
     return serveFirstAndList(std::move(ready));
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -38,13 +39,14 @@ struct PollerWithIdleWorkers
 {
     std::mutex mutex;
     std::vector<std::unique_ptr<TCPServerConnection>> handedBack;
-    TCPServerPoller poller{[this](std::unique_ptr<TCPServerConnection> pConnection, bool ready)
-                           {
-                               std::lock_guard<std::mutex> lock(mutex);
-                               if (ready)
-                                   handedBack.push_back(std::move(pConnection));
-                           },
-                           [] { return true; }};
+    TCPServerPoller poller{
+        [this](std::unique_ptr<TCPServerConnection> pConnection, TCPServerPoller::Outcome outcome)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (outcome == TCPServerPoller::INPUT_CAME)
+                handedBack.push_back(std::move(pConnection));
+        },
+        [] { return true; }};
 
     bool handedBackHas(const TCPServerConnection* pConnection)
     {
@@ -109,4 +111,51 @@ TEST(TCPServerPoller, InputIsTakenOnceByAWorkerThatLooksOrElseByTheThread)
         EXPECT_EQ(int(taken.size() + fixture.handedBack.size()), liveConnections.load());
     }
     EXPECT_EQ(0, liveConnections.load());
+}
+
+TEST(TCPServerPoller, AWorkersWaitInTheSetIsRoundedUpToMillisecondsWhereOnlyThoseCanBeWaited)
+{
+    // As on a kernel without epoll_pwait2: a wait shorter than a
+    // millisecond still waits, not a look that returns at once (which a
+    // worker waiting briefly for input would repeat in a loop), and input
+    // is still taken.
+    struct MillisecondWaits
+    {
+        MillisecondWaits() { TCPServerPoller::waitInMilliseconds(true); }
+        ~MillisecondWaits() { TCPServerPoller::waitInMilliseconds(false); }
+    } millisecondWaits;
+    Kivo::Test::LoopbackConnection<> client;
+    PollerWithIdleWorkers fixture;
+    auto pConnection = std::make_unique<CountedConnection>(client.accepted);
+    const TCPServerConnection* pParked = pConnection.get();
+    EXPECT_EQ(nullptr,
+              fixture.poller.add(std::move(pConnection), Kivo::Deadline::after(Kivo::Timespan(10, 0)), true));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(fixture.poller.takeReady(1, std::chrono::microseconds(300)).empty());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(300));
+
+    client.client.sendBytes("x", 1);
+    std::vector<std::unique_ptr<TCPServerConnection>> taken;
+    EXPECT_TRUE(waitUntil(
+        [&]
+        {
+            for (auto& pReady : fixture.poller.takeReady(1, std::chrono::milliseconds(10)))
+                taken.push_back(std::move(pReady));
+            return !taken.empty() || fixture.handedBackHas(pParked);
+        }));
+    fixture.poller.stop();
+}
+
+TEST(TCPServerPoller, AWorkersWaitInTheSetEndsWhileTheThreadsWakeUpIsUp)
+{
+    // The wake-up stays up until the thread takes it; stopped before any
+    // connection came, the poller has no thread that would. A worker told
+    // so stops waiting in the set instead of asking it again and again.
+    PollerWithIdleWorkers fixture;
+    fixture.poller.stop();
+    bool woken = false;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(fixture.poller.takeReady(1, std::chrono::seconds(2), &woken).empty());
+    EXPECT_TRUE(woken);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
