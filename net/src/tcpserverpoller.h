@@ -141,6 +141,14 @@ private:
         bool reportedWhileAway = false;
         // It is watched edge-triggered, not one-shot.
         bool edgeTriggered = false;
+        // Its entry in the shard's heap of deadlines, if any: the serial
+        // and deadline of the wait that made it. A later wait of the same
+        // connection, edge-triggered, whose deadline is no earlier, takes
+        // that entry over instead of adding one: when the entry comes due,
+        // a wait that ends later is put back at its own deadline.
+        bool dueQueued = false;
+        std::uint32_t dueSerial = 0;
+        Deadline dueWhen;
     };
     // The waiting connections are spread by descriptor over shards with a
     // lock each, so that workers parking and taking connections seldom
@@ -169,7 +177,7 @@ private:
         std::unique_ptr<TCPServerConnection> take(int fd, std::uint32_t serial);
         // Whether the connection waiting on fd waits for room.
         bool sendingOn(int fd);
-        // Watches a wait's deadline.
+        // Watches a wait's deadline, as the entry of its slot.
         void addDeadline(const Due& due);
         // Takes the connections whose deadline has come by now: those that
         // waited for input (expired) and those that waited for room

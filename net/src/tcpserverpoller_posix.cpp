@@ -81,7 +81,6 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
     if (_stopped || fd < 0)
         return nullptr;
     startThread();
-    const std::uint32_t serial = newSerial();
     Shard& shard = shardOf(fd);
     {
         std::lock_guard<std::mutex> lock(shard.mutex);
@@ -109,6 +108,11 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
                 return pConnection;
         }
         const bool edgeTriggered = registered && slot.edgeTriggered;
+        // A kept-alive connection waits again and again, each time until a
+        // little later: its deadline's entry serves on (see Slot), which
+        // saves a push on the heap each time.
+        const bool reuseDue = edgeTriggered && !oneShot && slot.dueQueued && slot.dueWhen <= deadline;
+        const std::uint32_t serial = reuseDue ? slot.dueSerial : newSerial();
         connection.waitDeadline = deadline;
         shard.park(fd, std::move(pConnection), deadline, serial, false);
         // Edge-triggered, the socket stays watched while its connection is
@@ -134,7 +138,8 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
             connection.inPoller = true;
             slot.edgeTriggered = !oneShot;
         }
-        shard.addDeadline(Due{deadline, fd, serial});
+        if (!reuseDue)
+            shard.addDeadline(Due{deadline, fd, serial});
     }
     wakeFor(deadline);
     return nullptr;

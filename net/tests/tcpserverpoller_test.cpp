@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace Kivo;
@@ -158,4 +159,42 @@ TEST(TCPServerPoller, AWorkersWaitInTheSetEndsWhileTheThreadsWakeUpIsUp)
     EXPECT_TRUE(fixture.poller.takeReady(1, std::chrono::seconds(2), &woken).empty());
     EXPECT_TRUE(woken);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST(TCPServerPoller, AConnectionThatWaitsAgainUntilLaterExpiresAtItsLastDeadlineOnly)
+{
+    // A kept-alive connection waits again and again, each wait ending later
+    // than the one before: it is deleted once its last wait has run out,
+    // not at the end of an earlier one.
+    Kivo::Test::LoopbackConnection<> client;
+    PollerWithIdleWorkers fixture;
+    const int before = liveConnections.load();
+    auto pConnection = std::make_unique<CountedConnection>(client.accepted);
+    EXPECT_EQ(nullptr, fixture.poller.add(std::move(pConnection),
+                                          Kivo::Deadline::after(Kivo::Timespan(0, 100000)), false));
+    client.client.sendBytes("x", 1);
+    std::vector<std::unique_ptr<TCPServerConnection>> taken;
+    EXPECT_TRUE(waitUntil(
+        [&]
+        {
+            for (auto& pReady : fixture.poller.takeReady(1, std::chrono::milliseconds(10)))
+                taken.push_back(std::move(pReady));
+            if (taken.empty())
+            {
+                std::lock_guard<std::mutex> lock(fixture.mutex);
+                for (auto& pHanded : fixture.handedBack)
+                    taken.push_back(std::move(pHanded));
+                fixture.handedBack.clear();
+            }
+            return !taken.empty();
+        }));
+    ASSERT_EQ(1u, taken.size());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(nullptr, fixture.poller.add(std::move(taken.front()),
+                                          Kivo::Deadline::after(Kivo::Timespan(0, 600000)), false));
+    // Past the first wait's end, the connection still waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_EQ(before + 1, liveConnections.load());
+    EXPECT_TRUE(waitUntil([&] { return liveConnections.load() == before; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(550));
 }
