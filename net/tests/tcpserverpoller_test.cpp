@@ -49,6 +49,27 @@ struct PollerWithIdleWorkers
         },
         [] { return true; }};
 
+    // The connection whose input came: taken by a worker's look, or handed
+    // back by the thread when no worker looked in time; null when none came.
+    std::unique_ptr<TCPServerConnection> takeWithInput()
+    {
+        std::unique_ptr<TCPServerConnection> pTaken;
+        waitUntil(
+            [&]
+            {
+                std::vector<std::unique_ptr<TCPServerConnection>> ready =
+                    poller.takeReady(1, std::chrono::milliseconds(10));
+                std::lock_guard<std::mutex> lock(mutex);
+                if (ready.empty() && !handedBack.empty())
+                    ready.push_back(std::move(handedBack.back()));
+                handedBack.clear();
+                if (!ready.empty())
+                    pTaken = std::move(ready.front());
+                return pTaken != nullptr;
+            });
+        return pTaken;
+    }
+
     bool handedBackHas(const TCPServerConnection* pConnection)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -136,14 +157,7 @@ TEST(TCPServerPoller, AWorkersWaitInTheSetIsRoundedUpToMillisecondsWhereOnlyThos
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(300));
 
     client.client.sendBytes("x", 1);
-    std::vector<std::unique_ptr<TCPServerConnection>> taken;
-    EXPECT_TRUE(waitUntil(
-        [&]
-        {
-            for (auto& pReady : fixture.poller.takeReady(1, std::chrono::milliseconds(10)))
-                taken.push_back(std::move(pReady));
-            return !taken.empty() || fixture.handedBackHas(pParked);
-        }));
+    EXPECT_EQ(pParked, fixture.takeWithInput().get());
     fixture.poller.stop();
 }
 
@@ -173,25 +187,11 @@ TEST(TCPServerPoller, AConnectionThatWaitsAgainUntilLaterExpiresAtItsLastDeadlin
     EXPECT_EQ(nullptr, fixture.poller.add(std::move(pConnection),
                                           Kivo::Deadline::after(Kivo::Timespan(0, 100000)), false));
     client.client.sendBytes("x", 1);
-    std::vector<std::unique_ptr<TCPServerConnection>> taken;
-    EXPECT_TRUE(waitUntil(
-        [&]
-        {
-            for (auto& pReady : fixture.poller.takeReady(1, std::chrono::milliseconds(10)))
-                taken.push_back(std::move(pReady));
-            if (taken.empty())
-            {
-                std::lock_guard<std::mutex> lock(fixture.mutex);
-                for (auto& pHanded : fixture.handedBack)
-                    taken.push_back(std::move(pHanded));
-                fixture.handedBack.clear();
-            }
-            return !taken.empty();
-        }));
-    ASSERT_EQ(1u, taken.size());
+    std::unique_ptr<TCPServerConnection> pTaken = fixture.takeWithInput();
+    ASSERT_NE(nullptr, pTaken);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(nullptr, fixture.poller.add(std::move(taken.front()),
-                                          Kivo::Deadline::after(Kivo::Timespan(0, 600000)), false));
+    EXPECT_EQ(nullptr,
+              fixture.poller.add(std::move(pTaken), Kivo::Deadline::after(Kivo::Timespan(0, 600000)), false));
     // Past the first wait's end, the connection still waits.
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     EXPECT_EQ(before + 1, liveConnections.load());
