@@ -40,7 +40,7 @@
 //                                               deleted or waiting anew) or
 //                                               any worker (takeReady,
 //                                               waitBrieflyForInput)
-//   listed         the ready list               a worker: takeListed (served),
+//   listed         a ready list                 a worker: takeListed (served),
 //                                               or the poller's thread when no
 //                                               worker looked (handListedOn)
 //   sending        a shard of the poller        whichever of the server's
@@ -70,7 +70,7 @@
 //
 // Locks, always taken in this order and never the other way round: mutex,
 // then idleMutex, then the queue's own lock (or the pool's, to start a
-// worker). listMutex, the poller's locks and the idle workers' count lock
+// worker). The ready lists' locks, the poller's locks and the idle workers' count lock
 // are taken with no other lock held, and nothing is locked while one of
 // them is held. No lock is held while a worker is woken, nor while a
 // connection is deleted (it counts itself off under mutex).
@@ -231,10 +231,23 @@ struct TCPServerDispatcher::State
     // Workers waiting briefly for input (waitBrieflyForInput).
     std::atomic<int> briefWaiters;
     // Connections taken from the poller with input, beyond the one the
-    // taking worker serves: every worker takes the first before it asks
-    // the poller again. Their count is read without the lock.
-    std::mutex listMutex;
-    std::deque<std::unique_ptr<TCPServerConnection>> readyList;
+    // taking worker serves: every worker takes one listed before it asks
+    // the poller again. A worker lists them on a list of its own, and takes
+    // from its own first, so that workers that take from lists seldom meet
+    // at a lock (on one list they met at it for nearly every request with
+    // a thousand connections); a worker whose list is empty takes from the
+    // others'. Their counts are read without the locks; listed counts all.
+    struct ReadyList
+    {
+        std::mutex mutex;
+        std::deque<std::unique_ptr<TCPServerConnection>> connections;
+        std::atomic<int> count{0};
+    };
+    enum
+    {
+        READY_LISTS = 16
+    };
+    ReadyList readyLists[READY_LISTS];
     std::atomic<int> listed;
     TCPServerConnectionFactory::Ptr pConnectionFactory;
     ThreadPool& threadPool;

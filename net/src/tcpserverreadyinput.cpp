@@ -10,6 +10,7 @@
 #include "kivo/scopedlock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace Kivo
@@ -36,6 +37,15 @@ const int MAX_BRIEF_WAITERS = 1;
 const int MAX_INPUT_TURNS = 8;
 // Every connection with input, from one look in the poller.
 const int ALL_READY = std::numeric_limits<int>::max();
+
+// The ready list of the calling thread (its own among the workers of a
+// server, as long as no more threads run than there are lists).
+unsigned ownReadyList(unsigned lists)
+{
+    static std::atomic<unsigned> nextThread{0};
+    thread_local const unsigned thread = nextThread++;
+    return thread % lists;
+}
 
 } // namespace
 
@@ -91,17 +101,26 @@ bool TCPServerDispatcher::State::serveReady()
 
 std::unique_ptr<TCPServerConnection> TCPServerDispatcher::State::takeListed()
 {
-    // Every worker comes here after each request: the lock is taken only
-    // when something is listed.
+    // Every worker comes here after each request: a lock is taken only
+    // when something is listed, and only that of a list with some.
     if (listed.load() == 0)
         return nullptr;
-    std::lock_guard<std::mutex> lock(listMutex);
-    if (readyList.empty())
-        return nullptr;
-    std::unique_ptr<TCPServerConnection> pConnection = std::move(readyList.front());
-    readyList.pop_front();
-    --listed;
-    return pConnection;
+    const unsigned own = ownReadyList(READY_LISTS);
+    for (unsigned i = 0; i < READY_LISTS; ++i)
+    {
+        ReadyList& list = readyLists[(own + i) % READY_LISTS];
+        if (list.count.load() == 0)
+            continue;
+        std::lock_guard<std::mutex> lock(list.mutex);
+        if (list.connections.empty())
+            continue;
+        std::unique_ptr<TCPServerConnection> pConnection = std::move(list.connections.front());
+        list.connections.pop_front();
+        --list.count;
+        --listed;
+        return pConnection;
+    }
+    return nullptr;
 }
 
 void TCPServerDispatcher::State::list(std::vector<std::unique_ptr<TCPServerConnection>>::iterator begin,
@@ -110,12 +129,14 @@ void TCPServerDispatcher::State::list(std::vector<std::unique_ptr<TCPServerConne
     if (begin == end)
         return;
     {
-        std::lock_guard<std::mutex> lock(listMutex);
+        ReadyList& list = readyLists[ownReadyList(READY_LISTS)];
+        std::lock_guard<std::mutex> lock(list.mutex);
         for (auto it = begin; it != end; ++it)
-            readyList.push_back(std::move(*it));
-        listed = int(readyList.size());
+            list.connections.push_back(std::move(*it));
+        list.count += int(end - begin);
+        listed += int(end - begin);
     }
-    // stop() sets the flag before it empties the list: what was listed
+    // stop() sets the flag before it empties the lists: what was listed
     // after that is dropped here.
     if (stopped)
         dropListed();
@@ -123,14 +144,17 @@ void TCPServerDispatcher::State::list(std::vector<std::unique_ptr<TCPServerConne
 
 void TCPServerDispatcher::State::dropListed()
 {
-    std::deque<std::unique_ptr<TCPServerConnection>> dropped;
+    for (ReadyList& list : readyLists)
     {
-        std::lock_guard<std::mutex> lock(listMutex);
-        dropped.swap(readyList);
-        listed = 0;
+        std::deque<std::unique_ptr<TCPServerConnection>> dropped;
+        {
+            std::lock_guard<std::mutex> lock(list.mutex);
+            dropped.swap(list.connections);
+            listed -= list.count.exchange(0);
+        }
+        // The connections are deleted here, outside the lock: each counts
+        // itself off under the mutex.
     }
-    // The connections are deleted here, outside the lock: each counts
-    // itself off under the mutex.
 }
 
 bool TCPServerDispatcher::State::waitBrieflyForInput()
