@@ -236,8 +236,10 @@ struct TCPServerDispatcher::State
     // from its own first, so that workers that take from lists seldom meet
     // at a lock (on one list they met at it for nearly every request with
     // a thousand connections); a worker whose list is empty takes from the
-    // others'. Their counts are read without the locks; listed counts all.
-    struct ReadyList
+    // others'. Their counts are read without the locks.
+    // Each list has cache lines of its own: a worker that looks at the
+    // counts of the others' lists does not take their lines from them.
+    struct alignas(64) ReadyList
     {
         std::mutex mutex;
         std::deque<std::unique_ptr<TCPServerConnection>> connections;
@@ -248,7 +250,10 @@ struct TCPServerDispatcher::State
         READY_LISTS = 16
     };
     ReadyList readyLists[READY_LISTS];
-    std::atomic<int> listed;
+    // Whether any connection is listed, read without the locks: a sum of
+    // the lists' counts, where one count of all would be a word that every
+    // worker changes for every request. Any thread.
+    bool anyListed() const;
     TCPServerConnectionFactory::Ptr pConnectionFactory;
     ThreadPool& threadPool;
     mutable FastMutex mutex;

@@ -74,7 +74,7 @@ void TCPServerDispatcher::State::serve(std::unique_ptr<TCPServerConnection> pCon
         // through the poller. With more connections than workers, or
         // connections this or another worker listed as ready, the worker is
         // wanted for the others' input instead.
-        const bool linger = queued == 0 && listed.load() == 0 && currentConnections <= currentThreads;
+        const bool linger = currentConnections <= currentThreads && queued == 0 && !anyListed();
         if (linger && TCPServerPoller::inputWithin(*pConnection, LINGER))
             continue;
         // Back at once when its input came meanwhile. A worker that may
@@ -102,9 +102,7 @@ bool TCPServerDispatcher::State::serveReady()
 std::unique_ptr<TCPServerConnection> TCPServerDispatcher::State::takeListed()
 {
     // Every worker comes here after each request: a lock is taken only
-    // when something is listed, and only that of a list with some.
-    if (listed.load() == 0)
-        return nullptr;
+    // for a list with some.
     const unsigned own = ownReadyList(READY_LISTS);
     for (unsigned i = 0; i < READY_LISTS; ++i)
     {
@@ -117,7 +115,6 @@ std::unique_ptr<TCPServerConnection> TCPServerDispatcher::State::takeListed()
         std::unique_ptr<TCPServerConnection> pConnection = std::move(list.connections.front());
         list.connections.pop_front();
         --list.count;
-        --listed;
         return pConnection;
     }
     return nullptr;
@@ -134,12 +131,21 @@ void TCPServerDispatcher::State::list(std::vector<std::unique_ptr<TCPServerConne
         for (auto it = begin; it != end; ++it)
             list.connections.push_back(std::move(*it));
         list.count += int(end - begin);
-        listed += int(end - begin);
     }
     // stop() sets the flag before it empties the lists: what was listed
     // after that is dropped here.
     if (stopped)
         dropListed();
+}
+
+bool TCPServerDispatcher::State::anyListed() const
+{
+    for (const ReadyList& list : readyLists)
+    {
+        if (list.count.load() != 0)
+            return true;
+    }
+    return false;
 }
 
 void TCPServerDispatcher::State::dropListed()
@@ -150,7 +156,7 @@ void TCPServerDispatcher::State::dropListed()
         {
             std::lock_guard<std::mutex> lock(list.mutex);
             dropped.swap(list.connections);
-            listed -= list.count.exchange(0);
+            list.count = 0;
         }
         // The connections are deleted here, outside the lock: each counts
         // itself off under the mutex.
