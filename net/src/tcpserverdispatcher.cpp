@@ -32,8 +32,8 @@ TCPServerDispatcher::State::State(TCPServerDispatcher& owner, TCPServerConnectio
                                   ThreadPool& threadPool, TCPServerParams::Ptr pParams)
     : owner(owner), pParams(pParams), currentThreads(0), totalConnections(0), currentConnections(0),
       maxConcurrentConnections(0), refusedConnections(0), queuedNew(0), stopped(false), queued(0), awake(0),
-      briefWaiters(0), listed(0), pConnectionFactory(pFactory), threadPool(threadPool),
-      pIdleWorkers(std::make_shared<IdleWorkers>())
+      processors(TCPServerPoller::usableProcessors()), briefWaiters(0), pConnectionFactory(pFactory),
+      threadPool(threadPool), pIdleWorkers(std::make_shared<IdleWorkers>())
 {
     KIVO_ASSERT_NOT_NULL(pFactory.get());
     if (this->pParams.isNull())

@@ -40,7 +40,7 @@
 //                                               deleted or waiting anew) or
 //                                               any worker (takeReady,
 //                                               waitBrieflyForInput)
-//   listed         the ready list               a worker: takeListed (served),
+//   listed         a ready list                 a worker: takeListed (served),
 //                                               or the poller's thread when no
 //                                               worker looked (handListedOn)
 //   sending        a shard of the poller        whichever of the server's
@@ -70,7 +70,7 @@
 //
 // Locks, always taken in this order and never the other way round: mutex,
 // then idleMutex, then the queue's own lock (or the pool's, to start a
-// worker). listMutex, the poller's locks and the idle workers' count lock
+// worker). The ready lists' locks, the poller's locks and the idle workers' count lock
 // are taken with no other lock held, and nothing is locked while one of
 // them is held. No lock is held while a worker is woken, nor while a
 // connection is deleted (it counts itself off under mutex).
@@ -224,14 +224,36 @@ struct TCPServerDispatcher::State
     // input themselves. While there are any, the poller's thread leaves
     // input to them.
     std::atomic<int> awake;
+    // The processors the server's threads may run on: more workers than
+    // that are woken for input only by the poller's thread, when the awake
+    // ones have not looked for a while (a handler that takes long).
+    const int processors;
     // Workers waiting briefly for input (waitBrieflyForInput).
     std::atomic<int> briefWaiters;
     // Connections taken from the poller with input, beyond the one the
-    // taking worker serves: every worker takes the first before it asks
-    // the poller again. Their count is read without the lock.
-    std::mutex listMutex;
-    std::deque<std::unique_ptr<TCPServerConnection>> readyList;
-    std::atomic<int> listed;
+    // taking worker serves: every worker takes one listed before it asks
+    // the poller again. A worker lists them on a list of its own, and takes
+    // from its own first, so that workers that take from lists seldom meet
+    // at a lock (on one list they met at it for nearly every request with
+    // a thousand connections); a worker whose list is empty takes from the
+    // others'. Their counts are read without the locks.
+    // Each list has cache lines of its own: a worker that looks at the
+    // counts of the others' lists does not take their lines from them.
+    struct alignas(64) ReadyList
+    {
+        std::mutex mutex;
+        std::deque<std::unique_ptr<TCPServerConnection>> connections;
+        std::atomic<int> count{0};
+    };
+    enum
+    {
+        READY_LISTS = 16
+    };
+    ReadyList readyLists[READY_LISTS];
+    // Whether any connection is listed, read without the locks: a sum of
+    // the lists' counts, where one count of all would be a word that every
+    // worker changes for every request. Any thread.
+    bool anyListed() const;
     TCPServerConnectionFactory::Ptr pConnectionFactory;
     ThreadPool& threadPool;
     mutable FastMutex mutex;

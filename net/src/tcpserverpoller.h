@@ -88,15 +88,26 @@ public:
     // Whether input arrives on the connection's socket within the time,
     // waiting on the calling thread, which holds the connection.
     static bool inputWithin(TCPServerConnection& connection, std::chrono::microseconds time);
+    // The processors the calling thread may run on (its affinity), at
+    // least 1. Any thread.
+    static int usableProcessors();
     // For a worker with nothing queued: connections whose input has
     // arrived (at most the number given, and at most 64), taken without
     // waiting and without the poller's thread, so that a busy server passes
     // no connection through that thread. What is not taken stays for the
     // next worker that looks. Counts as a look (see workersTakeInput). With
     // a wait, the calling worker sleeps in the epoll set for at most that
-    // long until some input is there. Any thread but the poller's.
+    // long until some input is there; the wait ends early, setting *pWoken,
+    // when the thread's wake-up is up (it stays up until the thread takes
+    // it, so a caller that waited again would return at once, again and
+    // again). Any thread but the poller's.
     std::vector<std::unique_ptr<TCPServerConnection>>
-    takeReady(int most, std::chrono::microseconds wait = std::chrono::microseconds(0));
+    takeReady(int most, std::chrono::microseconds wait = std::chrono::microseconds(0),
+              bool* pWoken = nullptr);
+    // For tests: every wait in an epoll set is timed in milliseconds, as on a
+    // kernel without epoll_pwait2 (true), or the choice is made anew at the
+    // next wait (false). Any thread.
+    static void waitInMilliseconds(bool always);
     // Told when workersTakeInput has just turned false: the thread watches
     // the input again. Any thread.
     void workersAsleep();
@@ -130,6 +141,14 @@ private:
         bool reportedWhileAway = false;
         // It is watched edge-triggered, not one-shot.
         bool edgeTriggered = false;
+        // Its entry in the shard's heap of deadlines, if any: the serial
+        // and deadline of the wait that made it. A later wait of the same
+        // connection, edge-triggered, whose deadline is no earlier, takes
+        // that entry over instead of adding one: when the entry comes due,
+        // a wait that ends later is put back at its own deadline.
+        bool dueQueued = false;
+        std::uint32_t dueSerial = 0;
+        Deadline dueWhen;
     };
     // The waiting connections are spread by descriptor over shards with a
     // lock each, so that workers parking and taking connections seldom
@@ -158,7 +177,7 @@ private:
         std::unique_ptr<TCPServerConnection> take(int fd, std::uint32_t serial);
         // Whether the connection waiting on fd waits for room.
         bool sendingOn(int fd);
-        // Watches a wait's deadline.
+        // Watches a wait's deadline, as the entry of its slot.
         void addDeadline(const Due& due);
         // Takes the connections whose deadline has come by now: those that
         // waited for input (expired) and those that waited for room
@@ -192,11 +211,15 @@ private:
     // What an event of the socket carries: its descriptor and the serial of
     // the wait that armed it.
     static std::uint64_t eventData(int fd, std::uint32_t serial);
+    // Waits at most the time for events of the set (none for 0): the
+    // number taken, or -1 on an error.
+    static int waitInSet(int epollFd, void* events, int most, std::chrono::microseconds wait);
     // The connections of the events that are not the wake-up, which only
     // the thread drains: those with input (ready), and those with room for
     // their output (sending). An edge-triggered event for a connection that
-    // is not waiting is remembered for it.
-    void takeEvents(const void* events, int count, bool drainWake,
+    // is not waiting is remembered for it. True when the wake-up was among
+    // the events.
+    bool takeEvents(const void* events, int count, bool drainWake,
                     std::vector<std::unique_ptr<TCPServerConnection>>& ready,
                     std::vector<std::unique_ptr<TCPServerConnection>>& sending);
     // Sends what the socket takes of the connection's output now; hands

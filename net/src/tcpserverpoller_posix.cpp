@@ -10,11 +10,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <utility>
 
 namespace Kivo
@@ -79,7 +81,6 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
     if (_stopped || fd < 0)
         return nullptr;
     startThread();
-    const std::uint32_t serial = newSerial();
     Shard& shard = shardOf(fd);
     {
         std::lock_guard<std::mutex> lock(shard.mutex);
@@ -107,6 +108,11 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
                 return pConnection;
         }
         const bool edgeTriggered = registered && slot.edgeTriggered;
+        // A kept-alive connection waits again and again, each time until a
+        // little later: its deadline's entry serves on (see Slot), which
+        // saves a push on the heap each time.
+        const bool reuseDue = edgeTriggered && !oneShot && slot.dueQueued && slot.dueWhen <= deadline;
+        const std::uint32_t serial = reuseDue ? slot.dueSerial : newSerial();
         connection.waitDeadline = deadline;
         shard.park(fd, std::move(pConnection), deadline, serial, false);
         // Edge-triggered, the socket stays watched while its connection is
@@ -132,7 +138,8 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
             connection.inPoller = true;
             slot.edgeTriggered = !oneShot;
         }
-        shard.addDeadline(Due{deadline, fd, serial});
+        if (!reuseDue)
+            shard.addDeadline(Due{deadline, fd, serial});
     }
     wakeFor(deadline);
     return nullptr;
@@ -181,8 +188,17 @@ bool TCPServerPoller::inputWithin(TCPServerConnection& connection, std::chrono::
     return ::ppoll(&pfd, 1, &timeout, nullptr) > 0;
 }
 
-std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeReady(int most,
-                                                                             std::chrono::microseconds wait)
+int TCPServerPoller::usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof(set), &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+std::vector<std::unique_ptr<TCPServerConnection>>
+TCPServerPoller::takeReady(int most, std::chrono::microseconds wait, bool* pWoken)
 {
     std::vector<std::unique_ptr<TCPServerConnection>> ready;
     ++_workerLooks;
@@ -190,25 +206,79 @@ std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeReady(int
     // Each one-shot event goes to one caller only, this or the thread. A
     // wait sleeps in the set, woken by the first input, instead of asking
     // again and again.
-    const struct timespec timeout = {0, long(wait.count()) * 1000};
-    const int count = ::epoll_pwait2(_epoll.fd(), events, std::max(1, std::min(most, int(MAX_READY_TAKEN))),
-                                     &timeout, nullptr);
+    const int count = waitInSet(_epoll.fd(), events, std::max(1, std::min(most, int(MAX_READY_TAKEN))), wait);
     std::vector<std::unique_ptr<TCPServerConnection>> sending;
-    takeEvents(events, count, false, ready, sending);
+    const bool woken = takeEvents(events, count, false, ready, sending);
+    if (pWoken)
+        *pWoken = woken;
     for (auto& pConnection : sending)
         sendOutput(std::move(pConnection));
     return ready;
 }
 
-void TCPServerPoller::takeEvents(const void* pEvents, int count, bool drainWake,
+namespace
+{
+
+// How a wait in an epoll set is timed, chosen at the first wait: in
+// nanoseconds (epoll_pwait2, Linux 5.11 on), or, where the kernel lacks
+// that call, in milliseconds (epoll_wait).
+enum WaitCall
+{
+    UNDECIDED,
+    NANOSECONDS,
+    MILLISECONDS,
+};
+std::atomic<int> waitCall{UNDECIDED};
+
+int waitMilliseconds(int epollFd, void* events, int most, std::chrono::microseconds wait)
+{
+    // Rounded up: a wait shorter than a millisecond must not become a look
+    // that returns at once, which a caller waiting for input would repeat
+    // in a loop.
+    const auto ms = (wait.count() + 999) / 1000;
+    return ::epoll_wait(epollFd, static_cast<epoll_event*>(events), most,
+                        int(std::min<std::chrono::microseconds::rep>(ms, std::numeric_limits<int>::max())));
+}
+
+} // namespace
+
+int TCPServerPoller::waitInSet(int epollFd, void* events, int most, std::chrono::microseconds wait)
+{
+    const int call = waitCall.load(std::memory_order_relaxed);
+    if (call != MILLISECONDS)
+    {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+        const struct timespec timeout = {time_t(seconds.count()), long((wait - seconds).count()) * 1000};
+        const int count = ::epoll_pwait2(epollFd, static_cast<epoll_event*>(events), most, &timeout, nullptr);
+        if (count >= 0 || errno != ENOSYS)
+        {
+            // Stored once: every worker waits here, and a store on each
+            // wait would pass the word's cache line between them.
+            if (call == UNDECIDED)
+                waitCall.store(NANOSECONDS, std::memory_order_relaxed);
+            return count;
+        }
+        waitCall.store(MILLISECONDS, std::memory_order_relaxed);
+    }
+    return waitMilliseconds(epollFd, events, most, wait);
+}
+
+void TCPServerPoller::waitInMilliseconds(bool always)
+{
+    waitCall.store(always ? MILLISECONDS : UNDECIDED);
+}
+
+bool TCPServerPoller::takeEvents(const void* pEvents, int count, bool drainWake,
                                  std::vector<std::unique_ptr<TCPServerConnection>>& ready,
                                  std::vector<std::unique_ptr<TCPServerConnection>>& sending)
 {
     const epoll_event* events = static_cast<const epoll_event*>(pEvents);
+    bool woken = false;
     for (int i = 0; i < count; ++i)
     {
         if (events[i].data.u64 == WakeableEpoll::WAKE_TAG)
         {
+            woken = true;
             // Level-triggered: it stays up until the thread, whose wake-up it
             // is, drains it.
             if (drainWake)
@@ -231,6 +301,7 @@ void TCPServerPoller::takeEvents(const void* pEvents, int count, bool drainWake,
         else if (serial == EDGE_TRIGGERED_SERIAL && !_stopped)
             shard.slot(fd).reportedWhileAway = true;
     }
+    return woken;
 }
 
 void TCPServerPoller::wakeFor(Deadline deadline)

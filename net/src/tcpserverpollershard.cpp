@@ -53,6 +53,10 @@ bool TCPServerPoller::Shard::sendingOn(int fd)
 void TCPServerPoller::Shard::addDeadline(const Due& due)
 {
     deadlines.push(due);
+    Slot& parked = slot(due.fd);
+    parked.dueQueued = true;
+    parked.dueSerial = due.serial;
+    parked.dueWhen = due.when;
     pruneDeadlines();
     updateEarliest();
 }
@@ -66,6 +70,23 @@ void TCPServerPoller::Shard::takeDue(Deadline::TimeVal now,
     {
         const Due due = deadlines.top();
         deadlines.pop();
+        Slot* pSlot = find(due.fd);
+        if (pSlot && pSlot->dueQueued && pSlot->dueSerial == due.serial)
+            pSlot->dueQueued = false;
+        // A later wait that took the entry over ends later: it goes back in
+        // the heap at its own deadline (none when it has no limit).
+        if (pSlot && pSlot->pConnection && pSlot->serial == due.serial && pSlot->deadline.value() > now)
+        {
+            if (!pSlot->deadline.isNever())
+            {
+                const Due later{pSlot->deadline, due.fd, due.serial};
+                deadlines.push(later);
+                pSlot->dueQueued = true;
+                pSlot->dueSerial = later.serial;
+                pSlot->dueWhen = later.when;
+            }
+            continue;
+        }
         const bool forOutput = sendingOn(due.fd);
         if (auto pConnection = take(due.fd, due.serial))
         {
@@ -82,10 +103,15 @@ void TCPServerPoller::Shard::pruneDeadlines()
         return;
     std::vector<Due> live;
     live.reserve(std::size_t(waiting));
-    for (const Slot& parked : slots)
+    for (Slot& parked : slots)
     {
+        parked.dueQueued = bool(parked.pConnection);
         if (parked.pConnection)
+        {
             live.push_back(Due{parked.deadline, parked.fd, parked.serial});
+            parked.dueSerial = parked.serial;
+            parked.dueWhen = parked.deadline;
+        }
     }
     deadlines = decltype(deadlines)(std::greater<Due>(), std::move(live));
 }

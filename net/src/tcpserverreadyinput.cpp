@@ -9,6 +9,8 @@
 #include "kivo/deadline.h"
 #include "kivo/scopedlock.h"
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace Kivo
@@ -35,6 +37,15 @@ const int MAX_BRIEF_WAITERS = 1;
 const int MAX_INPUT_TURNS = 8;
 // Every connection with input, from one look in the poller.
 const int ALL_READY = std::numeric_limits<int>::max();
+
+// The ready list of the calling thread (its own among the workers of a
+// server, as long as no more threads run than there are lists).
+unsigned ownReadyList(unsigned lists)
+{
+    static std::atomic<unsigned> nextThread{0};
+    thread_local const unsigned thread = nextThread++;
+    return thread % lists;
+}
 
 } // namespace
 
@@ -63,7 +74,7 @@ void TCPServerDispatcher::State::serve(std::unique_ptr<TCPServerConnection> pCon
         // through the poller. With more connections than workers, or
         // connections this or another worker listed as ready, the worker is
         // wanted for the others' input instead.
-        const bool linger = queued == 0 && listed.load() == 0 && currentConnections <= currentThreads;
+        const bool linger = currentConnections <= currentThreads && queued == 0 && !anyListed();
         if (linger && TCPServerPoller::inputWithin(*pConnection, LINGER))
             continue;
         // Back at once when its input came meanwhile. A worker that may
@@ -90,17 +101,23 @@ bool TCPServerDispatcher::State::serveReady()
 
 std::unique_ptr<TCPServerConnection> TCPServerDispatcher::State::takeListed()
 {
-    // Every worker comes here after each request: the lock is taken only
-    // when something is listed.
-    if (listed.load() == 0)
-        return nullptr;
-    std::lock_guard<std::mutex> lock(listMutex);
-    if (readyList.empty())
-        return nullptr;
-    std::unique_ptr<TCPServerConnection> pConnection = std::move(readyList.front());
-    readyList.pop_front();
-    --listed;
-    return pConnection;
+    // Every worker comes here after each request: a lock is taken only
+    // for a list with some.
+    const unsigned own = ownReadyList(READY_LISTS);
+    for (unsigned i = 0; i < READY_LISTS; ++i)
+    {
+        ReadyList& list = readyLists[(own + i) % READY_LISTS];
+        if (list.count.load() == 0)
+            continue;
+        std::lock_guard<std::mutex> lock(list.mutex);
+        if (list.connections.empty())
+            continue;
+        std::unique_ptr<TCPServerConnection> pConnection = std::move(list.connections.front());
+        list.connections.pop_front();
+        --list.count;
+        return pConnection;
+    }
+    return nullptr;
 }
 
 void TCPServerDispatcher::State::list(std::vector<std::unique_ptr<TCPServerConnection>>::iterator begin,
@@ -109,27 +126,41 @@ void TCPServerDispatcher::State::list(std::vector<std::unique_ptr<TCPServerConne
     if (begin == end)
         return;
     {
-        std::lock_guard<std::mutex> lock(listMutex);
+        ReadyList& list = readyLists[ownReadyList(READY_LISTS)];
+        std::lock_guard<std::mutex> lock(list.mutex);
         for (auto it = begin; it != end; ++it)
-            readyList.push_back(std::move(*it));
-        listed = int(readyList.size());
+            list.connections.push_back(std::move(*it));
+        list.count += int(end - begin);
     }
-    // stop() sets the flag before it empties the list: what was listed
+    // stop() sets the flag before it empties the lists: what was listed
     // after that is dropped here.
     if (stopped)
         dropListed();
 }
 
+bool TCPServerDispatcher::State::anyListed() const
+{
+    for (const ReadyList& list : readyLists)
+    {
+        if (list.count.load() != 0)
+            return true;
+    }
+    return false;
+}
+
 void TCPServerDispatcher::State::dropListed()
 {
-    std::deque<std::unique_ptr<TCPServerConnection>> dropped;
+    for (ReadyList& list : readyLists)
     {
-        std::lock_guard<std::mutex> lock(listMutex);
-        dropped.swap(readyList);
-        listed = 0;
+        std::deque<std::unique_ptr<TCPServerConnection>> dropped;
+        {
+            std::lock_guard<std::mutex> lock(list.mutex);
+            dropped.swap(list.connections);
+            list.count = 0;
+        }
+        // The connections are deleted here, outside the lock: each counts
+        // itself off under the mutex.
     }
-    // The connections are deleted here, outside the lock: each counts
-    // itself off under the mutex.
 }
 
 bool TCPServerDispatcher::State::waitBrieflyForInput()
@@ -142,10 +173,12 @@ bool TCPServerDispatcher::State::waitBrieflyForInput()
     std::vector<std::unique_ptr<TCPServerConnection>> ready;
     const Deadline until = Deadline::after(Timespan(BRIEF_WAIT.count()));
     // A new connection queued meanwhile is taken from the queue; the wait
-    // ends early when the poller's thread is woken (its wake-up stays up).
-    for (auto left = BRIEF_WAIT; ready.empty() && !stopped && queued == 0 && left.count() > 0;
+    // ends early when the poller's thread is woken (its wake-up stays up
+    // until the thread takes it: waiting on would return at once).
+    bool woken = false;
+    for (auto left = BRIEF_WAIT; ready.empty() && !woken && !stopped && queued == 0 && left.count() > 0;
          left = std::chrono::microseconds(until.remaining().totalMicroseconds()))
-        ready = pPoller->takeReady(ALL_READY, left);
+        ready = pPoller->takeReady(ALL_READY, left, &woken);
     --briefWaiters;
     return serveFirstAndList(std::move(ready));
 }
@@ -154,13 +187,16 @@ bool TCPServerDispatcher::State::serveFirstAndList(std::vector<std::unique_ptr<T
 {
     if (ready.empty())
         return false;
-    // With a worker asleep, the last one taken is handed to it, so that
-    // input that backs up spreads over the workers. The worker serves the
-    // first; the others are listed for whichever worker looks next, this
-    // one included, before any asks the poller again: one wait serves many
+    // With a worker asleep, and fewer awake than processors, the last one
+    // taken is handed to it, so that input that backs up spreads over the
+    // processors. More awake workers than processors would only take turns
+    // on them, each waking the next (a futex call each way) and each
+    // taking fewer connections from a look. The worker serves the first;
+    // the others are listed for whichever worker looks next, this one
+    // included, before any asks the poller again: one wait serves many
     // requests. When no worker looks for a while (their handlers take
     // long), the poller's thread hands the listed ones on.
-    if (ready.size() > 1 && awake < currentThreads)
+    if (ready.size() > 1 && awake < std::min(currentThreads.load(), processors))
     {
         std::unique_ptr<TCPServerConnection> pLast = decideOnArrivedInput(std::move(ready.back()));
         ready.pop_back();

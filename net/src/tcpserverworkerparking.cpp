@@ -79,7 +79,7 @@ Notification* TCPServerDispatcher::State::waitForWork(std::chrono::milliseconds 
     {
         std::lock_guard<std::mutex> lock(idleMutex);
         // What was queued or listed before is taken from there.
-        if (stopped || queued > 0 || listed > 0)
+        if (stopped || queued > 0 || anyListed())
         {
             ++awake;
             return nullptr;

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace Kivo;
@@ -38,13 +40,35 @@ struct PollerWithIdleWorkers
 {
     std::mutex mutex;
     std::vector<std::unique_ptr<TCPServerConnection>> handedBack;
-    TCPServerPoller poller{[this](std::unique_ptr<TCPServerConnection> pConnection, bool ready)
-                           {
-                               std::lock_guard<std::mutex> lock(mutex);
-                               if (ready)
-                                   handedBack.push_back(std::move(pConnection));
-                           },
-                           [] { return true; }};
+    TCPServerPoller poller{
+        [this](std::unique_ptr<TCPServerConnection> pConnection, TCPServerPoller::Outcome outcome)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (outcome == TCPServerPoller::INPUT_CAME)
+                handedBack.push_back(std::move(pConnection));
+        },
+        [] { return true; }};
+
+    // The connection whose input came: taken by a worker's look, or handed
+    // back by the thread when no worker looked in time; null when none came.
+    std::unique_ptr<TCPServerConnection> takeWithInput()
+    {
+        std::unique_ptr<TCPServerConnection> pTaken;
+        waitUntil(
+            [&]
+            {
+                std::vector<std::unique_ptr<TCPServerConnection>> ready =
+                    poller.takeReady(1, std::chrono::milliseconds(10));
+                std::lock_guard<std::mutex> lock(mutex);
+                if (ready.empty() && !handedBack.empty())
+                    ready.push_back(std::move(handedBack.back()));
+                handedBack.clear();
+                if (!ready.empty())
+                    pTaken = std::move(ready.front());
+                return pTaken != nullptr;
+            });
+        return pTaken;
+    }
 
     bool handedBackHas(const TCPServerConnection* pConnection)
     {
@@ -109,4 +133,68 @@ TEST(TCPServerPoller, InputIsTakenOnceByAWorkerThatLooksOrElseByTheThread)
         EXPECT_EQ(int(taken.size() + fixture.handedBack.size()), liveConnections.load());
     }
     EXPECT_EQ(0, liveConnections.load());
+}
+
+TEST(TCPServerPoller, AWorkersWaitInTheSetIsRoundedUpToMillisecondsWhereOnlyThoseCanBeWaited)
+{
+    // As on a kernel without epoll_pwait2: a wait shorter than a
+    // millisecond still waits, not a look that returns at once (which a
+    // worker waiting briefly for input would repeat in a loop), and input
+    // is still taken.
+    struct MillisecondWaits
+    {
+        MillisecondWaits() { TCPServerPoller::waitInMilliseconds(true); }
+        ~MillisecondWaits() { TCPServerPoller::waitInMilliseconds(false); }
+    } millisecondWaits;
+    Kivo::Test::LoopbackConnection<> client;
+    PollerWithIdleWorkers fixture;
+    auto pConnection = std::make_unique<CountedConnection>(client.accepted);
+    const TCPServerConnection* pParked = pConnection.get();
+    EXPECT_EQ(nullptr,
+              fixture.poller.add(std::move(pConnection), Kivo::Deadline::after(Kivo::Timespan(10, 0)), true));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(fixture.poller.takeReady(1, std::chrono::microseconds(300)).empty());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(300));
+
+    client.client.sendBytes("x", 1);
+    EXPECT_EQ(pParked, fixture.takeWithInput().get());
+    fixture.poller.stop();
+}
+
+TEST(TCPServerPoller, AWorkersWaitInTheSetEndsWhileTheThreadsWakeUpIsUp)
+{
+    // The wake-up stays up until the thread takes it; stopped before any
+    // connection came, the poller has no thread that would. A worker told
+    // so stops waiting in the set instead of asking it again and again.
+    PollerWithIdleWorkers fixture;
+    fixture.poller.stop();
+    bool woken = false;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(fixture.poller.takeReady(1, std::chrono::seconds(2), &woken).empty());
+    EXPECT_TRUE(woken);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST(TCPServerPoller, AConnectionThatWaitsAgainUntilLaterExpiresAtItsLastDeadlineOnly)
+{
+    // A kept-alive connection waits again and again, each wait ending later
+    // than the one before: it is deleted once its last wait has run out,
+    // not at the end of an earlier one.
+    Kivo::Test::LoopbackConnection<> client;
+    PollerWithIdleWorkers fixture;
+    const int before = liveConnections.load();
+    auto pConnection = std::make_unique<CountedConnection>(client.accepted);
+    EXPECT_EQ(nullptr, fixture.poller.add(std::move(pConnection),
+                                          Kivo::Deadline::after(Kivo::Timespan(0, 100000)), false));
+    client.client.sendBytes("x", 1);
+    std::unique_ptr<TCPServerConnection> pTaken = fixture.takeWithInput();
+    ASSERT_NE(nullptr, pTaken);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(nullptr,
+              fixture.poller.add(std::move(pTaken), Kivo::Deadline::after(Kivo::Timespan(0, 600000)), false));
+    // Past the first wait's end, the connection still waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_EQ(before + 1, liveConnections.load());
+    EXPECT_TRUE(waitUntil([&] { return liveConnections.load() == before; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(550));
 }
