@@ -128,7 +128,21 @@ void HTTPChunkedStreamBuf::readChunkSize()
 void HTTPChunkedStreamBuf::readTrailer()
 {
     // Trailer fields up to the empty line, under the limits of a message
-    // head; what follows belongs to the next message.
+    // head; what follows belongs to the next message. Most bodies have no
+    // trailer: an empty line already buffered is taken without a header
+    // stream.
+    const char* pBegin = _session.bufferedBegin();
+    const std::ptrdiff_t available = _session.bufferedEnd() - pBegin;
+    if (available >= 1 && pBegin[0] == '\n')
+    {
+        _session.consumeBuffered(pBegin + 1);
+        return;
+    }
+    if (available >= 2 && pBegin[0] == '\r' && pBegin[1] == '\n')
+    {
+        _session.consumeBuffered(pBegin + 2);
+        return;
+    }
     HTTPHeaderInputStream trailerStream(_session);
     HeadReader::StreambufSource in(trailerStream);
     MessageHeader trailer;

@@ -179,6 +179,16 @@ void HTTPClientSession::reset()
 
 std::ostream& HTTPClientSession::sendRequest(HTTPRequest& request)
 {
+    // A request whose response was never asked for was given up: what its
+    // body stream still holds must not reach the server as if complete, and
+    // its connection carries no further exchange.
+    if (_pRequestStream)
+    {
+        _reconnect = false;
+        close();
+        deleteRequestStream();
+        _mustReconnect = false;
+    }
     // What the caller left of the previous body would be read as the next
     // response head: it is read away, or the connection is not used again.
     if (_pResponseStream && connected() && !drainResponseStream())

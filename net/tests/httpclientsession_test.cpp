@@ -539,6 +539,34 @@ TEST(HTTPClientSessionTest, KeptConnectionClosedWhileIdleIsReopened)
     }
 }
 
+TEST(HTTPClientSessionTest, ARequestGivenUpBeforeItsResponseIsNotCompletedBehindTheNext)
+{
+    // A body left half-written, sized or chunked, when the next request is
+    // sent: the server never gets it as a whole request, and the next one
+    // goes on a connection of its own.
+    for (const bool chunked : {false, true})
+    {
+        SCOPED_TRACE(chunked ? "chunked" : "sized");
+        ScriptedHTTPServer server({{OK_EMPTY}, {OK_EMPTY}});
+        HTTPClientSession session("127.0.0.1", server.port());
+        session.setKeepAlive(true);
+        HTTPResponse response;
+        get(session, "/1", response);
+        HTTPRequest abandoned(HTTPRequest::HTTP_POST, "/abandoned", HTTPMessage::HTTP_1_1);
+        if (chunked)
+            abandoned.setChunkedTransferEncoding(true);
+        else
+            abandoned.setContentLength(10);
+        session.sendRequest(abandoned) << "part";
+        get(session, "/2", response);
+        EXPECT_EQ(response.getStatus(), HTTPResponse::HTTP_OK);
+        const std::vector<ScriptedHTTPServer::Request> requests = server.requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_TRUE(contains(requests[1].text, "GET /2 "));
+        EXPECT_NE(requests[0].connection, requests[1].connection);
+    }
+}
+
 TEST(HTTPClientSessionTest, RequestOnAKeptConnectionThatBreaksGoesAgainOnlyWhenIdempotent)
 {
     // The server takes the request and closes without a byte of answer:

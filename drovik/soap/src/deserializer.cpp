@@ -113,12 +113,15 @@ void Deserializer::setupImpl(std::istream& in)
     }
     catch (const DrovikException&)
     {
+        // Nothing of a message read in part is left to look at.
+        _handler.clear();
         if (bounded.exceeded())
             throw MessageTooLargeException(TOO_LARGE);
         throw;
     }
     catch (const Kivo::Exception& exc)
     {
+        _handler.clear();
         // XML that is not well formed and broken MIME packages are the
         // peer's malformed message, reported in the framework's own terms.
         if (bounded.exceeded())

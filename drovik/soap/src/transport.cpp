@@ -56,18 +56,47 @@ const std::string Transport::PROP_KEEP_ALIVE = "keepAlive";
 const std::string Transport::SOAPACTION = "SOAPAction";
 const std::string Transport::USER_AGENT = "User-Agent";
 
+// What a request's head depends on, apart from credentials and an MTOM
+// package's boundary, which are made afresh for each request.
+struct Transport::RequestSettings
+{
+    bool ready = false;
+    std::string endPoint;
+    std::string action;
+    std::string userAgent;
+    Serializer::SOAPVersion version = Serializer::SOAP_1_1;
+    bool compression = false;
+
+    // Whether the settings are still those recorded; records them if not.
+    bool hold(const Transport& transport)
+    {
+        const std::string& soapAction = transport.action();
+        const Serializer::SOAPVersion soapVersion = transport._serializer.getSOAPVersion();
+        if (ready && endPoint == transport._endPoint && action == soapAction &&
+            userAgent == transport._userAgent && version == soapVersion &&
+            compression == transport._compression)
+            return true;
+        endPoint = transport._endPoint;
+        action = soapAction;
+        userAgent = transport._userAgent;
+        version = soapVersion;
+        compression = transport._compression;
+        ready = true;
+        return false;
+    }
+};
+
 // The request of sized bodies, and the one it is copied from while the
 // settings it was prepared with hold: the copy keeps the storage of the
-// fields from one request to the next.
+// fields from one request to the next. A chunked request is sent again as
+// it is while its settings hold.
 struct Transport::SizedRequests
 {
     Kivo::Net::HTTPRequest request;
     Kivo::Net::HTTPRequest prototype;
-    bool ready = false;
-    std::string pathEtc;
-    std::string action;
-    std::string userAgent;
-    Serializer::SOAPVersion version = Serializer::SOAP_1_1;
+    RequestSettings settings;
+    Kivo::Net::HTTPRequest chunked;
+    RequestSettings chunkedSettings;
 };
 
 // The chunked request body as the serializer writes it, and the zlib state
@@ -249,9 +278,7 @@ Kivo::Drovik::Serializer& Transport::beginRequest(const std::string&, const std:
         _contentType = _serializer.createMTOMContentType(action());
     if (_chunked)
     {
-        Kivo::Net::HTTPRequest request = makeRequest();
-        prepareRequest(request);
-        std::ostream& body = session().sendRequest(request);
+        std::ostream& body = session().sendRequest(chunkedRequest());
         if (!_pChunkedBody)
             _pChunkedBody = std::make_unique<ChunkedBody>();
         if (_compression)
@@ -288,37 +315,51 @@ std::istream& Transport::send(Kivo::Net::HTTPRequest& request, Kivo::Net::HTTPRe
     return httpSession.receiveResponse(response);
 }
 
-Kivo::Net::HTTPRequest& Transport::sizedRequest()
+Transport::SizedRequests& Transport::keptRequests()
 {
     if (!_pSizedRequests)
         _pSizedRequests = std::make_unique<SizedRequests>();
-    SizedRequests& sized = *_pSizedRequests;
-    // Credentials and an MTOM package's boundary are made afresh for each
-    // request; the rest depends on these settings only.
+    return *_pSizedRequests;
+}
+
+Kivo::Net::HTTPRequest& Transport::sizedRequest()
+{
+    SizedRequests& sized = keptRequests();
     if (_authMode != AUTH_NONE || _mtom || _chunked)
     {
-        sized.ready = false;
+        sized.settings.ready = false;
         sized.request = makeRequest();
         prepareRequest(sized.request);
         return sized.request;
     }
-    const std::string& soapAction = action();
-    const Serializer::SOAPVersion version = _serializer.getSOAPVersion();
-    if (!sized.ready || sized.pathEtc != _pathEtc || sized.action != soapAction ||
-        sized.userAgent != _userAgent || sized.version != version)
+    if (!sized.settings.hold(*this))
     {
         sized.prototype = makeRequest();
         prepareRequest(sized.prototype);
         // Set for every request: the field is there to take the length.
         sized.prototype.setContentLength(0);
-        sized.pathEtc = _pathEtc;
-        sized.action = soapAction;
-        sized.userAgent = _userAgent;
-        sized.version = version;
-        sized.ready = true;
     }
     sized.request = sized.prototype;
     return sized.request;
+}
+
+Kivo::Net::HTTPRequest& Transport::chunkedRequest()
+{
+    SizedRequests& kept = keptRequests();
+    // The session leaves a request as it is only on a kept connection
+    // without a proxy: otherwise it adds to it (Connection: close, the
+    // proxy's prefix of the URI).
+    Kivo::Net::HTTPClientSession& httpSession = session();
+    const bool reusable =
+        _authMode == AUTH_NONE && !_mtom && httpSession.getKeepAlive() && httpSession.getProxyHost().empty();
+    if (!reusable || !kept.chunkedSettings.hold(*this))
+    {
+        if (!reusable)
+            kept.chunkedSettings.ready = false;
+        kept.chunked = makeRequest();
+        prepareRequest(kept.chunked);
+    }
+    return kept.chunked;
 }
 
 std::istream& Transport::sendBuffered(Kivo::Net::HTTPResponse& response)

@@ -13,6 +13,7 @@
 #include "kivo/exception.h"
 #include "kivo/testsupport/temporarydirectory.h"
 #include "kivo/xml/saxexception.h"
+#include "kivo/xml/saxparser.h"
 
 #include "../../tests/thrownmessage.h"
 
@@ -508,6 +509,71 @@ TEST(SOAPContentHandlerTest, CopiesKeepTheirOwnOpenElements)
         ASSERT_EQ(2u, a._children.size());
         EXPECT_EQ("t", a._children[0]._value);
         EXPECT_EQ("c", a._children[1]._name);
+    }
+}
+
+namespace
+{
+
+// Everything a node of the tree holds, its children's included.
+std::string dump(const Kivo::Drovik::SOAP::SOAPContentHandler::Node& node)
+{
+    std::string text =
+        node._name + "{" + node._namespace + "}[" + node._value + "]@" + std::to_string(node._textOffset);
+    for (int i = 0; i < node._attributes.getLength(); ++i)
+        text += " " + node._attributes.getURI(i) + ":" + node._attributes.getLocalName(i) + "=" +
+                node._attributes.getValue(i);
+    for (const auto& prefix : node._prefixes)
+        text += " xmlns:" + prefix.first + "=" + prefix.second;
+    text += "(";
+    for (const auto& child : node._children)
+        text += dump(child) + ",";
+    return text + ")";
+}
+
+} // namespace
+
+TEST(SOAPContentHandlerTest, ADocumentReadAfterOthersGivesTheTreeOfAFreshHandler)
+{
+    // A handler takes the nodes of the last document over for the next:
+    // nothing of an earlier document (children, text, attributes, prefix
+    // declarations) may show in a later one, larger, smaller or failed.
+    using Kivo::Drovik::SOAP::SOAPContentHandler;
+    const std::vector<std::string> documents = {
+        "<e:Envelope xmlns:e='urn:e' e:a='1'><e:Body><m><x>1</x><y k='v'>2<z/>3</y><w/></m></e:Body>"
+        "</e:Envelope>",
+        "<Envelope><Body><m><x/></m></Body></Envelope>",
+        "<e:Envelope xmlns:e='urn:e' xmlns:f='urn:f'><e:Body><f:m><x>long text</x><y/><y/><y/></f:m>"
+        "</e:Body></e:Envelope>",
+        "<Envelope><Body><m><x>cut",
+        "<Envelope a='b'>text<Body/>tail</Envelope>",
+        "<Envelope/>",
+    };
+    SOAPContentHandler reused;
+    Kivo::XML::SAXParser reusedParser;
+    reusedParser.setContentHandler(&reused);
+    for (const std::string& document : documents)
+    {
+        SCOPED_TRACE(document);
+        SOAPContentHandler fresh;
+        Kivo::XML::SAXParser freshParser;
+        freshParser.setContentHandler(&fresh);
+        bool failed = false;
+        try
+        {
+            freshParser.parseString(document);
+        }
+        catch (const Kivo::Exception&)
+        {
+            failed = true;
+        }
+        if (failed)
+        {
+            EXPECT_ANY_THROW(reusedParser.parseString(document));
+            continue;
+        }
+        reusedParser.parseString(document);
+        EXPECT_EQ(dump(fresh.content()), dump(reused.content()));
     }
 }
 

@@ -271,10 +271,10 @@ TEST_F(SOAPTransportTest, CompressedRequestBrokenOffLeavesNothingBehind)
     }
 }
 
-TEST_F(SOAPTransportTest, SizedRequestsOnOneTransportAreWrittenAsByANewSerializer)
+TEST_F(SOAPTransportTest, RequestsOnOneTransportAreWrittenAsByANewSerializer)
 {
     // A transport keeps its serializer's writer and its prepared request
-    // head from one sized request to the next: each body must still be what
+    // head from one request to the next, sized or chunked: each body must still be what
     // a new serializer writes, also after a request given up half-way and
     // between namespaces and headers, and each head must follow the
     // transport's settings as they change.
@@ -321,32 +321,45 @@ TEST_F(SOAPTransportTest, SizedRequestsOnOneTransportAreWrittenAsByANewSerialize
         {"plain again", plain, true, "urn:headers", ""},
     };
     SOAPTransport& transport = connect();
-    transport.enableChunkedTransferEncoding(false);
     transport.enableKeepAlive(true);
-    for (const Case& c : cases)
+    std::size_t sent = 0;
+    for (const bool chunked : {false, true})
     {
-        SCOPED_TRACE(c.name);
-        transport.setAttribute(SOAPTransport::PROP_ACTION, c.action);
-        transport.setUserAgent(c.userAgent);
-        c.events(transport.beginRequest("c1", "Calculator", "m", request));
-        if (c.sent)
-            transport.sendRequest("c1", "Calculator", "m", request);
-        transport.endRequest();
-        if (!c.sent)
-            continue;
-        SOAPSerializer fresh(SOAPSerializer::SOAP_1_1, false);
-        std::ostringstream expected;
-        fresh.setup(expected);
-        c.events(fresh);
-        const Seen s = last();
-        EXPECT_EQ(expected.str(), s.body);
-        EXPECT_EQ(std::to_string(s.body.size()), s.get("Content-Length"));
-        EXPECT_EQ("\"" + std::string(c.action) + "\"", s.get("SOAPAction"));
-        EXPECT_EQ(*c.userAgent ? c.userAgent : "<absent>", s.get("User-Agent"));
-        EXPECT_EQ(SOAPTransport::CONTENT_TYPE_SOAP11, s.get("Content-Type"));
-        EXPECT_FALSE(s.chunked);
+        SCOPED_TRACE(chunked ? "chunked" : "sized");
+        transport.enableChunkedTransferEncoding(chunked);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            transport.setAttribute(SOAPTransport::PROP_ACTION, c.action);
+            transport.setUserAgent(c.userAgent);
+            c.events(transport.beginRequest("c1", "Calculator", "m", request));
+            if (c.sent)
+                transport.sendRequest("c1", "Calculator", "m", request);
+            transport.endRequest();
+            if (!c.sent)
+                continue;
+            ++sent;
+            SOAPSerializer fresh(SOAPSerializer::SOAP_1_1, false);
+            std::ostringstream expected;
+            fresh.setup(expected);
+            c.events(fresh);
+            const Seen s = last();
+            EXPECT_EQ(expected.str(), s.body);
+            EXPECT_EQ(chunked ? "<absent>" : std::to_string(s.body.size()), s.get("Content-Length"));
+            EXPECT_EQ("\"" + std::string(c.action) + "\"", s.get("SOAPAction"));
+            EXPECT_EQ(*c.userAgent ? c.userAgent : "<absent>", s.get("User-Agent"));
+            EXPECT_EQ(SOAPTransport::CONTENT_TYPE_SOAP11, s.get("Content-Type"));
+            EXPECT_EQ(chunked, s.chunked);
+            EXPECT_EQ("<absent>", s.get("Connection"));
+        }
+        EXPECT_EQ(sent, allSeen().size());
     }
-    EXPECT_EQ(3u, allSeen().size());
+    // Without keep-alive the next request asks the server to close.
+    transport.enableKeepAlive(false);
+    plain(transport.beginRequest("c1", "Calculator", "m", request));
+    transport.sendRequest("c1", "Calculator", "m", request);
+    transport.endRequest();
+    EXPECT_EQ("Close", last().get("Connection"));
 }
 
 TEST_F(SOAPTransportTest, BasicAuthentication)

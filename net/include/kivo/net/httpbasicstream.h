@@ -60,7 +60,9 @@ public:
     HTTPBasicIOS(HTTPSession& session, std::ios::openmode mode, Args... args)
         : _buf(session, mode, std::move(args)...)
     {
-        init(&_buf);
+        // The std::istream or std::ostream built next (the only classes
+        // derived from this one) attaches _buf to the stream: attached here
+        // as well, the stream would look up its locale's facets twice.
     }
 
     ~HTTPBasicIOS() override

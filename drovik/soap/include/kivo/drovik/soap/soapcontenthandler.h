@@ -73,14 +73,37 @@ public:
 private:
     friend class Deserializer;
 
+    // An open element and how many of its children the document being
+    // read has given it so far; those behind them are left from an earlier
+    // document, to be used again.
+    struct Open
+    {
+        Node* pNode;
+        std::size_t children;
+    };
+
     // Drops the tree and the open elements, keeping the stack's storage.
+    // The nodes of a small tree are put aside for the next document, whose
+    // elements take them over with their storage.
     void clear();
     // Rebuilds _stack to point into this object's own _root along the path
     // that other's stack takes through other's tree.
     void copyStack(const SOAPContentHandler& other);
+    // Ends the open element on top of the stack: the children left from an
+    // earlier document behind its own go.
+    void closeTop();
+
+    // The trees kept aside for the next document at most.
+    static constexpr std::size_t MAX_KEPT_NODES = 64;
+    static constexpr std::size_t MAX_KEPT_TEXT = 16384;
 
     Node _root;
-    std::stack<Node*, std::vector<Node*>> _stack;
+    std::stack<Open, std::vector<Open>> _stack;
+    // The children of the last document's root while no document is read.
+    std::vector<Node> _keptChildren;
+    // What the document read so far holds: elements and bytes of text.
+    std::size_t _nodes = 0;
+    std::size_t _textBytes = 0;
     // Declarations reported ahead of the element that carries them.
     std::vector<std::pair<std::string, std::string>> _pendingPrefixes;
 };

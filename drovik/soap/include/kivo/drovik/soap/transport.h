@@ -131,10 +131,14 @@ private:
     const std::string& action() const;
     Kivo::Net::HTTPClientSession& session();
     Kivo::Net::HTTPRequest makeRequest() const;
+    struct RequestSettings;
     struct SizedRequests;
 
+    SizedRequests& keptRequests();
     // The request for a body sent with its length, ready but for the length.
     Kivo::Net::HTTPRequest& sizedRequest();
+    // The request for a chunked body, ready to send.
+    Kivo::Net::HTTPRequest& chunkedRequest();
     // Sends the buffered request body with its length in sizedRequest();
     // returns the reply body.
     std::istream& sendBuffered(Kivo::Net::HTTPResponse& response);
