@@ -4,6 +4,8 @@
 
 #include "kivo/xml/xmlwriter.h"
 
+#include "kivo/xml/abstractcontainernode.h"
+
 #include "kivo/streamconverter.h"
 #include "kivo/xml/attr.h"
 #include "kivo/xml/attributesimpl.h"
@@ -43,6 +45,15 @@ void XMLWriter::writeNode(const Node* pNode)
 
 void XMLWriter::writeSubtree(const Node* pRoot)
 {
+    if (!_pConverter && !(_options & PRETTY_PRINT))
+    {
+        if (const AbstractNode* pTreeRoot = dynamic_cast<const AbstractNode*>(pRoot))
+        {
+            _streamFailed = _pStr->fail() || _pOut->fail();
+            writeTree(pTreeRoot);
+            return;
+        }
+    }
     // The last node that has nothing to write at its end (text, comments
     // and the like), which walkNodes ends right after starting it.
     const Node* pLeaf = nullptr;
@@ -66,6 +77,230 @@ void XMLWriter::writeSubtree(const Node* pRoot)
             if (pNode != pLeaf)
                 writeNodeEnd(pNode);
         });
+}
+
+void XMLWriter::writeTree(const AbstractNode* pRoot)
+{
+    // The open nodes below the root are told apart on the way back up by
+    // this stack, which a document type written inside the document's
+    // start shares.
+    const std::size_t base = _treeElements.size();
+    const AbstractNode* pNode = pRoot;
+    while (true)
+    {
+        const AbstractNode* pChild;
+        bool isElement = false;
+        switch (pNode->nodeType())
+        {
+        case Node::ELEMENT_NODE:
+        {
+            const Element* pElement = static_cast<const Element*>(pNode);
+            writeTreeElementStart(pElement);
+            pChild = pElement->firstChildNode();
+            if (!pChild)
+                writeTreeElementEnd();
+            isElement = true;
+            break;
+        }
+        case Node::TEXT_NODE:
+            writeTreeText(static_cast<const CharacterData*>(pNode)->getData());
+            pChild = nullptr;
+            break;
+        default:
+        {
+            bool ends = false;
+            pChild = static_cast<const AbstractNode*>(writeNodeStart(pNode, ends));
+            if (!pChild && ends)
+                writeNodeEnd(pNode);
+            break;
+        }
+        }
+        // A failed stream is reported where an event would have reported
+        // it.
+        if (_streamFailed)
+            checkStream();
+        if (pChild)
+        {
+            _treeElements.push_back(isElement);
+            pNode = pChild;
+            continue;
+        }
+        // Nothing below this node (left): end the ancestors whose last
+        // child it was, then go on with the next sibling.
+        while (true)
+        {
+            if (pNode == pRoot)
+            {
+                _treeElements.resize(base);
+                return;
+            }
+            if (const AbstractNode* pSibling = pNode->nextSiblingNode())
+            {
+                pNode = pSibling;
+                break;
+            }
+            pNode = pNode->parentContainer();
+            const bool parentIsElement = _treeElements.back();
+            _treeElements.pop_back();
+            if (parentIsElement)
+                writeTreeElementEnd();
+            else
+                writeNodeEnd(pNode);
+        }
+    }
+}
+
+inline void XMLWriter::writeTreeElementStart(const Element* pElement)
+{
+    if (!_contextPushed && (_depth != 0 || _inFragment || _elementCount == 0))
+    {
+        const ResolvedName& tag = resolvedEntry(*pElement->_pName, false);
+        if (tag.pWritten && tag.ascii && writeTreeTag(*tag.pWritten, pElement->_pFirstAttr))
+        {
+            ++_elementCount;
+            _unclosedStartTag = true;
+            _nodeTags.push_back(NodeTag{tag.pWritten, false});
+            _contentWritten = false;
+            ++_depth;
+            return;
+        }
+    }
+    writeNodeElementStart(pElement);
+}
+
+inline bool XMLWriter::writeTreeTag(const XMLString& tag, const Attr* pFirst)
+{
+    const std::size_t tagLength = tag.size();
+    const std::size_t room = BUFFER_SIZE - _buffered;
+    XMLChar* p = _pBuffer.get() + _buffered;
+    if (!pFirst)
+    {
+        if (tagLength + 2 > room)
+            return false;
+        if (_unclosedStartTag)
+            *p++ = '>';
+        *p++ = '<';
+        copyText(p, tag.data(), tagLength);
+        _buffered = std::size_t(p + tagLength - _pBuffer.get());
+        return true;
+    }
+    if (!pFirst->nextSiblingNode())
+    {
+        const ResolvedName& name = resolvedEntry(*pFirst->_pName, true);
+        const XMLString& value = pFirst->getValue();
+        if (!name.pWritten || !name.ascii || tagLength + name.pWritten->size() + value.size() + 6 > room ||
+            !isPlain<true>(value.data(), value.size()))
+            return false;
+        if (_unclosedStartTag)
+            *p++ = '>';
+        *p++ = '<';
+        copyText(p, tag.data(), tagLength);
+        p = putPlainAttribute(p + tagLength, *name.pWritten, value);
+        _buffered = std::size_t(p - _pBuffer.get());
+        return true;
+    }
+    std::size_t valuesLength = 0;
+    const Shape* pShape = treeShape(pFirst, valuesLength);
+    if (!pShape || tagLength + 2 + pShape->namesLength + valuesLength + 4 * pShape->order.size() > room)
+        return false;
+    if (_unclosedStartTag)
+        *p++ = '>';
+    *p++ = '<';
+    copyText(p, tag.data(), tagLength);
+    p += tagLength;
+    for (const ShapeEntry& entry : pShape->order)
+        p = putPlainAttribute(p, *entry.pName, *_shapeValues[entry.position]);
+    _buffered = std::size_t(p - _pBuffer.get());
+    return true;
+}
+
+const XMLWriter::Shape* XMLWriter::treeShape(const Attr* pFirst, std::size_t& valuesLength)
+{
+    // As listBoundAttributes finds a shape, without making one: a tag of
+    // a shape not seen lately goes the general way, which makes it.
+    std::size_t count = 0;
+    const Shape& first = _shapes[0];
+    const Shape& second = _shapes[1];
+    bool sameAsFirst = first.generation == _lookupGeneration && first.plain;
+    bool sameAsSecond = second.generation == _lookupGeneration && second.plain;
+    for (const AbstractNode* pNode = pFirst; pNode; pNode = pNode->nextSiblingNode())
+    {
+        const Attr* pAttr = static_cast<const Attr*>(pNode);
+        const XMLString& value = pAttr->getValue();
+        if (!isPlain<true>(value.data(), value.size()))
+            return nullptr;
+        valuesLength += value.size();
+        if (count == _shapeValues.size())
+            _shapeValues.push_back(nullptr);
+        _shapeValues[count] = &value;
+        sameAsFirst = sameAsFirst && count < first.names.size() && first.names[count] == pAttr->_pName;
+        sameAsSecond = sameAsSecond && count < second.names.size() && second.names[count] == pAttr->_pName;
+        if (!sameAsFirst && !sameAsSecond)
+            return nullptr;
+        ++count;
+    }
+    sameAsFirst = sameAsFirst && count == first.names.size();
+    sameAsSecond = sameAsSecond && count == second.names.size();
+    if (!sameAsFirst && !sameAsSecond)
+        return nullptr;
+    _lastShape = sameAsFirst ? 0 : 1;
+    return &_shapes[_lastShape];
+}
+
+inline void XMLWriter::writeTreeElementEnd()
+{
+    const NodeTag tag = _nodeTags.back();
+    _nodeTags.pop_back();
+    if (tag.ownContext || _buffered + tag.pTag->size() + 4 > BUFFER_SIZE)
+    {
+        writeElementEnd(tag);
+        return;
+    }
+    // "/>", or the end of the start tag still open and the end tag.
+    --_depth;
+    XMLChar* p = _pBuffer.get() + _buffered;
+    if (_unclosedStartTag && !(_options & CANONICAL_FORM))
+    {
+        p[0] = '/';
+        p[1] = '>';
+        _buffered += 2;
+    }
+    else
+    {
+        if (_unclosedStartTag)
+            *p++ = '>';
+        const std::size_t length = tag.pTag->size();
+        p[0] = '<';
+        p[1] = '/';
+        copyText(p + 2, tag.pTag->data(), length);
+        p[length + 2] = '>';
+        _buffered = std::size_t(p + length + 3 - _pBuffer.get());
+    }
+    _unclosedStartTag = false;
+    _contentWritten = false;
+}
+
+inline void XMLWriter::writeTreeText(const XMLString& data)
+{
+    const std::size_t length = data.size();
+    if (length == 0)
+        return;
+    // Text that needs no escape (mostly the white space between tags)
+    // behind the end of the start tag still open.
+    if (length < BUFFER_SIZE - _buffered && !_inCDATA && isPlain<false>(data.data(), length))
+    {
+        XMLChar* p = _pBuffer.get() + _buffered;
+        if (_unclosedStartTag)
+        {
+            *p++ = '>';
+            _unclosedStartTag = false;
+        }
+        copyText(p, data.data(), length);
+        _buffered = std::size_t(p - _pBuffer.get()) + length;
+        _contentWritten = true;
+        return;
+    }
+    writeCharacters(data.data(), data.data() + length);
 }
 
 const Node* XMLWriter::writeNodeStart(const Node* pNode, bool& ends)
@@ -266,6 +501,15 @@ bool XMLWriter::listBoundAttributes(const Node* pFirst)
             std::size_t(std::find(_shapeValues.begin(), _shapeValues.begin() + count, attribute.pValue) -
                         _shapeValues.begin());
         shape.order.push_back(ShapeEntry{attribute.pName, position});
+    }
+    shape.plain = true;
+    shape.namesLength = 0;
+    for (std::size_t k = 0; k < shape.order.size(); ++k)
+    {
+        const XMLString& name = *shape.order[k].pName;
+        shape.namesLength += name.size();
+        if (k + 1 < shape.order.size() && *shape.order[k + 1].pName == name)
+            shape.plain = false;
     }
     shape.generation = _lookupGeneration;
     return true;

@@ -26,6 +26,8 @@ class TextEncoding;
 namespace XML
 {
 
+class AbstractNode;
+class Attr;
 class Attributes;
 class AttributesImpl;
 class Element;
@@ -156,6 +158,23 @@ private:
     // when it is full and when the node is written, also when it throws.
     void writeNode(const Node* pNode);
     void writeSubtree(const Node* pRoot);
+    // The same for UTF-8 output without pretty-printing, from a node of
+    // the DOM's own classes: one loop over the tree's links as stored, the
+    // common nodes (elements whose names are bound, with at most one
+    // attribute, text) written here into the buffer, any other as
+    // writeNodeStart and writeNodeEnd write it.
+    void writeTree(const AbstractNode* pRoot);
+    void writeTreeElementStart(const Element* pElement);
+    // "<tag" and the attributes from pFirst on, the end of the start tag
+    // still open before them, when the names are plain and the values
+    // need no escape; false (nothing written) otherwise.
+    bool writeTreeTag(const XMLString& tag, const Attr* pFirst);
+    struct Shape;
+    // The shape the attributes from pFirst on have, with their values
+    // listed by place, when all are plain; null otherwise.
+    const Shape* treeShape(const Attr* pFirst, std::size_t& valuesLength);
+    void writeTreeElementEnd();
+    void writeTreeText(const XMLString& data);
     // What the serializer reports at the start of the node and at its end;
     // returns the first child to write, if any, and sets ends when the end
     // of the node writes something.
@@ -192,6 +211,11 @@ private:
     // remembered under the current bindings: elements and attributes of a
     // tree share their names.
     const XMLString* resolvedName(const Name& name, bool attribute) const;
+    struct ResolvedName;
+    // The same with whether the written name is plain ASCII, which needs
+    // no check when written; the look-up inline, the resolving not.
+    const ResolvedName& resolvedEntry(const Name& name, bool attribute) const;
+    const ResolvedName& resolveEntry(const Name& name, bool attribute, std::uint64_t hash) const;
     // Adds the attribute, in name order, to the scratch list of such a tag.
     void addBoundAttribute(const XMLString* pName, const XMLString* pValue);
     // "<tag" and the listed attributes.
@@ -385,6 +409,7 @@ private:
         std::uintptr_t key = 0;
         std::size_t generation = 0;
         const XMLString* pWritten = nullptr;
+        bool ascii = false;
     };
     mutable std::array<ResolvedName, 64> _resolvedNames;
     int _prefixCounter;
@@ -427,6 +452,8 @@ private:
     };
     void writeElementEnd(const NodeTag& tag);
     std::vector<NodeTag> _nodeTags;
+    // Per open node of writeTree: whether it is an element.
+    std::vector<char> _treeElements;
     std::unique_ptr<AttributesImpl> _pNodeAttributes;
     struct NodeAttribute
     {
@@ -452,6 +479,11 @@ private:
         std::size_t generation = NO_SHAPE;
         std::vector<const Name*> names;
         std::vector<ShapeEntry> order;
+        // Whether each written name is written once (the names were
+        // checked when the shape was written first), and their length in
+        // all: such a tag is written by writeTree in one piece.
+        bool plain = false;
+        std::size_t namesLength = 0;
     };
     std::array<Shape, 2> _shapes;
     std::size_t _lastShape = 0;
