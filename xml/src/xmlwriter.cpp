@@ -78,6 +78,7 @@ XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encoding
         _pOutEncoding = _pOwnedOutEncoding.get();
         _encodingName = "UTF-8";
     }
+    _utf8Out = dynamic_cast<UTF8Encoding*>(_pOutEncoding) != nullptr;
     setStream(str);
     setNewLine((options & CANONICAL_FORM) ? NEWLINE_LF : NEWLINE_DEFAULT);
 }
@@ -87,7 +88,7 @@ void XMLWriter::setStream(std::ostream& str)
     _pStr = &str;
     // UTF-8 goes to the target itself: converting would only repeat the
     // writer's own checks of its input, so no converter is made for it.
-    if (dynamic_cast<UTF8Encoding*>(_pOutEncoding))
+    if (_utf8Out)
     {
         _pConverter.reset();
         _pOut = &str;

@@ -22,6 +22,7 @@
 #include "xmlwriterparts.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Kivo
 {
@@ -619,6 +620,28 @@ void XMLWriter::writeNodeCDATA(const XMLString& data)
     // As the serializer reports a section holding "]]>": as several, split
     // between the brackets and the ">".
     static const XMLString END("]]>");
+    const std::size_t length = data.size();
+    if (!_inCDATA && length + 13 <= BUFFER_SIZE - _buffered && data.find(END) == XMLString::npos)
+    {
+        // One section, into the buffer in one go; its start is written
+        // before its text is looked at, as a refused text finds it.
+        XMLChar* p = _pBuffer.get() + _buffered;
+        if (_unclosedStartTag)
+        {
+            *p++ = '>';
+            _unclosedStartTag = false;
+        }
+        std::memcpy(p, "<![CDATA[", 9);
+        p += 9;
+        _buffered = std::size_t(p - _pBuffer.get());
+        checkCharacters(data.data(), data.data() + length, true);
+        copyText(p, data.data(), length);
+        std::memcpy(p + length, "]]>", 3);
+        _buffered += length + 3;
+        if (length > 0)
+            _contentWritten = true;
+        return;
+    }
     XMLString::size_type begin = 0;
     do
     {

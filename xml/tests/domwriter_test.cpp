@@ -648,6 +648,8 @@ TEST(DOMWriterPathTest, RefusesWhatTheEventsRefuseAfterTheSameBytes)
          }},
         {"control character in an attribute value",
          [](Document*, Element* r) { r->setAttribute("a", "\x02"); }},
+        {"control character in a CDATA section", [](Document* d, Element* r)
+         { r->appendChild(fresh(d->createCDATASection(std::string("a\x01") + "b"))); }},
         {"double hyphen in a comment",
          [](Document* d, Element* r) { r->appendChild(fresh(d->createComment("a--b"))); }},
         {"end of an instruction in its data",

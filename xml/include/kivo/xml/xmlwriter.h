@@ -336,6 +336,8 @@ private:
     // Set when the writer made the output encoding itself.
     std::unique_ptr<TextEncoding> _pOwnedOutEncoding;
     TextEncoding* _pOutEncoding;
+    // Whether that is UTF-8, told once (the writer keeps its encoding).
+    bool _utf8Out = false;
     std::unique_ptr<OutputStreamConverter> _pConverter;
     // Where the bytes go: the converter, or the target itself when the
     // output is UTF-8 and converting would only repeat the writer's own
