@@ -151,7 +151,7 @@ void XMLWriter::writeTree(const AbstractNode* pRoot)
     }
 }
 
-inline void XMLWriter::writeTreeElementStart(const Element* pElement)
+[[gnu::always_inline]] inline void XMLWriter::writeTreeElementStart(const Element* pElement)
 {
     if (!_contextPushed && (_depth != 0 || _inFragment || _elementCount == 0))
     {
@@ -169,7 +169,7 @@ inline void XMLWriter::writeTreeElementStart(const Element* pElement)
     writeNodeElementStart(pElement);
 }
 
-inline bool XMLWriter::writeTreeTag(const XMLString& tag, const Attr* pFirst)
+[[gnu::always_inline]] inline bool XMLWriter::writeTreeTag(const XMLString& tag, const Attr* pFirst)
 {
     const std::size_t tagLength = tag.size();
     const std::size_t room = BUFFER_SIZE - _buffered;
@@ -201,51 +201,130 @@ inline bool XMLWriter::writeTreeTag(const XMLString& tag, const Attr* pFirst)
         return true;
     }
     std::size_t valuesLength = 0;
-    const Shape* pShape = treeShape(pFirst, valuesLength);
-    if (!pShape || tagLength + 2 + pShape->namesLength + valuesLength + 4 * pShape->order.size() > room)
+    bool plainValues = true;
+    const Shape* pShape = treeShape(pFirst, valuesLength, plainValues);
+    // An escaped character takes at most six. A tag that fits the buffer
+    // once it is handed on is written after that.
+    const std::size_t length = pShape ? tagLength + 2 + pShape->namesLength +
+                                            (plainValues ? 1 : 6) * valuesLength + 4 * pShape->order.size()
+                                      : 0;
+    if (!pShape || length > BUFFER_SIZE)
         return false;
+    if (length > room)
+    {
+        flushBuffer();
+        p = _pBuffer.get();
+    }
     if (_unclosedStartTag)
         *p++ = '>';
     *p++ = '<';
     copyText(p, tag.data(), tagLength);
     p += tagLength;
-    for (const ShapeEntry& entry : pShape->order)
-        p = putPlainAttribute(p, *entry.pName, *_shapeValues[entry.position]);
+    if (plainValues)
+    {
+        for (const ShapeEntry& entry : pShape->order)
+            p = putPlainAttribute(p, *entry.pName, *_shapeValues[entry.position]);
+        _buffered = std::size_t(p - _pBuffer.get());
+        return true;
+    }
     _buffered = std::size_t(p - _pBuffer.get());
+    writeTreeAttributes(*pShape);
     return true;
 }
 
-const XMLWriter::Shape* XMLWriter::treeShape(const Attr* pFirst, std::size_t& valuesLength)
+void XMLWriter::writeTreeAttributes(const Shape& shape)
 {
-    // As listBoundAttributes finds a shape, without making one: a tag of
-    // a shape not seen lately goes the general way, which makes it.
+    // Escaped as the general way escapes them, with what comes before a
+    // refused character written.
+    auto put = [this](const XMLChar* data, std::size_t length)
+    {
+        copyText(_pBuffer.get() + _buffered, data, length);
+        _buffered += length;
+    };
+    for (const ShapeEntry& entry : shape.order)
+    {
+        const XMLString& name = *entry.pName;
+        const XMLString& value = *_shapeValues[entry.position];
+        XMLChar* p = _pBuffer.get() + _buffered;
+        p[0] = ' ';
+        copyText(p + 1, name.data(), name.size());
+        p[name.size() + 1] = '=';
+        p[name.size() + 2] = '"';
+        _buffered += name.size() + 3;
+        escape<true>(value.data(), value.data() + value.size(), put);
+        _pBuffer[_buffered++] = '"';
+    }
+}
+
+const XMLWriter::Shape* XMLWriter::treeShape(const Attr* pFirst, std::size_t& valuesLength, bool& plainValues)
+{
+    // The values and names as the element lists them; the names pick the
+    // slot of their shape.
     std::size_t count = 0;
-    const Shape& first = _shapes[0];
-    const Shape& second = _shapes[1];
-    bool sameAsFirst = first.generation == _lookupGeneration && first.plain;
-    bool sameAsSecond = second.generation == _lookupGeneration && second.plain;
+    std::uint64_t hash = 0;
     for (const AbstractNode* pNode = pFirst; pNode; pNode = pNode->nextSiblingNode())
     {
         const Attr* pAttr = static_cast<const Attr*>(pNode);
         const XMLString& value = pAttr->getValue();
-        if (!isPlain<true>(value.data(), value.size()))
-            return nullptr;
+        plainValues = plainValues && isPlain<true>(value.data(), value.size());
         valuesLength += value.size();
         if (count == _shapeValues.size())
             _shapeValues.push_back(nullptr);
+        if (count == _shapeNames.size())
+            _shapeNames.push_back(nullptr);
         _shapeValues[count] = &value;
-        sameAsFirst = sameAsFirst && count < first.names.size() && first.names[count] == pAttr->_pName;
-        sameAsSecond = sameAsSecond && count < second.names.size() && second.names[count] == pAttr->_pName;
-        if (!sameAsFirst && !sameAsSecond)
-            return nullptr;
+        _shapeNames[count] = pAttr->_pName;
+        hash = (hash ^ reinterpret_cast<std::uintptr_t>(pAttr->_pName)) * 0x9E3779B97F4A7C15ULL;
         ++count;
     }
-    sameAsFirst = sameAsFirst && count == first.names.size();
-    sameAsSecond = sameAsSecond && count == second.names.size();
-    if (!sameAsFirst && !sameAsSecond)
-        return nullptr;
-    _lastShape = sameAsFirst ? 0 : 1;
-    return &_shapes[_lastShape];
+    // Two slots a shape may lie in, so that the few shapes of a document
+    // seldom push each other out.
+    static_assert(sizeof(_treeShapes) / sizeof(_treeShapes[0]) == 16, "slots chosen by four bits");
+    auto isShape = [this, count](const Shape& shape)
+    {
+        return shape.generation == _lookupGeneration && shape.names.size() == count &&
+               std::equal(shape.names.begin(), shape.names.end(), _shapeNames.begin());
+    };
+    Shape& first = _treeShapes[hash >> 60];
+    if (isShape(first))
+        return first.plain ? &first : nullptr;
+    Shape& second = _treeShapes[(hash >> 56) & 15];
+    if (isShape(second))
+        return second.plain ? &second : nullptr;
+    // A slot of earlier bindings is free; else the second one goes.
+    Shape& shape = first.generation != _lookupGeneration ? first : second;
+    // A shape not met under these bindings: the names as the general way
+    // resolves and orders them (by name, one given later behind those of
+    // the same name), remembered also when they cannot be written here.
+    shape.generation = NO_SHAPE;
+    shape.names.assign(_shapeNames.begin(), _shapeNames.begin() + std::ptrdiff_t(count));
+    shape.order.clear();
+    shape.namesLength = 0;
+    shape.plain = true;
+    for (std::size_t i = 0; i < count && shape.plain; ++i)
+    {
+        const ResolvedName& name = resolvedEntry(*_shapeNames[i], true);
+        if (!name.pWritten || !name.ascii)
+        {
+            shape.plain = false;
+            break;
+        }
+        const ShapeEntry entry{name.pWritten, i};
+        std::size_t k = shape.order.size();
+        shape.order.push_back(entry);
+        for (; k > 0 && nameBefore(*entry.pName, *shape.order[k - 1].pName); --k)
+            shape.order[k] = shape.order[k - 1];
+        shape.order[k] = entry;
+        shape.namesLength += entry.pName->size();
+    }
+    // Of several under one name the general way writes the last one given.
+    for (std::size_t k = 0; shape.plain && k + 1 < shape.order.size(); ++k)
+    {
+        if (*shape.order[k].pName == *shape.order[k + 1].pName)
+            shape.plain = false;
+    }
+    shape.generation = _lookupGeneration;
+    return shape.plain ? &shape : nullptr;
 }
 
 inline void XMLWriter::writeTreeElementEnd()
@@ -502,15 +581,6 @@ bool XMLWriter::listBoundAttributes(const Node* pFirst)
             std::size_t(std::find(_shapeValues.begin(), _shapeValues.begin() + count, attribute.pValue) -
                         _shapeValues.begin());
         shape.order.push_back(ShapeEntry{attribute.pName, position});
-    }
-    shape.plain = true;
-    shape.namesLength = 0;
-    for (std::size_t k = 0; k < shape.order.size(); ++k)
-    {
-        const XMLString& name = *shape.order[k].pName;
-        shape.namesLength += name.size();
-        if (k + 1 < shape.order.size() && *shape.order[k + 1].pName == name)
-            shape.plain = false;
     }
     shape.generation = _lookupGeneration;
     return true;

@@ -648,6 +648,12 @@ TEST(DOMWriterPathTest, RefusesWhatTheEventsRefuseAfterTheSameBytes)
          }},
         {"control character in an attribute value",
          [](Document*, Element* r) { r->setAttribute("a", "\x02"); }},
+        {"control character in one of several attribute values",
+         [](Document*, Element* r)
+         {
+             r->setAttribute("b", "&1");
+             r->setAttribute("a", "x&\x02");
+         }},
         {"control character in a CDATA section", [](Document* d, Element* r)
          { r->appendChild(fresh(d->createCDATASection(std::string("a\x01") + "b"))); }},
         {"double hyphen in a comment",

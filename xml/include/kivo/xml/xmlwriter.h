@@ -166,13 +166,18 @@ private:
     void writeTree(const AbstractNode* pRoot);
     void writeTreeElementStart(const Element* pElement);
     // "<tag" and the attributes from pFirst on, the end of the start tag
-    // still open before them, when the names are plain and the values
-    // need no escape; false (nothing written) otherwise.
+    // still open before them, when the names are plain ASCII, bound and
+    // each given once (a single value also needing no escape) and the
+    // buffer has room; false (nothing written) otherwise.
     bool writeTreeTag(const XMLString& tag, const Attr* pFirst);
     struct Shape;
     // The shape the attributes from pFirst on have, with their values
-    // listed by place, when all are plain; null otherwise.
-    const Shape* treeShape(const Attr* pFirst, std::size_t& valuesLength);
+    // listed by place, their length in all and whether all need no escape,
+    // when the names can be written so; null otherwise.
+    const Shape* treeShape(const Attr* pFirst, std::size_t& valuesLength, bool& plainValues);
+    // The attributes of such a tag, some of whose values need escapes,
+    // into the buffer, which has room for them.
+    void writeTreeAttributes(const Shape& shape);
     void writeTreeElementEnd();
     void writeTreeText(const XMLString& data);
     // What the serializer reports at the start of the node and at its end;
@@ -481,13 +486,17 @@ private:
         std::size_t generation = NO_SHAPE;
         std::vector<const Name*> names;
         std::vector<ShapeEntry> order;
-        // Whether each written name is written once (the names were
-        // checked when the shape was written first), and their length in
-        // all: such a tag is written by writeTree in one piece.
+        // For writeTree: whether the written names are plain ASCII, each
+        // written once, and their length in all: such a tag is written in
+        // one piece.
         bool plain = false;
         std::size_t namesLength = 0;
     };
     std::array<Shape, 2> _shapes;
+    // The shapes of writeTree, in slots chosen by their names, and the
+    // names of the element being written.
+    std::array<Shape, 16> _treeShapes;
+    std::vector<const Name*> _shapeNames;
     std::size_t _lastShape = 0;
     // Whether the listed attributes' names have been written before.
     bool _namesChecked = false;
