@@ -380,7 +380,34 @@ inline void XMLWriter::writeTreeText(const XMLString& data)
         _contentWritten = true;
         return;
     }
-    writeCharacters(data.data(), data.data() + length);
+    writeTreeEscapedText(data);
+}
+
+void XMLWriter::writeTreeEscapedText(const XMLString& data)
+{
+    // An escaped character takes at most six: text that fits the buffer
+    // so, once it is handed on, is escaped straight into it, with what
+    // comes before a refused character written.
+    const std::size_t length = data.size();
+    if (_inCDATA || 6 * length + 1 > BUFFER_SIZE)
+    {
+        writeCharacters(data.data(), data.data() + length);
+        return;
+    }
+    if (6 * length + 1 > BUFFER_SIZE - _buffered)
+        flushBuffer();
+    if (_unclosedStartTag)
+    {
+        _pBuffer[_buffered++] = '>';
+        _unclosedStartTag = false;
+    }
+    _contentWritten = true;
+    escape<false>(data.data(), data.data() + length,
+                  [this](const XMLChar* text, std::size_t textLength)
+                  {
+                      copyText(_pBuffer.get() + _buffered, text, textLength);
+                      _buffered += textLength;
+                  });
 }
 
 const Node* XMLWriter::writeNodeStart(const Node* pNode, bool& ends)

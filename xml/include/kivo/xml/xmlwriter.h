@@ -180,6 +180,7 @@ private:
     void writeTreeAttributes(const Shape& shape);
     void writeTreeElementEnd();
     void writeTreeText(const XMLString& data);
+    void writeTreeEscapedText(const XMLString& data);
     // What the serializer reports at the start of the node and at its end;
     // returns the first child to write, if any, and sets ends when the end
     // of the node writes something.
