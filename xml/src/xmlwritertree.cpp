@@ -155,12 +155,15 @@ void XMLWriter::writeTree(const AbstractNode* pRoot)
 {
     if (!_contextPushed && (_depth != 0 || _inFragment || _elementCount == 0))
     {
+        // Taken from the slot before the attributes' names are looked up,
+        // which may reuse it.
         const ResolvedName& tag = resolvedEntry(*pElement->_pName, false);
-        if (tag.pWritten && tag.ascii && writeTreeTag(*tag.pWritten, pElement->_pFirstAttr))
+        const XMLString* pTag = tag.ascii ? tag.pWritten : nullptr;
+        if (pTag && writeTreeTag(*pTag, pElement->_pFirstAttr))
         {
             ++_elementCount;
             _unclosedStartTag = true;
-            _nodeTags.push_back(NodeTag{tag.pWritten, false});
+            _nodeTags.push_back(NodeTag{pTag, false});
             _contentWritten = false;
             ++_depth;
             return;

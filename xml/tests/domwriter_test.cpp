@@ -15,6 +15,7 @@
 #include "kivo/xml/element.h"
 #include "kivo/xml/entity.h"
 #include "kivo/xml/entityreference.h"
+#include "kivo/xml/namepool.h"
 #include "kivo/xml/namespacesupport.h"
 #include "kivo/xml/notation.h"
 #include "kivo/xml/processinginstruction.h"
@@ -622,6 +623,19 @@ TEST(DOMWriterPathTest, RecordsOfManyShapesAreWrittenAsTheirEventsWouldBe)
         tags += "<e a='" + std::to_string(i) + "' b='" + std::string(std::size_t(i % 5), 'v') + "'/>";
     Ref<Document> sameShape(parser.parseString(tags + "</r>"));
     expectSameAsEvents(sameShape, "tags of one shape");
+    // More names than the writer remembers at once, so that looking at an
+    // attribute's name makes it forget an element's.
+    std::string names = "<r>";
+    for (int i = 0; i < 500; ++i)
+    {
+        const std::string n = std::to_string(i);
+        names += "<e" + n + " a" + n + "='1'>t</e" + n + "><f" + n + " a" + n + "='1' b" + n + "='2'>t</f" +
+                 n + ">";
+    }
+    Ref<NamePool> pool(new NamePool(4001));
+    DOMParser largePoolParser(pool);
+    Ref<Document> manyNames(largePoolParser.parseString(names + "</r>"));
+    expectSameAsEvents(manyNames, "many names");
 }
 
 TEST(DOMWriterPathTest, RefusesWhatTheEventsRefuseAfterTheSameBytes)
