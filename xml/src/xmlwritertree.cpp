@@ -48,12 +48,11 @@ void XMLWriter::writeSubtree(const Node* pRoot)
 {
     if (!_pConverter && !(_options & PRETTY_PRINT))
     {
-        if (const AbstractNode* pTreeRoot = dynamic_cast<const AbstractNode*>(pRoot))
-        {
-            _streamFailed = _pStr->fail() || _pOut->fail();
-            writeTree(pTreeRoot);
-            return;
-        }
+        // Every node of the DOM is an AbstractNode, as the casts by node
+        // type below take for granted too.
+        _streamFailed = _pStr->fail() || _pOut->fail();
+        writeTree(static_cast<const AbstractNode*>(pRoot));
+        return;
     }
     // The last node that has nothing to write at its end (text, comments
     // and the like), which walkNodes ends right after starting it.
