@@ -334,8 +334,6 @@ inline bool isASCII(const XMLString& name)
     return (bits & 0x8080808080808080ULL) == 0;
 }
 
-// Whether name a comes before name b in byte order: mostly told by the
-
 } // namespace Escaper
 } // namespace XML
 } // namespace Kivo

@@ -78,6 +78,7 @@ XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encoding
         _pOutEncoding = _pOwnedOutEncoding.get();
         _encodingName = "UTF-8";
     }
+    _utf8Out = dynamic_cast<UTF8Encoding*>(_pOutEncoding) != nullptr;
     setStream(str);
     setNewLine((options & CANONICAL_FORM) ? NEWLINE_LF : NEWLINE_DEFAULT);
 }
@@ -87,7 +88,7 @@ void XMLWriter::setStream(std::ostream& str)
     _pStr = &str;
     // UTF-8 goes to the target itself: converting would only repeat the
     // writer's own checks of its input, so no converter is made for it.
-    if (dynamic_cast<UTF8Encoding*>(_pOutEncoding))
+    if (_utf8Out)
     {
         _pConverter.reset();
         _pOut = &str;
@@ -463,13 +464,37 @@ void XMLWriter::writeComment(const XMLChar* begin, const XMLChar* end)
 {
     checkCharacters(begin, end, true);
     // A "-" at the end would run into the closing "-->".
-    if (std::search_n(begin, end, 2, '-') != end || (begin != end && end[-1] == '-'))
-        throw XMLException("Cannot write \"--\" in a comment");
-    closeStartTag();
-    prettyPrint();
-    write("<!--");
-    write(begin, end);
-    write("-->");
+    for (const XMLChar* p = begin; p != end; ++p)
+    {
+        p = static_cast<const XMLChar*>(std::memchr(p, '-', std::size_t(end - p)));
+        if (!p)
+            break;
+        if (p + 1 == end || p[1] == '-')
+            throw XMLException("Cannot write \"--\" in a comment");
+    }
+    const std::size_t length = std::size_t(end - begin);
+    if (!(_options & PRETTY_PRINT) && length + 8 <= BUFFER_SIZE - _buffered)
+    {
+        // In one piece, behind the end of the start tag still open.
+        XMLChar* p = _pBuffer.get() + _buffered;
+        if (_unclosedStartTag)
+        {
+            *p++ = '>';
+            _unclosedStartTag = false;
+        }
+        std::memcpy(p, "<!--", 4);
+        copyText(p + 4, begin, length);
+        std::memcpy(p + 4 + length, "-->", 3);
+        _buffered = std::size_t(p + length + 7 - _pBuffer.get());
+    }
+    else
+    {
+        closeStartTag();
+        prettyPrint();
+        write("<!--");
+        write(begin, end);
+        write("-->");
+    }
     _contentWritten = false;
 }
 

@@ -7,6 +7,7 @@
 #include "kivo/numberformatter.h"
 #include "kivo/xml/name.h"
 #include "kivo/xml/xmlexception.h"
+#include "xmlescaper.h"
 #include "xmlwriterparts.h"
 
 #include <algorithm>
@@ -235,27 +236,18 @@ const XMLString* XMLWriter::boundAttributeName(const XMLString& namespaceURI, co
     return !prefix.empty() && isBound(prefix, namespaceURI) ? &qname : nullptr;
 }
 
-const XMLString* XMLWriter::resolvedName(const Name& name, bool attribute) const
+const XMLWriter::ResolvedName& XMLWriter::resolveEntry(const Name& name, bool attribute,
+                                                       std::uint64_t hash) const
 {
-    // Two slots a name may lie in, so that the few names a document
-    // repeats seldom push each other out. A name's address is even, which
-    // leaves its lowest bit for telling the attribute.
-    static_assert(sizeof(_resolvedNames) / sizeof(_resolvedNames[0]) == 64, "slots chosen by six bits");
-    const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(&name) | (attribute ? 1 : 0);
-    const std::uint64_t hash = std::uint64_t(key) * 0x9E3779B97F4A7C15ULL;
-    ResolvedName& first = _resolvedNames[hash >> 58];
-    if (first.key == key && first.generation == _lookupGeneration)
-        return first.pWritten;
-    ResolvedName& second = _resolvedNames[(hash >> 52) & 63];
-    if (second.key == key && second.generation == _lookupGeneration)
-        return second.pWritten;
     // A slot of an earlier generation is free; else the second one goes.
-    ResolvedName& entry = first.generation != _lookupGeneration ? first : second;
+    ResolvedName& first = _resolvedNames[hash >> 58];
+    ResolvedName& entry = first.generation != _lookupGeneration ? first : _resolvedNames[(hash >> 52) & 63];
     entry.pWritten = attribute ? boundAttributeName(name.namespaceURI(), name.localName(), name.qname())
                                : boundTagName(name.namespaceURI(), name.localName(), name.qname());
-    entry.key = key;
+    entry.ascii = entry.pWritten && Escaper::isASCII(*entry.pWritten);
+    entry.key = reinterpret_cast<std::uintptr_t>(&name) | (attribute ? 1 : 0);
     entry.generation = _lookupGeneration;
-    return entry.pWritten;
+    return entry;
 }
 
 } // namespace XML

@@ -10,7 +10,9 @@
 #include "kivo/xml/shorttext.h"
 #include "kivo/xml/xmlstring.h"
 #include "kivo/xml/xmlwriter.h"
+#include "xmlescaper.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -113,6 +115,23 @@ inline std::string_view boundPrefixOf(const XMLString& qname, const XMLString& l
     return std::string_view(qname.data(), colon);
 }
 
+// Puts " name=\"value\"" at p, for a value that needs no escape; returns
+// the end.
+inline XMLChar* putPlainAttribute(XMLChar* p, const XMLString& name, const XMLString& value)
+{
+    const std::size_t nameLength = name.size();
+    const std::size_t valueLength = value.size();
+    p[0] = ' ';
+    Escaper::copyText(p + 1, name.data(), nameLength);
+    p += 1 + nameLength;
+    p[0] = '=';
+    p[1] = '"';
+    Escaper::copyText(p + 2, value.data(), valueLength);
+    p[2 + valueLength] = '"';
+    return p + 3 + valueLength;
+}
+
+// Whether name a comes before name b in byte order: mostly told by the
 // first bytes.
 inline bool nameBefore(const XMLString& a, const XMLString& b)
 {
@@ -122,6 +141,28 @@ inline bool nameBefore(const XMLString& a, const XMLString& b)
 }
 
 } // namespace WriterParts
+
+inline const XMLWriter::ResolvedName& XMLWriter::resolvedEntry(const Name& name, bool attribute) const
+{
+    // Two slots a name may lie in, so that the few names a document
+    // repeats seldom push each other out. A name's address is even, which
+    // leaves its lowest bit for telling the attribute.
+    static_assert(sizeof(_resolvedNames) / sizeof(_resolvedNames[0]) == 64, "slots chosen by six bits");
+    const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(&name) | (attribute ? 1 : 0);
+    const std::uint64_t hash = std::uint64_t(key) * 0x9E3779B97F4A7C15ULL;
+    const ResolvedName& first = _resolvedNames[hash >> 58];
+    if (first.key == key && first.generation == _lookupGeneration)
+        return first;
+    const ResolvedName& second = _resolvedNames[(hash >> 52) & 63];
+    if (second.key == key && second.generation == _lookupGeneration)
+        return second;
+    return resolveEntry(name, attribute, hash);
+}
+
+inline const XMLString* XMLWriter::resolvedName(const Name& name, bool attribute) const
+{
+    return resolvedEntry(name, attribute).pWritten;
+}
 
 // Hands the buffered text to the stream when a public call ends, also when
 // it throws, so the stream holds the same text after every call as if each

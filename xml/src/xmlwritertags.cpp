@@ -195,14 +195,7 @@ inline bool XMLWriter::writePlainAttribute(const XMLString& name, const XMLStrin
         (!nameChecked && _pOut != _pConverter.get() && !isASCII(name)) ||
         !isPlain<true>(value.data(), valueLength))
         return false;
-    XMLChar* p = _pBuffer.get() + _buffered;
-    p[0] = ' ';
-    copyText(p + 1, name.data(), nameLength);
-    p += 1 + nameLength;
-    p[0] = '=';
-    p[1] = '"';
-    copyText(p + 2, value.data(), valueLength);
-    p[2 + valueLength] = '"';
+    putPlainAttribute(_pBuffer.get() + _buffered, name, value);
     _buffered += nameLength + valueLength + 4;
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include "kivo/xml/xmlwriter.h"
 
+#include "kivo/xml/abstractcontainernode.h"
+
 #include "kivo/streamconverter.h"
 #include "kivo/xml/attr.h"
 #include "kivo/xml/attributesimpl.h"
@@ -20,6 +22,7 @@
 #include "xmlwriterparts.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Kivo
 {
@@ -43,6 +46,14 @@ void XMLWriter::writeNode(const Node* pNode)
 
 void XMLWriter::writeSubtree(const Node* pRoot)
 {
+    if (!_pConverter && !(_options & PRETTY_PRINT))
+    {
+        // Every node of the DOM is an AbstractNode, as the casts by node
+        // type below take for granted too.
+        _streamFailed = _pStr->fail() || _pOut->fail();
+        writeTree(static_cast<const AbstractNode*>(pRoot));
+        return;
+    }
     // The last node that has nothing to write at its end (text, comments
     // and the like), which walkNodes ends right after starting it.
     const Node* pLeaf = nullptr;
@@ -66,6 +77,339 @@ void XMLWriter::writeSubtree(const Node* pRoot)
             if (pNode != pLeaf)
                 writeNodeEnd(pNode);
         });
+}
+
+void XMLWriter::writeTree(const AbstractNode* pRoot)
+{
+    // The open nodes below the root are told apart on the way back up by
+    // this stack, which a document type written inside the document's
+    // start shares.
+    const std::size_t base = _treeElements.size();
+    const AbstractNode* pNode = pRoot;
+    while (true)
+    {
+        const AbstractNode* pChild;
+        bool isElement = false;
+        switch (pNode->nodeType())
+        {
+        case Node::ELEMENT_NODE:
+        {
+            const Element* pElement = static_cast<const Element*>(pNode);
+            writeTreeElementStart(pElement);
+            pChild = pElement->firstChildNode();
+            if (!pChild)
+                writeTreeElementEnd();
+            isElement = true;
+            break;
+        }
+        case Node::TEXT_NODE:
+            writeTreeText(static_cast<const CharacterData*>(pNode)->getData());
+            pChild = nullptr;
+            break;
+        default:
+        {
+            bool ends = false;
+            pChild = static_cast<const AbstractNode*>(writeNodeStart(pNode, ends));
+            if (!pChild && ends)
+                writeNodeEnd(pNode);
+            break;
+        }
+        }
+        // A failed stream is reported where an event would have reported
+        // it.
+        if (_streamFailed)
+            checkStream();
+        if (pChild)
+        {
+            _treeElements.push_back(isElement);
+            pNode = pChild;
+            continue;
+        }
+        // Nothing below this node (left): end the ancestors whose last
+        // child it was, then go on with the next sibling.
+        while (true)
+        {
+            if (pNode == pRoot)
+            {
+                _treeElements.resize(base);
+                return;
+            }
+            if (const AbstractNode* pSibling = pNode->nextSiblingNode())
+            {
+                pNode = pSibling;
+                break;
+            }
+            pNode = pNode->parentContainer();
+            const bool parentIsElement = _treeElements.back();
+            _treeElements.pop_back();
+            if (parentIsElement)
+                writeTreeElementEnd();
+            else
+                writeNodeEnd(pNode);
+        }
+    }
+}
+
+[[gnu::always_inline]] inline void XMLWriter::writeTreeElementStart(const Element* pElement)
+{
+    if (!_contextPushed && (_depth != 0 || _inFragment || _elementCount == 0))
+    {
+        // Taken from the slot before the attributes' names are looked up,
+        // which may reuse it.
+        const ResolvedName& tag = resolvedEntry(*pElement->_pName, false);
+        const XMLString* pTag = tag.ascii ? tag.pWritten : nullptr;
+        if (pTag && writeTreeTag(*pTag, pElement->_pFirstAttr))
+        {
+            ++_elementCount;
+            _unclosedStartTag = true;
+            _nodeTags.push_back(NodeTag{pTag, false});
+            _contentWritten = false;
+            ++_depth;
+            return;
+        }
+    }
+    writeNodeElementStart(pElement);
+}
+
+[[gnu::always_inline]] inline bool XMLWriter::writeTreeTag(const XMLString& tag, const Attr* pFirst)
+{
+    const std::size_t tagLength = tag.size();
+    const std::size_t room = BUFFER_SIZE - _buffered;
+    XMLChar* p = _pBuffer.get() + _buffered;
+    if (!pFirst)
+    {
+        if (tagLength + 2 > room)
+            return false;
+        if (_unclosedStartTag)
+            *p++ = '>';
+        *p++ = '<';
+        copyText(p, tag.data(), tagLength);
+        _buffered = std::size_t(p + tagLength - _pBuffer.get());
+        return true;
+    }
+    if (!pFirst->nextSiblingNode())
+    {
+        const ResolvedName& name = resolvedEntry(*pFirst->_pName, true);
+        const XMLString& value = pFirst->getValue();
+        if (!name.pWritten || !name.ascii || tagLength + name.pWritten->size() + value.size() + 6 > room ||
+            !isPlain<true>(value.data(), value.size()))
+            return false;
+        if (_unclosedStartTag)
+            *p++ = '>';
+        *p++ = '<';
+        copyText(p, tag.data(), tagLength);
+        p = putPlainAttribute(p + tagLength, *name.pWritten, value);
+        _buffered = std::size_t(p - _pBuffer.get());
+        return true;
+    }
+    std::size_t valuesLength = 0;
+    bool plainValues = true;
+    const Shape* pShape = treeShape(pFirst, valuesLength, plainValues);
+    // An escaped character takes at most six. A tag that fits the buffer
+    // once it is handed on is written after that.
+    const std::size_t length = pShape ? tagLength + 2 + pShape->namesLength +
+                                            (plainValues ? 1 : 6) * valuesLength + 4 * pShape->order.size()
+                                      : 0;
+    if (!pShape || length > BUFFER_SIZE)
+        return false;
+    if (length > room)
+    {
+        flushBuffer();
+        p = _pBuffer.get();
+    }
+    if (_unclosedStartTag)
+        *p++ = '>';
+    *p++ = '<';
+    copyText(p, tag.data(), tagLength);
+    p += tagLength;
+    if (plainValues)
+    {
+        for (const ShapeEntry& entry : pShape->order)
+            p = putPlainAttribute(p, *entry.pName, *_shapeValues[entry.position]);
+        _buffered = std::size_t(p - _pBuffer.get());
+        return true;
+    }
+    _buffered = std::size_t(p - _pBuffer.get());
+    writeTreeAttributes(*pShape);
+    return true;
+}
+
+void XMLWriter::writeTreeAttributes(const Shape& shape)
+{
+    // Escaped as the general way escapes them, with what comes before a
+    // refused character written.
+    auto put = [this](const XMLChar* data, std::size_t length)
+    {
+        copyText(_pBuffer.get() + _buffered, data, length);
+        _buffered += length;
+    };
+    for (const ShapeEntry& entry : shape.order)
+    {
+        const XMLString& name = *entry.pName;
+        const XMLString& value = *_shapeValues[entry.position];
+        XMLChar* p = _pBuffer.get() + _buffered;
+        p[0] = ' ';
+        copyText(p + 1, name.data(), name.size());
+        p[name.size() + 1] = '=';
+        p[name.size() + 2] = '"';
+        _buffered += name.size() + 3;
+        escape<true>(value.data(), value.data() + value.size(), put);
+        _pBuffer[_buffered++] = '"';
+    }
+}
+
+const XMLWriter::Shape* XMLWriter::treeShape(const Attr* pFirst, std::size_t& valuesLength, bool& plainValues)
+{
+    // The values and names as the element lists them; the names pick the
+    // slot of their shape.
+    std::size_t count = 0;
+    std::uint64_t hash = 0;
+    for (const AbstractNode* pNode = pFirst; pNode; pNode = pNode->nextSiblingNode())
+    {
+        const Attr* pAttr = static_cast<const Attr*>(pNode);
+        const XMLString& value = pAttr->getValue();
+        plainValues = plainValues && isPlain<true>(value.data(), value.size());
+        valuesLength += value.size();
+        if (count == _shapeValues.size())
+            _shapeValues.push_back(nullptr);
+        if (count == _shapeNames.size())
+            _shapeNames.push_back(nullptr);
+        _shapeValues[count] = &value;
+        _shapeNames[count] = pAttr->_pName;
+        hash = (hash ^ reinterpret_cast<std::uintptr_t>(pAttr->_pName)) * 0x9E3779B97F4A7C15ULL;
+        ++count;
+    }
+    // Two slots a shape may lie in, so that the few shapes of a document
+    // seldom push each other out.
+    static_assert(sizeof(_treeShapes) / sizeof(_treeShapes[0]) == 16, "slots chosen by four bits");
+    auto isShape = [this, count](const Shape& shape)
+    {
+        return shape.generation == _lookupGeneration && shape.names.size() == count &&
+               std::equal(shape.names.begin(), shape.names.end(), _shapeNames.begin());
+    };
+    Shape& first = _treeShapes[hash >> 60];
+    if (isShape(first))
+        return first.plain ? &first : nullptr;
+    Shape& second = _treeShapes[(hash >> 56) & 15];
+    if (isShape(second))
+        return second.plain ? &second : nullptr;
+    // A slot of earlier bindings is free; else the second one goes.
+    Shape& shape = first.generation != _lookupGeneration ? first : second;
+    // A shape not met under these bindings: the names as the general way
+    // resolves and orders them (by name, one given later behind those of
+    // the same name), remembered also when they cannot be written here.
+    shape.generation = NO_SHAPE;
+    shape.names.assign(_shapeNames.begin(), _shapeNames.begin() + std::ptrdiff_t(count));
+    shape.order.clear();
+    shape.namesLength = 0;
+    shape.plain = true;
+    for (std::size_t i = 0; i < count && shape.plain; ++i)
+    {
+        const ResolvedName& name = resolvedEntry(*_shapeNames[i], true);
+        if (!name.pWritten || !name.ascii)
+        {
+            shape.plain = false;
+            break;
+        }
+        const ShapeEntry entry{name.pWritten, i};
+        std::size_t k = shape.order.size();
+        shape.order.push_back(entry);
+        for (; k > 0 && nameBefore(*entry.pName, *shape.order[k - 1].pName); --k)
+            shape.order[k] = shape.order[k - 1];
+        shape.order[k] = entry;
+        shape.namesLength += entry.pName->size();
+    }
+    // Of several under one name the general way writes the last one given.
+    for (std::size_t k = 0; shape.plain && k + 1 < shape.order.size(); ++k)
+    {
+        if (*shape.order[k].pName == *shape.order[k + 1].pName)
+            shape.plain = false;
+    }
+    shape.generation = _lookupGeneration;
+    return shape.plain ? &shape : nullptr;
+}
+
+inline void XMLWriter::writeTreeElementEnd()
+{
+    const NodeTag tag = _nodeTags.back();
+    _nodeTags.pop_back();
+    if (tag.ownContext || _buffered + tag.pTag->size() + 4 > BUFFER_SIZE)
+    {
+        writeElementEnd(tag);
+        return;
+    }
+    // "/>", or the end of the start tag still open and the end tag.
+    --_depth;
+    XMLChar* p = _pBuffer.get() + _buffered;
+    if (_unclosedStartTag && !(_options & CANONICAL_FORM))
+    {
+        p[0] = '/';
+        p[1] = '>';
+        _buffered += 2;
+    }
+    else
+    {
+        if (_unclosedStartTag)
+            *p++ = '>';
+        const std::size_t length = tag.pTag->size();
+        p[0] = '<';
+        p[1] = '/';
+        copyText(p + 2, tag.pTag->data(), length);
+        p[length + 2] = '>';
+        _buffered = std::size_t(p + length + 3 - _pBuffer.get());
+    }
+    _unclosedStartTag = false;
+    _contentWritten = false;
+}
+
+inline void XMLWriter::writeTreeText(const XMLString& data)
+{
+    const std::size_t length = data.size();
+    if (length == 0)
+        return;
+    // Text that needs no escape (mostly the white space between tags)
+    // behind the end of the start tag still open.
+    if (length < BUFFER_SIZE - _buffered && !_inCDATA && isPlain<false>(data.data(), length))
+    {
+        XMLChar* p = _pBuffer.get() + _buffered;
+        if (_unclosedStartTag)
+        {
+            *p++ = '>';
+            _unclosedStartTag = false;
+        }
+        copyText(p, data.data(), length);
+        _buffered = std::size_t(p - _pBuffer.get()) + length;
+        _contentWritten = true;
+        return;
+    }
+    writeTreeEscapedText(data);
+}
+
+void XMLWriter::writeTreeEscapedText(const XMLString& data)
+{
+    // An escaped character takes at most six: text that fits the buffer
+    // so, once it is handed on, is escaped straight into it, with what
+    // comes before a refused character written.
+    const std::size_t length = data.size();
+    if (_inCDATA || 6 * length + 1 > BUFFER_SIZE)
+    {
+        writeCharacters(data.data(), data.data() + length);
+        return;
+    }
+    if (6 * length + 1 > BUFFER_SIZE - _buffered)
+        flushBuffer();
+    if (_unclosedStartTag)
+    {
+        _pBuffer[_buffered++] = '>';
+        _unclosedStartTag = false;
+    }
+    _contentWritten = true;
+    escape<false>(data.data(), data.data() + length,
+                  [this](const XMLChar* text, std::size_t textLength)
+                  {
+                      copyText(_pBuffer.get() + _buffered, text, textLength);
+                      _buffered += textLength;
+                  });
 }
 
 const Node* XMLWriter::writeNodeStart(const Node* pNode, bool& ends)
@@ -375,6 +719,28 @@ void XMLWriter::writeNodeCDATA(const XMLString& data)
     // As the serializer reports a section holding "]]>": as several, split
     // between the brackets and the ">".
     static const XMLString END("]]>");
+    const std::size_t length = data.size();
+    if (!_inCDATA && length + 13 <= BUFFER_SIZE - _buffered && data.find(END) == XMLString::npos)
+    {
+        // One section, into the buffer in one go; its start is written
+        // before its text is looked at, as a refused text finds it.
+        XMLChar* p = _pBuffer.get() + _buffered;
+        if (_unclosedStartTag)
+        {
+            *p++ = '>';
+            _unclosedStartTag = false;
+        }
+        std::memcpy(p, "<![CDATA[", 9);
+        p += 9;
+        _buffered = std::size_t(p - _pBuffer.get());
+        checkCharacters(data.data(), data.data() + length, true);
+        copyText(p, data.data(), length);
+        std::memcpy(p + length, "]]>", 3);
+        _buffered += length + 3;
+        if (length > 0)
+            _contentWritten = true;
+        return;
+    }
     XMLString::size_type begin = 0;
     do
     {

@@ -15,6 +15,7 @@
 #include "kivo/xml/element.h"
 #include "kivo/xml/entity.h"
 #include "kivo/xml/entityreference.h"
+#include "kivo/xml/namepool.h"
 #include "kivo/xml/namespacesupport.h"
 #include "kivo/xml/notation.h"
 #include "kivo/xml/processinginstruction.h"
@@ -578,6 +579,65 @@ TEST(DOMWriterPathTest, RecordsAreWrittenAsTheyWereBefore)
     }
 }
 
+// Records whose tags take the writer's shortest ways and leave them: bound
+// names with none, one or several attributes, in shapes that come back and
+// shapes that push each other out, values and names that need a look
+// (escapes, characters beyond ASCII, CR), bindings that change on the way,
+// tags and text of every length so that some meet the end of the writer's
+// buffer, and records in a default namespace and under prefixes.
+TEST(DOMWriterPathTest, RecordsOfManyShapesAreWrittenAsTheirEventsWouldBe)
+{
+    std::string text = "<i:inventory xmlns:i='urn:i' xmlns:x='urn:x'>";
+    for (int i = 0; i < 400; ++i)
+    {
+        const std::string n = std::to_string(i);
+        const std::string pad(std::size_t(i % 37), 'p');
+        text += "<i:item id='" + n + "' kind='tool' x:price='" + pad + "'>";
+        // Three shapes of the same names in turn, one of them given in
+        // another order.
+        if (i % 3 == 0)
+            text += "<e a='" + n + "' b='2' c='" + pad + "'/>";
+        else if (i % 3 == 1)
+            text += "<e c='1' b='" + n + "' a='3' d='4'/>";
+        else
+            text += "<e b='" + pad + "' a='" + n + "'/>";
+        if (i % 7 == 0)
+            text += "<e a='&lt;" + n + "&amp;' b='q&quot;' c='\xC3\xA9'/><e caf\xC3\xA9='1' b='2'/>";
+        if (i % 11 == 0)
+            text += "<x:e xmlns:x='urn:other' x:a='1' b='2'><x:f x:a='" + n +
+                    "'/></x:e><f xmlns='urn:f' a='1' "
+                    "b='2'><g a='1' b='2'/></f>";
+        if (i % 13 == 0)
+            text += "<\xC3\xA9l\xC3\xA9ment a='1'/><s k='a&#13;b'>x</s><t k='v'>&lt;y&gt;</t>";
+        text += "<name>Hammer &lt;large&gt; &amp; heavy " + pad + n + "</name><flag/> <n>" + n +
+                "</n>\n</i:item>";
+    }
+    text += "</i:inventory>";
+    DOMParser parser;
+    Ref<Document> parsed(parser.parseString(text));
+    expectSameAsEvents(parsed, "records of many shapes");
+    // Tags of one shape only, so that the end of the buffer falls inside
+    // them at every place.
+    std::string tags = "<r>";
+    for (int i = 0; i < 2000; ++i)
+        tags += "<e a='" + std::to_string(i) + "' b='" + std::string(std::size_t(i % 5), 'v') + "'/>";
+    Ref<Document> sameShape(parser.parseString(tags + "</r>"));
+    expectSameAsEvents(sameShape, "tags of one shape");
+    // More names than the writer remembers at once, so that looking at an
+    // attribute's name makes it forget an element's.
+    std::string names = "<r>";
+    for (int i = 0; i < 500; ++i)
+    {
+        const std::string n = std::to_string(i);
+        names += "<e" + n + " a" + n + "='1'>t</e" + n + "><f" + n + " a" + n + "='1' b" + n + "='2'>t</f" +
+                 n + ">";
+    }
+    Ref<NamePool> pool(new NamePool(4001));
+    DOMParser largePoolParser(pool);
+    Ref<Document> manyNames(largePoolParser.parseString(names + "</r>"));
+    expectSameAsEvents(manyNames, "many names");
+}
+
 TEST(DOMWriterPathTest, RefusesWhatTheEventsRefuseAfterTheSameBytes)
 {
     struct Case
@@ -594,8 +654,22 @@ TEST(DOMWriterPathTest, RefusesWhatTheEventsRefuseAfterTheSameBytes)
          [](Document* d, Element* r) { r->appendChild(fresh(d->createElement("e\xFF"))); }},
         {"invalid UTF-8 in an attribute name",
          [](Document*, Element* r) { r->setAttribute("a\xE6\x97", "1"); }},
+        {"invalid UTF-8 in one of several attribute names",
+         [](Document*, Element* r)
+         {
+             r->setAttribute("b", "1");
+             r->setAttribute("a\xE6\x97", "2");
+         }},
         {"control character in an attribute value",
          [](Document*, Element* r) { r->setAttribute("a", "\x02"); }},
+        {"control character in one of several attribute values",
+         [](Document*, Element* r)
+         {
+             r->setAttribute("b", "&1");
+             r->setAttribute("a", "x&\x02");
+         }},
+        {"control character in a CDATA section", [](Document* d, Element* r)
+         { r->appendChild(fresh(d->createCDATASection(std::string("a\x01") + "b"))); }},
         {"double hyphen in a comment",
          [](Document* d, Element* r) { r->appendChild(fresh(d->createComment("a--b"))); }},
         {"end of an instruction in its data",

@@ -332,6 +332,7 @@ TEST(XMLWriterTest, RefusesMarkupThatWouldEndEarly)
     } rows[] = {
         {[](XMLWriter& w) { w.comment("a--b", 0, 4); }, "Cannot write \"--\" in a comment"},
         {[](XMLWriter& w) { w.comment("ab-", 0, 3); }, "Cannot write \"--\" in a comment"},
+        {[](XMLWriter& w) { w.comment("-a-b-", 0, 5); }, "Cannot write \"--\" in a comment"},
         {[](XMLWriter& w) { w.processingInstruction("pi", "a ?> b"); },
          "Cannot write \"?>\" in a processing instruction"},
         {[](XMLWriter& w) { w.processingInstruction("pi?", ""); },
@@ -658,6 +659,7 @@ TEST(XMLWriterTest, KeepsAStartTagOpenUntilContentArrives)
     } rows[] = {
         {[](XMLWriter& w) { w.characters("", 0, 0); }, "<e/>"},
         {[](XMLWriter& w) { w.comment("c", 0, 1); }, "<e><!--c--></e>"},
+        {[](XMLWriter& w) { w.comment("-a-b", 0, 4); }, "<e><!---a-b--></e>"},
         {[](XMLWriter& w) { w.processingInstruction("t", ""); }, "<e><?t?></e>"},
         {[](XMLWriter& w) { w.rawText("&lt;"); }, "<e>&lt;</e>"},
         {[](XMLWriter& w)

@@ -16,6 +16,8 @@ class AbstractContainerNode : public AbstractNode
 {
 public:
     Node* firstChild() const override;
+    // firstChild as stored, without a virtual call.
+    AbstractNode* firstChildNode() const { return _pFirstChild; }
     Node* lastChild() const override;
     // Refuses (HIERARCHY_REQUEST_ERR) to insert this node or one of its
     // ancestors, which would make a cycle.

@@ -63,6 +63,11 @@ public:
     // The shared empty string of the DOM.
     static const XMLString EMPTY_STRING;
 
+    // The links as stored, for walks over the tree that need no virtual
+    // call per step: parentNode and nextSibling of a node in a tree.
+    AbstractContainerNode* parentContainer() const { return _pParent; }
+    AbstractNode* nextSiblingNode() const { return _pNext; }
+
 protected:
     explicit AbstractNode(Document* pOwnerDocument);
     // Copies nothing of node: a copy starts detached and without listeners.

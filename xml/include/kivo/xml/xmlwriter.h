@@ -26,6 +26,8 @@ class TextEncoding;
 namespace XML
 {
 
+class AbstractNode;
+class Attr;
 class Attributes;
 class AttributesImpl;
 class Element;
@@ -156,6 +158,29 @@ private:
     // when it is full and when the node is written, also when it throws.
     void writeNode(const Node* pNode);
     void writeSubtree(const Node* pRoot);
+    // The same for UTF-8 output without pretty-printing, from a node of
+    // the DOM's own classes: one loop over the tree's links as stored, the
+    // common nodes (elements whose names are bound, with at most one
+    // attribute, text) written here into the buffer, any other as
+    // writeNodeStart and writeNodeEnd write it.
+    void writeTree(const AbstractNode* pRoot);
+    void writeTreeElementStart(const Element* pElement);
+    // "<tag" and the attributes from pFirst on, the end of the start tag
+    // still open before them, when the names are plain ASCII, bound and
+    // each given once (a single value also needing no escape) and the
+    // buffer has room; false (nothing written) otherwise.
+    bool writeTreeTag(const XMLString& tag, const Attr* pFirst);
+    struct Shape;
+    // The shape the attributes from pFirst on have, with their values
+    // listed by place, their length in all and whether all need no escape,
+    // when the names can be written so; null otherwise.
+    const Shape* treeShape(const Attr* pFirst, std::size_t& valuesLength, bool& plainValues);
+    // The attributes of such a tag, some of whose values need escapes,
+    // into the buffer, which has room for them.
+    void writeTreeAttributes(const Shape& shape);
+    void writeTreeElementEnd();
+    void writeTreeText(const XMLString& data);
+    void writeTreeEscapedText(const XMLString& data);
     // What the serializer reports at the start of the node and at its end;
     // returns the first child to write, if any, and sets ends when the end
     // of the node writes something.
@@ -192,6 +217,11 @@ private:
     // remembered under the current bindings: elements and attributes of a
     // tree share their names.
     const XMLString* resolvedName(const Name& name, bool attribute) const;
+    struct ResolvedName;
+    // The same with whether the written name is plain ASCII, which needs
+    // no check when written; the look-up inline, the resolving not.
+    const ResolvedName& resolvedEntry(const Name& name, bool attribute) const;
+    const ResolvedName& resolveEntry(const Name& name, bool attribute, std::uint64_t hash) const;
     // Adds the attribute, in name order, to the scratch list of such a tag.
     void addBoundAttribute(const XMLString* pName, const XMLString* pValue);
     // "<tag" and the listed attributes.
@@ -312,6 +342,8 @@ private:
     // Set when the writer made the output encoding itself.
     std::unique_ptr<TextEncoding> _pOwnedOutEncoding;
     TextEncoding* _pOutEncoding;
+    // Whether that is UTF-8, told once (the writer keeps its encoding).
+    bool _utf8Out = false;
     std::unique_ptr<OutputStreamConverter> _pConverter;
     // Where the bytes go: the converter, or the target itself when the
     // output is UTF-8 and converting would only repeat the writer's own
@@ -385,6 +417,7 @@ private:
         std::uintptr_t key = 0;
         std::size_t generation = 0;
         const XMLString* pWritten = nullptr;
+        bool ascii = false;
     };
     mutable std::array<ResolvedName, 64> _resolvedNames;
     int _prefixCounter;
@@ -427,6 +460,8 @@ private:
     };
     void writeElementEnd(const NodeTag& tag);
     std::vector<NodeTag> _nodeTags;
+    // Per open node of writeTree: whether it is an element.
+    std::vector<char> _treeElements;
     std::unique_ptr<AttributesImpl> _pNodeAttributes;
     struct NodeAttribute
     {
@@ -452,8 +487,17 @@ private:
         std::size_t generation = NO_SHAPE;
         std::vector<const Name*> names;
         std::vector<ShapeEntry> order;
+        // For writeTree: whether the written names are plain ASCII, each
+        // written once, and their length in all: such a tag is written in
+        // one piece.
+        bool plain = false;
+        std::size_t namesLength = 0;
     };
     std::array<Shape, 2> _shapes;
+    // The shapes of writeTree, in slots chosen by their names, and the
+    // names of the element being written.
+    std::array<Shape, 16> _treeShapes;
+    std::vector<const Name*> _shapeNames;
     std::size_t _lastShape = 0;
     // Whether the listed attributes' names have been written before.
     bool _namesChecked = false;
