@@ -6,10 +6,13 @@
 #include "kivo/drovik/eventdispatcher.h"
 #include "kivo/drovik/orb.h"
 #include "kivo/drovik/tcp/connectionmanager.h"
+#include "kivo/drovik/tcp/messageframehandler.h"
 #include "kivo/drovik/tcp/serverconnection.h"
 #include "kivo/drovik/tcp/transport.h"
 #include "kivo/net/socketaddress.h"
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace Kivo
@@ -60,6 +63,18 @@ public:
 private:
     Listener& _listener;
     bool _threadsEnded = false;
+};
+
+// Tries the pending starts of the listener's in-order frame handlers.
+class Listener::PendingStartSweep : public TimerTask
+{
+public:
+    explicit PendingStartSweep(Listener& listener) : _listener(listener) {}
+
+    void run() override { _listener.retryPendingStarts(); }
+
+private:
+    Listener& _listener;
 };
 
 ConnectionManager& Listener::defaultConnectionManager()
@@ -141,6 +156,41 @@ void Listener::dropExpiredSubscriptions()
         if (live == 0)
             _watchedObjects.erase(uri);
     }
+}
+
+void Listener::retryStartLater(Kivo::AutoPtr<MessageFrameHandler> pHandler)
+{
+    Kivo::FastMutex::ScopedLock lock(_pendingMutex);
+    if (std::find(_pendingStarts.begin(), _pendingStarts.end(), pHandler) == _pendingStarts.end())
+        _pendingStarts.push_back(pHandler);
+    if (!_pendingStartSweep)
+    {
+        _pendingStartSweep = true;
+        _timer.scheduleAtFixedRate(new PendingStartSweep(*this), EXPIRY_SWEEP_MS, EXPIRY_SWEEP_MS);
+    }
+}
+
+void Listener::retryPendingStarts()
+{
+    std::vector<Kivo::AutoPtr<MessageFrameHandler>> pending;
+    {
+        Kivo::FastMutex::ScopedLock lock(_pendingMutex);
+        pending.swap(_pendingStarts);
+    }
+    if (pending.empty())
+        return;
+    // The handlers hold the listener, so it lives here; but once they are
+    // let go, this thread may hold its last reference, and a listener must
+    // not end on its own timer's thread, which its destructor waits for.
+    Ptr pSelf(this, true);
+    for (auto& pHandler : pending)
+    {
+        if (pHandler->retryPendingStart())
+            retryStartLater(pHandler);
+    }
+    pending.clear();
+    if (pSelf->referenceCount() == 1)
+        std::thread([pLast = std::move(pSelf)]() mutable { pLast = nullptr; }).detach();
 }
 
 std::streamsize Listener::getMaxMessageSize() const
