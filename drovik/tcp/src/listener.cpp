@@ -50,19 +50,18 @@ public:
         _listener.dropExpiredSubscriptions();
         Kivo::ThreadPool& connectionThreads = connectionThreadPool();
         Kivo::ThreadPool& managerThreads = _listener.connectionManager().threadPool();
-        // Threads asked to end in one sweep have ended by the next, and only
-        // then is the memory their heaps hold free to give back.
-        if (_threadsEnded)
-            releaseFreedMemory();
+        releaseDueFreedMemory();
         const int before = connectionThreads.allocated() + managerThreads.allocated();
         connectionThreads.collect();
         managerThreads.collect();
-        _threadsEnded = connectionThreads.allocated() + managerThreads.allocated() < before;
+        // Threads asked to end now have ended by the next sweep, and only
+        // then is the memory their heaps hold free to give back.
+        if (connectionThreads.allocated() + managerThreads.allocated() < before)
+            releaseFreedMemoryAfter(Kivo::Timespan(EXPIRY_SWEEP_MS / 2 * Kivo::Timespan::MILLISECONDS));
     }
 
 private:
     Listener& _listener;
-    bool _threadsEnded = false;
 };
 
 // Tries the pending starts of the listener's in-order frame handlers.
