@@ -6,6 +6,7 @@
 #include "kivo/drovik/binaryserializer.h"
 #include "kivo/drovik/drovikexception.h"
 
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -18,8 +19,6 @@ namespace
 {
 
 const UInt32 LARGEST_COUNT = static_cast<UInt32>(std::numeric_limits<int>::max());
-// The length of the message start and end tags.
-const std::size_t TAG_SIZE = 4;
 
 [[noreturn]] void throwBadStream()
 {
@@ -99,12 +98,12 @@ void BinaryDeserializer::deserializeEndPoint(std::string& objectId, std::string&
 void BinaryDeserializer::findMessageImpl()
 {
     // The tag and the type code in one read.
-    char head[TAG_SIZE + 1] = {};
+    char head[BinaryMessageType::TAG_SIZE + 1] = {};
     reader().readRaw(head, sizeof(head));
-    if (std::string_view(head, TAG_SIZE) != BinarySerializer::MESSAGE_START_TAG)
+    if (std::memcmp(head, BinaryMessageType::START_TAG, BinaryMessageType::TAG_SIZE) != 0)
         throw DeserializerException("no valid message start tag found");
     checkStream();
-    const UInt8 code = static_cast<UInt8>(head[TAG_SIZE]);
+    const UInt8 code = static_cast<UInt8>(head[BinaryMessageType::TAG_SIZE]);
     if (!BinaryMessageType::fromCode(code, _messageType))
         throw DeserializerException("invalid message type code");
     readString(_messageName);
@@ -143,9 +142,9 @@ void BinaryDeserializer::deserializeMessageEnd(const std::string&, MessageType)
 {
     --_curLevel;
     KIVO_ASSERT(_curLevel == 0);
-    char tag[TAG_SIZE] = {};
+    char tag[BinaryMessageType::TAG_SIZE] = {};
     reader().readRaw(tag, sizeof(tag));
-    if (std::string_view(tag, TAG_SIZE) != BinarySerializer::MESSAGE_END_TAG)
+    if (std::memcmp(tag, BinaryMessageType::END_TAG, BinaryMessageType::TAG_SIZE) != 0)
         throw DeserializerException("no valid message end tag found");
 }
 
