@@ -148,7 +148,8 @@ void BinaryDeserializer::deserializeMessageEnd(const std::string&, MessageType)
         throw DeserializerException("no valid message end tag found");
 }
 
-bool BinaryDeserializer::handleVector()
+// On the path of every value read: inline.
+inline bool BinaryDeserializer::handleVector()
 {
     if (_sequenceLengths.empty() || _sequenceLengths.top().second != _curLevel)
         return true;

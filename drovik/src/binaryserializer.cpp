@@ -21,7 +21,8 @@ BinarySerializer::BinarySerializer() = default;
 
 BinarySerializer::~BinarySerializer() = default;
 
-BinaryWriter& BinarySerializer::writer()
+// On the path of every value written: inline.
+inline BinaryWriter& BinarySerializer::writer()
 {
     KIVO_ASSERT_NOT_NULL(_writer);
     return *_writer;
