@@ -137,14 +137,14 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
         pTransport.assign(_pSpareTransport.exchange(nullptr, std::memory_order_acquire));
     if (pTransport)
     {
-        openStreams(*pConnection, pFrame, pTransport->_pRequestStream, pTransport->_pReplyStream);
+        openStreams(pConnection, pFrame, pTransport->_pRequestStream, pTransport->_pReplyStream);
         pTransport->setUpCompression(compressed);
     }
     else
     {
         RequestStreamPtr pRequestStream;
         ReplyStreamPtr pReplyStream;
-        openStreams(*pConnection, pFrame, pRequestStream, pReplyStream);
+        openStreams(pConnection, pFrame, pRequestStream, pReplyStream);
         pTransport = new ServerTransport(*_pListener, pRequestStream, pReplyStream, compressed,
                                          pConnection->remoteAddress());
     }
@@ -193,14 +193,13 @@ bool MessageFrameHandler::retryPendingStart()
     return pending;
 }
 
-void MessageFrameHandler::openStreams(Connection& connection, const Frame::Ptr& pFrame,
+void MessageFrameHandler::openStreams(const Kivo::AutoPtr<Connection>& pConnection, const Frame::Ptr& pFrame,
                                       RequestStreamPtr& pRequest, ReplyStreamPtr& pReply)
 {
     const Frame& frame = *pFrame;
     const UInt16 flags = frame.flags();
     const bool oneWay = (flags & FRAME_FLAG_ONEWAY) != 0;
     const bool whole = (flags & FRAME_FLAG_EOM) != 0;
-    const Connection::Ptr pConnection(&connection, true);
     if (pRequest && whole)
         pRequest->reopen(pConnection, pFrame);
     else if (pRequest)

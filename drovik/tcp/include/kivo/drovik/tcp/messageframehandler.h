@@ -64,8 +64,8 @@ private:
     // a one-way message gets no reply stream. A message whole in the frame
     // is read from it; the request stream of any other waits for the rest
     // in a queue on the connection, which the frame is handed to first.
-    void openStreams(Connection& connection, const Frame::Ptr& pFrame, RequestStreamPtr& pRequest,
-                     ReplyStreamPtr& pReply);
+    void openStreams(const Kivo::AutoPtr<Connection>& pConnection, const Frame::Ptr& pFrame,
+                     RequestStreamPtr& pRequest, ReplyStreamPtr& pReply);
     // After a message served here: ends what the transport left open and
     // keeps the transport, with its streams, for the next message, unless
     // someone else still holds them.
