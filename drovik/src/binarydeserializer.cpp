@@ -1,5 +1,6 @@
 #include "kivo/drovik/binarydeserializer.h"
 
+#include "kivo/binarybuffer.h"
 #include "kivo/binaryreader.h"
 #include "kivo/bugcheck.h"
 #include "kivo/drovik/binarymessagetype.h"
@@ -49,14 +50,16 @@ inline BinaryReader& BinaryDeserializer::reader()
 
 void BinaryDeserializer::setupImpl(std::istream& in)
 {
+    _pIn = &in;
     _reader.emplace(in, BinaryReader::NATIVE_BYTE_ORDER);
     _reader->readBOM();
 }
 
 void BinaryDeserializer::resetImpl()
 {
+    // The name is read again with the next header; what it holds until then
+    // spares copying the name when the next message has the same one.
     _headerRead = false;
-    _messageName.clear();
     _curLevel = 0;
     _elementBytes = 0;
     // Emptied in place: the stack keeps its storage for the next message.
@@ -83,6 +86,23 @@ UInt32 BinaryDeserializer::readLength()
 
 void BinaryDeserializer::readString(std::string& value)
 {
+    // A string shorter than 128 bytes buffered whole, with its length in
+    // one byte, is taken from the buffer; when it is what value already
+    // holds (the names of back-to-back messages), nothing is copied.
+    reader();
+    const char* p = nullptr;
+    const std::streamsize available = BinaryFormat::buffered(*_pIn, p);
+    if (available > 0 && !(p[0] & 0x80))
+    {
+        const std::size_t length = static_cast<unsigned char>(p[0]);
+        if (length <= _maxLength && static_cast<std::streamsize>(length) < available)
+        {
+            if (value.size() != length || std::memcmp(value.data(), p + 1, length) != 0)
+                value.assign(p + 1, length);
+            BinaryFormat::skipBuffered(*_pIn, static_cast<std::streamsize>(length) + 1);
+            return;
+        }
+    }
     UInt32 length = readLength();
     // Grows with the bytes that arrive; a short stream fails the check.
     reader().readRaw(static_cast<std::streamsize>(length), value);
