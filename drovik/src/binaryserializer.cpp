@@ -30,13 +30,8 @@ inline BinaryWriter& BinarySerializer::writer()
 
 void BinarySerializer::setupImpl(std::ostream& out)
 {
-    // The writer keeps nothing of a message: one on the same stream serves
-    // the next message as it is (a recycled transport's reply stream).
-    if (!_writer || _pOut != &out)
-    {
-        _pOut = &out;
-        _writer.emplace(out, BinaryWriter::NATIVE_BYTE_ORDER);
-    }
+    _pOut = &out;
+    _writer.emplace(out, BinaryWriter::NATIVE_BYTE_ORDER);
     _writer->writeBOM();
 }
 
