@@ -1,11 +1,13 @@
 #include "kivo/drovik/binarydeserializer.h"
 
+#include "kivo/binarybuffer.h"
 #include "kivo/binaryreader.h"
 #include "kivo/bugcheck.h"
 #include "kivo/drovik/binarymessagetype.h"
 #include "kivo/drovik/binaryserializer.h"
 #include "kivo/drovik/drovikexception.h"
 
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -18,8 +20,6 @@ namespace
 {
 
 const UInt32 LARGEST_COUNT = static_cast<UInt32>(std::numeric_limits<int>::max());
-// The length of the message start and end tags.
-const std::size_t TAG_SIZE = 4;
 
 [[noreturn]] void throwBadStream()
 {
@@ -50,14 +50,16 @@ inline BinaryReader& BinaryDeserializer::reader()
 
 void BinaryDeserializer::setupImpl(std::istream& in)
 {
+    _pIn = &in;
     _reader.emplace(in, BinaryReader::NATIVE_BYTE_ORDER);
     _reader->readBOM();
 }
 
 void BinaryDeserializer::resetImpl()
 {
+    // The name is read again with the next header; what it holds until then
+    // spares copying the name when the next message has the same one.
     _headerRead = false;
-    _messageName.clear();
     _curLevel = 0;
     _elementBytes = 0;
     // Emptied in place: the stack keeps its storage for the next message.
@@ -84,6 +86,23 @@ UInt32 BinaryDeserializer::readLength()
 
 void BinaryDeserializer::readString(std::string& value)
 {
+    // A string shorter than 128 bytes buffered whole, with its length in
+    // one byte, is taken from the buffer; when it is what value already
+    // holds (the names of back-to-back messages), nothing is copied.
+    reader();
+    const char* p = nullptr;
+    const std::streamsize available = BinaryFormat::buffered(*_pIn, p);
+    if (available > 0 && !(p[0] & 0x80))
+    {
+        const std::size_t length = static_cast<unsigned char>(p[0]);
+        if (length <= _maxLength && static_cast<std::streamsize>(length) < available)
+        {
+            if (value.size() != length || std::memcmp(value.data(), p + 1, length) != 0)
+                value.assign(p + 1, length);
+            BinaryFormat::skipBuffered(*_pIn, static_cast<std::streamsize>(length) + 1);
+            return;
+        }
+    }
     UInt32 length = readLength();
     // Grows with the bytes that arrive; a short stream fails the check.
     reader().readRaw(static_cast<std::streamsize>(length), value);
@@ -99,12 +118,12 @@ void BinaryDeserializer::deserializeEndPoint(std::string& objectId, std::string&
 void BinaryDeserializer::findMessageImpl()
 {
     // The tag and the type code in one read.
-    char head[TAG_SIZE + 1] = {};
+    char head[BinaryMessageType::TAG_SIZE + 1] = {};
     reader().readRaw(head, sizeof(head));
-    if (std::string_view(head, TAG_SIZE) != BinarySerializer::MESSAGE_START_TAG)
+    if (std::memcmp(head, BinaryMessageType::START_TAG, BinaryMessageType::TAG_SIZE) != 0)
         throw DeserializerException("no valid message start tag found");
     checkStream();
-    const UInt8 code = static_cast<UInt8>(head[TAG_SIZE]);
+    const UInt8 code = static_cast<UInt8>(head[BinaryMessageType::TAG_SIZE]);
     if (!BinaryMessageType::fromCode(code, _messageType))
         throw DeserializerException("invalid message type code");
     readString(_messageName);
@@ -143,13 +162,14 @@ void BinaryDeserializer::deserializeMessageEnd(const std::string&, MessageType)
 {
     --_curLevel;
     KIVO_ASSERT(_curLevel == 0);
-    char tag[TAG_SIZE] = {};
+    char tag[BinaryMessageType::TAG_SIZE] = {};
     reader().readRaw(tag, sizeof(tag));
-    if (std::string_view(tag, TAG_SIZE) != BinarySerializer::MESSAGE_END_TAG)
+    if (std::memcmp(tag, BinaryMessageType::END_TAG, BinaryMessageType::TAG_SIZE) != 0)
         throw DeserializerException("no valid message end tag found");
 }
 
-bool BinaryDeserializer::handleVector()
+// On the path of every value read: inline.
+inline bool BinaryDeserializer::handleVector()
 {
     if (_sequenceLengths.empty() || _sequenceLengths.top().second != _curLevel)
         return true;

@@ -1,24 +1,28 @@
 #include "kivo/drovik/binaryserializer.h"
 
+#include "kivo/binarybuffer.h"
 #include "kivo/binarywriter.h"
 #include "kivo/bugcheck.h"
 #include "kivo/drovik/binarymessagetype.h"
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/exception.h"
 
+#include <cstring>
+
 namespace Kivo
 {
 namespace Drovik
 {
 
-const std::string BinarySerializer::MESSAGE_START_TAG("!msg");
-const std::string BinarySerializer::MESSAGE_END_TAG("!eom");
+const std::string BinarySerializer::MESSAGE_START_TAG(BinaryMessageType::START_TAG);
+const std::string BinarySerializer::MESSAGE_END_TAG(BinaryMessageType::END_TAG);
 
 BinarySerializer::BinarySerializer() = default;
 
 BinarySerializer::~BinarySerializer() = default;
 
-BinaryWriter& BinarySerializer::writer()
+// On the path of every value written: inline.
+inline BinaryWriter& BinarySerializer::writer()
 {
     KIVO_ASSERT_NOT_NULL(_writer);
     return *_writer;
@@ -26,6 +30,7 @@ BinaryWriter& BinarySerializer::writer()
 
 void BinarySerializer::setupImpl(std::ostream& out)
 {
+    _pOut = &out;
     _writer.emplace(out, BinaryWriter::NATIVE_BYTE_ORDER);
     _writer->writeBOM();
 }
@@ -43,13 +48,29 @@ void BinarySerializer::serializeMessageBegin(const std::string& name, MessageTyp
     UInt8 code = 0;
     if (!BinaryMessageType::toCode(type, code))
         KIVO_BUGCHECK();
-    w.writeRaw(MESSAGE_START_TAG);
+    // The tag, the code and a name shorter than 128 bytes (its length in
+    // one byte) go into the buffer together when it has room.
+    const std::size_t size = name.size();
+    const std::streamsize head = static_cast<std::streamsize>(BinaryMessageType::TAG_SIZE + 2 + size);
+    if (size < 0x80)
+    {
+        if (char* p = BinaryFormat::roomFor(*_pOut, head))
+        {
+            std::memcpy(p, BinaryMessageType::START_TAG, BinaryMessageType::TAG_SIZE);
+            p[BinaryMessageType::TAG_SIZE] = static_cast<char>(code);
+            p[BinaryMessageType::TAG_SIZE + 1] = static_cast<char>(size);
+            std::memcpy(p + BinaryMessageType::TAG_SIZE + 2, name.data(), size);
+            BinaryFormat::commitWritten(*_pOut, head);
+            return;
+        }
+    }
+    w.writeRaw(BinaryMessageType::START_TAG, BinaryMessageType::TAG_SIZE);
     w << code << name;
 }
 
 void BinarySerializer::serializeMessageEnd(const std::string&, MessageType)
 {
-    writer().writeRaw(MESSAGE_END_TAG);
+    writer().writeRaw(BinaryMessageType::END_TAG, BinaryMessageType::TAG_SIZE);
 }
 
 void BinarySerializer::serializeFaultMessage(const std::string& name, Kivo::Exception& exc)

@@ -99,6 +99,13 @@ struct ResolvedURI
     std::string uriPath;
     std::string objectPath;
     bool split = false;
+    // The registration this URI reached (null: none) while the broker's
+    // registrations were at foundGeneration (0: not looked up), and its
+    // path. Valid, and read, only under the broker's mutex while the
+    // generation is the same: until then the registration is in the table.
+    const void* pFound = nullptr;
+    UInt64 foundGeneration = 0;
+    std::string foundPath;
 
     bool matches(const Listener& listener, const std::string& text) const
     {
@@ -107,13 +114,14 @@ struct ResolvedURI
     }
 };
 
-const ResolvedURI& resolveURI(const Listener& listener, const std::string& uri)
+ResolvedURI& resolveURI(const Listener& listener, const std::string& uri)
 {
     thread_local ResolvedURI last;
     if (last.matches(listener, uri))
         return last;
     // Emptied first: a URI that fails to parse leaves nothing to match.
     last.uri.clear();
+    last.foundGeneration = 0;
     std::string parsed;
     last.uriPath = pathOf(uri, parsed);
     std::string_view typeId;
@@ -184,6 +192,7 @@ std::string ORB::registerListener(AutoPtr<Listener> pListener)
 void ORB::removeRegistration(InfoPtr pInfo, InfoList& released)
 {
     released.push_back(pInfo);
+    ++_generation;
     pInfo->pListener->unregisterObject(pInfo->pRemoteObject);
     _objectsByURI.erase(pInfo->uri);
     _objectsByPath.erase(pInfo->objectPath);
@@ -359,6 +368,7 @@ std::string ORB::registerObject(AutoPtr<RemoteObject> pRemoteObject, const std::
     }
 
     InfoPtr pInfo = new RemoteObjectInfo(pRemoteObject, pSkeleton, pListener, path, uri);
+    ++_generation;
     _objectsByPath[path] = pInfo;
     _objectsByURI[uri] = pInfo;
 
@@ -490,27 +500,37 @@ bool ORB::invoke(const Listener& listener, const std::string& uri, ServerTranspo
     // storage the calling thread keeps, so a request allocates nothing here.
     // A skeleton may serve another request on this thread, which resolves
     // into the same storage: the path is not used once the skeleton runs.
-    const ResolvedURI& resolved = resolveURI(listener, uri);
-    const std::string& uriPath = resolved.uriPath;
-    std::string aliasTarget;
-    const std::string* pPath = resolved.split ? &resolved.objectPath : nullptr;
+    // The thread also keeps what the URI reached, for as long as no
+    // registration changes: back-to-back requests look nothing up.
+    ResolvedURI& resolved = resolveURI(listener, uri);
     AutoPtr<RemoteObject> pRemoteObject;
     AutoPtr<Skeleton> pSkeleton;
     {
         FastMutex::ScopedLock lock(_mutex);
-        if (!_pathAliases.empty())
+        if (resolved.foundGeneration != _generation)
         {
-            auto itAlias = _pathAliases.find(uriPath);
-            if (itAlias != _pathAliases.end())
+            const std::string* pPath = resolved.split ? &resolved.objectPath : nullptr;
+            if (!_pathAliases.empty())
             {
-                aliasTarget = itAlias->second;
-                pPath = &aliasTarget;
+                auto itAlias = _pathAliases.find(resolved.uriPath);
+                if (itAlias != _pathAliases.end())
+                    pPath = &itAlias->second;
             }
+            auto it = pPath ? _objectsByPath.find(*pPath) : _objectsByPath.end();
+            resolved.pFound = it == _objectsByPath.end() ? nullptr : it->second.get();
+            if (resolved.pFound)
+                resolved.foundPath = *pPath;
+            resolved.foundGeneration = _generation;
         }
-        if (!pPath || !findObjectAt(*pPath, pRemoteObject, pSkeleton))
+        const RemoteObjectInfo* pInfo = static_cast<const RemoteObjectInfo*>(resolved.pFound);
+        if (!pInfo)
             return false;
+        // Own references: a concurrent unregistration or shutdown must not
+        // destroy the object or its skeleton during the call.
+        pRemoteObject = pInfo->pRemoteObject;
+        pSkeleton = pInfo->pSkeleton;
     }
-    invokeFound(*pPath, pRemoteObject, *pSkeleton, transport);
+    invokeFound(resolved.foundPath, pRemoteObject, *pSkeleton, transport);
     return true;
 }
 
@@ -577,6 +597,7 @@ void ORB::shutdown()
     std::map<std::string, AutoPtr<Skeleton>> skeletonsReleased;
     FastMutex::ScopedLock lock(_mutex);
     listenersReleased.swap(_listeners);
+    ++_generation;
     byPathReleased.swap(_objectsByPath);
     byURIReleased.swap(_objectsByURI);
     skeletonsReleased.swap(_skeletons);

@@ -24,61 +24,17 @@ BinaryReader::BinaryReader(std::istream& istr, TextEncoding& encoding, StreamByt
 
 BinaryReader::~BinaryReader() = default;
 
-template <class T> void BinaryReader::readNumber(T& value)
+void BinaryReader::readNumberSlow(char* bytes, std::size_t size)
 {
-    BinaryFormat::readBytes(_istr, reinterpret_cast<char*>(&value), sizeof(value));
-    if (_flipBytes)
-        value = BinaryFormat::flip(value);
+    BinaryFormat::readBytes(_istr, bytes, static_cast<std::streamsize>(size));
+    // Reversing the bytes is flipping the number, whatever its type.
+    if (_flipBytes && size > 1)
+        std::reverse(bytes, bytes + size);
 }
 
-BinaryReader& BinaryReader::operator>>(bool& value)
+void BinaryReader::readBytesSlow(char* buffer, std::streamsize length)
 {
-    char c = 0;
-    BinaryFormat::readBytes(_istr, &c, 1);
-    value = c != 0;
-    return *this;
-}
-
-BinaryReader& BinaryReader::operator>>(char& value)
-{
-    BinaryFormat::readBytes(_istr, &value, 1);
-    return *this;
-}
-
-BinaryReader& BinaryReader::operator>>(signed char& value)
-{
-    BinaryFormat::readBytes(_istr, reinterpret_cast<char*>(&value), 1);
-    return *this;
-}
-
-BinaryReader& BinaryReader::operator>>(unsigned char& value)
-{
-    BinaryFormat::readBytes(_istr, reinterpret_cast<char*>(&value), 1);
-    return *this;
-}
-
-BinaryReader& BinaryReader::operator>>(short& value)
-{
-    readNumber(value);
-    return *this;
-}
-
-BinaryReader& BinaryReader::operator>>(unsigned short& value)
-{
-    readNumber(value);
-    return *this;
-}
-
-BinaryReader& BinaryReader::operator>>(int& value)
-{
-    readNumber(value);
-    return *this;
-}
-
-BinaryReader& BinaryReader::operator>>(unsigned int& value)
-{
-    readNumber(value);
-    return *this;
+    BinaryFormat::readBytes(_istr, buffer, length);
 }
 
 BinaryReader& BinaryReader::operator>>(long& value)
@@ -94,30 +50,6 @@ BinaryReader& BinaryReader::operator>>(unsigned long& value)
     UInt32 v = static_cast<UInt32>(value);
     readNumber(v);
     value = v;
-    return *this;
-}
-
-BinaryReader& BinaryReader::operator>>(Int64& value)
-{
-    readNumber(value);
-    return *this;
-}
-
-BinaryReader& BinaryReader::operator>>(UInt64& value)
-{
-    readNumber(value);
-    return *this;
-}
-
-BinaryReader& BinaryReader::operator>>(float& value)
-{
-    readNumber(value);
-    return *this;
-}
-
-BinaryReader& BinaryReader::operator>>(double& value)
-{
-    readNumber(value);
     return *this;
 }
 
@@ -230,11 +162,6 @@ template <class T> void BinaryReader::read7Bit(T& value)
     }
 }
 
-void BinaryReader::read7BitEncoded(UInt32& value)
-{
-    read7Bit(value);
-}
-
 void BinaryReader::read7BitEncoded(UInt64& value)
 {
     read7Bit(value);
@@ -245,11 +172,6 @@ void BinaryReader::readBOM()
     UInt16 bom = 0;
     if (BinaryFormat::readBytes(_istr, reinterpret_cast<char*>(&bom), sizeof(bom)) == sizeof(bom))
         _flipBytes = bom != 0xFEFF;
-}
-
-void BinaryReader::readRaw(char* buffer, std::streamsize length)
-{
-    BinaryFormat::readBytes(_istr, buffer, length);
 }
 
 void BinaryReader::readRaw(std::streamsize length, std::string& value)

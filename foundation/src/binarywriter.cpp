@@ -6,6 +6,7 @@
 #include "kivo/textconverter.h"
 #include "kivo/textencoding.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -25,70 +26,19 @@ BinaryWriter::BinaryWriter(std::ostream& ostr, TextEncoding& encoding, StreamByt
 
 BinaryWriter::~BinaryWriter() = default;
 
-namespace
+void BinaryWriter::writeNumberSlow(const char* bytes, std::size_t size)
 {
-
-// What std::ostream::put does.
-void putByte(std::ostream& ostr, char c)
-{
-    BinaryFormat::writeBytes(ostr, &c, 1);
-}
-
-} // namespace
-
-template <class T> void BinaryWriter::writeNumber(T value)
-{
+    char ordered[sizeof(UInt64)];
+    std::memcpy(ordered, bytes, size);
+    // Reversing the bytes is flipping the number, whatever its type.
     if (_flipBytes)
-        value = BinaryFormat::flip(value);
-    BinaryFormat::writeBytes(_ostr, reinterpret_cast<const char*>(&value), sizeof(value));
+        std::reverse(ordered, ordered + size);
+    BinaryFormat::writeBytes(_ostr, ordered, static_cast<std::streamsize>(size));
 }
 
-BinaryWriter& BinaryWriter::operator<<(bool value)
+void BinaryWriter::writeBytesSlow(const char* buffer, std::streamsize length)
 {
-    putByte(_ostr, value ? 1 : 0);
-    return *this;
-}
-
-BinaryWriter& BinaryWriter::operator<<(char value)
-{
-    putByte(_ostr, value);
-    return *this;
-}
-
-BinaryWriter& BinaryWriter::operator<<(signed char value)
-{
-    putByte(_ostr, static_cast<char>(value));
-    return *this;
-}
-
-BinaryWriter& BinaryWriter::operator<<(unsigned char value)
-{
-    putByte(_ostr, static_cast<char>(value));
-    return *this;
-}
-
-BinaryWriter& BinaryWriter::operator<<(short value)
-{
-    writeNumber(static_cast<Int16>(value));
-    return *this;
-}
-
-BinaryWriter& BinaryWriter::operator<<(unsigned short value)
-{
-    writeNumber(static_cast<UInt16>(value));
-    return *this;
-}
-
-BinaryWriter& BinaryWriter::operator<<(int value)
-{
-    writeNumber(static_cast<Int32>(value));
-    return *this;
-}
-
-BinaryWriter& BinaryWriter::operator<<(unsigned int value)
-{
-    writeNumber(static_cast<UInt32>(value));
-    return *this;
+    BinaryFormat::writeBytes(_ostr, buffer, length);
 }
 
 BinaryWriter& BinaryWriter::operator<<(long value)
@@ -105,36 +55,6 @@ BinaryWriter& BinaryWriter::operator<<(unsigned long value)
     if (value > std::numeric_limits<UInt32>::max())
         throw RangeException("unsigned long value does not fit in 32 bits");
     writeNumber(static_cast<UInt32>(value));
-    return *this;
-}
-
-BinaryWriter& BinaryWriter::operator<<(Int64 value)
-{
-    writeNumber(value);
-    return *this;
-}
-
-BinaryWriter& BinaryWriter::operator<<(UInt64 value)
-{
-    writeNumber(value);
-    return *this;
-}
-
-BinaryWriter& BinaryWriter::operator<<(float value)
-{
-    writeNumber(value);
-    return *this;
-}
-
-BinaryWriter& BinaryWriter::operator<<(double value)
-{
-    writeNumber(value);
-    return *this;
-}
-
-BinaryWriter& BinaryWriter::operator<<(const std::string& value)
-{
-    writeString(value.data(), value.size());
     return *this;
 }
 
@@ -194,7 +114,7 @@ void writePrefixed(std::ostream& ostr, const char* data, std::size_t length)
 
 } // namespace
 
-void BinaryWriter::writeString(const char* data, std::size_t length)
+void BinaryWriter::writeStringSlow(const char* data, std::size_t length)
 {
     if (!_pTextConverter)
     {
@@ -214,21 +134,6 @@ void BinaryWriter::write7BitEncoded(UInt32 value)
 void BinaryWriter::write7BitEncoded(UInt64 value)
 {
     write7Bit(_ostr, value);
-}
-
-void BinaryWriter::writeBOM()
-{
-    writeNumber(static_cast<UInt16>(0xFEFF));
-}
-
-void BinaryWriter::writeRaw(const std::string& rawData)
-{
-    BinaryFormat::writeBytes(_ostr, rawData.data(), static_cast<std::streamsize>(rawData.size()));
-}
-
-void BinaryWriter::writeRaw(const char* buffer, std::streamsize length)
-{
-    BinaryFormat::writeBytes(_ostr, buffer, length);
 }
 
 void BinaryWriter::flush()

@@ -6,10 +6,13 @@
 #include "kivo/drovik/eventdispatcher.h"
 #include "kivo/drovik/orb.h"
 #include "kivo/drovik/tcp/connectionmanager.h"
+#include "kivo/drovik/tcp/messageframehandler.h"
 #include "kivo/drovik/tcp/serverconnection.h"
 #include "kivo/drovik/tcp/transport.h"
 #include "kivo/net/socketaddress.h"
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace Kivo
@@ -47,19 +50,30 @@ public:
         _listener.dropExpiredSubscriptions();
         Kivo::ThreadPool& connectionThreads = connectionThreadPool();
         Kivo::ThreadPool& managerThreads = _listener.connectionManager().threadPool();
-        // Threads asked to end in one sweep have ended by the next, and only
-        // then is the memory their heaps hold free to give back.
-        if (_threadsEnded)
-            releaseFreedMemory();
+        releaseDueFreedMemory();
         const int before = connectionThreads.allocated() + managerThreads.allocated();
         connectionThreads.collect();
         managerThreads.collect();
-        _threadsEnded = connectionThreads.allocated() + managerThreads.allocated() < before;
+        // Threads asked to end now have ended by the next sweep, and only
+        // then is the memory their heaps hold free to give back.
+        if (connectionThreads.allocated() + managerThreads.allocated() < before)
+            releaseFreedMemoryAfter(Kivo::Timespan(EXPIRY_SWEEP_MS / 2 * Kivo::Timespan::MILLISECONDS));
     }
 
 private:
     Listener& _listener;
-    bool _threadsEnded = false;
+};
+
+// Tries the pending starts of the listener's in-order frame handlers.
+class Listener::PendingStartSweep : public TimerTask
+{
+public:
+    explicit PendingStartSweep(Listener& listener) : _listener(listener) {}
+
+    void run() override { _listener.retryPendingStarts(); }
+
+private:
+    Listener& _listener;
 };
 
 ConnectionManager& Listener::defaultConnectionManager()
@@ -141,6 +155,41 @@ void Listener::dropExpiredSubscriptions()
         if (live == 0)
             _watchedObjects.erase(uri);
     }
+}
+
+void Listener::retryStartLater(Kivo::AutoPtr<MessageFrameHandler> pHandler)
+{
+    Kivo::FastMutex::ScopedLock lock(_pendingMutex);
+    if (std::find(_pendingStarts.begin(), _pendingStarts.end(), pHandler) == _pendingStarts.end())
+        _pendingStarts.push_back(pHandler);
+    if (!_pendingStartSweep)
+    {
+        _pendingStartSweep = true;
+        _timer.scheduleAtFixedRate(new PendingStartSweep(*this), EXPIRY_SWEEP_MS, EXPIRY_SWEEP_MS);
+    }
+}
+
+void Listener::retryPendingStarts()
+{
+    std::vector<Kivo::AutoPtr<MessageFrameHandler>> pending;
+    {
+        Kivo::FastMutex::ScopedLock lock(_pendingMutex);
+        pending.swap(_pendingStarts);
+    }
+    if (pending.empty())
+        return;
+    // The handlers hold the listener, so it lives here; but once they are
+    // let go, this thread may hold its last reference, and a listener must
+    // not end on its own timer's thread, which its destructor waits for.
+    Ptr pSelf(this, true);
+    for (auto& pHandler : pending)
+    {
+        if (pHandler->retryPendingStart())
+            retryStartLater(pHandler);
+    }
+    pending.clear();
+    if (pSelf->referenceCount() == 1)
+        std::thread([pLast = std::move(pSelf)]() mutable { pLast = nullptr; }).detach();
 }
 
 std::streamsize Listener::getMaxMessageSize() const

@@ -7,12 +7,15 @@
 #include "kivo/drovik/tcp/pooledrun.h"
 #include "kivo/drovik/tcp/servertransport.h"
 #include "kivo/exception.h"
+#include "kivo/logger.h"
 #include "kivo/reportederrors.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
 
 #include <deque>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace Kivo
 {
@@ -28,41 +31,43 @@ class MessageFrameHandler::Sequence : public Kivo::Runnable, public Kivo::RefCou
 public:
     using Ptr = Kivo::AutoPtr<Sequence>;
 
-    // Queues the transport of a message; starts the serving task when none
-    // runs, trying again while the pool is full, until timeout has passed.
-    void add(ServerTransport::Ptr pTransport, Kivo::ThreadPool& pool, const Kivo::Timespan& timeout)
+    // Queues the transport of a message, to be started within timeout.
+    void add(ServerTransport::Ptr pTransport, const Kivo::Timespan& timeout)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_waiting.size() >= MAX_WAITING_MESSAGES)
+            throw Kivo::PoolOverflowException("too many messages waiting to be served on one connection");
+        _waiting.push_back(Waiting{std::move(pTransport), Kivo::Deadline::after(timeout)});
+    }
+
+    // Starts the serving task when messages wait and none runs, without
+    // waiting for a thread: while the pool has none free the messages stay
+    // queued, except those past their deadline, which go to expired.
+    // Whether a start is still pending.
+    bool start(Kivo::ThreadPool& pool, std::vector<ServerTransport::Ptr>& expired)
     {
         {
             std::lock_guard<std::mutex> lock(_mutex);
-            if (_waiting.size() >= MAX_WAITING_MESSAGES)
-                throw Kivo::PoolOverflowException("too many messages waiting to be served on one connection");
-            _waiting.push_back(pTransport);
-            if (_serving)
-                return;
+            if (_serving || _waiting.empty())
+                return false;
             _serving = true;
         }
-        const Kivo::Deadline deadline = Kivo::Deadline::after(timeout);
-        for (;;)
+        try
         {
-            try
-            {
-                _pooledRun.start(pool, *this);
-                return;
-            }
-            catch (const Kivo::NoThreadAvailableException&)
-            {
-                if (deadline.hasPassed())
-                {
-                    // Nothing served meanwhile: the queue holds this
-                    // message only.
-                    std::lock_guard<std::mutex> lock(_mutex);
-                    _waiting.clear();
-                    _serving = false;
-                    throw;
-                }
-            }
-            Kivo::Thread::sleep(RETRY_MILLISECONDS);
+            _pooledRun.start(pool, *this);
+            return false;
         }
+        catch (const Kivo::NoThreadAvailableException&)
+        {
+        }
+        std::lock_guard<std::mutex> lock(_mutex);
+        _serving = false;
+        while (!_waiting.empty() && _waiting.front().deadline.hasPassed())
+        {
+            expired.push_back(std::move(_waiting.front().pTransport));
+            _waiting.pop_front();
+        }
+        return !_waiting.empty();
     }
 
     void run() override
@@ -78,7 +83,7 @@ public:
                     _serving = false;
                     return;
                 }
-                pTransport = _waiting.front();
+                pTransport = std::move(_waiting.front().pTransport);
                 _waiting.pop_front();
             }
             Kivo::callReportingErrors([&pTransport] { pTransport->run(); });
@@ -86,12 +91,17 @@ public:
     }
 
 private:
+    struct Waiting
+    {
+        ServerTransport::Ptr pTransport;
+        Kivo::Deadline deadline;
+    };
+
     ~Sequence() override = default;
 
-    static const long RETRY_MILLISECONDS = 1;
-
     std::mutex _mutex;
-    std::deque<ServerTransport::Ptr> _waiting;
+    std::deque<Waiting> _waiting;
+    // A serving task runs or is being started.
     bool _serving = false;
     PooledRun<Sequence> _pooledRun;
 };
@@ -127,14 +137,14 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
         pTransport.assign(_pSpareTransport.exchange(nullptr, std::memory_order_acquire));
     if (pTransport)
     {
-        openStreams(*pConnection, pFrame, pTransport->_pRequestStream, pTransport->_pReplyStream);
+        openStreams(pConnection, pFrame, pTransport->_pRequestStream, pTransport->_pReplyStream);
         pTransport->setUpCompression(compressed);
     }
     else
     {
         RequestStreamPtr pRequestStream;
         ReplyStreamPtr pReplyStream;
-        openStreams(*pConnection, pFrame, pRequestStream, pReplyStream);
+        openStreams(pConnection, pFrame, pRequestStream, pReplyStream);
         pTransport = new ServerTransport(*_pListener, pRequestStream, pReplyStream, compressed,
                                          pConnection->remoteAddress());
     }
@@ -157,20 +167,39 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
     // waits for the pool thread to begin. The first frame follows at once:
     // a thread that has just been woken is hardly ever reading yet.
     if (_pSequence)
-        _pSequence->add(pTransport, _pListener->connectionManager().threadPool(), _pListener->getTimeout());
+    {
+        _pSequence->add(pTransport, _pListener->getTimeout());
+        if (retryPendingStart())
+            _pListener->retryStartLater(Ptr(this, true));
+    }
     else
         pTransport->startOn(_pListener->connectionManager().threadPool());
     return !pQueue || pQueue->handleFrame(pConnection, pFrame);
 }
 
-void MessageFrameHandler::openStreams(Connection& connection, const Frame::Ptr& pFrame,
+bool MessageFrameHandler::retryPendingStart()
+{
+    if (!_pSequence)
+        return false;
+    std::vector<ServerTransport::Ptr> expired;
+    const bool pending = _pSequence->start(_pListener->connectionManager().threadPool(), expired);
+    if (!expired.empty())
+    {
+        const Kivo::PoolOverflowException exc(
+            std::to_string(expired.size()) +
+            " message(s) waited past the time-out for a thread to serve them");
+        Kivo::Logger::get("Drovik.TCP.Connection").warning("Frame handler exception: " + exc.displayText());
+    }
+    return pending;
+}
+
+void MessageFrameHandler::openStreams(const Kivo::AutoPtr<Connection>& pConnection, const Frame::Ptr& pFrame,
                                       RequestStreamPtr& pRequest, ReplyStreamPtr& pReply)
 {
     const Frame& frame = *pFrame;
     const UInt16 flags = frame.flags();
     const bool oneWay = (flags & FRAME_FLAG_ONEWAY) != 0;
     const bool whole = (flags & FRAME_FLAG_EOM) != 0;
-    const Connection::Ptr pConnection(&connection, true);
     if (pRequest && whole)
         pRequest->reopen(pConnection, pFrame);
     else if (pRequest)

@@ -6,8 +6,10 @@
 #include "kivo/drovik/tcp/listener.h"
 #include "kivo/drovik/tcp/transport.h"
 #include "kivo/drovik/tcp/transportfactory.h"
+#include "kivo/event.h"
 #include "kivo/thread.h"
 #include "kivo/threadpool.h"
+#include "kivo/timespan.h"
 #include "servedcalculator.h"
 #include "tcptestsupport.h"
 #include "testservice.h"
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace Kivo::Drovik;
@@ -115,6 +118,45 @@ void sendSubscriptionFrame(TCP::Connection& connection, Kivo::UInt32 type, const
     connection.sendFrame(pFrame);
 }
 
+// Holds every free thread of a pool until released (or destroyed).
+class PoolFiller : public Kivo::Runnable
+{
+public:
+    explicit PoolFiller(Kivo::ThreadPool& pool)
+    {
+        for (int i = 0; i < pool.capacity(); ++i)
+        {
+            try
+            {
+                pool.start(*this);
+                ++_holding;
+            }
+            catch (const Kivo::NoThreadAvailableException&)
+            {
+                break;
+            }
+        }
+    }
+
+    ~PoolFiller() override
+    {
+        release();
+        EXPECT_TRUE(waitUntil([this] { return _holding.load() == 0; }));
+    }
+
+    void release() { _released.set(); }
+
+    void run() override
+    {
+        _released.wait();
+        --_holding;
+    }
+
+private:
+    std::atomic<int> _holding{0};
+    Kivo::Event _released{false};
+};
+
 } // namespace
 
 // A calculator with an event dispatcher served on 127.0.0.1 and a client
@@ -156,16 +198,32 @@ protected:
     std::string uri;
 };
 
+// A serving and a subscribing process: each its own pool and manager.
+struct TwoManagers
+{
+    explicit TwoManagers(int clientThreads) : clientPool("client", 1, clientThreads) {}
+
+    ~TwoManagers()
+    {
+        clientManager.shutdown();
+        serverManager.shutdown();
+    }
+
+    Kivo::ThreadPool serverPool{"server", 2, 16};
+    TCP::ConnectionManager serverManager{serverPool};
+    Kivo::ThreadPool clientPool;
+    TCP::ConnectionManager clientManager{clientPool};
+};
+
 // A subscribing process whose connection manager has a pool of two threads,
 // many subscribers on its connection, and events that take a while to
 // handle: every event reaches every subscriber, in the order sent, though
 // the pool is full most of the time.
 TEST(TCPEventsFewThreadsTest, EveryEventReachesEverySubscriberInOrder)
 {
-    Kivo::ThreadPool serverPool{"server", 2, 16};
-    TCP::ConnectionManager serverManager{serverPool};
-    Kivo::ThreadPool clientPool{"client", 1, 2};
-    TCP::ConnectionManager clientManager{clientPool};
+    TwoManagers managers(2);
+    TCP::ConnectionManager& serverManager = managers.serverManager;
+    TCP::ConnectionManager& clientManager = managers.clientManager;
     {
         // The server's events go through transports of its own manager,
         // which holds the connections the subscriptions arrived on.
@@ -200,8 +258,65 @@ TEST(TCPEventsFewThreadsTest, EveryEventReachesEverySubscriberInOrder)
         for (auto& pSubscriber : subscribers)
             pEventListener->unsubscribeFromEvents(pSubscriber);
     }
-    clientManager.shutdown();
-    serverManager.shutdown();
+}
+
+// A subscribing process whose pool is full when events come. An event
+// waiting for a thread holds up no reading: a call on the same connection
+// is answered meanwhile, and the event is handled once a thread is free.
+// One that waits past the listener's time-out is dropped and logged, and
+// the events after it still arrive.
+TEST(TCPEventsFullPoolTest, EventWaitingForAThreadHoldsUpNoReadingAndExpires)
+{
+    TwoManagers managers(4);
+    TCP::ConnectionManager& serverManager = managers.serverManager;
+    TCP::ConnectionManager& clientManager = managers.clientManager;
+    {
+        // The proxy's transport is made on the client's manager, the
+        // server's event transports then on the server's: calls and events
+        // share the client's one connection.
+        ServedCalculator served(clientManager, serverManager);
+        AutoPtr<Kivo::Drovik::Test::CalculatorProxy> pProxy =
+            new Kivo::Drovik::Test::CalculatorProxy("calc1");
+        pProxy->drovik__connect(TCP::Transport::PROTOCOL, served.uri);
+        ASSERT_EQ(pProxy->add(1, 2), 3);
+        TCP::TransportFactory::unregisterFactory();
+        TCP::TransportFactory::registerFactory(serverManager);
+        AutoPtr<CalculatorEventDispatcher> pDispatcher = new CalculatorEventDispatcher;
+        ORB::instance().registerEventDispatcher(served.uri, pDispatcher);
+        AutoPtr<TCP::Listener> pEventListener = new TCP::Listener(clientManager);
+        AutoPtr<CalculatorEventSubscriber> pSubscriber = new CalculatorEventSubscriber(served.uri);
+        pEventListener->subscribeToEvents(pSubscriber);
+        ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 1; }));
+        {
+            PoolFiller filler(managers.clientPool);
+            pDispatcher->resultReady(7);
+            Kivo::Thread::sleep(100);
+            std::atomic<bool> answered{false};
+            std::thread caller([&] { answered = pProxy->add(2, 3) == 5; });
+            const bool answeredWhileFull =
+                waitUntil([&] { return answered.load(); }, std::chrono::seconds(3));
+            filler.release();
+            caller.join();
+            EXPECT_TRUE(answeredWhileFull);
+            EXPECT_TRUE(answered);
+        }
+        EXPECT_TRUE(waitUntil([&] { return pSubscriber->received() == std::vector<Int32>{7}; },
+                              std::chrono::seconds(5)));
+        {
+            LogRecorder log("Drovik.TCP.Connection");
+            pEventListener->setTimeout(Kivo::Timespan(300 * Kivo::Timespan::MILLISECONDS));
+            PoolFiller filler(managers.clientPool);
+            pDispatcher->resultReady(8);
+            EXPECT_TRUE(log.waitFor("Pool overflow", std::chrono::seconds(5)));
+        }
+        pDispatcher->resultReady(9);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return pSubscriber->received() == std::vector<Int32>{7, 9};
+            },
+            std::chrono::seconds(5)));
+        pEventListener->unsubscribeFromEvents(pSubscriber);
+    }
 }
 
 TEST_F(TCPEventsTest, SubscribedClientReceivesEventsUntilItUnsubscribes)

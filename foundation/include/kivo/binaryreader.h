@@ -1,8 +1,10 @@
 #ifndef KIVO_BINARYREADER_H
 #define KIVO_BINARYREADER_H
 
+#include "kivo/binarybuffer.h"
 #include "kivo/foundation.h"
 
+#include <cstring>
 #include <istream>
 #include <memory>
 #include <string>
@@ -41,33 +43,56 @@ public:
     BinaryReader& operator=(const BinaryReader&) = delete;
 
     // Any nonzero byte reads as true.
-    BinaryReader& operator>>(bool& value);
-    BinaryReader& operator>>(char& value);
-    BinaryReader& operator>>(signed char& value);
-    BinaryReader& operator>>(unsigned char& value);
-    BinaryReader& operator>>(short& value);
-    BinaryReader& operator>>(unsigned short& value);
-    BinaryReader& operator>>(int& value);
-    BinaryReader& operator>>(unsigned int& value);
+    BinaryReader& operator>>(bool& value)
+    {
+        char c = 0;
+        readRaw(&c, 1);
+        value = c != 0;
+        return *this;
+    }
+    BinaryReader& operator>>(char& value) { return readNumber(value); }
+    BinaryReader& operator>>(signed char& value) { return readNumber(value); }
+    BinaryReader& operator>>(unsigned char& value) { return readNumber(value); }
+    BinaryReader& operator>>(short& value) { return readNumber(value); }
+    BinaryReader& operator>>(unsigned short& value) { return readNumber(value); }
+    BinaryReader& operator>>(int& value) { return readNumber(value); }
+    BinaryReader& operator>>(unsigned int& value) { return readNumber(value); }
     // 4 bytes, as the writer writes them.
     BinaryReader& operator>>(long& value);
     BinaryReader& operator>>(unsigned long& value);
-    BinaryReader& operator>>(Int64& value);
-    BinaryReader& operator>>(UInt64& value);
-    BinaryReader& operator>>(float& value);
-    BinaryReader& operator>>(double& value);
+    BinaryReader& operator>>(Int64& value) { return readNumber(value); }
+    BinaryReader& operator>>(UInt64& value) { return readNumber(value); }
+    BinaryReader& operator>>(float& value) { return readNumber(value); }
+    BinaryReader& operator>>(double& value) { return readNumber(value); }
     // Keeps the bytes that arrived when the input ends early.
     BinaryReader& operator>>(std::string& value);
 
     // More than 5 (10) bytes, or bits beyond the type's width, fail the
     // stream; input that ends early ends the value with the bits so far.
-    void read7BitEncoded(UInt32& value);
+    void read7BitEncoded(UInt32& value)
+    {
+        // One buffered byte: the form of every length below 128.
+        const char* p = nullptr;
+        if (BinaryFormat::buffered(_istr, p) > 0 && !(p[0] & 0x80))
+        {
+            value = static_cast<unsigned char>(p[0]);
+            BinaryFormat::skipBuffered(_istr, 1);
+            return;
+        }
+        read7Bit(value);
+    }
     void read7BitEncoded(UInt64& value);
     // Reads a mark and from then on reads in the order it shows: the
     // host's when it reads as 0xFEFF, the other one otherwise. The order is
     // unchanged when fewer than two bytes arrive.
     void readBOM();
-    void readRaw(char* buffer, std::streamsize length);
+    void readRaw(char* buffer, std::streamsize length)
+    {
+        if (const char* p = BinaryFormat::takeBuffered(_istr, length))
+            std::memcpy(buffer, p, static_cast<std::size_t>(length));
+        else
+            readBytesSlow(buffer, length);
+    }
     // Reads up to length bytes into value (replacing its content).
     void readRaw(std::streamsize length, std::string& value);
 
@@ -75,7 +100,22 @@ public:
     bool good() const { return _istr.good(); }
 
 private:
-    template <class T> void readNumber(T& value);
+    // The value's bytes, reversed when the stream's order is not the host's.
+    template <class T> BinaryReader& readNumber(T& value)
+    {
+        if (!_flipBytes || sizeof(T) == 1)
+        {
+            if (const char* p = BinaryFormat::takeBuffered(_istr, sizeof(T)))
+            {
+                std::memcpy(&value, p, sizeof(T));
+                return *this;
+            }
+        }
+        readNumberSlow(reinterpret_cast<char*>(&value), sizeof(T));
+        return *this;
+    }
+    void readNumberSlow(char* bytes, std::size_t size);
+    void readBytesSlow(char* buffer, std::streamsize length);
     template <class T> void read7Bit(T& value);
     // Appends up to length bytes to value: at once when they are buffered,
     // otherwise in bounded chunks (appendArriving).

@@ -1,8 +1,10 @@
 #ifndef KIVO_BINARYWRITER_H
 #define KIVO_BINARYWRITER_H
 
+#include "kivo/binarybuffer.h"
 #include "kivo/foundation.h"
 
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -42,21 +44,25 @@ public:
     BinaryWriter(const BinaryWriter&) = delete;
     BinaryWriter& operator=(const BinaryWriter&) = delete;
 
-    BinaryWriter& operator<<(bool value);
-    BinaryWriter& operator<<(char value);
-    BinaryWriter& operator<<(signed char value);
-    BinaryWriter& operator<<(unsigned char value);
-    BinaryWriter& operator<<(short value);
-    BinaryWriter& operator<<(unsigned short value);
-    BinaryWriter& operator<<(int value);
-    BinaryWriter& operator<<(unsigned int value);
+    BinaryWriter& operator<<(bool value) { return putByte(value ? 1 : 0); }
+    BinaryWriter& operator<<(char value) { return putByte(value); }
+    BinaryWriter& operator<<(signed char value) { return putByte(static_cast<char>(value)); }
+    BinaryWriter& operator<<(unsigned char value) { return putByte(static_cast<char>(value)); }
+    BinaryWriter& operator<<(short value) { return writeNumber(static_cast<Int16>(value)); }
+    BinaryWriter& operator<<(unsigned short value) { return writeNumber(static_cast<UInt16>(value)); }
+    BinaryWriter& operator<<(int value) { return writeNumber(static_cast<Int32>(value)); }
+    BinaryWriter& operator<<(unsigned int value) { return writeNumber(static_cast<UInt32>(value)); }
     BinaryWriter& operator<<(long value);
     BinaryWriter& operator<<(unsigned long value);
-    BinaryWriter& operator<<(Int64 value);
-    BinaryWriter& operator<<(UInt64 value);
-    BinaryWriter& operator<<(float value);
-    BinaryWriter& operator<<(double value);
-    BinaryWriter& operator<<(const std::string& value);
+    BinaryWriter& operator<<(Int64 value) { return writeNumber(value); }
+    BinaryWriter& operator<<(UInt64 value) { return writeNumber(value); }
+    BinaryWriter& operator<<(float value) { return writeNumber(value); }
+    BinaryWriter& operator<<(double value) { return writeNumber(value); }
+    BinaryWriter& operator<<(const std::string& value)
+    {
+        writeString(value.data(), value.size());
+        return *this;
+    }
     // value must not be null.
     BinaryWriter& operator<<(const char* value);
 
@@ -65,14 +71,74 @@ public:
     void write7BitEncoded(UInt32 value);
     void write7BitEncoded(UInt64 value);
     // The 16-bit value 0xFEFF in the writer's byte order.
-    void writeBOM();
-    void writeRaw(const std::string& rawData);
-    void writeRaw(const char* buffer, std::streamsize length);
+    void writeBOM() { writeNumber(static_cast<UInt16>(0xFEFF)); }
+    void writeRaw(const std::string& rawData)
+    {
+        writeRaw(rawData.data(), static_cast<std::streamsize>(rawData.size()));
+    }
+    void writeRaw(const char* buffer, std::streamsize length)
+    {
+        if (length > 0)
+        {
+            if (char* p = BinaryFormat::roomFor(_ostr, length))
+            {
+                std::memcpy(p, buffer, static_cast<std::size_t>(length));
+                BinaryFormat::commitWritten(_ostr, length);
+                return;
+            }
+        }
+        writeBytesSlow(buffer, length);
+    }
     void flush();
 
 private:
-    template <class T> void writeNumber(T value);
-    void writeString(const char* data, std::size_t length);
+    // What std::ostream::put does.
+    BinaryWriter& putByte(char c)
+    {
+        if (char* p = BinaryFormat::roomFor(_ostr, 1))
+        {
+            *p = c;
+            BinaryFormat::commitWritten(_ostr, 1);
+        }
+        else
+            writeBytesSlow(&c, 1);
+        return *this;
+    }
+    // The value's bytes, reversed when the writer's order is not the host's.
+    template <class T> BinaryWriter& writeNumber(T value)
+    {
+        if (!_flipBytes)
+        {
+            if (char* p = BinaryFormat::roomFor(_ostr, sizeof(T)))
+            {
+                std::memcpy(p, &value, sizeof(T));
+                BinaryFormat::commitWritten(_ostr, sizeof(T));
+                return *this;
+            }
+        }
+        writeNumberSlow(reinterpret_cast<const char*>(&value), sizeof(T));
+        return *this;
+    }
+    void writeNumberSlow(const char* bytes, std::size_t size);
+    void writeBytesSlow(const char* buffer, std::streamsize length);
+    // The 7-bit length and the bytes; a length below 128 and bytes that fit
+    // the buffer's room go in at once.
+    void writeString(const char* data, std::size_t length)
+    {
+        const std::streamsize n = static_cast<std::streamsize>(length);
+        if (length < 0x80 && !_pTextConverter)
+        {
+            if (char* p = BinaryFormat::roomFor(_ostr, n + 1))
+            {
+                *p = static_cast<char>(length);
+                std::memcpy(p + 1, data, length);
+                BinaryFormat::commitWritten(_ostr, n + 1);
+                return;
+            }
+        }
+        writeStringSlow(data, length);
+    }
+    void writeStringSlow(const char* data, std::size_t length);
 
     std::ostream& _ostr;
     bool _flipBytes;

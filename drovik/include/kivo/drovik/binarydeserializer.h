@@ -90,6 +90,8 @@ private:
 
     // Made again in place by each setup.
     std::optional<BinaryReader> _reader;
+    // The stream of the last setup, whose buffer short strings come from.
+    std::istream* _pIn = nullptr;
     Kivo::UInt32 _maxLength;
     // The memory the sequences of this message have announced so far.
     Kivo::UInt64 _elementBytes;

@@ -4,6 +4,8 @@
 #include "kivo/drovik/serializerbase.h"
 #include "kivo/types.h"
 
+#include <cstddef>
+
 namespace Kivo
 {
 namespace Drovik
@@ -18,6 +20,12 @@ public:
     static bool toCode(SerializerBase::MessageType type, Kivo::UInt8& code);
     // False for a byte that is not a message type code.
     static bool fromCode(Kivo::UInt8 code, SerializerBase::MessageType& type);
+
+    // The tags around each message, TAG_SIZE bytes each, as constants of
+    // that size for the writes and comparisons of the tags.
+    static constexpr std::size_t TAG_SIZE = 4;
+    static constexpr char START_TAG[TAG_SIZE + 1] = "!msg";
+    static constexpr char END_TAG[TAG_SIZE + 1] = "!eom";
 };
 
 } // namespace Drovik

@@ -66,8 +66,9 @@ protected:
 private:
     BinaryWriter& writer();
 
-    // Made again in place by each setup.
+    // Made again in place by each setup, on the stream of the setup.
     std::optional<BinaryWriter> _writer;
+    std::ostream* _pOut = nullptr;
 };
 
 } // namespace Drovik

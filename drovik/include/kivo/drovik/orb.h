@@ -173,6 +173,9 @@ private:
     std::map<std::string, InfoPtr> _objectsByURI;
     std::map<std::string, Kivo::AutoPtr<Skeleton>> _skeletons;
     std::map<std::string, std::string> _pathAliases;
+    // Counts the changes of the tables above that requests look up, so
+    // that a thread may keep what it found until the next change.
+    UInt64 _generation = 1;
     Kivo::Logger& _logger;
     mutable Kivo::FastMutex _mutex;
 };

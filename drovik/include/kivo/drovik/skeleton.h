@@ -5,8 +5,8 @@
 #include "kivo/drovik/attributedobject.h"
 #include "kivo/drovik/methodhandler.h"
 
-#include <map>
 #include <string>
+#include <unordered_map>
 
 namespace Kivo
 {
@@ -39,7 +39,8 @@ protected:
     void addMethodHandler(const std::string& methodName, Kivo::AutoPtr<MethodHandler> pMethodHandler);
 
 private:
-    std::map<std::string, Kivo::AutoPtr<MethodHandler>> _handlers;
+    // Found by the name's hash: one hash and one comparison per request.
+    std::unordered_map<std::string, Kivo::AutoPtr<MethodHandler>> _handlers;
 };
 
 } // namespace Drovik

@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Kivo
 {
@@ -28,6 +29,7 @@ namespace TCP
 {
 
 class ConnectionManager;
+class MessageFrameHandler;
 
 // The server end of the binary TCP protocol and its event listener. With an
 // address it accepts connections through a TCP server and serves each
@@ -147,18 +149,26 @@ public:
     // an event is ever sent.
     void watchSubscriptions(const std::string& objectURI);
     static const Int32 EXPIRY_SWEEP_MS = 1000;
+    // The timer tries the handler's pending start again every
+    // EXPIRY_SWEEP_MS until it has none (MessageFrameHandler::
+    // retryPendingStart). Meanwhile the handler and the listener hold each
+    // other.
+    void retryStartLater(Kivo::AutoPtr<MessageFrameHandler> pHandler);
 
 protected:
     ~Listener() override;
 
 private:
     class ExpirySweep;
+    class PendingStartSweep;
 
     static ConnectionManager& defaultConnectionManager();
     // Drops the expired subscriptions of the watched objects; an object
     // without subscriptions (or gone) is no longer watched.
     void dropExpiredSubscriptions();
     void createServer(const Kivo::Net::ServerSocket& socket, Kivo::Net::TCPServerParams::Ptr pParams);
+    // One round of retryStartLater's tries.
+    void retryPendingStarts();
 
     using SubscriptionMap = std::map<Kivo::AutoPtr<EventSubscriber>, EventSubscription::Ptr>;
 
@@ -178,6 +188,10 @@ private:
     // The URIs of the objects whose subscriptions the timer watches.
     std::set<std::string> _watchedObjects;
     Kivo::FastMutex _watchedMutex;
+    // The handlers whose start is pending, and whether the timer tries them.
+    std::vector<Kivo::AutoPtr<MessageFrameHandler>> _pendingStarts;
+    bool _pendingStartSweep = false;
+    Kivo::FastMutex _pendingMutex;
     Timer _timer;
     Kivo::FastMutex _mutex;
     Kivo::FastMutex _serverMutex;

@@ -28,17 +28,25 @@ class ServerTransport;
 //
 // A handler made in order serves the messages one after the other, in the
 // order their first frames came, on one pool thread at a time; they wait
-// in a queue of at most MAX_WAITING_MESSAGES meanwhile. When the pool has
-// no thread free, the reading thread tries again until one is, at most for
-// the listener's time-out: a momentarily full pool delays messages but
-// loses none.
+// in a queue of at most MAX_WAITING_MESSAGES meanwhile. The reading thread
+// never waits for the pool: when it has no thread free, the messages stay
+// queued and the start is tried again with the next message and on the
+// listener's timer. Only a message that has waited past the listener's
+// time-out is dropped (and logged): a momentarily full pool delays
+// messages, loses none and holds up no other frame of the connection.
 class MessageFrameHandler : public FrameHandler
 {
 public:
     MessageFrameHandler(Kivo::AutoPtr<Listener> pListener, UInt32 messageType, UInt32 replyType,
                         bool inOrder = false);
 
+    using Ptr = Kivo::AutoPtr<MessageFrameHandler>;
+
     bool handleFrame(Kivo::AutoPtr<Connection> pConnection, Frame::Ptr pFrame) override;
+    // For a handler made in order: starts serving the queued messages if
+    // no thread serves them yet, dropping those that waited too long while
+    // the pool has no thread free. Whether a start is still pending.
+    bool retryPendingStart();
 
     static const std::size_t MAX_WAITING_MESSAGES = 1024;
 
@@ -56,8 +64,8 @@ private:
     // a one-way message gets no reply stream. A message whole in the frame
     // is read from it; the request stream of any other waits for the rest
     // in a queue on the connection, which the frame is handed to first.
-    void openStreams(Connection& connection, const Frame::Ptr& pFrame, RequestStreamPtr& pRequest,
-                     ReplyStreamPtr& pReply);
+    void openStreams(const Kivo::AutoPtr<Connection>& pConnection, const Frame::Ptr& pFrame,
+                     RequestStreamPtr& pRequest, ReplyStreamPtr& pReply);
     // After a message served here: ends what the transport left open and
     // keeps the transport, with its streams, for the next message, unless
     // someone else still holds them.
