@@ -416,7 +416,8 @@ private:
     // rethrown.
     void writeInRole(const char* pBytes, int length);
     // With the send lock held: takes the writing role unless a thread holds
-    // it; state is the state word, as seen last and afterwards.
+    // it or the socket has been closed; state is the state word, as seen
+    // last and afterwards.
     bool takeWritingRole(unsigned& state);
     // With the send lock held: gives the writing role up, waking the senders
     // that wait for it.
