@@ -291,18 +291,8 @@ private:
     // A caller waiting in awaitFrame: the record of its thread. It is woken
     // after the lock has been let go, so that it need not wait for the lock
     // at once; the record goes only once no thread is about to wake it.
-    struct CallerWait
-    {
-        const FrameQueue* pQueue = nullptr;
-        std::condition_variable wake;
-        std::atomic<int> waking{0};
-        // Registered with a connection; by its own thread only.
-        bool inUse = false;
-        // Its frame is queued and its wake deferred (_readyCallers); under
-        // the connection's _readingMutex.
-        bool ready = false;
-        ~CallerWait();
-    };
+    // Defined where it is used (the reading turn's file).
+    struct CallerWait;
     // Wakes a caller chosen with _readingMutex held, once lock is let go.
     static void wake(CallerWait* pCaller, std::unique_lock<std::mutex>& lock);
     static void wake(CallerWait* const* pCallers, std::size_t count, std::unique_lock<std::mutex>& lock);
