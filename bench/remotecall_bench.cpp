@@ -148,6 +148,14 @@ void tcpCallsSharingAConnection(benchmark::State& state)
             CalculatorProxy* pCaller = pProxy.get();
             adders.push_back([pCaller](Kivo::Int32 a, Kivo::Int32 b) { return pCaller->add(a, b); });
         }
+        // The shared connection is opened before the timed loop, as the
+        // peer's clients connect before theirs: otherwise the first
+        // iteration's other callers would wait for it to be opened.
+        if (proxies.front()->add(0, 1) != 1)
+        {
+            state.SkipWithError("wrong sum");
+            return;
+        }
         Kivo::Bench::callFromManyThreads(state, adders);
         adders.clear();
         proxies.clear();
