@@ -68,14 +68,7 @@ void ChannelStreamBuf::reopen(Connection::Ptr pConnection, UInt32 frameType, UIn
 {
     KIVO_ASSERT(getMode() & std::ios::in);
     release();
-    // The queue of the last message, when nobody else holds it, serves
-    // this one.
-    FrameQueue::Ptr pQueue;
-    pQueue.swap(_pIdleQueue);
-    if (pQueue && pQueue->referenceCount() == 1)
-        pQueue->retarget(pConnection, frameType, channel);
-    else
-        pQueue = new FrameQueue(pConnection, frameType, channel);
+    FrameQueue::Ptr pQueue = takeIdleQueue(pConnection, frameType, channel);
     pConnection->pushFrameQueue(pQueue);
     _pQueue = pQueue;
     _timeout = timeout;
@@ -84,6 +77,37 @@ void ChannelStreamBuf::reopen(Connection::Ptr pConnection, UInt32 frameType, UIn
     _pConnection = pConnection;
     _pConnection->messageOpened();
     _open = true;
+}
+
+UInt32 ChannelStreamBuf::reopenOnNewChannel(Connection::Ptr pConnection, UInt32 frameType,
+                                            const Kivo::Timespan& timeout)
+{
+    KIVO_ASSERT(getMode() & std::ios::in);
+    release();
+    FrameQueue::Ptr pQueue = takeIdleQueue(pConnection, frameType, 0);
+    _heldChannel = pConnection->allocChannelFor(pQueue);
+    _pQueue = pQueue;
+    _timeout = timeout;
+    _received = 0;
+    _exceeded = false;
+    _pConnection = pConnection;
+    _pConnection->messageOpened();
+    _open = true;
+    return _heldChannel;
+}
+
+FrameQueue::Ptr ChannelStreamBuf::takeIdleQueue(const Connection::Ptr& pConnection, UInt32 frameType,
+                                                UInt32 channel)
+{
+    // The queue of the last message, when nobody else holds it, serves
+    // this one.
+    FrameQueue::Ptr pQueue;
+    pQueue.swap(_pIdleQueue);
+    if (pQueue && pQueue->referenceCount() == 1)
+        pQueue->retarget(pConnection, frameType, channel);
+    else
+        pQueue = new FrameQueue(pConnection, frameType, channel);
+    return pQueue;
 }
 
 void ChannelStreamBuf::reopen(Connection::Ptr pConnection, Frame::Ptr pFrame)
@@ -148,7 +172,16 @@ void ChannelStreamBuf::close()
 
 void ChannelStreamBuf::withdrawQueue()
 {
-    _pConnection->popFrameQueue(*_pQueue);
+    if (_heldChannel != 0)
+    {
+        const UInt32 channel = _heldChannel;
+        _heldChannel = 0;
+        _pConnection->releaseChannelOf(*_pQueue, channel);
+    }
+    else
+    {
+        _pConnection->popFrameQueue(*_pQueue);
+    }
     _pIdleQueue.swap(_pQueue);
     _pQueue = FrameQueue::Ptr();
 }
@@ -197,7 +230,8 @@ int ChannelStreamBuf::readFromDevice(char* buffer, std::streamsize length)
     _received += payloadSize;
     std::memcpy(buffer, pFrame->payloadBegin(), payloadSize);
     _pConnection->returnFrame(pFrame);
-    if (last && _pQueue)
+    // A queue whose channel the stream holds stays until release.
+    if (last && _pQueue && _heldChannel == 0)
         withdrawQueue();
     return payloadSize;
 }
@@ -278,6 +312,14 @@ void ChannelInputStream::reopen(Connection::Ptr pConnection, Frame::Ptr pFrame)
 {
     _buf.reopen(pConnection, pFrame);
     clear();
+}
+
+UInt32 ChannelInputStream::reopenOnNewChannel(Connection::Ptr pConnection, UInt32 frameType,
+                                              const Kivo::Timespan& timeout)
+{
+    const UInt32 channel = _buf.reopenOnNewChannel(pConnection, frameType, timeout);
+    clear();
+    return channel;
 }
 
 } // namespace TCP

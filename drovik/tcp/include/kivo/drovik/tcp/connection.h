@@ -275,6 +275,17 @@ private:
     friend class ChannelStreamBuf;
     void messageOpened() { ++_openMessages; }
     void messageClosed() { --_openMessages; }
+    // allocChannel and pushFrameQueue under one lock: the queue, held by
+    // its stream alone and off the handler stack, takes the frames of the
+    // new channel. Returns the channel.
+    UInt32 allocChannelFor(Kivo::AutoPtr<FrameQueue>& pQueue);
+    // popFrameQueue and releaseChannel under one lock.
+    void releaseChannelOf(const FrameQueue& queue, UInt32 channel);
+    // With _mutex held.
+    UInt32 allocChannelLocked();
+    void releaseChannelLocked(UInt32 channel);
+    void addHandlerLocked(FrameHandler::Ptr pHandler, const FrameQueue* pQueue);
+    void removeHandlerLocked(const FrameHandler* pHandler);
     // On a client connection a thread that waits for frames of its own
     // reads the socket itself while nobody else does, so the frame it waits
     // for wakes it directly; the reader routine steps aside while callers
