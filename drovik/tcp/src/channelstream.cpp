@@ -68,15 +68,10 @@ void ChannelStreamBuf::reopen(Connection::Ptr pConnection, UInt32 frameType, UIn
 {
     KIVO_ASSERT(getMode() & std::ios::in);
     release();
-    FrameQueue::Ptr pQueue = takeIdleQueue(pConnection, frameType, channel);
-    pConnection->pushFrameQueue(pQueue);
-    _pQueue = pQueue;
+    _pQueue = takeIdleQueue(pConnection, frameType, channel);
+    pConnection->pushFrameQueue(_pQueue);
     _timeout = timeout;
-    _received = 0;
-    _exceeded = false;
-    _pConnection = pConnection;
-    _pConnection->messageOpened();
-    _open = true;
+    openInput(pConnection);
 }
 
 UInt32 ChannelStreamBuf::reopenOnNewChannel(Connection::Ptr pConnection, UInt32 frameType,
@@ -84,15 +79,10 @@ UInt32 ChannelStreamBuf::reopenOnNewChannel(Connection::Ptr pConnection, UInt32 
 {
     KIVO_ASSERT(getMode() & std::ios::in);
     release();
-    FrameQueue::Ptr pQueue = takeIdleQueue(pConnection, frameType, 0);
-    _heldChannel = pConnection->allocChannelFor(pQueue);
-    _pQueue = pQueue;
+    _pQueue = takeIdleQueue(pConnection, frameType, 0);
+    _heldChannel = pConnection->allocChannelFor(_pQueue);
     _timeout = timeout;
-    _received = 0;
-    _exceeded = false;
-    _pConnection = pConnection;
-    _pConnection->messageOpened();
-    _open = true;
+    openInput(pConnection);
     return _heldChannel;
 }
 
@@ -116,8 +106,14 @@ void ChannelStreamBuf::reopen(Connection::Ptr pConnection, Frame::Ptr pFrame)
     KIVO_ASSERT((pFrame->flags() & FRAME_FLAG_EOM) != 0);
     release();
     _pWholeFrame = pFrame;
+    openInput(pConnection);
+}
+
+void ChannelStreamBuf::openInput(const Connection::Ptr& pConnection)
+{
     _received = 0;
     _exceeded = false;
+    _lastReceived = false;
     _pConnection = pConnection;
     _pConnection->messageOpened();
     _open = true;
@@ -210,7 +206,7 @@ int ChannelStreamBuf::readFromDevice(char* buffer, std::streamsize length)
     Frame::Ptr pFrame;
     if (_pWholeFrame)
         pFrame.swap(_pWholeFrame);
-    else if (!_pQueue || _exceeded)
+    else if (!_pQueue || _exceeded || _lastReceived)
         return 0;
     else
         pFrame = _pConnection->awaitFrame(*_pQueue, _timeout);
@@ -230,7 +226,9 @@ int ChannelStreamBuf::readFromDevice(char* buffer, std::streamsize length)
     _received += payloadSize;
     std::memcpy(buffer, pFrame->payloadBegin(), payloadSize);
     _pConnection->returnFrame(pFrame);
-    // A queue whose channel the stream holds stays until release.
+    // Nothing more comes for the message: a queue whose channel the stream
+    // holds stays until release, but is not waited on.
+    _lastReceived = last;
     if (last && _pQueue && _heldChannel == 0)
         withdrawQueue();
     return payloadSize;

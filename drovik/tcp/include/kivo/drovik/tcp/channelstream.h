@@ -94,6 +94,9 @@ private:
     // The queue of the last message, or a new one, for the next on the
     // connection.
     FrameQueue::Ptr takeIdleQueue(const Connection::Ptr& pConnection, UInt32 frameType, UInt32 channel);
+    // Input, once released and given what the message comes from: takes
+    // it up.
+    void openInput(const Connection::Ptr& pConnection);
 
     Kivo::Timespan _timeout;
     // Output: the frame being filled, null once the message is closed.
@@ -107,6 +110,8 @@ private:
     bool _exceeded;
     bool _open;
     UInt32 _heldChannel = 0;
+    // Input: the message's last frame has been read.
+    bool _lastReceived = false;
 };
 
 // Holds a ChannelStreamBuf for the stream classes; closes it on destruction,
