@@ -73,7 +73,8 @@ public:
     // The connection of the message taken up; null once released.
     const Connection::Ptr& connection() const { return _pConnection; }
     // The input queue; null in output mode, for a message taken up whole
-    // and after the last frame.
+    // and after the last frame (unless the stream holds its channel, see
+    // reopenOnNewChannel).
     FrameQueue::Ptr queue() const { return _pQueue; }
 
 protected:
