@@ -5,7 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -16,19 +19,48 @@ namespace Bench
 {
 
 // The timed loop of the remote-call benchmarks: add(i, 1) through the proxy
-// (or a peer's client) once per iteration, each sum checked.
+// (or a peer's client) once per iteration, each sum checked. Each call is
+// also timed on its own: the row's counter p50_us is the median time of a
+// call, which the occasional preempted call of a loaded machine moves less
+// than the mean. The median is taken from every stride-th call, the stride
+// doubling (and every other sample dropped) whenever the samples fill their
+// room, so that they spread over the whole run in bounded memory.
 template <class Calculator> void callAdd(benchmark::State& state, Calculator& proxy)
 {
+    const std::size_t MAX_SAMPLES = 1 << 16;
+    std::vector<float> micros;
+    micros.reserve(MAX_SAMPLES);
+    std::size_t stride = 1;
     Kivo::Int32 i = 0;
     for (auto _ : state)
     {
-        if (proxy.add(i, 1) != i + 1)
+        const auto start = std::chrono::steady_clock::now();
+        const Kivo::Int32 sum = proxy.add(i, 1);
+        const std::chrono::duration<float, std::micro> took = std::chrono::steady_clock::now() - start;
+        if (sum != i + 1)
         {
             state.SkipWithError("wrong sum");
             break;
         }
+        if (static_cast<std::size_t>(i) % stride == 0)
+        {
+            if (micros.size() == MAX_SAMPLES)
+            {
+                for (std::size_t k = 0; 2 * k < micros.size(); ++k)
+                    micros[k] = micros[2 * k];
+                micros.resize(MAX_SAMPLES / 2);
+                stride *= 2;
+            }
+            if (static_cast<std::size_t>(i) % stride == 0)
+                micros.push_back(took.count());
+        }
         ++i;
     }
+    if (micros.empty())
+        return;
+    auto middle = micros.begin() + static_cast<std::ptrdiff_t>(micros.size() / 2);
+    std::nth_element(micros.begin(), middle, micros.end());
+    state.counters["p50_us"] = *middle;
 }
 
 // The many-callers rows: each iteration, CALLERS threads make

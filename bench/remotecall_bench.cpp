@@ -12,8 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -67,35 +65,6 @@ bool sendAll(StreamSocket& socket, const char* buffer, int length)
         sent += n;
     }
     return true;
-}
-
-// callAdd, each call also timed on its own: the row's counter p50_us is
-// the median time of a call, which the occasional preempted call of a
-// loaded machine moves less than the mean.
-template <class Calculator> void callAddTimed(benchmark::State& state, Calculator& proxy)
-{
-    std::vector<float> micros;
-    micros.reserve(1 << 16);
-    Kivo::Int32 i = 0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        const Kivo::Int32 sum = proxy.add(i, 1);
-        const std::chrono::duration<float, std::micro> took = std::chrono::steady_clock::now() - start;
-        if (sum != i + 1)
-        {
-            state.SkipWithError("wrong sum");
-            break;
-        }
-        if (micros.size() < micros.capacity())
-            micros.push_back(took.count());
-        ++i;
-    }
-    if (micros.empty())
-        return;
-    auto middle = micros.begin() + static_cast<std::ptrdiff_t>(micros.size() / 2);
-    std::nth_element(micros.begin(), middle, micros.end());
-    state.counters["p50_us"] = *middle;
 }
 
 // The octets of the frames of a call of add(a, b): the request frame and
@@ -153,7 +122,7 @@ void tcpCall(benchmark::State& state)
         Kivo::Drovik::TCP::Testing::ServedCalculator served(clientManager, serverManager);
         AutoPtr<CalculatorProxy> pProxy = new CalculatorProxy("calc1");
         pProxy->drovik__connect(Kivo::Drovik::TCP::Transport::PROTOCOL, served.uri);
-        callAddTimed(state, *pProxy);
+        Kivo::Bench::callAdd(state, *pProxy);
         pProxy = nullptr;
     }
     clientManager.shutdown();
@@ -179,6 +148,14 @@ void tcpCallsSharingAConnection(benchmark::State& state)
             CalculatorProxy* pCaller = pProxy.get();
             adders.push_back([pCaller](Kivo::Int32 a, Kivo::Int32 b) { return pCaller->add(a, b); });
         }
+        // The shared connection is opened before the timed loop, as the
+        // peer's clients connect before theirs: otherwise the first
+        // iteration's other callers would wait for it to be opened.
+        if (proxies.front()->add(0, 1) != 1)
+        {
+            state.SkipWithError("wrong sum");
+            return;
+        }
         Kivo::Bench::callFromManyThreads(state, adders);
         adders.clear();
         proxies.clear();
@@ -194,7 +171,7 @@ void thriftCall(benchmark::State& state)
 {
     Kivo::Bench::ThriftCalcServer server;
     Kivo::Bench::ThriftCalcClient client(server.port());
-    callAddTimed(state, client);
+    Kivo::Bench::callAdd(state, client);
 }
 
 void thriftCallsFromManyThreads(benchmark::State& state)

@@ -68,6 +68,27 @@ void ChannelStreamBuf::reopen(Connection::Ptr pConnection, UInt32 frameType, UIn
 {
     KIVO_ASSERT(getMode() & std::ios::in);
     release();
+    _pQueue = takeIdleQueue(pConnection, frameType, channel);
+    pConnection->pushFrameQueue(_pQueue);
+    _timeout = timeout;
+    openInput(pConnection);
+}
+
+UInt32 ChannelStreamBuf::reopenOnNewChannel(Connection::Ptr pConnection, UInt32 frameType,
+                                            const Kivo::Timespan& timeout)
+{
+    KIVO_ASSERT(getMode() & std::ios::in);
+    release();
+    _pQueue = takeIdleQueue(pConnection, frameType, 0);
+    _heldChannel = pConnection->allocChannelFor(_pQueue);
+    _timeout = timeout;
+    openInput(pConnection);
+    return _heldChannel;
+}
+
+FrameQueue::Ptr ChannelStreamBuf::takeIdleQueue(const Connection::Ptr& pConnection, UInt32 frameType,
+                                                UInt32 channel)
+{
     // The queue of the last message, when nobody else holds it, serves
     // this one.
     FrameQueue::Ptr pQueue;
@@ -76,14 +97,7 @@ void ChannelStreamBuf::reopen(Connection::Ptr pConnection, UInt32 frameType, UIn
         pQueue->retarget(pConnection, frameType, channel);
     else
         pQueue = new FrameQueue(pConnection, frameType, channel);
-    pConnection->pushFrameQueue(pQueue);
-    _pQueue = pQueue;
-    _timeout = timeout;
-    _received = 0;
-    _exceeded = false;
-    _pConnection = pConnection;
-    _pConnection->messageOpened();
-    _open = true;
+    return pQueue;
 }
 
 void ChannelStreamBuf::reopen(Connection::Ptr pConnection, Frame::Ptr pFrame)
@@ -92,8 +106,14 @@ void ChannelStreamBuf::reopen(Connection::Ptr pConnection, Frame::Ptr pFrame)
     KIVO_ASSERT((pFrame->flags() & FRAME_FLAG_EOM) != 0);
     release();
     _pWholeFrame = pFrame;
+    openInput(pConnection);
+}
+
+void ChannelStreamBuf::openInput(const Connection::Ptr& pConnection)
+{
     _received = 0;
     _exceeded = false;
+    _lastReceived = false;
     _pConnection = pConnection;
     _pConnection->messageOpened();
     _open = true;
@@ -148,7 +168,16 @@ void ChannelStreamBuf::close()
 
 void ChannelStreamBuf::withdrawQueue()
 {
-    _pConnection->popFrameQueue(*_pQueue);
+    if (_heldChannel != 0)
+    {
+        const UInt32 channel = _heldChannel;
+        _heldChannel = 0;
+        _pConnection->releaseChannelOf(*_pQueue, channel);
+    }
+    else
+    {
+        _pConnection->popFrameQueue(*_pQueue);
+    }
     _pIdleQueue.swap(_pQueue);
     _pQueue = FrameQueue::Ptr();
 }
@@ -177,7 +206,7 @@ int ChannelStreamBuf::readFromDevice(char* buffer, std::streamsize length)
     Frame::Ptr pFrame;
     if (_pWholeFrame)
         pFrame.swap(_pWholeFrame);
-    else if (!_pQueue || _exceeded)
+    else if (!_pQueue || _exceeded || _lastReceived)
         return 0;
     else
         pFrame = _pConnection->awaitFrame(*_pQueue, _timeout);
@@ -197,7 +226,10 @@ int ChannelStreamBuf::readFromDevice(char* buffer, std::streamsize length)
     _received += payloadSize;
     std::memcpy(buffer, pFrame->payloadBegin(), payloadSize);
     _pConnection->returnFrame(pFrame);
-    if (last && _pQueue)
+    // Nothing more comes for the message: a queue whose channel the stream
+    // holds stays until release, but is not waited on.
+    _lastReceived = last;
+    if (last && _pQueue && _heldChannel == 0)
         withdrawQueue();
     return payloadSize;
 }
@@ -278,6 +310,14 @@ void ChannelInputStream::reopen(Connection::Ptr pConnection, Frame::Ptr pFrame)
 {
     _buf.reopen(pConnection, pFrame);
     clear();
+}
+
+UInt32 ChannelInputStream::reopenOnNewChannel(Connection::Ptr pConnection, UInt32 frameType,
+                                              const Kivo::Timespan& timeout)
+{
+    const UInt32 channel = _buf.reopenOnNewChannel(pConnection, frameType, timeout);
+    clear();
+    return channel;
 }
 
 } // namespace TCP

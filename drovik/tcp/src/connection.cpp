@@ -168,6 +168,11 @@ bool Connection::peerHasCapability(UInt32 capability) const
 UInt32 Connection::allocChannel()
 {
     std::lock_guard<std::mutex> lock(_mutex);
+    return allocChannelLocked();
+}
+
+UInt32 Connection::allocChannelLocked()
+{
     while (_nextChannel == 0 ||
            std::binary_search(_channelsInUse.begin(), _channelsInUse.end(), _nextChannel))
         ++_nextChannel;
@@ -181,9 +186,32 @@ void Connection::releaseChannel(UInt32 channel)
 {
     KIVO_ASSERT(channel != 0);
     std::lock_guard<std::mutex> lock(_mutex);
+    releaseChannelLocked(channel);
+}
+
+void Connection::releaseChannelLocked(UInt32 channel)
+{
     auto it = std::lower_bound(_channelsInUse.begin(), _channelsInUse.end(), channel);
     if (it != _channelsInUse.end() && *it == channel)
         _channelsInUse.erase(it);
+}
+
+UInt32 Connection::allocChannelFor(Kivo::AutoPtr<FrameQueue>& pQueue)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    const UInt32 channel = allocChannelLocked();
+    // Seen by the readers that look at the handler stack under this lock.
+    pQueue->_channel = channel;
+    addHandlerLocked(pQueue, pQueue.get());
+    return channel;
+}
+
+void Connection::releaseChannelOf(const FrameQueue& queue, UInt32 channel)
+{
+    KIVO_ASSERT(channel != 0);
+    std::lock_guard<std::mutex> lock(_mutex);
+    removeHandlerLocked(&queue);
+    releaseChannelLocked(channel);
 }
 
 void Connection::pushFrameHandler(FrameHandler::Ptr pHandler)
@@ -210,6 +238,11 @@ void Connection::popFrameQueue(const FrameQueue& queue)
 void Connection::addHandler(FrameHandler::Ptr pHandler, const FrameQueue* pQueue)
 {
     std::lock_guard<std::mutex> lock(_mutex);
+    addHandlerLocked(pHandler, pQueue);
+}
+
+void Connection::addHandlerLocked(FrameHandler::Ptr pHandler, const FrameQueue* pQueue)
+{
     _handlers.push_back(pHandler);
     _handlerQueues.push_back(pQueue);
     _newestQueue.store(pQueue);
@@ -218,6 +251,11 @@ void Connection::addHandler(FrameHandler::Ptr pHandler, const FrameQueue* pQueue
 void Connection::removeHandler(const FrameHandler* pHandler)
 {
     std::lock_guard<std::mutex> lock(_mutex);
+    removeHandlerLocked(pHandler);
+}
+
+void Connection::removeHandlerLocked(const FrameHandler* pHandler)
+{
     for (std::size_t i = 0; i < _handlers.size(); ++i)
     {
         if (_handlers[i].get() == pHandler)

@@ -9,6 +9,7 @@
 #include "kivo/exception.h"
 #include "kivo/format.h"
 
+#include <iterator>
 #include <vector>
 
 namespace Kivo
@@ -92,31 +93,26 @@ void Connection::processFrame(Frame::Ptr pFrame)
     // is copied onto the thread's stack.
     FrameHandler::Ptr shortCopy[SHORT_HANDLER_STACK];
     std::vector<FrameHandler::Ptr> longCopy;
-    FrameHandler::Ptr* pHandlers = shortCopy;
     std::size_t count = 0;
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        auto offered = [&](std::size_t i)
+        for (std::size_t i = 0; i < _handlers.size(); ++i)
         {
             const FrameQueue* pQueue = _handlerQueues[i];
-            return !pQueue || pQueue->accepts(*pFrame);
-        };
-        for (std::size_t i = 0; i < _handlers.size(); ++i)
-            count += offered(i) ? 1 : 0;
-        const bool fits = count <= SHORT_HANDLER_STACK;
-        std::size_t copied = 0;
-        for (std::size_t i = 0; i < _handlers.size(); ++i)
-        {
-            if (!offered(i))
+            if (pQueue && !pQueue->accepts(*pFrame))
                 continue;
-            if (fits)
-                shortCopy[copied++] = _handlers[i];
+            // Past the short stack, the copies so far move to the long one.
+            if (count == SHORT_HANDLER_STACK)
+                longCopy.assign(std::make_move_iterator(shortCopy),
+                                std::make_move_iterator(shortCopy + SHORT_HANDLER_STACK));
+            if (count < SHORT_HANDLER_STACK)
+                shortCopy[count] = _handlers[i];
             else
                 longCopy.push_back(_handlers[i]);
+            ++count;
         }
-        if (!fits)
-            pHandlers = longCopy.data();
     }
+    FrameHandler::Ptr* pHandlers = count <= SHORT_HANDLER_STACK ? shortCopy : longCopy.data();
     bool taken = false;
     for (std::size_t i = count; !taken && i-- > 0;)
     {

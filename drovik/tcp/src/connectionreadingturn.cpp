@@ -5,6 +5,7 @@
 #include "kivo/drovik/tcp/connection.h"
 
 #include "connectioninternals.h"
+#include "connectionwake.h"
 
 #include "kivo/drovik/tcp/framequeue.h"
 #include "kivo/monotonicclock.h"
@@ -189,6 +190,21 @@ void Connection::routineDoneReading()
         wake(nextReader(), lock);
 }
 
+struct Connection::CallerWait
+{
+    const FrameQueue* pQueue = nullptr;
+    // Set by its waker once _readingMutex is let go; its caller waits
+    // without the lock, and needs none to wake.
+    ConnectionWake wake;
+    std::atomic<int> waking{0};
+    // Registered with a connection; by its own thread only.
+    bool inUse = false;
+    // Its frame is queued and its wake deferred (_readyCallers); under the
+    // connection's _readingMutex.
+    bool ready = false;
+    ~CallerWait();
+};
+
 Connection::CallerWait::~CallerWait()
 {
     // A thread that found this caller under the lock may still be waking it.
@@ -211,7 +227,7 @@ void Connection::wake(CallerWait* const* pCallers, std::size_t count, std::uniqu
     lock.unlock();
     for (std::size_t i = 0; i < count; ++i)
     {
-        pCallers[i]->wake.notify_one();
+        pCallers[i]->wake.set();
         // The last touch: the caller may leave once it reads 0.
         pCallers[i]->waking.fetch_sub(1, std::memory_order_release);
     }
@@ -247,7 +263,7 @@ void Connection::wakeAllCallers()
     for (CallerWait* pCaller : _callers)
     {
         pCaller->ready = false;
-        pCaller->wake.notify_one();
+        pCaller->wake.set();
     }
 }
 
@@ -301,6 +317,8 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
     CallerWait& self = *pSelf;
     self.pQueue = &queue;
     self.inUse = true;
+    // A wake meant for its last wait may still be set.
+    self.wake.clear();
     std::unique_lock<std::mutex> lock(_readingMutex);
     _callers.push_back(&self);
     Frame::Ptr pFrame;
@@ -317,8 +335,10 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
             break;
         if (_reading != READING_OPEN)
         {
-            self.wake.wait_for(lock, std::chrono::microseconds(left));
+            lock.unlock();
+            self.wake.waitUntil(deadline);
             now = Kivo::MonotonicClock::now();
+            lock.lock();
             continue;
         }
         _reading = READING_CALLER;

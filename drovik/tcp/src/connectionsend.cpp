@@ -9,6 +9,7 @@
 #include "kivo/exception.h"
 #include "kivo/format.h"
 #include "kivo/monotonicclock.h"
+#include "kivo/net/netexception.h"
 
 namespace Kivo
 {
@@ -50,6 +51,9 @@ void Connection::send(const Frame& frame, const char* what, bool established)
     {
         if (established && _state != STATE_ESTABLISHED)
             throw Kivo::IllegalStateException("Connection not in established state");
+        // Closed under this lock: nothing more goes out, nor waits to.
+        if (state & SEND_CLOSED)
+            throw Kivo::Net::InvalidSocketException();
         if (!hold && takeWritingRole(state))
             break;
         // Another thread is writing: it sends these bytes right after its
@@ -98,8 +102,9 @@ void Connection::send(const Frame& frame, const char* what, bool established)
 
 bool Connection::takeWritingRole(unsigned& state)
 {
-    // A sender outside the lock may take it meanwhile, from 0 only.
-    while (!(state & SEND_WRITING))
+    // A sender outside the lock may take it meanwhile, from 0 only; nobody
+    // takes it once the socket has been closed.
+    while (!(state & (SEND_WRITING | SEND_CLOSED)))
     {
         if (_sendState.compare_exchange_weak(state, state | SEND_WRITING))
         {

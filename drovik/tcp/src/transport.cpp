@@ -142,17 +142,12 @@ Serializer& Transport::beginRequest(const std::string& oid, const std::string& t
 }
 
 Deserializer& Transport::sendRequest(const std::string&, const std::string&, const std::string&,
-                                     SerializerBase::MessageType messageType)
+                                     SerializerBase::MessageType)
 {
     if (_logger.debug())
         _logger.debug("Sending request...");
-    UInt32 frameType = replyFrameType(messageType);
-    // The reply's queue is registered before the last request frame leaves,
-    // so no reply frame can arrive unclaimed.
-    if (_pReplyStream)
-        _pReplyStream->reopen(_pConnection, frameType, _channel, _timeout);
-    else
-        _pReplyStream = new ChannelInputStream(_pConnection, frameType, _channel, _timeout);
+    // The reply's queue was registered with the channel (beginCall), so no
+    // reply frame can arrive unclaimed.
     closeRequestStream();
     if (_compression)
     {
@@ -183,7 +178,11 @@ void Transport::beginCall(const std::string& oid, const std::string& tid,
 {
     // Checked before any connection or channel is taken.
     requestFrameType(messageType);
-    // A call that was never finished gives its channel back first.
+    // A call that was never finished gives its streams and channel back
+    // first.
+    _pInflater = nullptr;
+    _pDeflater = nullptr;
+    releaseStreams();
     releaseChannel();
     try
     {
@@ -198,7 +197,21 @@ void Transport::beginCall(const std::string& oid, const std::string& tid,
             _subscriberGone = true;
         throw;
     }
-    _channel = _pConnection->allocChannel();
+    if (frameFlags & FRAME_FLAG_ONEWAY)
+    {
+        _channel = _pConnection->allocChannel();
+    }
+    else if (_pReplyStream)
+    {
+        // The channel and the reply's queue are taken under one lock, and
+        // given back under one as the reply stream is released.
+        _channel = _pReplyStream->reopenOnNewChannel(_pConnection, replyFrameType(messageType), _timeout);
+    }
+    else
+    {
+        _channel = _pConnection->allocChannel();
+        _pReplyStream = new ChannelInputStream(_pConnection, replyFrameType(messageType), _channel, _timeout);
+    }
     setupSerializer(oid, tid, messageType, frameFlags);
 }
 
@@ -208,9 +221,6 @@ void Transport::setupSerializer(const std::string& oid, const std::string& tid,
     UInt32 frameType = requestFrameType(messageType);
     if (_compression)
         frameFlags |= FRAME_FLAG_DEFLATE;
-    _pInflater = nullptr;
-    _pDeflater = nullptr;
-    releaseStreams();
     if (_pRequestStream)
         _pRequestStream->reopen(_pConnection, frameType, _channel, frameFlags);
     else
@@ -259,7 +269,13 @@ void Transport::releaseStreams()
     if (_pRequestStream)
         _pRequestStream->finish();
     if (_pReplyStream)
+    {
+        // The channel the reply stream holds is the call's: it goes back
+        // with the stream's queue.
+        if (_pReplyStream->rdbuf()->heldChannel() != 0)
+            _channel = 0;
         _pReplyStream->release();
+    }
 }
 
 Connection::Ptr Transport::connection()
@@ -274,7 +290,10 @@ Connection::Ptr Transport::connection()
 
 void Transport::releaseChannel()
 {
-    if (_pConnection && _channel != 0)
+    // A channel the reply stream holds goes back with the stream's queue.
+    if (_pReplyStream && _pReplyStream->rdbuf()->heldChannel() != 0)
+        _pReplyStream->release();
+    else if (_pConnection && _channel != 0)
         _pConnection->releaseChannel(_channel);
     _channel = 0;
 }

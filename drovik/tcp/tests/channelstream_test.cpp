@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kivo/format.h"
+
 #include <algorithm>
 #include <chrono>
 #include <sstream>
@@ -141,6 +143,37 @@ TEST_F(ChannelStreamTest, InputStreamReadsOneMessageAndLeavesTheHandlerStack)
         out << "late";
     }
     EXPECT_TRUE(log.waitFor("No handler for frame with type=52455155, channel=00000009."));
+}
+
+// A stream on a channel allocated with its queue (a call's reply) ends with
+// the message's last frame, without waiting for its time-out, and keeps the
+// queue and the channel until it is released.
+TEST_F(ChannelStreamTest, InputStreamOnANewChannelEndsWithTheLastFrameAndHoldsItUntilReleased)
+{
+    ChannelInputStream in(server.ptr(), FRAME_TYPE_REQU, 9, Kivo::Timespan(5, 0));
+    const Kivo::UInt32 channel = in.reopenOnNewChannel(server.ptr(), FRAME_TYPE_REQU, Kivo::Timespan(30, 0));
+    EXPECT_EQ(in.rdbuf()->heldChannel(), channel);
+    const std::string message(1500, 'r');
+    {
+        ChannelOutputStream out(client.ptr(), FRAME_TYPE_REQU, channel, 0);
+        out << message;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::ostringstream got;
+    got << in.rdbuf();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(got.str(), message);
+    EXPECT_TRUE(in.rdbuf()->queue());
+    EXPECT_GT(server->allocChannel(), channel);
+
+    in.release();
+    EXPECT_EQ(in.rdbuf()->heldChannel(), 0u);
+    LogRecorder log("Drovik.TCP.Connection");
+    {
+        ChannelOutputStream out(client.ptr(), FRAME_TYPE_REQU, channel, 0);
+        out << "late";
+    }
+    EXPECT_TRUE(log.waitFor(Kivo::format("No handler for frame with type=52455155, channel=%08x.", channel)));
 }
 
 TEST_F(ChannelStreamTest, InputStreamWithoutFramesEndsAfterItsTimeout)

@@ -4,6 +4,8 @@
 
 #include "kivo/drovik/drovikexception.h"
 #include "kivo/exception.h"
+#include "kivo/net/netexception.h"
+#include "kivo/thread.h"
 #include "tcptestsupport.h"
 
 #include <gtest/gtest.h>
@@ -342,6 +344,43 @@ TEST_F(ConnectionPairTest, AbortEndsWithoutBye)
     EXPECT_EQ(clientEvents.get(), "established;aborted;");
     ASSERT_TRUE(server.join());
     EXPECT_EQ(server->state(), Connection::STATE_ABORTED);
+}
+
+// A connection whose protocol frames a test may send.
+class ProtocolSender : public Connection
+{
+public:
+    using Connection::Connection;
+    using Connection::sendProtocolFrame;
+
+protected:
+    ~ProtocolSender() override = default;
+};
+
+// Once the routine has closed the socket, nobody takes the writing role
+// again: a frame sent fails with the socket's exception without being
+// written, logged as sent or left waiting for a writer.
+TEST(ConnectionClosedSocketTest, NoFrameIsWrittenOnceTheSocketIsClosed)
+{
+    SocketPair sockets;
+    Kivo::AutoPtr<ProtocolSender> pClient = new ProtocolSender(sockets.client, Connection::MODE_CLIENT);
+    RunningConnection server(sockets.accepted, Connection::MODE_SERVER);
+    Kivo::Thread clientThread;
+    server.start();
+    clientThread.start(*pClient);
+    ASSERT_TRUE(pClient->waitReady(READY_WAIT));
+    pClient->close();
+    ASSERT_TRUE(clientThread.tryJoin(10000));
+    ASSERT_EQ(pClient->state(), Connection::STATE_CLOSED);
+
+    LogRecorder log("Drovik.TCP.Connection");
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_THROW(pClient->sendProtocolFrame(new Frame(FRAME_TYPE_BYE, 0, FRAME_FLAG_EOM, 12)),
+                     Kivo::Net::InvalidSocketException);
+    }
+    EXPECT_FALSE(log.contains("Sending Protocol Frame"));
 }
 
 // A caller that reads the socket itself and finds more of its own frames

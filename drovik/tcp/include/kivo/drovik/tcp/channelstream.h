@@ -41,6 +41,16 @@ public:
     // without a queue: nothing more arrives for it, so nothing is
     // registered on the connection and nothing is waited for.
     void reopen(Connection::Ptr pConnection, Frame::Ptr pFrame);
+    // Input: as reopen with a timeout, for a message on a channel that the
+    // connection allocates for it (the reply to a request about to be sent),
+    // under the same lock as the queue's registration. The stream holds the
+    // channel: its queue stays registered after the last frame, and release
+    // withdraws it and gives the channel back, again under one lock.
+    // Returns the channel.
+    UInt32 reopenOnNewChannel(Connection::Ptr pConnection, UInt32 frameType, const Kivo::Timespan& timeout);
+    // The channel that the stream holds (reopenOnNewChannel) until it is
+    // released; 0 when none.
+    UInt32 heldChannel() const { return _heldChannel; }
     // Lets go of the message: withdraws a queue still registered and of the
     // connection, without sending anything; unread or unsent bytes are
     // dropped. The destructor does this. A transport releases its streams
@@ -63,7 +73,8 @@ public:
     // The connection of the message taken up; null once released.
     const Connection::Ptr& connection() const { return _pConnection; }
     // The input queue; null in output mode, for a message taken up whole
-    // and after the last frame.
+    // and after the last frame (unless the stream holds its channel, see
+    // reopenOnNewChannel).
     FrameQueue::Ptr queue() const { return _pQueue; }
 
 protected:
@@ -78,9 +89,15 @@ private:
     void releaseMessage();
     // Ends the use of the current frame; it stays for the next message.
     void dropFrame();
-    // Takes the queue off the connection's handler stack; it stays for the
-    // next message.
+    // Takes the queue off the connection's handler stack (and gives back
+    // the channel held); it stays for the next message.
     void withdrawQueue();
+    // The queue of the last message, or a new one, for the next on the
+    // connection.
+    FrameQueue::Ptr takeIdleQueue(const Connection::Ptr& pConnection, UInt32 frameType, UInt32 channel);
+    // Input, once released and given what the message comes from: takes
+    // it up.
+    void openInput(const Connection::Ptr& pConnection);
 
     Kivo::Timespan _timeout;
     // Output: the frame being filled, null once the message is closed.
@@ -93,6 +110,9 @@ private:
     std::streamsize _received;
     bool _exceeded;
     bool _open;
+    UInt32 _heldChannel = 0;
+    // Input: the message's last frame has been read.
+    bool _lastReceived = false;
 };
 
 // Holds a ChannelStreamBuf for the stream classes; closes it on destruction,
@@ -144,6 +164,9 @@ public:
     void reopen(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel, const Kivo::Timespan& timeout);
     // Reads another message, whole in pFrame (see ChannelStreamBuf).
     void reopen(Connection::Ptr pConnection, Frame::Ptr pFrame);
+    // Reads another message on a channel allocated for it (see
+    // ChannelStreamBuf); returns the channel.
+    UInt32 reopenOnNewChannel(Connection::Ptr pConnection, UInt32 frameType, const Kivo::Timespan& timeout);
 };
 
 } // namespace TCP

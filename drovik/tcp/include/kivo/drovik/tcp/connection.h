@@ -275,6 +275,17 @@ private:
     friend class ChannelStreamBuf;
     void messageOpened() { ++_openMessages; }
     void messageClosed() { --_openMessages; }
+    // allocChannel and pushFrameQueue under one lock: the queue, held by
+    // its stream alone and off the handler stack, takes the frames of the
+    // new channel. Returns the channel.
+    UInt32 allocChannelFor(Kivo::AutoPtr<FrameQueue>& pQueue);
+    // popFrameQueue and releaseChannel under one lock.
+    void releaseChannelOf(const FrameQueue& queue, UInt32 channel);
+    // With _mutex held.
+    UInt32 allocChannelLocked();
+    void releaseChannelLocked(UInt32 channel);
+    void addHandlerLocked(FrameHandler::Ptr pHandler, const FrameQueue* pQueue);
+    void removeHandlerLocked(const FrameHandler* pHandler);
     // On a client connection a thread that waits for frames of its own
     // reads the socket itself while nobody else does, so the frame it waits
     // for wakes it directly; the reader routine steps aside while callers
@@ -291,18 +302,8 @@ private:
     // A caller waiting in awaitFrame: the record of its thread. It is woken
     // after the lock has been let go, so that it need not wait for the lock
     // at once; the record goes only once no thread is about to wake it.
-    struct CallerWait
-    {
-        const FrameQueue* pQueue = nullptr;
-        std::condition_variable wake;
-        std::atomic<int> waking{0};
-        // Registered with a connection; by its own thread only.
-        bool inUse = false;
-        // Its frame is queued and its wake deferred (_readyCallers); under
-        // the connection's _readingMutex.
-        bool ready = false;
-        ~CallerWait();
-    };
+    // Defined where it is used (the reading turn's file).
+    struct CallerWait;
     // Wakes a caller chosen with _readingMutex held, once lock is let go.
     static void wake(CallerWait* pCaller, std::unique_lock<std::mutex>& lock);
     static void wake(CallerWait* const* pCallers, std::size_t count, std::unique_lock<std::mutex>& lock);
@@ -416,7 +417,8 @@ private:
     // rethrown.
     void writeInRole(const char* pBytes, int length);
     // With the send lock held: takes the writing role unless a thread holds
-    // it; state is the state word, as seen last and afterwards.
+    // it or the socket has been closed; state is the state word, as seen
+    // last and afterwards.
     bool takeWritingRole(unsigned& state);
     // With the send lock held: gives the writing role up, waking the senders
     // that wait for it.

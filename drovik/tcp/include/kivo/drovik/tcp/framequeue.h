@@ -48,8 +48,10 @@ protected:
     ~FrameQueue() override;
 
 private:
-    // A channel stream's queue serves its next message.
+    // A channel stream's queue serves its next message; the connection
+    // gives it the channel it allocates for it (allocChannelFor).
     friend class ChannelStreamBuf;
+    friend class Connection;
     // Filters for another channel, the frames still queued given back;
     // only while the queue is off the handler stack and nobody else holds
     // it.
