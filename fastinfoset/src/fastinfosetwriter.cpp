@@ -47,7 +47,7 @@ FastInfosetWriter::FastInfosetWriter(std::ostream& out, bool writeXMLDeclaration
       _prefixCounter(0), _maxIndexedStringLength(16)
 {
     _writer.setHolding(true);
-    _states.push(UNINITIALIZED);
+    takeSpare();
 }
 
 FastInfosetWriter::FastInfosetWriter(std::ostream& out, bool writeXMLDeclaration,
@@ -56,10 +56,99 @@ FastInfosetWriter::FastInfosetWriter(std::ostream& out, bool writeXMLDeclaration
       _maxIndexedStringLength(16)
 {
     _writer.setHolding(true);
-    _states.push(UNINITIALIZED);
+    takeSpare();
 }
 
-FastInfosetWriter::~FastInfosetWriter() = default;
+FastInfosetWriter::~FastInfosetWriter()
+{
+    giveSpare();
+}
+
+struct FastInfosetWriter::Spare
+{
+    std::stack<int, std::vector<int>> states;
+    std::vector<NameSlot> nameSlots;
+    std::vector<NameSlot*> openNames;
+    std::vector<OwnPrefixMark> ownPrefixMarks;
+    std::vector<std::string> ownPrefixes;
+    std::vector<unsigned char> contextDeclares;
+    std::vector<AttributeRef> attributeRefs;
+    NamespaceAttributes nsAttributes;
+    bool held = false;
+};
+
+FastInfosetWriter::Spare* FastInfosetWriter::threadSpare(bool create)
+{
+    // Plain pointers, so that a writer destroyed after the thread's own
+    // objects (a static one at exit) finds the spare gone instead of
+    // destroyed.
+    thread_local Spare* tpSpare = nullptr;
+    thread_local bool tSpareGone = false;
+    struct Owner
+    {
+        ~Owner()
+        {
+            delete tpSpare;
+            tpSpare = nullptr;
+            tSpareGone = true;
+        }
+    };
+    if (!tpSpare && !tSpareGone && create)
+    {
+        static thread_local Owner owner;
+        tpSpare = new Spare;
+    }
+    return tpSpare;
+}
+
+void FastInfosetWriter::takeSpare()
+{
+    // Made by a writer being made, so that one being destroyed never
+    // allocates.
+    Spare* pSpare = threadSpare(true);
+    if (pSpare && pSpare->held)
+    {
+        Spare& spare = *pSpare;
+        _states.swap(spare.states);
+        while (!_states.empty())
+            _states.pop();
+        _nameSlots.swap(spare.nameSlots);
+        _nameSlots.clear();
+        _openNames.swap(spare.openNames);
+        _openNames.clear();
+        _ownPrefixMarks.swap(spare.ownPrefixMarks);
+        _ownPrefixMarks.clear();
+        _ownPrefixes.swap(spare.ownPrefixes);
+        _ownPrefixes.clear();
+        _contextDeclares.swap(spare.contextDeclares);
+        // The attribute records keep their strings' room; each is filled
+        // anew before it is read.
+        _attributeRefs.swap(spare.attributeRefs);
+        _nsAttributes.swap(spare.nsAttributes);
+        _nsAttributes.clear();
+        spare.held = false;
+    }
+    _states.push(UNINITIALIZED);
+    _contextDeclares.assign(1, true); // "xml" and "xmlns"
+}
+
+void FastInfosetWriter::giveSpare()
+{
+    // The room of a document with many names is not kept.
+    Spare* pSpare = threadSpare(false);
+    if (!pSpare || pSpare->held || _nameSlots.capacity() > 4 * FIRST_NAME_SLOTS || _attributeRefs.size() > 64)
+        return;
+    Spare& spare = *pSpare;
+    _states.swap(spare.states);
+    _nameSlots.swap(spare.nameSlots);
+    _openNames.swap(spare.openNames);
+    _ownPrefixMarks.swap(spare.ownPrefixMarks);
+    _ownPrefixes.swap(spare.ownPrefixes);
+    _contextDeclares.swap(spare.contextDeclares);
+    _attributeRefs.swap(spare.attributeRefs);
+    _nsAttributes.swap(spare.nsAttributes);
+    spare.held = true;
+}
 
 void FastInfosetWriter::setDocumentLocator(const Kivo::XML::Locator*) {}
 

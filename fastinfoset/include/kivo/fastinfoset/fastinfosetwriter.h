@@ -272,6 +272,15 @@ private:
     Vocabulary<QualifiedNameEntry>& getQNameVocabulary(bool element);
     bool inCDATA() const { return _states.top() == CDATA; }
     void popState();
+    // The containers of the writer last destroyed on the thread, kept for
+    // the next one made there: a writer made for every small document would
+    // otherwise allocate them anew each time.
+    struct Spare;
+    // The thread's spare, made when create and it was not (nor destroyed
+    // with the thread yet).
+    static Spare* threadSpare(bool create);
+    void takeSpare();
+    void giveSpare();
 
     BitStreamWriter _writer;
     bool _writeXMLDeclaration;
@@ -313,7 +322,7 @@ private:
     UInt64 _bindingsVersion = 1;
     // Whether each open context declares anything (and so is open in
     // _namespaces), innermost last.
-    std::vector<unsigned char> _contextDeclares{true};
+    std::vector<unsigned char> _contextDeclares;
     // The prefixes declared by the writer itself for the open elements,
     // innermost last, and per open element where its own began.
     struct OwnPrefixMark

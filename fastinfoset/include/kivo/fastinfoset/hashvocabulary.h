@@ -94,11 +94,7 @@ inline UInt32 vocabularyHash(const std::string& value)
 template <class T> class HashVocabulary : public Vocabulary<T>
 {
 public:
-    explicit HashVocabulary(unsigned capacity) : HashVocabulary(capacity, false)
-    {
-        bool found = false;
-        index(T(), found);
-    }
+    explicit HashVocabulary(unsigned capacity) : HashVocabulary(capacity, false) { addPlaceholder(); }
     HashVocabulary(const HashVocabulary& other)
         : Vocabulary<T>(other), _capacity(other._capacity), _maxSlots(other._maxSlots), _mask(other._mask),
           _slots(other._slots)
@@ -169,8 +165,7 @@ public:
         this->_index.clear();
         _slots.assign(FIRST_SLOTS, Slot{Vocabulary<T>::NOT_FOUND, 0});
         _mask = FIRST_SLOTS - 1;
-        bool found = false;
-        index(T(), found);
+        addPlaceholder();
     }
 
 private:
@@ -191,6 +186,16 @@ private:
             _maxSlots *= 2;
         _slots.assign(FIRST_SLOTS, Slot{Vocabulary<T>::NOT_FOUND, 0});
         _mask = FIRST_SLOTS - 1;
+    }
+
+    // Puts the placeholder, index 0, in the empty table: its slot is the
+    // one its hash picks, as a look-up would add it there, without the
+    // look-up.
+    void addPlaceholder()
+    {
+        static const UInt32 hash = vocabularyHash(T());
+        this->_index.push_back(T());
+        _slots[hash & _mask] = Slot{0, hash};
     }
 
     // The slot array (a power of two long) starts small and grows while it
