@@ -8,6 +8,7 @@
 #include "kivo/bugcheck.h"
 #include "kivo/exception.h"
 #include "kivo/fastinfoset/fisexception.h"
+#include "kivo/threadspare.h"
 #include "kivo/xml/attributesimpl.h"
 
 #include "fieldforms.h"
@@ -74,41 +75,16 @@ struct FastInfosetWriter::Spare
     std::vector<unsigned char> contextDeclares;
     std::vector<AttributeRef> attributeRefs;
     NamespaceAttributes nsAttributes;
-    bool held = false;
+    std::unique_ptr<NamespaceSupport> pNamespaces;
+    bool namespacesChanged = false;
 };
-
-FastInfosetWriter::Spare* FastInfosetWriter::threadSpare(bool create)
-{
-    // Plain pointers, so that a writer destroyed after the thread's own
-    // objects (a static one at exit) finds the spare gone instead of
-    // destroyed.
-    thread_local Spare* tpSpare = nullptr;
-    thread_local bool tSpareGone = false;
-    struct Owner
-    {
-        ~Owner()
-        {
-            delete tpSpare;
-            tpSpare = nullptr;
-            tSpareGone = true;
-        }
-    };
-    if (!tpSpare && !tSpareGone && create)
-    {
-        static thread_local Owner owner;
-        tpSpare = new Spare;
-    }
-    return tpSpare;
-}
 
 void FastInfosetWriter::takeSpare()
 {
-    // Made by a writer being made, so that one being destroyed never
-    // allocates.
-    Spare* pSpare = threadSpare(true);
+    ThreadSpare<Spare>* pSpare = ThreadSpare<Spare>::of(true);
     if (pSpare && pSpare->held)
     {
-        Spare& spare = *pSpare;
+        Spare& spare = pSpare->parts;
         _states.swap(spare.states);
         while (!_states.empty())
             _states.pop();
@@ -126,8 +102,14 @@ void FastInfosetWriter::takeSpare()
         _attributeRefs.swap(spare.attributeRefs);
         _nsAttributes.swap(spare.nsAttributes);
         _nsAttributes.clear();
-        spare.held = false;
+        // The bindings as a new writer's, with the room they had.
+        _pNamespaces = std::move(spare.pNamespaces);
+        if (spare.namespacesChanged)
+            _pNamespaces->reset();
+        pSpare->held = false;
     }
+    if (!_pNamespaces)
+        _pNamespaces = std::make_unique<NamespaceSupport>();
     _states.push(UNINITIALIZED);
     _contextDeclares.assign(1, true); // "xml" and "xmlns"
 }
@@ -135,10 +117,10 @@ void FastInfosetWriter::takeSpare()
 void FastInfosetWriter::giveSpare()
 {
     // The room of a document with many names is not kept.
-    Spare* pSpare = threadSpare(false);
+    ThreadSpare<Spare>* pSpare = ThreadSpare<Spare>::of(false);
     if (!pSpare || pSpare->held || _nameSlots.capacity() > 4 * FIRST_NAME_SLOTS || _attributeRefs.size() > 64)
         return;
-    Spare& spare = *pSpare;
+    Spare& spare = pSpare->parts;
     _states.swap(spare.states);
     _nameSlots.swap(spare.nameSlots);
     _openNames.swap(spare.openNames);
@@ -147,7 +129,9 @@ void FastInfosetWriter::giveSpare()
     _contextDeclares.swap(spare.contextDeclares);
     _attributeRefs.swap(spare.attributeRefs);
     _nsAttributes.swap(spare.nsAttributes);
-    spare.held = true;
+    spare.pNamespaces = std::move(_pNamespaces);
+    spare.namespacesChanged = _namespacesChanged;
+    pSpare->held = true;
 }
 
 void FastInfosetWriter::setDocumentLocator(const Kivo::XML::Locator*) {}
@@ -419,7 +403,7 @@ void FastInfosetWriter::endPrefixMapping(const std::string& prefix)
 {
     if (prefix != NamespaceSupport::XML_NAMESPACE_PREFIX)
     {
-        _namespaces.undeclarePrefix(prefix);
+        _pNamespaces->undeclarePrefix(prefix);
         _namespacesChanged = true;
         ++_bindingsVersion;
     }

@@ -122,9 +122,9 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
     if (_contextDeclares.back())
     {
         NamespaceSupport::PrefixSet prefixes;
-        _namespaces.getDeclaredPrefixes(prefixes);
+        _pNamespaces->getDeclaredPrefixes(prefixes);
         for (const auto& p : prefixes)
-            nsAttributes.emplace_back(p, _namespaces.getURI(p));
+            nsAttributes.emplace_back(p, _pNamespaces->getURI(p));
     }
 
     // An answer remembered holds only while nothing was declared here.
@@ -179,10 +179,10 @@ bool FastInfosetWriter::declarePrefix(const std::string& prefix, const std::stri
 {
     if (!_contextDeclares.back())
     {
-        _namespaces.pushContext();
+        _pNamespaces->pushContext();
         _contextDeclares.back() = true;
     }
-    const bool declared = _namespaces.declarePrefix(prefix, uri);
+    const bool declared = _pNamespaces->declarePrefix(prefix, uri);
     _namespacesChanged = true;
     ++_bindingsVersion;
     return declared;
@@ -212,7 +212,7 @@ void FastInfosetWriter::undeclareOwnPrefixes()
         return;
     while (_ownPrefixes.size() > mark.prefixes)
     {
-        _namespaces.undeclarePrefix(_ownPrefixes.back());
+        _pNamespaces->undeclarePrefix(_ownPrefixes.back());
         _namespacesChanged = true;
         _ownPrefixes.pop_back();
     }
@@ -229,7 +229,7 @@ void FastInfosetWriter::popNamespaceContext()
 {
     if (_contextDeclares.size() < 2 || _contextDeclares.back())
     {
-        _namespaces.popContext();
+        _pNamespaces->popContext();
         _namespacesChanged = true;
         ++_bindingsVersion;
     }
@@ -242,7 +242,7 @@ void FastInfosetWriter::resetNamespaces()
     // A namespace support made anew is as reset: a new writer's first
     // document spares the work.
     if (_namespacesChanged)
-        _namespaces.reset();
+        _pNamespaces->reset();
     _namespacesChanged = false;
     _contextDeclares.assign(1, true); // "xml" and "xmlns"
     _ownPrefixes.clear();
@@ -264,8 +264,8 @@ const std::string& FastInfosetWriter::prefixOf(const std::string& uri, bool& map
     PrefixLookup& l = _prefixLookups[_nextPrefixLookup++ % LOOKUPS];
     l.version = _bindingsVersion;
     l.uri = uri;
-    l.prefix = _namespaces.getPrefix(uri);
-    l.mapped = _namespaces.isMapped(uri);
+    l.prefix = _pNamespaces->getPrefix(uri);
+    l.mapped = _pNamespaces->isMapped(uri);
     l.pTableURI = nullptr;
     mapped = l.mapped;
     _pLastPrefixLookup = &l;
@@ -315,7 +315,7 @@ const std::string& FastInfosetWriter::uriOf(const char* prefix, std::size_t leng
     PrefixLookup& l = _uriLookups[_nextUriLookup++ % LOOKUPS];
     l.version = _bindingsVersion;
     l.prefix.assign(prefix, length);
-    l.uri = _namespaces.getURI(l.prefix);
+    l.uri = _pNamespaces->getURI(l.prefix);
     return l.uri;
 }
 

@@ -276,9 +276,6 @@ private:
     // the next one made there: a writer made for every small document would
     // otherwise allocate them anew each time.
     struct Spare;
-    // The thread's spare, made when create and it was not (nor destroyed
-    // with the thread yet).
-    static Spare* threadSpare(bool create);
     void takeSpare();
     void giveSpare();
 
@@ -287,8 +284,10 @@ private:
     DocumentVocabulary _vocabulary;
     std::stack<int, std::vector<int>> _states;
     int _prefixCounter;
-    Kivo::XML::NamespaceSupport _namespaces;
-    // Whether _namespaces changed since it was made or last reset.
+    // Held apart, so that the next writer made on the thread takes it with
+    // the room its bindings have.
+    std::unique_ptr<Kivo::XML::NamespaceSupport> _pNamespaces;
+    // Whether the bindings changed since they were made or last reset.
     bool _namespacesChanged = false;
     std::vector<Encoding::Ptr> _pendingEncodings;
     std::vector<AttributeRef> _attributeRefs;
@@ -321,7 +320,7 @@ private:
     unsigned _nextAttributeNamespace = 0;
     UInt64 _bindingsVersion = 1;
     // Whether each open context declares anything (and so is open in
-    // _namespaces), innermost last.
+    // _pNamespaces), innermost last.
     std::vector<unsigned char> _contextDeclares;
     // The prefixes declared by the writer itself for the open elements,
     // innermost last, and per open element where its own began.
