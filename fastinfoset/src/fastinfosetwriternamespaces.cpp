@@ -159,17 +159,25 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
             if (ref.prefix != prefix)
                 ref.prefix = prefix;
             ref.pTableURI = tableURI();
-            if (unchanged && !ref.pGivenLocalName->empty())
-            {
-                // Checked above without declaring anything: remembered.
-                AttributeNamespace& known = _attributeNamespaces[_nextAttributeNamespace++ % LOOKUPS];
-                known.version = _bindingsVersion;
-                known.qname = *ref.pQName;
-                known.uri = *ref.pNamespaceURI;
-                known.prefix = ref.prefix;
-                known.pTableURI = ref.pTableURI;
-                known.tableGeneration = _tablesGeneration;
-            }
+        }
+    }
+    // The answers checked above without declaring anything are remembered
+    // once every attribute has its own: a slot taken here may hold the
+    // remembered answer a later attribute of the element is given.
+    if (unchanged)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const AttributeRef& ref = _attributeRefs[i];
+            if (ref.pNamespaceURI->empty() || ref.pKnown || ref.pGivenLocalName->empty())
+                continue;
+            AttributeNamespace& known = _attributeNamespaces[_nextAttributeNamespace++ % LOOKUPS];
+            known.version = _bindingsVersion;
+            known.qname = *ref.pQName;
+            known.uri = *ref.pNamespaceURI;
+            known.prefix = ref.prefix;
+            known.pTableURI = ref.pTableURI;
+            known.tableGeneration = _tablesGeneration;
         }
     }
     pushNamespaceContext();
