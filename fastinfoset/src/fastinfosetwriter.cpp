@@ -454,12 +454,14 @@ void FastInfosetWriter::comment(const char ch[], int start, int length)
     // comment written there would make the document unreadable.
     if (_states.top() == DTD)
         return;
+    if (length < 0)
+        throw InvalidArgumentException("Negative length of character data");
     handleEncodedData();
     _writer.align(false);
     _writer.write(static_cast<unsigned char>(0xE2), 8);
     checkPosition(0, 0, "Illegal startposition for a Comment value");
-    writeNonIdentifyingStringOrIndex(std::string(ch + start, static_cast<std::size_t>(length)),
-                                     DocumentVocabulary::OTHER_STRING);
+    writeNonIdentifyingStringOrIndex(ch + start, static_cast<std::size_t>(length),
+                                     DocumentVocabulary::OTHER_STRING, 0, 0);
     _writer.send();
 }
 

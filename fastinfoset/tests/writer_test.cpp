@@ -211,6 +211,8 @@ TEST(FastInfosetWriterTest, NamespacesAndRefusals)
     }
     EXPECT_THROW(writer.startFragment(), FISException);
     EXPECT_THROW(writer.endFragment(), FISException);
+    EXPECT_THROW(writer.characters("x", 0, -1), Kivo::InvalidArgumentException);
+    EXPECT_THROW(writer.comment("x", 0, -1), Kivo::InvalidArgumentException);
     writer.startCDATA();
     EXPECT_THROW(writer.startCDATA(), FISException);
     EXPECT_THROW(writer.setDocumentVocabulary(DocumentVocabulary(DocumentVocabulary::VOC_VECTOR)),

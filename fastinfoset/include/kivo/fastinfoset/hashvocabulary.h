@@ -117,6 +117,17 @@ public:
         return slot.index;
     }
 
+    // exists() of a string table for length octets at data with their
+    // vocabularyHash, worked out by the caller.
+    unsigned existsOctets(const char* data, std::size_t length, UInt32 hash, bool& found) const
+    {
+        const Slot& slot =
+            _slots[probe(hash, [&](const T& entry)
+                         { return entry.size() == length && sameOctets(entry.data(), data, length); })];
+        found = slot.index != Vocabulary<T>::NOT_FOUND;
+        return slot.index;
+    }
+
     // index() of a string table for length octets at data, which are copied
     // only when they are added; pEntry is set to the table's entry.
     unsigned indexOctets(const char* data, std::size_t length, bool& found, const T*& pEntry)
