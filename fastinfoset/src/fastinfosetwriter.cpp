@@ -201,7 +201,8 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
     }
     handleEncodedData();
     _writer.align(false);
-    const OwnPrefixMark ownMark{_ownPrefixes.size(), _prefixCounter};
+    OwnPrefixMark ownMark{_ownPrefixes.size(), _prefixCounter, _bindingsVersion, 0,
+                          _contextDeclares.back() != 0};
 
     std::string& prefix = _elementPrefix;
     const std::string* pWrittenLocalName = &localName;
@@ -251,6 +252,7 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
     nsAttributes.clear();
     handleNamespaces(attributes, nsAttributes);
     writeElement(prefix, namespaceURI, *pWrittenLocalName, nsAttributes);
+    ownMark.versionAfter = _bindingsVersion;
     _ownPrefixMarks.push_back(ownMark);
     _states.push(ELEMENT);
     _writer.send();
@@ -405,7 +407,7 @@ void FastInfosetWriter::endPrefixMapping(const std::string& prefix)
     {
         _pNamespaces->undeclarePrefix(prefix);
         _namespacesChanged = true;
-        ++_bindingsVersion;
+        newBindingsVersion();
     }
 }
 

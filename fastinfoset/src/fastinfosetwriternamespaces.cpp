@@ -185,14 +185,36 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
 
 bool FastInfosetWriter::declarePrefix(const std::string& prefix, const std::string& uri)
 {
-    if (!_contextDeclares.back())
+    const bool opens = !_contextDeclares.back();
+    if (opens)
     {
         _pNamespaces->pushContext();
         _contextDeclares.back() = true;
     }
     const bool declared = _pNamespaces->declarePrefix(prefix, uri);
     _namespacesChanged = true;
-    ++_bindingsVersion;
+    if (!opens)
+    {
+        newBindingsVersion();
+        return declared;
+    }
+    // A context holding this one binding over the bindings of a version
+    // gives the same bindings each time: siblings that each declare a
+    // prefix of their own find the look-ups of the one before.
+    for (const BindingStep& step : _bindingSteps)
+    {
+        if (step.from == _bindingsVersion && step.prefix == prefix && step.uri == uri)
+        {
+            _bindingsVersion = step.to;
+            return declared;
+        }
+    }
+    BindingStep& step = _bindingSteps[_nextBindingStep++ % LOOKUPS];
+    step.from = _bindingsVersion;
+    newBindingsVersion();
+    step.to = _bindingsVersion;
+    step.prefix = prefix;
+    step.uri = uri;
     return declared;
 }
 
@@ -218,6 +240,10 @@ void FastInfosetWriter::undeclareOwnPrefixes()
     _ownPrefixMarks.pop_back();
     if (_ownPrefixes.size() == mark.prefixes)
         return;
+    // Where the element's own prefixes opened its context and nothing
+    // changed the bindings since its start, closing the context again
+    // gives back the bindings from before them, and their version.
+    const bool restores = !mark.contextWasOpen && _bindingsVersion == mark.versionAfter;
     while (_ownPrefixes.size() > mark.prefixes)
     {
         _pNamespaces->undeclarePrefix(_ownPrefixes.back());
@@ -225,7 +251,14 @@ void FastInfosetWriter::undeclareOwnPrefixes()
         _ownPrefixes.pop_back();
     }
     _prefixCounter = mark.prefixCounter;
-    ++_bindingsVersion;
+    if (restores && !_contextDeclares.empty())
+    {
+        _pNamespaces->popContext();
+        _contextDeclares.back() = false;
+        _bindingsVersion = mark.versionBefore;
+    }
+    else
+        newBindingsVersion();
 }
 
 void FastInfosetWriter::pushNamespaceContext()
@@ -239,7 +272,7 @@ void FastInfosetWriter::popNamespaceContext()
     {
         _pNamespaces->popContext();
         _namespacesChanged = true;
-        ++_bindingsVersion;
+        newBindingsVersion();
     }
     if (_contextDeclares.size() > 1)
         _contextDeclares.pop_back();
@@ -255,7 +288,7 @@ void FastInfosetWriter::resetNamespaces()
     _contextDeclares.assign(1, true); // "xml" and "xmlns"
     _ownPrefixes.clear();
     _ownPrefixMarks.clear();
-    ++_bindingsVersion;
+    newBindingsVersion();
 }
 
 const std::string& FastInfosetWriter::prefixOf(const std::string& uri, bool& mapped)

@@ -318,16 +318,38 @@ private:
     unsigned _nextUriLookup = 0;
     AttributeNamespace _attributeNamespaces[LOOKUPS];
     unsigned _nextAttributeNamespace = 0;
+    // Equal versions stand for equal bindings: every change makes a new
+    // one, except where it is known to give bindings a version stood for
+    // before (see declarePrefix and undeclareOwnPrefixes), whose look-ups
+    // then serve again.
     UInt64 _bindingsVersion = 1;
+    UInt64 _lastBindingsVersion = 1;
+    void newBindingsVersion() { _bindingsVersion = ++_lastBindingsVersion; }
+    // Recent declarations that opened a context of their own: from the
+    // bindings of version from, the prefix bound to uri gave version to.
+    struct BindingStep
+    {
+        UInt64 from = 0;
+        UInt64 to = 0;
+        std::string prefix;
+        std::string uri;
+    };
+    BindingStep _bindingSteps[LOOKUPS];
+    unsigned _nextBindingStep = 0;
     // Whether each open context declares anything (and so is open in
     // _pNamespaces), innermost last.
     std::vector<unsigned char> _contextDeclares;
     // The prefixes declared by the writer itself for the open elements,
     // innermost last, and per open element where its own began.
+    // With the bindings' versions before and after the element's start,
+    // and whether its context was open (declared anything) before it.
     struct OwnPrefixMark
     {
         std::size_t prefixes;
         int prefixCounter;
+        UInt64 versionBefore;
+        UInt64 versionAfter;
+        bool contextWasOpen;
     };
     std::vector<std::string> _ownPrefixes;
     std::vector<OwnPrefixMark> _ownPrefixMarks;
