@@ -164,7 +164,7 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
     // The answers checked above without declaring anything are remembered
     // once every attribute has its own: a slot taken here may hold the
     // remembered answer a later attribute of the element is given.
-    if (unchanged)
+    if (unchanged && namespaced)
     {
         for (std::size_t i = 0; i < n; ++i)
         {
