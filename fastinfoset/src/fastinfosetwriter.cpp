@@ -88,8 +88,8 @@ void FastInfosetWriter::takeSpare()
         _states.swap(spare.states);
         while (!_states.empty())
             _states.pop();
+        // The slots stay as they are until the first name empties them.
         _nameSlots.swap(spare.nameSlots);
-        _nameSlots.clear();
         _openNames.swap(spare.openNames);
         _openNames.clear();
         _ownPrefixMarks.swap(spare.ownPrefixMarks);

@@ -223,7 +223,17 @@ void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index
 
 void FastInfosetWriter::clearNameSlots()
 {
-    _nameSlots.assign(2 * _nameSlotCount, NameSlot());
+    // A slot of index 0 is free, whatever else it still holds: its other
+    // fields are read only once it is filled again, so only their number
+    // changing writes every slot over.
+    const std::size_t count = 2 * _nameSlotCount;
+    if (_nameSlots.size() == count)
+    {
+        for (NameSlot& slot : _nameSlots)
+            slot.index = 0;
+    }
+    else
+        _nameSlots.assign(count, NameSlot());
     _takenNameSlots = 0;
     _pPreviousName = nullptr;
     _pEndedName = nullptr;
