@@ -104,7 +104,7 @@ void FastInfosetWriter::takeSpare()
         _nsAttributes.clear();
         // The bindings as a new writer's, with the room they had.
         _pNamespaces = std::move(spare.pNamespaces);
-        if (spare.namespacesChanged)
+        if (_pNamespaces && spare.namespacesChanged)
             _pNamespaces->reset();
         pSpare->held = false;
     }
@@ -129,7 +129,10 @@ void FastInfosetWriter::giveSpare()
     _contextDeclares.swap(spare.contextDeclares);
     _attributeRefs.swap(spare.attributeRefs);
     _nsAttributes.swap(spare.nsAttributes);
-    spare.pNamespaces = std::move(_pNamespaces);
+    // Nor the room of many bindings: a writer that declared more prefixes
+    // than this leaves the next one to make its own.
+    if (_declaredPrefixes <= 256)
+        spare.pNamespaces = std::move(_pNamespaces);
     spare.namespacesChanged = _namespacesChanged;
     pSpare->held = true;
 }

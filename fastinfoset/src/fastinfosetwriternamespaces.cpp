@@ -193,6 +193,7 @@ bool FastInfosetWriter::declarePrefix(const std::string& prefix, const std::stri
     }
     const bool declared = _pNamespaces->declarePrefix(prefix, uri);
     _namespacesChanged = true;
+    ++_declaredPrefixes;
     if (!opens)
     {
         newBindingsVersion();

@@ -409,8 +409,20 @@ TEST(FastInfosetWriterTest, WritersAndParsersAfterOthersOnTheThreadAnswerAsNewOn
         }
         w.endElement("", "r", "r");
     };
-    const std::vector<std::function<void(FastInfosetWriter&)>> bodies = {small, large, small,
-                                                                         small, large, small};
+    // More prefixes declared than the bindings left behind may have room for.
+    const auto manyPrefixes = [](FastInfosetWriter& w)
+    {
+        w.startElement("", "r", "r");
+        for (int i = 0; i < 300; ++i)
+        {
+            w.startPrefixMapping("p", "urn:" + std::to_string(i % 2));
+            w.emptyElement("", "e", "e");
+            w.endPrefixMapping("p");
+        }
+        w.endElement("", "r", "r");
+    };
+    const std::vector<std::function<void(FastInfosetWriter&)>> bodies = {
+        small, large, small, small, large, small, manyPrefixes, small, manyPrefixes, manyPrefixes};
     const auto events = [](const std::string& fis)
     {
         FastInfosetParser parser;

@@ -289,6 +289,8 @@ private:
     std::unique_ptr<Kivo::XML::NamespaceSupport> _pNamespaces;
     // Whether the bindings changed since they were made or last reset.
     bool _namespacesChanged = false;
+    // The declarations made since the writer was made.
+    std::size_t _declaredPrefixes = 0;
     std::vector<Encoding::Ptr> _pendingEncodings;
     std::vector<AttributeRef> _attributeRefs;
     std::string _prefix;
