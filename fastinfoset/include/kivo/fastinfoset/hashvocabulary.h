@@ -173,6 +173,10 @@ public:
     Vocabulary<T>* clone() const override { return new HashVocabulary(*this); }
     void clear() override
     {
+        // A table holding only its placeholder, in the first slots, is as
+        // emptied already.
+        if (this->_index.size() == 1 && _slots.size() == FIRST_SLOTS)
+            return;
         this->_index.clear();
         freeSlots(_slots, FIRST_SLOTS);
         _mask = FIRST_SLOTS - 1;
