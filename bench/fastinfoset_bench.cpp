@@ -304,9 +304,10 @@ void encode(benchmark::State& state, const Document* pDoc, Args... args)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pDoc->xml.size()));
 }
 
-// Each task on each installed document, ours beside the baseline, named
-// "<task>/<document>/kivo:<what>" and "<task>/<document>/peer:<what>" so
-// that bench/compare.sh pairs them.
+// Each task on each installed document, ours beside what it is measured
+// against, named "<task>/<document>/kivo:<what>" and, for a third party's
+// code, "<task>/<document>/peer:<what>", for the project's own XML writer
+// "<task>/<document>/baseline:<what>", so that bench/ratios.py pairs them.
 const bool registered = []
 {
     for (int i = 0; i < int(documentList().size()); ++i)
@@ -323,7 +324,7 @@ const bool registered = []
             // does; a parser kept from document to document is the extra row.
             {"FIDecode/" + input + "/kivo:fastinfoset", decodeOursAnew},
             {"FIDecode/" + input + "/kivo:fastinfoset-reused-parser", decodeOurs},
-            {"FIEncode/" + input + "/peer:xmlwriter", [](benchmark::State& state, const Document* p)
+            {"FIEncode/" + input + "/baseline:xmlwriter", [](benchmark::State& state, const Document* p)
              { encode<XMLWriter>(state, p, int(XMLWriter::WRITE_DECLARATION)); }},
             {"FIEncode/" + input + "/kivo:fastinfoset",
              [](benchmark::State& state, const Document* p) { encode<FastInfosetWriter>(state, p); }},
@@ -358,7 +359,7 @@ const bool registered = []
                                       }
                                       pDoc->release();
                                   });
-    Kivo::Bench::registerPerInput(documents, "FIEncodeDOM", "peer:xmlwriter-DOMWriter",
+    Kivo::Bench::registerPerInput(documents, "FIEncodeDOM", "baseline:xmlwriter-DOMWriter",
                                   [](benchmark::State& state, const Input& input)
                                   {
                                       DOMParser parser;

@@ -25,11 +25,13 @@ with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "floors.txt")
         if len(fields) == 4 and not line.startswith("#"):
             floors[tuple(fields[:3])] = fields[3]
 
-# Pairs: "<task>/<input>/kivo:<what>" with "<task>/<input>/peer:<what>",
-# and the number benchmarks "BM_Format/<Case>Kivo" with "BM_Format/<Case><Peer>".
+# Pairs: "<task>/<input>/kivo:<what>" with "<task>/<input>/peer:<what>" (a
+# third party's code) or "<task>/<input>/baseline:<what>" (the project's own
+# code that the task is measured against, shown with "baseline:"), and the
+# number benchmarks "BM_Format/<Case>Kivo" with "BM_Format/<Case><Peer>".
 groups = defaultdict(lambda: ([], []))
 for name in medians:
-    m = re.match(r"(.*)/(kivo|peer):(.*)$", name)
+    m = re.match(r"(.*)/(kivo|peer|baseline):(.*)$", name)
     if m:
         groups[m.group(1)][0 if m.group(2) == "kivo" else 1].append((m.group(3), name))
         continue
@@ -47,4 +49,5 @@ for key in sorted(groups):
             if ourRun in heap and peerRun in heap and heap[ourRun] > 0:
                 memory = "%.2f" % (heap[peerRun] / heap[ourRun])
             floor = floors.get((key, ourName, re.split(r"[-_]", peerName)[0]), "")
-            print("%-24s %-18s %-32s %7.2f %7s %7s" % (key, ourName, peerName, speed, floor, memory))
+            shown = "baseline:" + peerName if "/baseline:" in peerRun else peerName
+            print("%-24s %-18s %-32s %7.2f %7s %7s" % (key, ourName, shown, speed, floor, memory))

@@ -61,8 +61,10 @@ int CDataEncoding::check(const std::string& text)
 
 void CDataEncoding::encode(BitStreamWriter& writer, const std::string& text)
 {
-    Kivo::AutoPtr<CDataEncoding> pEncoding(new CDataEncoding(text));
-    pEncoding->write(writer);
+    // What an encoding made of the text would write, without making one.
+    if (text.empty())
+        throw FISEncodingException(EMPTY_CDATA);
+    Encoder::nonEmptyOctetString(writer, text);
 }
 
 Encoding::Ptr CDataEncoding::decode(BitStreamReader& reader)

@@ -55,12 +55,6 @@ void DocumentRestrictedAlphabet::addDummy()
     ownAlphabets().push_back(RestrictedAlphabet());
 }
 
-RestrictedAlphabet& DocumentRestrictedAlphabet::alphabet(unsigned vocabulary)
-{
-    KIVO_ASSERT(vocabulary > 0 && vocabulary <= _pAlphabets->size());
-    return ownAlphabets()[vocabulary - 1];
-}
-
 const RestrictedAlphabet& DocumentRestrictedAlphabet::alphabet(unsigned vocabulary) const
 {
     KIVO_ASSERT(vocabulary > 0 && vocabulary <= _pAlphabets->size());

@@ -4,7 +4,9 @@
 #include "kivo/fastinfoset/hashvocabulary.h"
 #include "kivo/fastinfoset/mapvocabulary.h"
 #include "kivo/fastinfoset/vectorvocabulary.h"
+#include "kivo/threadspare.h"
 
+#include <array>
 #include <atomic>
 #include <iterator>
 #include <typeinfo>
@@ -38,34 +40,15 @@ struct SpareTables
 
 const std::size_t TABLE_KINDS = 3;
 
-// Plain pointers, so that a vocabulary destroyed after the thread's own
-// objects (a static one at exit) finds the spares gone instead of
-// destroyed objects.
-thread_local SpareTables* tpSpareTables = nullptr; // one for each kind
-thread_local bool tSpareTablesGone = false;
-
-struct SpareTablesOwner
-{
-    ~SpareTablesOwner()
-    {
-        delete[] tpSpareTables;
-        tpSpareTables = nullptr;
-        tSpareTablesGone = true;
-    }
-};
-
 // The thread's spare of the kind, made (when create) by a vocabulary being
 // made, so that one being destroyed never allocates.
 SpareTables* spareTables(DocumentVocabulary::VocabularyImpl impl, bool create)
 {
-    if (tSpareTablesGone || std::size_t(impl) >= TABLE_KINDS)
+    if (std::size_t(impl) >= TABLE_KINDS)
         return nullptr;
-    if (!tpSpareTables && create)
-    {
-        static thread_local SpareTablesOwner owner;
-        tpSpareTables = new SpareTables[TABLE_KINDS];
-    }
-    return tpSpareTables ? &tpSpareTables[impl] : nullptr;
+    // Each kind says itself whether it holds tables.
+    auto* pSpares = ThreadSpare<std::array<SpareTables, TABLE_KINDS>>::of(create);
+    return pSpares ? &pSpares->parts[impl] : nullptr;
 }
 
 // Tables holding more entries than this are not kept, so that a spare

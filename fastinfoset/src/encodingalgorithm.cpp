@@ -33,15 +33,13 @@ EncodingAlgorithm::EncodingAlgorithm()
 
 void EncodingAlgorithm::initializeEncodings()
 {
-    // Every table starts with the same entries: made once, then copied.
-    struct Tables
+    // Every table starts with the same entries: made once, then shared. The
+    // built-in list always has its static owner besides, so it is never
+    // changed in place.
+    static const std::shared_ptr<Tables> builtIn = []
     {
-        std::vector<Encoding::EncodeMethod> encodings;
-        std::vector<Encoding::CheckMethod> checks;
-    };
-    static const Tables builtIn = []
-    {
-        Tables tables;
+        auto pTables = std::make_shared<Tables>();
+        Tables& tables = *pTables;
         tables.encodings.reserve(USER_DEFINED);
         tables.checks.reserve(USER_DEFINED);
         tables.encodings.push_back(&invalidEncode);
@@ -55,39 +53,44 @@ void EncodingAlgorithm::initializeEncodings()
         KIVO_ASSERT(tables.encodings.size() <= USER_DEFINED);
         tables.encodings.resize(USER_DEFINED, &invalidEncode);
         tables.checks.resize(USER_DEFINED, &invalidCheck);
-        return tables;
+        return pTables;
     }();
-    _encodings = builtIn.encodings;
-    _checks = builtIn.checks;
+    _pTables = builtIn;
 }
 
 void EncodingAlgorithm::add(Encoding::EncodeMethod encode, Encoding::CheckMethod check)
 {
-    _encodings.push_back(encode);
-    _checks.push_back(check);
+    // One owner only: a shared list is copied first.
+    if (_pTables.use_count() != 1)
+        _pTables = std::make_shared<Tables>(*_pTables);
+    _pTables->encodings.push_back(encode);
+    _pTables->checks.push_back(check);
 }
 
 void EncodingAlgorithm::encode(unsigned index, BitStreamWriter& writer, const std::string& text) const
 {
-    if (index >= _encodings.size())
+    const std::vector<Encoding::EncodeMethod>& encodings = _pTables->encodings;
+    if (index >= encodings.size())
         invalidEncode(writer, text);
-    _encodings[index](writer, text);
+    encodings[index](writer, text);
 }
 
 int EncodingAlgorithm::canEncode(unsigned index, const std::string& text) const
 {
-    if (index >= _checks.size())
+    const std::vector<Encoding::CheckMethod>& checks = _pTables->checks;
+    if (index >= checks.size())
         return 0;
-    return _checks[index](text);
+    return checks[index](text);
 }
 
 unsigned EncodingAlgorithm::findEncoding(const std::string& text) const
 {
     int best = INT_MAX;
     unsigned result = 0;
-    for (std::size_t i = 0; i < _checks.size(); ++i)
+    const std::vector<Encoding::CheckMethod>& checks = _pTables->checks;
+    for (std::size_t i = 0; i < checks.size(); ++i)
     {
-        int r = _checks[i](text);
+        int r = checks[i](text);
         if (r > 0 && r < best)
         {
             best = r;

@@ -8,6 +8,7 @@
 #include "kivo/bugcheck.h"
 #include "kivo/exception.h"
 #include "kivo/fastinfoset/fisexception.h"
+#include "kivo/threadspare.h"
 #include "kivo/xml/attributesimpl.h"
 
 #include "fieldforms.h"
@@ -47,7 +48,7 @@ FastInfosetWriter::FastInfosetWriter(std::ostream& out, bool writeXMLDeclaration
       _prefixCounter(0), _maxIndexedStringLength(16)
 {
     _writer.setHolding(true);
-    _states.push(UNINITIALIZED);
+    takeSpare();
 }
 
 FastInfosetWriter::FastInfosetWriter(std::ostream& out, bool writeXMLDeclaration,
@@ -56,10 +57,85 @@ FastInfosetWriter::FastInfosetWriter(std::ostream& out, bool writeXMLDeclaration
       _maxIndexedStringLength(16)
 {
     _writer.setHolding(true);
-    _states.push(UNINITIALIZED);
+    takeSpare();
 }
 
-FastInfosetWriter::~FastInfosetWriter() = default;
+FastInfosetWriter::~FastInfosetWriter()
+{
+    giveSpare();
+}
+
+struct FastInfosetWriter::Spare
+{
+    std::stack<int, std::vector<int>> states;
+    std::vector<NameSlot> nameSlots;
+    std::vector<NameSlot*> openNames;
+    std::vector<OwnPrefixMark> ownPrefixMarks;
+    std::vector<std::string> ownPrefixes;
+    std::vector<unsigned char> contextDeclares;
+    std::vector<AttributeRef> attributeRefs;
+    NamespaceAttributes nsAttributes;
+    std::unique_ptr<NamespaceSupport> pNamespaces;
+    bool namespacesChanged = false;
+};
+
+void FastInfosetWriter::takeSpare()
+{
+    ThreadSpare<Spare>* pSpare = ThreadSpare<Spare>::of(true);
+    if (pSpare && pSpare->held)
+    {
+        Spare& spare = pSpare->parts;
+        _states.swap(spare.states);
+        while (!_states.empty())
+            _states.pop();
+        // The slots stay as they are until the first name empties them.
+        _nameSlots.swap(spare.nameSlots);
+        _openNames.swap(spare.openNames);
+        _openNames.clear();
+        _ownPrefixMarks.swap(spare.ownPrefixMarks);
+        _ownPrefixMarks.clear();
+        _ownPrefixes.swap(spare.ownPrefixes);
+        _ownPrefixes.clear();
+        _contextDeclares.swap(spare.contextDeclares);
+        // The attribute records keep their strings' room; each is filled
+        // anew before it is read.
+        _attributeRefs.swap(spare.attributeRefs);
+        _nsAttributes.swap(spare.nsAttributes);
+        _nsAttributes.clear();
+        // The bindings as a new writer's, with the room they had.
+        _pNamespaces = std::move(spare.pNamespaces);
+        if (_pNamespaces && spare.namespacesChanged)
+            _pNamespaces->reset();
+        pSpare->held = false;
+    }
+    if (!_pNamespaces)
+        _pNamespaces = std::make_unique<NamespaceSupport>();
+    _states.push(UNINITIALIZED);
+    _contextDeclares.assign(1, true); // "xml" and "xmlns"
+}
+
+void FastInfosetWriter::giveSpare()
+{
+    // The room of a document with many names is not kept.
+    ThreadSpare<Spare>* pSpare = ThreadSpare<Spare>::of(false);
+    if (!pSpare || pSpare->held || _nameSlots.capacity() > 4 * FIRST_NAME_SLOTS || _attributeRefs.size() > 64)
+        return;
+    Spare& spare = pSpare->parts;
+    _states.swap(spare.states);
+    _nameSlots.swap(spare.nameSlots);
+    _openNames.swap(spare.openNames);
+    _ownPrefixMarks.swap(spare.ownPrefixMarks);
+    _ownPrefixes.swap(spare.ownPrefixes);
+    _contextDeclares.swap(spare.contextDeclares);
+    _attributeRefs.swap(spare.attributeRefs);
+    _nsAttributes.swap(spare.nsAttributes);
+    // Nor the room of many bindings: a writer that declared more prefixes
+    // than this leaves the next one to make its own.
+    if (_declaredPrefixes <= 256)
+        spare.pNamespaces = std::move(_pNamespaces);
+    spare.namespacesChanged = _namespacesChanged;
+    pSpare->held = true;
+}
 
 void FastInfosetWriter::setDocumentLocator(const Kivo::XML::Locator*) {}
 
@@ -128,7 +204,8 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
     }
     handleEncodedData();
     _writer.align(false);
-    const OwnPrefixMark ownMark{_ownPrefixes.size(), _prefixCounter};
+    OwnPrefixMark ownMark{_ownPrefixes.size(), _prefixCounter, _bindingsVersion, 0,
+                          _contextDeclares.back() != 0};
 
     std::string& prefix = _elementPrefix;
     const std::string* pWrittenLocalName = &localName;
@@ -178,6 +255,7 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
     nsAttributes.clear();
     handleNamespaces(attributes, nsAttributes);
     writeElement(prefix, namespaceURI, *pWrittenLocalName, nsAttributes);
+    ownMark.versionAfter = _bindingsVersion;
     _ownPrefixMarks.push_back(ownMark);
     _states.push(ELEMENT);
     _writer.send();
@@ -330,9 +408,9 @@ void FastInfosetWriter::endPrefixMapping(const std::string& prefix)
 {
     if (prefix != NamespaceSupport::XML_NAMESPACE_PREFIX)
     {
-        _namespaces.undeclarePrefix(prefix);
+        _pNamespaces->undeclarePrefix(prefix);
         _namespacesChanged = true;
-        ++_bindingsVersion;
+        newBindingsVersion();
     }
 }
 
@@ -381,12 +459,14 @@ void FastInfosetWriter::comment(const char ch[], int start, int length)
     // comment written there would make the document unreadable.
     if (_states.top() == DTD)
         return;
+    if (length < 0)
+        throw InvalidArgumentException("Negative length of character data");
     handleEncodedData();
     _writer.align(false);
     _writer.write(static_cast<unsigned char>(0xE2), 8);
     checkPosition(0, 0, "Illegal startposition for a Comment value");
-    writeNonIdentifyingStringOrIndex(std::string(ch + start, static_cast<std::size_t>(length)),
-                                     DocumentVocabulary::OTHER_STRING);
+    writeNonIdentifyingStringOrIndex(ch + start, static_cast<std::size_t>(length),
+                                     DocumentVocabulary::OTHER_STRING, 0, 0);
     _writer.send();
 }
 

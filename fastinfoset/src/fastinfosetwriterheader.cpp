@@ -18,7 +18,18 @@ namespace
 // Whether table holds an entry that base lacks.
 template <class T> bool holdsMore(const Vocabulary<T>& table, const Vocabulary<T>& base)
 {
-    for (unsigned i = 0; i < table.size(); ++i)
+    // Mostly the table holds what base holds, entry for entry: seen so
+    // without looking each entry up.
+    const unsigned size = table.size();
+    if (size <= base.size())
+    {
+        unsigned same = 0;
+        while (same < size && table.value(same) == base.value(same))
+            ++same;
+        if (same == size)
+            return false;
+    }
+    for (unsigned i = 0; i < size; ++i)
     {
         bool found = false;
         base.exists(table.value(i), found);

@@ -114,15 +114,38 @@ FastInfosetWriter::writeNewQualifiedName(const std::string& prefix, const std::s
 {
     if (leadCount > 0)
         _writer.write(static_cast<unsigned char>(lead), leadCount);
-    bool prefixFound = false, nsFound = false, localFound = false;
-    unsigned prefixId = _vocabulary.exists(DocumentVocabulary::PREFIX, prefix, prefixFound);
-    unsigned nsId = _vocabulary.exists(DocumentVocabulary::NAMESPACE_NAME, namespaceURI, nsFound);
-    unsigned localId = _vocabulary.exists(DocumentVocabulary::LOCAL_NAME, localName, localFound);
+    // Each part is hashed once, for its look-up here and, when new, for
+    // adding it below.
+    struct Part
+    {
+        const std::string& value;
+        DocumentVocabulary::ID id;
+        HashVocabulary<std::string>* pTable;
+        UInt32 hash;
+        bool found;
+        unsigned index;
+    };
+    auto lookUp = [this](const std::string& value, DocumentVocabulary::ID id)
+    {
+        Part part{value, id, _hashTables[id], 0, false, 0};
+        if (part.pTable)
+        {
+            part.hash = vocabularyHash(value);
+            part.index = part.pTable->existsOctets(value.data(), value.size(), part.hash, part.found);
+        }
+        else
+            part.index = _vocabulary.exists(id, value, part.found);
+        return part;
+    };
+    Part prefixPart = lookUp(prefix, DocumentVocabulary::PREFIX);
+    Part nsPart = lookUp(namespaceURI, DocumentVocabulary::NAMESPACE_NAME);
+    Part localPart = lookUp(localName, DocumentVocabulary::LOCAL_NAME);
     Vocabulary<QualifiedNameEntry>& names = getQNameVocabulary(element);
-    if (prefixFound && nsFound && localFound)
+    if (prefixPart.found && nsPart.found && localPart.found)
     {
         bool found = false;
-        unsigned idx = names.exists(QualifiedNameEntry(prefixId, nsId, localId), found);
+        unsigned idx =
+            names.exists(QualifiedNameEntry(prefixPart.index, nsPart.index, localPart.index), found);
         if (found)
         {
             fillNameSlot(slot, hash, idx, element);
@@ -138,21 +161,31 @@ FastInfosetWriter::writeNewQualifiedName(const std::string& prefix, const std::s
     _writer.write(!namespaceURI.empty());
     // A string the table was found to hold goes out as that index without
     // a second look-up; the others are added as they are written.
-    auto writePart = [this](const std::string& value, DocumentVocabulary::ID id, bool found, unsigned index)
+    auto writePart = [this](const Part& part)
     {
-        if (!found)
-            return writeIdentifyingStringOrIndex(value, id);
+        if (!part.found && !part.pTable)
+            return writeIdentifyingStringOrIndex(part.value, part.id);
         checkPosition(0, 0, "Illegal startposition for an writeIdentifyingString");
-        _writer.write(true);
-        Encoder::integer(_writer, index);
+        unsigned index = part.index;
+        bool found = part.found;
+        if (!found)
+        {
+            const std::string* pEntry = nullptr;
+            index = part.pTable->indexOctets(part.value.data(), part.value.size(), part.hash, found, pEntry);
+        }
+        _writer.write(found);
+        if (found)
+            Encoder::integer(_writer, index);
+        else
+            Encoder::nonEmptyOctetString(_writer, part.value);
         return index;
     };
     QualifiedNameEntry entry;
     if (!prefix.empty())
-        entry.prefixId = writePart(prefix, DocumentVocabulary::PREFIX, prefixFound, prefixId);
+        entry.prefixId = writePart(prefixPart);
     if (!namespaceURI.empty())
-        entry.namespaceId = writePart(namespaceURI, DocumentVocabulary::NAMESPACE_NAME, nsFound, nsId);
-    entry.localNameId = writePart(localName, DocumentVocabulary::LOCAL_NAME, localFound, localId);
+        entry.namespaceId = writePart(nsPart);
+    entry.localNameId = writePart(localPart);
     bool found = false;
     unsigned idx = names.index(entry, found);
     KIVO_ASSERT(!found);
@@ -190,7 +223,17 @@ void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index
 
 void FastInfosetWriter::clearNameSlots()
 {
-    _nameSlots.assign(2 * _nameSlotCount, NameSlot());
+    // A slot of index 0 is free, whatever else it still holds: its other
+    // fields are read only once it is filled again, so only their number
+    // changing writes every slot over.
+    const std::size_t count = 2 * _nameSlotCount;
+    if (_nameSlots.size() == count)
+    {
+        for (NameSlot& slot : _nameSlots)
+            slot.index = 0;
+    }
+    else
+        _nameSlots.assign(count, NameSlot());
     _takenNameSlots = 0;
     _pPreviousName = nullptr;
     _pEndedName = nullptr;
@@ -215,7 +258,15 @@ unsigned FastInfosetWriter::writeIdentifyingStringOrIndex(const std::string& val
 {
     checkPosition(0, 0, "Illegal startposition for an writeIdentifyingString");
     bool found = false;
-    unsigned idx = _vocabulary.index(id, value, found);
+    unsigned idx = 0;
+    refreshTables();
+    if (HashVocabulary<std::string>* pTable = _hashTables[id])
+    {
+        const std::string* pEntry = nullptr;
+        idx = pTable->indexOctets(value.data(), value.size(), found, pEntry);
+    }
+    else
+        idx = _vocabulary.index(id, value, found);
     _writer.write(found);
     if (found)
         Encoder::integer(_writer, idx);

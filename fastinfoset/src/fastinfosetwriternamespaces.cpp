@@ -122,9 +122,9 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
     if (_contextDeclares.back())
     {
         NamespaceSupport::PrefixSet prefixes;
-        _namespaces.getDeclaredPrefixes(prefixes);
+        _pNamespaces->getDeclaredPrefixes(prefixes);
         for (const auto& p : prefixes)
-            nsAttributes.emplace_back(p, _namespaces.getURI(p));
+            nsAttributes.emplace_back(p, _pNamespaces->getURI(p));
     }
 
     // An answer remembered holds only while nothing was declared here.
@@ -159,17 +159,25 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
             if (ref.prefix != prefix)
                 ref.prefix = prefix;
             ref.pTableURI = tableURI();
-            if (unchanged && !ref.pGivenLocalName->empty())
-            {
-                // Checked above without declaring anything: remembered.
-                AttributeNamespace& known = _attributeNamespaces[_nextAttributeNamespace++ % LOOKUPS];
-                known.version = _bindingsVersion;
-                known.qname = *ref.pQName;
-                known.uri = *ref.pNamespaceURI;
-                known.prefix = ref.prefix;
-                known.pTableURI = ref.pTableURI;
-                known.tableGeneration = _tablesGeneration;
-            }
+        }
+    }
+    // The answers checked above without declaring anything are remembered
+    // once every attribute has its own: a slot taken here may hold the
+    // remembered answer a later attribute of the element is given.
+    if (unchanged && namespaced)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const AttributeRef& ref = _attributeRefs[i];
+            if (ref.pNamespaceURI->empty() || ref.pKnown || ref.pGivenLocalName->empty())
+                continue;
+            AttributeNamespace& known = _attributeNamespaces[_nextAttributeNamespace++ % LOOKUPS];
+            known.version = _bindingsVersion;
+            known.qname = *ref.pQName;
+            known.uri = *ref.pNamespaceURI;
+            known.prefix = ref.prefix;
+            known.pTableURI = ref.pTableURI;
+            known.tableGeneration = _tablesGeneration;
         }
     }
     pushNamespaceContext();
@@ -177,14 +185,37 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
 
 bool FastInfosetWriter::declarePrefix(const std::string& prefix, const std::string& uri)
 {
-    if (!_contextDeclares.back())
+    const bool opens = !_contextDeclares.back();
+    if (opens)
     {
-        _namespaces.pushContext();
+        _pNamespaces->pushContext();
         _contextDeclares.back() = true;
     }
-    const bool declared = _namespaces.declarePrefix(prefix, uri);
+    const bool declared = _pNamespaces->declarePrefix(prefix, uri);
     _namespacesChanged = true;
-    ++_bindingsVersion;
+    ++_declaredPrefixes;
+    if (!opens)
+    {
+        newBindingsVersion();
+        return declared;
+    }
+    // A context holding this one binding over the bindings of a version
+    // gives the same bindings each time: siblings that each declare a
+    // prefix of their own find the look-ups of the one before.
+    for (const BindingStep& step : _bindingSteps)
+    {
+        if (step.from == _bindingsVersion && step.prefix == prefix && step.uri == uri)
+        {
+            _bindingsVersion = step.to;
+            return declared;
+        }
+    }
+    BindingStep& step = _bindingSteps[_nextBindingStep++ % LOOKUPS];
+    step.from = _bindingsVersion;
+    newBindingsVersion();
+    step.to = _bindingsVersion;
+    step.prefix = prefix;
+    step.uri = uri;
     return declared;
 }
 
@@ -210,14 +241,25 @@ void FastInfosetWriter::undeclareOwnPrefixes()
     _ownPrefixMarks.pop_back();
     if (_ownPrefixes.size() == mark.prefixes)
         return;
+    // Where the element's own prefixes opened its context and nothing
+    // changed the bindings since its start, closing the context again
+    // gives back the bindings from before them, and their version.
+    const bool restores = !mark.contextWasOpen && _bindingsVersion == mark.versionAfter;
     while (_ownPrefixes.size() > mark.prefixes)
     {
-        _namespaces.undeclarePrefix(_ownPrefixes.back());
+        _pNamespaces->undeclarePrefix(_ownPrefixes.back());
         _namespacesChanged = true;
         _ownPrefixes.pop_back();
     }
     _prefixCounter = mark.prefixCounter;
-    ++_bindingsVersion;
+    if (restores && !_contextDeclares.empty())
+    {
+        _pNamespaces->popContext();
+        _contextDeclares.back() = false;
+        _bindingsVersion = mark.versionBefore;
+    }
+    else
+        newBindingsVersion();
 }
 
 void FastInfosetWriter::pushNamespaceContext()
@@ -229,9 +271,9 @@ void FastInfosetWriter::popNamespaceContext()
 {
     if (_contextDeclares.size() < 2 || _contextDeclares.back())
     {
-        _namespaces.popContext();
+        _pNamespaces->popContext();
         _namespacesChanged = true;
-        ++_bindingsVersion;
+        newBindingsVersion();
     }
     if (_contextDeclares.size() > 1)
         _contextDeclares.pop_back();
@@ -242,12 +284,12 @@ void FastInfosetWriter::resetNamespaces()
     // A namespace support made anew is as reset: a new writer's first
     // document spares the work.
     if (_namespacesChanged)
-        _namespaces.reset();
+        _pNamespaces->reset();
     _namespacesChanged = false;
     _contextDeclares.assign(1, true); // "xml" and "xmlns"
     _ownPrefixes.clear();
     _ownPrefixMarks.clear();
-    ++_bindingsVersion;
+    newBindingsVersion();
 }
 
 const std::string& FastInfosetWriter::prefixOf(const std::string& uri, bool& mapped)
@@ -264,8 +306,8 @@ const std::string& FastInfosetWriter::prefixOf(const std::string& uri, bool& map
     PrefixLookup& l = _prefixLookups[_nextPrefixLookup++ % LOOKUPS];
     l.version = _bindingsVersion;
     l.uri = uri;
-    l.prefix = _namespaces.getPrefix(uri);
-    l.mapped = _namespaces.isMapped(uri);
+    l.prefix = _pNamespaces->getPrefix(uri);
+    l.mapped = _pNamespaces->isMapped(uri);
     l.pTableURI = nullptr;
     mapped = l.mapped;
     _pLastPrefixLookup = &l;
@@ -315,7 +357,7 @@ const std::string& FastInfosetWriter::uriOf(const char* prefix, std::size_t leng
     PrefixLookup& l = _uriLookups[_nextUriLookup++ % LOOKUPS];
     l.version = _bindingsVersion;
     l.prefix.assign(prefix, length);
-    l.uri = _namespaces.getURI(l.prefix);
+    l.uri = _pNamespaces->getURI(l.prefix);
     return l.uri;
 }
 

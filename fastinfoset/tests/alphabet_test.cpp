@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 using namespace Kivo::FastInfoset;
 using namespace Kivo::FastInfoset::Test;
 
@@ -30,6 +32,9 @@ TEST(RestrictedAlphabetTest, TablesAndTheirCopiesChangeApart)
     EXPECT_EQ(second.alphabets().size(), 15u);
     EXPECT_EQ(DocumentRestrictedAlphabet().alphabets().size(), 15u);
     EXPECT_EQ(second.alphabet(1).characters(), DocumentRestrictedAlphabet::NUMERIC_CHARACTERS);
+    // An alphabet is read only: through a writable reference a caller could
+    // change an alphabet that copies of its table share.
+    EXPECT_TRUE(std::is_const_v<std::remove_reference_t<decltype(copy.alphabet(16))>>);
 }
 
 TEST(RestrictedAlphabetTest, BuiltInAndUserAlphabets)

@@ -211,6 +211,8 @@ TEST(FastInfosetWriterTest, NamespacesAndRefusals)
     }
     EXPECT_THROW(writer.startFragment(), FISException);
     EXPECT_THROW(writer.endFragment(), FISException);
+    EXPECT_THROW(writer.characters("x", 0, -1), Kivo::InvalidArgumentException);
+    EXPECT_THROW(writer.comment("x", 0, -1), Kivo::InvalidArgumentException);
     writer.startCDATA();
     EXPECT_THROW(writer.startCDATA(), FISException);
     EXPECT_THROW(writer.setDocumentVocabulary(DocumentVocabulary(DocumentVocabulary::VOC_VECTOR)),
@@ -347,6 +349,42 @@ TEST(FastInfosetWriterTest, TooManyDistinctCommentsOverflowTheHashTable)
 // A writer or parser made after others on the same thread starts from the
 // tables they leave behind, emptied: it writes and reads every document as
 // one made on a thread of its own (where nothing is left behind) does.
+TEST(FastInfosetWriterTest, AnAttributeKeepsItsRememberedPrefixBesideNewOnes)
+{
+    // The second element's last attribute was seen with its bindings before;
+    // the four before it are new, and what the writer remembers of them
+    // must not become the prefix written for it.
+    std::ostringstream ostr;
+    FastInfosetWriter writer(ostr);
+    writer.startDocument();
+    writer.startPrefixMapping("a", "urn:a");
+    writer.startPrefixMapping("b", "urn:b");
+    writer.startElement("", "r", "r");
+    AttributesImpl first;
+    for (const char* name : {"n1", "n2", "n3", "k"})
+        first.addAttribute("urn:a", name, std::string("a:") + name, "CDATA", "v");
+    writer.emptyElement("", "e", "e", first);
+    AttributesImpl second;
+    for (const char* name : {"m1", "m2", "m3", "m4"})
+        second.addAttribute("urn:b", name, std::string("b:") + name, "CDATA", "v");
+    second.addAttribute("urn:a", "k", "a:k", "CDATA", "v");
+    writer.emptyElement("", "e", "e", second);
+    writer.endElement("", "r", "r");
+    writer.endDocument();
+
+    // Every attribute name written pairs its prefix with its namespace.
+    const DocumentVocabulary& voc = writer.getDocumentVocabulary();
+    const Vocabulary<QualifiedNameEntry>& names = voc.attributeVocabulary();
+    EXPECT_EQ(names.size(), 9u); // the placeholder and eight names
+    for (unsigned i = 1; i < names.size(); ++i)
+    {
+        const QualifiedNameEntry& name = names.value(i);
+        const std::string& prefix = voc.value(DocumentVocabulary::PREFIX, name.prefixId);
+        const std::string& uri = voc.value(DocumentVocabulary::NAMESPACE_NAME, name.namespaceId);
+        EXPECT_EQ("urn:" + prefix, uri) << voc.value(DocumentVocabulary::LOCAL_NAME, name.localNameId);
+    }
+}
+
 TEST(FastInfosetWriterTest, WritersAndParsersAfterOthersOnTheThreadAnswerAsNewOnes)
 {
     const auto small = [](FastInfosetWriter& w)
@@ -371,8 +409,20 @@ TEST(FastInfosetWriterTest, WritersAndParsersAfterOthersOnTheThreadAnswerAsNewOn
         }
         w.endElement("", "r", "r");
     };
-    const std::vector<std::function<void(FastInfosetWriter&)>> bodies = {small, large, small,
-                                                                         small, large, small};
+    // More prefixes declared than the bindings left behind may have room for.
+    const auto manyPrefixes = [](FastInfosetWriter& w)
+    {
+        w.startElement("", "r", "r");
+        for (int i = 0; i < 300; ++i)
+        {
+            w.startPrefixMapping("p", "urn:" + std::to_string(i % 2));
+            w.emptyElement("", "e", "e");
+            w.endPrefixMapping("p");
+        }
+        w.endElement("", "r", "r");
+    };
+    const std::vector<std::function<void(FastInfosetWriter&)>> bodies = {
+        small, large, small, small, large, small, manyPrefixes, small, manyPrefixes, manyPrefixes};
     const auto events = [](const std::string& fis)
     {
         FastInfosetParser parser;

@@ -2,6 +2,7 @@
 
 #include "kivo/autoptr.h"
 #include "kivo/bugcheck.h"
+#include "kivo/threadspare.h"
 #include "kivo/xml/attr.h"
 #include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/characterdata.h"
@@ -32,15 +33,48 @@ bool isHandlerProperty(const XMLString& propertyId)
            propertyId == XMLReader::PROPERTY_LEXICAL_HANDLER;
 }
 
+// The attribute records a serializer hands over to the next one.
+struct SpareRecords
+{
+    AttributesImpl::AttributeVec records;
+};
+
+// Records kept at most, and the most room a kept value may hold.
+const std::size_t MAX_SPARE_RECORDS = 64;
+const std::size_t MAX_SPARE_VALUE = 256;
+
 } // namespace
 
 DOMSerializer::DOMSerializer()
     : _pEntityResolver(nullptr), _pDTDHandler(nullptr), _pContentHandler(nullptr), _pErrorHandler(nullptr),
       _pDeclHandler(nullptr), _pLexicalHandler(nullptr)
 {
+    // The records of the serializer last destroyed on the thread: one made
+    // for every document would otherwise allocate its records anew and copy
+    // every name and value into them, where kept records mostly hold the
+    // same names already.
+    auto* pSpare = ThreadSpare<SpareRecords>::of(true);
+    if (pSpare && pSpare->held)
+    {
+        _attributes._attributes.swap(pSpare->parts.records);
+        pSpare->held = false;
+    }
 }
 
-DOMSerializer::~DOMSerializer() {}
+DOMSerializer::~DOMSerializer()
+{
+    auto* pSpare = ThreadSpare<SpareRecords>::of(false);
+    AttributesImpl::AttributeVec& records = _attributes._attributes;
+    if (!pSpare || pSpare->held || records.size() > MAX_SPARE_RECORDS)
+        return;
+    for (const AttributesImpl::Attribute& record : records)
+    {
+        if (record.value.capacity() > MAX_SPARE_VALUE)
+            return;
+    }
+    records.swap(pSpare->parts.records);
+    pSpare->held = true;
+}
 
 void DOMSerializer::setEntityResolver(EntityResolver* pResolver)
 {

@@ -3,6 +3,7 @@
 
 #include "kivo/fastinfoset/encoding.h"
 
+#include <memory>
 #include <vector>
 
 namespace Kivo
@@ -16,6 +17,9 @@ class DecodingAlgorithm
 {
 public:
     DecodingAlgorithm();
+    // Copies share the lists (a move copies too, leaving no empty table).
+    DecodingAlgorithm(const DecodingAlgorithm&) = default;
+    DecodingAlgorithm& operator=(const DecodingAlgorithm&) = default;
 
     void add(Encoding::DecodeMethod decode);
     // Throws FISException "Invalid decoding defined" for an unknown index
@@ -25,7 +29,9 @@ public:
 private:
     void initializeDecodings();
 
-    std::vector<Encoding::DecodeMethod> _decodings;
+    // Shared by copies until one of them adds an algorithm, as
+    // EncodingAlgorithm's tables are.
+    std::shared_ptr<std::vector<Encoding::DecodeMethod>> _pDecodings;
 };
 
 } // namespace FastInfoset

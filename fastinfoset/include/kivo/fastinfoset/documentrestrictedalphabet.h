@@ -23,10 +23,11 @@ public:
     DocumentRestrictedAlphabet();
 
     // Appends an alphabet; returns its position (its number minus one).
+    // Alphabets are only ever added, never changed in place: copies of the
+    // table share the list.
     unsigned add(const std::string& utf8Characters);
     // Alphabet by number, 1 to the number of alphabets; the reference is
-    // valid until the table is changed or copied.
-    RestrictedAlphabet& alphabet(unsigned number);
+    // valid until the table is changed or destroyed.
     const RestrictedAlphabet& alphabet(unsigned number) const;
     const std::vector<RestrictedAlphabet>& alphabets() const { return *_pAlphabets; }
     int charToIndex(unsigned number, int codePoint) const;

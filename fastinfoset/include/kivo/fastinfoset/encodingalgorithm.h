@@ -3,6 +3,7 @@
 
 #include "kivo/fastinfoset/encoding.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     };
 
     EncodingAlgorithm();
+    // Copies share the lists (a move copies too, leaving no empty table).
+    EncodingAlgorithm(const EncodingAlgorithm&) = default;
+    EncodingAlgorithm& operator=(const EncodingAlgorithm&) = default;
 
     void add(Encoding::EncodeMethod encode, Encoding::CheckMethod check);
     // Throws FISException "Invalid encoding defined" for an unknown index.
@@ -35,8 +39,15 @@ public:
 private:
     void initializeEncodings();
 
-    std::vector<Encoding::EncodeMethod> _encodings;
-    std::vector<Encoding::CheckMethod> _checks;
+    struct Tables
+    {
+        std::vector<Encoding::EncodeMethod> encodings;
+        std::vector<Encoding::CheckMethod> checks;
+    };
+    // Shared by copies until one of them adds an algorithm: every table
+    // starts with the same built-in ones, and a writer made for a small
+    // document would otherwise copy them twice.
+    std::shared_ptr<Tables> _pTables;
 };
 
 } // namespace FastInfoset

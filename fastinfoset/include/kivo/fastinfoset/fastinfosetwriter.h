@@ -272,15 +272,25 @@ private:
     Vocabulary<QualifiedNameEntry>& getQNameVocabulary(bool element);
     bool inCDATA() const { return _states.top() == CDATA; }
     void popState();
+    // The containers of the writer last destroyed on the thread, kept for
+    // the next one made there: a writer made for every small document would
+    // otherwise allocate them anew each time.
+    struct Spare;
+    void takeSpare();
+    void giveSpare();
 
     BitStreamWriter _writer;
     bool _writeXMLDeclaration;
     DocumentVocabulary _vocabulary;
     std::stack<int, std::vector<int>> _states;
     int _prefixCounter;
-    Kivo::XML::NamespaceSupport _namespaces;
-    // Whether _namespaces changed since it was made or last reset.
+    // Held apart, so that the next writer made on the thread takes it with
+    // the room its bindings have.
+    std::unique_ptr<Kivo::XML::NamespaceSupport> _pNamespaces;
+    // Whether the bindings changed since they were made or last reset.
     bool _namespacesChanged = false;
+    // The declarations made since the writer was made.
+    std::size_t _declaredPrefixes = 0;
     std::vector<Encoding::Ptr> _pendingEncodings;
     std::vector<AttributeRef> _attributeRefs;
     std::string _prefix;
@@ -310,16 +320,38 @@ private:
     unsigned _nextUriLookup = 0;
     AttributeNamespace _attributeNamespaces[LOOKUPS];
     unsigned _nextAttributeNamespace = 0;
+    // Equal versions stand for equal bindings: every change makes a new
+    // one, except where it is known to give bindings a version stood for
+    // before (see declarePrefix and undeclareOwnPrefixes), whose look-ups
+    // then serve again.
     UInt64 _bindingsVersion = 1;
+    UInt64 _lastBindingsVersion = 1;
+    void newBindingsVersion() { _bindingsVersion = ++_lastBindingsVersion; }
+    // Recent declarations that opened a context of their own: from the
+    // bindings of version from, the prefix bound to uri gave version to.
+    struct BindingStep
+    {
+        UInt64 from = 0;
+        UInt64 to = 0;
+        std::string prefix;
+        std::string uri;
+    };
+    BindingStep _bindingSteps[LOOKUPS];
+    unsigned _nextBindingStep = 0;
     // Whether each open context declares anything (and so is open in
-    // _namespaces), innermost last.
-    std::vector<unsigned char> _contextDeclares{true};
+    // _pNamespaces), innermost last.
+    std::vector<unsigned char> _contextDeclares;
     // The prefixes declared by the writer itself for the open elements,
     // innermost last, and per open element where its own began.
+    // With the bindings' versions before and after the element's start,
+    // and whether its context was open (declared anything) before it.
     struct OwnPrefixMark
     {
         std::size_t prefixes;
         int prefixCounter;
+        UInt64 versionBefore;
+        UInt64 versionAfter;
+        bool contextWasOpen;
     };
     std::vector<std::string> _ownPrefixes;
     std::vector<OwnPrefixMark> _ownPrefixMarks;

@@ -94,11 +94,7 @@ inline UInt32 vocabularyHash(const std::string& value)
 template <class T> class HashVocabulary : public Vocabulary<T>
 {
 public:
-    explicit HashVocabulary(unsigned capacity) : HashVocabulary(capacity, false)
-    {
-        bool found = false;
-        index(T(), found);
-    }
+    explicit HashVocabulary(unsigned capacity) : HashVocabulary(capacity, false) { addPlaceholder(); }
     HashVocabulary(const HashVocabulary& other)
         : Vocabulary<T>(other), _capacity(other._capacity), _maxSlots(other._maxSlots), _mask(other._mask),
           _slots(other._slots)
@@ -108,8 +104,8 @@ public:
     unsigned index(const T& value, bool& found) override
     {
         const Slot& slot = _slots[indexOf(
-            vocabularyHash(value), [&](const T& entry) { return entry == value; }, [&] { return value; },
-            found)];
+            vocabularyHash(value), [&](const T& entry) { return entry == value; },
+            [&] { this->_index.push_back(value); }, found)];
         return slot.index;
     }
 
@@ -117,6 +113,17 @@ public:
     {
         const Slot& slot =
             _slots[probe(vocabularyHash(value), [&](const T& entry) { return entry == value; })];
+        found = slot.index != Vocabulary<T>::NOT_FOUND;
+        return slot.index;
+    }
+
+    // exists() of a string table for length octets at data with their
+    // vocabularyHash, worked out by the caller.
+    unsigned existsOctets(const char* data, std::size_t length, UInt32 hash, bool& found) const
+    {
+        const Slot& slot =
+            _slots[probe(hash, [&](const T& entry)
+                         { return entry.size() == length && sameOctets(entry.data(), data, length); })];
         found = slot.index != Vocabulary<T>::NOT_FOUND;
         return slot.index;
     }
@@ -141,7 +148,7 @@ public:
                 pMatch = &entry;
                 return true;
             },
-            [&] { return T(data, length); }, found)];
+            [&] { this->_index.pushText(data, length); }, found)];
         pEntry = found ? pMatch : this->_index.find(slot.index);
         return slot.index;
     }
@@ -166,11 +173,14 @@ public:
     Vocabulary<T>* clone() const override { return new HashVocabulary(*this); }
     void clear() override
     {
+        // A table holding only its placeholder, in the first slots, is as
+        // emptied already.
+        if (this->_index.size() == 1 && _slots.size() == FIRST_SLOTS)
+            return;
         this->_index.clear();
-        _slots.assign(FIRST_SLOTS, Slot{Vocabulary<T>::NOT_FOUND, 0});
+        freeSlots(_slots, FIRST_SLOTS);
         _mask = FIRST_SLOTS - 1;
-        bool found = false;
-        index(T(), found);
+        addPlaceholder();
     }
 
 private:
@@ -183,14 +193,33 @@ private:
         UInt32 hash;
     };
 
+    // Makes slots hold count free slots: all octets set, NOT_FOUND as index
+    // (the hash of a free slot is never read), in one fill.
+    static void freeSlots(std::vector<Slot>& slots, std::size_t count)
+    {
+        static_assert(Vocabulary<T>::NOT_FOUND == 0xFFFFFFFFu, "a free slot is all octets set");
+        slots.resize(count);
+        std::memset(static_cast<void*>(slots.data()), 0xFF, count * sizeof(Slot));
+    }
+
     HashVocabulary(unsigned capacity, bool) : _capacity(capacity), _maxSlots(FIRST_SLOTS)
     {
         KIVO_ASSERT(capacity > 0);
         // Room for every entry the table may hold at most half full.
         while (_maxSlots < 2 * static_cast<std::size_t>(capacity))
             _maxSlots *= 2;
-        _slots.assign(FIRST_SLOTS, Slot{Vocabulary<T>::NOT_FOUND, 0});
+        freeSlots(_slots, FIRST_SLOTS);
         _mask = FIRST_SLOTS - 1;
+    }
+
+    // Puts the placeholder, index 0, in the empty table: its slot is the
+    // one its hash picks, as a look-up would add it there, without the
+    // look-up.
+    void addPlaceholder()
+    {
+        static const UInt32 hash = vocabularyHash(T());
+        this->_index.push_back(T());
+        _slots[hash & _mask] = Slot{0, hash};
     }
 
     // The slot array (a power of two long) starts small and grows while it
@@ -205,7 +234,7 @@ private:
         std::size_t size = _slots.size() * 2;
         if (size > _maxSlots)
             size = _maxSlots;
-        std::vector<Slot> slots(size, Slot{Vocabulary<T>::NOT_FOUND, 0});
+        std::vector<Slot> slots(size, Slot{Vocabulary<T>::NOT_FOUND, Vocabulary<T>::NOT_FOUND});
         UInt32 mask = static_cast<UInt32>(size - 1);
         for (const Slot& slot : _slots)
         {
@@ -236,19 +265,19 @@ private:
         }
     }
 
-    // The slot of the entry that matches, else of a new one made by make().
-    template <class Matches, class Make>
-    UInt32 indexOf(UInt32 hash, const Matches& matches, const Make& make, bool& found)
+    // The slot of the entry that matches, else of a new one push() appends.
+    template <class Matches, class Push>
+    UInt32 indexOf(UInt32 hash, const Matches& matches, const Push& push, bool& found)
     {
         UInt32 pos = probe(hash, matches);
         found = _slots[pos].index != Vocabulary<T>::NOT_FOUND;
-        return found ? pos : add(pos, hash, matches, make);
+        return found ? pos : add(pos, hash, matches, push);
     }
 
-    // Adds the entry made by make() in the free slot pos (found for hash);
-    // returns its slot.
-    template <class Matches, class Make>
-    UInt32 add(UInt32 pos, UInt32 hash, const Matches& matches, const Make& make)
+    // Adds the entry that push() appends to the entries, in the free slot
+    // pos (found for hash); returns its slot.
+    template <class Matches, class Push>
+    UInt32 add(UInt32 pos, UInt32 hash, const Matches& matches, const Push& push)
     {
         unsigned n = static_cast<unsigned>(this->_index.size());
         if (n >= _capacity)
@@ -258,7 +287,7 @@ private:
             grow();
             pos = probe(hash, matches);
         }
-        this->_index.push_back(make());
+        push();
         _slots[pos] = Slot{n, hash};
         return pos;
     }
