@@ -28,7 +28,9 @@ class ContentHandler;
 // atts is expat's list: name, value, name, value, ..., ended by a null
 // name; the first specifiedCount attributes were written in the start tag,
 // the rest come from the DTD's defaults. The attribute list handed to the
-// content handler is reused and valid only during the call.
+// content handler is reused and valid only during the call; its records are
+// written from atts when the handler first reads them (see
+// AttributesImpl::setPending).
 class NamespaceStrategy
 {
 public:
@@ -42,6 +44,37 @@ public:
 
 protected:
     NamespaceStrategy() = default;
+
+    // Hands the attributes of a start tag to attrs for the time of the
+    // handler's call: counted now, written only when read, and dropped
+    // when the call ends, also by an exception.
+    class PendingAttributes
+    {
+    public:
+        PendingAttributes(NamespaceStrategy& strategy, AttributesImpl& attrs, const XMLChar** atts,
+                          int specifiedCount)
+            : _attrs(attrs)
+        {
+            std::size_t count = 0;
+            for (const XMLChar** p = atts; *p; p += 2)
+                ++count;
+            strategy._pPendingAtts = atts;
+            strategy._pendingSpecified = specifiedCount;
+            attrs.setPending(&strategy, count);
+        }
+        ~PendingAttributes() { _attrs.dropPending(); }
+        PendingAttributes(const PendingAttributes&) = delete;
+        PendingAttributes& operator=(const PendingAttributes&) = delete;
+
+    private:
+        AttributesImpl& _attrs;
+    };
+    // Writes the pending attributes into attrs (fillAttributes with the
+    // strategy's way of naming them).
+    virtual void writeAttributes(AttributesImpl& attrs) = 0;
+    // The start tag's list while its attributes are pending.
+    const XMLChar** _pPendingAtts = nullptr;
+    int _pendingSpecified = 0;
 
     // Room for this many attributes is reserved up front.
     enum
@@ -234,6 +267,8 @@ protected:
     }
 
 private:
+    friend class AttributesImpl;
+
     enum
     {
         NAME_CACHE_SIZE = 64
@@ -262,6 +297,8 @@ public:
     void endElement(const XMLChar* name, ContentHandler* pContentHandler) override;
 
 private:
+    void writeAttributes(AttributesImpl& attrs) override;
+
     XMLString _name;
     AttributesImpl _attrs;
 };
@@ -277,6 +314,8 @@ public:
     void endElement(const XMLChar* name, ContentHandler* pContentHandler) override;
 
 private:
+    void writeAttributes(AttributesImpl& attrs) override;
+
     AttributesImpl _attrs;
 };
 
@@ -291,6 +330,8 @@ public:
     void endElement(const XMLChar* name, ContentHandler* pContentHandler) override;
 
 private:
+    void writeAttributes(AttributesImpl& attrs) override;
+
     XMLString _prefix;
     AttributesImpl _attrs;
 };
