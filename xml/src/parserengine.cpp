@@ -149,6 +149,27 @@ private:
     InputSource* _pSource;
 };
 
+// The engine whose parse runs on this thread, for the exception paths of
+// the callbacks that run most (start tag, end tag, text): they find the
+// engine in expat's user data, and the rare path that catches finds it
+// here, so that the usual call keeps nothing across the handler's call.
+thread_local ParserEngine* tpActiveEngine = nullptr;
+
+// Makes an engine the thread's active one for the time of a parse; a parse
+// started by a handler inside another has its own engine made active and
+// the outer one restored after it.
+class ActiveEngine
+{
+public:
+    explicit ActiveEngine(ParserEngine* pEngine) : _pPrevious(tpActiveEngine) { tpActiveEngine = pEngine; }
+    ~ActiveEngine() { tpActiveEngine = _pPrevious; }
+    ActiveEngine(const ActiveEngine&) = delete;
+    ActiveEngine& operator=(const ActiveEngine&) = delete;
+
+private:
+    ParserEngine* _pPrevious;
+};
+
 } // namespace
 
 // Inline here: every start tag with attributes asks.
@@ -160,11 +181,26 @@ inline XML_Parser ParserEngine::currentParser() const
 // The expat callbacks. expat is C: an exception must not unwind through it.
 // Each callback catches what a handler throws, keeps it in the engine and
 // stops the expat parser; the engine rethrows it when XML_Parse returns.
-// Once an exception is pending, callbacks that expat still makes do nothing.
+// Once an exception is pending, callbacks that expat still makes do nothing:
+// the start tag, end tag and text callbacks are taken from every parser at
+// work, the others look at the pending exception first.
 class ExpatCallbacks
 {
 public:
     static ParserEngine& engine(void* userData) { return *static_cast<ParserEngine*>(userData); }
+
+    // Called in a catch block: keeps the exception being handled.
+    static void keepPending(ParserEngine& e)
+    {
+        // Not lost: rethrown by checkStatus once XML_Parse returns.
+        e._pendingException = std::current_exception();
+        XML_StopParser(e.currentParser(), XML_FALSE);
+        for (const auto& pLocator : e._context)
+        {
+            XML_SetElementHandler(pLocator->parser(), nullptr, nullptr);
+            XML_SetCharacterDataHandler(pLocator->parser(), nullptr);
+        }
+    }
 
     template <class F> static void guarded(ParserEngine& e, F&& f)
     {
@@ -176,43 +212,54 @@ public:
         }
         catch (...)
         {
-            // Not lost: rethrown by checkStatus once XML_Parse returns.
-            e._pendingException = std::current_exception();
-            XML_StopParser(e.currentParser(), XML_FALSE);
+            keepPending(e);
         }
     }
 
-    // An XML exception from an element callback (a DOM exception, say) is
+    // The catch block of the start and end tag callbacks, out of line. An
+    // XML exception from an element callback (a DOM exception, say) is
     // reported at the element's position.
-    template <class F> static void guardedElement(ParserEngine& e, F&& f)
+    [[gnu::noinline]] static void keepElementException()
     {
-        guarded(e,
-                [&]
-                {
-                    try
-                    {
-                        f();
-                    }
-                    catch (XMLException& exc)
-                    {
-                        throw SAXParseException(exc.message(), e.locator());
-                    }
-                });
+        ParserEngine& e = *tpActiveEngine;
+        try
+        {
+            try
+            {
+                throw;
+            }
+            catch (XMLException& exc)
+            {
+                throw SAXParseException(exc.message(), e.locator());
+            }
+        }
+        catch (...)
+        {
+            keepPending(e);
+        }
     }
 
+    [[gnu::noinline]] static void keepTextException() { keepPending(*tpActiveEngine); }
+
+    // The three callbacks of every document: no test of a pending
+    // exception (their callbacks are gone once one is), and the engine is
+    // not kept across the handler's call.
     static void XMLCALL startElement(void* userData, const XML_Char* name, const XML_Char** atts)
     {
         ParserEngine& e = engine(userData);
         if (!e._pContentHandler)
             return;
-        guardedElement(e,
-                       [&]
-                       {
-                           // The parser reading this element knows which attributes were
-                           // written; the count includes names and values.
-                           int specified = *atts ? XML_GetSpecifiedAttributeCount(e.currentParser()) / 2 : 0;
-                           e._pNamespaceStrategy->startElement(name, atts, specified, e._pContentHandler);
-                       });
+        try
+        {
+            // The parser reading this element knows which attributes were
+            // written; the count includes names and values.
+            int specified = *atts ? XML_GetSpecifiedAttributeCount(e.currentParser()) / 2 : 0;
+            e._pNamespaceStrategy->startElement(name, atts, specified, e._pContentHandler);
+        }
+        catch (...)
+        {
+            keepElementException();
+        }
     }
 
     static void XMLCALL endElement(void* userData, const XML_Char* name)
@@ -220,14 +267,29 @@ public:
         ParserEngine& e = engine(userData);
         if (!e._pContentHandler)
             return;
-        guardedElement(e, [&] { e._pNamespaceStrategy->endElement(name, e._pContentHandler); });
+        try
+        {
+            e._pNamespaceStrategy->endElement(name, e._pContentHandler);
+        }
+        catch (...)
+        {
+            keepElementException();
+        }
     }
 
     static void XMLCALL characterData(void* userData, const XML_Char* s, int len)
     {
-        ParserEngine& e = engine(userData);
-        if (e._pContentHandler)
-            guarded(e, [&] { e._pContentHandler->characters(s, 0, len); });
+        ContentHandler* pHandler = engine(userData)._pContentHandler;
+        if (!pHandler)
+            return;
+        try
+        {
+            pHandler->characters(s, 0, len);
+        }
+        catch (...)
+        {
+            keepTextException();
+        }
     }
 
     static void XMLCALL processingInstruction(void* userData, const XML_Char* target, const XML_Char* data)
@@ -284,9 +346,7 @@ public:
         }
         catch (...)
         {
-            // Not lost: rethrown by checkStatus once XML_Parse returns.
-            e._pendingException = std::current_exception();
-            XML_StopParser(parser, XML_FALSE);
+            keepPending(e);
             return XML_STATUS_ERROR;
         }
     }
@@ -455,6 +515,7 @@ void ParserEngine::setNamespaceStrategy(NamespaceStrategy* pStrategy)
 
 void ParserEngine::parse(InputSource* pInputSource)
 {
+    ActiveEngine active(this);
     init();
     resetContext();
     pushContext(_parser, pInputSource);
@@ -476,6 +537,7 @@ void ParserEngine::parse(InputSource* pInputSource)
 
 void ParserEngine::parse(const char* pBuffer, std::size_t size)
 {
+    ActiveEngine active(this);
     init();
     resetContext();
     InputSource source;
