@@ -161,17 +161,6 @@ NoNamespacePrefixesStrategy::NoNamespacePrefixesStrategy()
 
 NoNamespacePrefixesStrategy::~NoNamespacePrefixesStrategy() = default;
 
-void NoNamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar** atts, int specifiedCount,
-                                               ContentHandler* pContentHandler)
-{
-    KIVO_ASSERT(name && atts && pContentHandler);
-
-    const ElementName& element = startName(name, false);
-    pushOpen(element);
-    PendingAttributes pending(*this, _attrs, atts, specifiedCount);
-    pContentHandler->startElement(element.uri, element.local, EMPTY_STRING, _attrs);
-}
-
 void NoNamespacePrefixesStrategy::writeAttributes(AttributesImpl& attrs)
 {
     fillAttributes(attrs, _pPendingAtts, _pendingSpecified,
@@ -185,31 +174,12 @@ void NoNamespacePrefixesStrategy::writeAttributes(AttributesImpl& attrs)
                    });
 }
 
-void NoNamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler* pContentHandler)
-{
-    KIVO_ASSERT(name && pContentHandler);
-
-    const ElementName& element = popOpen(name, false);
-    pContentHandler->endElement(element.uri, element.local, EMPTY_STRING);
-}
-
 NamespacePrefixesStrategy::NamespacePrefixesStrategy()
 {
     _attrs.reserve(RESERVED_ATTRIBUTES);
 }
 
 NamespacePrefixesStrategy::~NamespacePrefixesStrategy() = default;
-
-void NamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar** atts, int specifiedCount,
-                                             ContentHandler* pContentHandler)
-{
-    KIVO_ASSERT(name && atts && pContentHandler);
-
-    const ElementName& element = startName(name, true);
-    pushOpen(element);
-    PendingAttributes pending(*this, _attrs, atts, specifiedCount);
-    pContentHandler->startElement(element.uri, element.local, element.qname, _attrs);
-}
 
 void NamespacePrefixesStrategy::writeAttributes(AttributesImpl& attrs)
 {
@@ -224,14 +194,6 @@ void NamespacePrefixesStrategy::writeAttributes(AttributesImpl& attrs)
                        if (!isQualifiedName(attr.qname, _prefix, attr.localName))
                            qualifiedName(_prefix, attr.localName, attr.qname);
                    });
-}
-
-void NamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler* pContentHandler)
-{
-    KIVO_ASSERT(name && pContentHandler);
-
-    const ElementName& element = popOpen(name, true);
-    pContentHandler->endElement(element.uri, element.local, element.qname);
 }
 
 } // namespace XML

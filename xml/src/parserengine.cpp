@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <typeinfo>
 
 namespace Kivo
 {
@@ -277,6 +278,55 @@ public:
         }
     }
 
+    // The same for a strategy of exactly the class Strategy: its callbacks
+    // are called directly, inline.
+    template <class Strategy>
+    static void XMLCALL startElementAs(void* userData, const XML_Char* name, const XML_Char** atts)
+    {
+        ParserEngine& e = engine(userData);
+        if (!e._pContentHandler)
+            return;
+        try
+        {
+            int specified = *atts ? XML_GetSpecifiedAttributeCount(e.currentParser()) / 2 : 0;
+            static_cast<Strategy&>(*e._pNamespaceStrategy)
+                .Strategy::startElement(name, atts, specified, e._pContentHandler);
+        }
+        catch (...)
+        {
+            keepElementException();
+        }
+    }
+
+    template <class Strategy> static void XMLCALL endElementAs(void* userData, const XML_Char* name)
+    {
+        ParserEngine& e = engine(userData);
+        if (!e._pContentHandler)
+            return;
+        try
+        {
+            static_cast<Strategy&>(*e._pNamespaceStrategy).Strategy::endElement(name, e._pContentHandler);
+        }
+        catch (...)
+        {
+            keepElementException();
+        }
+    }
+
+    // The element callbacks for the engine's strategy.
+    static void setElementHandlers(XML_Parser parser, const NamespaceStrategy& strategy)
+    {
+        const std::type_info& type = typeid(strategy);
+        if (type == typeid(NoNamespacePrefixesStrategy))
+            XML_SetElementHandler(parser, &startElementAs<NoNamespacePrefixesStrategy>,
+                                  &endElementAs<NoNamespacePrefixesStrategy>);
+        else if (type == typeid(NamespacePrefixesStrategy))
+            XML_SetElementHandler(parser, &startElementAs<NamespacePrefixesStrategy>,
+                                  &endElementAs<NamespacePrefixesStrategy>);
+        else
+            XML_SetElementHandler(parser, &startElement, &endElement);
+    }
+
     static void XMLCALL characterData(void* userData, const XML_Char* s, int len)
     {
         ContentHandler* pHandler = engine(userData)._pContentHandler;
@@ -511,6 +561,13 @@ void ParserEngine::setNamespaceStrategy(NamespaceStrategy* pStrategy)
     KIVO_ASSERT_NOT_NULL(pStrategy);
 
     _pNamespaceStrategy.reset(pStrategy);
+    // A parse at work goes on with the new strategy's callbacks, unless a
+    // pending exception has taken them away.
+    if (!_pendingException)
+    {
+        for (const auto& pLocator : _context)
+            ExpatCallbacks::setElementHandlers(pLocator->parser(), *_pNamespaceStrategy);
+    }
 }
 
 void ParserEngine::parse(InputSource* pInputSource)
@@ -599,7 +656,7 @@ void ParserEngine::init()
                                     &ExpatCallbacks::endNamespaceDecl);
 
     XML_SetUserData(_parser, this);
-    XML_SetElementHandler(_parser, &ExpatCallbacks::startElement, &ExpatCallbacks::endElement);
+    ExpatCallbacks::setElementHandlers(_parser, *_pNamespaceStrategy);
     XML_SetCharacterDataHandler(_parser, &ExpatCallbacks::characterData);
     XML_SetProcessingInstructionHandler(_parser, &ExpatCallbacks::processingInstruction);
     // Without a default handler expat expands internal entity references

@@ -9,6 +9,8 @@
 #include "kivo/xml/inputsource.h"
 #include "kivo/xml/lexicalhandler.h"
 #include "kivo/xml/locatorimpl.h"
+#include "kivo/xml/namespacestrategy.h"
+#include "kivo/xml/parserengine.h"
 #include "kivo/xml/saxexception.h"
 #include "kivo/xml/saxparser.h"
 
@@ -722,6 +724,65 @@ TEST_F(SAXParserTest, HandlerExceptions)
     } throwing;
     parser.setContentHandler(&throwing);
     EXPECT_EQ(parseString("<r>text</r>"), "I/O error: stop");
+}
+
+TEST_F(SAXParserTest, AStrategyDerivedFromAGivenOneIsCalled)
+{
+    // The engine calls the strategies it knows directly: one derived from
+    // them still has its own callbacks called, set before or during a parse.
+    struct Counting : NoNamespacePrefixesStrategy
+    {
+        void startElement(const XMLChar* name, const XMLChar** atts, int specifiedCount,
+                          ContentHandler* pContentHandler) override
+        {
+            ++starts;
+            NoNamespacePrefixesStrategy::startElement(name, atts, specifiedCount, pContentHandler);
+        }
+        void endElement(const XMLChar* name, ContentHandler* pContentHandler) override
+        {
+            ++ends;
+            NoNamespacePrefixesStrategy::endElement(name, pContentHandler);
+        }
+        int starts = 0;
+        int ends = 0;
+    };
+    struct Switching : DefaultHandler
+    {
+        void startElement(const XMLString&, const XMLString& localName, const XMLString&,
+                          const Attributes&) override
+        {
+            names += localName;
+        }
+        void endElement(const XMLString&, const XMLString& localName, const XMLString&) override
+        {
+            if (localName == "a" && pEngine)
+                pEngine->setNamespaceStrategy(pNext);
+        }
+        ParserEngine* pEngine = nullptr;
+        NamespaceStrategy* pNext = nullptr;
+        std::string names;
+    };
+    ParserEngine engine;
+    auto* pCounting = new Counting;
+    engine.setNamespaceStrategy(pCounting);
+    Switching handler;
+    engine.setContentHandler(&handler);
+    const std::string doc = "<r xmlns='urn:x'><a/><b/><c/></r>";
+    engine.parse(doc.data(), doc.size());
+    EXPECT_EQ(handler.names, "rabc");
+    EXPECT_EQ(pCounting->starts, 4);
+    EXPECT_EQ(pCounting->ends, 4);
+
+    // Switched to a derived one after <a/>: its callbacks take the rest.
+    engine.setNamespaceStrategy(new NoNamespacePrefixesStrategy);
+    auto* pLater = new Counting;
+    handler.pEngine = &engine;
+    handler.pNext = pLater;
+    handler.names.clear();
+    engine.parse(doc.data(), doc.size());
+    EXPECT_EQ(handler.names, "rabc");
+    EXPECT_EQ(pLater->starts, 2);
+    EXPECT_EQ(pLater->ends, 3);
 }
 
 TEST_F(SAXParserTest, NoEventAfterAHandlerThrows)

@@ -1,7 +1,9 @@
 #ifndef KIVO_XML_NAMESPACESTRATEGY_H
 #define KIVO_XML_NAMESPACESTRATEGY_H
 
+#include "kivo/bugcheck.h"
 #include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/contenthandler.h"
 #include "kivo/xml/shorttext.h"
 #include "kivo/xml/xmlstring.h"
 
@@ -16,8 +18,6 @@ namespace Kivo
 {
 namespace XML
 {
-
-class ContentHandler;
 
 // Turns the element and attribute names that expat reports into the name
 // arguments of ContentHandler::startElement and endElement. expat gives a
@@ -335,6 +335,47 @@ private:
     XMLString _prefix;
     AttributesImpl _attrs;
 };
+
+// The element callbacks of the two namespace strategies are inline: the
+// parser engine calls them directly when the strategy is of exactly that
+// class, saving a call per tag.
+inline void NoNamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar** atts,
+                                                      int specifiedCount, ContentHandler* pContentHandler)
+{
+    KIVO_ASSERT(name && atts && pContentHandler);
+
+    const ElementName& element = startName(name, false);
+    pushOpen(element);
+    PendingAttributes pending(*this, _attrs, atts, specifiedCount);
+    pContentHandler->startElement(element.uri, element.local, EMPTY_STRING, _attrs);
+}
+
+inline void NoNamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler* pContentHandler)
+{
+    KIVO_ASSERT(name && pContentHandler);
+
+    const ElementName& element = popOpen(name, false);
+    pContentHandler->endElement(element.uri, element.local, EMPTY_STRING);
+}
+
+inline void NamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar** atts,
+                                                    int specifiedCount, ContentHandler* pContentHandler)
+{
+    KIVO_ASSERT(name && atts && pContentHandler);
+
+    const ElementName& element = startName(name, true);
+    pushOpen(element);
+    PendingAttributes pending(*this, _attrs, atts, specifiedCount);
+    pContentHandler->startElement(element.uri, element.local, element.qname, _attrs);
+}
+
+inline void NamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler* pContentHandler)
+{
+    KIVO_ASSERT(name && pContentHandler);
+
+    const ElementName& element = popOpen(name, true);
+    pContentHandler->endElement(element.uri, element.local, element.qname);
+}
 
 } // namespace XML
 } // namespace Kivo
