@@ -135,7 +135,7 @@ void NoNamespacesStrategy::startElement(const XMLChar* name, const XMLChar** att
 
 void NoNamespacesStrategy::writeAttributes(AttributesImpl& attrs)
 {
-    fillAttributes(attrs, _pPendingAtts, _pendingSpecified,
+    fillAttributes(attrs, _pPendingAtts, pendingSpecified(),
                    [](AttributesImpl::Attribute& attr, const XMLChar* attName, std::size_t length)
                    {
                        attr.namespaceURI.clear();
@@ -163,7 +163,7 @@ NoNamespacePrefixesStrategy::~NoNamespacePrefixesStrategy() = default;
 
 void NoNamespacePrefixesStrategy::writeAttributes(AttributesImpl& attrs)
 {
-    fillAttributes(attrs, _pPendingAtts, _pendingSpecified,
+    fillAttributes(attrs, _pPendingAtts, pendingSpecified(),
                    [](AttributesImpl::Attribute& attr, const XMLChar* attName, std::size_t length)
                    {
                        // The record mostly holds the name already, from the
@@ -183,7 +183,7 @@ NamespacePrefixesStrategy::~NamespacePrefixesStrategy() = default;
 
 void NamespacePrefixesStrategy::writeAttributes(AttributesImpl& attrs)
 {
-    fillAttributes(attrs, _pPendingAtts, _pendingSpecified,
+    fillAttributes(attrs, _pPendingAtts, pendingSpecified(),
                    [this](AttributesImpl::Attribute& attr, const XMLChar* attName, std::size_t length)
                    {
                        // As without prefixes, the record mostly holds the

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <type_traits>
 #include <typeinfo>
 
 namespace Kivo
@@ -244,7 +245,12 @@ public:
 
     // The three callbacks of every document: no test of a pending
     // exception (their callbacks are gone once one is), and the engine is
-    // not kept across the handler's call.
+    // not kept across the handler's call. The element callbacks call a
+    // strategy of exactly one of the engine's own classes directly, inline,
+    // with the count of attributes written asked for only if they are read;
+    // any other strategy (Strategy is then NamespaceStrategy) through its
+    // virtual functions, with the count.
+    template <class Strategy>
     static void XMLCALL startElement(void* userData, const XML_Char* name, const XML_Char** atts)
     {
         ParserEngine& e = engine(userData);
@@ -252,10 +258,18 @@ public:
             return;
         try
         {
-            // The parser reading this element knows which attributes were
-            // written; the count includes names and values.
-            int specified = *atts ? XML_GetSpecifiedAttributeCount(e.currentParser()) / 2 : 0;
-            e._pNamespaceStrategy->startElement(name, atts, specified, e._pContentHandler);
+            if constexpr (std::is_same_v<Strategy, NamespaceStrategy>)
+            {
+                // The parser reading this element knows which attributes
+                // were written; the count includes names and values.
+                int specified = *atts ? countSpecified(&e) : 0;
+                e._pNamespaceStrategy->startElement(name, atts, specified, e._pContentHandler);
+            }
+            else
+            {
+                static_cast<Strategy&>(*e._pNamespaceStrategy)
+                    .startTag(name, atts, NamespaceStrategy::SPECIFIED_ON_DEMAND, e._pContentHandler);
+            }
         }
         catch (...)
         {
@@ -263,14 +277,17 @@ public:
         }
     }
 
-    static void XMLCALL endElement(void* userData, const XML_Char* name)
+    template <class Strategy> static void XMLCALL endElement(void* userData, const XML_Char* name)
     {
         ParserEngine& e = engine(userData);
         if (!e._pContentHandler)
             return;
         try
         {
-            e._pNamespaceStrategy->endElement(name, e._pContentHandler);
+            if constexpr (std::is_same_v<Strategy, NamespaceStrategy>)
+                e._pNamespaceStrategy->endElement(name, e._pContentHandler);
+            else
+                static_cast<Strategy&>(*e._pNamespaceStrategy).endTag(name, e._pContentHandler);
         }
         catch (...)
         {
@@ -278,39 +295,11 @@ public:
         }
     }
 
-    // The same for a strategy of exactly the class Strategy: its callbacks
-    // are called directly, inline.
-    template <class Strategy>
-    static void XMLCALL startElementAs(void* userData, const XML_Char* name, const XML_Char** atts)
+    // The attributes of the start tag being reported that were written in
+    // it (the others come from the DTD's defaults).
+    static int countSpecified(const void* pEngine)
     {
-        ParserEngine& e = engine(userData);
-        if (!e._pContentHandler)
-            return;
-        try
-        {
-            int specified = *atts ? XML_GetSpecifiedAttributeCount(e.currentParser()) / 2 : 0;
-            static_cast<Strategy&>(*e._pNamespaceStrategy)
-                .Strategy::startElement(name, atts, specified, e._pContentHandler);
-        }
-        catch (...)
-        {
-            keepElementException();
-        }
-    }
-
-    template <class Strategy> static void XMLCALL endElementAs(void* userData, const XML_Char* name)
-    {
-        ParserEngine& e = engine(userData);
-        if (!e._pContentHandler)
-            return;
-        try
-        {
-            static_cast<Strategy&>(*e._pNamespaceStrategy).Strategy::endElement(name, e._pContentHandler);
-        }
-        catch (...)
-        {
-            keepElementException();
-        }
+        return XML_GetSpecifiedAttributeCount(static_cast<const ParserEngine*>(pEngine)->currentParser()) / 2;
     }
 
     // The element callbacks for the engine's strategy.
@@ -318,13 +307,13 @@ public:
     {
         const std::type_info& type = typeid(strategy);
         if (type == typeid(NoNamespacePrefixesStrategy))
-            XML_SetElementHandler(parser, &startElementAs<NoNamespacePrefixesStrategy>,
-                                  &endElementAs<NoNamespacePrefixesStrategy>);
+            XML_SetElementHandler(parser, &startElement<NoNamespacePrefixesStrategy>,
+                                  &endElement<NoNamespacePrefixesStrategy>);
         else if (type == typeid(NamespacePrefixesStrategy))
-            XML_SetElementHandler(parser, &startElementAs<NamespacePrefixesStrategy>,
-                                  &endElementAs<NamespacePrefixesStrategy>);
+            XML_SetElementHandler(parser, &startElement<NamespacePrefixesStrategy>,
+                                  &endElement<NamespacePrefixesStrategy>);
         else
-            XML_SetElementHandler(parser, &startElement, &endElement);
+            XML_SetElementHandler(parser, &startElement<NamespaceStrategy>, &endElement<NamespaceStrategy>);
     }
 
     static void XMLCALL characterData(void* userData, const XML_Char* s, int len)
@@ -524,9 +513,10 @@ public:
 ParserEngine::ParserEngine()
     : _parser(nullptr), _parserNamespaceMode(0), _encodingSpecified(false), _expandInternalEntities(true),
       _externalGeneralEntities(false), _externalParameterEntities(false), _enablePartialReads(false),
-      _pNamespaceStrategy(new NoNamespacesStrategy), _pEntityResolver(nullptr), _pDTDHandler(nullptr),
-      _pDeclHandler(nullptr), _pContentHandler(nullptr), _pLexicalHandler(nullptr), _pErrorHandler(nullptr)
+      _pEntityResolver(nullptr), _pDTDHandler(nullptr), _pDeclHandler(nullptr), _pContentHandler(nullptr),
+      _pLexicalHandler(nullptr), _pErrorHandler(nullptr)
 {
+    setNamespaceStrategy(new NoNamespacesStrategy);
 }
 
 ParserEngine::ParserEngine(const XMLString& encoding) : ParserEngine()
@@ -561,6 +551,8 @@ void ParserEngine::setNamespaceStrategy(NamespaceStrategy* pStrategy)
     KIVO_ASSERT_NOT_NULL(pStrategy);
 
     _pNamespaceStrategy.reset(pStrategy);
+    _pNamespaceStrategy->_specifiedCounter = &ExpatCallbacks::countSpecified;
+    _pNamespaceStrategy->_pSpecifiedContext = this;
     // A parse at work goes on with the new strategy's callbacks, unless a
     // pending exception has taken them away.
     if (!_pendingException)

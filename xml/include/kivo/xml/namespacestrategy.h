@@ -76,6 +76,20 @@ protected:
     const XMLChar** _pPendingAtts = nullptr;
     int _pendingSpecified = 0;
 
+    // What the parser engine passes for the specified count when it has
+    // the count asked for only once the attributes are read; the counter
+    // it set answers then.
+    enum
+    {
+        SPECIFIED_ON_DEMAND = -1
+    };
+    using SpecifiedCounter = int (*)(const void* pContext);
+    // The number of pending attributes written in the start tag.
+    int pendingSpecified() const
+    {
+        return _pendingSpecified >= 0 ? _pendingSpecified : _specifiedCounter(_pSpecifiedContext);
+    }
+
     // Room for this many attributes is reserved up front.
     enum
     {
@@ -136,6 +150,22 @@ protected:
         }
         _lastAtDepth[depth] = pEntry;
         return *pEntry;
+    }
+    // The start and end tags of the namespace strategies, with qualified
+    // names where withPrefix is set.
+    void reportStart(const XMLChar* name, const XMLChar** atts, int specifiedCount,
+                     ContentHandler* pContentHandler, AttributesImpl& attrs, bool withPrefix)
+    {
+        const ElementName& element = startName(name, withPrefix);
+        pushOpen(element);
+        PendingAttributes pending(*this, attrs, atts, specifiedCount);
+        pContentHandler->startElement(element.uri, element.local, withPrefix ? element.qname : EMPTY_STRING,
+                                      attrs);
+    }
+    void reportEnd(const XMLChar* name, ContentHandler* pContentHandler, bool withPrefix)
+    {
+        const ElementName& element = popOpen(name, withPrefix);
+        pContentHandler->endElement(element.uri, element.local, withPrefix ? element.qname : EMPTY_STRING);
     }
     // Refills a cache entry with the name's parts.
     const ElementName& fillName(ElementName& entry, const XMLChar* name, std::size_t length, bool withPrefix);
@@ -268,6 +298,10 @@ protected:
 
 private:
     friend class AttributesImpl;
+    friend class ParserEngine;
+
+    SpecifiedCounter _specifiedCounter = nullptr;
+    const void* _pSpecifiedContext = nullptr;
 
     enum
     {
@@ -314,6 +348,13 @@ public:
     void endElement(const XMLChar* name, ContentHandler* pContentHandler) override;
 
 private:
+    // The parser engine calls these directly, having seen to their
+    // arguments itself.
+    friend class ExpatCallbacks;
+
+    void startTag(const XMLChar* name, const XMLChar** atts, int specifiedCount,
+                  ContentHandler* pContentHandler);
+    void endTag(const XMLChar* name, ContentHandler* pContentHandler);
     void writeAttributes(AttributesImpl& attrs) override;
 
     AttributesImpl _attrs;
@@ -330,6 +371,13 @@ public:
     void endElement(const XMLChar* name, ContentHandler* pContentHandler) override;
 
 private:
+    // The parser engine calls these directly, having seen to their
+    // arguments itself.
+    friend class ExpatCallbacks;
+
+    void startTag(const XMLChar* name, const XMLChar** atts, int specifiedCount,
+                  ContentHandler* pContentHandler);
+    void endTag(const XMLChar* name, ContentHandler* pContentHandler);
     void writeAttributes(AttributesImpl& attrs) override;
 
     XMLString _prefix;
@@ -339,42 +387,52 @@ private:
 // The element callbacks of the two namespace strategies are inline: the
 // parser engine calls them directly when the strategy is of exactly that
 // class, saving a call per tag.
+inline void NoNamespacePrefixesStrategy::startTag(const XMLChar* name, const XMLChar** atts,
+                                                  int specifiedCount, ContentHandler* pContentHandler)
+{
+    reportStart(name, atts, specifiedCount, pContentHandler, _attrs, false);
+}
+
+inline void NoNamespacePrefixesStrategy::endTag(const XMLChar* name, ContentHandler* pContentHandler)
+{
+    reportEnd(name, pContentHandler, false);
+}
+
 inline void NoNamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar** atts,
                                                       int specifiedCount, ContentHandler* pContentHandler)
 {
     KIVO_ASSERT(name && atts && pContentHandler);
-
-    const ElementName& element = startName(name, false);
-    pushOpen(element);
-    PendingAttributes pending(*this, _attrs, atts, specifiedCount);
-    pContentHandler->startElement(element.uri, element.local, EMPTY_STRING, _attrs);
+    startTag(name, atts, specifiedCount, pContentHandler);
 }
 
 inline void NoNamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler* pContentHandler)
 {
     KIVO_ASSERT(name && pContentHandler);
+    endTag(name, pContentHandler);
+}
 
-    const ElementName& element = popOpen(name, false);
-    pContentHandler->endElement(element.uri, element.local, EMPTY_STRING);
+inline void NamespacePrefixesStrategy::startTag(const XMLChar* name, const XMLChar** atts, int specifiedCount,
+                                                ContentHandler* pContentHandler)
+{
+    reportStart(name, atts, specifiedCount, pContentHandler, _attrs, true);
+}
+
+inline void NamespacePrefixesStrategy::endTag(const XMLChar* name, ContentHandler* pContentHandler)
+{
+    reportEnd(name, pContentHandler, true);
 }
 
 inline void NamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar** atts,
                                                     int specifiedCount, ContentHandler* pContentHandler)
 {
     KIVO_ASSERT(name && atts && pContentHandler);
-
-    const ElementName& element = startName(name, true);
-    pushOpen(element);
-    PendingAttributes pending(*this, _attrs, atts, specifiedCount);
-    pContentHandler->startElement(element.uri, element.local, element.qname, _attrs);
+    startTag(name, atts, specifiedCount, pContentHandler);
 }
 
 inline void NamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler* pContentHandler)
 {
     KIVO_ASSERT(name && pContentHandler);
-
-    const ElementName& element = popOpen(name, true);
-    pContentHandler->endElement(element.uri, element.local, element.qname);
+    endTag(name, pContentHandler);
 }
 
 } // namespace XML
