@@ -49,7 +49,14 @@ void* NodeArena::allocate(std::size_t size)
     {
         pHeader = static_cast<Header*>(pCurrent->take(total));
         pHeader->pArena = pCurrent;
-        pCurrent->_users.fetch_add(1, std::memory_order_relaxed);
+        // The scope's own user keeps the arena alive, so users counted
+        // ahead need no more than that ordering.
+        if (pCurrent->_reserved == 0)
+        {
+            pCurrent->_users.fetch_add(USERS_AHEAD, std::memory_order_relaxed);
+            pCurrent->_reserved = USERS_AHEAD;
+        }
+        --pCurrent->_reserved;
     }
     else
     {
@@ -94,9 +101,9 @@ void* NodeArena::take(std::size_t size)
     return p;
 }
 
-void NodeArena::release(NodeArena* pArena) noexcept
+void NodeArena::release(NodeArena* pArena, std::size_t users) noexcept
 {
-    if (pArena->_users.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (pArena->_users.fetch_sub(users, std::memory_order_acq_rel) == users)
         delete pArena;
 }
 
@@ -116,7 +123,8 @@ NodeArena::Scope::Scope() : _pArena(new NodeArena), _pPrevious(pCurrent)
 NodeArena::Scope::~Scope()
 {
     pCurrent = _pPrevious;
-    release(_pArena);
+    // The scope's own user and those counted ahead for nodes not made.
+    release(_pArena, 1 + _pArena->_reserved);
 }
 
 } // namespace XML
