@@ -108,11 +108,19 @@ NamePool::NamePool(unsigned long size) : _size(size), _rc(1)
 
 NamePool::~NamePool()
 {
+    // The flags are looked at eight at a time, and only the taken ones one
+    // by one: a small document takes few of the slots.
     bool* pUsed = used();
-    for (unsigned long n = 0; n < _size; ++n)
+    for (unsigned long base = 0; base < _size; base += 8)
     {
-        if (pUsed[n])
+        std::uint64_t flags = 0;
+        if (_size - base >= 8)
+            std::memcpy(&flags, pUsed + base, 8);
+        else
+            std::memcpy(&flags, pUsed + base, _size - base);
+        for (; flags != 0; flags &= flags - 1)
         {
+            const unsigned long n = base + unsigned(__builtin_ctzll(flags)) / 8;
             nameAt(n).~Name();
             pUsed[n] = false;
         }
