@@ -38,6 +38,7 @@ std::size_t rounded(std::size_t size)
 }
 
 thread_local NodeArena* pCurrent = nullptr;
+thread_local NodeArena::ReleaseBatch* pCurrentBatch = nullptr;
 
 } // namespace
 
@@ -79,6 +80,13 @@ void NodeArena::deallocate(void* p) noexcept
         return;
     }
     KIVO_NODE_POISON(pHeader, sizeof(Header) + rounded(pHeader->size));
+    ReleaseBatch* pBatch = pCurrentBatch;
+    if (pBatch && (pBatch->_pArena == pArena || !pBatch->_pArena))
+    {
+        pBatch->_pArena = pArena;
+        ++pBatch->_count;
+        return;
+    }
     release(pArena);
 }
 
@@ -125,6 +133,18 @@ NodeArena::Scope::~Scope()
     pCurrent = _pPrevious;
     // The scope's own user and those counted ahead for nodes not made.
     release(_pArena, 1 + _pArena->_reserved);
+}
+
+NodeArena::ReleaseBatch::ReleaseBatch() noexcept : _pPrevious(pCurrentBatch)
+{
+    pCurrentBatch = this;
+}
+
+NodeArena::ReleaseBatch::~ReleaseBatch()
+{
+    pCurrentBatch = _pPrevious;
+    if (_pArena)
+        release(_pArena, _count);
 }
 
 } // namespace XML

@@ -47,6 +47,26 @@ public:
         NodeArena* _pPrevious;
     };
 
+    // Gathers the releases of nodes on this thread while it is open (a
+    // document releasing its tree): those of one arena are counted here and
+    // taken from the arena's users at once when the batch closes, instead of
+    // one atomic count per node. Batches nest.
+    class ReleaseBatch
+    {
+    public:
+        ReleaseBatch() noexcept;
+        ~ReleaseBatch();
+        ReleaseBatch(const ReleaseBatch&) = delete;
+        ReleaseBatch& operator=(const ReleaseBatch&) = delete;
+
+    private:
+        friend class NodeArena;
+
+        NodeArena* _pArena = nullptr;
+        std::size_t _count = 0;
+        ReleaseBatch* _pPrevious;
+    };
+
     NodeArena(const NodeArena&) = delete;
     NodeArena& operator=(const NodeArena&) = delete;
 
