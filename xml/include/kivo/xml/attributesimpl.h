@@ -108,7 +108,8 @@ private:
     // list. A handler that only counts the attributes, or reads none,
     // costs nothing per attribute; the first read (by any accessor,
     // const or not) writes them all, as they would have been written
-    // before the call.
+    // before the call. Being written by a read, the list is read by one
+    // thread at a time.
     void setPending(NamespaceStrategy* pStrategy, std::size_t count)
     {
         _pPendingStrategy = pStrategy;
