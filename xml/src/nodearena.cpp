@@ -1,5 +1,7 @@
 #include "nodearena.h"
 
+#include "spareblock.h"
+
 #include <cstddef>
 #include <new>
 
@@ -39,6 +41,10 @@ std::size_t rounded(std::size_t size)
 
 thread_local NodeArena* pCurrent = nullptr;
 thread_local NodeArena::ReleaseBatch* pCurrentBatch = nullptr;
+
+// The first block of the last arena freed on the thread, kept for the next
+// arena: a small document's parse then allocates no block of its own.
+using SpareArenaBlock = SpareBlock<NodeArena>;
 
 } // namespace
 
@@ -98,7 +104,10 @@ void* NodeArena::take(std::size_t size)
         // a large one needs few.
         while (_blockSize < size)
             _blockSize *= 2;
-        _blocks.push_back(Block{std::unique_ptr<char[]>(new char[_blockSize]), _blockSize});
+        unsigned char* pBlock = _blockSize == FIRST_BLOCK_SIZE ? SpareArenaBlock::take(_blockSize) : nullptr;
+        if (!pBlock)
+            pBlock = new unsigned char[_blockSize];
+        _blocks.push_back(Block{std::unique_ptr<unsigned char[]>(pBlock), _blockSize});
         _pNext = _blocks.back().data.get();
         _pEnd = _pNext + _blockSize;
         if (_blockSize < LAST_BLOCK_SIZE)
@@ -117,9 +126,14 @@ void NodeArena::release(NodeArena* pArena, std::size_t users) noexcept
 
 NodeArena::~NodeArena()
 {
-    // Blocks go back to the heap as they came from it.
-    for (const Block& block : _blocks)
+    // Blocks go back to the heap as they came from it; a first-sized one
+    // is kept for the thread's next arena.
+    for (Block& block : _blocks)
+    {
         KIVO_NODE_UNPOISON(block.data.get(), block.size);
+        if (block.size == FIRST_BLOCK_SIZE)
+            SpareArenaBlock::keep(block.data.release(), block.size);
+    }
 }
 
 NodeArena::Scope::Scope() : _pArena(new NodeArena), _pPrevious(pCurrent)

@@ -80,12 +80,12 @@ private:
 
     struct Block
     {
-        std::unique_ptr<char[]> data;
+        std::unique_ptr<unsigned char[]> data;
         std::size_t size;
     };
     std::vector<Block> _blocks;
-    char* _pNext = nullptr;
-    char* _pEnd = nullptr;
+    unsigned char* _pNext = nullptr;
+    unsigned char* _pEnd = nullptr;
     // Atomic: nodes of one parse may be handed to other threads (a subtree
     // taken out of the document, say) and released there.
     std::atomic<std::size_t> _users{0};
