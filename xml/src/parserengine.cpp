@@ -244,7 +244,8 @@ public:
     [[gnu::noinline]] static void keepTextException() { keepPending(*tpActiveEngine); }
 
     // The three callbacks of every document: no test of a pending
-    // exception (their callbacks are gone once one is), and the engine is
+    // exception (their callbacks are gone once one is) nor of the content
+    // handler (they are set only while there is one), and the engine is
     // not kept across the handler's call. The element callbacks call a
     // strategy of exactly one of the engine's own classes directly, inline,
     // with the count of attributes written asked for only if they are read;
@@ -254,8 +255,6 @@ public:
     static void XMLCALL startElement(void* userData, const XML_Char* name, const XML_Char** atts)
     {
         ParserEngine& e = engine(userData);
-        if (!e._pContentHandler)
-            return;
         try
         {
             if constexpr (std::is_same_v<Strategy, NamespaceStrategy>)
@@ -280,8 +279,6 @@ public:
     template <class Strategy> static void XMLCALL endElement(void* userData, const XML_Char* name)
     {
         ParserEngine& e = engine(userData);
-        if (!e._pContentHandler)
-            return;
         try
         {
             if constexpr (std::is_same_v<Strategy, NamespaceStrategy>)
@@ -319,8 +316,6 @@ public:
     static void XMLCALL characterData(void* userData, const XML_Char* s, int len)
     {
         ContentHandler* pHandler = engine(userData)._pContentHandler;
-        if (!pHandler)
-            return;
         try
         {
             pHandler->characters(s, 0, len);
@@ -328,6 +323,22 @@ public:
         catch (...)
         {
             keepTextException();
+        }
+    }
+
+    // The start tag, end tag and text callbacks, while the engine has a
+    // content handler.
+    static void setContentCallbacks(XML_Parser parser, const ParserEngine& e)
+    {
+        if (e._pContentHandler)
+        {
+            setElementHandlers(parser, *e._pNamespaceStrategy);
+            XML_SetCharacterDataHandler(parser, &characterData);
+        }
+        else
+        {
+            XML_SetElementHandler(parser, nullptr, nullptr);
+            XML_SetCharacterDataHandler(parser, nullptr);
         }
     }
 
@@ -546,6 +557,22 @@ void ParserEngine::addEncoding(const XMLString& name, TextEncoding* pEncoding)
     _encodings[name] = pEncoding;
 }
 
+void ParserEngine::setContentHandler(ContentHandler* pContentHandler)
+{
+    _pContentHandler = pContentHandler;
+    // The parsers at work switch at once, unless a pending exception has
+    // taken their callbacks away. Without a handler the strategy sees no
+    // tags: it forgets the elements open now, whose ends it would otherwise
+    // take for those of the elements it sees once a handler is back.
+    if (!_pendingException)
+    {
+        for (const auto& pLocator : _context)
+            ExpatCallbacks::setContentCallbacks(pLocator->parser(), *this);
+    }
+    if (!_pContentHandler && !_context.empty())
+        _pNamespaceStrategy->reset();
+}
+
 void ParserEngine::setNamespaceStrategy(NamespaceStrategy* pStrategy)
 {
     KIVO_ASSERT_NOT_NULL(pStrategy);
@@ -558,7 +585,7 @@ void ParserEngine::setNamespaceStrategy(NamespaceStrategy* pStrategy)
     if (!_pendingException)
     {
         for (const auto& pLocator : _context)
-            ExpatCallbacks::setElementHandlers(pLocator->parser(), *_pNamespaceStrategy);
+            ExpatCallbacks::setContentCallbacks(pLocator->parser(), *this);
     }
 }
 
@@ -648,8 +675,7 @@ void ParserEngine::init()
                                     &ExpatCallbacks::endNamespaceDecl);
 
     XML_SetUserData(_parser, this);
-    ExpatCallbacks::setElementHandlers(_parser, *_pNamespaceStrategy);
-    XML_SetCharacterDataHandler(_parser, &ExpatCallbacks::characterData);
+    ExpatCallbacks::setContentCallbacks(_parser, *this);
     XML_SetProcessingInstructionHandler(_parser, &ExpatCallbacks::processingInstruction);
     // Without a default handler expat expands internal entity references
     // and reports them as text (and drops the markup nobody handles);

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -590,33 +591,72 @@ TEST_F(SAXParserTest, LexicalDTDAndDeclarationEvents)
               (Events{"locator", "startDocument", "start(,r,)", "text:x", "end(,r,)", "endDocument"}));
 }
 
+// A recorder that runs an action on the parser at each element started,
+// or comment, whose name or text the action is given for.
+class Switcher : public Recorder
+{
+public:
+    using Action = std::function<void(SAXParser&, Switcher&)>;
+    Switcher(SAXParser& parser, std::map<std::string, Action> actions)
+        : _parser(parser), _actions(std::move(actions))
+    {
+    }
+    void startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                      const Attributes& attributes) override
+    {
+        Recorder::startElement(uri, localName, qname, attributes);
+        act(localName);
+    }
+    void comment(const XMLChar ch[], int start, int length) override
+    {
+        Recorder::comment(ch, start, length);
+        act(std::string(ch + start, std::size_t(length)));
+    }
+
+private:
+    void act(const std::string& key)
+    {
+        auto it = _actions.find(key);
+        if (it != _actions.end())
+            it->second(_parser, *this);
+    }
+
+    SAXParser& _parser;
+    std::map<std::string, Action> _actions;
+};
+
 TEST_F(SAXParserTest, LexicalHandlerSetDuringTheParse)
 {
     // Elements "on" and "off" set and clear the lexical handler: only the
     // comments and CDATA markers in between are reported.
-    class Switcher : public Recorder
-    {
-    public:
-        explicit Switcher(SAXParser& parser) : _parser(parser) {}
-        void startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname,
-                          const Attributes& attributes) override
-        {
-            Recorder::startElement(uri, localName, qname, attributes);
-            if (localName == "on")
-                _parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<LexicalHandler*>(this));
-            else if (localName == "off")
-                _parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, nullptr);
-        }
-
-    private:
-        SAXParser& _parser;
-    } switcher(parser);
+    Switcher switcher(
+        parser,
+        {{"on", [](SAXParser& p, Switcher& self)
+          { p.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<LexicalHandler*>(&self)); }},
+         {"off",
+          [](SAXParser& p, Switcher&) { p.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, nullptr); }}});
     parser.setContentHandler(&switcher);
     EXPECT_EQ(
         parseString("<r><!--a--><![CDATA[1]]><on/><!--b--><![CDATA[2]]><off/><!--c--><![CDATA[3]]></r>"), "");
     EXPECT_EQ(switcher.events, (Events{"locator", "startDocument", "start(,r,)", "text:1", "start(,on,)",
                                        "end(,on,)", "comment:b", "cdata", "text:2", "endCDATA",
                                        "start(,off,)", "end(,off,)", "text:3", "end(,r,)", "endDocument"}));
+}
+
+TEST_F(SAXParserTest, ContentHandlerSetDuringTheParse)
+{
+    // The content handler is taken away at element "off" and given back at
+    // the comment "on" (by the lexical handler): nothing in between reaches
+    // it, everything after does, the end of the element open all along
+    // with its own name.
+    Switcher switcher(parser, {{"off", [](SAXParser& p, Switcher&) { p.setContentHandler(nullptr); }},
+                               {"on", [](SAXParser& p, Switcher& self) { p.setContentHandler(&self); }}});
+    parser.setContentHandler(&switcher);
+    parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<LexicalHandler*>(&switcher));
+    EXPECT_EQ(parseString("<r>a<off/>b<x y='1'>c</x><!--on--><z w='2'/>d</r>"), "");
+    EXPECT_EQ(switcher.events,
+              (Events{"locator", "startDocument", "start(,r,)", "text:a", "start(,off,)", "comment:on",
+                      "start(,z,) [,w,=2]", "end(,z,)", "text:d", "end(,r,)", "endDocument"}));
 }
 
 TEST_F(SAXParserTest, EmptyInputHasNoElement)
