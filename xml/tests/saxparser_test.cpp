@@ -425,9 +425,18 @@ TEST_F(SAXParserTest, ConsecutiveElementsKeepTheirOwnAttributesAndNames)
         "<e a='x93'/>",
         "<e a='ab'/>",
         "<e a='ac'/>",
+        // Names of 17 to 32 characters with their URI, told apart in the
+        // middle, near the end, or by the URI alone.
+        "<l1:long/>",
+        "<l2:long/>",
+        "<l1:long/>",
+        "<l1:longname1/>",
+        "<l1:longname2/>",
+        "<l2:longname2/>",
     };
     const std::string declarations = " xmlns:p='urn:a' xmlns:q='urn:b' xmlns:pq='urn:ab' xmlns:u='u'"
-                                     " xmlns:r='urn:a' xmlns:rs='urn:a'";
+                                     " xmlns:r='urn:a' xmlns:rs='urn:a'"
+                                     " xmlns:l1='urn:abcdefghijklmn' xmlns:l2='urn:abcdefgXijklmn'";
     for (const NamespaceMode& mode : NAMESPACE_MODES)
     {
         setNamespaceMode(parser, mode);

@@ -281,7 +281,13 @@ protected:
     // Whether str holds exactly the n characters at p.
     static bool holdsText(const XMLString& str, const XMLChar* p, std::size_t n)
     {
-        return str.size() == n && sameShortText(str.data(), p, n);
+        if (str.size() != n)
+            return false;
+        // A name with a short namespace URI fits in two halves of sixteen
+        // characters, which may overlap, compared in words.
+        if (n > 16 && n <= 32)
+            return sameShortText(str.data(), p, 16) && sameShortText(str.data() + n - 16, p + n - 16, 16);
+        return sameShortText(str.data(), p, n);
     }
 
     // str = the n characters at p, keeping str's storage (cheaper than the
