@@ -31,13 +31,18 @@ xmlDocPtr parseWithLibxml2(const std::string& bytes)
     return xmlReadMemory(bytes.data(), int(bytes.size()), nullptr, nullptr, 0);
 }
 
-// The heap a parsed document holds, as counter "heap" in bytes.
+// The heap a parsed document holds, as counter "heap" in bytes. Another
+// document is held meanwhile, so that memory a parser keeps per thread for
+// the next document (ours keeps blocks of the last one released) is in use
+// and the measured document holds its own, as any one of many would.
 template <class Parse, class Release> void countHeap(benchmark::State& state, Parse parse, Release release)
 {
+    auto pHeld = parse();
     const auto before = heapInUse();
     auto pDoc = parse();
     state.counters["heap"] = double(heapInUse() - before);
     release(pDoc);
+    release(pHeld);
 }
 
 const bool registered = []

@@ -1,9 +1,8 @@
-#include "kivo/xml/attributes.h"
-#include "kivo/xml/defaulthandler.h"
 #include "kivo/xml/inputsource.h"
 #include "kivo/xml/saxparser.h"
 
 #include "benchsupport.h"
+#include "xmlcounting.h"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
@@ -18,54 +17,9 @@ namespace
 
 using namespace Kivo::XML;
 
-// The same work in both benchmarks: count elements, attributes and text.
-struct Counts
-{
-    long elements = 0;
-    long attributes = 0;
-    long textBytes = 0;
-};
-
-class CountingHandler : public DefaultHandler
-{
-public:
-    void startElement(const XMLString&, const XMLString&, const XMLString&, const Attributes& attrs) override
-    {
-        ++counts.elements;
-        counts.attributes += attrs.getLength();
-    }
-    void characters(const XMLChar*, int, int length) override { counts.textBytes += length; }
-
-    Counts counts;
-};
-
-void XMLCALL rawStart(void* userData, const XML_Char*, const XML_Char** atts)
-{
-    Counts& counts = *static_cast<Counts*>(userData);
-    ++counts.elements;
-    while (*atts)
-    {
-        ++counts.attributes;
-        atts += 2;
-    }
-}
-
-void XMLCALL rawEnd(void*, const XML_Char*) {}
-
-void XMLCALL rawText(void* userData, const XML_Char*, int length)
-{
-    static_cast<Counts*>(userData)->textBytes += length;
-}
-
-XML_Parser createRawParser(Counts& counts)
-{
-    XML_Parser parser = XML_ParserCreateNS(nullptr, '\t');
-    XML_SetUserData(parser, &counts);
-    XML_SetElementHandler(parser, rawStart, rawEnd);
-    XML_SetCharacterDataHandler(parser, rawText);
-    return parser;
-}
-
+using Kivo::Bench::CountingHandler;
+using Kivo::Bench::Counts;
+using Kivo::Bench::createCountingExpatParser;
 using Kivo::Bench::Input;
 
 const int STREAM_BLOCK = 64 * 1024;
@@ -83,7 +37,7 @@ const bool registered = []
                          for (auto _ : state)
                          {
                              Counts counts;
-                             XML_Parser parser = createRawParser(counts);
+                             XML_Parser parser = createCountingExpatParser(counts);
                              if (XML_Parse(parser, input.bytes.data(), int(input.bytes.size()), 1) !=
                                  XML_STATUS_OK)
                                  state.SkipWithError("expat failed");
@@ -105,7 +59,7 @@ const bool registered = []
                                  break;
                              }
                              Counts counts;
-                             XML_Parser parser = createRawParser(counts);
+                             XML_Parser parser = createCountingExpatParser(counts);
                              bool ok = true;
                              bool done = false;
                              while (ok && !done)

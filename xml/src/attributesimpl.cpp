@@ -1,6 +1,7 @@
 #include "kivo/xml/attributesimpl.h"
 
 #include "kivo/bugcheck.h"
+#include "kivo/xml/namespacestrategy.h"
 
 #include <algorithm>
 
@@ -35,6 +36,8 @@ AttributesImpl& AttributesImpl::operator=(const AttributesImpl& attributes)
 {
     if (&attributes != this)
     {
+        attributes.fillPending();
+        _pPendingStrategy = nullptr;
         // Existing slots take the values in place, keeping their storage.
         if (_attributes.size() < attributes._size)
             _attributes.resize(attributes._size, _empty);
@@ -48,6 +51,7 @@ void AttributesImpl::setAttributes(const Attributes& attributes)
 {
     if (&attributes == this)
         return;
+    _pPendingStrategy = nullptr;
     _size = 0;
     int count = attributes.getLength();
     _attributes.reserve(count);
@@ -119,8 +123,19 @@ void AttributesImpl::addReusing(const XMLString& namespaceURI, const XMLString& 
     attr.specified = specified;
 }
 
+void AttributesImpl::writePending() const
+{
+    // Only the strategy's own list is ever pending, and it is not a const
+    // object: the records are written as if they had been all along.
+    AttributesImpl& self = const_cast<AttributesImpl&>(*this);
+    NamespaceStrategy* pStrategy = self._pPendingStrategy;
+    self._pPendingStrategy = nullptr;
+    pStrategy->writeAttributes(self);
+}
+
 AttributesImpl::Attribute& AttributesImpl::nextSlot()
 {
+    fillPending();
     // Slots past the live ones keep their strings' storage from earlier
     // use, so refilling the list element after element allocates nothing.
     if (_size == _attributes.size())
@@ -130,6 +145,7 @@ AttributesImpl::Attribute& AttributesImpl::nextSlot()
 
 void AttributesImpl::removeAttribute(int i)
 {
+    fillPending();
     if (i >= 0 && i < static_cast<int>(_size))
     {
         std::rotate(_attributes.begin() + i, _attributes.begin() + i + 1, _attributes.begin() + _size);
@@ -149,6 +165,7 @@ void AttributesImpl::removeAttribute(const XMLString& namespaceURI, const XMLStr
 
 void AttributesImpl::clear()
 {
+    _pPendingStrategy = nullptr;
     _size = 0;
 }
 
@@ -287,12 +304,14 @@ const XMLString& AttributesImpl::getURI(int i) const
 
 const AttributesImpl::Attribute& AttributesImpl::at(int i) const
 {
+    fillPending();
     KIVO_ASSERT(0 <= i && i < static_cast<int>(_size));
     return _attributes[i];
 }
 
 AttributesImpl::Attribute& AttributesImpl::at(int i)
 {
+    fillPending();
     KIVO_ASSERT(0 <= i && i < static_cast<int>(_size));
     return _attributes[i];
 }

@@ -1,5 +1,7 @@
 #include "kivo/xml/document.h"
 
+#include "nodearena.h"
+
 #include "kivo/bugcheck.h"
 #include "kivo/xml/attr.h"
 #include "kivo/xml/cdatasection.h"
@@ -46,6 +48,9 @@ Document::Document(DocumentType* pDocumentType, NamePool* pNamePool)
 
 Document::~Document()
 {
+    // The tree's nodes mostly share one arena: their releases are counted
+    // against it at once.
+    NodeArena::ReleaseBatch releases;
     if (_pDocumentType)
         _pDocumentType->release();
     // The names stay until the pooled objects and the children are gone.

@@ -17,9 +17,11 @@
 #include "kivo/xml/namespacesupport.h"
 #include "kivo/xml/notation.h"
 #include "kivo/xml/processinginstruction.h"
+#include "kivo/xml/shorttext.h"
 #include "kivo/xml/text.h"
 #include "kivo/xml/xmlreader.h"
 
+#include <cstring>
 #include <typeinfo>
 
 namespace Kivo
@@ -37,12 +39,18 @@ const XMLString XMLNS_COLON("xmlns:");
 // has none).
 bool isLocalPart(const XMLString& localName, const XMLString& qname)
 {
+    // Asked for every element: compared in words, the colon looked for by
+    // the C library.
     const std::size_t n = localName.size();
-    if (n == 0 || n > qname.size() || qname.compare(qname.size() - n, n, localName) != 0)
+    const std::size_t q = qname.size();
+    if (n == 0 || n > q || !sameShortText(qname.data() + q - n, localName.data(), n))
         return false;
-    if (n == qname.size())
-        return qname.find(':') == XMLString::npos;
-    return qname[qname.size() - n - 1] == ':' && qname.find(':') == qname.size() - n - 1;
+    // Without a prefix qname has no colon; with one, its first colon is
+    // the one right before the local name.
+    if (n == q)
+        return !std::memchr(qname.data(), ':', q);
+    const std::size_t prefixLength = q - n - 1;
+    return qname[prefixLength] == ':' && !std::memchr(qname.data(), ':', prefixLength);
 }
 
 } // namespace

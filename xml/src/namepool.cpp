@@ -1,5 +1,7 @@
 #include "kivo/xml/namepool.h"
 
+#include "spareblock.h"
+
 #include "kivo/bugcheck.h"
 #include "kivo/exception.h"
 #include "kivo/xml/shorttext.h"
@@ -62,22 +64,8 @@ bool sameName(const Name& name, const XMLString& qname, const XMLString& namespa
 }
 
 // The block of the last pool destroyed on the thread, all of its flags
-// clear, with its number of slots. Plain values, so that a pool destroyed
-// after the thread's own objects (a static one at exit) finds the spare gone
-// instead of a destroyed object.
-thread_local unsigned char* tpSpareBlock = nullptr;
-thread_local unsigned long tSpareSize = 0;
-thread_local bool tSpareGone = false;
-
-struct SpareBlockOwner
-{
-    ~SpareBlockOwner()
-    {
-        delete[] tpSpareBlock;
-        tpSpareBlock = nullptr;
-        tSpareGone = true;
-    }
-};
+// clear.
+using SparePoolBlock = SpareBlock<NamePool>;
 
 // Blocks of larger pools are not kept, so that a spare does not hold the
 // room of a pool made for a large document (about 100 KB).
@@ -90,40 +78,40 @@ static_assert(alignof(Name) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "a block's slot
 NamePool::NamePool(unsigned long size) : _size(size), _rc(1)
 {
     KIVO_ASSERT(size > 1);
-    if (tpSpareBlock && tSpareSize == size)
+    // A size whose block cannot be counted fails as an array of names of
+    // that size would.
+    if (size > std::numeric_limits<std::size_t>::max() / (sizeof(Name) + 1))
+        throw std::bad_array_new_length();
+    const std::size_t bytes = size * sizeof(Name) + size;
+    _pBlock.reset(SparePoolBlock::take(bytes));
+    if (!_pBlock)
     {
-        _pBlock.reset(tpSpareBlock);
-        tpSpareBlock = nullptr;
-    }
-    else
-    {
-        // A size whose block cannot be counted fails as an array of names
-        // of that size would.
-        if (size > std::numeric_limits<std::size_t>::max() / (sizeof(Name) + 1))
-            throw std::bad_array_new_length();
-        _pBlock.reset(new unsigned char[size * sizeof(Name) + size]);
+        _pBlock.reset(new unsigned char[bytes]);
         std::memset(used(), 0, size);
     }
 }
 
 NamePool::~NamePool()
 {
+    // The flags are looked at eight at a time, and only the taken ones one
+    // by one: a small document takes few of the slots.
     bool* pUsed = used();
-    for (unsigned long n = 0; n < _size; ++n)
+    for (unsigned long base = 0; base < _size; base += 8)
     {
-        if (pUsed[n])
+        std::uint64_t flags = 0;
+        if (_size - base >= 8)
+            std::memcpy(&flags, pUsed + base, 8);
+        else
+            std::memcpy(&flags, pUsed + base, _size - base);
+        for (; flags != 0; flags &= flags - 1)
         {
+            const unsigned long n = base + unsigned(__builtin_ctzll(flags)) / 8;
             nameAt(n).~Name();
             pUsed[n] = false;
         }
     }
-    if (!tSpareGone && _size <= MAX_SPARE_SLOTS)
-    {
-        static thread_local SpareBlockOwner owner;
-        delete[] tpSpareBlock;
-        tpSpareBlock = _pBlock.release();
-        tSpareSize = _size;
-    }
+    if (_size <= MAX_SPARE_SLOTS)
+        SparePoolBlock::keep(_pBlock.release(), _size * sizeof(Name) + _size);
 }
 
 void NamePool::duplicate()

@@ -127,16 +127,21 @@ void NoNamespacesStrategy::startElement(const XMLChar* name, const XMLChar** att
 {
     KIVO_ASSERT(name && atts && pContentHandler);
 
-    fillAttributes(_attrs, atts, specifiedCount,
+    _name.assign(name);
+    _leafOpen = true;
+    PendingAttributes pending(*this, _attrs, atts, specifiedCount);
+    pContentHandler->startElement(EMPTY_STRING, EMPTY_STRING, _name, _attrs);
+}
+
+void NoNamespacesStrategy::writeAttributes(AttributesImpl& attrs)
+{
+    fillAttributes(attrs, _pPendingAtts, pendingSpecified(),
                    [](AttributesImpl::Attribute& attr, const XMLChar* attName, std::size_t length)
                    {
                        attr.namespaceURI.clear();
                        attr.localName.clear();
                        assignPart(attr.qname, attName, length);
                    });
-    _name.assign(name);
-    _leafOpen = true;
-    pContentHandler->startElement(EMPTY_STRING, EMPTY_STRING, _name, _attrs);
 }
 
 void NoNamespacesStrategy::endElement(const XMLChar* name, ContentHandler* pContentHandler)
@@ -156,12 +161,9 @@ NoNamespacePrefixesStrategy::NoNamespacePrefixesStrategy()
 
 NoNamespacePrefixesStrategy::~NoNamespacePrefixesStrategy() = default;
 
-void NoNamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar** atts, int specifiedCount,
-                                               ContentHandler* pContentHandler)
+void NoNamespacePrefixesStrategy::writeAttributes(AttributesImpl& attrs)
 {
-    KIVO_ASSERT(name && atts && pContentHandler);
-
-    fillAttributes(_attrs, atts, specifiedCount,
+    fillAttributes(attrs, _pPendingAtts, pendingSpecified(),
                    [](AttributesImpl::Attribute& attr, const XMLChar* attName, std::size_t length)
                    {
                        // The record mostly holds the name already, from the
@@ -170,17 +172,6 @@ void NoNamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLCha
                            splitName(attName, length, attr.namespaceURI, attr.localName);
                        attr.qname.clear();
                    });
-    const ElementName& element = startName(name, false);
-    pushOpen(element);
-    pContentHandler->startElement(element.uri, element.local, EMPTY_STRING, _attrs);
-}
-
-void NoNamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler* pContentHandler)
-{
-    KIVO_ASSERT(name && pContentHandler);
-
-    const ElementName& element = popOpen(name, false);
-    pContentHandler->endElement(element.uri, element.local, EMPTY_STRING);
 }
 
 NamespacePrefixesStrategy::NamespacePrefixesStrategy()
@@ -190,12 +181,9 @@ NamespacePrefixesStrategy::NamespacePrefixesStrategy()
 
 NamespacePrefixesStrategy::~NamespacePrefixesStrategy() = default;
 
-void NamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar** atts, int specifiedCount,
-                                             ContentHandler* pContentHandler)
+void NamespacePrefixesStrategy::writeAttributes(AttributesImpl& attrs)
 {
-    KIVO_ASSERT(name && atts && pContentHandler);
-
-    fillAttributes(_attrs, atts, specifiedCount,
+    fillAttributes(attrs, _pPendingAtts, pendingSpecified(),
                    [this](AttributesImpl::Attribute& attr, const XMLChar* attName, std::size_t length)
                    {
                        // As without prefixes, the record mostly holds the
@@ -206,17 +194,6 @@ void NamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar*
                        if (!isQualifiedName(attr.qname, _prefix, attr.localName))
                            qualifiedName(_prefix, attr.localName, attr.qname);
                    });
-    const ElementName& element = startName(name, true);
-    pushOpen(element);
-    pContentHandler->startElement(element.uri, element.local, element.qname, _attrs);
-}
-
-void NamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler* pContentHandler)
-{
-    KIVO_ASSERT(name && pContentHandler);
-
-    const ElementName& element = popOpen(name, true);
-    pContentHandler->endElement(element.uri, element.local, element.qname);
 }
 
 } // namespace XML

@@ -1,5 +1,7 @@
 #include "nodearena.h"
 
+#include "spareblock.h"
+
 #include <cstddef>
 #include <new>
 
@@ -38,6 +40,11 @@ std::size_t rounded(std::size_t size)
 }
 
 thread_local NodeArena* pCurrent = nullptr;
+thread_local NodeArena::ReleaseBatch* pCurrentBatch = nullptr;
+
+// The first block of the last arena freed on the thread, kept for the next
+// arena: a small document's parse then allocates no block of its own.
+using SpareArenaBlock = SpareBlock<NodeArena>;
 
 } // namespace
 
@@ -49,7 +56,14 @@ void* NodeArena::allocate(std::size_t size)
     {
         pHeader = static_cast<Header*>(pCurrent->take(total));
         pHeader->pArena = pCurrent;
-        pCurrent->_users.fetch_add(1, std::memory_order_relaxed);
+        // The scope's own user keeps the arena alive, so users counted
+        // ahead need no more than that ordering.
+        if (pCurrent->_reserved == 0)
+        {
+            pCurrent->_users.fetch_add(USERS_AHEAD, std::memory_order_relaxed);
+            pCurrent->_reserved = USERS_AHEAD;
+        }
+        --pCurrent->_reserved;
     }
     else
     {
@@ -72,6 +86,13 @@ void NodeArena::deallocate(void* p) noexcept
         return;
     }
     KIVO_NODE_POISON(pHeader, sizeof(Header) + rounded(pHeader->size));
+    ReleaseBatch* pBatch = pCurrentBatch;
+    if (pBatch && (pBatch->_pArena == pArena || !pBatch->_pArena))
+    {
+        pBatch->_pArena = pArena;
+        ++pBatch->_count;
+        return;
+    }
     release(pArena);
 }
 
@@ -83,7 +104,10 @@ void* NodeArena::take(std::size_t size)
         // a large one needs few.
         while (_blockSize < size)
             _blockSize *= 2;
-        _blocks.push_back(Block{std::unique_ptr<char[]>(new char[_blockSize]), _blockSize});
+        unsigned char* pBlock = _blockSize == FIRST_BLOCK_SIZE ? SpareArenaBlock::take(_blockSize) : nullptr;
+        if (!pBlock)
+            pBlock = new unsigned char[_blockSize];
+        _blocks.push_back(Block{std::unique_ptr<unsigned char[]>(pBlock), _blockSize});
         _pNext = _blocks.back().data.get();
         _pEnd = _pNext + _blockSize;
         if (_blockSize < LAST_BLOCK_SIZE)
@@ -94,17 +118,22 @@ void* NodeArena::take(std::size_t size)
     return p;
 }
 
-void NodeArena::release(NodeArena* pArena) noexcept
+void NodeArena::release(NodeArena* pArena, std::size_t users) noexcept
 {
-    if (pArena->_users.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (pArena->_users.fetch_sub(users, std::memory_order_acq_rel) == users)
         delete pArena;
 }
 
 NodeArena::~NodeArena()
 {
-    // Blocks go back to the heap as they came from it.
-    for (const Block& block : _blocks)
+    // Blocks go back to the heap as they came from it; a first-sized one
+    // is kept for the thread's next arena.
+    for (Block& block : _blocks)
+    {
         KIVO_NODE_UNPOISON(block.data.get(), block.size);
+        if (block.size == FIRST_BLOCK_SIZE)
+            SpareArenaBlock::keep(block.data.release(), block.size);
+    }
 }
 
 NodeArena::Scope::Scope() : _pArena(new NodeArena), _pPrevious(pCurrent)
@@ -116,7 +145,20 @@ NodeArena::Scope::Scope() : _pArena(new NodeArena), _pPrevious(pCurrent)
 NodeArena::Scope::~Scope()
 {
     pCurrent = _pPrevious;
-    release(_pArena);
+    // The scope's own user and those counted ahead for nodes not made.
+    release(_pArena, 1 + _pArena->_reserved);
+}
+
+NodeArena::ReleaseBatch::ReleaseBatch() noexcept : _pPrevious(pCurrentBatch)
+{
+    pCurrentBatch = this;
+}
+
+NodeArena::ReleaseBatch::~ReleaseBatch()
+{
+    pCurrentBatch = _pPrevious;
+    if (_pArena)
+        release(_pArena, _count);
 }
 
 } // namespace XML

@@ -20,7 +20,10 @@ namespace XML
 // another one or be released in any order, so the arena counts its users:
 // the open scope and every node still alive in it. The last one to go
 // frees the blocks. Memory of a node released early is not reused before
-// then; a document keeps at most what its parse made.
+// then; a document keeps at most what its parse made. The open scope takes
+// users for its nodes ahead, in batches, and gives back those it did not
+// use when it closes: one atomic count per batch of nodes made, not per
+// node.
 //
 // Every node carries a small header naming its arena (none for the heap).
 class NodeArena
@@ -44,6 +47,26 @@ public:
         NodeArena* _pPrevious;
     };
 
+    // Gathers the releases of nodes on this thread while it is open (a
+    // document releasing its tree): those of one arena are counted here and
+    // taken from the arena's users at once when the batch closes, instead of
+    // one atomic count per node. Batches nest.
+    class ReleaseBatch
+    {
+    public:
+        ReleaseBatch() noexcept;
+        ~ReleaseBatch();
+        ReleaseBatch(const ReleaseBatch&) = delete;
+        ReleaseBatch& operator=(const ReleaseBatch&) = delete;
+
+    private:
+        friend class NodeArena;
+
+        NodeArena* _pArena = nullptr;
+        std::size_t _count = 0;
+        ReleaseBatch* _pPrevious;
+    };
+
     NodeArena(const NodeArena&) = delete;
     NodeArena& operator=(const NodeArena&) = delete;
 
@@ -52,26 +75,30 @@ private:
     ~NodeArena();
 
     void* take(std::size_t size);
-    // One user fewer; the last one deletes the arena.
-    static void release(NodeArena* pArena) noexcept;
+    // Users fewer; the last one deletes the arena.
+    static void release(NodeArena* pArena, std::size_t users = 1) noexcept;
 
     struct Block
     {
-        std::unique_ptr<char[]> data;
+        std::unique_ptr<unsigned char[]> data;
         std::size_t size;
     };
     std::vector<Block> _blocks;
-    char* _pNext = nullptr;
-    char* _pEnd = nullptr;
+    unsigned char* _pNext = nullptr;
+    unsigned char* _pEnd = nullptr;
     // Atomic: nodes of one parse may be handed to other threads (a subtree
     // taken out of the document, say) and released there.
     std::atomic<std::size_t> _users{0};
+    // Users counted ahead for nodes not made yet; only the thread of the
+    // open scope makes nodes.
+    std::size_t _reserved = 0;
     std::size_t _blockSize = FIRST_BLOCK_SIZE;
 
     enum
     {
         FIRST_BLOCK_SIZE = 16 * 1024,
-        LAST_BLOCK_SIZE = 1024 * 1024
+        LAST_BLOCK_SIZE = 1024 * 1024,
+        USERS_AHEAD = 256
     };
 };
 

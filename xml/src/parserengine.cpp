@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <type_traits>
+#include <typeinfo>
 
 namespace Kivo
 {
@@ -149,6 +151,27 @@ private:
     InputSource* _pSource;
 };
 
+// The engine whose parse runs on this thread, for the exception paths of
+// the callbacks that run most (start tag, end tag, text): they find the
+// engine in expat's user data, and the rare path that catches finds it
+// here, so that the usual call keeps nothing across the handler's call.
+thread_local ParserEngine* tpActiveEngine = nullptr;
+
+// Makes an engine the thread's active one for the time of a parse; a parse
+// started by a handler inside another has its own engine made active and
+// the outer one restored after it.
+class ActiveEngine
+{
+public:
+    explicit ActiveEngine(ParserEngine* pEngine) : _pPrevious(tpActiveEngine) { tpActiveEngine = pEngine; }
+    ~ActiveEngine() { tpActiveEngine = _pPrevious; }
+    ActiveEngine(const ActiveEngine&) = delete;
+    ActiveEngine& operator=(const ActiveEngine&) = delete;
+
+private:
+    ParserEngine* _pPrevious;
+};
+
 } // namespace
 
 // Inline here: every start tag with attributes asks.
@@ -160,11 +183,26 @@ inline XML_Parser ParserEngine::currentParser() const
 // The expat callbacks. expat is C: an exception must not unwind through it.
 // Each callback catches what a handler throws, keeps it in the engine and
 // stops the expat parser; the engine rethrows it when XML_Parse returns.
-// Once an exception is pending, callbacks that expat still makes do nothing.
+// Once an exception is pending, callbacks that expat still makes do nothing:
+// the start tag, end tag and text callbacks are taken from every parser at
+// work, the others look at the pending exception first.
 class ExpatCallbacks
 {
 public:
     static ParserEngine& engine(void* userData) { return *static_cast<ParserEngine*>(userData); }
+
+    // Called in a catch block: keeps the exception being handled.
+    static void keepPending(ParserEngine& e)
+    {
+        // Not lost: rethrown by checkStatus once XML_Parse returns.
+        e._pendingException = std::current_exception();
+        XML_StopParser(e.currentParser(), XML_FALSE);
+        for (const auto& pLocator : e._context)
+        {
+            XML_SetElementHandler(pLocator->parser(), nullptr, nullptr);
+            XML_SetCharacterDataHandler(pLocator->parser(), nullptr);
+        }
+    }
 
     template <class F> static void guarded(ParserEngine& e, F&& f)
     {
@@ -176,58 +214,132 @@ public:
         }
         catch (...)
         {
-            // Not lost: rethrown by checkStatus once XML_Parse returns.
-            e._pendingException = std::current_exception();
-            XML_StopParser(e.currentParser(), XML_FALSE);
+            keepPending(e);
         }
     }
 
-    // An XML exception from an element callback (a DOM exception, say) is
+    // The catch block of the start and end tag callbacks, out of line. An
+    // XML exception from an element callback (a DOM exception, say) is
     // reported at the element's position.
-    template <class F> static void guardedElement(ParserEngine& e, F&& f)
+    [[gnu::noinline]] static void keepElementException()
     {
-        guarded(e,
-                [&]
-                {
-                    try
-                    {
-                        f();
-                    }
-                    catch (XMLException& exc)
-                    {
-                        throw SAXParseException(exc.message(), e.locator());
-                    }
-                });
+        ParserEngine& e = *tpActiveEngine;
+        try
+        {
+            try
+            {
+                throw;
+            }
+            catch (XMLException& exc)
+            {
+                throw SAXParseException(exc.message(), e.locator());
+            }
+        }
+        catch (...)
+        {
+            keepPending(e);
+        }
     }
 
+    [[gnu::noinline]] static void keepTextException() { keepPending(*tpActiveEngine); }
+
+    // The three callbacks of every document: no test of a pending
+    // exception (their callbacks are gone once one is) nor of the content
+    // handler (they are set only while there is one), and the engine is
+    // not kept across the handler's call. The element callbacks call a
+    // strategy of exactly one of the engine's own classes directly, inline,
+    // with the count of attributes written asked for only if they are read;
+    // any other strategy (Strategy is then NamespaceStrategy) through its
+    // virtual functions, with the count.
+    template <class Strategy>
     static void XMLCALL startElement(void* userData, const XML_Char* name, const XML_Char** atts)
     {
         ParserEngine& e = engine(userData);
-        if (!e._pContentHandler)
-            return;
-        guardedElement(e,
-                       [&]
-                       {
-                           // The parser reading this element knows which attributes were
-                           // written; the count includes names and values.
-                           int specified = *atts ? XML_GetSpecifiedAttributeCount(e.currentParser()) / 2 : 0;
-                           e._pNamespaceStrategy->startElement(name, atts, specified, e._pContentHandler);
-                       });
+        try
+        {
+            if constexpr (std::is_same_v<Strategy, NamespaceStrategy>)
+            {
+                // The parser reading this element knows which attributes
+                // were written; the count includes names and values.
+                int specified = *atts ? countSpecified(&e) : 0;
+                e._pNamespaceStrategy->startElement(name, atts, specified, e._pContentHandler);
+            }
+            else
+            {
+                static_cast<Strategy&>(*e._pNamespaceStrategy)
+                    .startTag(name, atts, NamespaceStrategy::SPECIFIED_ON_DEMAND, e._pContentHandler);
+            }
+        }
+        catch (...)
+        {
+            keepElementException();
+        }
     }
 
-    static void XMLCALL endElement(void* userData, const XML_Char* name)
+    template <class Strategy> static void XMLCALL endElement(void* userData, const XML_Char* name)
     {
         ParserEngine& e = engine(userData);
-        if (!e._pContentHandler)
-            return;
-        guardedElement(e, [&] { e._pNamespaceStrategy->endElement(name, e._pContentHandler); });
+        try
+        {
+            if constexpr (std::is_same_v<Strategy, NamespaceStrategy>)
+                e._pNamespaceStrategy->endElement(name, e._pContentHandler);
+            else
+                static_cast<Strategy&>(*e._pNamespaceStrategy).endTag(name, e._pContentHandler);
+        }
+        catch (...)
+        {
+            keepElementException();
+        }
+    }
+
+    // The attributes of the start tag being reported that were written in
+    // it (the others come from the DTD's defaults).
+    static int countSpecified(const void* pEngine)
+    {
+        return XML_GetSpecifiedAttributeCount(static_cast<const ParserEngine*>(pEngine)->currentParser()) / 2;
+    }
+
+    // The element callbacks for the engine's strategy.
+    static void setElementHandlers(XML_Parser parser, const NamespaceStrategy& strategy)
+    {
+        const std::type_info& type = typeid(strategy);
+        if (type == typeid(NoNamespacePrefixesStrategy))
+            XML_SetElementHandler(parser, &startElement<NoNamespacePrefixesStrategy>,
+                                  &endElement<NoNamespacePrefixesStrategy>);
+        else if (type == typeid(NamespacePrefixesStrategy))
+            XML_SetElementHandler(parser, &startElement<NamespacePrefixesStrategy>,
+                                  &endElement<NamespacePrefixesStrategy>);
+        else
+            XML_SetElementHandler(parser, &startElement<NamespaceStrategy>, &endElement<NamespaceStrategy>);
     }
 
     static void XMLCALL characterData(void* userData, const XML_Char* s, int len)
     {
-        ParserEngine& e = engine(userData);
+        ContentHandler* pHandler = engine(userData)._pContentHandler;
+        try
+        {
+            pHandler->characters(s, 0, len);
+        }
+        catch (...)
+        {
+            keepTextException();
+        }
+    }
+
+    // The start tag, end tag and text callbacks, while the engine has a
+    // content handler.
+    static void setContentCallbacks(XML_Parser parser, const ParserEngine& e)
+    {
         if (e._pContentHandler)
-            guarded(e, [&] { e._pContentHandler->characters(s, 0, len); });
+        {
+            setElementHandlers(parser, *e._pNamespaceStrategy);
+            XML_SetCharacterDataHandler(parser, &characterData);
+        }
+        else
+        {
+            XML_SetElementHandler(parser, nullptr, nullptr);
+            XML_SetCharacterDataHandler(parser, nullptr);
+        }
     }
 
     static void XMLCALL processingInstruction(void* userData, const XML_Char* target, const XML_Char* data)
@@ -284,9 +396,7 @@ public:
         }
         catch (...)
         {
-            // Not lost: rethrown by checkStatus once XML_Parse returns.
-            e._pendingException = std::current_exception();
-            XML_StopParser(parser, XML_FALSE);
+            keepPending(e);
             return XML_STATUS_ERROR;
         }
     }
@@ -414,9 +524,10 @@ public:
 ParserEngine::ParserEngine()
     : _parser(nullptr), _parserNamespaceMode(0), _encodingSpecified(false), _expandInternalEntities(true),
       _externalGeneralEntities(false), _externalParameterEntities(false), _enablePartialReads(false),
-      _pNamespaceStrategy(new NoNamespacesStrategy), _pEntityResolver(nullptr), _pDTDHandler(nullptr),
-      _pDeclHandler(nullptr), _pContentHandler(nullptr), _pLexicalHandler(nullptr), _pErrorHandler(nullptr)
+      _pEntityResolver(nullptr), _pDTDHandler(nullptr), _pDeclHandler(nullptr), _pContentHandler(nullptr),
+      _pLexicalHandler(nullptr), _pErrorHandler(nullptr)
 {
+    setNamespaceStrategy(new NoNamespacesStrategy);
 }
 
 ParserEngine::ParserEngine(const XMLString& encoding) : ParserEngine()
@@ -446,15 +557,41 @@ void ParserEngine::addEncoding(const XMLString& name, TextEncoding* pEncoding)
     _encodings[name] = pEncoding;
 }
 
+void ParserEngine::setContentHandler(ContentHandler* pContentHandler)
+{
+    _pContentHandler = pContentHandler;
+    // The parsers at work switch at once, unless a pending exception has
+    // taken their callbacks away. Without a handler the strategy sees no
+    // tags: it forgets the elements open now, whose ends it would otherwise
+    // take for those of the elements it sees once a handler is back.
+    if (!_pendingException)
+    {
+        for (const auto& pLocator : _context)
+            ExpatCallbacks::setContentCallbacks(pLocator->parser(), *this);
+    }
+    if (!_pContentHandler && !_context.empty())
+        _pNamespaceStrategy->reset();
+}
+
 void ParserEngine::setNamespaceStrategy(NamespaceStrategy* pStrategy)
 {
     KIVO_ASSERT_NOT_NULL(pStrategy);
 
     _pNamespaceStrategy.reset(pStrategy);
+    _pNamespaceStrategy->_specifiedCounter = &ExpatCallbacks::countSpecified;
+    _pNamespaceStrategy->_pSpecifiedContext = this;
+    // A parse at work goes on with the new strategy's callbacks, unless a
+    // pending exception has taken them away.
+    if (!_pendingException)
+    {
+        for (const auto& pLocator : _context)
+            ExpatCallbacks::setContentCallbacks(pLocator->parser(), *this);
+    }
 }
 
 void ParserEngine::parse(InputSource* pInputSource)
 {
+    ActiveEngine active(this);
     init();
     resetContext();
     pushContext(_parser, pInputSource);
@@ -476,6 +613,7 @@ void ParserEngine::parse(InputSource* pInputSource)
 
 void ParserEngine::parse(const char* pBuffer, std::size_t size)
 {
+    ActiveEngine active(this);
     init();
     resetContext();
     InputSource source;
@@ -537,8 +675,7 @@ void ParserEngine::init()
                                     &ExpatCallbacks::endNamespaceDecl);
 
     XML_SetUserData(_parser, this);
-    XML_SetElementHandler(_parser, &ExpatCallbacks::startElement, &ExpatCallbacks::endElement);
-    XML_SetCharacterDataHandler(_parser, &ExpatCallbacks::characterData);
+    ExpatCallbacks::setContentCallbacks(_parser, *this);
     XML_SetProcessingInstructionHandler(_parser, &ExpatCallbacks::processingInstruction);
     // Without a default handler expat expands internal entity references
     // and reports them as text (and drops the markup nobody handles);

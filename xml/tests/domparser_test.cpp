@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <thread>
 
 using namespace Kivo::XML;
 using Testing::dump;
@@ -175,6 +177,33 @@ TEST(DOMParserTest, NodesOutliveTheirDocumentAndParsesNest)
     pKept->release();
     ASSERT_TRUE(resolver.innerDocument);
     EXPECT_EQ(dump(resolver.innerDocument), "inner[a=1]('made during the outer parse)");
+}
+
+TEST(DOMParserTest, NodesOfALargeDocumentOutliveItOnAnyThread)
+{
+    // The nodes of a parse share memory that goes with the last of them:
+    // taken out of documents of a few nodes and of more than a thousand,
+    // the first and the last node made outlive the document, and one goes
+    // on another thread (the sanitizers watch the memory and its release).
+    for (int count : {1, 3, 255, 256, 257, 1200})
+    {
+        std::string xml = "<r>";
+        for (int i = 0; i < count; ++i)
+            xml += "<e n='" + std::to_string(i) + "'/>";
+        xml += "</r>";
+        DOMParser parser;
+        Ref<Document> doc(parser.parseString(xml));
+        Element* pRoot = doc->documentElement();
+        Node* pFirst = pRoot->firstChild();
+        Node* pLast = pRoot->lastChild();
+        pFirst->duplicate();
+        pLast->duplicate();
+        doc = nullptr;
+        EXPECT_EQ(static_cast<Element*>(pLast)->getAttribute("n"), std::to_string(count - 1));
+        std::thread([pLast] { pLast->release(); }).join();
+        EXPECT_EQ(static_cast<Element*>(pFirst)->getAttribute("n"), "0");
+        pFirst->release();
+    }
 }
 
 } // namespace

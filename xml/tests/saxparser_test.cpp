@@ -9,6 +9,8 @@
 #include "kivo/xml/inputsource.h"
 #include "kivo/xml/lexicalhandler.h"
 #include "kivo/xml/locatorimpl.h"
+#include "kivo/xml/namespacestrategy.h"
+#include "kivo/xml/parserengine.h"
 #include "kivo/xml/saxexception.h"
 #include "kivo/xml/saxparser.h"
 
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -135,6 +138,20 @@ public:
 };
 
 using Events = std::vector<std::string>;
+
+// The three ways of reporting names: qualified names only; URI and local
+// name; all three.
+struct NamespaceMode
+{
+    bool namespaces, prefixes;
+};
+const NamespaceMode NAMESPACE_MODES[] = {{false, true}, {true, false}, {true, true}};
+
+void setNamespaceMode(SAXParser& parser, const NamespaceMode& mode)
+{
+    parser.setFeature(XMLReader::FEATURE_NAMESPACES, mode.namespaces);
+    parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, mode.prefixes);
+}
 
 class SAXParserTest : public testing::Test
 {
@@ -408,17 +425,21 @@ TEST_F(SAXParserTest, ConsecutiveElementsKeepTheirOwnAttributesAndNames)
         "<e a='x93'/>",
         "<e a='ab'/>",
         "<e a='ac'/>",
+        // Names of 17 to 32 characters with their URI, told apart in the
+        // middle, near the end, or by the URI alone.
+        "<l1:long/>",
+        "<l2:long/>",
+        "<l1:long/>",
+        "<l1:longname1/>",
+        "<l1:longname2/>",
+        "<l2:longname2/>",
     };
     const std::string declarations = " xmlns:p='urn:a' xmlns:q='urn:b' xmlns:pq='urn:ab' xmlns:u='u'"
-                                     " xmlns:r='urn:a' xmlns:rs='urn:a'";
-    struct Mode
+                                     " xmlns:r='urn:a' xmlns:rs='urn:a'"
+                                     " xmlns:l1='urn:abcdefghijklmn' xmlns:l2='urn:abcdefgXijklmn'";
+    for (const NamespaceMode& mode : NAMESPACE_MODES)
     {
-        bool namespaces, prefixes;
-    } modes[] = {{false, true}, {true, false}, {true, true}};
-    for (const Mode& mode : modes)
-    {
-        parser.setFeature(XMLReader::FEATURE_NAMESPACES, mode.namespaces);
-        parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, mode.prefixes);
+        setNamespaceMode(parser, mode);
         // The element events inside the document element.
         auto startsAndEnds = [&](SAXParser& reader, const std::string& inner)
         {
@@ -436,13 +457,111 @@ TEST_F(SAXParserTest, ConsecutiveElementsKeepTheirOwnAttributesAndNames)
         {
             SAXParser fresh;
             fresh.setContentHandler(&recorder);
-            fresh.setFeature(XMLReader::FEATURE_NAMESPACES, mode.namespaces);
-            fresh.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, mode.prefixes);
+            setNamespaceMode(fresh, mode);
             const Events events = startsAndEnds(fresh, element);
             alone.insert(alone.end(), events.begin(), events.end());
             together += element;
         }
         EXPECT_EQ(startsAndEnds(parser, together), alone) << mode.namespaces << mode.prefixes;
+    }
+}
+
+TEST_F(SAXParserTest, AttributesReadInAnyWayOrNotAtAll)
+{
+    // The list is written from the parser's own only when first read: each
+    // way of reading it, at any element, whether the elements before were
+    // read or not, gives that element's own attributes, in every mode.
+    const std::string doc = "<r xmlns:p='urn:p'><e a='1' p:b='2'/><e a='3'/><f c='4' d='5' p:e='6'/>"
+                            "<e p:b='8' a='7'/><g/><e a='9'/></r>";
+    // way 0 reads nothing, 1 by index, 2 by iterating, 3 looks names up
+    // first and copies the list, 4 assigns it to another; the reference
+    // reads every element by index and works out what the others give.
+    struct Reader : DefaultHandler
+    {
+        void startElement(const XMLString&, const XMLString& localName, const XMLString& qname,
+                          const Attributes& attributes) override
+        {
+            const auto& impl = static_cast<const AttributesImpl&>(attributes);
+            const unsigned current = reference ? referenceWay : next++ % 5;
+            std::string line = (qname.empty() ? localName : qname) + ":" + std::to_string(impl.getLength());
+            std::string records;
+            auto record =
+                [&](const XMLString& uri, const XMLString& local, const XMLString& q, const XMLString& value)
+            { records += " " + uri + "|" + local + "|" + q + "=" + value; };
+            if (reference)
+            {
+                int byQName = -1;
+                int byName = -1;
+                for (int i = impl.getLength() - 1; i >= 0; --i)
+                {
+                    record(impl.getURI(i), impl.getLocalName(i), impl.getQName(i), impl.getValue(i));
+                    byQName = impl.getQName(i) == "a" ? i : byQName;
+                    byName = impl.getURI(i).empty() && impl.getLocalName(i) == "a" ? i : byName;
+                }
+                if (current == 3)
+                    line += " " + std::to_string(byQName) + "/" + std::to_string(byName);
+            }
+            else if (current == 1)
+            {
+                for (int i = impl.getLength() - 1; i >= 0; --i)
+                    record(impl.getURI(i), impl.getLocalName(i), impl.getQName(i), impl.getValue(i));
+            }
+            else if (current == 2)
+            {
+                std::vector<const AttributesImpl::Attribute*> all;
+                for (const auto& attr : impl)
+                    all.push_back(&attr);
+                for (auto it = all.rbegin(); it != all.rend(); ++it)
+                    record((*it)->namespaceURI, (*it)->localName, (*it)->qname, (*it)->value);
+            }
+            else if (current == 3)
+            {
+                line +=
+                    " " + std::to_string(impl.getIndex("a")) + "/" + std::to_string(impl.getIndex("", "a"));
+                const AttributesImpl copy(impl);
+                for (int i = copy.getLength() - 1; i >= 0; --i)
+                    record(copy.getURI(i), copy.getLocalName(i), copy.getQName(i), copy.getValue(i));
+            }
+            else if (current == 4)
+            {
+                AttributesImpl other;
+                other = impl;
+                for (int i = other.getLength() - 1; i >= 0; --i)
+                    record(other.getURI(i), other.getLocalName(i), other.getQName(i), other.getValue(i));
+            }
+            lines.push_back(current == 0 ? line : line + records);
+        }
+        unsigned next = 0;
+        bool reference = false;
+        unsigned referenceWay = 0;
+        Events lines;
+    };
+    for (const NamespaceMode& mode : NAMESPACE_MODES)
+    {
+        setNamespaceMode(parser, mode);
+        // Each start of the rotation, so that every element is read in
+        // every way after elements read in the others.
+        for (unsigned first = 0; first < 5; ++first)
+        {
+            Reader reader;
+            reader.next = first;
+            parser.setContentHandler(&reader);
+            parser.parseString(doc);
+            Events expected;
+            for (unsigned i = 0; i < reader.lines.size(); ++i)
+            {
+                Reader reference;
+                reference.reference = true;
+                reference.referenceWay = (first + i) % 5;
+                SAXParser fresh;
+                setNamespaceMode(fresh, mode);
+                fresh.setContentHandler(&reference);
+                fresh.parseString(doc);
+                const std::string& line = reference.lines.at(i);
+                expected.push_back(reference.referenceWay == 0 ? line.substr(0, line.find(' ')) : line);
+            }
+            EXPECT_EQ(reader.lines, expected) << mode.namespaces << mode.prefixes << first;
+        }
     }
 }
 
@@ -481,33 +600,72 @@ TEST_F(SAXParserTest, LexicalDTDAndDeclarationEvents)
               (Events{"locator", "startDocument", "start(,r,)", "text:x", "end(,r,)", "endDocument"}));
 }
 
+// A recorder that runs an action on the parser at each element started,
+// or comment, whose name or text the action is given for.
+class Switcher : public Recorder
+{
+public:
+    using Action = std::function<void(SAXParser&, Switcher&)>;
+    Switcher(SAXParser& parser, std::map<std::string, Action> actions)
+        : _parser(parser), _actions(std::move(actions))
+    {
+    }
+    void startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                      const Attributes& attributes) override
+    {
+        Recorder::startElement(uri, localName, qname, attributes);
+        act(localName);
+    }
+    void comment(const XMLChar ch[], int start, int length) override
+    {
+        Recorder::comment(ch, start, length);
+        act(std::string(ch + start, std::size_t(length)));
+    }
+
+private:
+    void act(const std::string& key)
+    {
+        auto it = _actions.find(key);
+        if (it != _actions.end())
+            it->second(_parser, *this);
+    }
+
+    SAXParser& _parser;
+    std::map<std::string, Action> _actions;
+};
+
 TEST_F(SAXParserTest, LexicalHandlerSetDuringTheParse)
 {
     // Elements "on" and "off" set and clear the lexical handler: only the
     // comments and CDATA markers in between are reported.
-    class Switcher : public Recorder
-    {
-    public:
-        explicit Switcher(SAXParser& parser) : _parser(parser) {}
-        void startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname,
-                          const Attributes& attributes) override
-        {
-            Recorder::startElement(uri, localName, qname, attributes);
-            if (localName == "on")
-                _parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<LexicalHandler*>(this));
-            else if (localName == "off")
-                _parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, nullptr);
-        }
-
-    private:
-        SAXParser& _parser;
-    } switcher(parser);
+    Switcher switcher(
+        parser,
+        {{"on", [](SAXParser& p, Switcher& self)
+          { p.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<LexicalHandler*>(&self)); }},
+         {"off",
+          [](SAXParser& p, Switcher&) { p.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, nullptr); }}});
     parser.setContentHandler(&switcher);
     EXPECT_EQ(
         parseString("<r><!--a--><![CDATA[1]]><on/><!--b--><![CDATA[2]]><off/><!--c--><![CDATA[3]]></r>"), "");
     EXPECT_EQ(switcher.events, (Events{"locator", "startDocument", "start(,r,)", "text:1", "start(,on,)",
                                        "end(,on,)", "comment:b", "cdata", "text:2", "endCDATA",
                                        "start(,off,)", "end(,off,)", "text:3", "end(,r,)", "endDocument"}));
+}
+
+TEST_F(SAXParserTest, ContentHandlerSetDuringTheParse)
+{
+    // The content handler is taken away at element "off" and given back at
+    // the comment "on" (by the lexical handler): nothing in between reaches
+    // it, everything after does, the end of the element open all along
+    // with its own name.
+    Switcher switcher(parser, {{"off", [](SAXParser& p, Switcher&) { p.setContentHandler(nullptr); }},
+                               {"on", [](SAXParser& p, Switcher& self) { p.setContentHandler(&self); }}});
+    parser.setContentHandler(&switcher);
+    parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<LexicalHandler*>(&switcher));
+    EXPECT_EQ(parseString("<r>a<off/>b<x y='1'>c</x><!--on--><z w='2'/>d</r>"), "");
+    EXPECT_EQ(switcher.events,
+              (Events{"locator", "startDocument", "start(,r,)", "text:a", "start(,off,)", "comment:on",
+                      "start(,z,) [,w,=2]", "end(,z,)", "text:d", "end(,r,)", "endDocument"}));
 }
 
 TEST_F(SAXParserTest, EmptyInputHasNoElement)
@@ -615,6 +773,122 @@ TEST_F(SAXParserTest, HandlerExceptions)
     } throwing;
     parser.setContentHandler(&throwing);
     EXPECT_EQ(parseString("<r>text</r>"), "I/O error: stop");
+}
+
+TEST_F(SAXParserTest, AStrategyDerivedFromAGivenOneIsCalled)
+{
+    // The engine calls the strategies it knows directly: one derived from
+    // them still has its own callbacks called, set before or during a parse.
+    struct Counting : NoNamespacePrefixesStrategy
+    {
+        void startElement(const XMLChar* name, const XMLChar** atts, int specifiedCount,
+                          ContentHandler* pContentHandler) override
+        {
+            ++starts;
+            NoNamespacePrefixesStrategy::startElement(name, atts, specifiedCount, pContentHandler);
+        }
+        void endElement(const XMLChar* name, ContentHandler* pContentHandler) override
+        {
+            ++ends;
+            NoNamespacePrefixesStrategy::endElement(name, pContentHandler);
+        }
+        int starts = 0;
+        int ends = 0;
+    };
+    struct Switching : DefaultHandler
+    {
+        void startElement(const XMLString&, const XMLString& localName, const XMLString&,
+                          const Attributes&) override
+        {
+            names += localName;
+        }
+        void endElement(const XMLString&, const XMLString& localName, const XMLString&) override
+        {
+            if (localName == "a" && pEngine)
+                pEngine->setNamespaceStrategy(pNext);
+        }
+        ParserEngine* pEngine = nullptr;
+        NamespaceStrategy* pNext = nullptr;
+        std::string names;
+    };
+    ParserEngine engine;
+    auto* pCounting = new Counting;
+    engine.setNamespaceStrategy(pCounting);
+    Switching handler;
+    engine.setContentHandler(&handler);
+    const std::string doc = "<r xmlns='urn:x'><a/><b/><c/></r>";
+    engine.parse(doc.data(), doc.size());
+    EXPECT_EQ(handler.names, "rabc");
+    EXPECT_EQ(pCounting->starts, 4);
+    EXPECT_EQ(pCounting->ends, 4);
+
+    // Switched to a derived one after <a/>: its callbacks take the rest.
+    engine.setNamespaceStrategy(new NoNamespacePrefixesStrategy);
+    auto* pLater = new Counting;
+    handler.pEngine = &engine;
+    handler.pNext = pLater;
+    handler.names.clear();
+    engine.parse(doc.data(), doc.size());
+    EXPECT_EQ(handler.names, "rabc");
+    EXPECT_EQ(pLater->starts, 2);
+    EXPECT_EQ(pLater->ends, 3);
+}
+
+TEST_F(SAXParserTest, NoEventAfterAHandlerThrows)
+{
+    // expat goes on with the token at hand after a handler has stopped it:
+    // the end of an empty element, the rest of a text with references, the
+    // events of an external entity's parent. None of them reaches a handler.
+    struct Case
+    {
+        std::string doc;
+        int throwAt; // the event, counted from 1, whose handler throws
+        std::string events;
+    } cases[] = {
+        {"<r><x a='1'/>tail</r>", 2, "start:r start:x"},
+        {"<r><x/><y/></r>", 3, "start:r start:x end:x"},
+        {"<r>a&amp;b&lt;c</r>", 2, "start:r text:a"},
+        {"<r>a&amp;b<x/></r>", 3, "start:r text:a text:&"},
+        {"<r><x>t</x><!--c--></r>", 4, "start:r start:x text:t end:x"},
+    };
+    struct Thrower : DefaultHandler
+    {
+        void startElement(const XMLString&, const XMLString& localName, const XMLString&,
+                          const Attributes&) override
+        {
+            add("start:" + localName);
+        }
+        void endElement(const XMLString&, const XMLString& localName, const XMLString&) override
+        {
+            add("end:" + localName);
+        }
+        void characters(const XMLChar ch[], int start, int length) override
+        {
+            add("text:" + std::string(ch + start, std::size_t(length)));
+        }
+        void add(const std::string& event)
+        {
+            events += (events.empty() ? "" : " ") + event;
+            if (++count == throwAt)
+                throw Kivo::IOException("stop");
+        }
+        int throwAt = 0;
+        int count = 0;
+        std::string events;
+    };
+    for (const Case& c : cases)
+    {
+        Thrower thrower;
+        thrower.throwAt = c.throwAt;
+        parser.setContentHandler(&thrower);
+        EXPECT_EQ(parseString(c.doc), "I/O error: stop") << c.doc;
+        EXPECT_EQ(thrower.events, c.events) << c.doc;
+        // The parser reads the next document with all its events.
+        Thrower after;
+        parser.setContentHandler(&after);
+        EXPECT_EQ(parseString(c.doc), "") << c.doc;
+        EXPECT_GT(after.count, thrower.count) << c.doc;
+    }
 }
 
 TEST_F(SAXParserTest, EncodingsFromTheDocumentAndTheRegistry)

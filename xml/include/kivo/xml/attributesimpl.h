@@ -11,6 +11,8 @@ namespace Kivo
 namespace XML
 {
 
+class NamespaceStrategy;
+
 // The attribute list that producers of events fill in and hand to
 // startElement. Records keep the order they were added in; duplicate names
 // are kept and lookups by name see the first. Lookups that miss answer -1,
@@ -59,8 +61,16 @@ public:
     void clear();
     void reserve(std::size_t size);
 
-    iterator begin() const { return _attributes.begin(); }
-    iterator end() const { return _attributes.begin() + static_cast<std::ptrdiff_t>(_size); }
+    iterator begin() const
+    {
+        fillPending();
+        return _attributes.begin();
+    }
+    iterator end() const
+    {
+        fillPending();
+        return _attributes.begin() + static_cast<std::ptrdiff_t>(_size);
+    }
 
     void setAttribute(int i, const XMLString& namespaceURI, const XMLString& localName,
                       const XMLString& qname, const XMLString& type, const XMLString& value);
@@ -92,6 +102,37 @@ private:
     friend class DOMSerializer;
     friend class XMLWriter;
 
+    // The SAX parser's list is written only when it is first read: while
+    // a start tag's handler runs, the list knows how many attributes the
+    // tag has and the strategy that writes them from the parser's own
+    // list. A handler that only counts the attributes, or reads none,
+    // costs nothing per attribute; the first read (by any accessor,
+    // const or not) writes them all, as they would have been written
+    // before the call. Being written by a read, the list is read by one
+    // thread at a time.
+    void setPending(NamespaceStrategy* pStrategy, std::size_t count)
+    {
+        _pPendingStrategy = pStrategy;
+        _size = count;
+    }
+    // Ends the pending state after the call: a list nobody read is left
+    // empty, not holding an earlier element's records.
+    void dropPending()
+    {
+        if (_pPendingStrategy)
+        {
+            _pPendingStrategy = nullptr;
+            _size = 0;
+        }
+    }
+    // Inline: every accessor asks first.
+    void fillPending() const
+    {
+        if (_pPendingStrategy)
+            writePending();
+    }
+    void writePending() const;
+
     Attribute& nextSlot();
     // The next record with the strings of its earlier use left in place and
     // its flag reset: for the parser and the serializer, which overwrite
@@ -120,6 +161,8 @@ private:
     AttributeVec _attributes;
     std::size_t _size = 0;
     Attribute _empty;
+    // Set while the records are still to be written (see setPending).
+    NamespaceStrategy* _pPendingStrategy = nullptr;
 };
 
 } // namespace XML

@@ -1,7 +1,9 @@
 #ifndef KIVO_XML_NAMESPACESTRATEGY_H
 #define KIVO_XML_NAMESPACESTRATEGY_H
 
+#include "kivo/bugcheck.h"
 #include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/contenthandler.h"
 #include "kivo/xml/shorttext.h"
 #include "kivo/xml/xmlstring.h"
 
@@ -17,8 +19,6 @@ namespace Kivo
 namespace XML
 {
 
-class ContentHandler;
-
 // Turns the element and attribute names that expat reports into the name
 // arguments of ContentHandler::startElement and endElement. expat gives a
 // name as the plain qualified name, as "URI<TAB>local name", or as
@@ -28,7 +28,9 @@ class ContentHandler;
 // atts is expat's list: name, value, name, value, ..., ended by a null
 // name; the first specifiedCount attributes were written in the start tag,
 // the rest come from the DTD's defaults. The attribute list handed to the
-// content handler is reused and valid only during the call.
+// content handler is reused and valid only during the call; its records are
+// written from atts when the handler first reads them (see
+// AttributesImpl::setPending).
 class NamespaceStrategy
 {
 public:
@@ -42,6 +44,51 @@ public:
 
 protected:
     NamespaceStrategy() = default;
+
+    // Hands the attributes of a start tag to attrs for the time of the
+    // handler's call: counted now, written only when read, and dropped
+    // when the call ends, also by an exception.
+    class PendingAttributes
+    {
+    public:
+        PendingAttributes(NamespaceStrategy& strategy, AttributesImpl& attrs, const XMLChar** atts,
+                          int specifiedCount)
+            : _attrs(attrs)
+        {
+            std::size_t count = 0;
+            for (const XMLChar** p = atts; *p; p += 2)
+                ++count;
+            strategy._pPendingAtts = atts;
+            strategy._pendingSpecified = specifiedCount;
+            attrs.setPending(&strategy, count);
+        }
+        ~PendingAttributes() { _attrs.dropPending(); }
+        PendingAttributes(const PendingAttributes&) = delete;
+        PendingAttributes& operator=(const PendingAttributes&) = delete;
+
+    private:
+        AttributesImpl& _attrs;
+    };
+    // Writes the pending attributes into attrs (fillAttributes with the
+    // strategy's way of naming them).
+    virtual void writeAttributes(AttributesImpl& attrs) = 0;
+    // The start tag's list while its attributes are pending.
+    const XMLChar** _pPendingAtts = nullptr;
+    int _pendingSpecified = 0;
+
+    // What the parser engine passes for the specified count when it has
+    // the count asked for only once the attributes are read; the counter
+    // it set answers then.
+    enum
+    {
+        SPECIFIED_ON_DEMAND = -1
+    };
+    using SpecifiedCounter = int (*)(const void* pContext);
+    // The number of pending attributes written in the start tag.
+    int pendingSpecified() const
+    {
+        return _pendingSpecified >= 0 ? _pendingSpecified : _specifiedCounter(_pSpecifiedContext);
+    }
 
     // Room for this many attributes is reserved up front.
     enum
@@ -103,6 +150,22 @@ protected:
         }
         _lastAtDepth[depth] = pEntry;
         return *pEntry;
+    }
+    // The start and end tags of the namespace strategies, with qualified
+    // names where withPrefix is set.
+    void reportStart(const XMLChar* name, const XMLChar** atts, int specifiedCount,
+                     ContentHandler* pContentHandler, AttributesImpl& attrs, bool withPrefix)
+    {
+        const ElementName& element = startName(name, withPrefix);
+        pushOpen(element);
+        PendingAttributes pending(*this, attrs, atts, specifiedCount);
+        pContentHandler->startElement(element.uri, element.local, withPrefix ? element.qname : EMPTY_STRING,
+                                      attrs);
+    }
+    void reportEnd(const XMLChar* name, ContentHandler* pContentHandler, bool withPrefix)
+    {
+        const ElementName& element = popOpen(name, withPrefix);
+        pContentHandler->endElement(element.uri, element.local, withPrefix ? element.qname : EMPTY_STRING);
     }
     // Refills a cache entry with the name's parts.
     const ElementName& fillName(ElementName& entry, const XMLChar* name, std::size_t length, bool withPrefix);
@@ -218,7 +281,13 @@ protected:
     // Whether str holds exactly the n characters at p.
     static bool holdsText(const XMLString& str, const XMLChar* p, std::size_t n)
     {
-        return str.size() == n && sameShortText(str.data(), p, n);
+        if (str.size() != n)
+            return false;
+        // A name with a short namespace URI fits in two halves of sixteen
+        // characters, which may overlap, compared in words.
+        if (n > 16 && n <= 32)
+            return sameShortText(str.data(), p, 16) && sameShortText(str.data() + n - 16, p + n - 16, 16);
+        return sameShortText(str.data(), p, n);
     }
 
     // str = the n characters at p, keeping str's storage (cheaper than the
@@ -234,6 +303,12 @@ protected:
     }
 
 private:
+    friend class AttributesImpl;
+    friend class ParserEngine;
+
+    SpecifiedCounter _specifiedCounter = nullptr;
+    const void* _pSpecifiedContext = nullptr;
+
     enum
     {
         NAME_CACHE_SIZE = 64
@@ -262,6 +337,8 @@ public:
     void endElement(const XMLChar* name, ContentHandler* pContentHandler) override;
 
 private:
+    void writeAttributes(AttributesImpl& attrs) override;
+
     XMLString _name;
     AttributesImpl _attrs;
 };
@@ -277,6 +354,15 @@ public:
     void endElement(const XMLChar* name, ContentHandler* pContentHandler) override;
 
 private:
+    // The parser engine calls these directly, having seen to their
+    // arguments itself.
+    friend class ExpatCallbacks;
+
+    void startTag(const XMLChar* name, const XMLChar** atts, int specifiedCount,
+                  ContentHandler* pContentHandler);
+    void endTag(const XMLChar* name, ContentHandler* pContentHandler);
+    void writeAttributes(AttributesImpl& attrs) override;
+
     AttributesImpl _attrs;
 };
 
@@ -291,9 +377,69 @@ public:
     void endElement(const XMLChar* name, ContentHandler* pContentHandler) override;
 
 private:
+    // The parser engine calls these directly, having seen to their
+    // arguments itself.
+    friend class ExpatCallbacks;
+
+    void startTag(const XMLChar* name, const XMLChar** atts, int specifiedCount,
+                  ContentHandler* pContentHandler);
+    void endTag(const XMLChar* name, ContentHandler* pContentHandler);
+    void writeAttributes(AttributesImpl& attrs) override;
+
     XMLString _prefix;
     AttributesImpl _attrs;
 };
+
+// The element callbacks of the two namespace strategies are inline: the
+// parser engine calls them directly when the strategy is of exactly that
+// class, saving a call per tag.
+inline void NoNamespacePrefixesStrategy::startTag(const XMLChar* name, const XMLChar** atts,
+                                                  int specifiedCount, ContentHandler* pContentHandler)
+{
+    reportStart(name, atts, specifiedCount, pContentHandler, _attrs, false);
+}
+
+inline void NoNamespacePrefixesStrategy::endTag(const XMLChar* name, ContentHandler* pContentHandler)
+{
+    reportEnd(name, pContentHandler, false);
+}
+
+inline void NoNamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar** atts,
+                                                      int specifiedCount, ContentHandler* pContentHandler)
+{
+    KIVO_ASSERT(name && atts && pContentHandler);
+    startTag(name, atts, specifiedCount, pContentHandler);
+}
+
+inline void NoNamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler* pContentHandler)
+{
+    KIVO_ASSERT(name && pContentHandler);
+    endTag(name, pContentHandler);
+}
+
+inline void NamespacePrefixesStrategy::startTag(const XMLChar* name, const XMLChar** atts, int specifiedCount,
+                                                ContentHandler* pContentHandler)
+{
+    reportStart(name, atts, specifiedCount, pContentHandler, _attrs, true);
+}
+
+inline void NamespacePrefixesStrategy::endTag(const XMLChar* name, ContentHandler* pContentHandler)
+{
+    reportEnd(name, pContentHandler, true);
+}
+
+inline void NamespacePrefixesStrategy::startElement(const XMLChar* name, const XMLChar** atts,
+                                                    int specifiedCount, ContentHandler* pContentHandler)
+{
+    KIVO_ASSERT(name && atts && pContentHandler);
+    startTag(name, atts, specifiedCount, pContentHandler);
+}
+
+inline void NamespacePrefixesStrategy::endElement(const XMLChar* name, ContentHandler* pContentHandler)
+{
+    KIVO_ASSERT(name && pContentHandler);
+    endTag(name, pContentHandler);
+}
 
 } // namespace XML
 } // namespace Kivo

@@ -88,7 +88,8 @@ public:
     DTDHandler* getDTDHandler() const { return _pDTDHandler; }
     void setDeclHandler(DeclHandler* pDeclHandler) { _pDeclHandler = pDeclHandler; }
     DeclHandler* getDeclHandler() const { return _pDeclHandler; }
-    void setContentHandler(ContentHandler* pContentHandler) { _pContentHandler = pContentHandler; }
+    // The parsers at work take the change at once.
+    void setContentHandler(ContentHandler* pContentHandler);
     ContentHandler* getContentHandler() const { return _pContentHandler; }
     // expat reports comments, CDATA sections and the document type only
     // while a lexical handler is set (also when it is set during a parse).
