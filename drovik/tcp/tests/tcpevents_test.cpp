@@ -287,6 +287,9 @@ TEST(TCPEventsFullPoolTest, EventWaitingForAThreadHoldsUpNoReadingAndExpires)
         AutoPtr<CalculatorEventSubscriber> pSubscriber = new CalculatorEventSubscriber(served.uri);
         pEventListener->subscribeToEvents(pSubscriber);
         ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 1; }));
+        // The pool's threads in use while no event is served: the filler
+        // below takes every other one.
+        const int usedAtRest = managers.clientPool.used();
         {
             PoolFiller filler(managers.clientPool);
             pDispatcher->resultReady(7);
@@ -302,6 +305,9 @@ TEST(TCPEventsFullPoolTest, EventWaitingForAThreadHoldsUpNoReadingAndExpires)
         }
         EXPECT_TRUE(waitUntil([&] { return pSubscriber->received() == std::vector<Int32>{7}; },
                               std::chrono::seconds(5)));
+        // The thread that served event 7 may still be on its way back to the
+        // pool: a filler made before it is back would leave it free for 8.
+        ASSERT_TRUE(waitUntil([&] { return managers.clientPool.used() <= usedAtRest; }));
         {
             LogRecorder log("Drovik.TCP.Connection");
             pEventListener->setTimeout(Kivo::Timespan(300 * Kivo::Timespan::MILLISECONDS));
