@@ -1,7 +1,10 @@
 #ifndef KIVO_XML_SPAREBLOCK_H
 #define KIVO_XML_SPAREBLOCK_H
 
+#include "kivo/threadspare.h"
+
 #include <cstddef>
+#include <memory>
 
 namespace Kivo
 {
@@ -11,57 +14,42 @@ namespace XML
 // One block of memory kept per thread, with its size, for the next user of
 // that size on the thread: what the name pool and the node arena of a
 // small document's parse would otherwise allocate anew. Each Tag has its
-// own block. The values are plain, so that a block given back after the
-// thread's own objects are gone (a static object's at exit) is freed at
-// once instead of kept in a destroyed object.
+// own block. A block given back where the thread has no spare (one made
+// by no take() on it, or gone with the thread) is freed at once.
 template <class Tag> class SpareBlock
 {
 public:
     // The thread's spare of size bytes, or null; the caller owns it.
     static unsigned char* take(std::size_t size)
     {
-        if (!tpBlock || tSize != size)
+        Spare* pSpare = Spare::of(true);
+        if (!pSpare || !pSpare->held || pSpare->parts.size != size)
             return nullptr;
-        unsigned char* p = tpBlock;
-        tpBlock = nullptr;
-        return p;
+        pSpare->held = false;
+        return pSpare->parts.data.release();
     }
 
     // Keeps the block of size bytes (allocated with new[]) as the thread's
-    // spare, freeing the one kept before; frees it at once once the
-    // thread's objects are gone.
+    // spare, freeing the one kept before.
     static void keep(unsigned char* p, std::size_t size)
     {
-        if (tGone)
-        {
-            delete[] p;
+        std::unique_ptr<unsigned char[]> block(p);
+        Spare* pSpare = Spare::of(false);
+        if (!pSpare)
             return;
-        }
-        static thread_local Owner owner;
-        delete[] tpBlock;
-        tpBlock = p;
-        tSize = size;
+        pSpare->parts.data = std::move(block);
+        pSpare->parts.size = size;
+        pSpare->held = true;
     }
 
 private:
-    struct Owner
+    struct Block
     {
-        ~Owner()
-        {
-            delete[] tpBlock;
-            tpBlock = nullptr;
-            tGone = true;
-        }
+        std::unique_ptr<unsigned char[]> data;
+        std::size_t size = 0;
     };
-
-    static thread_local unsigned char* tpBlock;
-    static thread_local std::size_t tSize;
-    static thread_local bool tGone;
+    using Spare = ThreadSpare<Block>;
 };
-
-template <class Tag> thread_local unsigned char* SpareBlock<Tag>::tpBlock = nullptr;
-template <class Tag> thread_local std::size_t SpareBlock<Tag>::tSize = 0;
-template <class Tag> thread_local bool SpareBlock<Tag>::tGone = false;
 
 } // namespace XML
 } // namespace Kivo
