@@ -100,12 +100,11 @@ struct ResolvedURI
     std::string objectPath;
     bool split = false;
     // The registration this URI reached (null: none) while the broker's
-    // registrations were at foundGeneration (0: not looked up), and its
-    // path. Valid, and read, only under the broker's mutex while the
-    // generation is the same: until then the registration is in the table.
+    // registrations were at foundGeneration (0: not looked up). Valid, and
+    // read, only under the broker's mutex while the generation is the same:
+    // until then the registration is in the table.
     const void* pFound = nullptr;
     UInt64 foundGeneration = 0;
-    std::string foundPath;
 
     bool matches(const Listener& listener, const std::string& text) const
     {
@@ -503,8 +502,7 @@ bool ORB::invoke(const Listener& listener, const std::string& uri, ServerTranspo
     // The thread also keeps what the URI reached, for as long as no
     // registration changes: back-to-back requests look nothing up.
     ResolvedURI& resolved = resolveURI(listener, uri);
-    AutoPtr<RemoteObject> pRemoteObject;
-    AutoPtr<Skeleton> pSkeleton;
+    InfoPtr pInfo;
     {
         FastMutex::ScopedLock lock(_mutex);
         if (resolved.foundGeneration != _generation)
@@ -518,19 +516,17 @@ bool ORB::invoke(const Listener& listener, const std::string& uri, ServerTranspo
             }
             auto it = pPath ? _objectsByPath.find(*pPath) : _objectsByPath.end();
             resolved.pFound = it == _objectsByPath.end() ? nullptr : it->second.get();
-            if (resolved.pFound)
-                resolved.foundPath = *pPath;
             resolved.foundGeneration = _generation;
         }
-        const RemoteObjectInfo* pInfo = static_cast<const RemoteObjectInfo*>(resolved.pFound);
-        if (!pInfo)
+        if (!resolved.pFound)
             return false;
-        // Own references: a concurrent unregistration or shutdown must not
-        // destroy the object or its skeleton during the call.
-        pRemoteObject = pInfo->pRemoteObject;
-        pSkeleton = pInfo->pSkeleton;
+        // An own reference to the registration, whose object, skeleton and
+        // path do not change: a concurrent unregistration or shutdown must
+        // not destroy them during the call.
+        pInfo.assign(const_cast<RemoteObjectInfo*>(static_cast<const RemoteObjectInfo*>(resolved.pFound)),
+                     true);
     }
-    invokeFound(resolved.foundPath, pRemoteObject, *pSkeleton, transport);
+    invokeFound(pInfo->objectPath, pInfo->pRemoteObject, *pInfo->pSkeleton, transport);
     return true;
 }
 

@@ -32,11 +32,6 @@ void BinaryReader::readNumberSlow(char* bytes, std::size_t size)
         std::reverse(bytes, bytes + size);
 }
 
-void BinaryReader::readBytesSlow(char* buffer, std::streamsize length)
-{
-    BinaryFormat::readBytes(_istr, buffer, length);
-}
-
 BinaryReader& BinaryReader::operator>>(long& value)
 {
     Int32 v = static_cast<Int32>(value);

@@ -36,11 +36,6 @@ void BinaryWriter::writeNumberSlow(const char* bytes, std::size_t size)
     BinaryFormat::writeBytes(_ostr, ordered, static_cast<std::streamsize>(size));
 }
 
-void BinaryWriter::writeBytesSlow(const char* buffer, std::streamsize length)
-{
-    BinaryFormat::writeBytes(_ostr, buffer, length);
-}
-
 BinaryWriter& BinaryWriter::operator<<(long value)
 {
     // A long is 4 bytes in this format, so peers of either width agree.

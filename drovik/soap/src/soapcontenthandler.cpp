@@ -67,8 +67,11 @@ void SOAPContentHandler::setDocumentLocator(const Kivo::XML::Locator*) {}
 
 void SOAPContentHandler::clear()
 {
+    // The elements a failed document left open lose the children an earlier
+    // document left behind theirs, so that what is kept is what _nodes and
+    // _textBytes count.
     while (!_stack.empty())
-        _stack.pop();
+        closeTop();
     _pendingPrefixes.clear();
     if (!_root._children.empty())
     {

@@ -577,6 +577,38 @@ TEST(SOAPContentHandlerTest, ADocumentReadAfterOthersGivesTheTreeOfAFreshHandler
     }
 }
 
+// A peer's truncated documents, each one level deeper, must not grow the
+// tree a handler keeps for the next document past its cap of 64 nodes.
+TEST(SOAPContentHandlerTest, FailedDocumentsLeaveTheKeptTreeWithinItsCap)
+{
+    using Kivo::Drovik::SOAP::SOAPContentHandler;
+    std::function<std::size_t(const SOAPContentHandler::Node&)> count =
+        [&count](const SOAPContentHandler::Node& node)
+    {
+        std::size_t nodes = 0;
+        for (const auto& child : node._children)
+            nodes += 1 + count(child);
+        return nodes;
+    };
+    SOAPContentHandler handler;
+    Kivo::XML::SAXParser parser;
+    parser.setContentHandler(&handler);
+    // Each document alone stays within the cap (42 elements), but leaves
+    // children of the last one behind the element it nests deeper.
+    std::string open = "<m>";
+    std::string leaves;
+    for (int i = 0; i < 40; ++i)
+        leaves += "<x/>";
+    for (int depth = 1; depth <= 20; ++depth)
+    {
+        open += "<y>";
+        leaves.resize(leaves.size() - 4);
+        EXPECT_ANY_THROW(parser.parseString(open + leaves + "<x/>"));
+    }
+    handler.startDocument(); // the kept tree becomes the new document's
+    EXPECT_LE(count(handler.content()), 64u);
+}
+
 namespace
 {
 

@@ -12,7 +12,6 @@
 #include "kivo/net/socketaddress.h"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 namespace Kivo
@@ -159,37 +158,53 @@ void Listener::dropExpiredSubscriptions()
 
 void Listener::retryStartLater(Kivo::AutoPtr<MessageFrameHandler> pHandler)
 {
+    // The caller holds a handler, and the handler the listener: what is let
+    // go of here is not the listener's last reference.
+    std::vector<Kivo::AutoPtr<MessageFrameHandler>> started;
     Kivo::FastMutex::ScopedLock lock(_pendingMutex);
+    if (_pendingStopped)
+        return;
+    started.swap(_startedHandlers);
     if (std::find(_pendingStarts.begin(), _pendingStarts.end(), pHandler) == _pendingStarts.end())
-        _pendingStarts.push_back(pHandler);
-    if (!_pendingStartSweep)
+        _pendingStarts.push_back(std::move(pHandler));
+    if (!_pPendingStartSweep)
     {
-        _pendingStartSweep = true;
-        _timer.scheduleAtFixedRate(new PendingStartSweep(*this), EXPIRY_SWEEP_MS, EXPIRY_SWEEP_MS);
+        _pPendingStartSweep = new PendingStartSweep(*this);
+        _timer.scheduleAtFixedRate(_pPendingStartSweep, PENDING_START_SWEEP_MS, PENDING_START_SWEEP_MS);
     }
 }
 
 void Listener::retryPendingStarts()
 {
+    Kivo::FastMutex::ScopedLock sweepLock(_sweepMutex);
     std::vector<Kivo::AutoPtr<MessageFrameHandler>> pending;
     {
         Kivo::FastMutex::ScopedLock lock(_pendingMutex);
+        if (_pendingStopped)
+            return;
+        if (_pendingStarts.empty())
+        {
+            // Nothing pending: the sweep ends until a start is pending again.
+            if (_pPendingStartSweep)
+                _pPendingStartSweep->cancel();
+            _pPendingStartSweep = nullptr;
+            return;
+        }
         pending.swap(_pendingStarts);
     }
-    if (pending.empty())
-        return;
-    // The handlers hold the listener, so it lives here; but once they are
-    // let go, this thread may hold its last reference, and a listener must
-    // not end on its own timer's thread, which its destructor waits for.
-    Ptr pSelf(this, true);
+    std::vector<bool> stillPending;
+    stillPending.reserve(pending.size());
     for (auto& pHandler : pending)
+        stillPending.push_back(pHandler->retryPendingStart());
+    // The handlers go back to the listener, none is let go of here.
+    Kivo::FastMutex::ScopedLock lock(_pendingMutex);
+    for (std::size_t i = 0; i < pending.size(); ++i)
     {
-        if (pHandler->retryPendingStart())
-            retryStartLater(pHandler);
+        auto& list = stillPending[i] && !_pendingStopped ? _pendingStarts : _startedHandlers;
+        if (std::find(list.begin(), list.end(), pending[i]) == list.end())
+            list.push_back(std::move(pending[i]));
     }
     pending.clear();
-    if (pSelf->referenceCount() == 1)
-        std::thread([pLast = std::move(pSelf)]() mutable { pLast = nullptr; }).detach();
 }
 
 std::streamsize Listener::getMaxMessageSize() const
@@ -229,6 +244,28 @@ void Listener::stop()
     }
     if (pServer)
         pServer->stop();
+    // The pending starts end here: the sweep is called off, a running one
+    // has ended once the sweep lock is had, the messages still waiting are
+    // given up, and the handlers are let go of on this thread, which still
+    // holds the listener.
+    std::vector<Kivo::AutoPtr<MessageFrameHandler>> pending;
+    std::vector<Kivo::AutoPtr<MessageFrameHandler>> started;
+    {
+        Kivo::FastMutex::ScopedLock lock(_pendingMutex);
+        _pendingStopped = true;
+        if (_pPendingStartSweep)
+            _pPendingStartSweep->cancel();
+    }
+    {
+        Kivo::FastMutex::ScopedLock sweepLock(_sweepMutex);
+        Kivo::FastMutex::ScopedLock lock(_pendingMutex);
+        pending.swap(_pendingStarts);
+        started.swap(_startedHandlers);
+        _pPendingStartSweep = nullptr;
+    }
+    // Their messages would wait for good, holding their connections.
+    for (auto& pHandler : pending)
+        pHandler->abandonPendingStart();
 }
 
 const std::string& Listener::protocol() const

@@ -32,18 +32,20 @@ public:
     using Ptr = Kivo::AutoPtr<Sequence>;
 
     // Queues the transport of a message, to be started within timeout.
-    void add(ServerTransport::Ptr pTransport, const Kivo::Timespan& timeout)
+    // Whether the caller is to start the serving task (launch): none runs.
+    bool add(ServerTransport::Ptr pTransport, const Kivo::Timespan& timeout)
     {
         std::lock_guard<std::mutex> lock(_mutex);
         if (_waiting.size() >= MAX_WAITING_MESSAGES)
             throw Kivo::PoolOverflowException("too many messages waiting to be served on one connection");
         _waiting.push_back(Waiting{std::move(pTransport), Kivo::Deadline::after(timeout)});
+        if (_serving)
+            return false;
+        _serving = true;
+        return true;
     }
 
-    // Starts the serving task when messages wait and none runs, without
-    // waiting for a thread: while the pool has none free the messages stay
-    // queued, except those past their deadline, which go to expired.
-    // Whether a start is still pending.
+    // Starts the serving task when messages wait and none runs (launch).
     bool start(Kivo::ThreadPool& pool, std::vector<ServerTransport::Ptr>& expired)
     {
         {
@@ -52,6 +54,15 @@ public:
                 return false;
             _serving = true;
         }
+        return launch(pool, expired);
+    }
+
+    // Starts the serving task that add or start claimed, without waiting
+    // for a thread: while the pool has none free the messages stay queued,
+    // except those past their deadline, which go to expired. Whether a
+    // start is still pending.
+    bool launch(Kivo::ThreadPool& pool, std::vector<ServerTransport::Ptr>& expired)
+    {
         try
         {
             _pooledRun.start(pool, *this);
@@ -62,12 +73,16 @@ public:
         }
         std::lock_guard<std::mutex> lock(_mutex);
         _serving = false;
-        while (!_waiting.empty() && _waiting.front().deadline.hasPassed())
-        {
-            expired.push_back(std::move(_waiting.front().pTransport));
-            _waiting.pop_front();
-        }
+        takeWaiting(false, expired);
         return !_waiting.empty();
+    }
+
+    // Gives up the messages queued while no serving task runs.
+    void abandon(std::vector<ServerTransport::Ptr>& abandoned)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (!_serving)
+            takeWaiting(true, abandoned);
     }
 
     void run() override
@@ -98,6 +113,16 @@ private:
     };
 
     ~Sequence() override = default;
+
+    // Moves the queued messages past their deadline (all: every one) to taken.
+    void takeWaiting(bool all, std::vector<ServerTransport::Ptr>& taken)
+    {
+        while (!_waiting.empty() && (all || _waiting.front().deadline.hasPassed()))
+        {
+            taken.push_back(std::move(_waiting.front().pTransport));
+            _waiting.pop_front();
+        }
+    }
 
     std::mutex _mutex;
     std::deque<Waiting> _waiting;
@@ -168,8 +193,7 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
     // a thread that has just been woken is hardly ever reading yet.
     if (_pSequence)
     {
-        _pSequence->add(pTransport, _pListener->getTimeout());
-        if (retryPendingStart())
+        if (_pSequence->add(pTransport, _pListener->getTimeout()) && startSequence(true))
             _pListener->retryStartLater(Ptr(this, true));
     }
     else
@@ -179,10 +203,21 @@ bool MessageFrameHandler::handleFrame(Kivo::AutoPtr<Connection> pConnection, Fra
 
 bool MessageFrameHandler::retryPendingStart()
 {
-    if (!_pSequence)
-        return false;
+    return _pSequence && startSequence(false);
+}
+
+void MessageFrameHandler::abandonPendingStart()
+{
+    std::vector<ServerTransport::Ptr> abandoned;
+    if (_pSequence)
+        _pSequence->abandon(abandoned);
+}
+
+bool MessageFrameHandler::startSequence(bool claimed)
+{
+    Kivo::ThreadPool& pool = _pListener->connectionManager().threadPool();
     std::vector<ServerTransport::Ptr> expired;
-    const bool pending = _pSequence->start(_pListener->connectionManager().threadPool(), expired);
+    const bool pending = claimed ? _pSequence->launch(pool, expired) : _pSequence->start(pool, expired);
     if (!expired.empty())
     {
         const Kivo::PoolOverflowException exc(

@@ -215,6 +215,30 @@ struct TwoManagers
     TCP::ConnectionManager clientManager{clientPool};
 };
 
+// A subscriber of the client's event listener, subscribed to uri: the
+// events go through transports of the server's manager.
+struct SubscribedClient
+{
+    SubscribedClient(TwoManagers& managers, const std::string& uri)
+        : pEventListener(new TCP::Listener(managers.clientManager)),
+          pSubscriber(new CalculatorEventSubscriber(uri))
+    {
+        TCP::TransportFactory::unregisterFactory();
+        TCP::TransportFactory::registerFactory(managers.serverManager);
+        ORB::instance().registerEventDispatcher(uri, pDispatcher);
+        pEventListener->subscribeToEvents(pSubscriber);
+    }
+
+    bool subscribed()
+    {
+        return waitUntil([&] { return pDispatcher->subscriberURIs().size() == 1; });
+    }
+
+    AutoPtr<CalculatorEventDispatcher> pDispatcher = new CalculatorEventDispatcher;
+    AutoPtr<TCP::Listener> pEventListener;
+    AutoPtr<CalculatorEventSubscriber> pSubscriber;
+};
+
 // A subscribing process whose connection manager has a pool of two threads,
 // many subscribers on its connection, and events that take a while to
 // handle: every event reaches every subscriber, in the order sent, though
@@ -279,14 +303,11 @@ TEST(TCPEventsFullPoolTest, EventWaitingForAThreadHoldsUpNoReadingAndExpires)
             new Kivo::Drovik::Test::CalculatorProxy("calc1");
         pProxy->drovik__connect(TCP::Transport::PROTOCOL, served.uri);
         ASSERT_EQ(pProxy->add(1, 2), 3);
-        TCP::TransportFactory::unregisterFactory();
-        TCP::TransportFactory::registerFactory(serverManager);
-        AutoPtr<CalculatorEventDispatcher> pDispatcher = new CalculatorEventDispatcher;
-        ORB::instance().registerEventDispatcher(served.uri, pDispatcher);
-        AutoPtr<TCP::Listener> pEventListener = new TCP::Listener(clientManager);
-        AutoPtr<CalculatorEventSubscriber> pSubscriber = new CalculatorEventSubscriber(served.uri);
-        pEventListener->subscribeToEvents(pSubscriber);
-        ASSERT_TRUE(waitUntil([&] { return pDispatcher->subscriberURIs().size() == 1; }));
+        SubscribedClient client(managers, served.uri);
+        ASSERT_TRUE(client.subscribed());
+        auto& pDispatcher = client.pDispatcher;
+        auto& pEventListener = client.pEventListener;
+        auto& pSubscriber = client.pSubscriber;
         // The pool's threads in use while no event is served: the filler
         // below takes every other one.
         const int usedAtRest = managers.clientPool.used();
@@ -322,6 +343,36 @@ TEST(TCPEventsFullPoolTest, EventWaitingForAThreadHoldsUpNoReadingAndExpires)
             },
             std::chrono::seconds(5)));
         pEventListener->unsubscribeFromEvents(pSubscriber);
+    }
+}
+
+// An event that found the pool full starts soon after a thread frees, not
+// at the next second's sweep; once the listener stops, no sweep starts it.
+TEST(TCPEventsFullPoolTest, EventWaitingForAThreadStartsSoonAfterOneFreesUntilTheListenerStops)
+{
+    TwoManagers managers(4);
+    {
+        ServedCalculator served(managers.clientManager, managers.serverManager);
+        SubscribedClient client(managers, served.uri);
+        ASSERT_TRUE(client.subscribed());
+        auto& pDispatcher = client.pDispatcher;
+        auto& pSubscriber = client.pSubscriber;
+        {
+            PoolFiller filler(managers.clientPool);
+            pDispatcher->resultReady(7);
+            Kivo::Thread::sleep(100);
+        }
+        EXPECT_TRUE(waitUntil([&] { return pSubscriber->received() == std::vector<Int32>{7}; },
+                              std::chrono::milliseconds(500)));
+        {
+            PoolFiller filler(managers.clientPool);
+            pDispatcher->resultReady(8);
+            Kivo::Thread::sleep(100);
+            client.pEventListener->stop();
+        }
+        Kivo::Thread::sleep(TCP::Listener::EXPIRY_SWEEP_MS + 200);
+        EXPECT_EQ(pSubscriber->received(), std::vector<Int32>{7});
+        client.pEventListener->unsubscribeFromEvents(pSubscriber);
     }
 }
 

@@ -4,10 +4,12 @@
 // The buffer of a plain stream, as BinaryReader and BinaryWriter reach it
 // on their inline paths: a value whose bytes are buffered (or fit the room
 // left) is copied in one step, without the stream's sentry or a virtual
-// call. Anything else takes their out-of-line paths.
+// call. Anything else takes their out-of-line paths. readBytes and
+// writeBytes move runs of bytes as the stream's read and write do.
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <ios>
 #include <istream>
 #include <ostream>
@@ -108,6 +110,40 @@ inline char* roomFor(std::ostream& out, std::streamsize length)
 inline void commitWritten(std::ostream& out, std::streamsize length)
 {
     BufferAreas::commit(*out.rdbuf(), length);
+}
+
+// What std::istream::read does, through the buffer's virtual functions.
+std::streamsize readBytesSlow(std::istream& in, char* buffer, std::streamsize length);
+
+// What std::istream::read does, bytes read returned: end of input sets
+// eofbit and failbit. A run already buffered is copied out at once.
+inline std::streamsize readBytes(std::istream& in, char* buffer, std::streamsize length)
+{
+    if (const char* p = takeBuffered(in, length))
+    {
+        std::memcpy(buffer, p, static_cast<std::size_t>(length));
+        return length;
+    }
+    return readBytesSlow(in, buffer, length);
+}
+
+// What std::ostream::write does, through the buffer's virtual functions.
+void writeBytesSlow(std::ostream& out, const char* buffer, std::streamsize length);
+
+// What std::ostream::write does: a short write sets badbit. A run that
+// fits the buffer's room is copied in at once.
+inline void writeBytes(std::ostream& out, const char* buffer, std::streamsize length)
+{
+    if (length > 0)
+    {
+        if (char* p = roomFor(out, length))
+        {
+            std::memcpy(p, buffer, static_cast<std::size_t>(length));
+            commitWritten(out, length);
+            return;
+        }
+    }
+    writeBytesSlow(out, buffer, length);
 }
 
 } // namespace BinaryFormat

@@ -86,13 +86,7 @@ public:
     // host's when it reads as 0xFEFF, the other one otherwise. The order is
     // unchanged when fewer than two bytes arrive.
     void readBOM();
-    void readRaw(char* buffer, std::streamsize length)
-    {
-        if (const char* p = BinaryFormat::takeBuffered(_istr, length))
-            std::memcpy(buffer, p, static_cast<std::size_t>(length));
-        else
-            readBytesSlow(buffer, length);
-    }
+    void readRaw(char* buffer, std::streamsize length) { BinaryFormat::readBytes(_istr, buffer, length); }
     // Reads up to length bytes into value (replacing its content).
     void readRaw(std::streamsize length, std::string& value);
 
@@ -115,7 +109,6 @@ private:
         return *this;
     }
     void readNumberSlow(char* bytes, std::size_t size);
-    void readBytesSlow(char* buffer, std::streamsize length);
     template <class T> void read7Bit(T& value);
     // Appends up to length bytes to value: at once when they are buffered,
     // otherwise in bounded chunks (appendArriving).

@@ -78,16 +78,7 @@ public:
     }
     void writeRaw(const char* buffer, std::streamsize length)
     {
-        if (length > 0)
-        {
-            if (char* p = BinaryFormat::roomFor(_ostr, length))
-            {
-                std::memcpy(p, buffer, static_cast<std::size_t>(length));
-                BinaryFormat::commitWritten(_ostr, length);
-                return;
-            }
-        }
-        writeBytesSlow(buffer, length);
+        BinaryFormat::writeBytes(_ostr, buffer, length);
     }
     void flush();
 
@@ -95,13 +86,7 @@ private:
     // What std::ostream::put does.
     BinaryWriter& putByte(char c)
     {
-        if (char* p = BinaryFormat::roomFor(_ostr, 1))
-        {
-            *p = c;
-            BinaryFormat::commitWritten(_ostr, 1);
-        }
-        else
-            writeBytesSlow(&c, 1);
+        BinaryFormat::writeBytes(_ostr, &c, 1);
         return *this;
     }
     // The value's bytes, reversed when the writer's order is not the host's.
@@ -120,7 +105,6 @@ private:
         return *this;
     }
     void writeNumberSlow(const char* bytes, std::size_t size);
-    void writeBytesSlow(const char* buffer, std::streamsize length);
     // The 7-bit length and the bytes; a length below 128 and bytes that fit
     // the buffer's room go in at once.
     void writeString(const char* data, std::size_t length)

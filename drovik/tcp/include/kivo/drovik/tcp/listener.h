@@ -85,7 +85,9 @@ public:
              ConnectionManager& connectionManager = defaultConnectionManager());
 
     void start() override;
-    // Stops and releases the server; a stopped listener does not start again.
+    // Stops and releases the server, and lets go of the pending starts (on
+    // the caller's thread, once a running sweep of them has ended); a
+    // stopped listener does not start again.
     void stop() override;
     const std::string& protocol() const override;
     std::string createURI(const std::string& typeId, const std::string& objectId) override;
@@ -150,10 +152,12 @@ public:
     void watchSubscriptions(const std::string& objectURI);
     static const Int32 EXPIRY_SWEEP_MS = 1000;
     // The timer tries the handler's pending start again every
-    // EXPIRY_SWEEP_MS until it has none (MessageFrameHandler::
-    // retryPendingStart). Meanwhile the handler and the listener hold each
-    // other.
+    // PENDING_START_SWEEP_MS until it has none (MessageFrameHandler::
+    // retryPendingStart); the timer runs that sweep only while starts are
+    // pending. Meanwhile the handler and the listener hold each other, until
+    // stop, which lets go of them. A stopped listener takes no more.
     void retryStartLater(Kivo::AutoPtr<MessageFrameHandler> pHandler);
+    static const Int32 PENDING_START_SWEEP_MS = 10;
 
 protected:
     ~Listener() override;
@@ -188,10 +192,19 @@ private:
     // The URIs of the objects whose subscriptions the timer watches.
     std::set<std::string> _watchedObjects;
     Kivo::FastMutex _watchedMutex;
-    // The handlers whose start is pending, and whether the timer tries them.
+    // The handlers whose start is pending, and the timer's task that tries
+    // them while there are any. The sweep lets go of no handler: one started
+    // goes to _startedHandlers, dropped by the next retryStartLater or by
+    // stop, on their callers' threads. So the timer's thread never holds
+    // the listener's last reference, and never runs its destructor, which
+    // waits for that thread.
     std::vector<Kivo::AutoPtr<MessageFrameHandler>> _pendingStarts;
-    bool _pendingStartSweep = false;
+    std::vector<Kivo::AutoPtr<MessageFrameHandler>> _startedHandlers;
+    Kivo::AutoPtr<TimerTask> _pPendingStartSweep;
+    bool _pendingStopped = false;
     Kivo::FastMutex _pendingMutex;
+    // Held by a running sweep of the pending starts; stop waits for it.
+    Kivo::FastMutex _sweepMutex;
     Timer _timer;
     Kivo::FastMutex _mutex;
     Kivo::FastMutex _serverMutex;

@@ -47,6 +47,9 @@ public:
     // no thread serves them yet, dropping those that waited too long while
     // the pool has no thread free. Whether a start is still pending.
     bool retryPendingStart();
+    // For a handler made in order whose listener stops: the queued messages
+    // that no thread serves yet are given up, as those past their time-out.
+    void abandonPendingStart();
 
     static const std::size_t MAX_WAITING_MESSAGES = 1024;
 
@@ -55,6 +58,11 @@ protected:
 
 private:
     class Sequence;
+
+    // Starts the sequence's serving task (claimed: add claimed the start)
+    // and logs the messages that waited past their time-out. Whether a
+    // start is still pending.
+    bool startSequence(bool claimed);
 
     using RequestStreamPtr = Kivo::SharedPtr<ChannelInputStream>;
     using ReplyStreamPtr = Kivo::SharedPtr<ChannelOutputStream>;
