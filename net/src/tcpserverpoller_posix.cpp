@@ -5,6 +5,7 @@
 
 #include "tcpserverconnectionstate.h"
 
+#include "kivo/environment.h"
 #include "kivo/net/netexception.h"
 #include "kivo/reportederrors.h"
 
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace Kivo
@@ -82,6 +84,9 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
         return nullptr;
     startThread();
     Shard& shard = shardOf(fd);
+    // Whether the deadline went on the heap: a reused entry is due no later,
+    // so the thread wakes for it already.
+    bool dueAdded = false;
     {
         std::lock_guard<std::mutex> lock(shard.mutex);
         // stop() sets the flag before it empties the shards: a connection
@@ -139,9 +144,13 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
             slot.edgeTriggered = !oneShot;
         }
         if (!reuseDue)
+        {
             shard.addDeadline(Due{deadline, fd, serial});
+            dueAdded = true;
+        }
     }
-    wakeFor(deadline);
+    if (dueAdded)
+        wakeFor(deadline);
     return nullptr;
 }
 
@@ -190,11 +199,15 @@ bool TCPServerPoller::inputWithin(TCPServerConnection& connection, std::chrono::
 
 int TCPServerPoller::usableProcessors()
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof(set), &set) != 0)
-        return 1;
-    return std::max(1, CPU_COUNT(&set));
+    // The set is sized for the processors configured, so that a machine of
+    // more than the fixed set's 1,024 is counted too.
+    const long configured = std::max(1L, ::sysconf(_SC_NPROCESSORS_CONF));
+    const std::unique_ptr<cpu_set_t, void (*)(cpu_set_t*)> pSet(CPU_ALLOC(configured),
+                                                                [](cpu_set_t* p) { CPU_FREE(p); });
+    const std::size_t size = CPU_ALLOC_SIZE(configured);
+    if (pSet && ::sched_getaffinity(0, size, pSet.get()) == 0)
+        return std::max(1, CPU_COUNT_S(size, pSet.get()));
+    return int(Environment::processorCount());
 }
 
 std::vector<std::unique_ptr<TCPServerConnection>>
@@ -250,7 +263,9 @@ int TCPServerPoller::waitInSet(int epollFd, void* events, int most, std::chrono:
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
         const struct timespec timeout = {time_t(seconds.count()), long((wait - seconds).count()) * 1000};
         const int count = ::epoll_pwait2(epollFd, static_cast<epoll_event*>(events), most, &timeout, nullptr);
-        if (count >= 0 || errno != ENOSYS)
+        // A kernel without the call answers ENOSYS; a sandbox that does not
+        // know it refuses it with EPERM, which the call itself never gives.
+        if (count >= 0 || (errno != ENOSYS && errno != EPERM))
         {
             // Stored once: every worker waits here, and a store on each
             // wait would pass the word's cache line between them.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -197,4 +199,34 @@ TEST(TCPServerPoller, AConnectionThatWaitsAgainUntilLaterExpiresAtItsLastDeadlin
     EXPECT_EQ(before + 1, liveConnections.load());
     EXPECT_TRUE(waitUntil([&] { return liveConnections.load() == before; }));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(550));
+}
+
+// The processors counted are the ones the server's threads may run on, as
+// their affinity allows, not every one the machine has.
+TEST(TCPServerPoller, CountsTheProcessorsItsThreadsMayRunOn)
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(0, ::sched_getaffinity(0, sizeof(all), &all));
+    if (CPU_COUNT(&all) < 2)
+        GTEST_SKIP() << "needs two processors";
+    int counted = 0;
+    std::thread(
+        [&]
+        {
+            cpu_set_t two;
+            CPU_ZERO(&two);
+            for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+            {
+                if (CPU_ISSET(cpu, &all))
+                {
+                    CPU_SET(cpu, &two);
+                    ++taken;
+                }
+            }
+            ASSERT_EQ(0, ::sched_setaffinity(0, sizeof(two), &two));
+            counted = TCPServerPoller::usableProcessors();
+        })
+        .join();
+    EXPECT_EQ(2, counted);
 }
