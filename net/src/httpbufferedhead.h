@@ -6,6 +6,8 @@
 #include "kivo/exception.h"
 #include "kivo/net/messageheader.h"
 
+#include <optional>
+
 namespace Kivo
 {
 namespace Net
@@ -23,31 +25,46 @@ template <class ReadFrom>
 bool readBufferedHead(MessageHeader& message, const char*& begin, const char* end, ReadFrom readFrom)
 {
     BufferSource in(begin, end);
-    MessageHeader fields;
-    fields.setFieldLimit(message.getFieldLimit());
+    // A message without fields, the common case, takes them straight in,
+    // and gives them back when the head went on beyond end; others take
+    // them from a collection of their own.
+    const bool intoMessage = message.empty();
+    std::optional<MessageHeader> fields;
+    if (!intoMessage)
+    {
+        fields.emplace();
+        fields->setFieldLimit(message.getFieldLimit());
+    }
+    MessageHeader& target = intoMessage ? message : *fields;
+    const auto ranOut = [&]()
+    {
+        if (!in.ranOut())
+            return false;
+        if (intoMessage)
+            message.clear();
+        return true;
+    };
     const auto keepFields = [&]()
     {
         begin = in.consumedTo();
-        if (message.empty())
-            message.swap(fields);
-        else
+        if (!intoMessage)
         {
-            for (const auto& field : fields)
+            for (const auto& field : *fields)
                 message.add(field.first, field.second);
         }
     };
     try
     {
-        readFrom(in, fields);
+        readFrom(in, target);
     }
     catch (const Exception&)
     {
-        if (in.ranOut())
+        if (ranOut())
             return false;
         keepFields();
         throw;
     }
-    if (in.ranOut())
+    if (ranOut())
         return false;
     keepFields();
     return true;

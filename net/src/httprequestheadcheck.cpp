@@ -15,13 +15,17 @@ HTTPResponse::HTTPStatus checkRequestHead(const HTTPRequest& request)
 {
     // The reader has checked "HTTP/" digits ["." digits]; only "1.x" is
     // served, and the version must have its minor digit.
+    // Nearly every request says "HTTP/1.1", which passes at once.
     const std::string& version = request.getVersion();
-    const std::string::size_type dot = version.find('.');
-    if (dot == std::string::npos || dot + 1 == version.size())
-        return HTTPResponse::HTTP_BAD_REQUEST;
-    if (version.compare(0, dot, "HTTP/1") != 0)
-        return HTTPResponse::HTTP_VERSION_NOT_SUPPORTED;
     const bool http11 = version != HTTPMessage::HTTP_1_0;
+    if (version != HTTPMessage::HTTP_1_1)
+    {
+        const std::string::size_type dot = version.find('.');
+        if (dot == std::string::npos || dot + 1 == version.size())
+            return HTTPResponse::HTTP_BAD_REQUEST;
+        if (version.compare(0, dot, "HTTP/1") != 0)
+            return HTTPResponse::HTTP_VERSION_NOT_SUPPORTED;
+    }
 
     int hosts = 0;
     int codings = 0;

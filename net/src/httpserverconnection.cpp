@@ -153,7 +153,7 @@ void HTTPServerConnection::run()
             break;
         if (state == HTTPServerSession::REQUEST_AWAITED)
         {
-            if (resumeOnInput(session.awaitTime()))
+            if (resumeOnInput(session.awaitDeadline()))
             {
                 _waitingForInput = true;
                 closeOnExit.waiting = true;
@@ -185,7 +185,7 @@ bool HTTPServerConnection::serveRequest(HTTPServerSession& session)
         HTTPServerRequestImpl request(response, session, _pParams.get());
         if (runByServer())
             response.deferFileBodies([this] { return claimOutputSlot(); });
-        session.requestHeadReceived();
+        session.requestHeadReceived(!request.headSaysNoBody());
         if (request.headStatus() != HTTPResponse::HTTP_OK)
         {
             // Nothing behind a head that may be framed two ways can be

@@ -32,6 +32,9 @@ struct HTTPServerSession::RequestWait
     // MonotonicClock::now() when the head of the request being read ended;
     // 0 before.
     MonotonicClock::TimeVal bodyStart = 0;
+    // MonotonicClock::now() as the call of nextRequest that found the head
+    // whole read it, when it read the clock; 0 otherwise.
+    MonotonicClock::TimeVal headEnded = 0;
     UInt64 receivedAtBodyStart = 0;
     // A request put aside by awaitBody or awaitChunkedBody, its body's
     // length (sized) or the scan of its framing (chunked), and what came of

@@ -5,6 +5,7 @@
 #include "kivo/exception.h"
 #include "kivo/monotonicclock.h"
 #include "kivo/net/httpbufferallocator.h"
+#include "kivo/net/socketimpl.h"
 
 #include <algorithm>
 #include <climits>
@@ -39,6 +40,34 @@ Timespan sendStep(const Timespan& sendTimeout, const Timespan& giveWayTimeout)
     return Timespan(step);
 }
 
+// The clock, read once for all the deadlines a call sets and tests: they
+// begin within microseconds of one another.
+class ClockReading
+{
+public:
+    MonotonicClock::TimeVal now()
+    {
+        if (_now == 0)
+            _now = MonotonicClock::now();
+        return _now;
+    }
+    // As Deadline::after, from the reading.
+    Deadline after(const Timespan& timeout)
+    {
+        const MonotonicClock::TimeVal span = timeout.totalMicroseconds();
+        if (span <= 0)
+            return Deadline::never();
+        const MonotonicClock::TimeVal start = now();
+        return span >= MonotonicClock::NEVER - start ? Deadline::never() : Deadline::at(start + span);
+    }
+    bool passed(Deadline deadline) { return !deadline.isNever() && now() >= deadline.value(); }
+    // The reading, 0 when the clock was not read.
+    MonotonicClock::TimeVal reading() const { return _now; }
+
+private:
+    MonotonicClock::TimeVal _now = 0;
+};
+
 } // namespace
 
 HTTPServerSession::HTTPServerSession(const StreamSocket& socket, HTTPServerParams::Ptr pParams)
@@ -70,8 +99,11 @@ int HTTPServerSession::write(const char* buffer, std::streamsize length)
     length = std::min<std::streamsize>(length, INT_MAX);
     // One send at a time, so that a step that times out after the client
     // took part of the buffer goes on after that part; the timeouts count
-    // from the client's last progress.
-    MonotonicClock::TimeVal progress = MonotonicClock::now();
+    // from the client's last progress. A write the client takes at once, the
+    // common case, reads no clock: when the first step times out, the send
+    // began the socket's send timeout before (a blocking socket waits that
+    // long for room), or just now (one that does not block).
+    MonotonicClock::TimeVal progress = 0;
     std::streamsize sent = 0;
     while (sent < length)
     {
@@ -84,7 +116,13 @@ int HTTPServerSession::write(const char* buffer, std::streamsize length)
         }
         catch (const TimeoutException&)
         {
-            const MonotonicClock::TimeVal stalled = MonotonicClock::now() - progress;
+            const MonotonicClock::TimeVal now = MonotonicClock::now();
+            if (progress == 0)
+            {
+                SocketImpl* pImpl = socket().impl();
+                progress = now - (pImpl->getBlocking() ? pImpl->getSendTimeout().totalMicroseconds() : 0);
+            }
+            const MonotonicClock::TimeVal stalled = now - progress;
             if ((_sendTimeout > Timespan(0) && stalled >= _sendTimeout.totalMicroseconds()) ||
                 (_giveWayTimeout > Timespan(0) && stalled >= _giveWayTimeout.totalMicroseconds() &&
                  _othersWaiting && _othersWaiting()))
@@ -110,9 +148,11 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
         return NO_MORE_REQUESTS;
     if (_pWait->pAwaitedHead)
         return receiveAwaitedBody();
+    ClockReading clock;
     if (!_awaiting)
     {
         _pWait->bodyStart = 0;
+        _pWait->headEnded = 0;
         // What came behind an awaited body begins the next request. It fits
         // the buffer unless the body was left unread (which ends the
         // connection anyway), or the body stream found its end before the
@@ -126,8 +166,7 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
             --_maxKeepAliveRequests;
             // The first request's head is due within its own deadline, the
             // wait for its first byte included.
-            _pWait->head =
-                Deadline::earliest(Deadline::after(getTimeout()), Deadline::after(_requestHeadTimeout));
+            _pWait->head = Deadline::earliest(clock.after(getTimeout()), clock.after(_requestHeadTimeout));
             _pWait->idle = Deadline::at(0);
         }
         else
@@ -137,26 +176,28 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
             if (_maxKeepAliveRequests > 0)
                 --_maxKeepAliveRequests;
             _pWait->head.reset();
-            _pWait->idle = Deadline::after(_keepAliveTimeout);
+            _pWait->idle = clock.after(_keepAliveTimeout);
         }
         _awaiting = true;
     }
     // A new connection's first request often comes with it: it is looked
     // for at once.
     bool look = inputSignalled || _pWait->head.has_value();
+    bool whole = headBuffered();
+    bool begun = false;
     try
     {
-        while (look && !headBuffered())
+        while (look && !whole)
         {
             const int received = receiveAvailable();
             if (received == 0)
                 return NO_MORE_REQUESTS;
             if (received < 0)
                 break;
-            if (!_pWait->head)
+            whole = headBuffered();
+            if (!_pWait->head && !begun)
             {
-                // The head has begun.
-                _pWait->head = Deadline::after(_requestHeadTimeout);
+                begun = true;
                 _pWait->idle = Deadline::at(0);
             }
         }
@@ -165,9 +206,17 @@ HTTPServerSession::RequestState HTTPServerSession::nextRequest(bool inputSignall
     {
         return NO_MORE_REQUESTS;
     }
-    if (!headBuffered())
-        return awaitDeadline().hasPassed() ? NO_MORE_REQUESTS : REQUEST_AWAITED;
+    // The head's deadline counts from its first bytes, which this call took:
+    // a head that came whole needs none, unless it fills the buffer and is
+    // read on from the socket.
+    if (begun && (!whole || buffered() == HTTPBufferAllocator::BUFFER_SIZE))
+        _pWait->head = clock.after(_requestHeadTimeout);
+    if (!whole)
+        return clock.passed(awaitDeadline()) ? NO_MORE_REQUESTS : REQUEST_AWAITED;
     _awaiting = false;
+    // The head ended within this call: a reading of the clock it took is as
+    // good as one taken now (0 when it took none).
+    _pWait->headEnded = clock.reading();
     return REQUEST_READY;
 }
 
@@ -357,12 +406,13 @@ bool HTTPServerSession::readRequestHead(HTTPRequest& request)
     return true;
 }
 
-void HTTPServerSession::requestHeadReceived()
+void HTTPServerSession::requestHeadReceived(bool bodyFollows)
 {
     _pWait->head.reset();
-    if (_pWait->bodyStart == 0)
+    // Without a body there is no deadline to begin.
+    if (_pWait->bodyStart == 0 && bodyFollows)
     {
-        _pWait->bodyStart = MonotonicClock::now();
+        _pWait->bodyStart = _pWait->headEnded != 0 ? _pWait->headEnded : MonotonicClock::now();
         _pWait->receivedAtBodyStart = receivedBytes();
     }
 }

@@ -189,15 +189,37 @@ const std::string& NameValueCollection::get(const std::string& name, const std::
 
 void NameValueCollection::set(const std::string& name, const std::string& value)
 {
-    const std::size_t place = placeOf(name);
-    if (place != _size)
+    Places::iterator pos;
+    if (_size > LINEAR_SEARCH_LIMIT)
     {
-        _entries[place].second = value;
-        return;
+        const std::size_t place = placeOf(name);
+        if (place != _size)
+        {
+            _entries[place].second = value;
+            return;
+        }
+        borrow();
+        pos = upperBound(name);
     }
-    borrow();
-    // No equal name: the first ordered after name is where it goes.
-    const Places::iterator pos = upperBound(name);
+    else
+    {
+        borrow();
+        // One pass in name order finds the first of the equal names, which
+        // is the first added of them, or else the first ordered after name,
+        // where it goes.
+        pos = _order.begin();
+        for (; pos != _order.end(); ++pos)
+        {
+            Entry& entry = _entries[*pos];
+            if (ILess()(name, entry.first))
+                break;
+            if (ILess::equal(entry.first, name))
+            {
+                entry.second = value;
+                return;
+            }
+        }
+    }
     if (holds(name) || holds(value))
         insertAt(pos, std::string(name), std::string(value));
     else

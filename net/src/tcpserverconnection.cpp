@@ -37,7 +37,15 @@ bool TCPServerConnection::resumeOnInput(const Timespan& timeout)
 {
     if (!_pState->pDispatcher)
         return false;
-    _pState->resumeTimeout = std::max<Timespan::TimeDiff>(timeout.totalMicroseconds(), 0);
+    return resumeOnInput(Deadline::after(timeout));
+}
+
+bool TCPServerConnection::resumeOnInput(const Deadline& deadline)
+{
+    if (!_pState->pDispatcher)
+        return false;
+    _pState->resumeAsked = true;
+    _pState->resumeDeadline = deadline;
     return true;
 }
 
@@ -72,7 +80,7 @@ TCPServerConnection::InputAction TCPServerConnection::inputArrived()
 
 void TCPServerConnection::start()
 {
-    _pState->resumeTimeout = -1;
+    _pState->resumeAsked = false;
     _pState->pOutput.reset();
     bool returned = false;
     callReportingErrors(
@@ -84,7 +92,7 @@ void TCPServerConnection::start()
     // A run that failed is not resumed, whatever it asked for.
     if (!returned)
     {
-        _pState->resumeTimeout = -1;
+        _pState->resumeAsked = false;
         _pState->pOutput.reset();
     }
 }

@@ -21,8 +21,9 @@ struct TCPServerConnection::State
 {
     // Set by the dispatcher that runs the connection; it outlives the run.
     TCPServerDispatcher* pDispatcher = nullptr;
-    // Set by resumeOnInput for the run that calls it; negative: not asked.
-    Timespan::TimeDiff resumeTimeout = -1;
+    // Set by resumeOnInput for the run that calls it.
+    bool resumeAsked = false;
+    Deadline resumeDeadline;
     // Whether the socket is in the poller's set (it stays there once in).
     bool inPoller = false;
     // Whether the poller watches the socket for room for the output.

@@ -64,10 +64,10 @@ void TCPServerDispatcher::State::serve(std::unique_ptr<TCPServerConnection> pCon
             pConnection = pPoller->addOutput(std::move(pConnection));
             continue;
         }
-        if (connection.resumeTimeout < 0)
+        if (!connection.resumeAsked)
             break;
-        const Deadline deadline = Deadline::after(Timespan(connection.resumeTimeout));
-        connection.resumeTimeout = -1;
+        const Deadline deadline = connection.resumeDeadline;
+        connection.resumeAsked = false;
         // With nothing queued, and a worker for every connection, the worker
         // waits a moment for the client's next bytes itself: a client that
         // answers at once is served again without two thread hand-offs

@@ -212,18 +212,32 @@ TEST(HTTPServerParamsTest, RequestHeadAndSendTimeoutDefaults)
 TEST_F(HTTPServerAbuseTest, RequestHeadMustArriveWithinItsDeadline)
 {
     // Each byte comes well within the socket's receive timeout; the whole
-    // head does not come within the head's deadline.
+    // head does not come within the head's deadline. On a kept-alive
+    // connection the deadline begins with the next head's first bytes,
+    // also when they fill the session's buffer at once.
     struct Case
     {
         const char* name;
-        int byteGapMs; // 0: nothing is sent
+        bool keptAlive;    // a request was served on the connection before
+        std::string begun; // sent at once
+        int byteGapMs;     // 0: nothing more is sent
     };
-    for (const Case& c : {Case{"silent", 0}, Case{"trickled", 50}})
+    const std::string filling = "GET / HTTP/1.1\r\nX-Long: " + std::string(5000, 'a');
+    for (const Case& c : {Case{"silent", false, "", 0}, Case{"trickled", false, "", 50},
+                          Case{"kept-alive, trickled", true, "G", 50},
+                          Case{"kept-alive, filling the buffer", true, filling, 0}})
     {
         SCOPED_TRACE(c.name);
-        const auto start = Clock::now();
         StreamSocket client = connect();
-        for (std::size_t i = 0; c.byteGapMs > 0 && i < REQUEST.size(); ++i)
+        if (c.keptAlive)
+        {
+            client.sendBytes(REQUEST.data(), static_cast<int>(REQUEST.size()));
+            ASSERT_NE(std::string::npos, answer(client).find("200 OK"));
+        }
+        const auto start = Clock::now();
+        if (!c.begun.empty())
+            client.sendBytes(c.begun.data(), static_cast<int>(c.begun.size()));
+        for (std::size_t i = c.begun.size(); c.byteGapMs > 0 && i < REQUEST.size(); ++i)
         {
             Thread::sleep(c.byteGapMs);
             try

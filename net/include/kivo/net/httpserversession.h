@@ -56,8 +56,8 @@ public:
     bool readRequestHead(HTTPRequest& request);
 
     // Ends the deadline of the request head, once it has been read; its
-    // body's deadline begins.
-    void requestHeadReceived();
+    // body's deadline begins, unless the head says that no body follows.
+    void requestHeadReceived(bool bodyFollows = true);
 
     // The slowest a request body may come, after the session timeout, in
     // bytes a second.

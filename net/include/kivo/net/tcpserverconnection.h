@@ -1,6 +1,7 @@
 #ifndef KIVO_NET_TCPSERVERCONNECTION_H
 #define KIVO_NET_TCPSERVERCONNECTION_H
 
+#include "kivo/deadline.h"
 #include "kivo/net/streamsocket.h"
 #include "kivo/runnable.h"
 #include "kivo/timespan.h"
@@ -91,6 +92,9 @@ protected:
     // run() then has to wait for the input itself. The thread that runs
     // run().
     bool resumeOnInput(const Timespan& timeout);
+    // The same, until the deadline (never: no limit), for a connection that
+    // knows when its wait ends.
+    bool resumeOnInput(const Deadline& deadline);
     // Called by run() just before it returns: the server sends the output
     // without a worker, so that a slow reader holds none. What the socket
     // takes at once goes out on the worker that ran run(); then the socket
