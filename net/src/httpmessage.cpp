@@ -61,14 +61,10 @@ void HTTPMessage::setContentLength64(Int64 length)
         erase(CONTENT_LENGTH);
         return;
     }
-    // The digits go through the thread's one string, whose storage set()
-    // copies from: a length is set on every answer.
-    thread_local std::string digits;
+    // A length of up to 15 digits (any real body) fits in the string itself.
     char text[24];
     const std::to_chars_result formatted = std::to_chars(text, text + sizeof(text), length);
-    digits.clear();
-    digits.append(text, std::size_t(formatted.ptr - text));
-    set(CONTENT_LENGTH, digits);
+    set(CONTENT_LENGTH, std::string(text, formatted.ptr));
 }
 
 std::streamsize HTTPMessage::getContentLength() const

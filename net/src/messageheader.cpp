@@ -192,6 +192,9 @@ void MessageHeader::splitParameters(const std::string& s, std::string& value, Na
 void MessageHeader::splitParameters(std::string::const_iterator begin, std::string::const_iterator end,
                                     NameValueCollection& parameters)
 {
+    // Added together at the end: a peer's list may be long, and its names
+    // come in any order.
+    NameValueCollection::Entries added;
     std::string pname;
     std::string pvalue;
     pname.reserve(32);
@@ -241,10 +244,11 @@ void MessageHeader::splitParameters(std::string::const_iterator begin, std::stri
         }
         trimRightInPlace(pvalue);
         if (!pname.empty())
-            parameters.add(pname, pvalue);
+            added.emplace_back(pname, pvalue);
         if (it != end)
             ++it;
     }
+    parameters.addAll(std::move(added));
 }
 
 void MessageHeader::appendQuotedString(const std::string& value, std::string& result)

@@ -220,10 +220,7 @@ void NameValueCollection::set(const std::string& name, const std::string& value)
             }
         }
     }
-    if (holds(name) || holds(value))
-        insertAt(pos, std::string(name), std::string(value));
-    else
-        insertAt(pos, name, value);
+    insertAt(pos, name, value);
 }
 
 void NameValueCollection::add(const std::string& name, const std::string& value)
@@ -231,10 +228,39 @@ void NameValueCollection::add(const std::string& name, const std::string& value)
     borrow();
     // Behind the equal names already present.
     const Places::iterator pos = upperBound(name);
-    if (holds(name) || holds(value))
-        insertAt(pos, std::string(name), std::string(value));
-    else
-        insertAt(pos, name, value);
+    insertAt(pos, name, value);
+}
+
+void NameValueCollection::addAll(Entries&& added)
+{
+    if (added.empty())
+        return;
+    borrow();
+    // Room first, so that nothing below fails half way through.
+    _entries.reserve(_size + added.size());
+    _order.reserve(_size + added.size());
+    const std::size_t first = _size;
+    for (Entry& entry : added)
+    {
+        if (_size < _entries.size())
+        {
+            _entries[_size].first.swap(entry.first);
+            _entries[_size].second.swap(entry.second);
+        }
+        else
+        {
+            _entries.push_back(std::move(entry));
+        }
+        _order.push_back(std::uint32_t(_size));
+        ++_size;
+    }
+    // Both steps are stable: the new places keep their order among equal
+    // names, and go behind the equal ones there before.
+    const auto less = [this](std::uint32_t a, std::uint32_t b)
+    { return ILess()(_entries[a].first, _entries[b].first); };
+    const Places::iterator middle = _order.begin() + std::ptrdiff_t(first);
+    std::stable_sort(middle, _order.end(), less);
+    std::inplace_merge(_order.begin(), middle, _order.end(), less);
 }
 
 bool NameValueCollection::has(const std::string& name) const
@@ -344,6 +370,12 @@ NameValueCollection::Places::iterator NameValueCollection::upperBound(const std:
 
 void NameValueCollection::insertAt(Places::iterator pos, const std::string& name, const std::string& value)
 {
+    // A name or value of the collection's own may move below: a copy goes in.
+    if (holds(name) || holds(value))
+    {
+        insertAt(pos, std::string(name), std::string(value));
+        return;
+    }
     // The spare entry is filled first, so that a failed copy leaves the
     // collection as it was.
     if (_size < _entries.size())

@@ -529,3 +529,42 @@ TEST(MessageHeader, Quote)
         EXPECT_EQ(row.value, parameters.get("p", "")) << text;
     }
 }
+
+// A peer's parameter lists (cookies over many fields) are added as add()
+// would add them one by one, in time that stays near linear in their number
+// whatever the order of their names: 100 fields of 8 KB of names in
+// descending order took each new place at the front before.
+TEST(MessageHeader, ParametersOfManyFieldsGoInAsAddedOneByOne)
+{
+    std::vector<std::string> fields;
+    // What add() one by one gives: name order ignoring case, equal names in
+    // the order they came.
+    Pairs expected;
+    int serial = 0;
+    for (int f = 0; f < 100; ++f)
+    {
+        std::string field;
+        while (field.size() + 16 < MessageHeader::MAX_VALUE_LENGTH)
+        {
+            // Descending names, some of them repeated and in another case.
+            const int n = 99999 - serial++;
+            std::string name = "c" + std::to_string(n / 2);
+            if (n % 3 == 0)
+                name[0] = 'C';
+            const std::string value = std::to_string(serial % 10);
+            field += name + "=" + value + ";";
+            expected.emplace_back(name, value);
+        }
+        fields.push_back(field);
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return icompare(a.first, b.first) < 0; });
+    NameValueCollection parameters;
+    for (const std::string& field : fields)
+        MessageHeader::splitParameters(field.begin(), field.end(), parameters);
+    EXPECT_EQ(pairsOf(parameters), expected);
+    const auto first = std::find_if(expected.begin(), expected.end(),
+                                    [](const auto& pair) { return icompare(pair.first, "c40000") == 0; });
+    ASSERT_NE(first, expected.end());
+    EXPECT_EQ(parameters.get("C40000"), first->second);
+}

@@ -181,12 +181,19 @@ public:
     void clear();
 
 private:
+    friend class MessageHeader;
+
+    // Adds the entries behind the existing ones of their names, in their
+    // order, as add() would one by one; in time n log n for all of them,
+    // where add() moves the places ordered behind each one. For lists read
+    // from a peer (parameters, cookies), whose names come in any order.
+    void addAll(Entries&& added);
     // The position in _order of the first entry ordered after name.
     Places::iterator upperBound(const std::string& name);
     // The place of the first entry named name, or _size.
     std::size_t placeOf(const std::string& name) const;
     // Adds an entry at the next place, listed in name order at pos; name and
-    // value are not the collection's own.
+    // value may be the collection's own.
     void insertAt(Places::iterator pos, const std::string& name, const std::string& value);
     // Whether text is the name or value of one of the entries, spares included.
     bool holds(const std::string& text) const;
