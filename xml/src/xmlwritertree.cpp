@@ -36,6 +36,16 @@ void XMLWriter::writeNode(const Node* pNode)
 {
     KIVO_ASSERT_NOT_NULL(pNode);
     BufferFlush flush(*this);
+    // What is remembered of names by their addresses is checked again in
+    // this tree, and the shapes of attributes, which list such addresses,
+    // are made anew.
+    if (!_pResolvedNames)
+        _pResolvedNames.reset(new std::array<ResolvedName, 64>);
+    ++_treeCount;
+    for (Shape& shape : _treeShapes)
+        shape.generation = NO_SHAPE;
+    for (Shape& shape : _shapes)
+        shape.generation = NO_SHAPE;
     const bool isFragment = pNode->nodeType() != Node::DOCUMENT_NODE;
     if (isFragment)
         startFragment();

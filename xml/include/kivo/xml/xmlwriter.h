@@ -256,8 +256,8 @@ private:
     void pushNamespaceContext();
     void popNamespaceContext();
     bool declareNamespace(const XMLString& prefix, const XMLString& namespaceURI);
-    void resetNamespaces();
-    void forgetLookups() const;
+    void startNamespaces();
+    void forgetLookups(std::size_t generation);
     // NamespaceSupport's getURI and getPrefix, remembering the last few
     // answers (the last one for prefixOf): element after element asks the
     // same.
@@ -397,8 +397,13 @@ private:
     std::vector<char> _openTagKinds;
     NamespaceSupport _namespaces;
     // Per open namespace context, innermost last: whether it declared a
-    // prefix.
+    // prefix, and the bindings' generation when it was opened (which its
+    // end returns to).
     std::vector<char> _contextBinds;
+    std::vector<std::size_t> _contextGenerations;
+    // Set when a prefix was declared or a context ended with none of this
+    // writer's open: the bindings may then differ from those of a reset.
+    bool _baseContextChanged = false;
     struct URILookup
     {
         XMLString prefix;
@@ -408,18 +413,46 @@ private:
     mutable std::size_t _nextURILookup = 0;
     mutable const XMLString* _pLastPrefix = nullptr;
     mutable XMLString _lastURIAsked;
-    // Counts the times the lookups were forgotten: what resolvedName
-    // remembers holds for one count. Slots are chosen by the name's address.
-    mutable std::size_t _lookupGeneration = 0;
+    // The bindings in force, told by a number: what resolvedName remembers
+    // holds under the same number. The bindings of a reset are always
+    // BASE_GENERATION; a declaration leads from one generation to the next
+    // the same way each time (the last few such steps are remembered), and
+    // the end of a context returns to the generation it began in, so that
+    // document after document with the same declarations finds its names'
+    // look-ups again.
+    static constexpr std::size_t BASE_GENERATION = 1;
+    mutable std::size_t _lookupGeneration = BASE_GENERATION;
+    std::size_t _lastGeneration = BASE_GENERATION;
+    struct BindingStep
+    {
+        std::size_t from = 0;
+        std::size_t to = 0;
+        XMLString prefix;
+        XMLString namespaceURI;
+    };
+    std::array<BindingStep, 8> _bindingSteps;
+    std::size_t _nextBindingStep = 0;
+    std::size_t bindingStep(const XMLString& prefix, const XMLString& namespaceURI);
+    // Counts the trees written: a name's address may be another name's in
+    // a later tree, so what is remembered by address is checked against the
+    // name's text once in each tree before it is used.
+    std::size_t _treeCount = 0;
     struct ResolvedName
     {
         // The name's address, with the lowest bit set for an attribute.
         std::uintptr_t key = 0;
         std::size_t generation = 0;
+        std::size_t tree = 0;
         const XMLString* pWritten = nullptr;
         bool ascii = false;
+        // The name's parts when it was resolved.
+        XMLString qname;
+        XMLString namespaceURI;
+        XMLString localName;
     };
-    mutable std::array<ResolvedName, 64> _resolvedNames;
+    // Made with the first tree written.
+    mutable std::unique_ptr<std::array<ResolvedName, 64>> _pResolvedNames;
+    const ResolvedName* checkedEntry(const ResolvedName& entry, const Name& name) const;
     int _prefixCounter;
     bool _contextPushed;
     XMLString _indent;
