@@ -294,6 +294,7 @@ const XMLWriter::ResolvedName& XMLWriter::resolveEntry(const Name& name, bool at
     entry.key = reinterpret_cast<std::uintptr_t>(&name) | (attribute ? 1 : 0);
     entry.generation = _lookupGeneration;
     entry.tree = _treeCount;
+    entry.stamp = ++_lastStamp;
     entry.qname = name.qname();
     entry.namespaceURI = name.namespaceURI();
     entry.localName = name.localName();

@@ -178,6 +178,7 @@ private:
     // The attributes of such a tag, some of whose values need escapes,
     // into the buffer, which has room for them.
     void writeTreeAttributes(const Shape& shape);
+    bool sameResolvings(const Shape& shape) const;
     void writeTreeElementEnd();
     void writeTreeText(const XMLString& data);
     void writeTreeEscapedText(const XMLString& data);
@@ -437,12 +438,15 @@ private:
     // a later tree, so what is remembered by address is checked against the
     // name's text once in each tree before it is used.
     std::size_t _treeCount = 0;
+    mutable std::size_t _lastStamp = 0;
     struct ResolvedName
     {
         // The name's address, with the lowest bit set for an attribute.
         std::uintptr_t key = 0;
         std::size_t generation = 0;
         std::size_t tree = 0;
+        // Tells this resolving from any other.
+        std::size_t stamp = 0;
         const XMLString* pWritten = nullptr;
         bool ascii = false;
         // The name's parts when it was resolved.
@@ -525,6 +529,11 @@ private:
         // one piece.
         bool plain = false;
         std::size_t namesLength = 0;
+        // For writeTree, which keeps its shapes from tree to tree: the last
+        // tree that used it and the resolvings of its names it was made
+        // from, which hold while each name's entry holds them.
+        std::size_t tree = 0;
+        std::vector<std::size_t> stamps;
     };
     std::array<Shape, 2> _shapes;
     // The shapes of writeTree, in slots chosen by their names, and the
