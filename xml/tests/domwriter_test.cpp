@@ -801,6 +801,54 @@ TEST(DOMWriterPathTest, ANameAtTheAddressOfAnEarlierDocumentsNameIsWrittenAsItse
     EXPECT_TRUE(reused) << "no later name took the address";
 }
 
+// The same for the names of a record's attributes, whose shape (the
+// order they are written in) a kept writer remembers by their addresses.
+TEST(DOMWriterPathTest, AttributesAtTheAddressesOfAnEarlierDocumentsAreWrittenInTheirOwnOrder)
+{
+    auto build = [](const XMLString& firstName)
+    {
+        NamePool* pPool = new NamePool(17);
+        Ref<Document> doc(new Document(pPool));
+        pPool->release();
+        Ref<Element> root(doc->createElement("r"));
+        doc->appendChild(root);
+        Ref<Element> record(doc->createElement("e"));
+        record->setAttribute(firstName, "1");
+        record->setAttribute("m", "2");
+        root->appendChild(record);
+        return doc;
+    };
+    auto write = [](DOMWriter& writer, const Document* pDoc)
+    {
+        std::ostringstream out;
+        writer.writeNode(out, pDoc);
+        return out.str();
+    };
+    auto firstAttributeAddress = [](const Document* pDoc)
+    {
+        const Element* pRecord = static_cast<const Element*>(pDoc->documentElement()->firstChild());
+        return reinterpret_cast<std::uintptr_t>(
+            &pRecord->getAttributeNode("m")->previousSibling()->localName());
+    };
+    DOMWriter kept;
+    std::uintptr_t firstAddress = 0;
+    {
+        Ref<Document> first = build("a");
+        ASSERT_EQ(write(kept, first), "<r><e a=\"1\" m=\"2\"/></r>");
+        firstAddress = firstAttributeAddress(first);
+    }
+    bool reused = false;
+    for (int i = 0; i < 200 && !reused; ++i)
+    {
+        Ref<Document> second = build("z" + std::to_string(i));
+        if (firstAttributeAddress(second) != firstAddress)
+            continue;
+        reused = true;
+        EXPECT_EQ(write(kept, second), "<r><e m=\"2\" z" + std::to_string(i) + "=\"1\"/></r>");
+    }
+    EXPECT_TRUE(reused) << "no later name took the address";
+}
+
 // Documents that bind a prefix in turn to other namespaces, over a name
 // of that prefix in one of them, are written by a kept writer as by a new
 // one: the name is bound in every other document only.
