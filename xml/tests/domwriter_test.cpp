@@ -752,6 +752,13 @@ TEST(DOMWriterPathTest, AKeptWriterWritesEachNodeAsANewOneWould)
     }
 }
 
+std::string writtenBy(DOMWriter& writer, const Document* pDoc)
+{
+    std::ostringstream out;
+    writer.writeNode(out, pDoc);
+    return out.str();
+}
+
 // A kept writer remembers how it wrote a name by the name's address, which
 // a name of a later document may take: that name is written as itself.
 TEST(DOMWriterPathTest, ANameAtTheAddressOfAnEarlierDocumentsNameIsWrittenAsItself)
@@ -769,19 +776,13 @@ TEST(DOMWriterPathTest, ANameAtTheAddressOfAnEarlierDocumentsNameIsWrittenAsItse
         root->appendChild(fresh(doc->createElementNS(childURI, childName)));
         return doc;
     };
-    auto write = [](DOMWriter& writer, const Document* pDoc)
-    {
-        std::ostringstream out;
-        writer.writeNode(out, pDoc);
-        return out.str();
-    };
     auto childNameAddress = [](const Document* pDoc)
     { return reinterpret_cast<std::uintptr_t>(&pDoc->documentElement()->firstChild()->localName()); };
     DOMWriter kept;
     std::uintptr_t firstAddress = 0;
     {
         Ref<Document> first = build("p:x", "urn:p");
-        ASSERT_EQ(write(kept, first), "<r xmlns:p=\"urn:p\"><p:x/></r>");
+        ASSERT_EQ(writtenBy(kept, first), "<r xmlns:p=\"urn:p\"><p:x/></r>");
         firstAddress = childNameAddress(first);
     }
     // The pool of a document released is the next one's of its size, so
@@ -794,9 +795,9 @@ TEST(DOMWriterPathTest, ANameAtTheAddressOfAnEarlierDocumentsNameIsWrittenAsItse
             continue;
         reused = true;
         DOMWriter fresh;
-        const std::string expected = write(fresh, second);
+        const std::string expected = writtenBy(fresh, second);
         EXPECT_NE(expected.find("urn:other"), std::string::npos) << expected;
-        EXPECT_EQ(write(kept, second), expected);
+        EXPECT_EQ(writtenBy(kept, second), expected);
     }
     EXPECT_TRUE(reused) << "no later name took the address";
 }
@@ -818,12 +819,6 @@ TEST(DOMWriterPathTest, AttributesAtTheAddressesOfAnEarlierDocumentsAreWrittenIn
         root->appendChild(record);
         return doc;
     };
-    auto write = [](DOMWriter& writer, const Document* pDoc)
-    {
-        std::ostringstream out;
-        writer.writeNode(out, pDoc);
-        return out.str();
-    };
     auto firstAttributeAddress = [](const Document* pDoc)
     {
         const Element* pRecord = static_cast<const Element*>(pDoc->documentElement()->firstChild());
@@ -834,7 +829,7 @@ TEST(DOMWriterPathTest, AttributesAtTheAddressesOfAnEarlierDocumentsAreWrittenIn
     std::uintptr_t firstAddress = 0;
     {
         Ref<Document> first = build("a");
-        ASSERT_EQ(write(kept, first), "<r><e a=\"1\" m=\"2\"/></r>");
+        ASSERT_EQ(writtenBy(kept, first), "<r><e a=\"1\" m=\"2\"/></r>");
         firstAddress = firstAttributeAddress(first);
     }
     bool reused = false;
@@ -844,7 +839,7 @@ TEST(DOMWriterPathTest, AttributesAtTheAddressesOfAnEarlierDocumentsAreWrittenIn
         if (firstAttributeAddress(second) != firstAddress)
             continue;
         reused = true;
-        EXPECT_EQ(write(kept, second), "<r><e m=\"2\" z" + std::to_string(i) + "=\"1\"/></r>");
+        EXPECT_EQ(writtenBy(kept, second), "<r><e m=\"2\" z" + std::to_string(i) + "=\"1\"/></r>");
     }
     EXPECT_TRUE(reused) << "no later name took the address";
 }
