@@ -139,6 +139,7 @@ void XMLWriter::pushNamespaceContext()
     _namespaces.pushContext();
     _contextBinds.push_back(0);
     _contextGenerations.push_back(_lookupGeneration);
+    _contextDeclaredStarts.push_back(_declaredCount);
 }
 
 void XMLWriter::popNamespaceContext()
@@ -157,9 +158,11 @@ void XMLWriter::popNamespaceContext()
         forgetLookups(_contextGenerations.back());
     _contextBinds.pop_back();
     _contextGenerations.pop_back();
+    _declaredCount = _contextDeclaredStarts.back();
+    _contextDeclaredStarts.pop_back();
 }
 
-bool XMLWriter::declareNamespace(const XMLString& prefix, const XMLString& namespaceURI)
+bool XMLWriter::declareNamespace(const XMLString& prefix, const XMLString& namespaceURI, bool listed)
 {
     if (_contextBinds.empty())
         _baseContextChanged = true;
@@ -167,9 +170,21 @@ bool XMLWriter::declareNamespace(const XMLString& prefix, const XMLString& names
         _contextBinds.back() = 1;
     const bool declared = _namespaces.declarePrefix(prefix, namespaceURI);
     // A prefix the context declared already leaves the bindings as they are.
-    if (declared)
-        forgetLookups(bindingStep(prefix, namespaceURI));
-    return declared;
+    if (!declared)
+        return false;
+    if (listed)
+        listDeclaredPrefix(prefix);
+    forgetLookups(bindingStep(prefix, namespaceURI));
+    return true;
+}
+
+void XMLWriter::listDeclaredPrefix(std::string_view prefix)
+{
+    if (_contextBinds.empty())
+        return;
+    if (_declaredCount == _declaredPrefixes.size())
+        _declaredPrefixes.emplace_back();
+    _declaredPrefixes[_declaredCount++].assign(prefix.data(), prefix.size());
 }
 
 std::size_t XMLWriter::bindingStep(const XMLString& prefix, const XMLString& namespaceURI)
@@ -202,6 +217,8 @@ void XMLWriter::startNamespaces()
         _namespaces.reset();
         _contextBinds.clear();
         _contextGenerations.clear();
+        _contextDeclaredStarts.clear();
+        _declaredCount = 0;
         _baseContextChanged = false;
         pushNamespaceContext();
     }

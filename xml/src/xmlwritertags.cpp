@@ -90,11 +90,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
             _tagAttributes.emplace_back();
         return _tagAttributes[tagAttributeCount++];
     };
-    // A context that declared nothing has no prefixes to list.
-    NamespaceSupport::PrefixSet declared;
-    if (_contextBinds.empty() || _contextBinds.back())
-        _namespaces.getDeclaredPrefixes(declared);
-    for (const XMLString& declaredPrefix : declared)
+    auto addDeclaration = [&](const XMLString& declaredPrefix)
     {
         TagAttribute& attribute = addTagAttribute();
         if (declaredPrefix.empty())
@@ -105,6 +101,22 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
             attribute.pName = nullptr;
         }
         attribute.pValue = &uriOf(declaredPrefix);
+    };
+    // The prefixes this tag's context declared, as this writer listed them
+    // (their order does not matter: the tag's attributes are written in
+    // name order, and no two declarations have one name); a context that
+    // declared nothing has none to list.
+    if (_contextBinds.empty())
+    {
+        NamespaceSupport::PrefixSet declared;
+        _namespaces.getDeclaredPrefixes(declared);
+        for (const XMLString& declaredPrefix : declared)
+            addDeclaration(declaredPrefix);
+    }
+    else if (_contextBinds.back())
+    {
+        for (std::size_t i = _contextDeclaredStarts.back(); i < _declaredCount; ++i)
+            addDeclaration(_declaredPrefixes[i]);
     }
     for (int i = 0; i < count; ++i)
     {

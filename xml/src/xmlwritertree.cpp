@@ -682,7 +682,7 @@ bool XMLWriter::writeDeclaringStartTag(const Element* pElement)
         const Attr* pAttr = static_cast<const Attr*>(pNode);
         const Name& name = *pAttr->_pName;
         if (isDeclarationName(name.qname(), name.namespaceURI()))
-            declareNamespace(XMLString(declaredPrefixOf(name.qname())), pAttr->getValue());
+            declareNamespace(XMLString(declaredPrefixOf(name.qname())), pAttr->getValue(), false);
     }
     const Name& elementName = *pElement->_pName;
     const XMLString* pTag =
@@ -703,6 +703,13 @@ bool XMLWriter::writeDeclaringStartTag(const Element* pElement)
     }
     if (!pTag)
     {
+        // The general way lists the context's declarations.
+        for (const Node* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSibling())
+        {
+            const Name& name = *static_cast<const Attr*>(pNode)->_pName;
+            if (isDeclarationName(name.qname(), name.namespaceURI()))
+                listDeclaredPrefix(declaredPrefixOf(name.qname()));
+        }
         _contextPushed = true;
         return false;
     }

@@ -256,7 +256,10 @@ private:
     // declared something.
     void pushNamespaceContext();
     void popNamespaceContext();
-    bool declareNamespace(const XMLString& prefix, const XMLString& namespaceURI);
+    // listed: whether the prefix joins those the context lists as declared
+    // (the tree path lists its own when it needs them).
+    bool declareNamespace(const XMLString& prefix, const XMLString& namespaceURI, bool listed = true);
+    void listDeclaredPrefix(std::string_view prefix);
     void startNamespaces();
     void forgetLookups(std::size_t generation);
     // NamespaceSupport's getURI and getPrefix, remembering the last few
@@ -402,6 +405,11 @@ private:
     // end returns to).
     std::vector<char> _contextBinds;
     std::vector<std::size_t> _contextGenerations;
+    // The prefixes the open contexts declared, innermost last, and where
+    // each context's begin (entries past the count keep their storage).
+    std::vector<XMLString> _declaredPrefixes;
+    std::size_t _declaredCount = 0;
+    std::vector<std::size_t> _contextDeclaredStarts;
     // Set when a prefix was declared or a context ended with none of this
     // writer's open: the bindings may then differ from those of a reset.
     bool _baseContextChanged = false;
