@@ -492,6 +492,35 @@ private:
     std::vector<XMLString> _attributePrefixes;
     std::vector<TagAttribute> _tagAttributes;
     std::vector<std::size_t> _tagAttributeOrder;
+    // General start tags that declared nothing of their own, as they were
+    // written: under the same bindings, with the same prefixes declared by
+    // their context, the same names and the same attribute names, a tag is
+    // written the same way again (envelope after envelope of messages).
+    struct WrittenAttribute
+    {
+        XMLString name;
+        // The attribute's place, or -1 for a declaration of the context.
+        int index;
+        XMLString declaredURI;
+    };
+    struct WrittenTag
+    {
+        std::size_t generation = 0;
+        XMLString namespaceURI;
+        XMLString localName;
+        XMLString qname;
+        std::vector<XMLString> attributeNames;
+        std::vector<XMLString> declared;
+        XMLString tag;
+        std::vector<WrittenAttribute> written;
+    };
+    std::array<WrittenTag, 4> _writtenTags;
+    std::size_t _nextWrittenTag = 0;
+    const WrittenTag* findWrittenTag(const XMLString& namespaceURI, const XMLString& localName,
+                                     const XMLString& qname, const Attributes& attributes) const;
+    void keepWrittenTag(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
+                        const Attributes& attributes, std::size_t tagAttributeCount);
+    void writeTagAttributes(const WrittenTag& written, const Attributes& attributes);
 
     // Scratch space of the tree path: the end tags of the open elements
     // (written name, and whether the element has a namespace context of
