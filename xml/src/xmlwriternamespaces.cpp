@@ -137,15 +137,16 @@ static_assert(std::is_nothrow_move_constructible<std::map<XMLString, XMLString>>
 void XMLWriter::pushNamespaceContext()
 {
     _namespaces.pushContext();
-    _contextBinds.push_back(0);
-    _contextGenerations.push_back(_lookupGeneration);
-    _contextDeclaredStarts.push_back(_declaredCount);
+    // Room for the few levels most documents nest, made at once.
+    if (_contexts.capacity() == 0)
+        _contexts.reserve(8);
+    _contexts.push_back(Context{false, _lookupGeneration, _declaredCount});
 }
 
 void XMLWriter::popNamespaceContext()
 {
     _namespaces.popContext();
-    if (_contextBinds.empty())
+    if (_contexts.empty())
     {
         // Popping a context this writer did not push (the base one): the
         // bindings are none seen before.
@@ -154,20 +155,19 @@ void XMLWriter::popNamespaceContext()
         return;
     }
     // The bindings are those the context began with.
-    if (_contextBinds.back())
-        forgetLookups(_contextGenerations.back());
-    _contextBinds.pop_back();
-    _contextGenerations.pop_back();
-    _declaredCount = _contextDeclaredStarts.back();
-    _contextDeclaredStarts.pop_back();
+    const Context& context = _contexts.back();
+    if (context.binds)
+        forgetLookups(context.generation);
+    _declaredCount = context.declaredStart;
+    _contexts.pop_back();
 }
 
 bool XMLWriter::declareNamespace(const XMLString& prefix, const XMLString& namespaceURI, bool listed)
 {
-    if (_contextBinds.empty())
+    if (_contexts.empty())
         _baseContextChanged = true;
     else
-        _contextBinds.back() = 1;
+        _contexts.back().binds = true;
     const bool declared = _namespaces.declarePrefix(prefix, namespaceURI);
     // A prefix the context declared already leaves the bindings as they are.
     if (!declared)
@@ -180,10 +180,14 @@ bool XMLWriter::declareNamespace(const XMLString& prefix, const XMLString& names
 
 void XMLWriter::listDeclaredPrefix(std::string_view prefix)
 {
-    if (_contextBinds.empty())
+    if (_contexts.empty())
         return;
     if (_declaredCount == _declaredPrefixes.size())
+    {
+        if (_declaredPrefixes.capacity() == 0)
+            _declaredPrefixes.reserve(8);
         _declaredPrefixes.emplace_back();
+    }
     _declaredPrefixes[_declaredCount++].assign(prefix.data(), prefix.size());
 }
 
@@ -191,6 +195,8 @@ std::size_t XMLWriter::bindingStep(const XMLString& prefix, const XMLString& nam
 {
     // The bindings of a generation with one more binding at their end are
     // the same whenever that step is taken.
+    if (_documentCount < 2)
+        return ++_lastGeneration;
     for (const BindingStep& step : _bindingSteps)
     {
         if (step.from == _lookupGeneration && same(step.prefix, prefix) &&
@@ -208,21 +214,20 @@ std::size_t XMLWriter::bindingStep(const XMLString& prefix, const XMLString& nam
 
 void XMLWriter::startNamespaces()
 {
+    ++_documentCount;
     // A document or fragment starts under the bindings of a reset, in a
     // context of its own. One context of this writer's open, declaring
     // nothing, over a base context left as it was, is that already (as
     // the last document leaves it).
-    if (!(_contextBinds.size() == 1 && !_contextBinds[0] && !_baseContextChanged))
+    if (!(_contexts.size() == 1 && !_contexts[0].binds && !_baseContextChanged))
     {
         _namespaces.reset();
-        _contextBinds.clear();
-        _contextGenerations.clear();
-        _contextDeclaredStarts.clear();
+        _contexts.clear();
         _declaredCount = 0;
         _baseContextChanged = false;
         pushNamespaceContext();
     }
-    _contextGenerations[0] = BASE_GENERATION;
+    _contexts[0].generation = BASE_GENERATION;
     forgetLookups(BASE_GENERATION);
 }
 

@@ -48,7 +48,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
     // A tag that declares nothing itself is written as it was the last
     // time under the same bindings.
     const std::size_t generation = _lookupGeneration;
-    const bool keepable = !declares && !_contextBinds.empty();
+    const bool keepable = !declares && !_contexts.empty() && _documentCount > 1;
     if (keepable)
     {
         if (const WrittenTag* pWritten = findWrittenTag(namespaceURI, localName, qname, attributes))
@@ -132,16 +132,16 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
     // (their order does not matter: the tag's attributes are written in
     // name order, and no two declarations have one name); a context that
     // declared nothing has none to list.
-    if (_contextBinds.empty())
+    if (_contexts.empty())
     {
         NamespaceSupport::PrefixSet declared;
         _namespaces.getDeclaredPrefixes(declared);
         for (const XMLString& declaredPrefix : declared)
             addDeclaration(declaredPrefix);
     }
-    else if (_contextBinds.back())
+    else if (_contexts.back().binds)
     {
-        for (std::size_t i = _contextDeclaredStarts.back(); i < _declaredCount; ++i)
+        for (std::size_t i = _contexts.back().declaredStart; i < _declaredCount; ++i)
             addDeclaration(_declaredPrefixes[i]);
     }
     for (int i = 0; i < count; ++i)
@@ -199,7 +199,7 @@ const XMLWriter::WrittenTag* XMLWriter::findWrittenTag(const XMLString& namespac
                                                        const XMLString& localName, const XMLString& qname,
                                                        const Attributes& attributes) const
 {
-    const std::size_t declaredStart = _contextDeclaredStarts.back();
+    const std::size_t declaredStart = _contexts.back().declaredStart;
     const std::size_t declaredCount = _declaredCount - declaredStart;
     const std::size_t count = std::size_t(attributes.getLength());
     for (const WrittenTag& written : _writtenTags)
@@ -242,7 +242,7 @@ void XMLWriter::keepWrittenTag(const XMLString& namespaceURI, const XMLString& l
         written.attributeNames[3 * std::size_t(i) + 1] = attributes.getLocalName(i);
         written.attributeNames[3 * std::size_t(i) + 2] = attributes.getQName(i);
     }
-    const std::size_t declaredStart = _contextDeclaredStarts.back();
+    const std::size_t declaredStart = _contexts.back().declaredStart;
     written.declared.assign(_declaredPrefixes.begin() + std::ptrdiff_t(declaredStart),
                             _declaredPrefixes.begin() + std::ptrdiff_t(_declaredCount));
     written.tag = _openTags[_openTagCount];

@@ -401,15 +401,18 @@ private:
     std::vector<char> _openTagKinds;
     NamespaceSupport _namespaces;
     // Per open namespace context, innermost last: whether it declared a
-    // prefix, and the bindings' generation when it was opened (which its
-    // end returns to).
-    std::vector<char> _contextBinds;
-    std::vector<std::size_t> _contextGenerations;
-    // The prefixes the open contexts declared, innermost last, and where
-    // each context's begin (entries past the count keep their storage).
+    // prefix, the bindings' generation when it was opened (which its end
+    // returns to) and where its prefixes begin in the list of those the
+    // open contexts declared (entries past the count keep their storage).
+    struct Context
+    {
+        bool binds;
+        std::size_t generation;
+        std::size_t declaredStart;
+    };
+    std::vector<Context> _contexts;
     std::vector<XMLString> _declaredPrefixes;
     std::size_t _declaredCount = 0;
-    std::vector<std::size_t> _contextDeclaredStarts;
     // Set when a prefix was declared or a context ended with none of this
     // writer's open: the bindings may then differ from those of a reset.
     bool _baseContextChanged = false;
@@ -442,6 +445,10 @@ private:
     std::array<BindingStep, 8> _bindingSteps;
     std::size_t _nextBindingStep = 0;
     std::size_t bindingStep(const XMLString& prefix, const XMLString& namespaceURI);
+    // Documents and fragments started: the steps and tags above are
+    // remembered from the second on, so that a writer made for one
+    // document does not pay for remembering what it will not meet again.
+    std::size_t _documentCount = 0;
     // Counts the trees written: a name's address may be another name's in
     // a later tree, so what is remembered by address is checked against the
     // name's text once in each tree before it is used.
