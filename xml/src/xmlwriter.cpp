@@ -154,8 +154,7 @@ void XMLWriter::startDocument()
     if (_options & WRITE_DECLARATION)
         writeXMLDeclaration();
     _contentWritten = true;
-    resetNamespaces();
-    pushNamespaceContext();
+    startNamespaces();
     checkStream();
 }
 
@@ -183,8 +182,7 @@ void XMLWriter::startFragment()
     _elementCount = 0;
     _prefixCounter = 0;
     _contentWritten = true;
-    resetNamespaces();
-    pushNamespaceContext();
+    startNamespaces();
 }
 
 void XMLWriter::endFragment()

@@ -137,40 +137,106 @@ static_assert(std::is_nothrow_move_constructible<std::map<XMLString, XMLString>>
 void XMLWriter::pushNamespaceContext()
 {
     _namespaces.pushContext();
-    _contextBinds.push_back(0);
+    // Room for the few levels most documents nest, made at once.
+    if (_contexts.capacity() == 0)
+        _contexts.reserve(8);
+    _contexts.push_back(Context{false, _lookupGeneration, _declaredCount});
 }
 
 void XMLWriter::popNamespaceContext()
 {
     _namespaces.popContext();
-    // Popping a context this writer did not push (the base one) forgets too.
-    if (_contextBinds.empty() || _contextBinds.back())
-        forgetLookups();
-    if (!_contextBinds.empty())
-        _contextBinds.pop_back();
+    if (_contexts.empty())
+    {
+        // Popping a context this writer did not push (the base one): the
+        // bindings are none seen before.
+        _baseContextChanged = true;
+        forgetLookups(++_lastGeneration);
+        return;
+    }
+    // The bindings are those the context began with.
+    const Context& context = _contexts.back();
+    if (context.binds)
+        forgetLookups(context.generation);
+    _declaredCount = context.declaredStart;
+    _contexts.pop_back();
 }
 
-bool XMLWriter::declareNamespace(const XMLString& prefix, const XMLString& namespaceURI)
+bool XMLWriter::declareNamespace(const XMLString& prefix, const XMLString& namespaceURI, bool listed)
 {
-    forgetLookups();
-    if (!_contextBinds.empty())
-        _contextBinds.back() = 1;
-    return _namespaces.declarePrefix(prefix, namespaceURI);
+    if (_contexts.empty())
+        _baseContextChanged = true;
+    else
+        _contexts.back().binds = true;
+    const bool declared = _namespaces.declarePrefix(prefix, namespaceURI);
+    // A prefix the context declared already leaves the bindings as they are.
+    if (!declared)
+        return false;
+    if (listed)
+        listDeclaredPrefix(prefix);
+    forgetLookups(bindingStep(prefix, namespaceURI));
+    return true;
 }
 
-void XMLWriter::resetNamespaces()
+void XMLWriter::listDeclaredPrefix(std::string_view prefix)
 {
-    _namespaces.reset();
-    _contextBinds.clear();
-    forgetLookups();
+    if (_contexts.empty())
+        return;
+    if (_declaredCount == _declaredPrefixes.size())
+    {
+        if (_declaredPrefixes.capacity() == 0)
+            _declaredPrefixes.reserve(8);
+        _declaredPrefixes.emplace_back();
+    }
+    _declaredPrefixes[_declaredCount++].assign(prefix.data(), prefix.size());
 }
 
-void XMLWriter::forgetLookups() const
+std::size_t XMLWriter::bindingStep(const XMLString& prefix, const XMLString& namespaceURI)
+{
+    // The bindings of a generation with one more binding at their end are
+    // the same whenever that step is taken.
+    if (_documentCount < 2)
+        return ++_lastGeneration;
+    for (const BindingStep& step : _bindingSteps)
+    {
+        if (step.from == _lookupGeneration && same(step.prefix, prefix) &&
+            same(step.namespaceURI, namespaceURI))
+            return step.to;
+    }
+    BindingStep& step = _bindingSteps[_nextBindingStep];
+    _nextBindingStep = (_nextBindingStep + 1) % _bindingSteps.size();
+    step.from = _lookupGeneration;
+    step.to = ++_lastGeneration;
+    step.prefix = prefix;
+    step.namespaceURI = namespaceURI;
+    return step.to;
+}
+
+void XMLWriter::startNamespaces()
+{
+    ++_documentCount;
+    // A document or fragment starts under the bindings of a reset, in a
+    // context of its own. One context of this writer's open, declaring
+    // nothing, over a base context left as it was, is that already (as
+    // the last document leaves it).
+    if (!(_contexts.size() == 1 && !_contexts[0].binds && !_baseContextChanged))
+    {
+        _namespaces.reset();
+        _contexts.clear();
+        _declaredCount = 0;
+        _baseContextChanged = false;
+        pushNamespaceContext();
+    }
+    _contexts[0].generation = BASE_GENERATION;
+    forgetLookups(BASE_GENERATION);
+}
+
+void XMLWriter::forgetLookups(std::size_t generation)
 {
     for (URILookup& lookup : _uriLookups)
         lookup.pURI = nullptr;
     _pLastPrefix = nullptr;
-    ++_lookupGeneration;
+    _lookupGeneration = generation;
 }
 
 const XMLString& XMLWriter::uriOf(std::string_view prefix) const
@@ -239,15 +305,35 @@ const XMLString* XMLWriter::boundAttributeName(const XMLString& namespaceURI, co
 const XMLWriter::ResolvedName& XMLWriter::resolveEntry(const Name& name, bool attribute,
                                                        std::uint64_t hash) const
 {
-    // A slot of an earlier generation is free; else the second one goes.
-    ResolvedName& first = _resolvedNames[hash >> 58];
-    ResolvedName& entry = first.generation != _lookupGeneration ? first : _resolvedNames[(hash >> 52) & 63];
+    // A slot not used in this tree is taken first; else the second one
+    // goes. (Generations come back, in this tree and the next ones: what
+    // one holds is worth keeping as long as what another holds.)
+    ResolvedName& first = (*_pResolvedNames)[hash >> 58];
+    ResolvedName& entry = first.tree != _treeCount ? first : (*_pResolvedNames)[(hash >> 52) & 63];
     entry.pWritten = attribute ? boundAttributeName(name.namespaceURI(), name.localName(), name.qname())
                                : boundTagName(name.namespaceURI(), name.localName(), name.qname());
     entry.ascii = entry.pWritten && Escaper::isASCII(*entry.pWritten);
     entry.key = reinterpret_cast<std::uintptr_t>(&name) | (attribute ? 1 : 0);
     entry.generation = _lookupGeneration;
+    entry.tree = _treeCount;
+    entry.stamp = ++_lastStamp;
+    entry.qname = name.qname();
+    entry.namespaceURI = name.namespaceURI();
+    entry.localName = name.localName();
     return entry;
+}
+
+const XMLWriter::ResolvedName* XMLWriter::checkedEntry(const ResolvedName& entry, const Name& name) const
+{
+    // Resolved in an earlier tree: it holds for the name at its address if
+    // that has the same parts. What it points to is then the same part of
+    // this name (the written name is the qualified or the local name).
+    if (!same(entry.qname, name.qname()) || !same(entry.localName, name.localName()) ||
+        !same(entry.namespaceURI, name.namespaceURI()))
+        return nullptr;
+    ResolvedName& checked = const_cast<ResolvedName&>(entry);
+    checked.tree = _treeCount;
+    return &checked;
 }
 
 } // namespace XML

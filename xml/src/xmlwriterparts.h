@@ -147,15 +147,25 @@ inline const XMLWriter::ResolvedName& XMLWriter::resolvedEntry(const Name& name,
     // Two slots a name may lie in, so that the few names a document
     // repeats seldom push each other out. A name's address is even, which
     // leaves its lowest bit for telling the attribute.
-    static_assert(sizeof(_resolvedNames) / sizeof(_resolvedNames[0]) == 64, "slots chosen by six bits");
+    static_assert(std::tuple_size<std::array<ResolvedName, 64>>::value == 64, "slots chosen by six bits");
     const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(&name) | (attribute ? 1 : 0);
     const std::uint64_t hash = std::uint64_t(key) * 0x9E3779B97F4A7C15ULL;
-    const ResolvedName& first = _resolvedNames[hash >> 58];
+    const ResolvedName& first = (*_pResolvedNames)[hash >> 58];
     if (first.key == key && first.generation == _lookupGeneration)
-        return first;
-    const ResolvedName& second = _resolvedNames[(hash >> 52) & 63];
+    {
+        if (first.tree == _treeCount)
+            return first;
+        if (const ResolvedName* pChecked = checkedEntry(first, name))
+            return *pChecked;
+    }
+    const ResolvedName& second = (*_pResolvedNames)[(hash >> 52) & 63];
     if (second.key == key && second.generation == _lookupGeneration)
-        return second;
+    {
+        if (second.tree == _treeCount)
+            return second;
+        if (const ResolvedName* pChecked = checkedEntry(second, name))
+            return *pChecked;
+    }
     return resolveEntry(name, attribute, hash);
 }
 

@@ -33,13 +33,39 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
     std::vector<char>& isDeclaration = _isDeclaration;
     isDeclaration.assign(std::size_t(count), 0);
     XMLString prefix;
+    bool declares = false;
     for (int i = 0; i < count; ++i)
     {
         if (declaredPrefix(attributes, i, prefix))
         {
+            declares = true;
             isDeclaration[i] = 1;
             if (isLegalBinding(prefix, attributes.getValue(i)))
                 declareNamespace(prefix, attributes.getValue(i));
+        }
+    }
+
+    // A tag that declares nothing itself is written as it was the last
+    // time under the same bindings.
+    const std::size_t generation = _lookupGeneration;
+    const bool keepable = !declares && !_contexts.empty() && _documentCount > 1;
+    if (keepable)
+    {
+        if (const WrittenTag* pWritten = findWrittenTag(namespaceURI, localName, qname, attributes))
+        {
+            if (_openTags.size() <= _openTagCount)
+                _openTags.resize(_openTagCount + 1);
+            XMLString& tag = _openTags[_openTagCount];
+            if (!same(tag, pWritten->tag))
+                tag = pWritten->tag;
+            writeTagName(MARKUP_LT, tag, false);
+            writeTagAttributes(*pWritten, attributes);
+            _unclosedStartTag = true;
+            if (_openTagKinds.size() <= _openTagCount)
+                _openTagKinds.resize(_openTagCount + 1);
+            _openTagKinds[_openTagCount] = OPEN_TAG_GENERAL;
+            ++_openTagCount;
+            return;
         }
     }
 
@@ -90,11 +116,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
             _tagAttributes.emplace_back();
         return _tagAttributes[tagAttributeCount++];
     };
-    // A context that declared nothing has no prefixes to list.
-    NamespaceSupport::PrefixSet declared;
-    if (_contextBinds.empty() || _contextBinds.back())
-        _namespaces.getDeclaredPrefixes(declared);
-    for (const XMLString& declaredPrefix : declared)
+    auto addDeclaration = [&](const XMLString& declaredPrefix)
     {
         TagAttribute& attribute = addTagAttribute();
         if (declaredPrefix.empty())
@@ -105,6 +127,22 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
             attribute.pName = nullptr;
         }
         attribute.pValue = &uriOf(declaredPrefix);
+    };
+    // The prefixes this tag's context declared, as this writer listed them
+    // (their order does not matter: the tag's attributes are written in
+    // name order, and no two declarations have one name); a context that
+    // declared nothing has none to list.
+    if (_contexts.empty())
+    {
+        NamespaceSupport::PrefixSet declared;
+        _namespaces.getDeclaredPrefixes(declared);
+        for (const XMLString& declaredPrefix : declared)
+            addDeclaration(declaredPrefix);
+    }
+    else if (_contexts.back().binds)
+    {
+        for (std::size_t i = _contexts.back().declaredStart; i < _declaredCount; ++i)
+            addDeclaration(_declaredPrefixes[i]);
     }
     for (int i = 0; i < count; ++i)
     {
@@ -147,11 +185,89 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
             continue;
         writeTagAttribute(attribute.name(), *attribute.pValue);
     }
+    // Kept when resolving its names declared nothing either.
+    if (keepable && _lookupGeneration == generation)
+        keepWrittenTag(namespaceURI, localName, qname, attributes, tagAttributeCount);
     _unclosedStartTag = true;
     if (_openTagKinds.size() <= _openTagCount)
         _openTagKinds.resize(_openTagCount + 1);
     _openTagKinds[_openTagCount] = OPEN_TAG_GENERAL;
     ++_openTagCount;
+}
+
+const XMLWriter::WrittenTag* XMLWriter::findWrittenTag(const XMLString& namespaceURI,
+                                                       const XMLString& localName, const XMLString& qname,
+                                                       const Attributes& attributes) const
+{
+    const std::size_t declaredStart = _contexts.back().declaredStart;
+    const std::size_t declaredCount = _declaredCount - declaredStart;
+    const std::size_t count = std::size_t(attributes.getLength());
+    for (const WrittenTag& written : _writtenTags)
+    {
+        if (written.generation != _lookupGeneration || !same(written.localName, localName) ||
+            !same(written.namespaceURI, namespaceURI) || !same(written.qname, qname) ||
+            written.declared.size() != declaredCount || written.attributeNames.size() != 3 * count)
+            continue;
+        bool equal = true;
+        for (std::size_t i = 0; i < declaredCount && equal; ++i)
+            equal = same(written.declared[i], _declaredPrefixes[declaredStart + i]);
+        for (std::size_t i = 0; i < count && equal; ++i)
+        {
+            const int index = int(i);
+            equal = same(written.attributeNames[3 * i], attributes.getURI(index)) &&
+                    same(written.attributeNames[3 * i + 1], attributes.getLocalName(index)) &&
+                    same(written.attributeNames[3 * i + 2], attributes.getQName(index));
+        }
+        if (equal)
+            return &written;
+    }
+    return nullptr;
+}
+
+void XMLWriter::keepWrittenTag(const XMLString& namespaceURI, const XMLString& localName,
+                               const XMLString& qname, const Attributes& attributes,
+                               std::size_t tagAttributeCount)
+{
+    WrittenTag& written = _writtenTags[_nextWrittenTag];
+    _nextWrittenTag = (_nextWrittenTag + 1) % _writtenTags.size();
+    written.generation = _lookupGeneration;
+    written.namespaceURI = namespaceURI;
+    written.localName = localName;
+    written.qname = qname;
+    const int count = attributes.getLength();
+    written.attributeNames.resize(3 * std::size_t(count));
+    for (int i = 0; i < count; ++i)
+    {
+        written.attributeNames[3 * std::size_t(i)] = attributes.getURI(i);
+        written.attributeNames[3 * std::size_t(i) + 1] = attributes.getLocalName(i);
+        written.attributeNames[3 * std::size_t(i) + 2] = attributes.getQName(i);
+    }
+    const std::size_t declaredStart = _contexts.back().declaredStart;
+    written.declared.assign(_declaredPrefixes.begin() + std::ptrdiff_t(declaredStart),
+                            _declaredPrefixes.begin() + std::ptrdiff_t(_declaredCount));
+    written.tag = _openTags[_openTagCount];
+    // The declarations come first in the tag's list, then the attributes
+    // in their order; written as the tag was, of several under one name
+    // the last.
+    const std::size_t declarations = written.declared.size();
+    written.written.clear();
+    for (std::size_t k = 0; k < tagAttributeCount; ++k)
+    {
+        const TagAttribute& attribute = _tagAttributes[_tagAttributeOrder[k]];
+        if (k + 1 < tagAttributeCount && _tagAttributes[_tagAttributeOrder[k + 1]].name() == attribute.name())
+            continue;
+        const std::size_t position = _tagAttributeOrder[k];
+        written.written.push_back(
+            WrittenAttribute{attribute.name(), position < declarations ? -1 : int(position - declarations),
+                             position < declarations ? *attribute.pValue : XMLString()});
+    }
+}
+
+void XMLWriter::writeTagAttributes(const WrittenTag& written, const Attributes& attributes)
+{
+    for (const WrittenAttribute& attribute : written.written)
+        writeTagAttribute(attribute.name,
+                          attribute.index < 0 ? attribute.declaredURI : attributes.getValue(attribute.index));
 }
 
 void XMLWriter::writeEndElement()

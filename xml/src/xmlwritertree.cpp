@@ -36,6 +36,14 @@ void XMLWriter::writeNode(const Node* pNode)
 {
     KIVO_ASSERT_NOT_NULL(pNode);
     BufferFlush flush(*this);
+    // What is remembered of names by their addresses is checked again in
+    // this tree, and the shapes of the general way's attributes, which list
+    // such addresses, are made anew.
+    if (!_pResolvedNames)
+        _pResolvedNames.reset(new std::array<ResolvedName, 64>);
+    ++_treeCount;
+    for (Shape& shape : _shapes)
+        shape.generation = NO_SHAPE;
     const bool isFragment = pNode->nodeType() != Node::DOCUMENT_NODE;
     if (isFragment)
         startFragment();
@@ -288,18 +296,24 @@ const XMLWriter::Shape* XMLWriter::treeShape(const Attr* pFirst, std::size_t& va
                std::equal(shape.names.begin(), shape.names.end(), _shapeNames.begin());
     };
     Shape& first = _treeShapes[hash >> 60];
-    if (isShape(first))
-        return first.plain ? &first : nullptr;
     Shape& second = _treeShapes[(hash >> 56) & 15];
-    if (isShape(second))
-        return second.plain ? &second : nullptr;
-    // A slot of earlier bindings is free; else the second one goes.
-    Shape& shape = first.generation != _lookupGeneration ? first : second;
+    Shape* pShape = isShape(first) ? &first : isShape(second) ? &second : nullptr;
+    if (pShape && (pShape->tree == _treeCount || sameResolvings(*pShape)))
+    {
+        pShape->tree = _treeCount;
+        return pShape->plain ? pShape : nullptr;
+    }
+    // A slot not used in this tree is taken first; else the second one goes.
+    if (!pShape)
+        pShape = first.tree != _treeCount ? &first : &second;
+    Shape& shape = *pShape;
     // A shape not met under these bindings: the names as the general way
     // resolves and orders them (by name, one given later behind those of
     // the same name), remembered also when they cannot be written here.
     shape.generation = NO_SHAPE;
+    shape.tree = _treeCount;
     shape.names.assign(_shapeNames.begin(), _shapeNames.begin() + std::ptrdiff_t(count));
+    shape.stamps.clear();
     shape.order.clear();
     shape.namesLength = 0;
     shape.plain = true;
@@ -311,6 +325,7 @@ const XMLWriter::Shape* XMLWriter::treeShape(const Attr* pFirst, std::size_t& va
             shape.plain = false;
             break;
         }
+        shape.stamps.push_back(name.stamp);
         const ShapeEntry entry{name.pWritten, i};
         std::size_t k = shape.order.size();
         shape.order.push_back(entry);
@@ -327,6 +342,20 @@ const XMLWriter::Shape* XMLWriter::treeShape(const Attr* pFirst, std::size_t& va
     }
     shape.generation = _lookupGeneration;
     return shape.plain ? &shape : nullptr;
+}
+
+bool XMLWriter::sameResolvings(const Shape& shape) const
+{
+    // A shape of an earlier tree holds when its names, now at their
+    // addresses, are resolved as they were when it was made.
+    if (!shape.plain)
+        return false;
+    for (std::size_t i = 0; i < shape.names.size(); ++i)
+    {
+        if (resolvedEntry(*shape.names[i], true).stamp != shape.stamps[i])
+            return false;
+    }
+    return true;
 }
 
 inline void XMLWriter::writeTreeElementEnd()
@@ -653,7 +682,7 @@ bool XMLWriter::writeDeclaringStartTag(const Element* pElement)
         const Attr* pAttr = static_cast<const Attr*>(pNode);
         const Name& name = *pAttr->_pName;
         if (isDeclarationName(name.qname(), name.namespaceURI()))
-            declareNamespace(XMLString(declaredPrefixOf(name.qname())), pAttr->getValue());
+            declareNamespace(XMLString(declaredPrefixOf(name.qname())), pAttr->getValue(), false);
     }
     const Name& elementName = *pElement->_pName;
     const XMLString* pTag =
@@ -674,6 +703,13 @@ bool XMLWriter::writeDeclaringStartTag(const Element* pElement)
     }
     if (!pTag)
     {
+        // The general way lists the context's declarations.
+        for (const Node* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSibling())
+        {
+            const Name& name = *static_cast<const Attr*>(pNode)->_pName;
+            if (isDeclarationName(name.qname(), name.namespaceURI()))
+                listDeclaredPrefix(declaredPrefixOf(name.qname()));
+        }
         _contextPushed = true;
         return false;
     }

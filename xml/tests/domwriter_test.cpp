@@ -752,4 +752,128 @@ TEST(DOMWriterPathTest, AKeptWriterWritesEachNodeAsANewOneWould)
     }
 }
 
+std::string writtenBy(DOMWriter& writer, const Document* pDoc)
+{
+    std::ostringstream out;
+    writer.writeNode(out, pDoc);
+    return out.str();
+}
+
+// A kept writer remembers how it wrote a name by the name's address, which
+// a name of a later document may take: that name is written as itself.
+TEST(DOMWriterPathTest, ANameAtTheAddressOfAnEarlierDocumentsNameIsWrittenAsItself)
+{
+    // The root declares the prefix in both documents; the child's name is
+    // bound by it in the first and in another namespace in the second.
+    auto build = [](const XMLString& childName, const XMLString& childURI)
+    {
+        NamePool* pPool = new NamePool(17);
+        Ref<Document> doc(new Document(pPool));
+        pPool->release();
+        Ref<Element> root(doc->createElement("r"));
+        root->setAttributeNS(NamespaceSupport::XMLNS_NAMESPACE, "xmlns:p", "urn:p");
+        doc->appendChild(root);
+        root->appendChild(fresh(doc->createElementNS(childURI, childName)));
+        return doc;
+    };
+    auto childNameAddress = [](const Document* pDoc)
+    { return reinterpret_cast<std::uintptr_t>(&pDoc->documentElement()->firstChild()->localName()); };
+    DOMWriter kept;
+    std::uintptr_t firstAddress = 0;
+    {
+        Ref<Document> first = build("p:x", "urn:p");
+        ASSERT_EQ(writtenBy(kept, first), "<r xmlns:p=\"urn:p\"><p:x/></r>");
+        firstAddress = childNameAddress(first);
+    }
+    // The pool of a document released is the next one's of its size, so
+    // some name of the same count of slots lies where the first child's did.
+    bool reused = false;
+    for (int i = 0; i < 200 && !reused; ++i)
+    {
+        Ref<Document> second = build("p:y" + std::to_string(i), "urn:other");
+        if (childNameAddress(second) != firstAddress)
+            continue;
+        reused = true;
+        DOMWriter fresh;
+        const std::string expected = writtenBy(fresh, second);
+        EXPECT_NE(expected.find("urn:other"), std::string::npos) << expected;
+        EXPECT_EQ(writtenBy(kept, second), expected);
+    }
+    EXPECT_TRUE(reused) << "no later name took the address";
+}
+
+// The same for the names of a record's attributes, whose shape (the
+// order they are written in) a kept writer remembers by their addresses.
+TEST(DOMWriterPathTest, AttributesAtTheAddressesOfAnEarlierDocumentsAreWrittenInTheirOwnOrder)
+{
+    auto build = [](const XMLString& firstName)
+    {
+        NamePool* pPool = new NamePool(17);
+        Ref<Document> doc(new Document(pPool));
+        pPool->release();
+        Ref<Element> root(doc->createElement("r"));
+        doc->appendChild(root);
+        Ref<Element> record(doc->createElement("e"));
+        record->setAttribute(firstName, "1");
+        record->setAttribute("m", "2");
+        root->appendChild(record);
+        return doc;
+    };
+    auto firstAttributeAddress = [](const Document* pDoc)
+    {
+        const Element* pRecord = static_cast<const Element*>(pDoc->documentElement()->firstChild());
+        return reinterpret_cast<std::uintptr_t>(
+            &pRecord->getAttributeNode("m")->previousSibling()->localName());
+    };
+    DOMWriter kept;
+    std::uintptr_t firstAddress = 0;
+    {
+        Ref<Document> first = build("a");
+        ASSERT_EQ(writtenBy(kept, first), "<r><e a=\"1\" m=\"2\"/></r>");
+        firstAddress = firstAttributeAddress(first);
+    }
+    bool reused = false;
+    for (int i = 0; i < 200 && !reused; ++i)
+    {
+        Ref<Document> second = build("z" + std::to_string(i));
+        if (firstAttributeAddress(second) != firstAddress)
+            continue;
+        reused = true;
+        EXPECT_EQ(writtenBy(kept, second), "<r><e m=\"2\" z" + std::to_string(i) + "=\"1\"/></r>");
+    }
+    EXPECT_TRUE(reused) << "no later name took the address";
+}
+
+// Documents that bind a prefix in turn to other namespaces, over a name
+// of that prefix in one of them, are written by a kept writer as by a new
+// one: the name is bound in every other document only.
+TEST(DOMWriterPathTest, AKeptWriterWritesDocumentsOfOtherBindingsAsANewOneWould)
+{
+    NamePool* pPool = new NamePool(251);
+    auto build = [pPool](const XMLString& uri)
+    {
+        Ref<Document> doc(new Document(pPool));
+        Ref<Element> root(doc->createElement("r"));
+        doc->appendChild(root);
+        Ref<Element> inner(doc->createElement("a"));
+        inner->setAttributeNS(NamespaceSupport::XMLNS_NAMESPACE, "xmlns:p", uri);
+        inner->appendChild(fresh(doc->createElementNS("urn:one", "p:x")));
+        root->appendChild(inner);
+        return doc;
+    };
+    std::vector<Ref<Document>> documents;
+    for (const char* uri : {"urn:one", "urn:two", "urn:one", "urn:two"})
+        documents.push_back(build(uri));
+    pPool->release();
+    DOMWriter kept;
+    for (const auto& doc : documents)
+    {
+        std::ostringstream byKept, byNew;
+        kept.writeNode(byKept, doc);
+        DOMWriter writer;
+        writer.writeNode(byNew, doc);
+        EXPECT_EQ(byKept.str(), byNew.str());
+    }
+}
+
 } // namespace

@@ -650,6 +650,49 @@ TEST(XMLWriterTest, PrefixesFollowBindingsAsContextsOpenAndClose)
         "<p:r xmlns:p=\"urn:a\"><p:c xmlns:p=\"urn:b\"/><p:d/><ns1:e xmlns:ns1=\"urn:b\"/><p:f/></p:r>");
 }
 
+// A writer kept from document to document writes a start tag it wrote
+// before as it did only under the same bindings, the same declarations of
+// the tag's context and the same attribute names: each document as a new
+// writer would.
+TEST(XMLWriterTest, AKeptWriterWritesEachDocumentAsANewOneWould)
+{
+    AttributesImpl id, key;
+    id.addAttribute("", "id", "id", "CDATA", "1");
+    key.addAttribute("", "key", "key", "CDATA", "1");
+    // The prefix declared by the root's context or by the tag's own.
+    auto document = [](bool byRoot, const XMLString& uri, const AttributesImpl& attributes) -> Script
+    {
+        return [byRoot, uri, &attributes](XMLWriter& w)
+        {
+            w.startDocument();
+            if (byRoot)
+                w.startPrefixMapping("a", uri);
+            w.startElement(byRoot ? uri : "", "r", byRoot ? "" : "r");
+            if (!byRoot)
+                w.startPrefixMapping("a", uri);
+            w.startElement(U, "e", "", attributes);
+            w.endElement(U, "e", "");
+            w.endElement(byRoot ? uri : "", "r", byRoot ? "" : "r");
+            w.endDocument();
+        };
+    };
+    // Bound by the root's context, then by the tag's own; the same prefix
+    // bound elsewhere; other attribute names.
+    const Script documents[] = {document(true, U, id), document(false, U, id), document(false, V, id),
+                                document(true, U, key)};
+    std::ostringstream keptOut;
+    XMLWriter kept(keptOut, 0);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (const Script& script : documents)
+        {
+            keptOut.str("");
+            script(kept);
+            EXPECT_EQ(keptOut.str(), writeWith(0, script)) << "pass " << pass;
+        }
+    }
+}
+
 TEST(XMLWriterTest, KeepsAStartTagOpenUntilContentArrives)
 {
     struct Row

@@ -178,6 +178,7 @@ private:
     // The attributes of such a tag, some of whose values need escapes,
     // into the buffer, which has room for them.
     void writeTreeAttributes(const Shape& shape);
+    bool sameResolvings(const Shape& shape) const;
     void writeTreeElementEnd();
     void writeTreeText(const XMLString& data);
     void writeTreeEscapedText(const XMLString& data);
@@ -255,9 +256,12 @@ private:
     // declared something.
     void pushNamespaceContext();
     void popNamespaceContext();
-    bool declareNamespace(const XMLString& prefix, const XMLString& namespaceURI);
-    void resetNamespaces();
-    void forgetLookups() const;
+    // listed: whether the prefix joins those the context lists as declared
+    // (the tree path lists its own when it needs them).
+    bool declareNamespace(const XMLString& prefix, const XMLString& namespaceURI, bool listed = true);
+    void listDeclaredPrefix(std::string_view prefix);
+    void startNamespaces();
+    void forgetLookups(std::size_t generation);
     // NamespaceSupport's getURI and getPrefix, remembering the last few
     // answers (the last one for prefixOf): element after element asks the
     // same.
@@ -397,8 +401,21 @@ private:
     std::vector<char> _openTagKinds;
     NamespaceSupport _namespaces;
     // Per open namespace context, innermost last: whether it declared a
-    // prefix.
-    std::vector<char> _contextBinds;
+    // prefix, the bindings' generation when it was opened (which its end
+    // returns to) and where its prefixes begin in the list of those the
+    // open contexts declared (entries past the count keep their storage).
+    struct Context
+    {
+        bool binds;
+        std::size_t generation;
+        std::size_t declaredStart;
+    };
+    std::vector<Context> _contexts;
+    std::vector<XMLString> _declaredPrefixes;
+    std::size_t _declaredCount = 0;
+    // Set when a prefix was declared or a context ended with none of this
+    // writer's open: the bindings may then differ from those of a reset.
+    bool _baseContextChanged = false;
     struct URILookup
     {
         XMLString prefix;
@@ -408,18 +425,53 @@ private:
     mutable std::size_t _nextURILookup = 0;
     mutable const XMLString* _pLastPrefix = nullptr;
     mutable XMLString _lastURIAsked;
-    // Counts the times the lookups were forgotten: what resolvedName
-    // remembers holds for one count. Slots are chosen by the name's address.
-    mutable std::size_t _lookupGeneration = 0;
+    // The bindings in force, told by a number: what resolvedName remembers
+    // holds under the same number. The bindings of a reset are always
+    // BASE_GENERATION; a declaration leads from one generation to the next
+    // the same way each time (the last few such steps are remembered), and
+    // the end of a context returns to the generation it began in, so that
+    // document after document with the same declarations finds its names'
+    // look-ups again.
+    static constexpr std::size_t BASE_GENERATION = 1;
+    mutable std::size_t _lookupGeneration = BASE_GENERATION;
+    std::size_t _lastGeneration = BASE_GENERATION;
+    struct BindingStep
+    {
+        std::size_t from = 0;
+        std::size_t to = 0;
+        XMLString prefix;
+        XMLString namespaceURI;
+    };
+    std::array<BindingStep, 8> _bindingSteps;
+    std::size_t _nextBindingStep = 0;
+    std::size_t bindingStep(const XMLString& prefix, const XMLString& namespaceURI);
+    // Documents and fragments started: the steps and tags above are
+    // remembered from the second on, so that a writer made for one
+    // document does not pay for remembering what it will not meet again.
+    std::size_t _documentCount = 0;
+    // Counts the trees written: a name's address may be another name's in
+    // a later tree, so what is remembered by address is checked against the
+    // name's text once in each tree before it is used.
+    std::size_t _treeCount = 0;
+    mutable std::size_t _lastStamp = 0;
     struct ResolvedName
     {
         // The name's address, with the lowest bit set for an attribute.
         std::uintptr_t key = 0;
         std::size_t generation = 0;
+        std::size_t tree = 0;
+        // Tells this resolving from any other.
+        std::size_t stamp = 0;
         const XMLString* pWritten = nullptr;
         bool ascii = false;
+        // The name's parts when it was resolved.
+        XMLString qname;
+        XMLString namespaceURI;
+        XMLString localName;
     };
-    mutable std::array<ResolvedName, 64> _resolvedNames;
+    // Made with the first tree written.
+    mutable std::unique_ptr<std::array<ResolvedName, 64>> _pResolvedNames;
+    const ResolvedName* checkedEntry(const ResolvedName& entry, const Name& name) const;
     int _prefixCounter;
     bool _contextPushed;
     XMLString _indent;
@@ -447,6 +499,35 @@ private:
     std::vector<XMLString> _attributePrefixes;
     std::vector<TagAttribute> _tagAttributes;
     std::vector<std::size_t> _tagAttributeOrder;
+    // General start tags that declared nothing of their own, as they were
+    // written: under the same bindings, with the same prefixes declared by
+    // their context, the same names and the same attribute names, a tag is
+    // written the same way again (envelope after envelope of messages).
+    struct WrittenAttribute
+    {
+        XMLString name;
+        // The attribute's place, or -1 for a declaration of the context.
+        int index;
+        XMLString declaredURI;
+    };
+    struct WrittenTag
+    {
+        std::size_t generation = 0;
+        XMLString namespaceURI;
+        XMLString localName;
+        XMLString qname;
+        std::vector<XMLString> attributeNames;
+        std::vector<XMLString> declared;
+        XMLString tag;
+        std::vector<WrittenAttribute> written;
+    };
+    std::array<WrittenTag, 4> _writtenTags;
+    std::size_t _nextWrittenTag = 0;
+    const WrittenTag* findWrittenTag(const XMLString& namespaceURI, const XMLString& localName,
+                                     const XMLString& qname, const Attributes& attributes) const;
+    void keepWrittenTag(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
+                        const Attributes& attributes, std::size_t tagAttributeCount);
+    void writeTagAttributes(const WrittenTag& written, const Attributes& attributes);
 
     // Scratch space of the tree path: the end tags of the open elements
     // (written name, and whether the element has a namespace context of
@@ -492,6 +573,11 @@ private:
         // one piece.
         bool plain = false;
         std::size_t namesLength = 0;
+        // For writeTree, which keeps its shapes from tree to tree: the last
+        // tree that used it and the resolvings of its names it was made
+        // from, which hold while each name's entry holds them.
+        std::size_t tree = 0;
+        std::vector<std::size_t> stamps;
     };
     std::array<Shape, 2> _shapes;
     // The shapes of writeTree, in slots chosen by their names, and the
