@@ -2,9 +2,10 @@
 // and a connection is handed to one of them directly, or queued when none
 // waits.
 
-#include "handoversignal.h"
 #include "tcpserverdispatcherstate.h"
 #include "tcpserverpoller.h"
+
+#include "kivo/wakesignal.h"
 
 #include <algorithm>
 
@@ -19,7 +20,8 @@ struct TCPServerDispatcher::State::IdleWorker
     // Counted awake by the thread that handed it the notification, when
     // it handed it.
     bool countedAwakeByHandOver = false;
-    HandOverSignal handed;
+    // Set once: by the thread that takes it off the list.
+    WakeSignal handed;
 };
 
 bool TCPServerDispatcher::State::handToIdleOrQueue(Notification* pNotification, bool& idleLeft)
@@ -86,7 +88,11 @@ Notification* TCPServerDispatcher::State::waitForWork(std::chrono::milliseconds 
         }
         idleWorkers.push_back(&self);
     }
-    if (!self.handed.waitFor(time))
+    // A time of 0 is a look, not the "no limit" of a time-out setting.
+    const Deadline deadline = time.count() > 0
+                                  ? Deadline::after(Timespan(time.count() * Timespan::MILLISECONDS))
+                                  : Deadline::at(MonotonicClock::now());
+    if (!self.handed.waitUntil(deadline))
     {
         std::unique_lock<std::mutex> lock(idleMutex);
         auto it = std::find(idleWorkers.begin(), idleWorkers.end(), &self);
@@ -100,7 +106,7 @@ Notification* TCPServerDispatcher::State::waitForWork(std::chrono::milliseconds 
         // Chosen meanwhile: what it was handed is on its way, and it waits
         // for that, which also keeps it alive until the hand-over is done.
         lock.unlock();
-        self.handed.wait();
+        self.handed.waitUntil(Deadline::never());
     }
     // Woken by stop() without a notification, it counts itself.
     if (!self.countedAwakeByHandOver)

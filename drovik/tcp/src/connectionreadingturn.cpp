@@ -5,10 +5,10 @@
 #include "kivo/drovik/tcp/connection.h"
 
 #include "connectioninternals.h"
-#include "connectionwake.h"
 
 #include "kivo/drovik/tcp/framequeue.h"
 #include "kivo/monotonicclock.h"
+#include "kivo/wakesignal.h"
 
 #include <algorithm>
 #include <chrono>
@@ -195,7 +195,7 @@ struct Connection::CallerWait
     const FrameQueue* pQueue = nullptr;
     // Set by its waker once _readingMutex is let go; its caller waits
     // without the lock, and needs none to wake.
-    ConnectionWake wake;
+    WakeSignal wake;
     std::atomic<int> waking{0};
     // Registered with a connection; by its own thread only.
     bool inUse = false;

@@ -1,4 +1,4 @@
-#include "../src/connectionwake.h"
+#include "kivo/wakesignal.h"
 
 #include <gtest/gtest.h>
 
@@ -6,23 +6,63 @@
 #include <chrono>
 #include <thread>
 
-using namespace Kivo::Drovik::TCP;
+using namespace Kivo;
 
 namespace
 {
 
-Kivo::Deadline after(long milliseconds)
+Deadline after(long milliseconds)
 {
-    return Kivo::Deadline::after(Kivo::Timespan(milliseconds * Kivo::Timespan::MILLISECONDS));
+    return Deadline::after(Timespan(milliseconds * Timespan::MILLISECONDS));
+}
+
+// A deadline that has passed already: the wait only looks.
+Deadline now()
+{
+    return Deadline::at(MonotonicClock::now());
 }
 
 } // namespace
 
+TEST(WakeSignal, TheWaiterSeesTheSignalAndWhatCameBeforeItWhenEverItIsSet)
+{
+    // Set before the wait: seen at once; never set: the time passes.
+    {
+        WakeSignal signal;
+        signal.set();
+        EXPECT_TRUE(signal.waitUntil(now()));
+    }
+    {
+        WakeSignal signal;
+        EXPECT_FALSE(signal.waitUntil(after(5)));
+    }
+    // Set while the waiter sleeps, or about to, many times over: each waiter
+    // wakes and sees what the setter wrote; one whose time passed first
+    // still sees a later set.
+    for (int round = 0; round < 200; ++round)
+    {
+        WakeSignal signal;
+        int handed = 0;
+        std::thread setter(
+            [&]
+            {
+                if (round % 2 != 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                handed = round + 1;
+                signal.set();
+            });
+        if (!signal.waitUntil(round % 3 == 0 ? now() : after(100)))
+            signal.waitUntil(Deadline::never());
+        EXPECT_EQ(round + 1, handed);
+        setter.join();
+    }
+}
+
 // A set before the wait is kept for it, and taken by it: the next wait
 // sleeps until its deadline.
-TEST(ConnectionWakeTest, ASetIsKeptForTheNextWaitAndTakenOnce)
+TEST(WakeSignal, ASetIsKeptForTheNextWaitAndTakenOnce)
 {
-    ConnectionWake wake;
+    WakeSignal wake;
     wake.set();
     wake.set();
     EXPECT_TRUE(wake.waitUntil(after(5000)));
@@ -37,10 +77,10 @@ TEST(ConnectionWakeTest, ASetIsKeptForTheNextWaitAndTakenOnce)
 
 // A waiter asleep on the word wakes for a set from another thread, round
 // after round, and sees what the setter wrote before it.
-TEST(ConnectionWakeTest, ASleepingWaiterWakesForEachSet)
+TEST(WakeSignal, ASleepingWaiterWakesForEachSet)
 {
-    ConnectionWake wake;
-    ConnectionWake done;
+    WakeSignal wake;
+    WakeSignal done;
     int written = 0;
     std::atomic<bool> stop{false};
     const int ROUNDS = 200;

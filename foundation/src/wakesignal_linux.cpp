@@ -1,14 +1,11 @@
-#include "handoversignal.h"
+#include "kivo/wakesignal.h"
 
-#include <cerrno>
 #include <ctime>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace Kivo
-{
-namespace Net
 {
 
 namespace
@@ -29,40 +26,41 @@ void futexWakeOne(std::atomic<int>& word)
 
 } // namespace
 
-void HandOverSignal::set()
+void WakeSignal::set()
 {
-    // The waiter may return, and end the signal's life, as soon as it sees
-    // the state: the wake-up after that only names the address, and a
-    // thread that sleeps on the same address later takes it as spurious.
+    // The waiter may return, and reuse the signal or end its life, as soon
+    // as it sees the state: the wake-up after that only names the address,
+    // and a thread that sleeps on the same address later takes it as a
+    // spurious wake-up and looks again.
     if (_state.exchange(SET, std::memory_order_acq_rel) == SLEEPING)
         futexWakeOne(_state);
 }
 
-bool HandOverSignal::waitFor(std::chrono::milliseconds time)
-{
-    // A time of 0 is a look, not the "no limit" of a time-out setting.
-    return waitUntil(time.count() > 0 ? Deadline::after(Timespan(time.count() * Timespan::MILLISECONDS))
-                                      : Deadline::at(MonotonicClock::now()));
-}
-
-void HandOverSignal::wait()
-{
-    waitUntil(Deadline::never());
-}
-
-bool HandOverSignal::waitUntil(Deadline deadline)
+bool WakeSignal::waitUntil(const Deadline& deadline)
 {
     for (;;)
     {
-        int state = UNSET;
-        if (!_state.compare_exchange_strong(state, SLEEPING, std::memory_order_acquire) && state == SET)
-            return true;
+        int state = _state.load(std::memory_order_acquire);
+        if (state == SET)
+        {
+            if (_state.compare_exchange_strong(state, UNSET, std::memory_order_acquire))
+                return true;
+            continue;
+        }
+        if (state == UNSET && !_state.compare_exchange_strong(state, SLEEPING, std::memory_order_acquire))
+            continue;
         struct timespec timeout = {0, 0};
         if (!deadline.isNever())
         {
             const Timespan::TimeDiff left = deadline.remaining().totalMicroseconds();
             if (left <= 0)
-                return _state.load(std::memory_order_acquire) == SET;
+            {
+                // Given up, unless the set came meanwhile.
+                state = SLEEPING;
+                if (_state.compare_exchange_strong(state, UNSET, std::memory_order_acquire))
+                    return false;
+                continue;
+            }
             timeout.tv_sec = time_t(left / Timespan::SECONDS);
             timeout.tv_nsec = long(left % Timespan::SECONDS) * 1000;
         }
@@ -70,5 +68,4 @@ bool HandOverSignal::waitUntil(Deadline deadline)
     }
 }
 
-} // namespace Net
 } // namespace Kivo
