@@ -1,6 +1,7 @@
 #include "kivo/net/namevaluecollection.h"
 
 #include "kivo/exception.h"
+#include "kivo/threadspare.h"
 
 #include <algorithm>
 #include <array>
@@ -51,7 +52,6 @@ public:
     static constexpr std::size_t MAX_KEPT_CAPACITY = 512;
 
     ArrayCache() : _first(0), _count(0) {}
-    ~ArrayCache() { gone() = true; }
 
     // Frees the storage of the entries that hold much, or of all of them
     // when there are many.
@@ -77,7 +77,9 @@ public:
     {
         if (entries.capacity() == 0 || entries.size() > MAX_KEPT_ENTRIES)
             return;
-        ArrayCache* pCache = get();
+        // A collection being dropped makes no cache: only one being filled
+        // does, so that dropping one never allocates.
+        ArrayCache* pCache = get(false);
         if (!pCache || pCache->_count == MAX_ARRAYS)
             return;
         trim(entries);
@@ -91,7 +93,7 @@ public:
     // Gives the arrays, which have no storage yet, kept ones, when there are.
     static void lend(Entries& entries, Places& order)
     {
-        ArrayCache* pCache = get();
+        ArrayCache* pCache = get(true);
         if (!pCache || pCache->_count == 0)
             return;
         Kept& kept = pCache->_kept[pCache->_first];
@@ -102,19 +104,12 @@ public:
     }
 
 private:
-    // The thread's cache; null while its thread ends, once it is gone.
-    static ArrayCache* get()
+    // The thread's cache, made first when create; null once it is gone
+    // with its thread.
+    static ArrayCache* get(bool create)
     {
-        if (gone())
-            return nullptr;
-        thread_local ArrayCache cache;
-        return &cache;
-    }
-
-    static bool& gone()
-    {
-        thread_local bool isGone = false;
-        return isGone;
+        ThreadSpare<ArrayCache>* pSpare = ThreadSpare<ArrayCache>::of(create);
+        return pSpare ? &pSpare->parts : nullptr;
     }
 
     // The arrays in the order they were kept, lent in the same order: a
