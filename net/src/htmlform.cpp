@@ -246,25 +246,37 @@ void HTMLForm::appendBounded(std::string& text, int ch, const char* what) const
 
 void HTMLForm::readUrl(std::istream& istr)
 {
-    int fields = 0;
-    int ch = istr.get();
-    while (ch != eof)
+    // The fields go in together, also those read before a failure: a form
+    // without a field limit may hold many, whose names come in any order.
+    Entries read;
+    try
     {
-        checkFieldLimit(fields);
-        std::string name;
-        std::string value;
-        for (; ch != eof && ch != '=' && ch != '&'; ch = istr.get())
-            appendBounded(name, ch == '+' ? ' ' : ch, "name");
-        if (ch == '=')
+        int fields = 0;
+        int ch = istr.get();
+        while (ch != eof)
         {
-            for (ch = istr.get(); ch != eof && ch != '&'; ch = istr.get())
-                appendBounded(value, ch == '+' ? ' ' : ch, "value");
+            checkFieldLimit(fields);
+            std::string name;
+            std::string value;
+            for (; ch != eof && ch != '=' && ch != '&'; ch = istr.get())
+                appendBounded(name, ch == '+' ? ' ' : ch, "name");
+            if (ch == '=')
+            {
+                for (ch = istr.get(); ch != eof && ch != '&'; ch = istr.get())
+                    appendBounded(value, ch == '+' ? ' ' : ch, "value");
+            }
+            read.emplace_back(decoded(name), decoded(value));
+            ++fields;
+            if (ch == '&')
+                ch = istr.get();
         }
-        add(decoded(name), decoded(value));
-        ++fields;
-        if (ch == '&')
-            ch = istr.get();
     }
+    catch (...)
+    {
+        addAll(std::move(read));
+        throw;
+    }
+    addAll(std::move(read));
 }
 
 void HTMLForm::readMultipart(std::istream& istr, PartHandler& handler)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -114,6 +115,28 @@ TEST(HTMLForm, ReadingIsBounded)
     EXPECT_THROW(small.read(std::string("name=abcde")), HTMLFormException);
     EXPECT_THROW(small.read(std::string("names=a")), HTMLFormException);
     EXPECT_EQ(HTMLForm().getValueLengthLimit(), 1024 * 1024);
+}
+
+// Without a field limit a form may hold many fields, in any order of their
+// names: they come out as fields added one by one would, in name order,
+// equal names in the order they came.
+TEST(HTMLForm, ManyFieldsInDescendingOrderReadAsAddedOneByOne)
+{
+    std::string text;
+    Pairs expected;
+    for (int n = 40000; n > 0; --n)
+    {
+        const std::string name = "f" + std::to_string(n / 2);
+        const std::string value = std::to_string(n % 7);
+        text += (text.empty() ? "" : "&") + name + "=" + value;
+        expected.emplace_back(name, value);
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    HTMLForm form;
+    form.setFieldLimit(0);
+    form.read(text);
+    EXPECT_EQ(pairsOf(form), expected);
 }
 
 TEST(HTMLForm, WritesUrlEncodedInNameOrder)

@@ -357,6 +357,7 @@ TEST(TCPEventsFullPoolTest, EventWaitingForAThreadStartsSoonAfterOneFreesUntilTh
         ASSERT_TRUE(client.subscribed());
         auto& pDispatcher = client.pDispatcher;
         auto& pSubscriber = client.pSubscriber;
+        const int usedAtRest = managers.clientPool.used();
         {
             PoolFiller filler(managers.clientPool);
             pDispatcher->resultReady(7);
@@ -364,6 +365,8 @@ TEST(TCPEventsFullPoolTest, EventWaitingForAThreadStartsSoonAfterOneFreesUntilTh
         }
         EXPECT_TRUE(waitUntil([&] { return pSubscriber->received() == std::vector<Int32>{7}; },
                               std::chrono::milliseconds(500)));
+        // As above: the thread that served 7 is back before the pool fills.
+        ASSERT_TRUE(waitUntil([&] { return managers.clientPool.used() <= usedAtRest; }));
         {
             PoolFiller filler(managers.clientPool);
             pDispatcher->resultReady(8);

@@ -180,14 +180,17 @@ public:
     void erase(const std::string& name);
     void clear();
 
-private:
-    friend class MessageHeader;
-
+protected:
     // Adds the entries behind the existing ones of their names, in their
     // order, as add() would one by one; in time n log n for all of them,
     // where add() moves the places ordered behind each one. For lists read
-    // from a peer (parameters, cookies), whose names come in any order.
+    // from a peer (parameters, cookies, form fields), whose names come in
+    // any order.
     void addAll(Entries&& added);
+
+private:
+    friend class MessageHeader;
+
     // The position in _order of the first entry ordered after name.
     Places::iterator upperBound(const std::string& name);
     // The place of the first entry named name, or _size.
