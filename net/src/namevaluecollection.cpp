@@ -37,6 +37,48 @@ Places::const_iterator firstNamed(const Entries& entries, const Places& order, s
     return pos != end && NameValueCollection::ILess::equal(entries[*pos].first, name) ? pos : end;
 }
 
+// The place of the first entry named name among the first size, or size.
+// Up to the limit the entries are looked at in turn, comparing lengths
+// first; beyond it the places are searched in name order. These helpers are
+// the collection's own, so that its few steps a field are taken in line.
+std::size_t placeIn(const Entries& entries, const Places& order, std::size_t size, const std::string& name)
+{
+    if (size > LINEAR_SEARCH_LIMIT)
+    {
+        const Places::const_iterator pos = firstNamed(entries, order, size, name);
+        return pos == order.begin() + std::ptrdiff_t(size) ? size : *pos;
+    }
+    std::size_t place = 0;
+    while (place < size && !NameValueCollection::ILess::equal(entries[place].first, name))
+        ++place;
+    return place;
+}
+
+// The position in order of the first entry ordered after name: behind the
+// equal names already present.
+Places::iterator upperBoundIn(const Entries& entries, Places& order, const std::string& name)
+{
+    const NameValueCollection::ILess less;
+    if (order.size() > LINEAR_SEARCH_LIMIT)
+        return std::upper_bound(order.begin(), order.end(), name,
+                                [&](const std::string& n, std::uint32_t place)
+                                { return less(n, entries[place].first); });
+    Places::iterator pos = order.begin();
+    while (pos != order.end() && !less(name, entries[*pos].first))
+        ++pos;
+    return pos;
+}
+
+// Whether text is the name or value of one of the entries, spares included.
+bool within(const Entries& entries, const std::string& text)
+{
+    const std::less_equal<const void*> notAfter;
+    const std::less<const void*> before;
+    const void* pText = &text;
+    return notAfter(static_cast<const void*>(entries.data()), pText) &&
+           before(pText, static_cast<const void*>(entries.data() + entries.size()));
+}
+
 // The arrays of collections ended on this thread, kept (up to a bound) for
 // the collections made next: a server makes and drops a few collections a
 // request, with the same few names again and again. An array comes with its
@@ -170,7 +212,7 @@ const std::string& NameValueCollection::operator[](const std::string& name) cons
 
 const std::string& NameValueCollection::get(const std::string& name) const
 {
-    const std::size_t place = placeOf(name);
+    const std::size_t place = placeIn(_entries, _order, _size, name);
     if (place == _size)
         throw NotFoundException(name);
     return _entries[place].second;
@@ -178,52 +220,30 @@ const std::string& NameValueCollection::get(const std::string& name) const
 
 const std::string& NameValueCollection::get(const std::string& name, const std::string& defaultValue) const
 {
-    const std::size_t place = placeOf(name);
+    const std::size_t place = placeIn(_entries, _order, _size, name);
     return place == _size ? defaultValue : _entries[place].second;
 }
 
 void NameValueCollection::set(const std::string& name, const std::string& value)
 {
-    Places::iterator pos;
-    if (_size > LINEAR_SEARCH_LIMIT)
+    // The first entry of the name, as get() finds it, takes the value;
+    // among a head's few fields the look compares lengths first.
+    const std::size_t place = placeIn(_entries, _order, _size, name);
+    if (place != _size)
     {
-        const std::size_t place = placeOf(name);
-        if (place != _size)
-        {
-            _entries[place].second = value;
-            return;
-        }
-        borrow();
-        pos = upperBound(name);
+        _entries[place].second = value;
+        return;
     }
-    else
-    {
+    if (_entries.capacity() == 0)
         borrow();
-        // One pass in name order finds the first of the equal names, which
-        // is the first added of them, or else the first ordered after name,
-        // where it goes.
-        pos = _order.begin();
-        for (; pos != _order.end(); ++pos)
-        {
-            Entry& entry = _entries[*pos];
-            if (ILess()(name, entry.first))
-                break;
-            if (ILess::equal(entry.first, name))
-            {
-                entry.second = value;
-                return;
-            }
-        }
-    }
-    insertAt(pos, name, value);
+    insertAt(upperBoundIn(_entries, _order, name), name, value);
 }
 
 void NameValueCollection::add(const std::string& name, const std::string& value)
 {
-    borrow();
-    // Behind the equal names already present.
-    const Places::iterator pos = upperBound(name);
-    insertAt(pos, name, value);
+    if (_entries.capacity() == 0)
+        borrow();
+    insertAt(upperBoundIn(_entries, _order, name), name, value);
 }
 
 void NameValueCollection::addAll(Entries&& added)
@@ -260,7 +280,7 @@ void NameValueCollection::addAll(Entries&& added)
 
 bool NameValueCollection::has(const std::string& name) const
 {
-    return placeOf(name) != _size;
+    return placeIn(_entries, _order, _size, name) != _size;
 }
 
 NameValueCollection::ConstIterator NameValueCollection::find(const std::string& name) const
@@ -268,7 +288,7 @@ NameValueCollection::ConstIterator NameValueCollection::find(const std::string& 
     if (_size > LINEAR_SEARCH_LIMIT)
         return ConstIterator(_entries.data(),
                              _order.data() + (firstNamed(_entries, _order, _size, name) - _order.begin()));
-    const std::size_t place = placeOf(name);
+    const std::size_t place = placeIn(_entries, _order, _size, name);
     if (place == _size)
         return end();
     // The earliest added of the equal names is the first of them in name order.
@@ -299,7 +319,7 @@ std::size_t NameValueCollection::size() const
 
 void NameValueCollection::erase(const std::string& name)
 {
-    if (placeOf(name) == _size)
+    if (placeIn(_entries, _order, _size, name) == _size)
         return;
     if (holds(name))
     {
@@ -345,34 +365,25 @@ void NameValueCollection::clear()
 
 std::size_t NameValueCollection::placeOf(const std::string& name) const
 {
-    if (_size > LINEAR_SEARCH_LIMIT)
-    {
-        const Places::const_iterator pos = firstNamed(_entries, _order, _size, name);
-        return pos == _order.begin() + std::ptrdiff_t(_size) ? _size : *pos;
-    }
-    std::size_t place = 0;
-    while (place < _size && !ILess::equal(_entries[place].first, name))
-        ++place;
-    return place;
+    return placeIn(_entries, _order, _size, name);
 }
 
 NameValueCollection::Places::iterator NameValueCollection::upperBound(const std::string& name)
 {
-    return std::upper_bound(_order.begin(), _order.end(), name,
-                            [this](const std::string& n, std::uint32_t place)
-                            { return ILess()(n, _entries[place].first); });
+    return upperBoundIn(_entries, _order, name);
 }
 
 void NameValueCollection::insertAt(Places::iterator pos, const std::string& name, const std::string& value)
 {
     // A name or value of the collection's own may move below: a copy goes in.
-    if (holds(name) || holds(value))
+    if (within(_entries, name) || within(_entries, value))
     {
         insertAt(pos, std::string(name), std::string(value));
         return;
     }
     // The spare entry is filled first, so that a failed copy leaves the
     // collection as it was.
+    const std::size_t index = std::size_t(pos - _order.begin());
     if (_size < _entries.size())
     {
         // A spare most often holds the text it is given again: a server
@@ -388,17 +399,19 @@ void NameValueCollection::insertAt(Places::iterator pos, const std::string& name
     {
         _entries.emplace_back(name, value);
     }
-    _order.insert(pos, std::uint32_t(_size));
+    // The places from index on move up by one: a head's few of them, one
+    // by one, cost less than the vector's general insert.
+    _order.push_back(std::uint32_t(_size));
+    std::uint32_t moving = std::uint32_t(_size);
+    for (std::size_t i = index; i < _size; ++i)
+        std::swap(_order[i], moving);
+    _order[_size] = moving;
     ++_size;
 }
 
 bool NameValueCollection::holds(const std::string& text) const
 {
-    const std::less_equal<const void*> notAfter;
-    const std::less<const void*> before;
-    const void* pText = &text;
-    return notAfter(static_cast<const void*>(_entries.data()), pText) &&
-           before(pText, static_cast<const void*>(_entries.data() + _entries.size()));
+    return within(_entries, text);
 }
 
 void NameValueCollection::borrow()

@@ -114,8 +114,9 @@ TEST(NameValueCollection, OrderAndLookUpFollowTheCaseInsensitiveComparison)
 
 TEST(NameValueCollection, NamesOrderAsTheyCompareIgnoringCase)
 {
-    // Shared prefixes, differing lengths, case and bytes above ASCII: the
-    // map's order is the case-insensitive comparison's.
+    // Shared prefixes, differing lengths, case (also within the first eight
+    // octets, past the first) and bytes above ASCII: the map's order is the
+    // case-insensitive comparison's.
     const std::vector<std::string> names = {"Content-Type",
                                             "content-length",
                                             "Content",
@@ -130,7 +131,13 @@ TEST(NameValueCollection, NamesOrderAsTheyCompareIgnoringCase)
                                             "content-typE",
                                             "content-types",
                                             "Content-Length-Extra",
-                                            "content-length-extrA"};
+                                            "content-length-extrA",
+                                            "Accept-Charset",
+                                            "accept-CHARSET",
+                                            "Accept-Language",
+                                            "Keep-Alive",
+                                            "Keep-alive",
+                                            "Keep-Alivf"};
     const NameValueCollection::ILess less;
     for (const std::string& a : names)
     {

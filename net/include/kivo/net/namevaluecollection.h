@@ -72,7 +72,9 @@ public:
 
     private:
         // How many of the first octets of p1 and p2 are the same, counted
-        // eight at a time: equal octets are passed over unlowered, and names
+        // eight at a time (and within the word that differs, where the
+        // octets' order in a word is known): equal octets are passed over
+        // unlowered, and names
         // compared here mostly share their case and long prefixes
         // ("Content-").
         static std::size_t alikeWords(const char* p1, const char* p2, std::size_t length)
@@ -85,7 +87,13 @@ public:
                 std::memcpy(&w1, p1 + i, 8);
                 std::memcpy(&w2, p2 + i, 8);
                 if (w1 != w2)
+                {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+                    // The first octets of the word that differ, the lowest.
+                    i += std::size_t(__builtin_ctzll(w1 ^ w2)) / 8;
+#endif
                     break;
+                }
             }
             return i;
         }
