@@ -41,7 +41,9 @@ HTTPMessage::~HTTPMessage() = default;
 
 void HTTPMessage::setVersion(const std::string& version)
 {
-    _version = version;
+    // Most often the version it has already: a server's reused messages.
+    if (_version != version)
+        _version = version;
 }
 
 const std::string& HTTPMessage::getVersion() const

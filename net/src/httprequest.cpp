@@ -184,8 +184,10 @@ void HTTPRequest::readFrom(LineSource& lineIn, FieldSource& fieldIn, MessageHead
     std::string version;
     HeadReader::readRequest(lineIn, fieldIn, method, uri, version, fields, MAX_METHOD_LENGTH, MAX_URI_LENGTH,
                             MAX_VERSION_LENGTH, &checkVersion);
-    _method = std::move(method);
-    _uri = std::move(uri);
+    // A server's request read anew most often repeats the method.
+    if (_method != method)
+        _method.swap(method);
+    _uri.swap(uri);
     setVersion(version);
 }
 

@@ -181,8 +181,29 @@ bool HTTPServerConnection::serveRequest(HTTPServerSession& session)
         ScopedLock<FastMutex> lock(_mutex);
         if (_stopped)
             return true;
-        HTTPServerResponseImpl response(session);
-        HTTPServerRequestImpl request(response, session, _pParams.get());
+        // After each exchange the request and the response are made new
+        // again, the answer completed on the wire first, as their
+        // destructors would.
+        struct ResetOnExit
+        {
+            std::unique_ptr<HTTPServerRequestImpl>& pRequest;
+            HTTPServerResponseImpl& response;
+            ~ResetOnExit()
+            {
+                if (pRequest)
+                    pRequest->reset();
+                response.reset();
+            }
+        };
+        if (!_pResponse)
+            _pResponse.reset(new HTTPServerResponseImpl(session));
+        HTTPServerResponseImpl& response = *_pResponse;
+        ResetOnExit resetOnExit{_pRequest, response};
+        if (_pRequest)
+            _pRequest->readNext();
+        else
+            _pRequest.reset(new HTTPServerRequestImpl(response, session, _pParams.get()));
+        HTTPServerRequestImpl& request = *_pRequest;
         if (runByServer())
             response.deferFileBodies([this] { return claimOutputSlot(); });
         session.requestHeadReceived(!request.headSaysNoBody());

@@ -30,11 +30,34 @@ HTTPServerRequestImpl::HTTPServerRequestImpl(HTTPServerResponseImpl& response, H
       _headRead(readHead()), _clientAddress(session.clientAddress()), _serverAddress(session.serverAddress()),
       _headStatus(checkRequestHead(*this))
 {
+    openBody();
+}
+
+void HTTPServerRequestImpl::openBody()
+{
     // A refused head gets no body stream: its framing is not believed.
     if (_headStatus == HTTPResponse::HTTP_OK)
         _pStream = createBodyStream();
     else
         _noBody = true;
+}
+
+void HTTPServerRequestImpl::reset()
+{
+    delete _pStream;
+    _pStream = nullptr;
+    _noBody = false;
+    _headStatus = HTTPResponse::HTTP_OK;
+    clear();
+    setFieldLimit(DEFAULT_FIELD_LIMIT);
+}
+
+void HTTPServerRequestImpl::readNext()
+{
+    // The addresses are the session's, taken with the first head.
+    readHead();
+    _headStatus = checkRequestHead(*this);
+    openBody();
 }
 
 bool HTTPServerRequestImpl::readHead()
@@ -90,8 +113,9 @@ std::istream& HTTPServerRequestImpl::stream()
 
 bool HTTPServerRequestImpl::expectContinue() const
 {
-    const ConstIterator it = find(EXPECT);
-    return it != end() && icompare(it->second, EXPECT_CONTINUE) == 0;
+    static const std::string none;
+    const std::string& expect = get(EXPECT, none);
+    return !expect.empty() && icompare(expect, EXPECT_CONTINUE) == 0;
 }
 
 bool HTTPServerRequestImpl::headSaysNoBody() const

@@ -152,6 +152,20 @@ HTTPServerResponseImpl::~HTTPServerResponseImpl()
     delete _pStream;
 }
 
+void HTTPServerResponseImpl::reset()
+{
+    delete _pStream;
+    _pStream = nullptr;
+    _sentWhole = false;
+    _pRequest = nullptr;
+    _claimSlot = nullptr;
+    _pPendingBody.reset();
+    clear();
+    setFieldLimit(DEFAULT_FIELD_LIMIT);
+    if (getStatus() != HTTP_OK || getReason() != HTTP_REASON_OK)
+        setStatusAndReason(HTTP_OK);
+}
+
 void HTTPServerResponseImpl::attachRequest(HTTPServerRequestImpl* pRequest)
 {
     _pRequest = pRequest;

@@ -480,6 +480,41 @@ TEST_F(HTTPServerTest, KeepsTheConnectionWithinItsLimits)
     EXPECT_TRUE(closedByServer(client));
 }
 
+TEST_F(HTTPServerTest, EachRequestOnAConnectionStartsAsANewOne)
+{
+    // What the handler made of one exchange (the answer's status, reason
+    // and fields; the request's fields and field limit) is gone in the next
+    // one on the same connection.
+    start(
+        [](HTTPServerRequest& request, HTTPServerResponse& response)
+        {
+            if (request.getURI() == "/first")
+            {
+                response.setStatusAndReason(HTTPResponse::HTTP_NOT_FOUND, "Gone Away");
+                response.set("X-First", "yes");
+                request.setFieldLimit(1);
+                sendText(response, "first");
+                return;
+            }
+            std::string seen = request.getMethod() + " " + request.getURI() + " " + request.getVersion();
+            for (const auto& field : request)
+                seen += "|" + field.first + "=" + field.second;
+            sendText(response, seen);
+        });
+    StreamSocket client = connect();
+    const std::string first =
+        "POST /first HTTP/1.1\r\nHost: a\r\nX-Only-First: 1\r\nContent-Length: 0\r\n\r\n";
+    client.sendBytes(first.data(), int(first.size()));
+    EXPECT_EQ(
+        "HTTP/1.1 404 Gone Away\r\nConnection: Keep-Alive\r\nContent-Length: 5\r\nX-First: yes\r\n\r\nfirst",
+        withoutDate(receiveResponse(client)));
+    const std::string second = "GET /second HTTP/1.1\r\nHost: b\r\nX-Two: 2\r\n\r\n";
+    client.sendBytes(second.data(), int(second.size()));
+    EXPECT_EQ("HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 35\r\n\r\nGET /second "
+              "HTTP/1.1|Host=b|X-Two=2",
+              withoutDate(receiveResponse(client)));
+}
+
 TEST_F(HTTPServerTest, ClosesIdleConnectionsAfterTheirTimeouts)
 {
     pParams->setTimeout(Timespan(0, 200000));

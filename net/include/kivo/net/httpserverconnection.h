@@ -15,6 +15,8 @@ namespace Kivo
 namespace Net
 {
 
+class HTTPServerRequestImpl;
+class HTTPServerResponseImpl;
 class HTTPServerSession;
 
 // Serves the requests of one accepted connection, one after the other, each
@@ -69,6 +71,10 @@ private:
     bool _socketClosed;
     // Made by the first run; kept while the connection waits for input.
     std::unique_ptr<HTTPServerSession> _pSession;
+    // The response and the request of every exchange on the connection,
+    // made with the first and reset after each; the session outlives them.
+    std::unique_ptr<HTTPServerResponseImpl> _pResponse;
+    std::unique_ptr<HTTPServerRequestImpl> _pRequest;
     bool _waitingForInput;
     // A file body the last request's handler left, sent by the server as
     // the client reads it.

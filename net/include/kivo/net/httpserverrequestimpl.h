@@ -42,6 +42,16 @@ public:
     // refused before the connection closes; a refused request has no body.
     HTTPResponse::HTTPStatus headStatus() const;
 
+    // Makes the request ready for the next head, as a new one is: no
+    // fields, no body stream (deleted, as the destructor does). The method,
+    // URI and version stay until the next head, which replaces them all.
+    void reset();
+    // Reads the session's next head into the request, once reset, and opens
+    // its body stream, exactly as the constructor does, throwing as it
+    // does. A server connection serves all its requests with one request
+    // this way; the fields keep their storage.
+    void readNext();
+
     static const std::string EXPECT;
 
 private:
@@ -51,6 +61,8 @@ private:
     // Attaches the request to its response and reads its head; run before
     // the addresses are taken from the session, which come after it.
     bool readHead();
+    // Opens the body stream once the head is read and checked.
+    void openBody();
 
     HTTPServerResponseImpl& _response;
     HTTPServerSession& _session;

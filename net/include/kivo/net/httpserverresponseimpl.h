@@ -46,6 +46,14 @@ public:
     // there is none.
     std::unique_ptr<TCPServerConnection::PendingOutput> takePendingBody();
 
+    // Completes what was sent on the wire, as the destructor does, and
+    // makes the response what a new one on its session is: 200 OK, no
+    // fields, no request, not sent; its version stays, for the server
+    // connection sets each answer's from its request. A server connection
+    // answers all its requests with one response this way; the fields keep
+    // their storage.
+    void reset();
+
     static const std::string LOCATION;
     static const std::string LAST_MODIFIED;
 
