@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 
 namespace Kivo
@@ -41,7 +42,8 @@ Places::const_iterator firstNamed(const Entries& entries, const Places& order, s
 // Up to the limit the entries are looked at in turn, comparing lengths
 // first; beyond it the places are searched in name order. These helpers are
 // the collection's own, so that its few steps a field are taken in line.
-std::size_t placeIn(const Entries& entries, const Places& order, std::size_t size, const std::string& name)
+inline std::size_t placeIn(const Entries& entries, const Places& order, std::size_t size,
+                           const std::string& name)
 {
     if (size > LINEAR_SEARCH_LIMIT)
     {
@@ -56,7 +58,7 @@ std::size_t placeIn(const Entries& entries, const Places& order, std::size_t siz
 
 // The position in order of the first entry ordered after name: behind the
 // equal names already present.
-Places::iterator upperBoundIn(const Entries& entries, Places& order, const std::string& name)
+inline Places::iterator upperBoundIn(const Entries& entries, Places& order, const std::string& name)
 {
     const NameValueCollection::ILess less;
     if (order.size() > LINEAR_SEARCH_LIMIT)
@@ -69,8 +71,45 @@ Places::iterator upperBoundIn(const Entries& entries, Places& order, const std::
     return pos;
 }
 
+// Whether the two texts are the same octets. A head's names and values are
+// short: up to sixteen octets they are compared as two words (or half
+// words, or octets), which overlap where the text is shorter, in place of a
+// call of memcmp.
+inline bool sameText(const std::string& a, const std::string& b)
+{
+    const std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    if (n > 16)
+        return std::memcmp(p, q, n) == 0;
+    // The octets at x as one word of word's type.
+    const auto load = [](auto word, const char* x)
+    {
+        std::memcpy(&word, x, sizeof(word));
+        return word;
+    };
+    if (n >= 8)
+    {
+        const std::uint64_t w = 0;
+        return ((load(w, p) ^ load(w, q)) | (load(w, p + n - 8) ^ load(w, q + n - 8))) == 0;
+    }
+    if (n >= 4)
+    {
+        const std::uint32_t w = 0;
+        return ((load(w, p) ^ load(w, q)) | (load(w, p + n - 4) ^ load(w, q + n - 4))) == 0;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        if (p[i] != q[i])
+            return false;
+    }
+    return true;
+}
+
 // Whether text is the name or value of one of the entries, spares included.
-bool within(const Entries& entries, const std::string& text)
+inline bool within(const Entries& entries, const std::string& text)
 {
     const std::less_equal<const void*> notAfter;
     const std::less<const void*> before;
@@ -297,26 +336,6 @@ NameValueCollection::ConstIterator NameValueCollection::find(const std::string& 
     return ConstIterator(_entries.data(), &*pos);
 }
 
-NameValueCollection::ConstIterator NameValueCollection::begin() const
-{
-    return ConstIterator(_entries.data(), _order.data());
-}
-
-NameValueCollection::ConstIterator NameValueCollection::end() const
-{
-    return ConstIterator(_entries.data(), _order.data() + _size);
-}
-
-bool NameValueCollection::empty() const
-{
-    return _size == 0;
-}
-
-std::size_t NameValueCollection::size() const
-{
-    return _size;
-}
-
 void NameValueCollection::erase(const std::string& name)
 {
     if (placeIn(_entries, _order, _size, name) == _size)
@@ -390,9 +409,9 @@ void NameValueCollection::insertAt(Places::iterator pos, const std::string& name
         // sets the same fields in the same order on every answer, and its
         // requests come with the same fields.
         Entry& spare = _entries[_size];
-        if (spare.first != name)
+        if (!sameText(spare.first, name))
             spare.first = name;
-        if (spare.second != value)
+        if (!sameText(spare.second, value))
             spare.second = value;
     }
     else

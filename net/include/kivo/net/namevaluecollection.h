@@ -179,10 +179,22 @@ public:
 
     bool has(const std::string& name) const;
     ConstIterator find(const std::string& name) const;
-    ConstIterator begin() const;
-    ConstIterator end() const;
-    bool empty() const;
-    std::size_t size() const;
+    ConstIterator begin() const
+    {
+        return ConstIterator(_entries.data(), _order.data());
+    }
+    ConstIterator end() const
+    {
+        return ConstIterator(_entries.data(), _order.data() + _size);
+    }
+    bool empty() const
+    {
+        return _size == 0;
+    }
+    std::size_t size() const
+    {
+        return _size;
+    }
 
     // Removes every entry named name.
     void erase(const std::string& name);
