@@ -137,8 +137,8 @@ bool HTTPMessage::getKeepAlive() const
     // differ in length from the ones looked for. find gives the first field
     // of the name, the others follow it.
     const auto isConnection = [](const std::string& name) { return ILess::equal(name, CONNECTION); };
-    const ConstIterator firstField = find(CONNECTION);
-    for (auto it = firstField; it != end() && (it == firstField || isConnection(it->first)); ++it)
+    const ConstIterator last = end();
+    for (auto it = find(CONNECTION); it != last && isConnection(it->first); ++it)
     {
         const std::string& list = it->second;
         listed = listed || !list.empty();

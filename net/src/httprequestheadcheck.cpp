@@ -11,14 +11,15 @@ namespace Kivo
 namespace Net
 {
 
-HTTPResponse::HTTPStatus checkRequestHead(const HTTPRequest& request)
+HTTPResponse::HTTPStatus checkRequestHead(const HTTPRequest& request, RequestFraming& framing)
 {
     // The reader has checked "HTTP/" digits ["." digits]; only "1.x" is
     // served, and the version must have its minor digit.
     // Nearly every request says "HTTP/1.1", which passes at once.
     const std::string& version = request.getVersion();
-    const bool http11 = version != HTTPMessage::HTTP_1_0;
-    if (version != HTTPMessage::HTTP_1_1)
+    const bool is11 = version == HTTPMessage::HTTP_1_1;
+    const bool http11 = is11 || version != HTTPMessage::HTTP_1_0;
+    if (!is11)
     {
         const std::string::size_type dot = version.find('.');
         if (dot == std::string::npos || dot + 1 == version.size())
@@ -66,6 +67,8 @@ HTTPResponse::HTTPStatus checkRequestHead(const HTTPRequest& request)
     // it leaves no room for a length; an HTTP/1.0 peer knows no codings.
     if (codings > 1 || (codings == 1 && (hasLength || !http11)))
         return HTTPResponse::HTTP_BAD_REQUEST;
+    framing.chunked = codings == 1;
+    framing.length = length;
     return HTTPResponse::HTTP_OK;
 }
 

@@ -9,6 +9,14 @@ namespace Kivo
 namespace Net
 {
 
+// How a head that passes frames its body, set by the check when it passes:
+// chunked, or with the length of its Content-Length (0 without one).
+struct RequestFraming
+{
+    bool chunked = false;
+    Int64 length = 0;
+};
+
 // Whether a server can take a request head read from a client as it frames
 // itself: HTTP_OK, or the status to answer before closing the connection.
 // A head that another parser on the way (a proxy, say) could read with a
@@ -18,7 +26,7 @@ namespace Net
 // would be ignored here but not there), a NUL in a value, an HTTP/1.1
 // request without exactly one Host, and (with 505) a major version other
 // than 1.
-HTTPResponse::HTTPStatus checkRequestHead(const HTTPRequest& request);
+HTTPResponse::HTTPStatus checkRequestHead(const HTTPRequest& request, RequestFraming& framing);
 
 } // namespace Net
 } // namespace Kivo

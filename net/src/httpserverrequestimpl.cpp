@@ -1,6 +1,5 @@
 #include "kivo/net/httpserverrequestimpl.h"
 
-#include "httpbodylength.h"
 #include "httprequestheadcheck.h"
 #include "kivo/bugcheck.h"
 #include "kivo/net/httpchunkedstream.h"
@@ -28,16 +27,18 @@ HTTPServerRequestImpl::HTTPServerRequestImpl(HTTPServerResponseImpl& response, H
                                              HTTPServerParams* pParams)
     : _response(response), _session(session), _pStream(nullptr), _pParams(pParams, true),
       _headRead(readHead()), _clientAddress(session.clientAddress()), _serverAddress(session.serverAddress()),
-      _headStatus(checkRequestHead(*this))
+      _headStatus(HTTPResponse::HTTP_OK)
 {
     openBody();
 }
 
 void HTTPServerRequestImpl::openBody()
 {
+    RequestFraming framing;
+    _headStatus = checkRequestHead(*this, framing);
     // A refused head gets no body stream: its framing is not believed.
     if (_headStatus == HTTPResponse::HTTP_OK)
-        _pStream = createBodyStream();
+        _pStream = createBodyStream(framing.chunked, framing.length);
     else
         _noBody = true;
 }
@@ -56,7 +57,6 @@ void HTTPServerRequestImpl::readNext()
 {
     // The addresses are the session's, taken with the first head.
     readHead();
-    _headStatus = checkRequestHead(*this);
     openBody();
 }
 
@@ -78,13 +78,13 @@ HTTPServerRequestImpl::~HTTPServerRequestImpl()
     delete _pStream;
 }
 
-std::istream* HTTPServerRequestImpl::createBodyStream()
+std::istream* HTTPServerRequestImpl::createBodyStream(bool chunked, Int64 length)
 {
     // A body that cannot be framed, or is cut short, reaches the handler as
     // the MessageException itself, so the client is answered 400 and the
     // handler never takes part of a body for the whole of it.
     std::istream* pStream = nullptr;
-    if (getChunkedTransferEncoding())
+    if (chunked)
     {
         pStream = new HTTPChunkedInputStream(_session);
     }
@@ -94,7 +94,6 @@ std::istream* HTTPServerRequestImpl::createBodyStream()
         // whatever its method (RFC 9112 section 6.3): it is answered at once.
         // A request without a body (most are) gets its empty body stream
         // only when it is asked for.
-        const Int64 length = has(CONTENT_LENGTH) ? bodyLength(*this) : 0;
         _noBody = length == 0;
         if (_noBody)
             return nullptr;

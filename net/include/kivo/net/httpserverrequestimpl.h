@@ -55,13 +55,13 @@ public:
     static const std::string EXPECT;
 
 private:
-    // The stream that delimits the body as the head says; null for an
-    // empty body.
-    std::istream* createBodyStream();
+    // The stream that delimits the body as the head, checked, says (chunked,
+    // or length octets, 0 without Content-Length); null for an empty body.
+    std::istream* createBodyStream(bool chunked, Int64 length);
     // Attaches the request to its response and reads its head; run before
     // the addresses are taken from the session, which come after it.
     bool readHead();
-    // Opens the body stream once the head is read and checked.
+    // Checks the head once it is read (headStatus) and opens its body stream.
     void openBody();
 
     HTTPServerResponseImpl& _response;
