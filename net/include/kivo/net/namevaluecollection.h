@@ -62,7 +62,13 @@ public:
                 return false;
             const char* p1 = s1.data();
             const char* p2 = s2.data();
-            for (std::size_t i = alikeWords(p1, p2, length); i < length; ++i)
+            std::size_t i = alikeWords(p1, p2, length);
+            // Names looked up are most often the same octets: once the whole
+            // words are alike, the last word (overlapping them) may end the
+            // look at once.
+            if (length >= 8 && i == length - length % 8 && lastWordAlike(p1, p2, length))
+                return true;
+            for (; i < length; ++i)
             {
                 if (p1[i] != p2[i] && lower(p1[i]) != lower(p2[i]))
                     return false;
@@ -96,6 +102,17 @@ public:
                 }
             }
             return i;
+        }
+
+        // Whether the last eight of the length (at least eight) octets of p1
+        // and p2 are the same.
+        static bool lastWordAlike(const char* p1, const char* p2, std::size_t length)
+        {
+            std::uint64_t w1;
+            std::uint64_t w2;
+            std::memcpy(&w1, p1 + length - 8, 8);
+            std::memcpy(&w2, p2 + length - 8, 8);
+            return w1 == w2;
         }
 
         // An ASCII letter in lower case, anything else as it is (bytes
