@@ -186,8 +186,8 @@ void HTTPRequest::readFrom(LineSource& lineIn, FieldSource& fieldIn, MessageHead
                             MAX_VERSION_LENGTH, &checkVersion);
     // A server's request read anew most often repeats the method.
     if (_method != method)
-        _method.swap(method);
-    _uri.swap(uri);
+        _method = std::move(method);
+    _uri = std::move(uri);
     setVersion(version);
 }
 

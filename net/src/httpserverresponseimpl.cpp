@@ -84,9 +84,48 @@ std::size_t countLineBreaks(const std::string& text)
         const std::uint64_t marks = zeroOctets(w ^ ('\r' * ONES)) | zeroOctets(w ^ ('\n' * ONES));
         count += std::size_t(((marks >> 7) * ONES) >> 56);
     }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (left > 0 && text.size() >= 8)
+    {
+        // The last word of the text, its octets counted already shifted out
+        // (the lowest are the first in memory); zeros shifted in are no line
+        // breaks.
+        std::uint64_t w;
+        std::memcpy(&w, p + left - 8, 8);
+        w >>= 8 * (8 - left);
+        const std::uint64_t marks = zeroOctets(w ^ ('\r' * ONES)) | zeroOctets(w ^ ('\n' * ONES));
+        count += std::size_t(((marks >> 7) * ONES) >> 56);
+        left = 0;
+    }
+#endif
     for (; left > 0; ++p, --left)
         count += (*p == '\r' || *p == '\n') ? 1 : 0;
     return count;
+}
+
+// Copies the n octets at p to out. A head's pieces are short: up to
+// sixteen octets they go as two words (or half words, or octets), which
+// overlap where the piece is shorter, in place of a call of memcpy.
+inline void copyPiece(char* out, const char* p, std::size_t n)
+{
+    const auto copy = [out, p, n](auto word)
+    {
+        std::memcpy(&word, p, sizeof(word));
+        std::memcpy(out, &word, sizeof(word));
+        std::memcpy(&word, p + n - sizeof(word), sizeof(word));
+        std::memcpy(out + n - sizeof(word), &word, sizeof(word));
+    };
+    if (n > 16)
+        std::memcpy(out, p, n);
+    else if (n >= 8)
+        copy(std::uint64_t(0));
+    else if (n >= 4)
+        copy(std::uint32_t(0));
+    else
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = p[i];
+    }
 }
 
 // The thread's head text, emptied, with the head of the response in it: the
@@ -114,12 +153,13 @@ std::string& formatHead(const HTTPResponse& response)
     char* out = &text[0];
     auto put = [&out](const char* p, std::size_t n)
     {
-        std::memcpy(out, p, n);
+        copyPiece(out, p, n);
         out += n;
     };
     put(version.data(), version.size());
     *out++ = ' ';
-    put(digits, std::size_t(status.ptr - digits));
+    std::memcpy(out, digits, std::size_t(status.ptr - digits));
+    out += status.ptr - digits;
     *out++ = ' ';
     put(reason.data(), reason.size());
     put("\r\n", 2);
