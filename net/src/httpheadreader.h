@@ -12,6 +12,7 @@
 #include "kivo/net/netexception.h"
 #include "kivo/stringfunctions.h"
 
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <string>
@@ -109,6 +110,14 @@ int readWord(Source& in, int ch, std::string& word, std::size_t maxLength, const
     if (!Ascii::isSpace(ch))
         throw MessageException(error);
     return ch;
+}
+
+// Whether version is the eight octets of the version text (such as
+// "HTTP/1.1"): one comparison of a word, where nearly every message says
+// one of two versions.
+inline bool isVersion(const std::string& version, const char (&text)[9])
+{
+    return version.size() == 8 && std::memcmp(version.data(), text, 8) == 0;
 }
 
 // A field longer than the reader takes: its code is the status a server
@@ -273,6 +282,33 @@ private:
     // The first byte from p on, before limit, that accept does not take, or limit.
     template <class Accept> const char* scan(const char* p, const char* limit, Accept accept) const
     {
+        while (p != limit && accept(static_cast<unsigned char>(*p)))
+            ++p;
+        return p;
+    }
+    // The same for a word, which ends at white space: eight octets at a
+    // time while none lies at or below SP (the white space of Ascii does),
+    // then octet by octet.
+    const char* scan(const char* p, const char* limit, NotSpace accept) const
+    {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+        constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+        while (limit - p >= 8)
+        {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            // 0x80 in the first octet below 0x21 (octets from 0x80 up are
+            // never marked); a borrow may mark only octets after it.
+            const std::uint64_t low = (w - 0x21 * ONES) & ~w & HIGH;
+            if (low != 0)
+            {
+                p += __builtin_ctzll(low) / 8;
+                break;
+            }
+            p += 8;
+        }
+#endif
         while (p != limit && accept(static_cast<unsigned char>(*p)))
             ++p;
         return p;

@@ -160,7 +160,7 @@ bool HTTPMessage::getKeepAlive() const
             pos = comma + 1;
         }
     }
-    return listed || _version == HTTP_1_1;
+    return listed || HeadReader::isVersion(_version, "HTTP/1.1");
 }
 
 void HTTPMessage::collectParameters(const std::string& name, NameValueCollection& parameters) const
@@ -178,6 +178,8 @@ int HTTPMessage::readWord(std::istream& istr, int ch, std::string& word, std::si
 
 void HTTPMessage::checkVersion(const std::string& version)
 {
+    if (HeadReader::isVersion(version, "HTTP/1.1") || HeadReader::isVersion(version, "HTTP/1.0"))
+        return;
     static const std::string prefix = "HTTP/";
     const auto digitsFrom = [&version](std::string::size_type pos)
     {

@@ -166,9 +166,11 @@ std::string& formatHead(const HTTPResponse& response)
     for (const auto& field : response)
     {
         put(field.first.data(), field.first.size());
-        put(": ", 2);
+        *out++ = ':';
+        *out++ = ' ';
         put(field.second.data(), field.second.size());
-        put("\r\n", 2);
+        *out++ = '\r';
+        *out++ = '\n';
     }
     put("\r\n", 2);
     // Each line ends in the CR LF written here; any other is the message's.

@@ -155,6 +155,25 @@ TEST(HTTPRequest, ReadingFromABufferMatchesTheHeaderStream)
         {"nothing", "", true, 100},
     };
     expectBufferedReadingMatchesTheStream<HTTPRequest>(cases);
+
+    // A blank, a control octet or one above ASCII at each place of a word
+    // around the eight octets that the buffer's reader looks at together.
+    const std::vector<std::string> odd = {" ", "\t", "\v", "\f", "\x01", "\x7f", "\x80", "\xff"};
+    std::vector<std::string> names;
+    names.reserve(18 * odd.size());
+    std::vector<HeadCase> words;
+    for (std::size_t at = 0; at < 18; ++at)
+    {
+        for (const std::string& octet : odd)
+        {
+            names.push_back("URI with octet " + std::to_string(int(static_cast<unsigned char>(octet[0]))) +
+                            " at " + std::to_string(at));
+            words.push_back({names.back().c_str(),
+                             "GET /" + std::string(at, 'u') + octet + "vw HTTP/1.1\r\nHost: x\r\n\r\n", false,
+                             100});
+        }
+    }
+    expectBufferedReadingMatchesTheStream<HTTPRequest>(words);
 }
 
 TEST(HTTPResponse, ReadingFromABufferMatchesTheHeaderStream)
