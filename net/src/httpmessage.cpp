@@ -142,6 +142,9 @@ bool HTTPMessage::getKeepAlive() const
     {
         const std::string& list = it->second;
         listed = listed || !list.empty();
+        // The value a server sets for an answer, most often left so.
+        if (list == CONNECTION_KEEP_ALIVE)
+            continue;
         std::string::size_type pos = 0;
         while (pos < list.size())
         {

@@ -276,7 +276,13 @@ bool HTTPSession::headBuffered() const
         return false;
     if (_pCurrent == _pBuffer && _pEnd == _pBuffer + HTTPBufferAllocator::BUFFER_SIZE)
         return true;
-    // The empty line ends with "\n\n" or "\n\r\n".
+    // The empty line ends with "\n\n" or "\n\r\n". Most often the bytes
+    // end with it (a client sends a head whole, and waits for the answer):
+    // one look at their end finds it.
+    const std::ptrdiff_t size = _pEnd - _pCurrent;
+    if (size >= 2 && _pEnd[-1] == '\n' &&
+        (_pEnd[-2] == '\n' || (size >= 3 && _pEnd[-2] == '\r' && _pEnd[-3] == '\n')))
+        return true;
     for (const char* p = _pCurrent; p != _pEnd; ++p)
     {
         p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(_pEnd - p)));
