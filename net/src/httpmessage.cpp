@@ -138,8 +138,18 @@ bool HTTPMessage::getKeepAlive() const
     // of the name, the others follow it.
     const auto isConnection = [](const std::string& name) { return ILess::equal(name, CONNECTION); };
     const ConstIterator last = end();
-    for (auto it = find(CONNECTION); it != last && isConnection(it->first); ++it)
+    // "close" in any of the fields counts, whatever their order: a head's
+    // few fields are each looked at, which costs less than finding the
+    // first of the name; many are searched for it.
+    const bool few = size() <= 16;
+    for (auto it = few ? begin() : find(CONNECTION); it != last; ++it)
     {
+        if (!isConnection(it->first))
+        {
+            if (few)
+                continue;
+            break;
+        }
         const std::string& list = it->second;
         listed = listed || !list.empty();
         // The value a server sets for an answer, most often left so.

@@ -121,6 +121,24 @@ TEST(HTTPMessage, KeepAlive)
     others.add("Connectiom", "close");
     others.add("Connectioo", "close");
     EXPECT_TRUE(others.getKeepAlive());
+
+    // The same among many fields, which are searched for the name.
+    for (HTTPResponse* pResponse : {&several, &others})
+    {
+        for (int i = 0; i < 20; ++i)
+            pResponse->add("X-" + std::to_string(i), "close");
+    }
+    EXPECT_FALSE(several.getKeepAlive());
+    EXPECT_TRUE(others.getKeepAlive());
+    HTTPResponse many;
+    many.setVersion("HTTP/1.0");
+    for (int i = 0; i < 20; ++i)
+        many.add("Y-" + std::to_string(i), "close");
+    EXPECT_FALSE(many.getKeepAlive());
+    many.add("Connection", "Keep-Alive");
+    EXPECT_TRUE(many.getKeepAlive());
+    many.add("Connection", "close");
+    EXPECT_FALSE(many.getKeepAlive());
 }
 
 TEST(HTTPRequest, WritesAndReadsBack)
