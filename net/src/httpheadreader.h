@@ -274,6 +274,46 @@ public:
         return ch;
     }
 
+    // Takes the request line when it has the plain form nearly every client
+    // sends: method, URI and version, each of octets above SP and no longer
+    // than its limit, one SP between them, CR LF at the end; readRequest
+    // would take the same words from it. False for any other line (or none),
+    // which is then read octet by octet as it comes.
+    bool takePlainRequestLine(std::string& method, std::string& uri, std::string& version,
+                              std::size_t maxMethod, std::size_t maxURI, std::size_t maxVersion)
+    {
+        if (_pos != _lineEnd || !nextLine() || _ended)
+            return false;
+        // The line ends in LF, and here in CR LF.
+        const char* const cr = _lineEnd - 2;
+        if (cr < _pos || *cr != '\r')
+            return false;
+        const auto wordEnd = [cr](const char* p)
+        {
+            while (p != cr && static_cast<unsigned char>(*p) > ' ')
+                ++p;
+            return p;
+        };
+        const auto taken = [&](const char* first, const char* last, std::size_t maxLength, bool lastWord) {
+            return last != first && std::size_t(last - first) <= maxLength &&
+                   (lastWord ? last == cr : *last == ' ');
+        };
+        const char* const methodEnd = wordEnd(_pos);
+        if (!taken(_pos, methodEnd, maxMethod, false))
+            return false;
+        const char* const uriEnd = wordEnd(methodEnd + 1);
+        if (!taken(methodEnd + 1, uriEnd, maxURI, false))
+            return false;
+        const char* const versionEnd = wordEnd(uriEnd + 1);
+        if (!taken(uriEnd + 1, versionEnd, maxVersion, true))
+            return false;
+        method.assign(_pos, methodEnd);
+        uri.assign(methodEnd + 1, uriEnd);
+        version.assign(uriEnd + 1, versionEnd);
+        _pos = _lineEnd;
+        return true;
+    }
+
     bool ranOut() const { return _ranOut; }
     // Where the header stream would have left the session's buffer.
     const char* consumedTo() const { return _lineEnd; }
@@ -352,6 +392,22 @@ template <class Accept>
 int appendWhile(BufferSource& in, int ch, std::string& text, std::size_t maxLength, Accept accept)
 {
     return in.appendWhile(ch, text, maxLength, accept);
+}
+
+// readRequest for bytes in memory: a plain request line is taken whole.
+inline void readRequest(BufferSource& lineIn, BufferSource& fieldIn, std::string& method, std::string& uri,
+                        std::string& version, MessageHeader& header, std::size_t maxMethod,
+                        std::size_t maxURI, std::size_t maxVersion, void (*checkVersion)(const std::string&))
+{
+    if (!lineIn.takePlainRequestLine(method, uri, version, maxMethod, maxURI, maxVersion))
+    {
+        readRequest<BufferSource, BufferSource>(lineIn, fieldIn, method, uri, version, header, maxMethod,
+                                                maxURI, maxVersion, checkVersion);
+        return;
+    }
+    checkVersion(version);
+    readFields(fieldIn, header, false);
+    readEmptyLine(lineIn);
 }
 
 } // namespace HeadReader
