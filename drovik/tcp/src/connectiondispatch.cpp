@@ -41,7 +41,7 @@ bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* p
         _used = true;
         if (pOwnQueue && offeredFirstTo(*pOwnQueue, *pDispatched))
             pOwnFrame->swap(pDispatched);
-        else
+        else if (!queuedForCaller(pDispatched))
             processFrame(pDispatched);
         return true;
     }
@@ -63,13 +63,21 @@ bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* p
 
 bool Connection::offeredFirstTo(const FrameQueue& queue, const Frame& frame) const
 {
+    // The queue is the caller's, which set it up before it pushed it: no
+    // lock is needed to look at it.
+    return takesFirst(queue, frame);
+}
+
+bool Connection::takesFirst(const FrameQueue& queue, const Frame& frame) const
+{
     if (frame.type() == FRAME_TYPE_BYE)
         return false;
-    // The queue is the caller's, which set it up before it pushed it: no
-    // lock is needed to look at it or at the newest handler. A handler
-    // pushed or popped meanwhile counts as pushed or popped after the frame
-    // came, as in processFrame.
-    return _newestQueue.load() == &queue && queue.accepts(frame);
+    // Handlers pushed or popped meanwhile count as pushed or popped after
+    // the frame came, as in processFrame. A queue's own order is set before
+    // its caller waits on it.
+    const UInt64 order = queue._ownChannelOrder;
+    return (_newestQueue.load() == &queue || (order != 0 && order > _newestOtherHandler.load())) &&
+           queue.accepts(frame);
 }
 
 void Connection::processFrame(Frame::Ptr pFrame)

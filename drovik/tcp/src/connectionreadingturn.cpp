@@ -192,7 +192,7 @@ void Connection::routineDoneReading()
 
 struct Connection::CallerWait
 {
-    const FrameQueue* pQueue = nullptr;
+    FrameQueue* pQueue = nullptr;
     // Set by its waker once _readingMutex is let go; its caller waits
     // without the lock, and needs none to wake.
     WakeSignal wake;
@@ -276,22 +276,46 @@ void Connection::frameQueued(const FrameQueue& queue)
     std::unique_lock<std::mutex> lock(_readingMutex);
     for (CallerWait* pCaller : _callers)
     {
-        if (pCaller->pQueue != &queue)
-            continue;
-        if (pCaller->ready)
-            return;
-        if (tDeferringWakesOf != this)
+        if (pCaller->pQueue == &queue)
         {
-            wake(pCaller, lock);
+            callerFrameQueued(pCaller, lock);
             return;
         }
-        // A caller reading a batch of frames wakes their callers once it
-        // is through: a few of them, each of which wakes a few more as it
-        // leaves, so that no one thread pays for every wake.
-        pCaller->ready = true;
-        _readyCallers.push_back(pCaller);
+    }
+}
+
+bool Connection::queuedForCaller(const Frame::Ptr& pFrame)
+{
+    if (!_callersRead)
+        return false;
+    // Under the lock, as the caller looks at its queue (see frameQueued).
+    std::unique_lock<std::mutex> lock(_readingMutex);
+    for (CallerWait* pCaller : _callers)
+    {
+        if (!takesFirst(*pCaller->pQueue, *pFrame))
+            continue;
+        if (!pCaller->pQueue->enqueue(pFrame))
+            return false;
+        callerFrameQueued(pCaller, lock);
+        return true;
+    }
+    return false;
+}
+
+void Connection::callerFrameQueued(CallerWait* pCaller, std::unique_lock<std::mutex>& lock)
+{
+    if (pCaller->ready)
+        return;
+    if (tDeferringWakesOf != this)
+    {
+        wake(pCaller, lock);
         return;
     }
+    // A caller reading a batch of frames wakes their callers once it is
+    // through: a few of them, each of which wakes a few more as it leaves,
+    // so that no one thread pays for every wake.
+    pCaller->ready = true;
+    _readyCallers.push_back(pCaller);
 }
 
 Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeout)
