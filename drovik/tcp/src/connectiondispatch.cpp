@@ -63,9 +63,15 @@ bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* p
 
 bool Connection::offeredFirstTo(const FrameQueue& queue, const Frame& frame) const
 {
+    if (frame.type() == FRAME_TYPE_BYE)
+        return false;
     // The queue is the caller's, which set it up before it pushed it: no
-    // lock is needed to look at it.
-    return takesFirst(queue, frame);
+    // lock is needed to look at it or at the newest handler. A handler
+    // pushed or popped meanwhile counts as pushed or popped after the frame
+    // came, as in processFrame. The frame of an older queue goes to its
+    // caller as the others' frames do (queuedForCaller), so that a reading
+    // caller goes on reading for the others while frames come for them.
+    return _newestQueue.load() == &queue && queue.accepts(frame);
 }
 
 bool Connection::takesFirst(const FrameQueue& queue, const Frame& frame) const

@@ -350,7 +350,9 @@ private:
     // would be offered first goes to pOwnFrame instead.
     bool receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* pOwnQueue = nullptr,
                             Frame::Ptr* pOwnFrame = nullptr);
-    // takesFirst, by the queue's own caller.
+    // Whether the frame goes to this queue before any other handler: it
+    // is the newest handler and takes the frame. By the queue's own
+    // caller.
     bool offeredFirstTo(const FrameQueue& queue, const Frame& frame) const;
 
     enum ReadEnd
