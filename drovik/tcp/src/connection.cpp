@@ -199,7 +199,7 @@ void Connection::releaseChannelLocked(UInt32 channel)
 
 UInt32 Connection::allocChannelFor(Kivo::AutoPtr<FrameQueue>& pQueue)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
+    std::lock_guard<std::mutex> lock(lockedSoon(_mutex), std::adopt_lock);
     const UInt32 channel = allocChannelLocked();
     // Seen by the readers that look at the handler stack under this lock.
     pQueue->_channel = channel;
@@ -210,7 +210,7 @@ UInt32 Connection::allocChannelFor(Kivo::AutoPtr<FrameQueue>& pQueue)
 void Connection::releaseChannelOf(const FrameQueue& queue, UInt32 channel)
 {
     KIVO_ASSERT(channel != 0);
-    std::lock_guard<std::mutex> lock(_mutex);
+    std::lock_guard<std::mutex> lock(lockedSoon(_mutex), std::adopt_lock);
     removeHandlerLocked(&queue);
     releaseChannelLocked(channel);
 }

@@ -4,6 +4,8 @@
 #include "kivo/drovik/peertext.h"
 #include "kivo/drovik/tcp/connection.h"
 
+#include "connectioninternals.h"
+
 #include "kivo/drovik/tcp/framequeue.h"
 #include "kivo/errorhandler.h"
 #include "kivo/exception.h"
@@ -18,6 +20,8 @@ namespace Drovik
 {
 namespace TCP
 {
+
+using namespace ConnectionInternals;
 
 namespace
 {
@@ -109,7 +113,7 @@ void Connection::processFrame(Frame::Ptr pFrame)
     std::vector<FrameHandler::Ptr> longCopy;
     std::size_t count = 0;
     {
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::lock_guard<std::mutex> lock(lockedSoon(_mutex), std::adopt_lock);
         for (std::size_t i = 0; i < _handlers.size(); ++i)
         {
             const FrameQueue* pQueue = _handlerQueues[i];

@@ -273,7 +273,7 @@ void Connection::frameQueued(const FrameQueue& queue)
         return;
     // Looked for under the lock: a caller between looking at its queue and
     // waiting cannot miss the news, and one that has left is not found.
-    std::unique_lock<std::mutex> lock(_readingMutex);
+    std::unique_lock<std::mutex> lock(lockedSoon(_readingMutex), std::adopt_lock);
     for (CallerWait* pCaller : _callers)
     {
         if (pCaller->pQueue == &queue)
@@ -289,7 +289,7 @@ bool Connection::queuedForCaller(const Frame::Ptr& pFrame)
     if (!_callersRead)
         return false;
     // Under the lock, as the caller looks at its queue (see frameQueued).
-    std::unique_lock<std::mutex> lock(_readingMutex);
+    std::unique_lock<std::mutex> lock(lockedSoon(_readingMutex), std::adopt_lock);
     for (CallerWait* pCaller : _callers)
     {
         if (!takesFirst(*pCaller->pQueue, *pFrame))
@@ -343,7 +343,7 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
     self.inUse = true;
     // A wake meant for its last wait may still be set.
     self.wake.clear();
-    std::unique_lock<std::mutex> lock(_readingMutex);
+    std::unique_lock<std::mutex> lock(lockedSoon(_readingMutex), std::adopt_lock);
     _callers.push_back(&self);
     Frame::Ptr pFrame;
     bool justRead = false;
@@ -362,7 +362,7 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
             lock.unlock();
             self.wake.waitUntil(deadline);
             now = Kivo::MonotonicClock::now();
-            lock.lock();
+            relockSoon(lock);
             continue;
         }
         _reading = READING_CALLER;
@@ -383,7 +383,7 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
         const bool more = wholeFrameBuffered();
         now = received ? _lastActivity.load() : Kivo::MonotonicClock::now();
         justRead = true;
-        lock.lock();
+        relockSoon(lock);
         _reading = READING_OPEN;
         _lastCallerRead = now;
         if (_state != STATE_ESTABLISHED)
@@ -399,7 +399,7 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
             // Before this thread waits for the peer again.
             CallerWait* ready[READY_FAN_OUT];
             wake(ready, takeReadyCallers(ready, READY_FAN_OUT), lock);
-            lock.lock();
+            relockSoon(lock);
         }
     }
     _callers.erase(std::find(_callers.begin(), _callers.end(), &self));
