@@ -47,6 +47,7 @@ Connection::Connection(const Kivo::Net::StreamSocket& socket, ConnectionMode mod
 {
     _handlers.reserve(HANDLER_RESERVE);
     _handlerQueues.reserve(HANDLER_RESERVE);
+    _handlerOrders.reserve(HANDLER_RESERVE);
     // A reader waits in the receive itself, a poll's time at most: one
     // system call per message where a poll first would make two.
     _socket.setReceiveTimeout(Kivo::Timespan(RECEIVE_POLL_USEC));
@@ -198,18 +199,18 @@ void Connection::releaseChannelLocked(UInt32 channel)
 
 UInt32 Connection::allocChannelFor(Kivo::AutoPtr<FrameQueue>& pQueue)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
+    std::lock_guard<std::mutex> lock(lockedSoon(_mutex), std::adopt_lock);
     const UInt32 channel = allocChannelLocked();
     // Seen by the readers that look at the handler stack under this lock.
     pQueue->_channel = channel;
-    addHandlerLocked(pQueue, pQueue.get());
+    addHandlerLocked(pQueue, pQueue.get(), true);
     return channel;
 }
 
 void Connection::releaseChannelOf(const FrameQueue& queue, UInt32 channel)
 {
     KIVO_ASSERT(channel != 0);
-    std::lock_guard<std::mutex> lock(_mutex);
+    std::lock_guard<std::mutex> lock(lockedSoon(_mutex), std::adopt_lock);
     removeHandlerLocked(&queue);
     releaseChannelLocked(channel);
 }
@@ -241,11 +242,17 @@ void Connection::addHandler(FrameHandler::Ptr pHandler, const FrameQueue* pQueue
     addHandlerLocked(pHandler, pQueue);
 }
 
-void Connection::addHandlerLocked(FrameHandler::Ptr pHandler, const FrameQueue* pQueue)
+void Connection::addHandlerLocked(FrameHandler::Ptr pHandler, const FrameQueue* pQueue, bool ownChannel)
 {
+    const UInt64 order = ++_handlersPushed;
     _handlers.push_back(pHandler);
     _handlerQueues.push_back(pQueue);
+    _handlerOrders.push_back(ownChannel ? 0 : order);
     _newestQueue.store(pQueue);
+    if (ownChannel)
+        pQueue->_ownChannelOrder = order;
+    else
+        _newestOtherHandler.store(order);
 }
 
 void Connection::removeHandler(const FrameHandler* pHandler)
@@ -260,9 +267,21 @@ void Connection::removeHandlerLocked(const FrameHandler* pHandler)
     {
         if (_handlers[i].get() == pHandler)
         {
+            const UInt64 order = _handlerOrders[i];
+            if (order == 0)
+                _handlerQueues[i]->_ownChannelOrder = 0;
             _handlers.erase(_handlers.begin() + static_cast<std::ptrdiff_t>(i));
             _handlerQueues.erase(_handlerQueues.begin() + static_cast<std::ptrdiff_t>(i));
+            _handlerOrders.erase(_handlerOrders.begin() + static_cast<std::ptrdiff_t>(i));
             _newestQueue.store(_handlerQueues.empty() ? nullptr : _handlerQueues.back());
+            // The newest of the others goes: the next newest is looked for.
+            if (order != 0 && order == _newestOtherHandler.load())
+            {
+                UInt64 newest = 0;
+                for (UInt64 other : _handlerOrders)
+                    newest = std::max(newest, other);
+                _newestOtherHandler.store(newest);
+            }
             break;
         }
     }

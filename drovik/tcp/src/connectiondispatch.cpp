@@ -4,6 +4,8 @@
 #include "kivo/drovik/peertext.h"
 #include "kivo/drovik/tcp/connection.h"
 
+#include "connectioninternals.h"
+
 #include "kivo/drovik/tcp/framequeue.h"
 #include "kivo/errorhandler.h"
 #include "kivo/exception.h"
@@ -18,6 +20,8 @@ namespace Drovik
 {
 namespace TCP
 {
+
+using namespace ConnectionInternals;
 
 namespace
 {
@@ -41,7 +45,7 @@ bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* p
         _used = true;
         if (pOwnQueue && offeredFirstTo(*pOwnQueue, *pDispatched))
             pOwnFrame->swap(pDispatched);
-        else
+        else if (!queuedForCaller(pDispatched))
             processFrame(pDispatched);
         return true;
     }
@@ -68,8 +72,22 @@ bool Connection::offeredFirstTo(const FrameQueue& queue, const Frame& frame) con
     // The queue is the caller's, which set it up before it pushed it: no
     // lock is needed to look at it or at the newest handler. A handler
     // pushed or popped meanwhile counts as pushed or popped after the frame
-    // came, as in processFrame.
+    // came, as in processFrame. The frame of an older queue goes to its
+    // caller as the others' frames do (queuedForCaller), so that a reading
+    // caller goes on reading for the others while frames come for them.
     return _newestQueue.load() == &queue && queue.accepts(frame);
+}
+
+bool Connection::takesFirst(const FrameQueue& queue, const Frame& frame) const
+{
+    if (frame.type() == FRAME_TYPE_BYE)
+        return false;
+    // Handlers pushed or popped meanwhile count as pushed or popped after
+    // the frame came, as in processFrame. A queue's own order is set before
+    // its caller waits on it.
+    const UInt64 order = queue._ownChannelOrder;
+    return (_newestQueue.load() == &queue || (order != 0 && order > _newestOtherHandler.load())) &&
+           queue.accepts(frame);
 }
 
 void Connection::processFrame(Frame::Ptr pFrame)
@@ -95,7 +113,7 @@ void Connection::processFrame(Frame::Ptr pFrame)
     std::vector<FrameHandler::Ptr> longCopy;
     std::size_t count = 0;
     {
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::lock_guard<std::mutex> lock(lockedSoon(_mutex), std::adopt_lock);
         for (std::size_t i = 0; i < _handlers.size(); ++i)
         {
             const FrameQueue* pQueue = _handlerQueues[i];

@@ -8,6 +8,7 @@
 #include "kivo/types.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace Kivo
 {
@@ -41,6 +42,34 @@ inline UInt32 readUInt32(const char* p)
     UInt32 value;
     std::memcpy(&value, p, sizeof(value));
     return ByteOrder::fromNetwork(value);
+}
+
+// Takes a lock that the threads sharing a connection take for a few steps
+// at a time (the callers' and the reading thread's), trying it a few times
+// before the thread sleeps on it: a thread that finds it taken nearly always
+// gets it within the spin, without the system calls of a sleep and of the
+// holder's wake-up of it. Returns the mutex, locked.
+inline std::mutex& lockedSoon(std::mutex& mutex)
+{
+    const int SPINS = 64;
+    for (int i = 0; i < SPINS; ++i)
+    {
+        if (mutex.try_lock())
+            return mutex;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield");
+#endif
+    }
+    mutex.lock();
+    return mutex;
+}
+
+// lockedSoon for a lock let go for a while.
+inline void relockSoon(std::unique_lock<std::mutex>& lock)
+{
+    lock = std::unique_lock<std::mutex>(lockedSoon(*lock.mutex()), std::adopt_lock);
 }
 
 // The connection whose frames the calling thread holds back, while it serves

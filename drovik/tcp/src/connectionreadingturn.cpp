@@ -192,7 +192,7 @@ void Connection::routineDoneReading()
 
 struct Connection::CallerWait
 {
-    const FrameQueue* pQueue = nullptr;
+    FrameQueue* pQueue = nullptr;
     // Set by its waker once _readingMutex is let go; its caller waits
     // without the lock, and needs none to wake.
     WakeSignal wake;
@@ -273,25 +273,49 @@ void Connection::frameQueued(const FrameQueue& queue)
         return;
     // Looked for under the lock: a caller between looking at its queue and
     // waiting cannot miss the news, and one that has left is not found.
-    std::unique_lock<std::mutex> lock(_readingMutex);
+    std::unique_lock<std::mutex> lock(lockedSoon(_readingMutex), std::adopt_lock);
     for (CallerWait* pCaller : _callers)
     {
-        if (pCaller->pQueue != &queue)
-            continue;
-        if (pCaller->ready)
-            return;
-        if (tDeferringWakesOf != this)
+        if (pCaller->pQueue == &queue)
         {
-            wake(pCaller, lock);
+            callerFrameQueued(pCaller, lock);
             return;
         }
-        // A caller reading a batch of frames wakes their callers once it
-        // is through: a few of them, each of which wakes a few more as it
-        // leaves, so that no one thread pays for every wake.
-        pCaller->ready = true;
-        _readyCallers.push_back(pCaller);
+    }
+}
+
+bool Connection::queuedForCaller(const Frame::Ptr& pFrame)
+{
+    if (!_callersRead)
+        return false;
+    // Under the lock, as the caller looks at its queue (see frameQueued).
+    std::unique_lock<std::mutex> lock(lockedSoon(_readingMutex), std::adopt_lock);
+    for (CallerWait* pCaller : _callers)
+    {
+        if (!takesFirst(*pCaller->pQueue, *pFrame))
+            continue;
+        if (!pCaller->pQueue->enqueue(pFrame))
+            return false;
+        callerFrameQueued(pCaller, lock);
+        return true;
+    }
+    return false;
+}
+
+void Connection::callerFrameQueued(CallerWait* pCaller, std::unique_lock<std::mutex>& lock)
+{
+    if (pCaller->ready)
+        return;
+    if (tDeferringWakesOf != this)
+    {
+        wake(pCaller, lock);
         return;
     }
+    // A caller reading a batch of frames wakes their callers once it is
+    // through: a few of them, each of which wakes a few more as it leaves,
+    // so that no one thread pays for every wake.
+    pCaller->ready = true;
+    _readyCallers.push_back(pCaller);
 }
 
 Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeout)
@@ -319,7 +343,7 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
     self.inUse = true;
     // A wake meant for its last wait may still be set.
     self.wake.clear();
-    std::unique_lock<std::mutex> lock(_readingMutex);
+    std::unique_lock<std::mutex> lock(lockedSoon(_readingMutex), std::adopt_lock);
     _callers.push_back(&self);
     Frame::Ptr pFrame;
     bool justRead = false;
@@ -338,7 +362,7 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
             lock.unlock();
             self.wake.waitUntil(deadline);
             now = Kivo::MonotonicClock::now();
-            lock.lock();
+            relockSoon(lock);
             continue;
         }
         _reading = READING_CALLER;
@@ -359,7 +383,7 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
         const bool more = wholeFrameBuffered();
         now = received ? _lastActivity.load() : Kivo::MonotonicClock::now();
         justRead = true;
-        lock.lock();
+        relockSoon(lock);
         _reading = READING_OPEN;
         _lastCallerRead = now;
         if (_state != STATE_ESTABLISHED)
@@ -375,7 +399,7 @@ Frame::Ptr Connection::awaitFrame(FrameQueue& queue, const Kivo::Timespan& timeo
             // Before this thread waits for the peer again.
             CallerWait* ready[READY_FAN_OUT];
             wake(ready, takeReadyCallers(ready, READY_FAN_OUT), lock);
-            lock.lock();
+            relockSoon(lock);
         }
     }
     _callers.erase(std::find(_callers.begin(), _callers.end(), &self));

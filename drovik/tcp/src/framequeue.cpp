@@ -47,20 +47,26 @@ bool FrameQueue::handleFrame(Connection::Ptr pConnection, Frame::Ptr pFrame)
     if (!accepts(*pFrame))
         return false;
 
-    std::unique_lock<std::mutex> lock(_mutex);
-    for (int waits = 0; _queue.size() >= MAX_QUEUED_FRAMES && waits < FULL_QUEUE_WAITS; ++waits)
+    for (int waits = 0; !enqueue(pFrame); ++waits)
     {
-        lock.unlock();
+        if (waits == FULL_QUEUE_WAITS)
+            return false;
         Kivo::Thread::sleep(FULL_QUEUE_WAIT_MS);
-        lock.lock();
     }
-    if (_queue.size() >= MAX_QUEUED_FRAMES)
-        return false;
-    _queue.push_back(pFrame);
-    _queued.store(_queue.size(), std::memory_order_release);
-    lock.unlock();
-    _frameQueued.notify_one();
     _pConnection->frameQueued(*this);
+    return true;
+}
+
+bool FrameQueue::enqueue(const Frame::Ptr& pFrame)
+{
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_queue.size() >= MAX_QUEUED_FRAMES)
+            return false;
+        _queue.push_back(pFrame);
+        _queued.store(_queue.size(), std::memory_order_release);
+    }
+    _frameQueued.notify_one();
     return true;
 }
 

@@ -383,17 +383,34 @@ TEST(ConnectionClosedSocketTest, NoFrameIsWrittenOnceTheSocketIsClosed)
     EXPECT_FALSE(log.contains("Sending Protocol Frame"));
 }
 
+// A client connection whose peer is a raw socket of the test, established.
+class ConnectionCallerReadingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        client.start();
+        EXPECT_EQ(receiveExactly(sockets.accepted, 16), PLAIN_HELO);
+        sendRaw(sockets.accepted, PLAIN_HELO);
+        ASSERT_TRUE(client->waitReady(READY_WAIT));
+    }
+
+    // The peer says goodbye and leaves: the connection ends at once.
+    void TearDown() override
+    {
+        sendRaw(sockets.accepted, bytes({0x42, 0x59, 0x45, 0x21, 0, 0, 0, 0, 0, 1, 0, 0}));
+        sockets.accepted.close();
+    }
+
+    SocketPair sockets;
+    RunningConnection client{sockets.client, Connection::MODE_CLIENT};
+};
+
 // A caller that reads the socket itself and finds more of its own frames
 // buffered behind its first leaves them to the next read: more of them than
 // its queue holds all reach it, in order and at once.
-TEST(ConnectionCallerReadingTest, OwnFramesBufferedBehindTheFirstAllArrive)
+TEST_F(ConnectionCallerReadingTest, OwnFramesBufferedBehindTheFirstAllArrive)
 {
-    SocketPair sockets;
-    RunningConnection client(sockets.client, Connection::MODE_CLIENT);
-    client.start();
-    EXPECT_EQ(receiveExactly(sockets.accepted, 16), PLAIN_HELO);
-    sendRaw(sockets.accepted, PLAIN_HELO);
-    ASSERT_TRUE(client->waitReady(READY_WAIT));
     ChannelInputStream in(client.ptr(), FRAME_TYPE_REPL, 7, Kivo::Timespan(5, 0));
     std::string got;
     std::thread reader(
@@ -420,9 +437,65 @@ TEST(ConnectionCallerReadingTest, OwnFramesBufferedBehindTheFirstAllArrive)
     reader.join();
     EXPECT_EQ(expected, got);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    // The peer says goodbye and leaves: the connection ends at once.
-    sendRaw(sockets.accepted, bytes({0x42, 0x59, 0x45, 0x21, 0, 0, 0, 0, 0, 1, 0, 0}));
-    sockets.accepted.close();
+}
+
+// The replies of many waiting callers in one read each reach their caller,
+// whoever reads them; a handler pushed after a caller's queue still gets the
+// frames of its channel first, and the caller those that come once it is
+// gone.
+TEST_F(ConnectionCallerReadingTest, RepliesOfManyCallersInOneReadReachTheirCallers)
+{
+    const std::size_t CALLERS = 8;
+    const std::size_t OVERTAKEN = 3;
+    // The queues of the callers after the overtaken one are newer than the
+    // handler, those before it older.
+    std::vector<std::unique_ptr<ChannelInputStream>> inputs;
+    std::vector<Kivo::UInt32> channels;
+    Kivo::AutoPtr<FrameRecorder> pRecorder;
+    for (std::size_t i = 0; i < CALLERS; ++i)
+    {
+        inputs.emplace_back(new ChannelInputStream(client.ptr(), FRAME_TYPE_REPL, 1, Kivo::Timespan(5, 0)));
+        channels.push_back(
+            inputs.back()->reopenOnNewChannel(client.ptr(), FRAME_TYPE_REPL, Kivo::Timespan(5, 0)));
+        if (i == OVERTAKEN)
+        {
+            pRecorder = new FrameRecorder(channels[OVERTAKEN]);
+            client->pushFrameHandler(pRecorder);
+        }
+    }
+    std::vector<std::string> got(CALLERS);
+    std::vector<std::thread> callers;
+    for (std::size_t i = 0; i < CALLERS; ++i)
+    {
+        callers.emplace_back(
+            [&, i]
+            {
+                std::ostringstream message;
+                message << inputs[i]->rdbuf();
+                got[i] = message.str();
+            });
+    }
+    const auto reply = [](Kivo::UInt32 channel, const std::string& text)
+    {
+        return bytes({0x52, 0x45, 0x50, 0x4C, int(channel >> 24), int((channel >> 16) & 0xFF),
+                      int((channel >> 8) & 0xFF), int(channel & 0xFF), 0, FRAME_FLAG_EOM, 0,
+                      int(text.size())}) +
+               text;
+    };
+    // Past the reader routine's receive time-out: the waiting callers read.
+    Kivo::Thread::sleep(400);
+    std::string burst;
+    for (std::size_t i = 0; i < CALLERS; ++i)
+        burst += reply(channels[i], "reply " + std::to_string(i));
+    sendRaw(sockets.accepted, burst);
+    ASSERT_TRUE(waitUntil([&] { return pRecorder->count() == 1; }));
+    client->popFrameHandler(pRecorder);
+    sendRaw(sockets.accepted, reply(channels[OVERTAKEN], "after"));
+    for (std::thread& caller : callers)
+        caller.join();
+    for (std::size_t i = 0; i < CALLERS; ++i)
+        EXPECT_EQ(got[i], i == OVERTAKEN ? "after" : "reply " + std::to_string(i)) << "caller " << i;
+    EXPECT_EQ(pRecorder->frames()[0].payload, "reply " + std::to_string(OVERTAKEN));
 }
 
 TEST(ConnectionIdleTest, IdleConnectionClosesItselfOnlyWithATimeout)

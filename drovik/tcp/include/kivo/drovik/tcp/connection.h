@@ -51,8 +51,9 @@ class FrameQueue;
 //
 // Locks: a thread holding one of these takes only those after it, in this
 // order: the connection manager's, the inline watch's, _readingMutex, then
-// a frame queue's (a caller looks at its queue under _readingMutex) or the
-// hand-off pool's (a follower starts under it). _mutex and _sendMutex are
+// a frame queue's (a caller looks at its queue, and the reading thread fills
+// a waiting caller's, under _readingMutex) or the hand-off pool's (a
+// follower starts under it). _mutex and _sendMutex are
 // each held alone, with no other lock of the connection, and never while
 // the socket is read or written (_sendMutex is held while a frame left for
 // the writer is logged and while the socket is closed, which does not wait); the frame pool's
@@ -281,10 +282,11 @@ private:
     UInt32 allocChannelFor(Kivo::AutoPtr<FrameQueue>& pQueue);
     // popFrameQueue and releaseChannel under one lock.
     void releaseChannelOf(const FrameQueue& queue, UInt32 channel);
-    // With _mutex held.
+    // With _mutex held; ownChannel: a queue for a channel this side
+    // allocated (see _newestOtherHandler).
     UInt32 allocChannelLocked();
     void releaseChannelLocked(UInt32 channel);
-    void addHandlerLocked(FrameHandler::Ptr pHandler, const FrameQueue* pQueue);
+    void addHandlerLocked(FrameHandler::Ptr pHandler, const FrameQueue* pQueue, bool ownChannel = false);
     void removeHandlerLocked(const FrameHandler* pHandler);
     // On a client connection a thread that waits for frames of its own
     // reads the socket itself while nobody else does, so the frame it waits
@@ -299,11 +301,25 @@ private:
     // The queue took a frame: the caller waiting for it looks again.
     friend class FrameQueue;
     void frameQueued(const FrameQueue& queue);
+    // On the reading thread: puts the frame straight into the queue of the
+    // waiting caller that it goes to first (see takesFirst), without a look
+    // at the handler stack, and wakes that caller as frameQueued does.
+    // False when no waiting caller's queue takes it first, or the queue is
+    // full (the handlers' way waits for room).
+    bool queuedForCaller(const Frame::Ptr& pFrame);
+    // Whether the frame goes to this queue before any other handler: it is
+    // the newest handler, or the queue of a channel this side allocated
+    // (no other queue takes that channel's frames) pushed after every
+    // handler that is not such a queue; and it takes the frame.
+    bool takesFirst(const FrameQueue& queue, const Frame& frame) const;
     // A caller waiting in awaitFrame: the record of its thread. It is woken
     // after the lock has been let go, so that it need not wait for the lock
     // at once; the record goes only once no thread is about to wake it.
     // Defined where it is used (the reading turn's file).
     struct CallerWait;
+    // With _readingMutex held (lock): the caller's queue took a frame; the
+    // caller is woken, or (a caller reading a batch) its wake deferred.
+    void callerFrameQueued(CallerWait* pCaller, std::unique_lock<std::mutex>& lock);
     // Wakes a caller chosen with _readingMutex held, once lock is let go.
     static void wake(CallerWait* pCaller, std::unique_lock<std::mutex>& lock);
     static void wake(CallerWait* const* pCallers, std::size_t count, std::unique_lock<std::mutex>& lock);
@@ -458,6 +474,14 @@ private:
     // The newest handler's queue, or null: changed with the handlers, under
     // _mutex; read without it by a caller that waits on its own queue.
     std::atomic<const FrameQueue*> _newestQueue{nullptr};
+    // For each handler, the order in which it was pushed, or 0 for the
+    // queue of a channel this side allocated (which keeps its own order):
+    // of these, the order of the newest, read without _mutex by the reading
+    // thread. A frame of such a queue's channel goes to it first when the
+    // queue is newer, however many queues of other channels there are.
+    std::vector<UInt64> _handlerOrders;
+    std::atomic<UInt64> _newestOtherHandler{0};
+    UInt64 _handlersPushed = 0;
     // Received bytes not yet taken into frames: one read takes whatever
     // has arrived, often a whole frame or several. Reader only.
     std::vector<char> _received;

@@ -56,10 +56,17 @@ private:
     // only while the queue is off the handler stack and nobody else holds
     // it.
     void retarget(Connection::Ptr pConnection, UInt32 frameType, UInt32 channel);
+    // Queues the frame unless the queue is full, without waiting for room
+    // and without telling the connection; whether it did.
+    bool enqueue(const Frame::Ptr& pFrame);
 
     Connection::Ptr _pConnection;
     UInt32 _frameType;
     UInt32 _channel;
+    // While on the handler stack for a channel the connection allocated for
+    // it: when it was pushed (see Connection::takesFirst); the connection's
+    // bookkeeping, set under its lock, also on a queue it holds as const.
+    mutable UInt64 _ownChannelOrder = 0;
     std::deque<Frame::Ptr> _queue;
     // The size of _queue, set under the lock and read without it.
     std::atomic<std::size_t> _queued{0};
