@@ -31,6 +31,16 @@ HTTPChunkedStreamBuf::HTTPChunkedStreamBuf(HTTPSession& session, std::ios::openm
 
 HTTPChunkedStreamBuf::~HTTPChunkedStreamBuf() = default;
 
+void HTTPChunkedStreamBuf::reopen(const std::string& head)
+{
+    resetBuffers();
+    _chunk = 0;
+    _state = State::DATA;
+    _scan = HTTPChunkedBodyScan();
+    _chunkBuffer.assign(head);
+    _lastChunkDue = false;
+}
+
 void HTTPChunkedStreamBuf::close()
 {
     if (_mode & std::ios::out)

@@ -53,6 +53,40 @@ class HTTPClientSession::HeadBuffer : public HeadText
 {
 };
 
+// The body streams of the kinds most exchanges take, each kept after its
+// body to serve the next one of its kind: a stream's set-up (its locale's
+// facets, its buffer) costs more than a short body.
+struct HTTPClientSession::KeptStreams
+{
+    std::unique_ptr<HTTPChunkedOutputStream> pChunkedOutput;
+    std::unique_ptr<HTTPFixedLengthOutputStream> pFixedLengthOutput;
+    std::unique_ptr<HTTPChunkedInputStream> pChunkedInput;
+    std::unique_ptr<HTTPFixedLengthInputStream> pFixedLengthInput;
+
+    // Lets go of the current stream: one handed over is deleted, a kept
+    // one (of the kind first or second) ends its body as deleting it would.
+    template <class Stream, class First, class Second>
+    static void end(Stream*& pStream, std::unique_ptr<Stream>& pOwned, KeptStreams* pKept,
+                    std::unique_ptr<First> KeptStreams::*first, std::unique_ptr<Second> KeptStreams::*second)
+    {
+        const std::ios* pCurrent = pStream;
+        pStream = nullptr;
+        if (pOwned)
+            pOwned.reset();
+        else if (pCurrent && !finish(pCurrent, pKept->*first))
+            finish(pCurrent, pKept->*second);
+    }
+
+    // Finishes pStream when it is the kept one of pKept's kind.
+    template <class Stream> static bool finish(const std::ios* pStream, std::unique_ptr<Stream>& pKept)
+    {
+        if (!pKept || pStream != static_cast<const std::ios*>(pKept.get()))
+            return false;
+        pKept->finish();
+        return true;
+    }
+};
+
 HTTPClientSession::HTTPClientSession() : HTTPClientSession(std::string(), HTTP_PORT) {}
 
 HTTPClientSession::HTTPClientSession(const StreamSocket& socket)
@@ -238,11 +272,12 @@ std::ostream& HTTPClientSession::sendRequest(HTTPRequest& request)
 
 void HTTPClientSession::openRequestStream(const HTTPRequest& request)
 {
+    KIVO_ASSERT(!_pRequestStream);
     if (request.getChunkedTransferEncoding())
     {
         // The head waits in the chunked stream and leaves with the first
         // chunk, or with the last one: a short body goes in one write.
-        setRequestStream(new HTTPChunkedOutputStream(*this, formattedHead(request)));
+        _pRequestStream = &keptStream(keptStreams().pChunkedOutput, formattedHead(request));
         return;
     }
     _headOnly = false;
@@ -264,7 +299,7 @@ void HTTPClientSession::openRequestStream(const HTTPRequest& request)
         _headOnly = length == 0;
         if (length > std::numeric_limits<Int64>::max() - headerLength)
             throw MessageException("Invalid Content-Length", NumberFormatter::format(length));
-        setRequestStream(new HTTPFixedLengthOutputStream(*this, length + headerLength));
+        _pRequestStream = &keptStream(keptStreams().pFixedLengthOutput, length + headerLength);
         _pRequestStream->write(head.data(), static_cast<std::streamsize>(head.size()));
         return;
     }
@@ -435,22 +470,23 @@ bool HTTPClientSession::drainResponseStream()
 
 void HTTPClientSession::openResponseStream(const HTTPResponse& response)
 {
+    KIVO_ASSERT(!_pResponseStream);
     const int status = response.getStatus();
     if (!_expectResponseBody || status < 200 || status == HTTPResponse::HTTP_NO_CONTENT ||
         status == HTTPResponse::HTTP_NOT_MODIFIED)
     {
-        setResponseStream(new HTTPFixedLengthInputStream(*this, Int64(0)));
+        _pResponseStream = &keptStream(keptStreams().pFixedLengthInput, Int64(0));
         return;
     }
     if (response.getChunkedTransferEncoding())
     {
-        setResponseStream(new HTTPChunkedInputStream(*this));
+        _pResponseStream = &keptStream(keptStreams().pChunkedInput);
         return;
     }
     const Int64 length = announcedLength(response);
     if (length != HTTPMessage::UNKNOWN_CONTENT_LENGTH)
     {
-        setResponseStream(new HTTPFixedLengthInputStream(*this, length));
+        _pResponseStream = &keptStream(keptStreams().pFixedLengthInput, length);
     }
     else
     {
@@ -543,26 +579,45 @@ void HTTPClientSession::proxyTunnel()
     attachSocket(proxyConnect());
 }
 
+HTTPClientSession::KeptStreams& HTTPClientSession::keptStreams()
+{
+    if (!_pKeptStreams)
+        _pKeptStreams = std::make_unique<KeptStreams>();
+    return *_pKeptStreams;
+}
+
+template <class Stream, class... Args>
+Stream& HTTPClientSession::keptStream(std::unique_ptr<Stream>& pKept, const Args&... args)
+{
+    if (!pKept || !pKept->reopen(args...))
+        pKept.reset(new Stream(*this, args...));
+    return *pKept;
+}
+
 void HTTPClientSession::setRequestStream(std::ostream* pRequestStream)
 {
     KIVO_ASSERT(!_pRequestStream);
-    _pRequestStream.reset(pRequestStream);
+    _pOwnedRequestStream.reset(pRequestStream);
+    _pRequestStream = pRequestStream;
 }
 
 void HTTPClientSession::setResponseStream(std::istream* pResponseStream)
 {
     KIVO_ASSERT(!_pResponseStream);
-    _pResponseStream.reset(pResponseStream);
+    _pOwnedResponseStream.reset(pResponseStream);
+    _pResponseStream = pResponseStream;
 }
 
 void HTTPClientSession::deleteRequestStream()
 {
-    _pRequestStream.reset();
+    KeptStreams::end(_pRequestStream, _pOwnedRequestStream, _pKeptStreams.get(), &KeptStreams::pChunkedOutput,
+                     &KeptStreams::pFixedLengthOutput);
 }
 
 void HTTPClientSession::deleteResponseStream()
 {
-    _pResponseStream.reset();
+    KeptStreams::end(_pResponseStream, _pOwnedResponseStream, _pKeptStreams.get(),
+                     &KeptStreams::pChunkedInput, &KeptStreams::pFixedLengthInput);
 }
 
 } // namespace Net

@@ -19,6 +19,13 @@ HTTPFixedLengthStreamBuf::HTTPFixedLengthStreamBuf(HTTPSession& session, std::io
 
 HTTPFixedLengthStreamBuf::~HTTPFixedLengthStreamBuf() = default;
 
+void HTTPFixedLengthStreamBuf::reopen(Int64 length)
+{
+    resetBuffers();
+    _length = length;
+    _count = 0;
+}
+
 void HTTPFixedLengthStreamBuf::close()
 {
     sync();

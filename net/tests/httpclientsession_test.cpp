@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <functional>
+#include <iomanip>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -437,6 +439,55 @@ TEST(HTTPClientSessionTest, ConnectionReuse)
         EXPECT_EQ(server.connections(), c.connections);
         EXPECT_EQ(contains(server.request(1), "Connection: Close\r\n"), !c.keepAlive);
     }
+}
+
+TEST(HTTPClientSessionTest, BodyStreamsOfOneExchangeLeaveNothingToTheNext)
+{
+    // Each exchange's body streams start as new ones do, whatever the last
+    // body of their kind left in its stream: format, width, fill, state.
+    const std::string chunkedReply =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n10 20\r\n0\r\n\r\n";
+    const std::string sizedReply = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n10 20";
+    struct Exchange
+    {
+        bool chunkedRequest;
+        const std::string& reply;
+    };
+    const Exchange exchanges[] = {
+        {true, chunkedReply}, {true, sizedReply}, {false, sizedReply}, {false, chunkedReply}};
+    std::vector<ScriptedHTTPServer::Reply> replies;
+    for (const Exchange& exchange : exchanges)
+        replies.push_back({exchange.reply});
+    ScriptedHTTPServer server(replies);
+    HTTPClientSession session("127.0.0.1", server.port());
+    session.setKeepAlive(true);
+    for (std::size_t i = 0; i < std::size(exchanges); ++i)
+    {
+        SCOPED_TRACE(i);
+        HTTPRequest request(HTTPRequest::HTTP_POST, "/", HTTPMessage::HTTP_1_1);
+        if (exchanges[i].chunkedRequest)
+            request.setChunkedTransferEncoding(true);
+        else
+            request.setContentLength(8);
+        std::ostream& body = session.sendRequest(request);
+        body << 255 << ' ' << 1.25;
+        body << std::hex << std::setfill('*') << std::setw(9) << std::setprecision(1);
+        body.setstate(std::ios::failbit);
+        HTTPResponse response;
+        std::istream& in = session.receiveResponse(response);
+        int a = 0;
+        int b = 0;
+        in >> a >> b;
+        EXPECT_EQ(a, 10);
+        EXPECT_EQ(b, 20);
+        EXPECT_TRUE(in.eof());
+        in >> std::hex;
+        in.setstate(std::ios::failbit);
+        const std::string sent = server.request(i);
+        EXPECT_EQ(sent.substr(sent.find("\r\n\r\n") + 4),
+                  exchanges[i].chunkedRequest ? "8\r\n255 1.25\r\n0\r\n\r\n" : "255 1.25");
+    }
+    EXPECT_EQ(server.connections(), 1);
 }
 
 TEST(HTTPClientSessionTest, AnUnfinishedBodyIsReadAwayOrItsConnectionLeft)

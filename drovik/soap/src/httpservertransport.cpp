@@ -48,7 +48,6 @@ public:
         _pResponse = nullptr;
         if (_pCompressed)
             return;
-        response.setChunkedTransferEncoding(false);
         response.sendBuffer(_held.data(), _held.size());
     }
 
@@ -83,8 +82,10 @@ protected:
     }
 
 private:
+    // Only a reply that is compressed goes in chunks.
     void compress()
     {
+        _pResponse->setChunkedTransferEncoding(true);
         _pResponse->set(SOAPHTTP::CONTENT_ENCODING, SOAPHTTP::GZIP);
         _pCompressed = _pGzip->begin(_pResponse->send()).rdbuf();
         _pCompressed->sputn(_held.data(), static_cast<std::streamsize>(_held.size()));
@@ -184,8 +185,6 @@ Kivo::Drovik::Deserializer& HTTPServerTransport::beginRequest()
 
 Kivo::Drovik::Serializer& HTTPServerTransport::sendReply(SerializerBase::MessageType messageType)
 {
-    if (_chunked)
-        _response.setChunkedTransferEncoding(true);
     SOAPHTTP::prepareReply(_request, _response, _serializer, _deserializer, _mtom, messageType);
     if (!_chunked)
     {
@@ -195,11 +194,13 @@ Kivo::Drovik::Serializer& HTTPServerTransport::sendReply(SerializerBase::Message
     }
     if (_compression && _request.hasToken("Accept-Encoding", "gzip"))
     {
+        // Chunked only once it is long enough to be compressed.
         _pCodec->gzipWhenLong.begin(_response, _pCodec->gzipReply, _compressionMinimum);
         _pCodec->body.attach(_pCodec->gzipWhenLong);
     }
     else
     {
+        _response.setChunkedTransferEncoding(true);
         _pCodec->body.attach(_response.send());
     }
     _serializer.keepWriterFor(_pCodec->body);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <istream>
+#include <locale>
 #include <ostream>
 #include <utility>
 
@@ -65,8 +66,17 @@ public:
         // as well, the stream would look up its locale's facets twice.
     }
 
-    ~HTTPBasicIOS() override
+    ~HTTPBasicIOS() override { finish(); }
+
+    Buf* rdbuf() { return &_buf; }
+
+    // What destroying the stream does, once: closes the buffer (which ends
+    // an outgoing body), a failure ignored.
+    void finish()
     {
+        if (_finished)
+            return;
+        _finished = true;
         try
         {
             _buf.close();
@@ -77,10 +87,31 @@ public:
         }
     }
 
-    Buf* rdbuf() { return &_buf; }
+    // Serves another body of the kind, after finish(): the buffer starts
+    // afresh with the kind's arguments, and state, exception mask and format
+    // are those of a new stream. False, with nothing changed, when the
+    // stream's locale is not the global one a new stream would take.
+    template <class... Args> bool reopen(Args&&... args)
+    {
+        if (this->getloc() != std::locale())
+            return false;
+        _buf.reopen(std::forward<Args>(args)...);
+        _finished = false;
+        this->exceptions(std::ios::goodbit);
+        this->clear();
+        this->flags(std::ios::skipws | std::ios::dec);
+        this->width(0);
+        this->precision(6);
+        this->fill(' ');
+        this->tie(nullptr);
+        return true;
+    }
 
 protected:
     Buf _buf;
+
+private:
+    bool _finished = false;
 };
 
 // The input stream of one kind: constructed from the session and the kind's

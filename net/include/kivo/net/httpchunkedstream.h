@@ -42,6 +42,10 @@ public:
     // LF CR LF. Input: nothing.
     void close();
 
+    // Starts another body, as a new buffer with head would (output; input
+    // takes no head): nothing of the last body is kept but the storage.
+    void reopen(const std::string& head = std::string());
+
     // Sends what is buffered as a chunk; also a head still waiting when
     // nothing is buffered.
     int sync() override;

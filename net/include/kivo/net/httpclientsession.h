@@ -148,6 +148,7 @@ protected:
 
 private:
     class HeadBuffer;
+    struct KeptStreams;
 
     // Whether a request of the method may be repeated (RFC 9110 section
     // 9.2.2).
@@ -172,6 +173,11 @@ private:
     // bytes for at most DRAIN_TIMEOUT_SECONDS; whether its end was reached
     // cleanly, so that the connection can carry the next exchange.
     bool drainResponseStream();
+    // The session's own stream of the kind for the next body, made with
+    // args or, when one is kept, reopened with them.
+    KeptStreams& keptStreams();
+    template <class Stream, class... Args>
+    Stream& keptStream(std::unique_ptr<Stream>& pKept, const Args&... args);
 
     std::string _host;
     UInt16 _port;
@@ -193,8 +199,13 @@ private:
     // Whether the last request was sent with keep-alive.
     bool _sentKeepAlive = false;
     bool _resendable = false;
-    std::unique_ptr<std::ostream> _pRequestStream;
-    std::unique_ptr<std::istream> _pResponseStream;
+    // The body streams of the exchange: the session's own, kept for the
+    // next body of their kind, or one handed over, which the session owns.
+    std::ostream* _pRequestStream = nullptr;
+    std::istream* _pResponseStream = nullptr;
+    std::unique_ptr<std::ostream> _pOwnedRequestStream;
+    std::unique_ptr<std::istream> _pOwnedResponseStream;
+    std::unique_ptr<KeptStreams> _pKeptStreams;
     // Where a request head sent with a known length is written first.
     std::unique_ptr<HeadBuffer> _pHeadBuffer;
 };

@@ -23,6 +23,10 @@ public:
     // Flushes pending output.
     void close();
 
+    // Starts another body of length bytes, as a new buffer would: nothing
+    // of the last body is kept but the storage.
+    void reopen(Int64 length);
+
 protected:
     // A write of at least a buffer's size leaves in one piece after what is
     // buffered, instead of a buffer at a time: a large answer is written
