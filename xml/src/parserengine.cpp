@@ -772,18 +772,44 @@ std::streamsize ParserEngine::readBytes(std::istream& istr, char* pBuffer, std::
     return n;
 }
 
+char* ParserEngine::streamBuffer(XML_Parser parser, std::streamsize size)
+{
+    char* pBuffer = static_cast<char*>(XML_GetBuffer(parser, int(size)));
+    if (!pBuffer)
+        handleError(XML_GetErrorCode(parser));
+    return pBuffer;
+}
+
 void ParserEngine::parseStream(XML_Parser parser, std::istream& istr)
 {
+    bool firstBlock = true;
     for (;;)
     {
-        char* pBuffer = static_cast<char*>(XML_GetBuffer(parser, READ_BLOCK_SIZE));
-        if (!pBuffer)
-            handleError(XML_GetErrorCode(parser));
+        char* pBuffer = streamBuffer(parser, READ_BLOCK_SIZE);
         std::streamsize n = istr.good() ? readBytes(istr, pBuffer, READ_BLOCK_SIZE) : 0;
         // A block that reached the end of the stream is the last: parsed as
         // such, expat does not count the lines of what it has parsed so far
         // (a non-final block costs that scan over all of its bytes).
-        const bool final = n == 0 || istr.eof();
+        bool final = n == 0 || istr.eof();
+        if (firstBlock && !final && !_enablePartialReads)
+        {
+            // A stream that tells it holds the rest (a file, a string) and
+            // is not larger than MAX_WHOLE_READ is parsed as one last block,
+            // as a document in memory is, with a byte more read to see the
+            // end: that saves the scan and gives the same pieces of text.
+            // The first block moves into the buffer for all of it.
+            const std::streamsize rest = istr.rdbuf()->in_avail();
+            if (rest > 0 && rest < MAX_WHOLE_READ - n)
+            {
+                std::unique_ptr<char[]> pFirst(new char[std::size_t(n)]);
+                std::memcpy(pFirst.get(), pBuffer, std::size_t(n));
+                pBuffer = streamBuffer(parser, n + rest + 1);
+                std::memcpy(pBuffer, pFirst.get(), std::size_t(n));
+                n += readBytes(istr, pBuffer + n, rest + 1);
+                final = istr.eof();
+            }
+        }
+        firstBlock = false;
         checkStatus(parser, XML_ParseBuffer(parser, int(n), final));
         if (final)
             break;
