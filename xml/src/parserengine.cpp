@@ -121,6 +121,22 @@ unsigned long nextHashSalt()
     return static_cast<unsigned long>(z) | 1UL;
 }
 
+// What the stream's buffer can deliver without waiting; 0 where it cannot
+// tell.
+std::streamsize availableBytes(std::istream& istr)
+{
+    try
+    {
+        return std::max<std::streamsize>(istr.rdbuf()->in_avail(), 0);
+    }
+    catch (...)
+    {
+        // Dropped: a buffer failing here fails again at the next read,
+        // which reports it as the stream's error.
+        return 0;
+    }
+}
+
 // Frees an expat parser when it goes out of scope.
 class ExpatParserHolder
 {
@@ -798,7 +814,7 @@ void ParserEngine::parseStream(XML_Parser parser, std::istream& istr)
             // as a document in memory is, with a byte more read to see the
             // end: that saves the scan and gives the same pieces of text.
             // The first block moves into the buffer for all of it.
-            const std::streamsize rest = istr.rdbuf()->in_avail();
+            const std::streamsize rest = availableBytes(istr);
             if (rest > 0 && rest < MAX_WHOLE_READ - n)
             {
                 std::unique_ptr<char[]> pFirst(new char[std::size_t(n)]);

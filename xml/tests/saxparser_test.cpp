@@ -1108,6 +1108,34 @@ TEST(SAXParserStreamTest, FilesAndStringsGiveTheEventsOfTheDocumentInMemory)
     EXPECT_TRUE(fromFile == inMemory);
 }
 
+TEST(SAXParserStreamTest, AStreamThatCannotTellWhatItHoldsIsReadInBlocks)
+{
+    // A buffer that serves a document larger than a block, 4 KiB at a
+    // time, and fails when asked how much it holds.
+    struct SilentBuf : std::streambuf
+    {
+        std::string data;
+        std::size_t served = 0;
+        std::streamsize showmanyc() override { throw std::runtime_error("cannot tell"); }
+        int_type underflow() override
+        {
+            if (served == data.size())
+                return traits_type::eof();
+            const std::size_t n = std::min<std::size_t>(4096, data.size() - served);
+            setg(&data[served], &data[served], &data[served] + n);
+            served += n;
+            return traits_type::to_int_type(data[served - n]);
+        }
+    } buf;
+    buf.data = "<doc>" + std::string(100000, 'x') + "<end/></doc>";
+    std::istream istr(&buf);
+    InputSource source(istr);
+    const StreamParse parsed = parseWith([&](SAXParser& parser) { parser.parse(&source); });
+    ASSERT_EQ(parsed.events.size(), 8u);
+    EXPECT_EQ(parsed.events[3], "text:" + std::string(100000, 'x'));
+    EXPECT_EQ(parsed.events[4], "start(,end,)");
+}
+
 TEST_F(SAXParserTest, CharacterStreamWinsOverByteStream)
 {
     std::istringstream bytes("<bytes/>"), chars("<chars/>");
