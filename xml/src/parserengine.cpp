@@ -538,10 +538,10 @@ public:
 };
 
 ParserEngine::ParserEngine()
-    : _parser(nullptr), _parserNamespaceMode(0), _encodingSpecified(false), _expandInternalEntities(true),
-      _externalGeneralEntities(false), _externalParameterEntities(false), _enablePartialReads(false),
-      _pEntityResolver(nullptr), _pDTDHandler(nullptr), _pDeclHandler(nullptr), _pContentHandler(nullptr),
-      _pLexicalHandler(nullptr), _pErrorHandler(nullptr)
+    : _parser(nullptr), _parserNamespaceMode(0), _strategyNamespaceMode(0), _encodingSpecified(false),
+      _expandInternalEntities(true), _externalGeneralEntities(false), _externalParameterEntities(false),
+      _enablePartialReads(false), _pEntityResolver(nullptr), _pDTDHandler(nullptr), _pDeclHandler(nullptr),
+      _pContentHandler(nullptr), _pLexicalHandler(nullptr), _pErrorHandler(nullptr)
 {
     setNamespaceStrategy(new NoNamespacesStrategy);
 }
@@ -594,6 +594,13 @@ void ParserEngine::setNamespaceStrategy(NamespaceStrategy* pStrategy)
     KIVO_ASSERT_NOT_NULL(pStrategy);
 
     _pNamespaceStrategy.reset(pStrategy);
+    // 0: no namespaces, 1: namespaces, 2: namespaces with prefixes.
+    if (dynamic_cast<NoNamespacePrefixesStrategy*>(pStrategy))
+        _strategyNamespaceMode = 1;
+    else if (dynamic_cast<NamespacePrefixesStrategy*>(pStrategy))
+        _strategyNamespaceMode = 2;
+    else
+        _strategyNamespaceMode = 0;
     _pNamespaceStrategy->_specifiedCounter = &ExpatCallbacks::countSpecified;
     _pNamespaceStrategy->_pSpecifiedContext = this;
     // A parse at work goes on with the new strategy's callbacks, unless a
@@ -658,12 +665,7 @@ void ParserEngine::init()
     _pNamespaceStrategy->reset();
 
     const XML_Char* encoding = _encodingSpecified ? _encoding.c_str() : nullptr;
-    // 0: no namespaces, 1: namespaces, 2: namespaces with prefixes.
-    int namespaceMode = 0;
-    if (dynamic_cast<NoNamespacePrefixesStrategy*>(_pNamespaceStrategy.get()))
-        namespaceMode = 1;
-    else if (dynamic_cast<NamespacePrefixesStrategy*>(_pNamespaceStrategy.get()))
-        namespaceMode = 2;
+    const int namespaceMode = _strategyNamespaceMode;
 
     // A parser from an earlier document is reset and used again: that
     // keeps its buffers and tables instead of building them per document.

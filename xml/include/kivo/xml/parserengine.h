@@ -149,6 +149,8 @@ private:
     // How _parser treats namespaces (expat keeps that across a reset): a
     // parser made for another strategy is made anew.
     int _parserNamespaceMode;
+    // How a parser for the strategy treats namespaces, told when it is set.
+    int _strategyNamespaceMode;
     bool _encodingSpecified;
     XMLString _encoding;
     bool _expandInternalEntities;
