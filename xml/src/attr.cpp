@@ -18,6 +18,11 @@ Attr::Attr(Document* pOwnerDocument, Element*, const XMLString& namespaceURI, co
 {
 }
 
+Attr::Attr(Document* pOwnerDocument, const Name& name, const XMLString& value, bool specified)
+    : AbstractNode(pOwnerDocument), _pName(&name), _value(value), _specified(specified)
+{
+}
+
 Attr::Attr(Document* pOwnerDocument, const Attr& attr)
     : AbstractNode(pOwnerDocument, attr), _pName(&pOwnerDocument->namePool().insert(*attr._pName)),
       _value(attr._value), _specified(attr._specified)

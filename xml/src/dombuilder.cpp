@@ -21,6 +21,7 @@
 #include "kivo/xml/text.h"
 #include "kivo/xml/xmlreader.h"
 
+#include <cstdint>
 #include <cstring>
 #include <typeinfo>
 
@@ -57,7 +58,7 @@ bool isLocalPart(const XMLString& localName, const XMLString& qname)
 
 DOMBuilder::DOMBuilder(XMLReader& xmlReader, NamePool* pNamePool)
     : _xmlReader(xmlReader), _pNamePool(pNamePool), _pDocument(nullptr), _pParent(nullptr),
-      _pPrevious(nullptr), _inCDATA(false), _textKind(0), _namespaces(true)
+      _pPrevious(nullptr), _inCDATA(false), _textKind(0), _namespaces(true), _nameHints()
 {
     _xmlReader.setContentHandler(this);
     _xmlReader.setDTDHandler(this);
@@ -81,6 +82,7 @@ template <class Start> Document* DOMBuilder::build(Start start)
     _text.clear();
     _textKind = 0;
     _declarations.clear();
+    std::memset(_nameHints, 0, sizeof(_nameHints));
     try
     {
         // The nodes of the parse share an arena (the document itself does
@@ -122,6 +124,20 @@ Document* DOMBuilder::parse(const XMLString& uri)
 Document* DOMBuilder::parseMemoryNP(const char* xml, std::size_t size)
 {
     return build([&] { _xmlReader.parseMemoryNP(xml, size); });
+}
+
+const Name& DOMBuilder::poolName(const XMLString& uri, const XMLString& localName, const XMLString& qname)
+{
+    // The strings of a reader's names lie apart by more than a few bytes:
+    // the address's bits above the lowest four, mixed, pick the hint.
+    const std::uint64_t address = reinterpret_cast<std::uintptr_t>(&localName);
+    NameHint& hint = _nameHints[((address >> 4) * 0x9E3779B97F4A7C15ULL) >> 59];
+    static_assert(NAME_HINTS == 32, "five bits pick a hint");
+    if (hint.pLocalName == &localName && hint.pName->equals(qname, uri, localName))
+        return *hint.pName;
+    const Name& name = _pDocument->namePool().insert(qname, uri, localName);
+    hint = NameHint{&localName, &name};
+    return name;
 }
 
 void DOMBuilder::appendNode(AbstractNode* pNode)
@@ -182,9 +198,10 @@ void DOMBuilder::startElement(const XMLString& uri, const XMLString& localName, 
     // createElementNS would make it, without splitting again.
     flushText();
     const XMLString& name = qname.empty() ? localName : qname;
-    AutoPtr<Element> element(!_namespaces                   ? _pDocument->createElement(qname)
-                             : isLocalPart(localName, name) ? new Element(_pDocument, uri, localName, name)
-                                                            : _pDocument->createElementNS(uri, name));
+    AutoPtr<Element> element(!_namespaces ? _pDocument->createElement(qname)
+                             : isLocalPart(localName, name)
+                                 ? new Element(_pDocument, poolName(uri, localName, name))
+                                 : _pDocument->createElementNS(uri, name));
     // The parser's own list, checked cheaply before the general cast.
     const AttributesImpl& attributesImpl = typeid(attributes) == typeid(AttributesImpl)
                                                ? static_cast<const AttributesImpl&>(attributes)
@@ -209,9 +226,10 @@ void DOMBuilder::startElement(const XMLString& uri, const XMLString& localName, 
     {
         // Without the qualified name (namespace prefixes not reported) the
         // local name names the attribute, as it does the element.
-        AutoPtr<Attr> attr(new Attr(_pDocument, nullptr, record.namespaceURI, record.localName,
-                                    record.qname.empty() ? record.localName : record.qname, record.value,
-                                    record.specified));
+        AutoPtr<Attr> attr(new Attr(_pDocument,
+                                    poolName(record.namespaceURI, record.localName,
+                                             record.qname.empty() ? record.localName : record.qname),
+                                    record.value, record.specified));
         pPrevAttr = element->appendAttributeNode(pPrevAttr, attr.get());
     }
 

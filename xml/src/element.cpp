@@ -23,6 +23,11 @@ Element::Element(Document* pOwnerDocument, const XMLString& namespaceURI, const 
 {
 }
 
+Element::Element(Document* pOwnerDocument, const Name& name)
+    : AbstractContainerNode(pOwnerDocument), _pName(&name), _pFirstAttr(nullptr)
+{
+}
+
 Element::Element(Document* pOwnerDocument, const Element& elem)
     : AbstractContainerNode(pOwnerDocument, elem), _pName(&pOwnerDocument->namePool().insert(*elem._pName)),
       _pFirstAttr(nullptr)

@@ -70,11 +70,6 @@ bool Name::equals(const Name& name) const
     return equals(name._qname, name._namespaceURI, name._localName);
 }
 
-bool Name::equals(const XMLString& qname, const XMLString& namespaceURI, const XMLString& localName) const
-{
-    return _qname == qname && _namespaceURI == namespaceURI && _localName == localName;
-}
-
 bool Name::looselyEquals(const XMLString& qname, const XMLString& namespaceURI,
                          const XMLString& localName) const
 {

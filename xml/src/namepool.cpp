@@ -20,47 +20,45 @@ namespace XML
 namespace
 {
 
+// Up to eight of the first bytes of a string, the rest of the word zero.
+// The word is loaded whole: a string's characters lie in at least 16 bytes
+// of its own (inside the object while short, a block of more than 15 once
+// longer), so the load stays in them; the bytes past the string are masked.
+inline std::uint64_t headWord(const XMLString& text)
+{
+    std::uint64_t w;
+    std::memcpy(&w, text.data(), 8);
+    const std::size_t n = text.size();
+    return n >= 8 ? w : w & ((std::uint64_t(1) << (8 * n)) - 1);
+}
+
+inline std::uint64_t wordAt(const char* p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
 // What places a name in the pool: the hash of the qualified name, and of the
 // namespace URI only its length and last bytes. URIs are long and shared by
 // many names, so hashing all of them costs much and separates little; the
-// local name is mostly the end of the qualified name. Names that collide
-// are still told apart by comparing. Eight bytes are taken at a time.
+// local name is mostly the end of the qualified name. Eight bytes are taken
+// at a time, the last eight of a longer text in one word that may overlap
+// the one before.
 unsigned long slotHash(const XMLString& qname, const XMLString& namespaceURI, const XMLString& localName)
 {
     const std::uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ULL;
-    auto word = [](const char* p, std::size_t n)
-    {
-        std::uint64_t w = 0;
-        if (n >= 8)
-            std::memcpy(&w, p, 8);
-        else
-        {
-            for (std::size_t i = 0; i < n; ++i)
-                w |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
-        }
-        return w;
-    };
-    std::uint64_t h = (namespaceURI.size() * 31 + localName.size()) * MULTIPLIER;
-    const std::size_t uriTail = std::min<std::size_t>(namespaceURI.size(), 8);
-    h = (h ^ word(namespaceURI.data() + namespaceURI.size() - uriTail, uriTail)) * MULTIPLIER;
+    const std::size_t u = namespaceURI.size();
+    std::uint64_t h = (u * 31 + localName.size()) * MULTIPLIER;
+    h = (h ^ (u >= 8 ? wordAt(namespaceURI.data() + u - 8) : headWord(namespaceURI))) * MULTIPLIER;
+    const std::size_t n = qname.size();
+    if (n <= 8)
+        return static_cast<unsigned long>(((h ^ headWord(qname) ^ n) * MULTIPLIER) >> 32);
     const char* p = qname.data();
-    std::size_t n = qname.size();
-    for (; n >= 8; p += 8, n -= 8)
-        h = (h ^ word(p, 8)) * MULTIPLIER;
-    h = (h ^ word(p, n) ^ qname.size()) * MULTIPLIER;
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+        h = (h ^ wordAt(p + i)) * MULTIPLIER;
+    h = (h ^ wordAt(p + n - 8) ^ n) * MULTIPLIER;
     return static_cast<unsigned long>(h >> 32);
-}
-
-// Name::equals, with the cheap tests first: all three sizes, then the short
-// names, then the URI.
-bool sameName(const Name& name, const XMLString& qname, const XMLString& namespaceURI,
-              const XMLString& localName)
-{
-    return name.qname().size() == qname.size() && name.localName().size() == localName.size() &&
-           name.namespaceURI().size() == namespaceURI.size() &&
-           sameShortText(name.qname().data(), qname.data(), qname.size()) &&
-           sameShortText(name.localName().data(), localName.data(), localName.size()) &&
-           sameShortText(name.namespaceURI().data(), namespaceURI.data(), namespaceURI.size());
 }
 
 // The block of the last pool destroyed on the thread, all of its flags
@@ -149,7 +147,7 @@ const Name& NamePool::insert(const XMLString& qname, const XMLString& namespaceU
             return *pName;
         }
         const Name& name = nameAt(n);
-        if (sameName(name, qname, namespaceURI, localName))
+        if (name.equals(qname, namespaceURI, localName))
             return name;
         if (++n == _size)
             n = 0;

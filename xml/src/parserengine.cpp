@@ -121,6 +121,22 @@ unsigned long nextHashSalt()
     return static_cast<unsigned long>(z) | 1UL;
 }
 
+// What the stream's buffer can deliver without waiting; 0 where it cannot
+// tell.
+std::streamsize availableBytes(std::istream& istr)
+{
+    try
+    {
+        return std::max<std::streamsize>(istr.rdbuf()->in_avail(), 0);
+    }
+    catch (...)
+    {
+        // Dropped: a buffer failing here fails again at the next read,
+        // which reports it as the stream's error.
+        return 0;
+    }
+}
+
 // Frees an expat parser when it goes out of scope.
 class ExpatParserHolder
 {
@@ -522,10 +538,10 @@ public:
 };
 
 ParserEngine::ParserEngine()
-    : _parser(nullptr), _parserNamespaceMode(0), _encodingSpecified(false), _expandInternalEntities(true),
-      _externalGeneralEntities(false), _externalParameterEntities(false), _enablePartialReads(false),
-      _pEntityResolver(nullptr), _pDTDHandler(nullptr), _pDeclHandler(nullptr), _pContentHandler(nullptr),
-      _pLexicalHandler(nullptr), _pErrorHandler(nullptr)
+    : _parser(nullptr), _parserNamespaceMode(0), _strategyNamespaceMode(0), _encodingSpecified(false),
+      _expandInternalEntities(true), _externalGeneralEntities(false), _externalParameterEntities(false),
+      _enablePartialReads(false), _pEntityResolver(nullptr), _pDTDHandler(nullptr), _pDeclHandler(nullptr),
+      _pContentHandler(nullptr), _pLexicalHandler(nullptr), _pErrorHandler(nullptr)
 {
     setNamespaceStrategy(new NoNamespacesStrategy);
 }
@@ -578,6 +594,13 @@ void ParserEngine::setNamespaceStrategy(NamespaceStrategy* pStrategy)
     KIVO_ASSERT_NOT_NULL(pStrategy);
 
     _pNamespaceStrategy.reset(pStrategy);
+    // 0: no namespaces, 1: namespaces, 2: namespaces with prefixes.
+    if (dynamic_cast<NoNamespacePrefixesStrategy*>(pStrategy))
+        _strategyNamespaceMode = 1;
+    else if (dynamic_cast<NamespacePrefixesStrategy*>(pStrategy))
+        _strategyNamespaceMode = 2;
+    else
+        _strategyNamespaceMode = 0;
     _pNamespaceStrategy->_specifiedCounter = &ExpatCallbacks::countSpecified;
     _pNamespaceStrategy->_pSpecifiedContext = this;
     // A parse at work goes on with the new strategy's callbacks, unless a
@@ -642,12 +665,7 @@ void ParserEngine::init()
     _pNamespaceStrategy->reset();
 
     const XML_Char* encoding = _encodingSpecified ? _encoding.c_str() : nullptr;
-    // 0: no namespaces, 1: namespaces, 2: namespaces with prefixes.
-    int namespaceMode = 0;
-    if (dynamic_cast<NoNamespacePrefixesStrategy*>(_pNamespaceStrategy.get()))
-        namespaceMode = 1;
-    else if (dynamic_cast<NamespacePrefixesStrategy*>(_pNamespaceStrategy.get()))
-        namespaceMode = 2;
+    const int namespaceMode = _strategyNamespaceMode;
 
     // A parser from an earlier document is reset and used again: that
     // keeps its buffers and tables instead of building them per document.
@@ -772,18 +790,44 @@ std::streamsize ParserEngine::readBytes(std::istream& istr, char* pBuffer, std::
     return n;
 }
 
+char* ParserEngine::streamBuffer(XML_Parser parser, std::streamsize size)
+{
+    char* pBuffer = static_cast<char*>(XML_GetBuffer(parser, int(size)));
+    if (!pBuffer)
+        handleError(XML_GetErrorCode(parser));
+    return pBuffer;
+}
+
 void ParserEngine::parseStream(XML_Parser parser, std::istream& istr)
 {
+    bool firstBlock = true;
     for (;;)
     {
-        char* pBuffer = static_cast<char*>(XML_GetBuffer(parser, READ_BLOCK_SIZE));
-        if (!pBuffer)
-            handleError(XML_GetErrorCode(parser));
+        char* pBuffer = streamBuffer(parser, READ_BLOCK_SIZE);
         std::streamsize n = istr.good() ? readBytes(istr, pBuffer, READ_BLOCK_SIZE) : 0;
         // A block that reached the end of the stream is the last: parsed as
         // such, expat does not count the lines of what it has parsed so far
         // (a non-final block costs that scan over all of its bytes).
-        const bool final = n == 0 || istr.eof();
+        bool final = n == 0 || istr.eof();
+        if (firstBlock && !final && !_enablePartialReads)
+        {
+            // A stream that tells it holds the rest (a file, a string) and
+            // is not larger than MAX_WHOLE_READ is parsed as one last block,
+            // as a document in memory is, with a byte more read to see the
+            // end: that saves the scan and gives the same pieces of text.
+            // The first block moves into the buffer for all of it.
+            const std::streamsize rest = availableBytes(istr);
+            if (rest > 0 && rest < MAX_WHOLE_READ - n)
+            {
+                std::unique_ptr<char[]> pFirst(new char[std::size_t(n)]);
+                std::memcpy(pFirst.get(), pBuffer, std::size_t(n));
+                pBuffer = streamBuffer(parser, n + rest + 1);
+                std::memcpy(pBuffer, pFirst.get(), std::size_t(n));
+                n += readBytes(istr, pBuffer + n, rest + 1);
+                final = istr.eof();
+            }
+        }
+        firstBlock = false;
         checkStatus(parser, XML_ParseBuffer(parser, int(n), final));
         if (final)
             break;

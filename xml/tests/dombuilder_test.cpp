@@ -152,6 +152,52 @@ TEST(DOMBuilderTest, ElementLocalNamesFollowTheQualifiedName)
     EXPECT_EQ(pRoot->lastChild()->nodeName(), "x:y:c");
 }
 
+TEST(DOMBuilderTest, NamesPassedInTheSameStringsAreTheirOwn)
+{
+    // A reader that passes every element name in the same strings, changed
+    // in place, and attributes in the same record; and a builder that
+    // makes one document after another, each with its own name pool.
+    ScriptedReader reader;
+    reader.setScript(
+        [](ScriptedReader& r)
+        {
+            XMLString uri, local, qname;
+            AttributesImpl attributes;
+            attributes.addAttribute("", "id", "id", "CDATA", "1", true);
+            auto start = [&](const char* u, const char* l, const char* q)
+            {
+                uri = u;
+                local = l;
+                qname = q;
+                r.content()->startElement(uri, local, qname, attributes);
+            };
+            start("urn:p", "a", "p:a");
+            attributes.setLocalName(0, "ix");
+            attributes.setQName(0, "ix");
+            start("urn:p", "b", "p:b");
+            r.content()->endElement(uri, local, qname);
+            start("urn:q", "b", "q:b");
+            r.content()->endElement(uri, local, qname);
+            start("urn:p", "a", "p:a");
+            r.content()->endElement(uri, local, qname);
+            r.content()->endElement(uri, local, qname);
+        });
+    DOMBuilder builder(reader);
+    Ref<Document> docs[2];
+    for (Ref<Document>& doc : docs)
+    {
+        doc = Ref<Document>(builder.parseMemoryNP("", 0));
+        EXPECT_EQ(dump(doc), "p:a[id=1](p:b[ix=1],q:b[ix=1],p:a[ix=1])");
+        Element* pRoot = doc->documentElement();
+        Element* pLast = static_cast<Element*>(pRoot->lastChild());
+        EXPECT_EQ(static_cast<Element*>(pRoot->firstChild()->nextSibling())->namespaceURI(), "urn:q");
+        EXPECT_EQ(pLast->getAttributeNode("ix")->localName(), "ix");
+        // Each element's name is its own document's.
+        EXPECT_EQ(&pRoot->localName(), &doc->namePool().insert("p:a", "urn:p", "a").localName());
+        EXPECT_EQ(&pLast->localName(), &pRoot->localName());
+    }
+}
+
 TEST(DOMBuilderTest, WithoutNamespacesNamesAreQualifiedNamesOnly)
 {
     ScriptedReader reader;

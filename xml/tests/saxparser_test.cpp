@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -1038,6 +1039,101 @@ TEST_F(SAXParserTest, LocatorSnapshotsFreeze)
     LocatorImpl none;
     EXPECT_EQ(none.getLineNumber(), 0);
     EXPECT_EQ(none.getSystemId(), "");
+}
+
+// What a parse reports of a document: its events, each piece of text as
+// the handler got it, and where each element started.
+struct StreamParse
+{
+    Events events;
+    std::vector<int> pieces;
+    std::vector<std::pair<int, int>> starts;
+    bool operator==(const StreamParse& other) const
+    {
+        return events == other.events && pieces == other.pieces && starts == other.starts;
+    }
+};
+
+StreamParse parseWith(const std::function<void(SAXParser&)>& parse)
+{
+    struct PieceRecorder : Recorder
+    {
+        void characters(const XMLChar ch[], int start, int length) override
+        {
+            pieces.push_back(length);
+            Recorder::characters(ch, start, length);
+        }
+        std::vector<int> pieces;
+    } recorder;
+    SAXParser parser;
+    parser.setContentHandler(&recorder);
+    parse(parser);
+    StreamParse result{recorder.events, recorder.pieces, {}};
+    for (const LocatorImpl& position : recorder.startPositions)
+        result.starts.emplace_back(position.getLineNumber(), position.getColumnNumber());
+    return result;
+}
+
+TEST(SAXParserStreamTest, FilesAndStringsGiveTheEventsOfTheDocumentInMemory)
+{
+    // Lines of text with an element now and then, well past the block a
+    // stream is read in, and a line longer than a block.
+    std::string xml = "<?xml version='1.0'?>\n<doc>\n";
+    for (int i = 0; i < 6000; ++i)
+        xml += i % 500 == 0 ? "<mark n='" + std::to_string(i) + "'/>text\n"
+                            : "a line of text, number " + std::to_string(i) + "\n";
+    xml += std::string(100000, 'x') + "<end/>\n</doc>\n";
+    ASSERT_GT(xml.size(), 3u * 65536u);
+    Kivo::Test::TemporaryDirectory dir("kivo-sax-stream");
+    const std::string path = dir.writeFile("doc.xml", xml);
+
+    const StreamParse inMemory = parseWith([&](SAXParser& parser) { parser.parseString(xml); });
+    ASSERT_EQ(inMemory.starts.size(), 14u);
+    EXPECT_EQ(inMemory.starts.back(), std::make_pair(6003, 100000));
+    const StreamParse fromString = parseWith(
+        [&](SAXParser& parser)
+        {
+            std::istringstream istr(xml);
+            InputSource source(istr);
+            parser.parse(&source);
+        });
+    EXPECT_TRUE(fromString == inMemory);
+    const StreamParse fromFile = parseWith(
+        [&](SAXParser& parser)
+        {
+            std::ifstream istr(path, std::ios::binary);
+            InputSource source(istr);
+            parser.parse(&source);
+        });
+    EXPECT_TRUE(fromFile == inMemory);
+}
+
+TEST(SAXParserStreamTest, AStreamThatCannotTellWhatItHoldsIsReadInBlocks)
+{
+    // A buffer that serves a document larger than a block, 4 KiB at a
+    // time, and fails when asked how much it holds.
+    struct SilentBuf : std::streambuf
+    {
+        std::string data;
+        std::size_t served = 0;
+        std::streamsize showmanyc() override { throw std::runtime_error("cannot tell"); }
+        int_type underflow() override
+        {
+            if (served == data.size())
+                return traits_type::eof();
+            const std::size_t n = std::min<std::size_t>(4096, data.size() - served);
+            setg(&data[served], &data[served], &data[served] + n);
+            served += n;
+            return traits_type::to_int_type(data[served - n]);
+        }
+    } buf;
+    buf.data = "<doc>" + std::string(100000, 'x') + "<end/></doc>";
+    std::istream istr(&buf);
+    InputSource source(istr);
+    const StreamParse parsed = parseWith([&](SAXParser& parser) { parser.parse(&source); });
+    ASSERT_EQ(parsed.events.size(), 8u);
+    EXPECT_EQ(parsed.events[3], "text:" + std::string(100000, 'x'));
+    EXPECT_EQ(parsed.events[4], "start(,end,)");
 }
 
 TEST_F(SAXParserTest, CharacterStreamWinsOverByteStream)

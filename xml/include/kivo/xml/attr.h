@@ -39,6 +39,8 @@ public:
 protected:
     Attr(Document* pOwnerDocument, Element* pOwnerElement, const XMLString& namespaceURI,
          const XMLString& localName, const XMLString& qname, const XMLString& value, bool specified = true);
+    // Named by a name of the document's pool.
+    Attr(Document* pOwnerDocument, const Name& name, const XMLString& value, bool specified);
     Attr(Document* pOwnerDocument, const Attr& attr);
     ~Attr() override;
 

@@ -17,6 +17,7 @@ class AbstractContainerNode;
 class AbstractNode;
 class Document;
 class InputSource;
+class Name;
 class NamePool;
 class XMLReader;
 
@@ -84,6 +85,11 @@ private:
     void appendNode(AbstractNode* pNode);
     // Makes the node of the character data gathered so far, if any.
     void flushText();
+    // The name of the document's pool for the parts of an element or
+    // attribute name. A reader passes the parts of a name that repeats in
+    // the same strings, so the name last found for the local name's string
+    // is compared first, before the pool hashes the parts.
+    const Name& poolName(const XMLString& uri, const XMLString& localName, const XMLString& qname);
 
     struct Declaration
     {
@@ -106,6 +112,18 @@ private:
     bool _namespaces;
     // Prefix mappings reported for the next start tag.
     std::vector<Declaration> _declarations;
+    // By the address of a local name's string, the pool's name last found
+    // for it; cleared for every document, whose pool holds the names.
+    struct NameHint
+    {
+        const XMLString* pLocalName;
+        const Name* pName;
+    };
+    enum
+    {
+        NAME_HINTS = 32
+    };
+    NameHint _nameHints[NAME_HINTS];
 };
 
 } // namespace XML

@@ -65,6 +65,8 @@ public:
 protected:
     Element(Document* pOwnerDocument, const XMLString& namespaceURI, const XMLString& localName,
             const XMLString& qname);
+    // Named by a name of the document's pool.
+    Element(Document* pOwnerDocument, const Name& name);
     // Copies the attributes, not the children.
     Element(Document* pOwnerDocument, const Element& elem);
     ~Element() override;

@@ -1,6 +1,7 @@
 #ifndef KIVO_XML_NAME_H
 #define KIVO_XML_NAME_H
 
+#include "kivo/xml/shorttext.h"
 #include "kivo/xml/xmlstring.h"
 
 namespace Kivo
@@ -34,7 +35,17 @@ public:
     XMLString prefix() const;
 
     bool equals(const Name& name) const;
-    bool equals(const XMLString& qname, const XMLString& namespaceURI, const XMLString& localName) const;
+    // Inline, with the cheap tests first (all three sizes, then the short
+    // names, then the URI): the name pool and the DOM builder ask it for
+    // every name they look up.
+    bool equals(const XMLString& qname, const XMLString& namespaceURI, const XMLString& localName) const
+    {
+        return _qname.size() == qname.size() && _localName.size() == localName.size() &&
+               _namespaceURI.size() == namespaceURI.size() &&
+               sameShortText(_qname.data(), qname.data(), qname.size()) &&
+               sameShortText(_localName.data(), localName.data(), localName.size()) &&
+               sameShortText(_namespaceURI.data(), namespaceURI.data(), namespaceURI.size());
+    }
     // True when the qualified names are equal and not empty, or the
     // namespace URIs and local names are equal and this local name is not
     // empty: how an end tag is matched against its start tag.

@@ -128,8 +128,11 @@ private:
 
     std::streamsize readBytes(std::istream& istr, char* pBuffer, std::streamsize bufferSize);
     // Reads the stream straight into expat's own buffer, in blocks of
-    // READ_BLOCK_SIZE.
+    // READ_BLOCK_SIZE; a stream that tells it holds all of a document of
+    // less than MAX_WHOLE_READ bytes (a file, a string) in one.
     void parseStream(XML_Parser parser, std::istream& istr);
+    // expat's buffer for the next size bytes.
+    char* streamBuffer(XML_Parser parser, std::streamsize size);
     // Checks the result of one XML_Parse call: a pending handler exception
     // is rethrown, an expat error reported.
     void checkStatus(XML_Parser parser, int status);
@@ -140,11 +143,14 @@ private:
     void rethrowPending();
 
     static const int READ_BLOCK_SIZE = 65536;
+    static const int MAX_WHOLE_READ = 16 * 1024 * 1024;
 
     XML_Parser _parser;
     // How _parser treats namespaces (expat keeps that across a reset): a
     // parser made for another strategy is made anew.
     int _parserNamespaceMode;
+    // How a parser for the strategy treats namespaces, told when it is set.
+    int _strategyNamespaceMode;
     bool _encodingSpecified;
     XMLString _encoding;
     bool _expandInternalEntities;
