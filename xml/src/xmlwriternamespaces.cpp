@@ -320,6 +320,8 @@ const XMLWriter::ResolvedName& XMLWriter::resolveEntry(const Name& name, bool at
     entry.qname = name.qname();
     entry.namespaceURI = name.namespaceURI();
     entry.localName = name.localName();
+    if (entry.qname.size() + entry.namespaceURI.size() + entry.localName.size() > LONG_RESOLVED_NAME)
+        _longNameResolved = true;
     return entry;
 }
 

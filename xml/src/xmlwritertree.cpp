@@ -52,6 +52,18 @@ void XMLWriter::writeNode(const Node* pNode)
         endFragment();
 }
 
+bool XMLWriter::holdsLittle() const
+{
+    constexpr std::size_t MOST_ENTRIES = 64;
+    if (_depth != -1 || _buffered != 0 || _pConverter || _nodeTags.capacity() > MOST_ENTRIES ||
+        _treeElements.capacity() > MOST_ENTRIES || _openElements.capacity() > MOST_ENTRIES ||
+        _openTags.capacity() > MOST_ENTRIES || _contexts.capacity() > MOST_ENTRIES ||
+        _declaredPrefixes.capacity() > MOST_ENTRIES || _shapeValues.capacity() > MOST_ENTRIES ||
+        _nodeAttributes.capacity() > MOST_ENTRIES || _tagAttributes.capacity() > MOST_ENTRIES)
+        return false;
+    return !_longNameResolved;
+}
+
 void XMLWriter::writeSubtree(const Node* pRoot)
 {
     if (!_pConverter && !(_options & PRETTY_PRINT))
