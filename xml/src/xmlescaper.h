@@ -136,10 +136,22 @@ template <bool ATTRIBUTE> unsigned plainPrefix(const char* p)
     return firstMarked(halves);
 }
 
-// Whether none of the n bytes at p, fewer than sixteen, needs a look. They
-// are read as two overlapping words (or the first, middle and last byte),
-// never beyond the text.
-template <bool ATTRIBUTE> [[gnu::always_inline]] inline bool isPlainShort(const char* p, std::size_t n)
+// The bytes of v that a comment or CDATA section cannot take as they are
+// without a closer look: bytes from 0x80 up, control characters other than
+// tab, line feed and carriage return, and MARK ('-' in a comment, ']' in a
+// section), which alone may begin what closes them.
+template <char MARK> [[gnu::always_inline]] inline void markupBytes(Bytes16 v, std::uint64_t halves[2])
+{
+    const Bytes16 control = (v < 0x20) & (v != '\t') & (v != '\n') & (v != '\r');
+    const Bytes16 marks = control | (v == MARK);
+    std::memcpy(halves, &marks, 16);
+}
+
+// Whether none of the n bytes at p, fewer than sixteen, is marked by MARKS.
+// They are read as two overlapping words (or the first, middle and last
+// byte), never beyond the text.
+template <void (*MARKS)(Bytes16, std::uint64_t*)>
+[[gnu::always_inline]] inline bool noneMarkedShort(const char* p, std::size_t n)
 {
     std::uint64_t words[2];
     if (n >= 8)
@@ -165,16 +177,16 @@ template <bool ATTRIBUTE> [[gnu::always_inline]] inline bool isPlainShort(const 
     Bytes16 v;
     std::memcpy(&v, words, 16);
     std::uint64_t halves[2];
-    markedBytes<ATTRIBUTE>(v, halves);
+    MARKS(v, halves);
     return (halves[0] | halves[1]) == 0;
 }
 
-// Whether none of the n bytes at p needs a look: short ones as above,
-// longer ones sixteen at a time, the last sixteen overlapping those before.
-template <bool ATTRIBUTE> inline bool isPlain(const char* p, std::size_t n)
+// Whether none of the n bytes at p is marked: short ones as above, longer
+// ones sixteen at a time, the last sixteen overlapping those before.
+template <void (*MARKS)(Bytes16, std::uint64_t*)> inline bool noneMarked(const char* p, std::size_t n)
 {
     if (n < 16)
-        return isPlainShort<ATTRIBUTE>(p, n);
+        return noneMarkedShort<MARKS>(p, n);
     const char* const last = p + n - 16;
     std::uint64_t halves[2];
     for (;; p += 16)
@@ -183,12 +195,33 @@ template <bool ATTRIBUTE> inline bool isPlain(const char* p, std::size_t n)
             p = last;
         Bytes16 v;
         std::memcpy(&v, p, 16);
-        markedBytes<ATTRIBUTE>(v, halves);
+        MARKS(v, halves);
         if (halves[0] | halves[1])
             return false;
         if (p == last)
             return true;
     }
+}
+
+// Whether none of the n bytes at p needs a look as text or attribute value.
+template <bool ATTRIBUTE> [[gnu::always_inline]] inline bool isPlainShort(const char* p, std::size_t n)
+{
+    return noneMarkedShort<markedBytes<ATTRIBUTE>>(p, n);
+}
+
+template <bool ATTRIBUTE> inline bool isPlain(const char* p, std::size_t n)
+{
+    return noneMarked<markedBytes<ATTRIBUTE>>(p, n);
+}
+
+// Whether the n bytes at p can go into a comment (MARK '-') or a CDATA
+// section (MARK ']') as they are, with no check of their characters and
+// nothing in them that would close the comment or section: plain ASCII
+// without control characters other than tab, line feed and carriage return,
+// and without MARK.
+template <char MARK> inline bool isPlainMarkup(const char* p, std::size_t n)
+{
+    return noneMarked<markupBytes<MARK>>(p, n);
 }
 
 // Copies the n bytes at src to dst: up to sixteen as two overlapping words,

@@ -460,17 +460,21 @@ void XMLWriter::comment(const XMLChar ch[], int start, int length)
 
 void XMLWriter::writeComment(const XMLChar* begin, const XMLChar* end)
 {
-    checkCharacters(begin, end, true);
-    // A "-" at the end would run into the closing "-->".
-    for (const XMLChar* p = begin; p != end; ++p)
-    {
-        p = static_cast<const XMLChar*>(std::memchr(p, '-', std::size_t(end - p)));
-        if (!p)
-            break;
-        if (p + 1 == end || p[1] == '-')
-            throw XMLException("Cannot write \"--\" in a comment");
-    }
     const std::size_t length = std::size_t(end - begin);
+    // Text of plain ASCII without '-' needs neither look.
+    if (!isPlainMarkup<'-'>(begin, length))
+    {
+        checkCharacters(begin, end, true);
+        // A "-" at the end would run into the closing "-->".
+        for (const XMLChar* p = begin; p != end; ++p)
+        {
+            p = static_cast<const XMLChar*>(std::memchr(p, '-', std::size_t(end - p)));
+            if (!p)
+                break;
+            if (p + 1 == end || p[1] == '-')
+                throw XMLException("Cannot write \"--\" in a comment");
+        }
+    }
     if (!(_options & PRETTY_PRINT) && length + 8 <= BUFFER_SIZE - _buffered)
     {
         // In one piece, behind the end of the start tag still open.

@@ -696,18 +696,16 @@ bool XMLWriter::writeDeclaringStartTag(const Element* pElement)
         if (isDeclarationName(name.qname(), name.namespaceURI()))
             declareNamespace(XMLString(declaredPrefixOf(name.qname())), pAttr->getValue(), false);
     }
-    const Name& elementName = *pElement->_pName;
-    const XMLString* pTag =
-        boundTagName(elementName.namespaceURI(), elementName.localName(), elementName.qname());
+    // The names as remembered under the bindings the declarations lead to,
+    // which document after document with the same declarations are the same.
+    const XMLString* pTag = resolvedName(*pElement->_pName, false);
     _nodeAttributes.clear();
     for (const Node* pNode = pElement->_pFirstAttr; pNode && pTag; pNode = pNode->nextSibling())
     {
         const Attr* pAttr = static_cast<const Attr*>(pNode);
         const Name& name = *pAttr->_pName;
         const XMLString* pName =
-            isDeclarationName(name.qname(), name.namespaceURI())
-                ? &name.qname()
-                : boundAttributeName(name.namespaceURI(), name.localName(), name.qname());
+            isDeclarationName(name.qname(), name.namespaceURI()) ? &name.qname() : resolvedName(name, true);
         if (pName)
             addBoundAttribute(pName, &pAttr->getValue());
         else
@@ -768,7 +766,9 @@ void XMLWriter::writeNodeCDATA(const XMLString& data)
     // between the brackets and the ">".
     static const XMLString END("]]>");
     const std::size_t length = data.size();
-    if (!_inCDATA && length + 13 <= BUFFER_SIZE - _buffered && data.find(END) == XMLString::npos)
+    // Text of plain ASCII without ']' needs neither look.
+    const bool plain = isPlainMarkup<']'>(data.data(), length);
+    if (!_inCDATA && length + 13 <= BUFFER_SIZE - _buffered && (plain || data.find(END) == XMLString::npos))
     {
         // One section, into the buffer in one go; its start is written
         // before its text is looked at, as a refused text finds it.
@@ -781,7 +781,8 @@ void XMLWriter::writeNodeCDATA(const XMLString& data)
         std::memcpy(p, "<![CDATA[", 9);
         p += 9;
         _buffered = std::size_t(p - _pBuffer.get());
-        checkCharacters(data.data(), data.data() + length, true);
+        if (!plain)
+            checkCharacters(data.data(), data.data() + length, true);
         copyText(p, data.data(), length);
         std::memcpy(p + length, "]]>", 3);
         _buffered += length + 3;
