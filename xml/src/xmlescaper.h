@@ -39,6 +39,8 @@ struct EscapeTable
     ByteClass cls[256];
     const char* entity[128];
     unsigned char entityLength[128];
+    // The same entities padded to eight bytes, stored in one go.
+    char entity8[128][8];
 };
 
 constexpr EscapeTable makeTable(bool attributeValue)
@@ -58,6 +60,8 @@ constexpr EscapeTable makeTable(bool attributeValue)
         table.cls[c] = BYTE_ESCAPE;
         table.entity[c] = entity;
         table.entityLength[c] = static_cast<unsigned char>(std::char_traits<char>::length(entity));
+        for (std::size_t i = 0; i < table.entityLength[c]; ++i)
+            table.entity8[c][i] = entity[i];
     };
     escape('&', "&amp;");
     escape('<', "&lt;");
@@ -246,9 +250,11 @@ void checkCharacters(const char* begin, const char* end, bool charsOnly);
 void checkCharacters(const XMLString& str, bool charsOnly);
 
 // Escapes [begin, end), as character data or as an attribute value,
-// handing plain runs and entities to put(data, length) in order; refused
-// text throws once what came before it has been handed on.
-template <bool ATTRIBUTE, class Put> void escape(const XMLChar* begin, const XMLChar* end, Put&& put)
+// handing plain runs to put(data, length) and the characters it escapes to
+// putEntity(table, character) in order; refused text throws once what came
+// before it has been handed on.
+template <bool ATTRIBUTE, class Put, class PutEntity>
+void escapeWith(const XMLChar* begin, const XMLChar* end, Put&& put, PutEntity&& putEntity)
 {
     const EscapeTable& table = ATTRIBUTE ? ATTRIBUTE_TABLE : TEXT_TABLE;
     const std::size_t length = std::size_t(end - begin);
@@ -292,7 +298,7 @@ template <bool ATTRIBUTE, class Put> void escape(const XMLChar* begin, const XML
             break;
         case BYTE_ESCAPE:
             put(run, std::size_t(p - run));
-            put(table.entity[c], std::size_t(table.entityLength[c]));
+            putEntity(table, c);
             run = ++p;
             break;
         case BYTE_INVALID:
@@ -329,6 +335,15 @@ template <bool ATTRIBUTE, class Put> void escape(const XMLChar* begin, const XML
     }
     put(run, std::size_t(end - run));
 }
+
+// The same with the entities handed to put too.
+template <bool ATTRIBUTE, class Put> void escape(const XMLChar* begin, const XMLChar* end, Put&& put)
+{
+    escapeWith<ATTRIBUTE>(begin, end, put,
+                          [&put](const EscapeTable& table, unsigned char c)
+                          { put(table.entity[c], std::size_t(table.entityLength[c])); });
+}
+
 // Whether the name is plain ASCII, which needs no further check. Names are
 // mostly short: up to sixteen characters are read as two overlapping words.
 inline bool isASCII(const XMLString& name)

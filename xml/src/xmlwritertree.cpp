@@ -428,16 +428,17 @@ inline void XMLWriter::writeTreeText(const XMLString& data)
 
 void XMLWriter::writeTreeEscapedText(const XMLString& data)
 {
-    // An escaped character takes at most six: text that fits the buffer
-    // so, once it is handed on, is escaped straight into it, with what
-    // comes before a refused character written.
+    // An escaped character takes at most six, and an entity is stored as
+    // eight bytes: text that fits the buffer so, once it is handed on, is
+    // escaped straight into it, with what comes before a refused character
+    // written.
     const std::size_t length = data.size();
-    if (_inCDATA || 6 * length + 1 > BUFFER_SIZE)
+    if (_inCDATA || 6 * length + 3 > BUFFER_SIZE)
     {
         writeCharacters(data.data(), data.data() + length);
         return;
     }
-    if (6 * length + 1 > BUFFER_SIZE - _buffered)
+    if (6 * length + 3 > BUFFER_SIZE - _buffered)
         flushBuffer();
     if (_unclosedStartTag)
     {
@@ -445,12 +446,20 @@ void XMLWriter::writeTreeEscapedText(const XMLString& data)
         _unclosedStartTag = false;
     }
     _contentWritten = true;
-    escape<false>(data.data(), data.data() + length,
-                  [this](const XMLChar* text, std::size_t textLength)
-                  {
-                      copyText(_pBuffer.get() + _buffered, text, textLength);
-                      _buffered += textLength;
-                  });
+    // Entities are stored eight bytes at a time, the bytes past each
+    // written over by what comes next.
+    escapeWith<false>(
+        data.data(), data.data() + length,
+        [this](const XMLChar* text, std::size_t textLength)
+        {
+            copyText(_pBuffer.get() + _buffered, text, textLength);
+            _buffered += textLength;
+        },
+        [this](const EscapeTable& table, unsigned char c)
+        {
+            std::memcpy(_pBuffer.get() + _buffered, table.entity8[c], 8);
+            _buffered += table.entityLength[c];
+        });
 }
 
 const Node* XMLWriter::writeNodeStart(const Node* pNode, bool& ends)
