@@ -6,6 +6,7 @@
 
 #include "kivo/bugcheck.h"
 #include "kivo/streamconverter.h"
+#include "kivo/threadspare.h"
 #include "kivo/utf8encoding.h"
 #include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/xmlexception.h"
@@ -66,18 +67,21 @@ XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encoding
 
 XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encodingName,
                      TextEncoding* pTextEncoding)
-    : _pStr(&str), _pOutEncoding(pTextEncoding), _pOut(nullptr), _pBuffer(new char[BUFFER_SIZE]),
-      _buffered(0), _options(options), _encodingName(encodingName), _depth(-1), _elementCount(0),
-      _inFragment(false), _inCDATA(false), _inDTD(false), _inInternalSubset(false), _contentWritten(false),
-      _unclosedStartTag(false), _prefixCounter(0), _contextPushed(false), _indent(DEFAULT_INDENT),
-      _cdataBrackets(0)
+    : _pStr(&str), _pOutEncoding(pTextEncoding), _pOut(nullptr), _buffered(0), _options(options),
+      _encodingName(encodingName), _depth(-1), _elementCount(0), _inFragment(false), _inCDATA(false),
+      _inDTD(false), _inInternalSubset(false), _contentWritten(false), _unclosedStartTag(false),
+      _prefixCounter(0), _contextPushed(false), _indent(DEFAULT_INDENT), _cdataBrackets(0)
 {
+    takeSpareParts();
     if (!_pOutEncoding)
     {
-        _pOwnedOutEncoding.reset(new UTF8Encoding);
+        if (!_pOwnedOutEncoding)
+            _pOwnedOutEncoding.reset(new UTF8Encoding);
         _pOutEncoding = _pOwnedOutEncoding.get();
         _encodingName = "UTF-8";
     }
+    else
+        _pOwnedOutEncoding.reset();
     _utf8Out = dynamic_cast<UTF8Encoding*>(_pOutEncoding) != nullptr;
     setStream(str);
     setNewLine((options & CANONICAL_FORM) ? NEWLINE_LF : NEWLINE_DEFAULT);
@@ -114,6 +118,102 @@ XMLWriter::~XMLWriter()
     {
         // The call that left this text threw already: its caller knows.
     }
+    giveSpareParts();
+}
+
+struct XMLWriter::SpareParts
+{
+    std::unique_ptr<char[]> pBuffer;
+    std::unique_ptr<TextEncoding> pUTF8;
+    std::unique_ptr<NamespaceSupport> pNamespaces;
+    std::vector<OpenElement> openElements;
+    std::vector<XMLString> openTags;
+    std::vector<char> openTagKinds;
+    std::vector<Context> contexts;
+    std::vector<XMLString> declaredPrefixes;
+    std::vector<char> isDeclaration;
+    std::vector<XMLString> usedPrefixes;
+    std::vector<XMLString> attributePrefixes;
+    std::vector<TagAttribute> tagAttributes;
+    std::vector<std::size_t> tagAttributeOrder;
+    std::vector<NodeTag> nodeTags;
+    std::vector<NodeAttribute> nodeAttributes;
+};
+
+void XMLWriter::takeSpareParts()
+{
+    auto* pSpare = ThreadSpare<SpareParts>::of(true);
+    if (pSpare && pSpare->held)
+    {
+        SpareParts& spare = pSpare->parts;
+        _pBuffer = std::move(spare.pBuffer);
+        _pOwnedOutEncoding = std::move(spare.pUTF8);
+        // The bindings as a new one's, with the room they had.
+        _pNamespaces = std::move(spare.pNamespaces);
+        _pNamespaces->reset();
+        // The lists keep their entries' room; each is filled anew before it
+        // is read, and those that count their entries start empty.
+        _openElements.swap(spare.openElements);
+        _openTags.swap(spare.openTags);
+        _openTagKinds.swap(spare.openTagKinds);
+        _contexts.swap(spare.contexts);
+        _contexts.clear();
+        _declaredPrefixes.swap(spare.declaredPrefixes);
+        _isDeclaration.swap(spare.isDeclaration);
+        _usedPrefixes.swap(spare.usedPrefixes);
+        _usedPrefixes.clear();
+        _attributePrefixes.swap(spare.attributePrefixes);
+        _tagAttributes.swap(spare.tagAttributes);
+        _tagAttributeOrder.swap(spare.tagAttributeOrder);
+        _nodeTags.swap(spare.nodeTags);
+        _nodeTags.clear();
+        _nodeAttributes.swap(spare.nodeAttributes);
+        _nodeAttributes.clear();
+        pSpare->held = false;
+    }
+    if (!_pBuffer)
+        _pBuffer.reset(new char[BUFFER_SIZE]);
+    if (!_pNamespaces)
+        _pNamespaces.reset(new NamespaceSupport);
+}
+
+void XMLWriter::giveSpareParts()
+{
+    // Only the UTF-8 encoding the writer made itself is lent, and none of
+    // the room a large document grew.
+    constexpr std::size_t MOST_ENTRIES = 64;
+    constexpr std::size_t MOST_NAME = 256;
+    auto* pSpare = ThreadSpare<SpareParts>::of(false);
+    if (!pSpare || pSpare->held || !_pOwnedOutEncoding || !_utf8Out || _buffered != 0 ||
+        _openElements.capacity() > MOST_ENTRIES || _openTags.capacity() > MOST_ENTRIES ||
+        _contexts.capacity() > MOST_ENTRIES || _declaredPrefixes.capacity() > MOST_ENTRIES ||
+        _tagAttributes.capacity() > MOST_ENTRIES || _nodeTags.capacity() > MOST_ENTRIES ||
+        _nodeAttributes.capacity() > MOST_ENTRIES || _usedPrefixes.capacity() > MOST_ENTRIES ||
+        _attributePrefixes.capacity() > MOST_ENTRIES)
+        return;
+    for (const OpenElement& element : _openElements)
+    {
+        if (element.qname.capacity() + element.namespaceURI.capacity() + element.localName.capacity() >
+            3 * MOST_NAME)
+            return;
+    }
+    SpareParts& spare = pSpare->parts;
+    spare.pBuffer = std::move(_pBuffer);
+    spare.pUTF8 = std::move(_pOwnedOutEncoding);
+    spare.pNamespaces = std::move(_pNamespaces);
+    _openElements.swap(spare.openElements);
+    _openTags.swap(spare.openTags);
+    _openTagKinds.swap(spare.openTagKinds);
+    _contexts.swap(spare.contexts);
+    _declaredPrefixes.swap(spare.declaredPrefixes);
+    _isDeclaration.swap(spare.isDeclaration);
+    _usedPrefixes.swap(spare.usedPrefixes);
+    _attributePrefixes.swap(spare.attributePrefixes);
+    _tagAttributes.swap(spare.tagAttributes);
+    _tagAttributeOrder.swap(spare.tagAttributeOrder);
+    _nodeTags.swap(spare.nodeTags);
+    _nodeAttributes.swap(spare.nodeAttributes);
+    pSpare->held = true;
 }
 
 void XMLWriter::setNewLine(const std::string& newLine)

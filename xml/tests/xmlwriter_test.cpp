@@ -14,6 +14,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Kivo::XML;
@@ -691,6 +692,39 @@ TEST(XMLWriterTest, AKeptWriterWritesEachDocumentAsANewOneWould)
             EXPECT_EQ(keptOut.str(), writeWith(0, script)) << "pass " << pass;
         }
     }
+}
+
+// A writer made after one left in the middle of a document on the same
+// thread (on a thread of its own, which starts with nothing left by earlier
+// writers) starts with none of its bindings, open tags or buffered text.
+TEST(XMLWriterTest, AWriterAfterOneLeftInADocumentStartsAfresh)
+{
+    std::string left, next;
+    std::thread thread(
+        [&]
+        {
+            {
+                std::ostringstream out;
+                XMLWriter writer(out, 0);
+                writer.startDocument();
+                writer.startPrefixMapping("p", U);
+                writer.startElement(U, "a", "p:a");
+                writer.startElement(U, "b", "p:b");
+                writer.characters("text");
+                left = out.str();
+            }
+            next = writeWith(0,
+                             [](XMLWriter& w)
+                             {
+                                 w.startDocument();
+                                 w.startElement(U, "a", "p:a");
+                                 w.endElement(U, "a", "p:a");
+                                 w.endDocument();
+                             });
+        });
+    thread.join();
+    EXPECT_EQ(left, "<p:a xmlns:p=\"urn:u\"><p:b>text");
+    EXPECT_EQ(next, "<p:a xmlns:p=\"urn:u\"/>");
 }
 
 TEST(XMLWriterTest, KeepsAStartTagOpenUntilContentArrives)

@@ -345,6 +345,13 @@ private:
 
     class BufferFlush;
 
+    // What a writer made for each message would otherwise allocate anew
+    // (the buffer, the UTF-8 encoding, the namespace support, the scratch
+    // lists), kept on the thread from the writer last destroyed there.
+    struct SpareParts;
+    void takeSpareParts();
+    void giveSpareParts();
+
     std::ostream* _pStr;
     std::unique_ptr<TextEncoding> _pInEncoding;
     // Set when the writer made the output encoding itself.
@@ -403,7 +410,7 @@ private:
         OPEN_TAG_LOCAL_NAME
     };
     std::vector<char> _openTagKinds;
-    NamespaceSupport _namespaces;
+    std::unique_ptr<NamespaceSupport> _pNamespaces;
     // Per open namespace context, innermost last: whether it declared a
     // prefix, the bindings' generation when it was opened (which its end
     // returns to) and where its prefixes begin in the list of those the
