@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 namespace Kivo
 {
@@ -138,6 +139,18 @@ struct XMLWriter::SpareParts
     std::vector<std::size_t> tagAttributeOrder;
     std::vector<NodeTag> nodeTags;
     std::vector<NodeAttribute> nodeAttributes;
+
+    // Trades the lists with the writer's, both ways.
+    void swapLists(XMLWriter& w)
+    {
+        auto lists = std::tie(openElements, openTags, openTagKinds, contexts, declaredPrefixes, isDeclaration,
+                              usedPrefixes, attributePrefixes, tagAttributes, tagAttributeOrder, nodeTags,
+                              nodeAttributes);
+        auto writers = std::tie(w._openElements, w._openTags, w._openTagKinds, w._contexts,
+                                w._declaredPrefixes, w._isDeclaration, w._usedPrefixes, w._attributePrefixes,
+                                w._tagAttributes, w._tagAttributeOrder, w._nodeTags, w._nodeAttributes);
+        lists.swap(writers);
+    }
 };
 
 void XMLWriter::takeSpareParts()
@@ -153,21 +166,10 @@ void XMLWriter::takeSpareParts()
         _pNamespaces->reset();
         // The lists keep their entries' room; each is filled anew before it
         // is read, and those that count their entries start empty.
-        _openElements.swap(spare.openElements);
-        _openTags.swap(spare.openTags);
-        _openTagKinds.swap(spare.openTagKinds);
-        _contexts.swap(spare.contexts);
+        spare.swapLists(*this);
         _contexts.clear();
-        _declaredPrefixes.swap(spare.declaredPrefixes);
-        _isDeclaration.swap(spare.isDeclaration);
-        _usedPrefixes.swap(spare.usedPrefixes);
         _usedPrefixes.clear();
-        _attributePrefixes.swap(spare.attributePrefixes);
-        _tagAttributes.swap(spare.tagAttributes);
-        _tagAttributeOrder.swap(spare.tagAttributeOrder);
-        _nodeTags.swap(spare.nodeTags);
         _nodeTags.clear();
-        _nodeAttributes.swap(spare.nodeAttributes);
         _nodeAttributes.clear();
         pSpare->held = false;
     }
@@ -201,18 +203,7 @@ void XMLWriter::giveSpareParts()
     spare.pBuffer = std::move(_pBuffer);
     spare.pUTF8 = std::move(_pOwnedOutEncoding);
     spare.pNamespaces = std::move(_pNamespaces);
-    _openElements.swap(spare.openElements);
-    _openTags.swap(spare.openTags);
-    _openTagKinds.swap(spare.openTagKinds);
-    _contexts.swap(spare.contexts);
-    _declaredPrefixes.swap(spare.declaredPrefixes);
-    _isDeclaration.swap(spare.isDeclaration);
-    _usedPrefixes.swap(spare.usedPrefixes);
-    _attributePrefixes.swap(spare.attributePrefixes);
-    _tagAttributes.swap(spare.tagAttributes);
-    _tagAttributeOrder.swap(spare.tagAttributeOrder);
-    _nodeTags.swap(spare.nodeTags);
-    _nodeAttributes.swap(spare.nodeAttributes);
+    spare.swapLists(*this);
     pSpare->held = true;
 }
 
