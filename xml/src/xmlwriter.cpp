@@ -127,6 +127,9 @@ struct XMLWriter::SpareParts
     std::unique_ptr<char[]> pBuffer;
     std::unique_ptr<TextEncoding> pUTF8;
     std::unique_ptr<NamespaceSupport> pNamespaces;
+    // Whether the bindings are those of a reset, with at most the one
+    // context of a document that declared nothing there open.
+    bool resetBindings = false;
     std::vector<OpenElement> openElements;
     std::vector<XMLString> openTags;
     std::vector<char> openTagKinds;
@@ -161,13 +164,18 @@ void XMLWriter::takeSpareParts()
         SpareParts& spare = pSpare->parts;
         _pBuffer = std::move(spare.pBuffer);
         _pOwnedOutEncoding = std::move(spare.pUTF8);
-        // The bindings as a new one's, with the room they had.
-        _pNamespaces = std::move(spare.pNamespaces);
-        _pNamespaces->reset();
         // The lists keep their entries' room; each is filled anew before it
         // is read, and those that count their entries start empty.
         spare.swapLists(*this);
-        _contexts.clear();
+        // The bindings as a new one's, with the room they had: as they are
+        // when the last document left them so, with its context, which the
+        // next document starts in as it would after a reset.
+        _pNamespaces = std::move(spare.pNamespaces);
+        if (!spare.resetBindings)
+        {
+            _pNamespaces->reset();
+            _contexts.clear();
+        }
         _usedPrefixes.clear();
         _nodeTags.clear();
         _nodeAttributes.clear();
@@ -203,6 +211,8 @@ void XMLWriter::giveSpareParts()
     spare.pBuffer = std::move(_pBuffer);
     spare.pUTF8 = std::move(_pOwnedOutEncoding);
     spare.pNamespaces = std::move(_pNamespaces);
+    spare.resetBindings = !_baseContextChanged && _depth == -1 &&
+                          (_contexts.empty() || (_contexts.size() == 1 && !_contexts[0].binds));
     spare.swapLists(*this);
     pSpare->held = true;
 }
