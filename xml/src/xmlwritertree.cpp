@@ -126,6 +126,17 @@ void XMLWriter::writeTree(const AbstractNode* pRoot)
             writeTreeText(static_cast<const CharacterData*>(pNode)->getData());
             pChild = nullptr;
             break;
+        case Node::CDATA_SECTION_NODE:
+            writeNodeCDATA(static_cast<const CharacterData*>(pNode)->getData());
+            pChild = nullptr;
+            break;
+        case Node::COMMENT_NODE:
+        {
+            const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
+            writeComment(data.data(), data.data() + data.size());
+            pChild = nullptr;
+            break;
+        }
         default:
         {
             bool ends = false;
