@@ -127,20 +127,27 @@ const bool registered = []
                      });
 #if defined(KIVO_BENCH_PUGIXML)
     // pugixml's save to a stream without indentation (format_raw), as our
-    // writer writes by default, of a tree that keeps every node our tree
-    // keeps (parse_full: comments, processing instructions, the declaration).
+    // writer writes by default, of a tree that keeps the nodes our tree
+    // keeps (parse_full: comments, processing instructions, the document
+    // type; parse_ws_pcdata: text of white space only, such as the line
+    // breaks and indentation between tags) and, as ours, neither keeps nor
+    // adds an XML declaration (format_no_declaration). Both write the same
+    // bytes but for the document type's internal subset, which our tree
+    // does not keep.
     registerPerInput(documents, "DOMWrite",
                      "peer:pugixml-" + std::to_string(PUGIXML_VERSION / 1000) + "." +
                          std::to_string(PUGIXML_VERSION % 1000 / 10) + "-raw",
                      [](benchmark::State& state, const Input& input)
                      {
                          pugi::xml_document doc;
-                         if (!doc.load_buffer(input.bytes.data(), input.bytes.size(), pugi::parse_full))
+                         const unsigned options =
+                             (pugi::parse_full & ~pugi::parse_declaration) | pugi::parse_ws_pcdata;
+                         if (!doc.load_buffer(input.bytes.data(), input.bytes.size(), options))
                              state.SkipWithError("pugixml failed");
                          for (auto _ : state)
                          {
                              std::ostringstream out;
-                             doc.save(out, "", pugi::format_raw);
+                             doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
                              benchmark::DoNotOptimize(out.str().size());
                          }
                      });

@@ -1,5 +1,11 @@
 #include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/document.h"
+#include "kivo/xml/domparser.h"
+#include "kivo/xml/domwriter.h"
 #include "kivo/xml/xmlwriter.h"
+
+#include "benchsupport.h"
+#include "domserialize.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,5 +86,47 @@ template <void (*WRITE)(std::ostream&, int)> void BM_LargeDocument(benchmark::St
 }
 BENCHMARK_TEMPLATE(BM_LargeDocument, writeWithWriter)->Name("BM_XMLWriterLargeDocument")->Arg(10000);
 BENCHMARK_TEMPLATE(BM_LargeDocument, writeByHand)->Name("BM_PlainStreamLargeDocument")->Arg(10000);
+
+// A parsed tree written by a DOMWriter made for each document, as code that
+// writes each message with a writer of its own does. Its bytes are first
+// compared with those of a kept DOMWriter and of the tree reported to an
+// XMLWriter by a DOMSerializer, which must be the same.
+const bool registered = []
+{
+    Kivo::Bench::registerPerInput(Kivo::Bench::xmlDocuments(), "DOMWrite", "kivo:DOMWriter-new",
+                                  [](benchmark::State& state, const Kivo::Bench::Input& input)
+                                  {
+                                      using namespace Kivo::XML;
+                                      DOMParser parser;
+                                      Document* pDoc = parser.parseString(input.bytes);
+                                      std::ostringstream byNew, byKept, byEvents;
+                                      {
+                                          DOMWriter writer;
+                                          writer.writeNode(byNew, pDoc);
+                                      }
+                                      DOMWriter kept;
+                                      kept.writeNode(byKept, pDoc);
+                                      kept.writeNode(byKept, pDoc);
+                                      {
+                                          XMLWriter writer(byEvents, 0);
+                                          Kivo::Bench::serializeTree(pDoc, writer);
+                                      }
+                                      if (byKept.str() != byNew.str() + byNew.str() ||
+                                          byNew.str() != byEvents.str())
+                                          state.SkipWithError("the writers no longer write the same bytes");
+                                      else
+                                      {
+                                          for (auto _ : state)
+                                          {
+                                              std::ostringstream out;
+                                              DOMWriter writer;
+                                              writer.writeNode(out, pDoc);
+                                              benchmark::DoNotOptimize(out.str().size());
+                                          }
+                                      }
+                                      pDoc->release();
+                                  });
+    return true;
+}();
 
 } // namespace

@@ -39,6 +39,8 @@ struct EscapeTable
     ByteClass cls[256];
     const char* entity[128];
     unsigned char entityLength[128];
+    // The same entities padded to eight bytes, stored in one go.
+    char entity8[128][8];
 };
 
 constexpr EscapeTable makeTable(bool attributeValue)
@@ -58,6 +60,8 @@ constexpr EscapeTable makeTable(bool attributeValue)
         table.cls[c] = BYTE_ESCAPE;
         table.entity[c] = entity;
         table.entityLength[c] = static_cast<unsigned char>(std::char_traits<char>::length(entity));
+        for (std::size_t i = 0; i < table.entityLength[c]; ++i)
+            table.entity8[c][i] = entity[i];
     };
     escape('&', "&amp;");
     escape('<', "&lt;");
@@ -136,10 +140,22 @@ template <bool ATTRIBUTE> unsigned plainPrefix(const char* p)
     return firstMarked(halves);
 }
 
-// Whether none of the n bytes at p, fewer than sixteen, needs a look. They
-// are read as two overlapping words (or the first, middle and last byte),
-// never beyond the text.
-template <bool ATTRIBUTE> [[gnu::always_inline]] inline bool isPlainShort(const char* p, std::size_t n)
+// The bytes of v that a comment or CDATA section cannot take as they are
+// without a closer look: bytes from 0x80 up, control characters other than
+// tab, line feed and carriage return, and MARK ('-' in a comment, ']' in a
+// section), which alone may begin what closes them.
+template <char MARK> [[gnu::always_inline]] inline void markupBytes(Bytes16 v, std::uint64_t halves[2])
+{
+    const Bytes16 control = (v < 0x20) & (v != '\t') & (v != '\n') & (v != '\r');
+    const Bytes16 marks = control | (v == MARK);
+    std::memcpy(halves, &marks, 16);
+}
+
+// Whether none of the n bytes at p, fewer than sixteen, is marked by MARKS.
+// They are read as two overlapping words (or the first, middle and last
+// byte), never beyond the text.
+template <void (*MARKS)(Bytes16, std::uint64_t*)>
+[[gnu::always_inline]] inline bool noneMarkedShort(const char* p, std::size_t n)
 {
     std::uint64_t words[2];
     if (n >= 8)
@@ -165,16 +181,16 @@ template <bool ATTRIBUTE> [[gnu::always_inline]] inline bool isPlainShort(const 
     Bytes16 v;
     std::memcpy(&v, words, 16);
     std::uint64_t halves[2];
-    markedBytes<ATTRIBUTE>(v, halves);
+    MARKS(v, halves);
     return (halves[0] | halves[1]) == 0;
 }
 
-// Whether none of the n bytes at p needs a look: short ones as above,
-// longer ones sixteen at a time, the last sixteen overlapping those before.
-template <bool ATTRIBUTE> inline bool isPlain(const char* p, std::size_t n)
+// Whether none of the n bytes at p is marked: short ones as above, longer
+// ones sixteen at a time, the last sixteen overlapping those before.
+template <void (*MARKS)(Bytes16, std::uint64_t*)> inline bool noneMarked(const char* p, std::size_t n)
 {
     if (n < 16)
-        return isPlainShort<ATTRIBUTE>(p, n);
+        return noneMarkedShort<MARKS>(p, n);
     const char* const last = p + n - 16;
     std::uint64_t halves[2];
     for (;; p += 16)
@@ -183,12 +199,33 @@ template <bool ATTRIBUTE> inline bool isPlain(const char* p, std::size_t n)
             p = last;
         Bytes16 v;
         std::memcpy(&v, p, 16);
-        markedBytes<ATTRIBUTE>(v, halves);
+        MARKS(v, halves);
         if (halves[0] | halves[1])
             return false;
         if (p == last)
             return true;
     }
+}
+
+// Whether none of the n bytes at p needs a look as text or attribute value.
+template <bool ATTRIBUTE> [[gnu::always_inline]] inline bool isPlainShort(const char* p, std::size_t n)
+{
+    return noneMarkedShort<markedBytes<ATTRIBUTE>>(p, n);
+}
+
+template <bool ATTRIBUTE> inline bool isPlain(const char* p, std::size_t n)
+{
+    return noneMarked<markedBytes<ATTRIBUTE>>(p, n);
+}
+
+// Whether the n bytes at p can go into a comment (MARK '-') or a CDATA
+// section (MARK ']') as they are, with no check of their characters and
+// nothing in them that would close the comment or section: plain ASCII
+// without control characters other than tab, line feed and carriage return,
+// and without MARK.
+template <char MARK> inline bool isPlainMarkup(const char* p, std::size_t n)
+{
+    return noneMarked<markupBytes<MARK>>(p, n);
 }
 
 // Copies the n bytes at src to dst: up to sixteen as two overlapping words,
@@ -213,9 +250,11 @@ void checkCharacters(const char* begin, const char* end, bool charsOnly);
 void checkCharacters(const XMLString& str, bool charsOnly);
 
 // Escapes [begin, end), as character data or as an attribute value,
-// handing plain runs and entities to put(data, length) in order; refused
-// text throws once what came before it has been handed on.
-template <bool ATTRIBUTE, class Put> void escape(const XMLChar* begin, const XMLChar* end, Put&& put)
+// handing plain runs to put(data, length) and the characters it escapes to
+// putEntity(table, character) in order; refused text throws once what came
+// before it has been handed on.
+template <bool ATTRIBUTE, class Put, class PutEntity>
+void escapeWith(const XMLChar* begin, const XMLChar* end, Put&& put, PutEntity&& putEntity)
 {
     const EscapeTable& table = ATTRIBUTE ? ATTRIBUTE_TABLE : TEXT_TABLE;
     const std::size_t length = std::size_t(end - begin);
@@ -259,7 +298,7 @@ template <bool ATTRIBUTE, class Put> void escape(const XMLChar* begin, const XML
             break;
         case BYTE_ESCAPE:
             put(run, std::size_t(p - run));
-            put(table.entity[c], std::size_t(table.entityLength[c]));
+            putEntity(table, c);
             run = ++p;
             break;
         case BYTE_INVALID:
@@ -296,6 +335,15 @@ template <bool ATTRIBUTE, class Put> void escape(const XMLChar* begin, const XML
     }
     put(run, std::size_t(end - run));
 }
+
+// The same with the entities handed to put too.
+template <bool ATTRIBUTE, class Put> void escape(const XMLChar* begin, const XMLChar* end, Put&& put)
+{
+    escapeWith<ATTRIBUTE>(begin, end, put,
+                          [&put](const EscapeTable& table, unsigned char c)
+                          { put(table.entity[c], std::size_t(table.entityLength[c])); });
+}
+
 // Whether the name is plain ASCII, which needs no further check. Names are
 // mostly short: up to sixteen characters are read as two overlapping words.
 inline bool isASCII(const XMLString& name)

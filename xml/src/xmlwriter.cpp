@@ -6,6 +6,7 @@
 
 #include "kivo/bugcheck.h"
 #include "kivo/streamconverter.h"
+#include "kivo/threadspare.h"
 #include "kivo/utf8encoding.h"
 #include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/xmlexception.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 namespace Kivo
 {
@@ -66,18 +68,21 @@ XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encoding
 
 XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encodingName,
                      TextEncoding* pTextEncoding)
-    : _pStr(&str), _pOutEncoding(pTextEncoding), _pOut(nullptr), _pBuffer(new char[BUFFER_SIZE]),
-      _buffered(0), _options(options), _encodingName(encodingName), _depth(-1), _elementCount(0),
-      _inFragment(false), _inCDATA(false), _inDTD(false), _inInternalSubset(false), _contentWritten(false),
-      _unclosedStartTag(false), _prefixCounter(0), _contextPushed(false), _indent(DEFAULT_INDENT),
-      _cdataBrackets(0)
+    : _pStr(&str), _pOutEncoding(pTextEncoding), _pOut(nullptr), _buffered(0), _options(options),
+      _encodingName(encodingName), _depth(-1), _elementCount(0), _inFragment(false), _inCDATA(false),
+      _inDTD(false), _inInternalSubset(false), _contentWritten(false), _unclosedStartTag(false),
+      _prefixCounter(0), _contextPushed(false), _indent(DEFAULT_INDENT), _cdataBrackets(0)
 {
+    takeSpareParts();
     if (!_pOutEncoding)
     {
-        _pOwnedOutEncoding.reset(new UTF8Encoding);
+        if (!_pOwnedOutEncoding)
+            _pOwnedOutEncoding.reset(new UTF8Encoding);
         _pOutEncoding = _pOwnedOutEncoding.get();
         _encodingName = "UTF-8";
     }
+    else
+        _pOwnedOutEncoding.reset();
     _utf8Out = dynamic_cast<UTF8Encoding*>(_pOutEncoding) != nullptr;
     setStream(str);
     setNewLine((options & CANONICAL_FORM) ? NEWLINE_LF : NEWLINE_DEFAULT);
@@ -114,6 +119,102 @@ XMLWriter::~XMLWriter()
     {
         // The call that left this text threw already: its caller knows.
     }
+    giveSpareParts();
+}
+
+struct XMLWriter::SpareParts
+{
+    std::unique_ptr<char[]> pBuffer;
+    std::unique_ptr<TextEncoding> pUTF8;
+    std::unique_ptr<NamespaceSupport> pNamespaces;
+    // Whether the bindings are those of a reset, with at most the one
+    // context of a document that declared nothing there open.
+    bool resetBindings = false;
+    std::vector<OpenElement> openElements;
+    std::vector<XMLString> openTags;
+    std::vector<char> openTagKinds;
+    std::vector<Context> contexts;
+    std::vector<XMLString> declaredPrefixes;
+    std::vector<char> isDeclaration;
+    std::vector<XMLString> usedPrefixes;
+    std::vector<XMLString> attributePrefixes;
+    std::vector<TagAttribute> tagAttributes;
+    std::vector<std::size_t> tagAttributeOrder;
+    std::vector<NodeTag> nodeTags;
+    std::vector<NodeAttribute> nodeAttributes;
+
+    // Trades the lists with the writer's, both ways.
+    void swapLists(XMLWriter& w)
+    {
+        auto lists = std::tie(openElements, openTags, openTagKinds, contexts, declaredPrefixes, isDeclaration,
+                              usedPrefixes, attributePrefixes, tagAttributes, tagAttributeOrder, nodeTags,
+                              nodeAttributes);
+        auto writers = std::tie(w._openElements, w._openTags, w._openTagKinds, w._contexts,
+                                w._declaredPrefixes, w._isDeclaration, w._usedPrefixes, w._attributePrefixes,
+                                w._tagAttributes, w._tagAttributeOrder, w._nodeTags, w._nodeAttributes);
+        lists.swap(writers);
+    }
+};
+
+void XMLWriter::takeSpareParts()
+{
+    auto* pSpare = ThreadSpare<SpareParts>::of(true);
+    if (pSpare && pSpare->held)
+    {
+        SpareParts& spare = pSpare->parts;
+        _pBuffer = std::move(spare.pBuffer);
+        _pOwnedOutEncoding = std::move(spare.pUTF8);
+        // The lists keep their entries' room; each is filled anew before it
+        // is read, and those that count their entries start empty.
+        spare.swapLists(*this);
+        // The bindings as a new one's, with the room they had: as they are
+        // when the last document left them so, with its context, which the
+        // next document starts in as it would after a reset.
+        _pNamespaces = std::move(spare.pNamespaces);
+        if (!spare.resetBindings)
+        {
+            _pNamespaces->reset();
+            _contexts.clear();
+        }
+        _usedPrefixes.clear();
+        _nodeTags.clear();
+        _nodeAttributes.clear();
+        pSpare->held = false;
+    }
+    if (!_pBuffer)
+        _pBuffer.reset(new char[BUFFER_SIZE]);
+    if (!_pNamespaces)
+        _pNamespaces.reset(new NamespaceSupport);
+}
+
+void XMLWriter::giveSpareParts()
+{
+    // Only the UTF-8 encoding the writer made itself is lent, and none of
+    // the room a large document grew.
+    constexpr std::size_t MOST_ENTRIES = 64;
+    constexpr std::size_t MOST_NAME = 256;
+    auto* pSpare = ThreadSpare<SpareParts>::of(false);
+    if (!pSpare || pSpare->held || !_pOwnedOutEncoding || !_utf8Out || _buffered != 0 ||
+        _openElements.capacity() > MOST_ENTRIES || _openTags.capacity() > MOST_ENTRIES ||
+        _contexts.capacity() > MOST_ENTRIES || _declaredPrefixes.capacity() > MOST_ENTRIES ||
+        _tagAttributes.capacity() > MOST_ENTRIES || _nodeTags.capacity() > MOST_ENTRIES ||
+        _nodeAttributes.capacity() > MOST_ENTRIES || _usedPrefixes.capacity() > MOST_ENTRIES ||
+        _attributePrefixes.capacity() > MOST_ENTRIES)
+        return;
+    for (const OpenElement& element : _openElements)
+    {
+        if (element.qname.capacity() + element.namespaceURI.capacity() + element.localName.capacity() >
+            3 * MOST_NAME)
+            return;
+    }
+    SpareParts& spare = pSpare->parts;
+    spare.pBuffer = std::move(_pBuffer);
+    spare.pUTF8 = std::move(_pOwnedOutEncoding);
+    spare.pNamespaces = std::move(_pNamespaces);
+    spare.resetBindings = !_baseContextChanged && _depth == -1 &&
+                          (_contexts.empty() || (_contexts.size() == 1 && !_contexts[0].binds));
+    spare.swapLists(*this);
+    pSpare->held = true;
 }
 
 void XMLWriter::setNewLine(const std::string& newLine)
@@ -460,17 +561,21 @@ void XMLWriter::comment(const XMLChar ch[], int start, int length)
 
 void XMLWriter::writeComment(const XMLChar* begin, const XMLChar* end)
 {
-    checkCharacters(begin, end, true);
-    // A "-" at the end would run into the closing "-->".
-    for (const XMLChar* p = begin; p != end; ++p)
-    {
-        p = static_cast<const XMLChar*>(std::memchr(p, '-', std::size_t(end - p)));
-        if (!p)
-            break;
-        if (p + 1 == end || p[1] == '-')
-            throw XMLException("Cannot write \"--\" in a comment");
-    }
     const std::size_t length = std::size_t(end - begin);
+    // Text of plain ASCII without '-' needs neither look.
+    if (!isPlainMarkup<'-'>(begin, length))
+    {
+        checkCharacters(begin, end, true);
+        // A "-" at the end would run into the closing "-->".
+        for (const XMLChar* p = begin; p != end; ++p)
+        {
+            p = static_cast<const XMLChar*>(std::memchr(p, '-', std::size_t(end - p)));
+            if (!p)
+                break;
+            if (p + 1 == end || p[1] == '-')
+                throw XMLException("Cannot write \"--\" in a comment");
+        }
+    }
     if (!(_options & PRETTY_PRINT) && length + 8 <= BUFFER_SIZE - _buffered)
     {
         // In one piece, behind the end of the start tag still open.

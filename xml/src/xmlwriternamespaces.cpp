@@ -24,7 +24,7 @@ using namespace WriterParts;
 
 bool XMLWriter::isNamespaceMapped(const XMLString& namespaceURI) const
 {
-    return _namespaces.isMapped(namespaceURI);
+    return _pNamespaces->isMapped(namespaceURI);
 }
 
 XMLString XMLWriter::uniquePrefix()
@@ -102,7 +102,7 @@ bool XMLWriter::findBoundPrefix(const XMLString& namespaceURI, bool allowDefault
         return true;
     }
     NamespaceSupport::PrefixSet candidates;
-    _namespaces.getPrefixes(namespaceURI, candidates);
+    _pNamespaces->getPrefixes(namespaceURI, candidates);
     for (const XMLString& candidate : candidates)
     {
         if (isBound(candidate, namespaceURI))
@@ -136,7 +136,7 @@ static_assert(std::is_nothrow_move_constructible<std::map<XMLString, XMLString>>
 
 void XMLWriter::pushNamespaceContext()
 {
-    _namespaces.pushContext();
+    _pNamespaces->pushContext();
     // Room for the few levels most documents nest, made at once.
     if (_contexts.capacity() == 0)
         _contexts.reserve(8);
@@ -145,7 +145,7 @@ void XMLWriter::pushNamespaceContext()
 
 void XMLWriter::popNamespaceContext()
 {
-    _namespaces.popContext();
+    _pNamespaces->popContext();
     if (_contexts.empty())
     {
         // Popping a context this writer did not push (the base one): the
@@ -168,7 +168,7 @@ bool XMLWriter::declareNamespace(const XMLString& prefix, const XMLString& names
         _baseContextChanged = true;
     else
         _contexts.back().binds = true;
-    const bool declared = _namespaces.declarePrefix(prefix, namespaceURI);
+    const bool declared = _pNamespaces->declarePrefix(prefix, namespaceURI);
     // A prefix the context declared already leaves the bindings as they are.
     if (!declared)
         return false;
@@ -221,7 +221,7 @@ void XMLWriter::startNamespaces()
     // the last document leaves it).
     if (!(_contexts.size() == 1 && !_contexts[0].binds && !_baseContextChanged))
     {
-        _namespaces.reset();
+        _pNamespaces->reset();
         _contexts.clear();
         _declaredCount = 0;
         _baseContextChanged = false;
@@ -251,7 +251,7 @@ const XMLString& XMLWriter::uriOf(std::string_view prefix) const
     URILookup& lookup = _uriLookups[_nextURILookup];
     _nextURILookup = (_nextURILookup + 1) % _uriLookups.size();
     lookup.prefix.assign(prefix.data(), prefix.size());
-    lookup.pURI = &_namespaces.getURI(lookup.prefix);
+    lookup.pURI = &_pNamespaces->getURI(lookup.prefix);
     return *lookup.pURI;
 }
 
@@ -259,7 +259,7 @@ const XMLString& XMLWriter::prefixOf(const XMLString& namespaceURI) const
 {
     if (!_pLastPrefix || namespaceURI != _lastURIAsked)
     {
-        _pLastPrefix = &_namespaces.getPrefix(namespaceURI);
+        _pLastPrefix = &_pNamespaces->getPrefix(namespaceURI);
         _lastURIAsked = namespaceURI;
     }
     return *_pLastPrefix;
@@ -320,6 +320,8 @@ const XMLWriter::ResolvedName& XMLWriter::resolveEntry(const Name& name, bool at
     entry.qname = name.qname();
     entry.namespaceURI = name.namespaceURI();
     entry.localName = name.localName();
+    if (entry.qname.size() + entry.namespaceURI.size() + entry.localName.size() > LONG_RESOLVED_NAME)
+        _longNameResolved = true;
     return entry;
 }
 

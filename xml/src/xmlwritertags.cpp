@@ -135,7 +135,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
     if (_contexts.empty())
     {
         NamespaceSupport::PrefixSet declared;
-        _namespaces.getDeclaredPrefixes(declared);
+        _pNamespaces->getDeclaredPrefixes(declared);
         for (const XMLString& declaredPrefix : declared)
             addDeclaration(declaredPrefix);
     }

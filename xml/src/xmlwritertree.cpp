@@ -52,6 +52,18 @@ void XMLWriter::writeNode(const Node* pNode)
         endFragment();
 }
 
+bool XMLWriter::holdsLittle() const
+{
+    constexpr std::size_t MOST_ENTRIES = 64;
+    if (_depth != -1 || _buffered != 0 || _pConverter || _nodeTags.capacity() > MOST_ENTRIES ||
+        _treeElements.capacity() > MOST_ENTRIES || _openElements.capacity() > MOST_ENTRIES ||
+        _openTags.capacity() > MOST_ENTRIES || _contexts.capacity() > MOST_ENTRIES ||
+        _declaredPrefixes.capacity() > MOST_ENTRIES || _shapeValues.capacity() > MOST_ENTRIES ||
+        _nodeAttributes.capacity() > MOST_ENTRIES || _tagAttributes.capacity() > MOST_ENTRIES)
+        return false;
+    return !_longNameResolved;
+}
+
 void XMLWriter::writeSubtree(const Node* pRoot)
 {
     if (!_pConverter && !(_options & PRETTY_PRINT))
@@ -114,6 +126,17 @@ void XMLWriter::writeTree(const AbstractNode* pRoot)
             writeTreeText(static_cast<const CharacterData*>(pNode)->getData());
             pChild = nullptr;
             break;
+        case Node::CDATA_SECTION_NODE:
+            writeNodeCDATA(static_cast<const CharacterData*>(pNode)->getData());
+            pChild = nullptr;
+            break;
+        case Node::COMMENT_NODE:
+        {
+            const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
+            writeComment(data.data(), data.data() + data.size());
+            pChild = nullptr;
+            break;
+        }
         default:
         {
             bool ends = false;
@@ -416,16 +439,17 @@ inline void XMLWriter::writeTreeText(const XMLString& data)
 
 void XMLWriter::writeTreeEscapedText(const XMLString& data)
 {
-    // An escaped character takes at most six: text that fits the buffer
-    // so, once it is handed on, is escaped straight into it, with what
-    // comes before a refused character written.
+    // An escaped character takes at most six, and an entity is stored as
+    // eight bytes: text that fits the buffer so, once it is handed on, is
+    // escaped straight into it, with what comes before a refused character
+    // written.
     const std::size_t length = data.size();
-    if (_inCDATA || 6 * length + 1 > BUFFER_SIZE)
+    if (_inCDATA || 6 * length + 3 > BUFFER_SIZE)
     {
         writeCharacters(data.data(), data.data() + length);
         return;
     }
-    if (6 * length + 1 > BUFFER_SIZE - _buffered)
+    if (6 * length + 3 > BUFFER_SIZE - _buffered)
         flushBuffer();
     if (_unclosedStartTag)
     {
@@ -433,12 +457,20 @@ void XMLWriter::writeTreeEscapedText(const XMLString& data)
         _unclosedStartTag = false;
     }
     _contentWritten = true;
-    escape<false>(data.data(), data.data() + length,
-                  [this](const XMLChar* text, std::size_t textLength)
-                  {
-                      copyText(_pBuffer.get() + _buffered, text, textLength);
-                      _buffered += textLength;
-                  });
+    // Entities are stored eight bytes at a time, the bytes past each
+    // written over by what comes next.
+    escapeWith<false>(
+        data.data(), data.data() + length,
+        [this](const XMLChar* text, std::size_t textLength)
+        {
+            copyText(_pBuffer.get() + _buffered, text, textLength);
+            _buffered += textLength;
+        },
+        [this](const EscapeTable& table, unsigned char c)
+        {
+            std::memcpy(_pBuffer.get() + _buffered, table.entity8[c], 8);
+            _buffered += table.entityLength[c];
+        });
 }
 
 const Node* XMLWriter::writeNodeStart(const Node* pNode, bool& ends)
@@ -684,18 +716,16 @@ bool XMLWriter::writeDeclaringStartTag(const Element* pElement)
         if (isDeclarationName(name.qname(), name.namespaceURI()))
             declareNamespace(XMLString(declaredPrefixOf(name.qname())), pAttr->getValue(), false);
     }
-    const Name& elementName = *pElement->_pName;
-    const XMLString* pTag =
-        boundTagName(elementName.namespaceURI(), elementName.localName(), elementName.qname());
+    // The names as remembered under the bindings the declarations lead to,
+    // which document after document with the same declarations are the same.
+    const XMLString* pTag = resolvedName(*pElement->_pName, false);
     _nodeAttributes.clear();
     for (const Node* pNode = pElement->_pFirstAttr; pNode && pTag; pNode = pNode->nextSibling())
     {
         const Attr* pAttr = static_cast<const Attr*>(pNode);
         const Name& name = *pAttr->_pName;
         const XMLString* pName =
-            isDeclarationName(name.qname(), name.namespaceURI())
-                ? &name.qname()
-                : boundAttributeName(name.namespaceURI(), name.localName(), name.qname());
+            isDeclarationName(name.qname(), name.namespaceURI()) ? &name.qname() : resolvedName(name, true);
         if (pName)
             addBoundAttribute(pName, &pAttr->getValue());
         else
@@ -756,7 +786,9 @@ void XMLWriter::writeNodeCDATA(const XMLString& data)
     // between the brackets and the ">".
     static const XMLString END("]]>");
     const std::size_t length = data.size();
-    if (!_inCDATA && length + 13 <= BUFFER_SIZE - _buffered && data.find(END) == XMLString::npos)
+    // Text of plain ASCII without ']' needs neither look.
+    const bool plain = isPlainMarkup<']'>(data.data(), length);
+    if (!_inCDATA && length + 13 <= BUFFER_SIZE - _buffered && (plain || data.find(END) == XMLString::npos))
     {
         // One section, into the buffer in one go; its start is written
         // before its text is looked at, as a refused text finds it.
@@ -769,7 +801,8 @@ void XMLWriter::writeNodeCDATA(const XMLString& data)
         std::memcpy(p, "<![CDATA[", 9);
         p += 9;
         _buffered = std::size_t(p - _pBuffer.get());
-        checkCharacters(data.data(), data.data() + length, true);
+        if (!plain)
+            checkCharacters(data.data(), data.data() + length, true);
         copyText(p, data.data(), length);
         std::memcpy(p + length, "]]>", 3);
         _buffered += length + 3;

@@ -29,6 +29,7 @@
 #include <sstream>
 #include <streambuf>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 using namespace Kivo::XML;
@@ -111,6 +112,33 @@ TEST_F(DOMWriterTest, WritesInTheChosenEncoding)
     writer.setEncoding("ISO-8859-1", latin1);
     EXPECT_EQ(write(writer, doc),
               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><a x=\"1\">caf\xE9</a><!--c--></r>");
+}
+
+// A writer made after one of another encoding on the same thread, with
+// the same other settings, writes in its own (on a thread of its own, which
+// starts with nothing left by earlier writers).
+TEST_F(DOMWriterTest, AWriterAfterOneOfAnotherEncodingWritesInItsOwn)
+{
+    std::string latin1Text, utf8Text;
+    std::thread thread(
+        [&]
+        {
+            {
+                Kivo::Latin1Encoding latin1;
+                DOMWriter writer;
+                writer.setOptions(XMLWriter::WRITE_DECLARATION);
+                writer.setEncoding("ISO-8859-1", latin1);
+                latin1Text = write(writer, doc);
+            }
+            DOMWriter writer;
+            writer.setOptions(XMLWriter::WRITE_DECLARATION);
+            utf8Text = write(writer, doc);
+        });
+    thread.join();
+    EXPECT_EQ(latin1Text,
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><a x=\"1\">caf\xE9</a><!--c--></r>");
+    EXPECT_EQ(utf8Text,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><a x=\"1\">caf\xC3\xA9</a><!--c--></r>");
 }
 
 TEST_F(DOMWriterTest, WritesFiles)

@@ -14,6 +14,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Kivo::XML;
@@ -690,6 +691,51 @@ TEST(XMLWriterTest, AKeptWriterWritesEachDocumentAsANewOneWould)
             script(kept);
             EXPECT_EQ(keptOut.str(), writeWith(0, script)) << "pass " << pass;
         }
+    }
+}
+
+// A writer made after another on the same thread (on a thread of its own,
+// which starts with nothing left by earlier writers) starts with none of
+// its bindings, open tags or buffered text, whether that one was left in
+// the middle of a document or after one that declared a prefix.
+TEST(XMLWriterTest, AWriterAfterAnotherOnItsThreadStartsAfresh)
+{
+    const Script before[] = {[](XMLWriter& w)
+                             {
+                                 w.startDocument();
+                                 w.startPrefixMapping("p", U);
+                                 w.startElement(U, "a", "p:a");
+                                 w.startElement(U, "b", "p:b");
+                                 w.characters("text");
+                             },
+                             [](XMLWriter& w)
+                             {
+                                 w.startDocument();
+                                 w.startPrefixMapping("p", U);
+                                 w.startElement(U, "a", "p:a");
+                                 w.endElement(U, "a", "p:a");
+                                 w.endDocument();
+                             }};
+    const std::string expected[] = {"<p:a xmlns:p=\"urn:u\"><p:b>text", "<p:a xmlns:p=\"urn:u\"/>"};
+    for (int i = 0; i < 2; ++i)
+    {
+        std::string first, next;
+        std::thread thread(
+            [&]
+            {
+                first = writeWith(0, before[i]);
+                next = writeWith(0,
+                                 [](XMLWriter& w)
+                                 {
+                                     w.startDocument();
+                                     w.startElement(U, "a", "p:a");
+                                     w.endElement(U, "a", "p:a");
+                                     w.endDocument();
+                                 });
+            });
+        thread.join();
+        EXPECT_EQ(first, expected[i]);
+        EXPECT_EQ(next, "<p:a xmlns:p=\"urn:u\"/>") << i;
     }
 }
 

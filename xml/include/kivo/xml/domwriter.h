@@ -41,12 +41,17 @@ private:
     DOMWriter(const DOMWriter&) = delete;
     DOMWriter& operator=(const DOMWriter&) = delete;
 
+    // Takes the writer a DOMWriter of the same settings left on the thread,
+    // writing to ostr; false when there is none.
+    bool takeSpareWriter(std::ostream& ostr);
+
     std::string _encodingName;
     TextEncoding* _pTextEncoding;
     int _options;
     std::string _newLine;
     std::string _indent;
-    // Made by the first write after a change of settings.
+    // Made (or taken from the thread's spare) by the first write after a
+    // change of settings; left on the thread when this goes.
     std::unique_ptr<XMLWriter> _pWriter;
 };
 

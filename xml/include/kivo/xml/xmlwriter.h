@@ -152,6 +152,10 @@ private:
     // DOMWriter keeps its writer, and what that has set up, from one
     // stream to the next.
     void setStream(std::ostream& str);
+    // Whether the writer, between documents, holds little enough to be
+    // kept on the thread for a later DOMWriter: no room grown by a deep
+    // document, many attributes or long names.
+    bool holdsLittle() const;
     // The document or node, its subtree and its end, written straight from
     // the tree into the buffer: the same bytes as the events a DOMSerializer
     // reports for it, without the events. The buffer goes to the stream
@@ -341,6 +345,13 @@ private:
 
     class BufferFlush;
 
+    // What a writer made for each message would otherwise allocate anew
+    // (the buffer, the UTF-8 encoding, the namespace support, the scratch
+    // lists), kept on the thread from the writer last destroyed there.
+    struct SpareParts;
+    void takeSpareParts();
+    void giveSpareParts();
+
     std::ostream* _pStr;
     std::unique_ptr<TextEncoding> _pInEncoding;
     // Set when the writer made the output encoding itself.
@@ -399,7 +410,7 @@ private:
         OPEN_TAG_LOCAL_NAME
     };
     std::vector<char> _openTagKinds;
-    NamespaceSupport _namespaces;
+    std::unique_ptr<NamespaceSupport> _pNamespaces;
     // Per open namespace context, innermost last: whether it declared a
     // prefix, the bindings' generation when it was opened (which its end
     // returns to) and where its prefixes begin in the list of those the
@@ -471,6 +482,10 @@ private:
     };
     // Made with the first tree written.
     mutable std::unique_ptr<std::array<ResolvedName, 64>> _pResolvedNames;
+    // Set once a name whose parts are longer than this in all has been
+    // resolved: its entry keeps the room.
+    static constexpr std::size_t LONG_RESOLVED_NAME = 768;
+    mutable bool _longNameResolved = false;
     const ResolvedName* checkedEntry(const ResolvedName& entry, const Name& name) const;
     int _prefixCounter;
     bool _contextPushed;
