@@ -262,7 +262,7 @@ void FastInfosetWriter::openElement(const std::string& namespaceURI, const std::
     NamespaceAttributes& nsAttributes = _nsAttributes;
     nsAttributes.clear();
     handleAttributeNamespaces(pAttributes ? fillAttributeRefs(*pAttributes) : fillAttributeRefs(pFirstAttr),
-                              nsAttributes);
+                              nsAttributes, !ownMark.contextWasOpen, ownMark.prefixes);
     writeElement(prefix, namespaceURI, *pWrittenLocalName, nsAttributes);
     ownMark.versionAfter = _bindingsVersion;
     _ownPrefixMarks.push_back(ownMark);

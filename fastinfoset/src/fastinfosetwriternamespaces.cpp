@@ -16,6 +16,7 @@
 #include "tablestrings.h"
 
 #include <typeinfo>
+#include <utility>
 
 namespace Kivo
 {
@@ -126,7 +127,8 @@ bool FastInfosetWriter::fillAttributeRefs(const Attr* pFirst)
     return namespaced;
 }
 
-void FastInfosetWriter::handleAttributeNamespaces(bool namespaced, NamespaceAttributes& nsAttributes)
+void FastInfosetWriter::handleAttributeNamespaces(bool namespaced, NamespaceAttributes& nsAttributes,
+                                                  bool opensContext, std::size_t ownFrom)
 {
     const std::size_t n = _attributeCount;
     UInt64 versionBefore = _bindingsVersion;
@@ -162,7 +164,20 @@ void FastInfosetWriter::handleAttributeNamespaces(bool namespaced, NamespaceAttr
         }
     }
 
-    if (_contextDeclares.back())
+    const std::size_t own = _ownPrefixes.size() - ownFrom;
+    if (_contextDeclares.back() && opensContext && (own == 1 || own == 2))
+    {
+        // The context holds only the element's own prefixes, each declared
+        // once: in the order of their names, as a set of them lists them.
+        const std::string* pFirst = &_ownPrefixes[ownFrom];
+        const std::string* pSecond = own == 2 ? &_ownPrefixes[ownFrom + 1] : nullptr;
+        if (pSecond && *pSecond < *pFirst)
+            std::swap(pFirst, pSecond);
+        nsAttributes.emplace_back(*pFirst, _pNamespaces->getURI(*pFirst));
+        if (pSecond)
+            nsAttributes.emplace_back(*pSecond, _pNamespaces->getURI(*pSecond));
+    }
+    else if (_contextDeclares.back())
     {
         NamespaceSupport::PrefixSet prefixes;
         _pNamespaces->getDeclaredPrefixes(prefixes);

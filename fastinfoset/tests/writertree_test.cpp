@@ -174,6 +174,9 @@ TEST(FastInfosetWriterTreeTest, WritesParsedDocumentsAsTheEventsWould)
         {"plain", "<a/>"},
         {"text and attributes", "<a x='1' y='two'>text<b z='1'/>more<b z='1'>x</b></a>"},
         {"prefixes", "<p:a xmlns:p='urn:p' xmlns:q='urn:q' q:x='1'><p:b q:y='2'/><q:c p:z='3'/></p:a>"},
+        {"prefixes declared out of their order",
+         "<z:a xmlns:z='urn:z' xmlns:b='urn:b' xmlns:c='urn:c' b:x='1'><z:e b:x='1' c:y='2'/>"
+         "<c:e z:x='1' b:y='2'/></z:a>"},
         {"default namespace", "<a xmlns='urn:d'><b xmlns=''><c/></b><b/><x:e xmlns:x='urn:d'/></a>"},
         {"one prefix, two namespaces",
          "<r><p:a xmlns:p='urn:1'/><p:a xmlns:p='urn:2'/><p:a xmlns:p='urn:1'/></r>"},

@@ -283,8 +283,11 @@ private:
     void addAttributeRef(std::size_t n, const std::string& uri, const std::string& localName,
                          const std::string& qname, const std::string& value,
                          const HashVocabulary<std::string>* pValues);
-    // Declares the namespaces of the attributes in _attributeRefs.
-    void handleAttributeNamespaces(bool namespaced, NamespaceAttributes& nsAttributes);
+    // Declares the namespaces of the attributes in _attributeRefs. Where the
+    // element's context declared nothing before its start (opensContext),
+    // what it declares is the writer's own prefixes from ownFrom on.
+    void handleAttributeNamespaces(bool namespaced, NamespaceAttributes& nsAttributes,
+                                   bool opensContext = false, std::size_t ownFrom = 0);
     std::string newPrefix();
     // False when the innermost context declared the prefix already, which
     // keeps its first binding.
