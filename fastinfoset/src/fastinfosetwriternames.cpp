@@ -173,11 +173,7 @@ FastInfosetWriter::writeNewQualifiedName(const std::string& prefix, const std::s
             const std::string* pEntry = nullptr;
             index = part.pTable->indexOctets(part.value.data(), part.value.size(), part.hash, found, pEntry);
         }
-        _writer.write(found);
-        if (found)
-            Encoder::integer(_writer, index);
-        else
-            Encoder::nonEmptyOctetString(_writer, part.value);
+        writeIdentifyingField(found, index, part.value);
         return index;
     };
     QualifiedNameEntry entry;
@@ -267,12 +263,30 @@ unsigned FastInfosetWriter::writeIdentifyingStringOrIndex(const std::string& val
     }
     else
         idx = _vocabulary.index(id, value, found);
+    writeIdentifyingField(found, idx, value);
+    return idx;
+}
+
+void FastInfosetWriter::writeIdentifyingField(bool found, unsigned index, const std::string& value)
+{
+    // The bit and the integer or length from bit 1 in one field where the
+    // format has one for them.
+    UInt64 bits = 0;
+    int count = 0;
+    if (found
+            ? FieldForms::integerField(1, index, bits, count)
+            : !value.empty() && FieldForms::lengthField(1, static_cast<unsigned>(value.size()), bits, count))
+    {
+        _writer.write((static_cast<UInt64>(found) << count) | bits, 1 + count);
+        if (!found)
+            _writer.write(value.data(), static_cast<unsigned>(value.size()));
+        return;
+    }
     _writer.write(found);
     if (found)
-        Encoder::integer(_writer, idx);
+        Encoder::integer(_writer, index);
     else
         Encoder::nonEmptyOctetString(_writer, value);
-    return idx;
 }
 
 void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id)

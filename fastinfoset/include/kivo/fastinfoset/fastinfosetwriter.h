@@ -241,6 +241,9 @@ private:
                                     const std::string& localName, bool element, unsigned lead, int leadCount,
                                     NameSlot& slot, UInt32 hash);
     unsigned writeIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
+    // From bit 0: '1' and index when found, else '0' and value as a
+    // non-empty octet string.
+    void writeIdentifyingField(bool found, unsigned index, const std::string& value);
     void writeNonIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
     // Writes leadCount bits of lead and then the string or its index; pHint,
     // when not null, keeps the string's entry afterwards (the string is not
