@@ -23,8 +23,15 @@ template <class T> bool holdsMore(const Vocabulary<T>& table, const Vocabulary<T
     const unsigned size = table.size();
     if (size <= base.size())
     {
+        // The entries as stored, without a virtual call each.
+        auto sameAt = [&](unsigned i)
+        {
+            const T* pEntry = table.entry(i);
+            const T* pBase = base.entry(i);
+            return pEntry && pBase ? *pEntry == *pBase : table.value(i) == base.value(i);
+        };
         unsigned same = 0;
-        while (same < size && table.value(same) == base.value(same))
+        while (same < size && sameAt(same))
             ++same;
         if (same == size)
             return false;
