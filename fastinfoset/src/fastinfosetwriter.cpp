@@ -278,15 +278,11 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
     unsigned lead = _attributeCount > 0 ? 1 : 0;
     if (!nsAttributes.empty())
     {
-        _writer.write(static_cast<unsigned char>(lead), 2);
-        _writer.write(static_cast<unsigned char>(0x38), 6); // 111000
+        _writer.write(static_cast<unsigned char>((lead << 6) | 0x38), 8); // 111000
         for (const auto& ns : nsAttributes)
-        {
-            _writer.write(static_cast<unsigned char>(0x33), 6); // 110011
             writeNamespaceAttribute(ns.first, ns.second);
-        }
-        _writer.write(static_cast<unsigned char>(0x0F), 4);
-        _writer.writeBits(6, false);
+        // '1111' and six '0' bits.
+        _writer.write(static_cast<unsigned short>(0x0F << 6), 10);
         _openNames.push_back(
             writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true, 0, 0, _pElementTableURI));
     }
@@ -328,9 +324,11 @@ void FastInfosetWriter::writeAttribute(const AttributeRef& attribute)
 
 void FastInfosetWriter::writeNamespaceAttribute(const std::string& prefix, const std::string& uri)
 {
-    checkPosition(6, 6, "Illegal startposition for a NamespaceAttribute value");
-    _writer.write(!prefix.empty());
-    _writer.write(!uri.empty());
+    // '110011' and whether a prefix and a namespace name follow, in one
+    // field; the attribute proper starts at bit 6.
+    checkPosition(0, 0, "Illegal startposition for a NamespaceAttribute value");
+    _writer.write(static_cast<unsigned char>((0x33 << 2) | (prefix.empty() ? 0 : 2) | (uri.empty() ? 0 : 1)),
+                  8);
     if (!prefix.empty())
         writeIdentifyingStringOrIndex(prefix, DocumentVocabulary::PREFIX);
     if (!uri.empty())

@@ -154,11 +154,10 @@ FastInfosetWriter::writeNewQualifiedName(const std::string& prefix, const std::s
             return &slot;
         }
     }
-    _writer.write(static_cast<unsigned char>(0x0F), 4);
-    if (!element)
-        _writer.write(false);
-    _writer.write(!prefix.empty());
-    _writer.write(!namespaceURI.empty());
+    // '1111', for an attribute a '0', and whether a prefix and a namespace
+    // name follow, in one field.
+    const UInt64 presence = (prefix.empty() ? 0 : 2) | (namespaceURI.empty() ? 0 : 1);
+    _writer.write((UInt64(0x0F) << (element ? 2 : 3)) | presence, element ? 6 : 7);
     // A string the table was found to hold goes out as that index without
     // a second look-up; the others are added as they are written.
     auto writePart = [this](const Part& part)
