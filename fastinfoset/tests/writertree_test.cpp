@@ -16,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 // A DOMSerializer whose handlers the writer is hands it the tree itself;
 // what the writer writes from the tree must be, octet for octet, what the
@@ -275,6 +277,70 @@ TEST(FastInfosetWriterTreeTest, WritesBuiltTreesAndSubtreesAsTheEventsWould)
     EXPECT_NE(write({pEmptyText}, true).failure, "");
     pEmptyText->release();
     pFragment->release();
+    pDoc->release();
+}
+
+// A stream buffer that takes so many octets and then fails.
+class ShortBuffer : public std::streambuf
+{
+public:
+    explicit ShortBuffer(std::size_t room) : _room(room) {}
+    std::string octets;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        char ch = traits_type::to_char_type(c);
+        return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        const std::size_t taken = std::min(static_cast<std::size_t>(n), _room - octets.size());
+        octets.append(s, taken);
+        return static_cast<std::streamsize>(taken);
+    }
+
+private:
+    std::size_t _room;
+};
+
+TEST(FastInfosetWriterTreeTest, AStreamThatFailsGetsTheSameOctetsAndTheSameFailure)
+{
+    std::string xml = "<a>";
+    for (int i = 0; i < 400; ++i)
+        xml += "<b n='" + std::to_string(i) + "'>text " + std::to_string(i) + "</b>";
+    Document* pDoc = parsed(xml + "</a>");
+    for (std::size_t room : {std::size_t(0), std::size_t(100), std::size_t(5000)})
+    {
+        auto writeInto = [&](bool direct)
+        {
+            ShortBuffer buffer(room);
+            std::string failure;
+            {
+                std::ostream out(&buffer);
+                FastInfosetWriter writer(out);
+                Events events(writer);
+                try
+                {
+                    if (direct)
+                        serialize(pDoc, writer, writer, writer);
+                    else
+                        serialize(pDoc, events, events, events);
+                }
+                catch (const Kivo::Exception& e)
+                {
+                    failure = e.displayText();
+                }
+            }
+            return std::make_pair(buffer.octets, failure);
+        };
+        const auto events = writeInto(false);
+        const auto direct = writeInto(true);
+        EXPECT_NE(events.second, "") << room;
+        EXPECT_EQ(direct, events) << room;
+    }
     pDoc->release();
 }
 
