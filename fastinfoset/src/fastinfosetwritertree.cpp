@@ -66,20 +66,44 @@ void FastInfosetWriter::writeTree(const Node* pRoot)
 {
     // Every node of the DOM is an AbstractNode; the walk follows the links
     // as stored, in the order of firstChild and nextSibling, without
-    // recursion (a document type, held apart, is one level more).
+    // recursion (a document type, held apart, is one level more). Elements
+    // and text, most of a document, are written here, the other nodes by
+    // startTreeNode and endTreeNode.
     const AbstractNode* pTop = static_cast<const AbstractNode*>(pRoot);
     const AbstractNode* pNode = pTop;
     while (true)
     {
         unsigned short type = pNode->nodeType();
-        if (const AbstractNode* pChild = startTreeNode(pNode, type))
+        const AbstractNode* pChild = nullptr;
+        if (type == Node::ELEMENT_NODE)
+        {
+            const Element* pElement = static_cast<const Element*>(pNode);
+            const Kivo::XML::Name& name = pElement->elementName();
+            openElement(name.namespaceURI(), name.localName(), name.qname(), nullptr,
+                        pElement->firstAttribute());
+            pChild = pElement->firstChildNode();
+        }
+        else if (type == Node::TEXT_NODE)
+        {
+            const std::string& data = static_cast<const CharacterData*>(pNode)->getData();
+            const int length = static_cast<int>(data.length());
+            if (length < 0)
+                throw InvalidArgumentException("Negative length of character data");
+            writeCharacterChunk(data.data(), static_cast<std::size_t>(length));
+        }
+        else
+            pChild = startTreeNode(pNode, type);
+        if (pChild)
         {
             pNode = pChild;
             continue;
         }
         while (true)
         {
-            endTreeNode(pNode, type);
+            if (type == Node::ELEMENT_NODE)
+                closeElement();
+            else if (type != Node::TEXT_NODE)
+                endTreeNode(pNode, type);
             if (pNode == pTop)
                 return;
             if (const AbstractNode* pSibling = pNode->nextSiblingNode())
@@ -97,22 +121,6 @@ const AbstractNode* FastInfosetWriter::startTreeNode(const AbstractNode* pNode, 
 {
     switch (type)
     {
-    case Node::ELEMENT_NODE:
-    {
-        const Element* pElement = static_cast<const Element*>(pNode);
-        const Kivo::XML::Name& name = pElement->elementName();
-        openElement(name.namespaceURI(), name.localName(), name.qname(), nullptr, pElement->firstAttribute());
-        return pElement->firstChildNode();
-    }
-    case Node::TEXT_NODE:
-    {
-        const std::string& data = static_cast<const CharacterData*>(pNode)->getData();
-        const int length = static_cast<int>(data.length());
-        if (length < 0)
-            throw InvalidArgumentException("Negative length of character data");
-        writeCharacterChunk(data.data(), static_cast<std::size_t>(length));
-        return nullptr;
-    }
     case Node::CDATA_SECTION_NODE:
         writeTreeCDATA(static_cast<const CharacterData*>(pNode)->getData());
         return nullptr;
@@ -166,9 +174,6 @@ void FastInfosetWriter::endTreeNode(const AbstractNode*, unsigned short type)
 {
     switch (type)
     {
-    case Node::ELEMENT_NODE:
-        closeElement();
-        break;
     case Node::DOCUMENT_NODE:
         endDocument();
         break;

@@ -161,7 +161,8 @@ private:
     void closeCDATA();
     void writeComment(const char* data, int length);
     // The tree path: the events for a node and its subtree, as a
-    // DOMSerializer reports them, without the events.
+    // DOMSerializer reports them, without the events; startTreeNode and
+    // endTreeNode take the nodes other than elements and text.
     void writeTree(const Kivo::XML::Node* pRoot);
     const Kivo::XML::AbstractNode* startTreeNode(const Kivo::XML::AbstractNode* pNode, unsigned short type);
     void endTreeNode(const Kivo::XML::AbstractNode* pNode, unsigned short type);
