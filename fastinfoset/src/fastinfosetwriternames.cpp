@@ -203,15 +203,17 @@ void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index
     slot.element = element;
     const std::string* pLocalName =
         _vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME).entry(pEntry->localNameId);
-    slot.localName = ValueHint();
+    // A hint without an entry matches nothing; the rest of it is set with
+    // its entry.
+    slot.localName.pValue = nullptr;
     if (pLocalName)
         slot.localName.set(pLocalName, pEntry->localNameId);
     slot.pNamespaceURI =
         _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME).entry(pEntry->namespaceId);
     slot.pPrefix = _vocabulary.vocabulary(DocumentVocabulary::PREFIX).entry(pEntry->prefixId);
-    slot.value = ValueHint();
+    slot.value.pValue = nullptr;
     for (ValueHint& text : slot.texts)
-        text = ValueHint();
+        text.pValue = nullptr;
     if (!pLocalName || !slot.pNamespaceURI || !slot.pPrefix)
         slot.index = 0;
 }
