@@ -81,7 +81,13 @@ void FastInfosetWriter::writeHeader()
     // there is some.
     static const DocumentVocabulary FRESH(DocumentVocabulary::VOC_HASH);
     const DocumentVocabulary& base = _externalVocabularyURI.empty() ? FRESH : *_pExternalVocabulary;
-    bool hasInitial = !_externalVocabularyURI.empty() || holdsMore(_vocabulary, base);
+    // A vocabulary that holds what a reset left holds what a fresh one does,
+    // unless alphabets were added.
+    bool hasInitial =
+        !_externalVocabularyURI.empty() ||
+        (_vocabulary.holdsOnlyWhatResetLeft() ? _vocabulary.restrictedAlphabets().alphabets().size() >
+                                                    base.restrictedAlphabets().alphabets().size()
+                                              : holdsMore(_vocabulary, base));
 
     _writer.write(false); // additional data
     _writer.write(hasInitial);
