@@ -250,6 +250,24 @@ void DocumentVocabulary::reset()
         break;
     }
     init();
+    _resetGeneration = _generation;
+    _resetChanges = tableChanges();
+}
+
+UInt64 DocumentVocabulary::tableChanges() const
+{
+    // Each count only grows: their sum stays only while each does.
+    UInt64 changes = 0;
+    for (const auto& p : _vocabularies)
+    {
+        if (p)
+            changes += p->changes();
+    }
+    if (_pElementVocabulary)
+        changes += _pElementVocabulary->changes();
+    if (_pAttributeVocabulary)
+        changes += _pAttributeVocabulary->changes();
+    return changes;
 }
 
 void DocumentVocabulary::renew()

@@ -202,6 +202,14 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
             __builtin_prefetch(reinterpret_cast<const char*>(&*records.begin()) + 64);
         }
     }
+    openElement(namespaceURI, localName, qname, &attributes, nullptr);
+    _writer.send();
+}
+
+void FastInfosetWriter::openElement(const std::string& namespaceURI, const std::string& localName,
+                                    const std::string& qname, const Attributes* pAttributes,
+                                    const Kivo::XML::Attr* pFirstAttr)
+{
     handleEncodedData();
     _writer.align(false);
     OwnPrefixMark ownMark{_ownPrefixes.size(), _prefixCounter, _bindingsVersion, 0,
@@ -253,12 +261,12 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
 
     NamespaceAttributes& nsAttributes = _nsAttributes;
     nsAttributes.clear();
-    handleNamespaces(attributes, nsAttributes);
+    handleAttributeNamespaces(pAttributes ? fillAttributeRefs(*pAttributes) : fillAttributeRefs(pFirstAttr),
+                              nsAttributes, !ownMark.contextWasOpen, ownMark.prefixes);
     writeElement(prefix, namespaceURI, *pWrittenLocalName, nsAttributes);
     ownMark.versionAfter = _bindingsVersion;
     _ownPrefixMarks.push_back(ownMark);
     _states.push(ELEMENT);
-    _writer.send();
 }
 
 void FastInfosetWriter::writeElement(const std::string& prefix, const std::string& namespaceURI,
@@ -270,15 +278,11 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
     unsigned lead = _attributeCount > 0 ? 1 : 0;
     if (!nsAttributes.empty())
     {
-        _writer.write(static_cast<unsigned char>(lead), 2);
-        _writer.write(static_cast<unsigned char>(0x38), 6); // 111000
+        _writer.write(static_cast<unsigned char>((lead << 6) | 0x38), 8); // 111000
         for (const auto& ns : nsAttributes)
-        {
-            _writer.write(static_cast<unsigned char>(0x33), 6); // 110011
             writeNamespaceAttribute(ns.first, ns.second);
-        }
-        _writer.write(static_cast<unsigned char>(0x0F), 4);
-        _writer.writeBits(6, false);
+        // '1111' and six '0' bits.
+        _writer.write(static_cast<unsigned short>(0x0F << 6), 10);
         _openNames.push_back(
             writeQualifiedNameOrIndex(prefix, namespaceURI, localName, true, 0, 0, _pElementTableURI));
     }
@@ -320,9 +324,11 @@ void FastInfosetWriter::writeAttribute(const AttributeRef& attribute)
 
 void FastInfosetWriter::writeNamespaceAttribute(const std::string& prefix, const std::string& uri)
 {
-    checkPosition(6, 6, "Illegal startposition for a NamespaceAttribute value");
-    _writer.write(!prefix.empty());
-    _writer.write(!uri.empty());
+    // '110011' and whether a prefix and a namespace name follow, in one
+    // field; the attribute proper starts at bit 6.
+    checkPosition(0, 0, "Illegal startposition for a NamespaceAttribute value");
+    _writer.write(static_cast<unsigned char>((0x33 << 2) | (prefix.empty() ? 0 : 2) | (uri.empty() ? 0 : 1)),
+                  8);
     if (!prefix.empty())
         writeIdentifyingStringOrIndex(prefix, DocumentVocabulary::PREFIX);
     if (!uri.empty())
@@ -330,6 +336,12 @@ void FastInfosetWriter::writeNamespaceAttribute(const std::string& prefix, const
 }
 
 void FastInfosetWriter::endElement(const std::string&, const std::string&, const std::string&)
+{
+    closeElement();
+    _writer.send();
+}
+
+void FastInfosetWriter::closeElement()
 {
     popState();
     handleEncodedData();
@@ -342,7 +354,6 @@ void FastInfosetWriter::endElement(const std::string&, const std::string&, const
         _openNames.pop_back();
     }
     _textPieces = 0;
-    _writer.send();
 }
 
 void FastInfosetWriter::startElement(const std::string& namespaceURI, const std::string& localName,
@@ -435,6 +446,12 @@ void FastInfosetWriter::characters(const std::string& text)
 
 void FastInfosetWriter::writeCharacters(const char* data, std::size_t length)
 {
+    writeCharacterChunk(data, length);
+    _writer.send();
+}
+
+void FastInfosetWriter::writeCharacterChunk(const char* data, std::size_t length)
+{
     handleEncodedData();
     // A character chunk (10) at an octet boundary.
     _writer.align(false);
@@ -450,10 +467,15 @@ void FastInfosetWriter::writeCharacters(const char* data, std::size_t length)
     if (!pHint || !writeHintedIndex(*pHint, data, length, 0x2, 2))
         writeNonIdentifyingStringOrIndex(data, length, DocumentVocabulary::CHARACTER_CONTENT_CHUNK, 0x2, 2,
                                          pHint);
-    _writer.send();
 }
 
 void FastInfosetWriter::comment(const char ch[], int start, int length)
+{
+    writeComment(ch + start, length);
+    _writer.send();
+}
+
+void FastInfosetWriter::writeComment(const char* data, int length)
 {
     // A document type declaration holds processing instructions only; a
     // comment written there would make the document unreadable.
@@ -465,9 +487,8 @@ void FastInfosetWriter::comment(const char ch[], int start, int length)
     _writer.align(false);
     _writer.write(static_cast<unsigned char>(0xE2), 8);
     checkPosition(0, 0, "Illegal startposition for a Comment value");
-    writeNonIdentifyingStringOrIndex(ch + start, static_cast<std::size_t>(length),
-                                     DocumentVocabulary::OTHER_STRING, 0, 0);
-    _writer.send();
+    writeNonIdentifyingStringOrIndex(data, static_cast<std::size_t>(length), DocumentVocabulary::OTHER_STRING,
+                                     0, 0);
 }
 
 void FastInfosetWriter::processingInstruction(const std::string& target, const std::string& data)
@@ -515,9 +536,14 @@ void FastInfosetWriter::startCDATA()
 
 void FastInfosetWriter::endCDATA()
 {
+    closeCDATA();
+    _writer.send();
+}
+
+void FastInfosetWriter::closeCDATA()
+{
     popState();
     handleEncodedData();
-    _writer.send();
 }
 
 void FastInfosetWriter::notationDecl(const std::string& name, const std::string* publicId,

@@ -23,8 +23,15 @@ template <class T> bool holdsMore(const Vocabulary<T>& table, const Vocabulary<T
     const unsigned size = table.size();
     if (size <= base.size())
     {
+        // The entries as stored, without a virtual call each.
+        auto sameAt = [&](unsigned i)
+        {
+            const T* pEntry = table.entry(i);
+            const T* pBase = base.entry(i);
+            return pEntry && pBase ? *pEntry == *pBase : table.value(i) == base.value(i);
+        };
         unsigned same = 0;
-        while (same < size && table.value(same) == base.value(same))
+        while (same < size && sameAt(same))
             ++same;
         if (same == size)
             return false;
@@ -74,7 +81,13 @@ void FastInfosetWriter::writeHeader()
     // there is some.
     static const DocumentVocabulary FRESH(DocumentVocabulary::VOC_HASH);
     const DocumentVocabulary& base = _externalVocabularyURI.empty() ? FRESH : *_pExternalVocabulary;
-    bool hasInitial = !_externalVocabularyURI.empty() || holdsMore(_vocabulary, base);
+    // A vocabulary that holds what a reset left holds what a fresh one does,
+    // unless alphabets were added.
+    bool hasInitial =
+        !_externalVocabularyURI.empty() ||
+        (_vocabulary.holdsOnlyWhatResetLeft() ? _vocabulary.restrictedAlphabets().alphabets().size() >
+                                                    base.restrictedAlphabets().alphabets().size()
+                                              : holdsMore(_vocabulary, base));
 
     _writer.write(false); // additional data
     _writer.write(hasInitial);

@@ -154,11 +154,10 @@ FastInfosetWriter::writeNewQualifiedName(const std::string& prefix, const std::s
             return &slot;
         }
     }
-    _writer.write(static_cast<unsigned char>(0x0F), 4);
-    if (!element)
-        _writer.write(false);
-    _writer.write(!prefix.empty());
-    _writer.write(!namespaceURI.empty());
+    // '1111', for an attribute a '0', and whether a prefix and a namespace
+    // name follow, in one field.
+    const UInt64 presence = (prefix.empty() ? 0 : 2) | (namespaceURI.empty() ? 0 : 1);
+    _writer.write((UInt64(0x0F) << (element ? 2 : 3)) | presence, element ? 6 : 7);
     // A string the table was found to hold goes out as that index without
     // a second look-up; the others are added as they are written.
     auto writePart = [this](const Part& part)
@@ -173,11 +172,7 @@ FastInfosetWriter::writeNewQualifiedName(const std::string& prefix, const std::s
             const std::string* pEntry = nullptr;
             index = part.pTable->indexOctets(part.value.data(), part.value.size(), part.hash, found, pEntry);
         }
-        _writer.write(found);
-        if (found)
-            Encoder::integer(_writer, index);
-        else
-            Encoder::nonEmptyOctetString(_writer, part.value);
+        writeIdentifyingField(found, index, part.value);
         return index;
     };
     QualifiedNameEntry entry;
@@ -208,15 +203,17 @@ void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index
     slot.element = element;
     const std::string* pLocalName =
         _vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME).entry(pEntry->localNameId);
-    slot.localName = ValueHint();
+    // A hint without an entry matches nothing; the rest of it is set with
+    // its entry.
+    slot.localName.pValue = nullptr;
     if (pLocalName)
         slot.localName.set(pLocalName, pEntry->localNameId);
     slot.pNamespaceURI =
         _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME).entry(pEntry->namespaceId);
     slot.pPrefix = _vocabulary.vocabulary(DocumentVocabulary::PREFIX).entry(pEntry->prefixId);
-    slot.value = ValueHint();
+    slot.value.pValue = nullptr;
     for (ValueHint& text : slot.texts)
-        text = ValueHint();
+        text.pValue = nullptr;
     if (!pLocalName || !slot.pNamespaceURI || !slot.pPrefix)
         slot.index = 0;
 }
@@ -267,12 +264,30 @@ unsigned FastInfosetWriter::writeIdentifyingStringOrIndex(const std::string& val
     }
     else
         idx = _vocabulary.index(id, value, found);
+    writeIdentifyingField(found, idx, value);
+    return idx;
+}
+
+void FastInfosetWriter::writeIdentifyingField(bool found, unsigned index, const std::string& value)
+{
+    // The bit and the integer or length from bit 1 in one field where the
+    // format has one for them.
+    UInt64 bits = 0;
+    int count = 0;
+    if (found
+            ? FieldForms::integerField(1, index, bits, count)
+            : !value.empty() && FieldForms::lengthField(1, static_cast<unsigned>(value.size()), bits, count))
+    {
+        _writer.write((static_cast<UInt64>(found) << count) | bits, 1 + count);
+        if (!found)
+            _writer.write(value.data(), static_cast<unsigned>(value.size()));
+        return;
+    }
     _writer.write(found);
     if (found)
-        Encoder::integer(_writer, idx);
+        Encoder::integer(_writer, index);
     else
         Encoder::nonEmptyOctetString(_writer, value);
-    return idx;
 }
 
 void FastInfosetWriter::writeNonIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id)

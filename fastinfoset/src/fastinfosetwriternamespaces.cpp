@@ -9,23 +9,58 @@
 
 #include "kivo/fastinfoset/hashvocabulary.h"
 #include "kivo/numberformatter.h"
+#include "kivo/xml/attr.h"
 #include "kivo/xml/attributesimpl.h"
+#include "kivo/xml/name.h"
 
 #include "tablestrings.h"
 
 #include <typeinfo>
+#include <utility>
 
 namespace Kivo
 {
 namespace FastInfoset
 {
 
+using Kivo::XML::Attr;
 using Kivo::XML::Attributes;
 using Kivo::XML::AttributesImpl;
+using Kivo::XML::Name;
 using Kivo::XML::NamespaceSupport;
 using TableStrings::sameString;
 
+inline void FastInfosetWriter::addAttributeRef(std::size_t n, const std::string& uri,
+                                               const std::string& localName, const std::string& qname,
+                                               const std::string& value,
+                                               const HashVocabulary<std::string>* pValues)
+{
+    AttributeRef& ref = _attributeRefs[n];
+    ref.pNamespaceURI = &uri;
+    ref.pGivenLocalName = &localName;
+    ref.pQName = &qname;
+    ref.pValue = &value;
+    ref.pLocalName = &localName;
+    ref.valueHashed = pValues && value.size() <= static_cast<unsigned>(_maxIndexedStringLength);
+    if (ref.valueHashed)
+    {
+        ref.valueHash = vocabularyHash(value);
+        pValues->prefetch(ref.valueHash);
+    }
+    if (localName.empty())
+    {
+        std::size_t colon = qname.find(':');
+        ref.localName.assign(qname, colon == std::string::npos ? 0 : colon + 1, std::string::npos);
+        ref.pLocalName = &ref.localName;
+    }
+}
+
 void FastInfosetWriter::handleNamespaces(const Attributes& attributes, NamespaceAttributes& nsAttributes)
+{
+    handleAttributeNamespaces(fillAttributeRefs(attributes), nsAttributes);
+}
+
+bool FastInfosetWriter::fillAttributeRefs(const Attributes& attributes)
 {
     // The records first, straight from an attribute list of the usual kind.
     int count = attributes.getLength();
@@ -39,29 +74,6 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
     // look-up.
     refreshTables();
     const HashVocabulary<std::string>* pValues = _hashTables[DocumentVocabulary::ATTRIBUTE_VALUE];
-    auto add = [&](const std::string& uri, const std::string& localName, const std::string& qname,
-                   const std::string& value)
-    {
-        AttributeRef& ref = _attributeRefs[n++];
-        ref.pNamespaceURI = &uri;
-        ref.pGivenLocalName = &localName;
-        ref.pQName = &qname;
-        ref.pValue = &value;
-        ref.pLocalName = &localName;
-        ref.valueHashed = pValues && value.size() <= static_cast<unsigned>(_maxIndexedStringLength);
-        if (ref.valueHashed)
-        {
-            ref.valueHash = vocabularyHash(value);
-            pValues->prefetch(ref.valueHash);
-        }
-        if (localName.empty())
-        {
-            std::size_t colon = qname.find(':');
-            ref.localName.assign(qname, colon == std::string::npos ? 0 : colon + 1, std::string::npos);
-            ref.pLocalName = &ref.localName;
-        }
-        namespaced |= !uri.empty();
-    };
     if (typeid(attributes) == typeid(AttributesImpl))
     {
         const auto& records = static_cast<const AttributesImpl&>(attributes);
@@ -76,16 +88,49 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
             __builtin_prefetch(reinterpret_cast<const char*>(&a.value + 1) - 1);
         }
         for (const auto& a : records)
-            add(a.namespaceURI, a.localName, a.qname, a.value);
+        {
+            addAttributeRef(n++, a.namespaceURI, a.localName, a.qname, a.value, pValues);
+            namespaced |= !a.namespaceURI.empty();
+        }
     }
     else
     {
         for (int i = 0; i < count; ++i)
-            add(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i),
-                attributes.getValue(i));
+        {
+            const std::string& uri = attributes.getURI(i);
+            addAttributeRef(n++, uri, attributes.getLocalName(i), attributes.getQName(i),
+                            attributes.getValue(i), pValues);
+            namespaced |= !uri.empty();
+        }
     }
     _attributeCount = n;
+    return namespaced;
+}
 
+bool FastInfosetWriter::fillAttributeRefs(const Attr* pFirst)
+{
+    // The attribute nodes of an element in their order, with the strings
+    // of their interned names, as a DOMSerializer lists them.
+    refreshTables();
+    const HashVocabulary<std::string>* pValues = _hashTables[DocumentVocabulary::ATTRIBUTE_VALUE];
+    std::size_t n = 0;
+    bool namespaced = false;
+    for (const Attr* pAttr = pFirst; pAttr; pAttr = static_cast<const Attr*>(pAttr->nextSiblingNode()))
+    {
+        if (_attributeRefs.size() <= n)
+            _attributeRefs.resize(n + 1);
+        const Name& name = pAttr->attributeName();
+        addAttributeRef(n++, name.namespaceURI(), name.localName(), name.qname(), pAttr->getValue(), pValues);
+        namespaced |= !name.namespaceURI().empty();
+    }
+    _attributeCount = n;
+    return namespaced;
+}
+
+void FastInfosetWriter::handleAttributeNamespaces(bool namespaced, NamespaceAttributes& nsAttributes,
+                                                  bool opensContext, std::size_t ownFrom)
+{
+    const std::size_t n = _attributeCount;
     UInt64 versionBefore = _bindingsVersion;
     if (namespaced)
     {
@@ -119,7 +164,20 @@ void FastInfosetWriter::handleNamespaces(const Attributes& attributes, Namespace
         }
     }
 
-    if (_contextDeclares.back())
+    const std::size_t own = _ownPrefixes.size() - ownFrom;
+    if (_contextDeclares.back() && opensContext && (own == 1 || own == 2))
+    {
+        // The context holds only the element's own prefixes, each declared
+        // once: in the order of their names, as a set of them lists them.
+        const std::string* pFirst = &_ownPrefixes[ownFrom];
+        const std::string* pSecond = own == 2 ? &_ownPrefixes[ownFrom + 1] : nullptr;
+        if (pSecond && *pSecond < *pFirst)
+            std::swap(pFirst, pSecond);
+        nsAttributes.emplace_back(*pFirst, _pNamespaces->getURI(*pFirst));
+        if (pSecond)
+            nsAttributes.emplace_back(*pSecond, _pNamespaces->getURI(*pSecond));
+    }
+    else if (_contextDeclares.back())
     {
         NamespaceSupport::PrefixSet prefixes;
         _pNamespaces->getDeclaredPrefixes(prefixes);

@@ -458,3 +458,73 @@ TEST(FastInfosetWriterTest, WritersAndParsersAfterOthersOnTheThreadAnswerAsNewOn
 }
 
 } // namespace
+
+TEST(FastInfosetWriterTest, AVocabularyChangedInPlaceGoesIntoTheHeader)
+{
+    // What is added to the writer's own vocabulary, also after a reset and
+    // in a table emptied and filled to its former size, is written as the
+    // initial vocabulary, as it is for the same vocabulary given as a copy.
+    using Change = std::function<void(DocumentVocabulary&)>;
+    const struct
+    {
+        const char* name;
+        Change change;
+    } cases[] = {
+        {"nothing", [](DocumentVocabulary&) {}},
+        {"a reset", [](DocumentVocabulary& v) { v.reset(); }},
+        {"a prefix",
+         [](DocumentVocabulary& v)
+         {
+             bool found = false;
+             v.vocabulary(DocumentVocabulary::PREFIX).index("p", found);
+         }},
+        {"a prefix after a reset",
+         [](DocumentVocabulary& v)
+         {
+             v.reset();
+             bool found = false;
+             v.vocabulary(DocumentVocabulary::PREFIX).index("p", found);
+         }},
+        {"a table emptied and filled again",
+         [](DocumentVocabulary& v)
+         {
+             Vocabulary<std::string>& prefixes = v.vocabulary(DocumentVocabulary::PREFIX);
+             prefixes.clear();
+             bool found = false;
+             prefixes.index("foo", found);
+         }},
+        {"an element name",
+         [](DocumentVocabulary& v)
+         {
+             bool found = false;
+             v.elementVocabulary().index(QualifiedNameEntry(1, 1, 0), found);
+         }},
+        {"an alphabet", [](DocumentVocabulary& v) { v.restrictedAlphabets().add("0123456789"); }},
+    };
+    auto writeWith = [](const std::function<void(FastInfosetWriter&)>& prepare)
+    {
+        std::ostringstream out;
+        FastInfosetWriter writer(out);
+        prepare(writer);
+        writer.startDocument();
+        writer.emptyElement("", "a", "a");
+        writer.endDocument();
+        return out.str();
+    };
+    const std::string fresh = writeWith([](FastInfosetWriter&) {});
+    for (const auto& c : cases)
+    {
+        const std::string inPlace =
+            writeWith([&](FastInfosetWriter& w) { c.change(w.getDocumentVocabulary()); });
+        const std::string copied = writeWith(
+            [&](FastInfosetWriter& w)
+            {
+                DocumentVocabulary v;
+                c.change(v);
+                w.setDocumentVocabulary(v);
+            });
+        EXPECT_EQ(inPlace, copied) << c.name;
+        EXPECT_EQ(inPlace == fresh, std::string(c.name) == "nothing" || std::string(c.name) == "a reset")
+            << c.name;
+    }
+}

@@ -269,13 +269,10 @@ std::string fromFile(const char* name)
     return out.str();
 }
 
-std::string fromTree(const char* name)
+std::string fromTreeOf(const std::string& xml)
 {
-    std::ifstream in(std::string(BINXML_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream xml;
-    xml << in.rdbuf();
     Kivo::XML::DOMParser parser;
-    Kivo::XML::Document* pDoc = parser.parseString(xml.str());
+    Kivo::XML::Document* pDoc = parser.parseString(xml);
     std::ostringstream out;
     FastInfosetWriter writer(out);
     Kivo::XML::DOMSerializer serializer;
@@ -286,6 +283,14 @@ std::string fromTree(const char* name)
     serializer.serialize(pDoc);
     pDoc->release();
     return out.str();
+}
+
+std::string fromTree(const char* name)
+{
+    std::ifstream in(std::string(BINXML_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream xml;
+    xml << in.rdbuf();
+    return fromTreeOf(xml.str());
 }
 
 TEST(FastInfosetWriterOutputTest, OctetsStayAsTheyWere)
@@ -409,6 +414,16 @@ TEST(FastInfosetWriterOutputTest, OctetsStayAsTheyWere)
         {"soap-envelope.xml from a tree",
          [] { return fromTree("soap-envelope.xml"); },
          {506, 0x169B739E8A96F25Aull}},
+        // Elements that declare one, two or three prefixes of their own,
+        // in and out of the order of their names.
+        {"own prefixes from a tree",
+         []
+         {
+             return fromTreeOf(
+                 "<z:a xmlns:z='urn:z' xmlns:b='urn:b' xmlns:c='urn:c' b:x='1'><z:e b:x='1' c:y='2'/>"
+                 "<c:e z:x='1' b:y='2'/><b:e c:x='1' z:y='2'/><z:e/></z:a>");
+         },
+         {174, 0x53655E5E61E68957ull}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(outputOf(c.write()), c.expected) << c.name;

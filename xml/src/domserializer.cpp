@@ -19,6 +19,9 @@
 #include "kivo/xml/saxexception.h"
 #include "nodewalk.h"
 
+#include <cstddef>
+#include <typeinfo>
+
 namespace Kivo
 {
 namespace XML
@@ -42,6 +45,43 @@ struct SpareRecords
 // Records kept at most, and the most room a kept value may hold.
 const std::size_t MAX_SPARE_RECORDS = 64;
 const std::size_t MAX_SPARE_VALUE = 256;
+
+// The tree handler a content handler is, or null. A cast across the bases
+// searches the handler's classes, which costs more than a small document's
+// events: its answer is kept for the last few kinds of handler met on the
+// thread, by the handler's dynamic type and where the content handler lies
+// in it (which fix where the tree handler lies).
+DOMSerializer::TreeHandler* treeHandlerOf(ContentHandler* pHandler)
+{
+    if (!pHandler)
+        return nullptr;
+    struct Answer
+    {
+        const std::type_info* pType = nullptr;
+        std::ptrdiff_t place = 0;
+        std::ptrdiff_t offset = 0;
+        bool isTreeHandler = false;
+    };
+    static thread_local Answer answers[4];
+    static thread_local unsigned next = 0;
+    const std::type_info* pType = &typeid(*pHandler);
+    const char* pHandlerAt = reinterpret_cast<const char*>(pHandler);
+    const std::ptrdiff_t place = pHandlerAt - static_cast<const char*>(dynamic_cast<const void*>(pHandler));
+    for (const Answer& answer : answers)
+    {
+        if (answer.pType == pType && answer.place == place)
+            return answer.isTreeHandler ? reinterpret_cast<DOMSerializer::TreeHandler*>(
+                                              reinterpret_cast<char*>(pHandler) + answer.offset)
+                                        : nullptr;
+    }
+    auto* pTreeHandler = dynamic_cast<DOMSerializer::TreeHandler*>(pHandler);
+    Answer& answer = answers[next++ % 4];
+    answer.pType = pType;
+    answer.place = place;
+    answer.isTreeHandler = pTreeHandler != nullptr;
+    answer.offset = pTreeHandler ? reinterpret_cast<const char*>(pTreeHandler) - pHandlerAt : 0;
+    return pTreeHandler;
+}
 
 } // namespace
 
@@ -173,6 +213,14 @@ void DOMSerializer::parseMemoryNP(const char*, std::size_t)
 void DOMSerializer::serialize(const Node* pNode)
 {
     KIVO_ASSERT_NOT_NULL(pNode);
+    if (TreeHandler* pTreeHandler = treeHandlerOf(_pContentHandler))
+    {
+        if (pTreeHandler->takesTrees(_pContentHandler, _pDTDHandler, _pLexicalHandler))
+        {
+            pTreeHandler->handleTree(pNode);
+            return;
+        }
+    }
     walkNodes(
         pNode, [this](const Node* pStart) { return reportStart(pStart); },
         [this](const Node* pEnd) { reportEnd(pEnd); });

@@ -114,8 +114,18 @@ public:
 
 private:
     // The parser keeps an external vocabulary that stays without tables
-    // until one is given.
+    // until one is given; the writer asks whether its vocabulary holds
+    // more than a new one.
     friend class FastInfosetParser;
+    friend class FastInfosetWriter;
+
+    // Whether the tables hold what the last reset() left, and no more: the
+    // same tables, none of them changed since.
+    bool holdsOnlyWhatResetLeft() const
+    {
+        return _resetGeneration == _generation && tableChanges() == _resetChanges;
+    }
+    UInt64 tableChanges() const;
 
     enum DontInitialize
     {
@@ -148,6 +158,9 @@ private:
     std::unique_ptr<Vocabulary<QualifiedNameEntry>> _pAttributeVocabulary;
     std::string _uri;
     UInt64 _generation = 0;
+    // The generation and the tables' changes that reset() left.
+    UInt64 _resetGeneration = 0;
+    UInt64 _resetChanges = 0;
     // Whether the tables are the ones a reset made (none given by
     // initialize()), so that emptied they are a new vocabulary's and may
     // be handed on.

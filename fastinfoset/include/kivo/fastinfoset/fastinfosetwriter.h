@@ -10,6 +10,7 @@
 #include "kivo/fastinfoset/hashvocabulary.h"
 #include "kivo/fastinfoset/notation.h"
 #include "kivo/fastinfoset/unparsedentity.h"
+#include "kivo/xml/domserializer.h"
 #include "kivo/xml/dtdhandler.h"
 #include "kivo/xml/lexicalhandler.h"
 #include "kivo/xml/namespacesupport.h"
@@ -25,8 +26,12 @@ namespace Kivo
 
 namespace XML
 {
+class AbstractNode;
+class Attr;
 class Attributes;
-}
+class Element;
+class Node;
+} // namespace XML
 
 namespace FastInfoset
 {
@@ -34,11 +39,14 @@ namespace FastInfoset
 // Turns SAX events (content, lexical, DTD and typed data) into one Fast
 // Infoset document per startDocument/endDocument pair. Strings and names
 // are indexed in the document vocabulary; the header carries the initial
-// vocabulary a reader cannot know beforehand.
+// vocabulary a reader cannot know beforehand. A DOMSerializer whose
+// handlers it is hands it the tree itself, which it writes as the events
+// would have it write.
 class FastInfosetWriter : public FISContentHandler,
                           public Kivo::XML::LexicalHandler,
                           public Kivo::XML::DTDHandler,
-                          public FISDocumentHandler
+                          public FISDocumentHandler,
+                          public Kivo::XML::DOMSerializer::TreeHandler
 {
 public:
     explicit FastInfosetWriter(std::ostream& out);
@@ -97,6 +105,13 @@ public:
     void setWriteXMLDeclaration(bool flag) override { _writeXMLDeclaration = flag; }
     void setExternalVocabulary(const std::string& uri, const DocumentVocabulary& vocabulary) override;
 
+    // DOMSerializer::TreeHandler: trees for a serializer of which the writer
+    // is the content, DTD and lexical handler.
+    bool takesTrees(const Kivo::XML::ContentHandler* pContentHandler,
+                    const Kivo::XML::DTDHandler* pDTDHandler,
+                    const Kivo::XML::LexicalHandler* pLexicalHandler) const override;
+    void handleTree(const Kivo::XML::Node* pNode) override;
+
     void characters(const std::string& text);
     void startElement(const std::string& namespaceURI, const std::string& localName,
                       const std::string& qname);
@@ -137,6 +152,21 @@ private:
     };
     using NamespaceAttributes = std::vector<std::pair<std::string, std::string>>;
 
+    // The events of the element start, with its attributes either from a
+    // list or from the first of an element's attribute nodes; the items
+    // are left in the buffer (see _writer.send()). Likewise for the ends.
+    void openElement(const std::string& namespaceURI, const std::string& localName, const std::string& qname,
+                     const Kivo::XML::Attributes* pAttributes, const Kivo::XML::Attr* pFirstAttr);
+    void closeElement();
+    void closeCDATA();
+    void writeComment(const char* data, int length);
+    // The tree path: the events for a node and its subtree, as a
+    // DOMSerializer reports them, without the events; startTreeNode and
+    // endTreeNode take the nodes other than elements and text.
+    void writeTree(const Kivo::XML::Node* pRoot);
+    const Kivo::XML::AbstractNode* startTreeNode(const Kivo::XML::AbstractNode* pNode, unsigned short type);
+    void endTreeNode(const Kivo::XML::AbstractNode* pNode, unsigned short type);
+    void writeTreeCDATA(const std::string& data);
     void writeHeader();
     void writeInitialVocabulary(const DocumentVocabulary& initial);
     void writeRestrictedAlphabets(const DocumentRestrictedAlphabet& alphabets);
@@ -212,6 +242,9 @@ private:
                                     const std::string& localName, bool element, unsigned lead, int leadCount,
                                     NameSlot& slot, UInt32 hash);
     unsigned writeIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
+    // From bit 0: '1' and index when found, else '0' and value as a
+    // non-empty octet string.
+    void writeIdentifyingField(bool found, unsigned index, const std::string& value);
     void writeNonIdentifyingStringOrIndex(const std::string& value, DocumentVocabulary::ID id);
     // Writes leadCount bits of lead and then the string or its index; pHint,
     // when not null, keeps the string's entry afterwards (the string is not
@@ -231,6 +264,8 @@ private:
     unsigned indexValue(DocumentVocabulary::ID id, const char* data, std::size_t length, bool& found,
                         const std::string*& pEntry, const UInt32* pHash);
     void writeCharacters(const char* data, std::size_t length);
+    // The same, left in the buffer.
+    void writeCharacterChunk(const char* data, std::size_t length);
     void writeNonIdentifyingStringOrIndex(const Encoding& encoding, DocumentVocabulary::ID id);
     void writeEncodedCharacterString(const std::string& value, unsigned algorithm);
     void writeEncodedCharacterString(const Encoding& encoding);
@@ -244,6 +279,19 @@ private:
     // Declares the attributes' namespaces and fills the first
     // _attributeCount records of _attributeRefs.
     void handleNamespaces(const Kivo::XML::Attributes& attributes, NamespaceAttributes& nsAttributes);
+    // Fill the first _attributeCount records of _attributeRefs from a list
+    // or from the first of an element's attribute nodes; true when any is
+    // in a namespace.
+    bool fillAttributeRefs(const Kivo::XML::Attributes& attributes);
+    bool fillAttributeRefs(const Kivo::XML::Attr* pFirst);
+    void addAttributeRef(std::size_t n, const std::string& uri, const std::string& localName,
+                         const std::string& qname, const std::string& value,
+                         const HashVocabulary<std::string>* pValues);
+    // Declares the namespaces of the attributes in _attributeRefs. Where the
+    // element's context declared nothing before its start (opensContext),
+    // what it declares is the writer's own prefixes from ownFrom on.
+    void handleAttributeNamespaces(bool namespaced, NamespaceAttributes& nsAttributes,
+                                   bool opensContext = false, std::size_t ownFrom = 0);
     std::string newPrefix();
     // False when the innermost context declared the prefix already, which
     // keeps its first binding.

@@ -46,6 +46,7 @@ public:
     // in the room it has, rather than destroyed then and made anew now.
     void push_back(const T& value)
     {
+        ++_changes;
         if (T* pKept = kept())
         {
             *pKept = value;
@@ -56,6 +57,7 @@ public:
     }
     void push_back(T&& value)
     {
+        ++_changes;
         if (T* pKept = kept())
         {
             *pKept = std::move(value);
@@ -67,6 +69,7 @@ public:
     // push_back(T(text, length)) of a store of strings.
     void pushText(const char* text, std::size_t length)
     {
+        ++_changes;
         if (T* pKept = kept())
         {
             Kivo::XML::assignShortText(*pKept, text, length);
@@ -96,12 +99,16 @@ public:
     }
 
     std::size_t size() const { return _size; }
+    // Counts the entries added and the emptyings: while it stays, so do
+    // the entries.
+    UInt64 changes() const { return _changes; }
 
     // Empties the store. The first chunk keeps its room and its entries,
     // up to the first that holds much room of its own (a long string), for
     // the entries that come to be written over.
     void clear()
     {
+        ++_changes;
         if (_chunks.size() > 1)
             _chunks.resize(1);
         if (!_chunks.empty())
@@ -152,6 +159,7 @@ private:
 
     std::vector<std::vector<T>> _chunks;
     std::size_t _size;
+    UInt64 _changes = 0;
 };
 
 // A table of strings or qualified names indexed in the order added; index 0
@@ -175,6 +183,9 @@ public:
     // The entry at idx, or null beyond the last one: the readers' lookup,
     // without a virtual call, over the store every table keeps in index order.
     const T* entry(unsigned idx) const { return _index.find(idx); }
+    // Changes with every entry added and every emptying (every table keeps
+    // its entries in that store).
+    UInt64 changes() const { return _index.changes(); }
     // index(), without the virtual call where the table only appends (a
     // reader's table): the readers' adding, once for every name and value
     // a document brings.

@@ -17,6 +17,8 @@ class Attr : public AbstractNode
 {
 public:
     const XMLString& name() const;
+    // The interned name as stored, for writers that walk a tree.
+    const Name& attributeName() const { return *_pName; }
     const XMLString& getValue() const { return _value; }
     // Marks the attribute specified; fires "DOMAttrModified" on the owner
     // element unless events are suspended (also when nothing changed).

@@ -53,6 +53,20 @@ public:
     // document type. Exceptions of the handlers pass through.
     void serialize(const Node* pNode);
 
+    // A handler that takes a whole node at once: where it says it takes
+    // trees for the handlers set, serialize hands it the node, and it does
+    // what the events for the node would have it do, at less cost.
+    class TreeHandler
+    {
+    public:
+        virtual bool takesTrees(const ContentHandler* pContentHandler, const DTDHandler* pDTDHandler,
+                                const LexicalHandler* pLexicalHandler) const = 0;
+        virtual void handleTree(const Node* pNode) = 0;
+
+    protected:
+        virtual ~TreeHandler() = default;
+    };
+
 private:
     DOMSerializer(const DOMSerializer&) = delete;
     DOMSerializer& operator=(const DOMSerializer&) = delete;

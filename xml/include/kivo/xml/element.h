@@ -18,6 +18,10 @@ class Element : public AbstractContainerNode
 {
 public:
     const XMLString& tagName() const;
+    // The interned name and the first attribute as stored, for writers that
+    // walk a tree without a virtual call per name.
+    const Name& elementName() const { return *_pName; }
+    const Attr* firstAttribute() const { return _pFirstAttr; }
 
     const XMLString& getAttribute(const XMLString& name) const;
     const XMLString& getAttributeNS(const XMLString& namespaceURI, const XMLString& localName) const;
