@@ -45,7 +45,7 @@ bool Connection::receiveAndDispatch(const Kivo::Timespan& timeout, FrameQueue* p
         _used = true;
         if (pOwnQueue && offeredFirstTo(*pOwnQueue, *pDispatched))
             pOwnFrame->swap(pDispatched);
-        else if (!queuedForCaller(pDispatched))
+        else if (!_callersRead || !queuedForCaller(pDispatched))
             processFrame(pDispatched);
         return true;
     }

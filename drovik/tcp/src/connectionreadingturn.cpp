@@ -286,8 +286,6 @@ void Connection::frameQueued(const FrameQueue& queue)
 
 bool Connection::queuedForCaller(const Frame::Ptr& pFrame)
 {
-    if (!_callersRead)
-        return false;
     // Under the lock, as the caller looks at its queue (see frameQueued).
     std::unique_lock<std::mutex> lock(lockedSoon(_readingMutex), std::adopt_lock);
     for (CallerWait* pCaller : _callers)

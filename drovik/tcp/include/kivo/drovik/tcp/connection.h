@@ -301,11 +301,11 @@ private:
     // The queue took a frame: the caller waiting for it looks again.
     friend class FrameQueue;
     void frameQueued(const FrameQueue& queue);
-    // On the reading thread: puts the frame straight into the queue of the
-    // waiting caller that it goes to first (see takesFirst), without a look
-    // at the handler stack, and wakes that caller as frameQueued does.
-    // False when no waiting caller's queue takes it first, or the queue is
-    // full (the handlers' way waits for room).
+    // On the reading thread of a client connection: puts the frame straight
+    // into the queue of the waiting caller that it goes to first (see
+    // takesFirst), without a look at the handler stack, and wakes that
+    // caller as frameQueued does. False when no waiting caller's queue takes
+    // it first, or the queue is full (the handlers' way waits for room).
     bool queuedForCaller(const Frame::Ptr& pFrame);
     // Whether the frame goes to this queue before any other handler: it is
     // the newest handler, or the queue of a channel this side allocated
