@@ -206,9 +206,11 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
     _writer.send();
 }
 
-void FastInfosetWriter::openElement(const std::string& namespaceURI, const std::string& localName,
-                                    const std::string& qname, const Attributes* pAttributes,
-                                    const Kivo::XML::Attr* pFirstAttr)
+[[gnu::always_inline]] inline void FastInfosetWriter::openElement(const std::string& namespaceURI,
+                                                                  const std::string& localName,
+                                                                  const std::string& qname,
+                                                                  const Attributes* pAttributes,
+                                                                  const Kivo::XML::Attr* pFirstAttr)
 {
     handleEncodedData();
     _writer.align(false);
@@ -261,8 +263,7 @@ void FastInfosetWriter::openElement(const std::string& namespaceURI, const std::
 
     NamespaceAttributes& nsAttributes = _nsAttributes;
     nsAttributes.clear();
-    handleAttributeNamespaces(pAttributes ? fillAttributeRefs(*pAttributes) : fillAttributeRefs(pFirstAttr),
-                              nsAttributes, !ownMark.contextWasOpen, ownMark.prefixes);
+    handleNamespaces(pAttributes, pFirstAttr, nsAttributes, !ownMark.contextWasOpen, ownMark.prefixes);
     writeElement(prefix, namespaceURI, *pWrittenLocalName, nsAttributes);
     ownMark.versionAfter = _bindingsVersion;
     _ownPrefixMarks.push_back(ownMark);
@@ -341,7 +342,7 @@ void FastInfosetWriter::endElement(const std::string&, const std::string&, const
     _writer.send();
 }
 
-void FastInfosetWriter::closeElement()
+[[gnu::always_inline]] inline void FastInfosetWriter::closeElement()
 {
     popState();
     handleEncodedData();
@@ -427,6 +428,22 @@ void FastInfosetWriter::endPrefixMapping(const std::string& prefix)
 
 void FastInfosetWriter::skippedEntity(const std::string&) {}
 
+void FastInfosetWriter::openTreeElement(const std::string& namespaceURI, const std::string& localName,
+                                        const std::string& qname, const Kivo::XML::Attr* pFirstAttr)
+{
+    openElement(namespaceURI, localName, qname, nullptr, pFirstAttr);
+}
+
+void FastInfosetWriter::closeTreeElement()
+{
+    closeElement();
+}
+
+void FastInfosetWriter::writeTreeCharacters(const char* data, std::size_t length)
+{
+    writeCharacterChunk(data, length);
+}
+
 void FastInfosetWriter::characters(const char ch[], int start, int length)
 {
     if (length < 0)
@@ -450,7 +467,8 @@ void FastInfosetWriter::writeCharacters(const char* data, std::size_t length)
     _writer.send();
 }
 
-void FastInfosetWriter::writeCharacterChunk(const char* data, std::size_t length)
+[[gnu::always_inline]] inline void FastInfosetWriter::writeCharacterChunk(const char* data,
+                                                                          std::size_t length)
 {
     handleEncodedData();
     // A character chunk (10) at an octet boundary.

@@ -55,12 +55,7 @@ inline void FastInfosetWriter::addAttributeRef(std::size_t n, const std::string&
     }
 }
 
-void FastInfosetWriter::handleNamespaces(const Attributes& attributes, NamespaceAttributes& nsAttributes)
-{
-    handleAttributeNamespaces(fillAttributeRefs(attributes), nsAttributes);
-}
-
-bool FastInfosetWriter::fillAttributeRefs(const Attributes& attributes)
+[[gnu::always_inline]] inline bool FastInfosetWriter::fillAttributeRefs(const Attributes& attributes)
 {
     // The records first, straight from an attribute list of the usual kind.
     int count = attributes.getLength();
@@ -107,7 +102,7 @@ bool FastInfosetWriter::fillAttributeRefs(const Attributes& attributes)
     return namespaced;
 }
 
-bool FastInfosetWriter::fillAttributeRefs(const Attr* pFirst)
+[[gnu::always_inline]] inline bool FastInfosetWriter::fillAttributeRefs(const Attr* pFirst)
 {
     // The attribute nodes of an element in their order, with the strings
     // of their interned names, as a DOMSerializer lists them.
@@ -127,8 +122,9 @@ bool FastInfosetWriter::fillAttributeRefs(const Attr* pFirst)
     return namespaced;
 }
 
-void FastInfosetWriter::handleAttributeNamespaces(bool namespaced, NamespaceAttributes& nsAttributes,
-                                                  bool opensContext, std::size_t ownFrom)
+[[gnu::always_inline]] inline void
+FastInfosetWriter::handleAttributeNamespaces(bool namespaced, NamespaceAttributes& nsAttributes,
+                                             bool opensContext, std::size_t ownFrom)
 {
     const std::size_t n = _attributeCount;
     UInt64 versionBefore = _bindingsVersion;
@@ -239,6 +235,14 @@ void FastInfosetWriter::handleAttributeNamespaces(bool namespaced, NamespaceAttr
         }
     }
     pushNamespaceContext();
+}
+
+void FastInfosetWriter::handleNamespaces(const Attributes* pAttributes, const Attr* pFirstAttr,
+                                         NamespaceAttributes& nsAttributes, bool opensContext,
+                                         std::size_t ownFrom)
+{
+    handleAttributeNamespaces(pAttributes ? fillAttributeRefs(*pAttributes) : fillAttributeRefs(pFirstAttr),
+                              nsAttributes, opensContext, ownFrom);
 }
 
 bool FastInfosetWriter::declarePrefix(const std::string& prefix, const std::string& uri)

@@ -158,6 +158,12 @@ private:
     void openElement(const std::string& namespaceURI, const std::string& localName, const std::string& qname,
                      const Kivo::XML::Attributes* pAttributes, const Kivo::XML::Attr* pFirstAttr);
     void closeElement();
+    // The same for the tree path, from where the events' own forms are
+    // not inlined.
+    void openTreeElement(const std::string& namespaceURI, const std::string& localName,
+                         const std::string& qname, const Kivo::XML::Attr* pFirstAttr);
+    void closeTreeElement();
+    void writeTreeCharacters(const char* data, std::size_t length);
     void closeCDATA();
     void writeComment(const char* data, int length);
     // The tree path: the events for a node and its subtree, as a
@@ -278,7 +284,10 @@ private:
     [[noreturn]] static void throwPositionError(const char* message);
     // Declares the attributes' namespaces and fills the first
     // _attributeCount records of _attributeRefs.
-    void handleNamespaces(const Kivo::XML::Attributes& attributes, NamespaceAttributes& nsAttributes);
+    // With the attributes from a list or from the first of an element's
+    // attribute nodes; see handleAttributeNamespaces.
+    void handleNamespaces(const Kivo::XML::Attributes* pAttributes, const Kivo::XML::Attr* pFirstAttr,
+                          NamespaceAttributes& nsAttributes, bool opensContext, std::size_t ownFrom);
     // Fill the first _attributeCount records of _attributeRefs from a list
     // or from the first of an element's attribute nodes; true when any is
     // in a namespace.
@@ -290,8 +299,8 @@ private:
     // Declares the namespaces of the attributes in _attributeRefs. Where the
     // element's context declared nothing before its start (opensContext),
     // what it declares is the writer's own prefixes from ownFrom on.
-    void handleAttributeNamespaces(bool namespaced, NamespaceAttributes& nsAttributes,
-                                   bool opensContext = false, std::size_t ownFrom = 0);
+    void handleAttributeNamespaces(bool namespaced, NamespaceAttributes& nsAttributes, bool opensContext,
+                                   std::size_t ownFrom);
     std::string newPrefix();
     // False when the innermost context declared the prefix already, which
     // keeps its first binding.
