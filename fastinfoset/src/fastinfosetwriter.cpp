@@ -251,7 +251,7 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
             _writer.write(false);
             throw FISException("Tag mismatch", qname.empty() ? localName : qname);
         }
-        std::size_t colon = qname.find(':');
+        std::size_t colon = TableStrings::colonIn(qname);
         prefix.assign(qname, 0, colon == std::string::npos ? 0 : colon);
         bool mapped = false;
         if (prefix.empty())

@@ -49,7 +49,7 @@ inline void FastInfosetWriter::addAttributeRef(std::size_t n, const std::string&
     }
     if (localName.empty())
     {
-        std::size_t colon = qname.find(':');
+        std::size_t colon = TableStrings::colonIn(qname);
         ref.localName.assign(qname, colon == std::string::npos ? 0 : colon + 1, std::string::npos);
         ref.pLocalName = &ref.localName;
     }
@@ -141,7 +141,7 @@ FastInfosetWriter::handleAttributeNamespaces(bool namespaced, NamespaceAttribute
             ref.pKnown = knownAttributeNamespace(qname, uri);
             if (ref.pKnown)
                 continue;
-            std::size_t colon = qname.find(':');
+            std::size_t colon = TableStrings::colonIn(qname);
             const char* prefix = qname.data();
             std::size_t length = colon == std::string::npos ? 0 : colon;
             if (length == 0)
