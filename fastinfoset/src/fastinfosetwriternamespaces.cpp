@@ -169,16 +169,16 @@ FastInfosetWriter::handleAttributeNamespaces(bool namespaced, NamespaceAttribute
         const std::string* pSecond = own == 2 ? &_ownPrefixes[ownFrom + 1] : nullptr;
         if (pSecond && *pSecond < *pFirst)
             std::swap(pFirst, pSecond);
-        nsAttributes.emplace_back(*pFirst, _pNamespaces->getURI(*pFirst));
+        nsAttributes.add(*pFirst, _pNamespaces->getURI(*pFirst));
         if (pSecond)
-            nsAttributes.emplace_back(*pSecond, _pNamespaces->getURI(*pSecond));
+            nsAttributes.add(*pSecond, _pNamespaces->getURI(*pSecond));
     }
     else if (_contextDeclares.back())
     {
         NamespaceSupport::PrefixSet prefixes;
         _pNamespaces->getDeclaredPrefixes(prefixes);
         for (const auto& p : prefixes)
-            nsAttributes.emplace_back(p, _pNamespaces->getURI(p));
+            nsAttributes.add(p, _pNamespaces->getURI(p));
     }
 
     // An answer remembered holds only while nothing was declared here.

@@ -19,6 +19,7 @@
 #include <ostream>
 #include <stack>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kivo
@@ -150,7 +151,36 @@ private:
         CDATA = 3,
         DTD = 4
     };
-    using NamespaceAttributes = std::vector<std::pair<std::string, std::string>>;
+    // The namespace attributes (prefix, namespace name) of the element
+    // being written; the records keep the room of their strings from one
+    // element, and one writer, to the next.
+    struct NamespaceAttributes
+    {
+        using Record = std::pair<std::string, std::string>;
+        std::vector<Record> records;
+        std::size_t count = 0;
+
+        bool empty() const { return count == 0; }
+        void clear() { count = 0; }
+        void add(const std::string& prefix, const std::string& uri)
+        {
+            if (count == records.size())
+                records.emplace_back(prefix, uri);
+            else
+            {
+                records[count].first = prefix;
+                records[count].second = uri;
+            }
+            ++count;
+        }
+        const Record* begin() const { return records.data(); }
+        const Record* end() const { return records.data() + count; }
+        void swap(NamespaceAttributes& other)
+        {
+            records.swap(other.records);
+            std::swap(count, other.count);
+        }
+    };
 
     // The events of the element start, with its attributes either from a
     // list or from the first of an element's attribute nodes; the items
