@@ -77,6 +77,7 @@ struct FastInfosetWriter::Spare
     NamespaceAttributes nsAttributes;
     std::unique_ptr<NamespaceSupport> pNamespaces;
     bool namespacesChanged = false;
+    std::unique_ptr<Lookups> pLookups;
 };
 
 void FastInfosetWriter::takeSpare()
@@ -106,10 +107,15 @@ void FastInfosetWriter::takeSpare()
         _pNamespaces = std::move(spare.pNamespaces);
         if (_pNamespaces && spare.namespacesChanged)
             _pNamespaces->reset();
+        _pLookups = std::move(spare.pLookups);
+        if (_pLookups)
+            _pLookups->forget();
         pSpare->held = false;
     }
     if (!_pNamespaces)
         _pNamespaces = std::make_unique<NamespaceSupport>();
+    if (!_pLookups)
+        _pLookups = std::make_unique<Lookups>();
     _states.push(UNINITIALIZED);
     _contextDeclares.assign(1, true); // "xml" and "xmlns"
 }
@@ -134,6 +140,7 @@ void FastInfosetWriter::giveSpare()
     if (_declaredPrefixes <= 256)
         spare.pNamespaces = std::move(_pNamespaces);
     spare.namespacesChanged = _namespacesChanged;
+    spare.pLookups = std::move(_pLookups);
     pSpare->held = true;
 }
 

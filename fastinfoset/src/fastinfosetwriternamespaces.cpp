@@ -225,7 +225,7 @@ FastInfosetWriter::handleAttributeNamespaces(bool namespaced, NamespaceAttribute
             const AttributeRef& ref = _attributeRefs[i];
             if (ref.pNamespaceURI->empty() || ref.pKnown || ref.pGivenLocalName->empty())
                 continue;
-            AttributeNamespace& known = _attributeNamespaces[_nextAttributeNamespace++ % LOOKUPS];
+            AttributeNamespace& known = _pLookups->attributeNamespaces[_nextAttributeNamespace++ % LOOKUPS];
             known.version = _bindingsVersion;
             known.qname = *ref.pQName;
             known.uri = *ref.pNamespaceURI;
@@ -264,7 +264,7 @@ bool FastInfosetWriter::declarePrefix(const std::string& prefix, const std::stri
     // A context holding this one binding over the bindings of a version
     // gives the same bindings each time: siblings that each declare a
     // prefix of their own find the look-ups of the one before.
-    for (const BindingStep& step : _bindingSteps)
+    for (const BindingStep& step : _pLookups->bindingSteps)
     {
         if (step.from == _bindingsVersion && step.prefix == prefix && step.uri == uri)
         {
@@ -272,7 +272,7 @@ bool FastInfosetWriter::declarePrefix(const std::string& prefix, const std::stri
             return declared;
         }
     }
-    BindingStep& step = _bindingSteps[_nextBindingStep++ % LOOKUPS];
+    BindingStep& step = _pLookups->bindingSteps[_nextBindingStep++ % LOOKUPS];
     step.from = _bindingsVersion;
     newBindingsVersion();
     step.to = _bindingsVersion;
@@ -356,7 +356,7 @@ void FastInfosetWriter::resetNamespaces()
 
 const std::string& FastInfosetWriter::prefixOf(const std::string& uri, bool& mapped)
 {
-    for (PrefixLookup& l : _prefixLookups)
+    for (PrefixLookup& l : _pLookups->prefixes)
     {
         if (l.version == _bindingsVersion && l.uri == uri)
         {
@@ -365,7 +365,7 @@ const std::string& FastInfosetWriter::prefixOf(const std::string& uri, bool& map
             return l.prefix;
         }
     }
-    PrefixLookup& l = _prefixLookups[_nextPrefixLookup++ % LOOKUPS];
+    PrefixLookup& l = _pLookups->prefixes[_nextPrefixLookup++ % LOOKUPS];
     l.version = _bindingsVersion;
     l.uri = uri;
     l.prefix = _pNamespaces->getPrefix(uri);
@@ -399,7 +399,7 @@ const std::string* FastInfosetWriter::namespaceTableEntry(const std::string& uri
 FastInfosetWriter::AttributeNamespace* FastInfosetWriter::knownAttributeNamespace(const std::string& qname,
                                                                                   const std::string& uri)
 {
-    for (AttributeNamespace& known : _attributeNamespaces)
+    for (AttributeNamespace& known : _pLookups->attributeNamespaces)
     {
         if (known.version == _bindingsVersion && sameString(&known.qname, qname) &&
             sameString(&known.uri, uri))
@@ -410,13 +410,13 @@ FastInfosetWriter::AttributeNamespace* FastInfosetWriter::knownAttributeNamespac
 
 const std::string& FastInfosetWriter::uriOf(const char* prefix, std::size_t length)
 {
-    for (PrefixLookup& l : _uriLookups)
+    for (PrefixLookup& l : _pLookups->uris)
     {
         if (l.version == _bindingsVersion && l.prefix.size() == length &&
             sameOctets(l.prefix.data(), prefix, length))
             return l.uri;
     }
-    PrefixLookup& l = _uriLookups[_nextUriLookup++ % LOOKUPS];
+    PrefixLookup& l = _pLookups->uris[_nextUriLookup++ % LOOKUPS];
     l.version = _bindingsVersion;
     l.prefix.assign(prefix, length);
     l.uri = _pNamespaces->getURI(l.prefix);

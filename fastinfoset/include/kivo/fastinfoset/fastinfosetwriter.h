@@ -398,14 +398,11 @@ private:
         UInt64 tableGeneration = 0;
     };
     static const unsigned LOOKUPS = 4;
-    PrefixLookup _prefixLookups[LOOKUPS];
-    PrefixLookup _uriLookups[LOOKUPS];
     unsigned _nextPrefixLookup = 0;
     PrefixLookup* _pLastPrefixLookup = nullptr;
     // The namespace table's entry for the element's namespace, when known.
     const std::string* _pElementTableURI = nullptr;
     unsigned _nextUriLookup = 0;
-    AttributeNamespace _attributeNamespaces[LOOKUPS];
     unsigned _nextAttributeNamespace = 0;
     // Equal versions stand for equal bindings: every change makes a new
     // one, except where it is known to give bindings a version stood for
@@ -423,8 +420,29 @@ private:
         std::string prefix;
         std::string uri;
     };
-    BindingStep _bindingSteps[LOOKUPS];
     unsigned _nextBindingStep = 0;
+    // The look-ups and steps remembered, held apart so that the next writer
+    // made on the thread takes them with the room their strings have; it
+    // forgets them, as its versions count from 1 again.
+    struct Lookups
+    {
+        PrefixLookup prefixes[LOOKUPS];
+        PrefixLookup uris[LOOKUPS];
+        AttributeNamespace attributeNamespaces[LOOKUPS];
+        BindingStep bindingSteps[LOOKUPS];
+
+        void forget()
+        {
+            for (unsigned i = 0; i < LOOKUPS; ++i)
+            {
+                prefixes[i].version = 0;
+                uris[i].version = 0;
+                attributeNamespaces[i].version = 0;
+                bindingSteps[i].from = 0;
+            }
+        }
+    };
+    std::unique_ptr<Lookups> _pLookups;
     // Whether each open context declares anything (and so is open in
     // _pNamespaces), innermost last.
     std::vector<unsigned char> _contextDeclares;
