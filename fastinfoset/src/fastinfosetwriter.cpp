@@ -77,6 +77,7 @@ struct FastInfosetWriter::Spare
     NamespaceAttributes nsAttributes;
     std::unique_ptr<NamespaceSupport> pNamespaces;
     bool namespacesChanged = false;
+    std::unique_ptr<Lookups> pLookups;
 };
 
 void FastInfosetWriter::takeSpare()
@@ -106,10 +107,15 @@ void FastInfosetWriter::takeSpare()
         _pNamespaces = std::move(spare.pNamespaces);
         if (_pNamespaces && spare.namespacesChanged)
             _pNamespaces->reset();
+        _pLookups = std::move(spare.pLookups);
+        if (_pLookups)
+            _pLookups->forget();
         pSpare->held = false;
     }
     if (!_pNamespaces)
         _pNamespaces = std::make_unique<NamespaceSupport>();
+    if (!_pLookups)
+        _pLookups = std::make_unique<Lookups>();
     _states.push(UNINITIALIZED);
     _contextDeclares.assign(1, true); // "xml" and "xmlns"
 }
@@ -134,6 +140,7 @@ void FastInfosetWriter::giveSpare()
     if (_declaredPrefixes <= 256)
         spare.pNamespaces = std::move(_pNamespaces);
     spare.namespacesChanged = _namespacesChanged;
+    spare.pLookups = std::move(_pLookups);
     pSpare->held = true;
 }
 
@@ -206,9 +213,11 @@ void FastInfosetWriter::startElement(const std::string& namespaceURI, const std:
     _writer.send();
 }
 
-void FastInfosetWriter::openElement(const std::string& namespaceURI, const std::string& localName,
-                                    const std::string& qname, const Attributes* pAttributes,
-                                    const Kivo::XML::Attr* pFirstAttr)
+[[gnu::always_inline]] inline void FastInfosetWriter::openElement(const std::string& namespaceURI,
+                                                                  const std::string& localName,
+                                                                  const std::string& qname,
+                                                                  const Attributes* pAttributes,
+                                                                  const Kivo::XML::Attr* pFirstAttr)
 {
     handleEncodedData();
     _writer.align(false);
@@ -249,7 +258,7 @@ void FastInfosetWriter::openElement(const std::string& namespaceURI, const std::
             _writer.write(false);
             throw FISException("Tag mismatch", qname.empty() ? localName : qname);
         }
-        std::size_t colon = qname.find(':');
+        std::size_t colon = TableStrings::colonIn(qname);
         prefix.assign(qname, 0, colon == std::string::npos ? 0 : colon);
         bool mapped = false;
         if (prefix.empty())
@@ -261,8 +270,7 @@ void FastInfosetWriter::openElement(const std::string& namespaceURI, const std::
 
     NamespaceAttributes& nsAttributes = _nsAttributes;
     nsAttributes.clear();
-    handleAttributeNamespaces(pAttributes ? fillAttributeRefs(*pAttributes) : fillAttributeRefs(pFirstAttr),
-                              nsAttributes, !ownMark.contextWasOpen, ownMark.prefixes);
+    handleNamespaces(pAttributes, pFirstAttr, nsAttributes, !ownMark.contextWasOpen, ownMark.prefixes);
     writeElement(prefix, namespaceURI, *pWrittenLocalName, nsAttributes);
     ownMark.versionAfter = _bindingsVersion;
     _ownPrefixMarks.push_back(ownMark);
@@ -341,7 +349,7 @@ void FastInfosetWriter::endElement(const std::string&, const std::string&, const
     _writer.send();
 }
 
-void FastInfosetWriter::closeElement()
+[[gnu::always_inline]] inline void FastInfosetWriter::closeElement()
 {
     popState();
     handleEncodedData();
@@ -427,6 +435,22 @@ void FastInfosetWriter::endPrefixMapping(const std::string& prefix)
 
 void FastInfosetWriter::skippedEntity(const std::string&) {}
 
+void FastInfosetWriter::openTreeElement(const std::string& namespaceURI, const std::string& localName,
+                                        const std::string& qname, const Kivo::XML::Attr* pFirstAttr)
+{
+    openElement(namespaceURI, localName, qname, nullptr, pFirstAttr);
+}
+
+void FastInfosetWriter::closeTreeElement()
+{
+    closeElement();
+}
+
+void FastInfosetWriter::writeTreeCharacters(const char* data, std::size_t length)
+{
+    writeCharacterChunk(data, length);
+}
+
 void FastInfosetWriter::characters(const char ch[], int start, int length)
 {
     if (length < 0)
@@ -450,7 +474,8 @@ void FastInfosetWriter::writeCharacters(const char* data, std::size_t length)
     _writer.send();
 }
 
-void FastInfosetWriter::writeCharacterChunk(const char* data, std::size_t length)
+[[gnu::always_inline]] inline void FastInfosetWriter::writeCharacterChunk(const char* data,
+                                                                          std::size_t length)
 {
     handleEncodedData();
     // A character chunk (10) at an octet boundary.

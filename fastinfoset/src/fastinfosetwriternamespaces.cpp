@@ -49,18 +49,13 @@ inline void FastInfosetWriter::addAttributeRef(std::size_t n, const std::string&
     }
     if (localName.empty())
     {
-        std::size_t colon = qname.find(':');
+        std::size_t colon = TableStrings::colonIn(qname);
         ref.localName.assign(qname, colon == std::string::npos ? 0 : colon + 1, std::string::npos);
         ref.pLocalName = &ref.localName;
     }
 }
 
-void FastInfosetWriter::handleNamespaces(const Attributes& attributes, NamespaceAttributes& nsAttributes)
-{
-    handleAttributeNamespaces(fillAttributeRefs(attributes), nsAttributes);
-}
-
-bool FastInfosetWriter::fillAttributeRefs(const Attributes& attributes)
+[[gnu::always_inline]] inline bool FastInfosetWriter::fillAttributeRefs(const Attributes& attributes)
 {
     // The records first, straight from an attribute list of the usual kind.
     int count = attributes.getLength();
@@ -107,7 +102,7 @@ bool FastInfosetWriter::fillAttributeRefs(const Attributes& attributes)
     return namespaced;
 }
 
-bool FastInfosetWriter::fillAttributeRefs(const Attr* pFirst)
+[[gnu::always_inline]] inline bool FastInfosetWriter::fillAttributeRefs(const Attr* pFirst)
 {
     // The attribute nodes of an element in their order, with the strings
     // of their interned names, as a DOMSerializer lists them.
@@ -127,8 +122,9 @@ bool FastInfosetWriter::fillAttributeRefs(const Attr* pFirst)
     return namespaced;
 }
 
-void FastInfosetWriter::handleAttributeNamespaces(bool namespaced, NamespaceAttributes& nsAttributes,
-                                                  bool opensContext, std::size_t ownFrom)
+[[gnu::always_inline]] inline void
+FastInfosetWriter::handleAttributeNamespaces(bool namespaced, NamespaceAttributes& nsAttributes,
+                                             bool opensContext, std::size_t ownFrom)
 {
     const std::size_t n = _attributeCount;
     UInt64 versionBefore = _bindingsVersion;
@@ -145,7 +141,7 @@ void FastInfosetWriter::handleAttributeNamespaces(bool namespaced, NamespaceAttr
             ref.pKnown = knownAttributeNamespace(qname, uri);
             if (ref.pKnown)
                 continue;
-            std::size_t colon = qname.find(':');
+            std::size_t colon = TableStrings::colonIn(qname);
             const char* prefix = qname.data();
             std::size_t length = colon == std::string::npos ? 0 : colon;
             if (length == 0)
@@ -173,16 +169,16 @@ void FastInfosetWriter::handleAttributeNamespaces(bool namespaced, NamespaceAttr
         const std::string* pSecond = own == 2 ? &_ownPrefixes[ownFrom + 1] : nullptr;
         if (pSecond && *pSecond < *pFirst)
             std::swap(pFirst, pSecond);
-        nsAttributes.emplace_back(*pFirst, _pNamespaces->getURI(*pFirst));
+        nsAttributes.add(*pFirst, _pNamespaces->getURI(*pFirst));
         if (pSecond)
-            nsAttributes.emplace_back(*pSecond, _pNamespaces->getURI(*pSecond));
+            nsAttributes.add(*pSecond, _pNamespaces->getURI(*pSecond));
     }
     else if (_contextDeclares.back())
     {
         NamespaceSupport::PrefixSet prefixes;
         _pNamespaces->getDeclaredPrefixes(prefixes);
         for (const auto& p : prefixes)
-            nsAttributes.emplace_back(p, _pNamespaces->getURI(p));
+            nsAttributes.add(p, _pNamespaces->getURI(p));
     }
 
     // An answer remembered holds only while nothing was declared here.
@@ -229,7 +225,7 @@ void FastInfosetWriter::handleAttributeNamespaces(bool namespaced, NamespaceAttr
             const AttributeRef& ref = _attributeRefs[i];
             if (ref.pNamespaceURI->empty() || ref.pKnown || ref.pGivenLocalName->empty())
                 continue;
-            AttributeNamespace& known = _attributeNamespaces[_nextAttributeNamespace++ % LOOKUPS];
+            AttributeNamespace& known = _pLookups->attributeNamespaces[_nextAttributeNamespace++ % LOOKUPS];
             known.version = _bindingsVersion;
             known.qname = *ref.pQName;
             known.uri = *ref.pNamespaceURI;
@@ -239,6 +235,14 @@ void FastInfosetWriter::handleAttributeNamespaces(bool namespaced, NamespaceAttr
         }
     }
     pushNamespaceContext();
+}
+
+void FastInfosetWriter::handleNamespaces(const Attributes* pAttributes, const Attr* pFirstAttr,
+                                         NamespaceAttributes& nsAttributes, bool opensContext,
+                                         std::size_t ownFrom)
+{
+    handleAttributeNamespaces(pAttributes ? fillAttributeRefs(*pAttributes) : fillAttributeRefs(pFirstAttr),
+                              nsAttributes, opensContext, ownFrom);
 }
 
 bool FastInfosetWriter::declarePrefix(const std::string& prefix, const std::string& uri)
@@ -260,7 +264,7 @@ bool FastInfosetWriter::declarePrefix(const std::string& prefix, const std::stri
     // A context holding this one binding over the bindings of a version
     // gives the same bindings each time: siblings that each declare a
     // prefix of their own find the look-ups of the one before.
-    for (const BindingStep& step : _bindingSteps)
+    for (const BindingStep& step : _pLookups->bindingSteps)
     {
         if (step.from == _bindingsVersion && step.prefix == prefix && step.uri == uri)
         {
@@ -268,7 +272,7 @@ bool FastInfosetWriter::declarePrefix(const std::string& prefix, const std::stri
             return declared;
         }
     }
-    BindingStep& step = _bindingSteps[_nextBindingStep++ % LOOKUPS];
+    BindingStep& step = _pLookups->bindingSteps[_nextBindingStep++ % LOOKUPS];
     step.from = _bindingsVersion;
     newBindingsVersion();
     step.to = _bindingsVersion;
@@ -352,7 +356,7 @@ void FastInfosetWriter::resetNamespaces()
 
 const std::string& FastInfosetWriter::prefixOf(const std::string& uri, bool& mapped)
 {
-    for (PrefixLookup& l : _prefixLookups)
+    for (PrefixLookup& l : _pLookups->prefixes)
     {
         if (l.version == _bindingsVersion && l.uri == uri)
         {
@@ -361,7 +365,7 @@ const std::string& FastInfosetWriter::prefixOf(const std::string& uri, bool& map
             return l.prefix;
         }
     }
-    PrefixLookup& l = _prefixLookups[_nextPrefixLookup++ % LOOKUPS];
+    PrefixLookup& l = _pLookups->prefixes[_nextPrefixLookup++ % LOOKUPS];
     l.version = _bindingsVersion;
     l.uri = uri;
     l.prefix = _pNamespaces->getPrefix(uri);
@@ -395,7 +399,7 @@ const std::string* FastInfosetWriter::namespaceTableEntry(const std::string& uri
 FastInfosetWriter::AttributeNamespace* FastInfosetWriter::knownAttributeNamespace(const std::string& qname,
                                                                                   const std::string& uri)
 {
-    for (AttributeNamespace& known : _attributeNamespaces)
+    for (AttributeNamespace& known : _pLookups->attributeNamespaces)
     {
         if (known.version == _bindingsVersion && sameString(&known.qname, qname) &&
             sameString(&known.uri, uri))
@@ -406,13 +410,13 @@ FastInfosetWriter::AttributeNamespace* FastInfosetWriter::knownAttributeNamespac
 
 const std::string& FastInfosetWriter::uriOf(const char* prefix, std::size_t length)
 {
-    for (PrefixLookup& l : _uriLookups)
+    for (PrefixLookup& l : _pLookups->uris)
     {
         if (l.version == _bindingsVersion && l.prefix.size() == length &&
             sameOctets(l.prefix.data(), prefix, length))
             return l.uri;
     }
-    PrefixLookup& l = _uriLookups[_nextUriLookup++ % LOOKUPS];
+    PrefixLookup& l = _pLookups->uris[_nextUriLookup++ % LOOKUPS];
     l.version = _bindingsVersion;
     l.prefix.assign(prefix, length);
     l.uri = _pNamespaces->getURI(l.prefix);

@@ -79,8 +79,7 @@ void FastInfosetWriter::writeTree(const Node* pRoot)
         {
             const Element* pElement = static_cast<const Element*>(pNode);
             const Kivo::XML::Name& name = pElement->elementName();
-            openElement(name.namespaceURI(), name.localName(), name.qname(), nullptr,
-                        pElement->firstAttribute());
+            openTreeElement(name.namespaceURI(), name.localName(), name.qname(), pElement->firstAttribute());
             pChild = pElement->firstChildNode();
         }
         else if (type == Node::TEXT_NODE)
@@ -89,7 +88,7 @@ void FastInfosetWriter::writeTree(const Node* pRoot)
             const int length = static_cast<int>(data.length());
             if (length < 0)
                 throw InvalidArgumentException("Negative length of character data");
-            writeCharacterChunk(data.data(), static_cast<std::size_t>(length));
+            writeTreeCharacters(data.data(), static_cast<std::size_t>(length));
         }
         else
             pChild = startTreeNode(pNode, type);
@@ -101,7 +100,7 @@ void FastInfosetWriter::writeTree(const Node* pRoot)
         while (true)
         {
             if (type == Node::ELEMENT_NODE)
-                closeElement();
+                closeTreeElement();
             else if (type != Node::TEXT_NODE)
                 endTreeNode(pNode, type);
             if (pNode == pTop)
@@ -200,7 +199,7 @@ void FastInfosetWriter::writeTreeCDATA(const std::string& data)
         const int length = static_cast<int>(end - begin);
         if (length < 0)
             throw InvalidArgumentException("Negative length of character data");
-        writeCharacterChunk(data.data() + begin, static_cast<std::size_t>(length));
+        writeTreeCharacters(data.data() + begin, static_cast<std::size_t>(length));
         closeCDATA();
         begin = end;
     } while (begin < data.size());

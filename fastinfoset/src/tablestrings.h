@@ -29,6 +29,19 @@ namespace TableStrings
     return sameText(p, value.data(), value.size());
 }
 
+// The place of the first ':' in a qualified name, or npos; inline, as
+// names are short and a library search is a call.
+inline std::size_t colonIn(const std::string& qname)
+{
+    const char* p = qname.data();
+    for (std::size_t i = 0, n = qname.size(); i < n; ++i)
+    {
+        if (p[i] == ':')
+            return i;
+    }
+    return std::string::npos;
+}
+
 } // namespace TableStrings
 } // namespace FastInfoset
 } // namespace Kivo

@@ -421,8 +421,33 @@ TEST(FastInfosetWriterTest, WritersAndParsersAfterOthersOnTheThreadAnswerAsNewOn
         }
         w.endElement("", "r", "r");
     };
-    const std::vector<std::function<void(FastInfosetWriter&)>> bodies = {
-        small, large, small, small, large, small, manyPrefixes, small, manyPrefixes, manyPrefixes};
+    // A namespace bound to a prefix in one document and to none in the
+    // next, at the same point: nothing the last writer looked up answers
+    // for the next.
+    const auto bound = [](const std::string& prefix, const std::string& uri)
+    {
+        return [prefix, uri](FastInfosetWriter& w)
+        {
+            w.startPrefixMapping(prefix, uri);
+            w.startElement("urn:x", "e", "e");
+            w.emptyElement("urn:x", "f", "f");
+            w.endElement("urn:x", "e", "e");
+            w.endPrefixMapping(prefix);
+        };
+    };
+    const std::vector<std::function<void(FastInfosetWriter&)>> bodies = {small,
+                                                                         large,
+                                                                         small,
+                                                                         small,
+                                                                         large,
+                                                                         small,
+                                                                         manyPrefixes,
+                                                                         small,
+                                                                         manyPrefixes,
+                                                                         manyPrefixes,
+                                                                         bound("p", "urn:x"),
+                                                                         bound("q", "urn:y"),
+                                                                         bound("p", "urn:x")};
     const auto events = [](const std::string& fis)
     {
         FastInfosetParser parser;

@@ -19,6 +19,7 @@
 #include <ostream>
 #include <stack>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kivo
@@ -150,7 +151,36 @@ private:
         CDATA = 3,
         DTD = 4
     };
-    using NamespaceAttributes = std::vector<std::pair<std::string, std::string>>;
+    // The namespace attributes (prefix, namespace name) of the element
+    // being written; the records keep the room of their strings from one
+    // element, and one writer, to the next.
+    struct NamespaceAttributes
+    {
+        using Record = std::pair<std::string, std::string>;
+        std::vector<Record> records;
+        std::size_t count = 0;
+
+        bool empty() const { return count == 0; }
+        void clear() { count = 0; }
+        void add(const std::string& prefix, const std::string& uri)
+        {
+            if (count == records.size())
+                records.emplace_back(prefix, uri);
+            else
+            {
+                records[count].first = prefix;
+                records[count].second = uri;
+            }
+            ++count;
+        }
+        const Record* begin() const { return records.data(); }
+        const Record* end() const { return records.data() + count; }
+        void swap(NamespaceAttributes& other)
+        {
+            records.swap(other.records);
+            std::swap(count, other.count);
+        }
+    };
 
     // The events of the element start, with its attributes either from a
     // list or from the first of an element's attribute nodes; the items
@@ -158,6 +188,12 @@ private:
     void openElement(const std::string& namespaceURI, const std::string& localName, const std::string& qname,
                      const Kivo::XML::Attributes* pAttributes, const Kivo::XML::Attr* pFirstAttr);
     void closeElement();
+    // The same for the tree path, from where the events' own forms are
+    // not inlined.
+    void openTreeElement(const std::string& namespaceURI, const std::string& localName,
+                         const std::string& qname, const Kivo::XML::Attr* pFirstAttr);
+    void closeTreeElement();
+    void writeTreeCharacters(const char* data, std::size_t length);
     void closeCDATA();
     void writeComment(const char* data, int length);
     // The tree path: the events for a node and its subtree, as a
@@ -278,7 +314,10 @@ private:
     [[noreturn]] static void throwPositionError(const char* message);
     // Declares the attributes' namespaces and fills the first
     // _attributeCount records of _attributeRefs.
-    void handleNamespaces(const Kivo::XML::Attributes& attributes, NamespaceAttributes& nsAttributes);
+    // With the attributes from a list or from the first of an element's
+    // attribute nodes; see handleAttributeNamespaces.
+    void handleNamespaces(const Kivo::XML::Attributes* pAttributes, const Kivo::XML::Attr* pFirstAttr,
+                          NamespaceAttributes& nsAttributes, bool opensContext, std::size_t ownFrom);
     // Fill the first _attributeCount records of _attributeRefs from a list
     // or from the first of an element's attribute nodes; true when any is
     // in a namespace.
@@ -290,8 +329,8 @@ private:
     // Declares the namespaces of the attributes in _attributeRefs. Where the
     // element's context declared nothing before its start (opensContext),
     // what it declares is the writer's own prefixes from ownFrom on.
-    void handleAttributeNamespaces(bool namespaced, NamespaceAttributes& nsAttributes,
-                                   bool opensContext = false, std::size_t ownFrom = 0);
+    void handleAttributeNamespaces(bool namespaced, NamespaceAttributes& nsAttributes, bool opensContext,
+                                   std::size_t ownFrom);
     std::string newPrefix();
     // False when the innermost context declared the prefix already, which
     // keeps its first binding.
@@ -359,14 +398,11 @@ private:
         UInt64 tableGeneration = 0;
     };
     static const unsigned LOOKUPS = 4;
-    PrefixLookup _prefixLookups[LOOKUPS];
-    PrefixLookup _uriLookups[LOOKUPS];
     unsigned _nextPrefixLookup = 0;
     PrefixLookup* _pLastPrefixLookup = nullptr;
     // The namespace table's entry for the element's namespace, when known.
     const std::string* _pElementTableURI = nullptr;
     unsigned _nextUriLookup = 0;
-    AttributeNamespace _attributeNamespaces[LOOKUPS];
     unsigned _nextAttributeNamespace = 0;
     // Equal versions stand for equal bindings: every change makes a new
     // one, except where it is known to give bindings a version stood for
@@ -384,8 +420,29 @@ private:
         std::string prefix;
         std::string uri;
     };
-    BindingStep _bindingSteps[LOOKUPS];
     unsigned _nextBindingStep = 0;
+    // The look-ups and steps remembered, held apart so that the next writer
+    // made on the thread takes them with the room their strings have; it
+    // forgets them, as its versions count from 1 again.
+    struct Lookups
+    {
+        PrefixLookup prefixes[LOOKUPS];
+        PrefixLookup uris[LOOKUPS];
+        AttributeNamespace attributeNamespaces[LOOKUPS];
+        BindingStep bindingSteps[LOOKUPS];
+
+        void forget()
+        {
+            for (unsigned i = 0; i < LOOKUPS; ++i)
+            {
+                prefixes[i].version = 0;
+                uris[i].version = 0;
+                attributeNamespaces[i].version = 0;
+                bindingSteps[i].from = 0;
+            }
+        }
+    };
+    std::unique_ptr<Lookups> _pLookups;
     // Whether each open context declares anything (and so is open in
     // _pNamespaces), innermost last.
     std::vector<unsigned char> _contextDeclares;
