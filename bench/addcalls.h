@@ -5,10 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -70,8 +73,22 @@ const int CALLS_PER_CALLER = 200;
 
 using Adder = std::function<Kivo::Int32(Kivo::Int32, Kivo::Int32)>;
 
+// Each of the adders called CALLS_PER_CALLER times from a thread of its own,
+// all at once. The counter cpu_us_per_call is the processor time of the
+// whole process (user and system) per call: the rows run both sides in
+// this one process, so it counts client and server, on every processor the
+// process may use. The rows' rates also depend on how fast the machine hands
+// each reply and request to the waiting thread; the counter does not.
 inline void callFromManyThreads(benchmark::State& state, const std::vector<Adder>& adders)
 {
+    const auto processMicros = []
+    {
+        struct rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
+    const double before = processMicros();
     for (auto _ : state)
     {
         std::vector<std::thread> threads;
@@ -94,7 +111,10 @@ inline void callFromManyThreads(benchmark::State& state, const std::vector<Adder
             break;
         }
     }
-    state.SetItemsProcessed(state.iterations() * CALLERS * CALLS_PER_CALLER);
+    const auto calls = state.iterations() * std::int64_t(adders.size()) * CALLS_PER_CALLER;
+    state.SetItemsProcessed(calls);
+    if (calls > 0)
+        state.counters["cpu_us_per_call"] = (processMicros() - before) / double(calls);
 }
 
 } // namespace Bench

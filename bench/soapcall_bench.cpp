@@ -14,8 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <memory>
 #include <vector>
 
@@ -26,29 +24,6 @@ using Kivo::AutoPtr;
 using Kivo::Drovik::ORB;
 using Kivo::Drovik::Test::Calculator;
 using Kivo::Drovik::Test::CalculatorProxy;
-
-// The many-clients rows: the calls of Kivo::Bench::callFromManyThreads, with
-// the counter cpu_us_per_call, the processor time of the whole process
-// (clients and server, user and system) per call. Both sides of a row run
-// in this one process, on every processor it may use, neither pinned; the
-// rows' rates also depend on how fast the machine hands each reply and
-// request to the waiting thread, the counter does not.
-void callFromManyClients(benchmark::State& state, const std::vector<Kivo::Bench::Adder>& adders)
-{
-    const auto processMicros = []
-    {
-        struct rusage usage;
-        getrusage(RUSAGE_SELF, &usage);
-        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000.0 + usage.ru_utime.tv_usec +
-               usage.ru_stime.tv_usec;
-    };
-    const double before = processMicros();
-    Kivo::Bench::callFromManyThreads(state, adders);
-    const double calls =
-        static_cast<double>(state.iterations()) * Kivo::Bench::CALLERS * Kivo::Bench::CALLS_PER_CALLER;
-    if (calls > 0)
-        state.counters["cpu_us_per_call"] = (processMicros() - before) / calls;
-}
 
 // add(a, b) from our SOAP client to our SOAP listener on loopback, over one
 // kept-alive connection as the peer's client keeps one. Otherwise the
@@ -96,7 +71,7 @@ void soapCall(benchmark::State& state, bool chunked, bool compression, int clien
                 CalculatorProxy* pCaller = pProxy.get();
                 adders.push_back([pCaller](Kivo::Int32 a, Kivo::Int32 b) { return pCaller->add(a, b); });
             }
-            callFromManyClients(state, adders);
+            Kivo::Bench::callFromManyThreads(state, adders);
         }
     }
     orb.unregisterListener(listenerId, true);
@@ -141,7 +116,7 @@ void gsoapCallsFromManyClients(benchmark::State& state)
                 return pClient->add(a, b, sum) ? sum : -1;
             });
     }
-    callFromManyClients(state, adders);
+    Kivo::Bench::callFromManyThreads(state, adders);
     adders.clear();
     clients.clear();
 }

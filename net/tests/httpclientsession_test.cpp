@@ -332,6 +332,23 @@ TEST(HTTPClientSessionTest, ABodyCutShortThrows)
         HTTPResponse response;
         EXPECT_THROW(get(session, "/", response), MessageException);
     }
+    // The same on a kept connection whose body streams of both kinds served
+    // a whole body before: a stream made ready again still counts its bytes.
+    for (const char* reply : replies)
+    {
+        SCOPED_TRACE(reply);
+        ScriptedHTTPServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nwhole"},
+                                   {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                    "5\r\nwhole\r\n0\r\n\r\n"},
+                                   {reply, ScriptedHTTPServer::End::CLOSE}});
+        HTTPClientSession session("127.0.0.1", server.port());
+        session.setKeepAlive(true);
+        HTTPResponse response;
+        EXPECT_EQ(get(session, "/1", response), "whole");
+        EXPECT_EQ(get(session, "/2", response), "whole");
+        EXPECT_THROW(get(session, "/3", response), MessageException);
+        EXPECT_EQ(server.connections(), 1);
+    }
 }
 
 TEST(HTTPClientSessionTest, NoResponseAtAllFails)
@@ -461,6 +478,8 @@ TEST(HTTPClientSessionTest, BodyStreamsOfOneExchangeLeaveNothingToTheNext)
     ScriptedHTTPServer server(replies);
     HTTPClientSession session("127.0.0.1", server.port());
     session.setKeepAlive(true);
+    std::stringbuf sink;
+    std::stringbuf elsewhere;
     for (std::size_t i = 0; i < std::size(exchanges); ++i)
     {
         SCOPED_TRACE(i);
@@ -473,6 +492,8 @@ TEST(HTTPClientSessionTest, BodyStreamsOfOneExchangeLeaveNothingToTheNext)
         body << 255 << ' ' << 1.25;
         body << std::hex << std::setfill('*') << std::setw(9) << std::setprecision(1);
         body.setstate(std::ios::failbit);
+        if (i == 0)
+            body.rdbuf(&sink);
         HTTPResponse response;
         std::istream& in = session.receiveResponse(response);
         int a = 0;
@@ -483,6 +504,10 @@ TEST(HTTPClientSessionTest, BodyStreamsOfOneExchangeLeaveNothingToTheNext)
         EXPECT_TRUE(in.eof());
         in >> std::hex;
         in.setstate(std::ios::failbit);
+        // A stream a caller gave another buffer is not the session's any
+        // more: the next body of its kind must not go there.
+        if (i == 1)
+            in.rdbuf(&elsewhere);
         const std::string sent = server.request(i);
         EXPECT_EQ(sent.substr(sent.find("\r\n\r\n") + 4),
                   exchanges[i].chunkedRequest ? "8\r\n255 1.25\r\n0\r\n\r\n" : "255 1.25");

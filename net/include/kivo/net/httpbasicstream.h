@@ -90,10 +90,11 @@ public:
     // Serves another body of the kind, after finish(): the buffer starts
     // afresh with the kind's arguments, and state, exception mask and format
     // are those of a new stream. False, with nothing changed, when the
-    // stream's locale is not the global one a new stream would take.
+    // stream's locale is not the global one a new stream would take, or
+    // when a caller gave the stream another buffer.
     template <class... Args> bool reopen(Args&&... args)
     {
-        if (this->getloc() != std::locale())
+        if (this->getloc() != std::locale() || this->std::ios::rdbuf() != &_buf)
             return false;
         _buf.reopen(std::forward<Args>(args)...);
         _finished = false;
