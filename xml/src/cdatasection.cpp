@@ -11,6 +11,11 @@ const XMLString CDATASection::NODE_NAME = "#cdata-section";
 
 CDATASection::CDATASection(Document* pOwnerDocument, const XMLString& data) : Text(pOwnerDocument, data) {}
 
+CDATASection::CDATASection(Document* pOwnerDocument, const XMLChar* pData, std::size_t length)
+    : Text(pOwnerDocument, pData, length)
+{
+}
+
 CDATASection::CDATASection(Document* pOwnerDocument, const CDATASection& section)
     : Text(pOwnerDocument, section)
 {

@@ -12,6 +12,11 @@ CharacterData::CharacterData(Document* pOwnerDocument, const XMLString& data)
 {
 }
 
+CharacterData::CharacterData(Document* pOwnerDocument, const XMLChar* pData, std::size_t length)
+    : AbstractNode(pOwnerDocument), _data(pData, length)
+{
+}
+
 CharacterData::CharacterData(Document* pOwnerDocument, const CharacterData& data)
     : AbstractNode(pOwnerDocument, data), _data(data._data)
 {

@@ -21,6 +21,7 @@
 #include "kivo/xml/text.h"
 #include "kivo/xml/xmlreader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <typeinfo>
@@ -58,7 +59,8 @@ bool isLocalPart(const XMLString& localName, const XMLString& qname)
 
 DOMBuilder::DOMBuilder(XMLReader& xmlReader, NamePool* pNamePool)
     : _xmlReader(xmlReader), _pNamePool(pNamePool), _pDocument(nullptr), _pParent(nullptr),
-      _pPrevious(nullptr), _inCDATA(false), _textKind(0), _namespaces(true), _nameHints()
+      _pPrevious(nullptr), _inCDATA(false), _textLength(0), _textCapacity(0), _textKind(0), _namespaces(true),
+      _nameHints()
 {
     _xmlReader.setContentHandler(this);
     _xmlReader.setDTDHandler(this);
@@ -79,7 +81,7 @@ template <class Start> Document* DOMBuilder::build(Start start)
     _pParent = _pDocument;
     _pPrevious = nullptr;
     _inCDATA = false;
-    _text.clear();
+    _textLength = 0;
     _textKind = 0;
     _declarations.clear();
     std::memset(_nameHints, 0, sizeof(_nameHints));
@@ -101,7 +103,7 @@ template <class Start> Document* DOMBuilder::build(Start start)
         _pDocument = nullptr;
         _pParent = nullptr;
         _pPrevious = nullptr;
-        _text.clear();
+        _textLength = 0;
         _textKind = 0;
         _declarations.clear();
         throw;
@@ -255,7 +257,26 @@ void DOMBuilder::characters(const XMLChar ch[], int start, int length)
         flushText();
         _textKind = kind;
     }
-    _text.append(ch + start, std::size_t(length));
+    const std::size_t n = std::size_t(length);
+    if (n == 0)
+        return;
+    if (n > _textCapacity - _textLength)
+        growText(n);
+    copyShortText(_pText.get() + _textLength, ch + start, n);
+    _textLength += n;
+}
+
+void DOMBuilder::growText(std::size_t more)
+{
+    const std::size_t MIN_TEXT_CAPACITY = 256;
+    std::size_t capacity = std::max(_textCapacity * 2, MIN_TEXT_CAPACITY);
+    if (capacity - _textLength < more)
+        capacity = _textLength + more;
+    std::unique_ptr<XMLChar[]> pText(new XMLChar[capacity]);
+    if (_textLength > 0)
+        std::memcpy(pText.get(), _pText.get(), _textLength);
+    _pText = std::move(pText);
+    _textCapacity = capacity;
 }
 
 void DOMBuilder::flushText()
@@ -268,16 +289,17 @@ void DOMBuilder::flushText()
     // between starts a new node.
     if (_pPrevious && _pPrevious->nodeType() == kind)
     {
-        static_cast<CharacterData*>(_pPrevious)->appendData(_text);
+        static_cast<CharacterData*>(_pPrevious)->appendData(XMLString(_pText.get(), _textLength));
     }
     else
     {
-        AutoPtr<AbstractNode> node(kind == Node::CDATA_SECTION_NODE
-                                       ? static_cast<AbstractNode*>(_pDocument->createCDATASection(_text))
-                                       : static_cast<AbstractNode*>(_pDocument->createTextNode(_text)));
+        AutoPtr<AbstractNode> node(
+            kind == Node::CDATA_SECTION_NODE
+                ? static_cast<AbstractNode*>(new CDATASection(_pDocument, _pText.get(), _textLength))
+                : static_cast<AbstractNode*>(new Text(_pDocument, _pText.get(), _textLength)));
         appendNode(node.get());
     }
-    _text.clear();
+    _textLength = 0;
 }
 
 void DOMBuilder::ignorableWhitespace(const XMLChar ch[], int start, int length)

@@ -15,6 +15,11 @@ const XMLString Text::NODE_NAME = "#text";
 
 Text::Text(Document* pOwnerDocument, const XMLString& data) : CharacterData(pOwnerDocument, data) {}
 
+Text::Text(Document* pOwnerDocument, const XMLChar* pData, std::size_t length)
+    : CharacterData(pOwnerDocument, pData, length)
+{
+}
+
 Text::Text(Document* pOwnerDocument, const Text& text) : CharacterData(pOwnerDocument, text) {}
 
 Text::~Text() {}

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <typeinfo>
 
 using namespace Kivo::XML;
@@ -37,8 +38,12 @@ Ref<Document> build(const Events& events)
 
 TEST(DOMBuilderTest, BuildsTheTreeAndMergesAdjacentCharacterData)
 {
+    const std::string longText = "a('" + std::string(200, 'x') + std::string(300, 'y') + "z)";
     const EventCase cases[] = {
         {"text in chunks", {"<a", "'a", "'b", "/a"}, "a('ab)"},
+        {"text in chunks longer than the first room for them",
+         {"<a", "'" + std::string(200, 'x'), "'" + std::string(300, 'y'), "'z", "/a"},
+         longText.c_str()},
         {"text still open when the reader stops", {"<a", "'a", "'b"}, "a('ab)"},
         {"a comment splits text", {"<a", "'a", "!c", "'b", "/a"}, "a('a,!c,'b)"},
         {"ignorable whitespace is text", {"<a", "~ ", "'x", "~ ", "/a"}, "a(' x )"},

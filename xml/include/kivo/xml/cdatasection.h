@@ -20,6 +20,7 @@ public:
 
 protected:
     CDATASection(Document* pOwnerDocument, const XMLString& data);
+    CDATASection(Document* pOwnerDocument, const XMLChar* pData, std::size_t length);
     CDATASection(Document* pOwnerDocument, const CDATASection& section);
     ~CDATASection() override;
 
@@ -29,6 +30,7 @@ private:
     static const XMLString NODE_NAME;
 
     friend class Document;
+    friend class DOMBuilder;
 };
 
 } // namespace XML

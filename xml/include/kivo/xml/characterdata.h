@@ -34,6 +34,8 @@ public:
 
 protected:
     CharacterData(Document* pOwnerDocument, const XMLString& data);
+    // The data is the length characters at pData.
+    CharacterData(Document* pOwnerDocument, const XMLChar* pData, std::size_t length);
     CharacterData(Document* pOwnerDocument, const CharacterData& data);
     ~CharacterData() override;
 

@@ -6,6 +6,7 @@
 #include "kivo/xml/lexicalhandler.h"
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace Kivo
@@ -85,6 +86,8 @@ private:
     void appendNode(AbstractNode* pNode);
     // Makes the node of the character data gathered so far, if any.
     void flushText();
+    // Makes room for more characters of text.
+    void growText(std::size_t more);
     // The name of the document's pool for the parts of an element or
     // attribute name. A reader passes the parts of a name that repeats in
     // the same strings, so the name last found for the local name's string
@@ -107,7 +110,11 @@ private:
     // kind of node it makes (Node::TEXT_NODE or CDATA_SECTION_NODE; 0 for
     // none): a parser reports a text in pieces (at every line end and
     // entity reference), and the node is made once, at its full size.
-    XMLString _text;
+    // The pieces are gathered in a buffer of the builder's own, which takes
+    // a short piece in a few words.
+    std::unique_ptr<XMLChar[]> _pText;
+    std::size_t _textLength;
+    std::size_t _textCapacity;
     unsigned short _textKind;
     bool _namespaces;
     // Prefix mappings reported for the next start tag.

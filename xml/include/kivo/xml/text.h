@@ -23,6 +23,7 @@ public:
 
 protected:
     Text(Document* pOwnerDocument, const XMLString& data);
+    Text(Document* pOwnerDocument, const XMLChar* pData, std::size_t length);
     Text(Document* pOwnerDocument, const Text& text);
     ~Text() override;
 
@@ -37,6 +38,7 @@ private:
     static const XMLString NODE_NAME;
 
     friend class Document;
+    friend class DOMBuilder;
 };
 
 } // namespace XML
