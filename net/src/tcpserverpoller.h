@@ -196,7 +196,8 @@ private:
         bool reportedWhileAway = false;
         // It is watched edge-triggered, not one-shot.
         bool edgeTriggered = false;
-        // The epoll set of the lane it is watched in.
+        // The lane it is watched in, and the lane's epoll set.
+        int lane = 0;
         int laneFd = -1;
         // Its entry in the shard's heap of deadlines, if any: the serial
         // and deadline of the wait that made it. A later wait of the same
@@ -275,6 +276,8 @@ private:
     // The lane a socket of the calling thread joins: its own, or the next in
     // turn that has a worker.
     int laneForNewSocket();
+    // Has the slot's socket watched in the lane (under the shard's lock).
+    void joinLaneOf(Slot& slot, int lane);
     // Takes the connections of the events of the calling worker's own lane,
     // draining its wake-up when among them.
     std::vector<std::unique_ptr<TCPServerConnection>> takeOwnLaneReady(Lane& lane, const void* events,

@@ -117,6 +117,12 @@ int TCPServerPoller::laneForNewSocket()
     return int(first % lanes);
 }
 
+void TCPServerPoller::joinLaneOf(Slot& slot, int lane)
+{
+    slot.lane = lane;
+    slot.laneFd = _lanes[std::size_t(lane)]->fd();
+}
+
 int TCPServerPoller::ownLane() const
 {
     return threadLane.pPoller == this ? threadLane.lane : -1;
@@ -175,7 +181,7 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
         if (_stopped)
             return nullptr;
         TCPServerConnection::State& connection = TCPServerConnection::State::of(*pConnection);
-        const bool registered = connection.inPoller;
+        bool registered = connection.inPoller;
         Slot& slot = shard.slot(fd);
         if (!registered)
         {
@@ -183,7 +189,7 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
             // number is not this one's.
             slot.reportedWhileAway = false;
             slot.edgeTriggered = false;
-            slot.laneFd = _lanes[std::size_t(laneForNewSocket())]->fd();
+            joinLaneOf(slot, laneForNewSocket());
         }
         else if (std::exchange(slot.reportedWhileAway, false))
         {
@@ -193,6 +199,17 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
             struct pollfd pfd = {fd, POLLIN, 0};
             if (::poll(&pfd, 1, 0) != 0)
                 return pConnection;
+        }
+        if (registered && threadLane.pPoller == this && slot.lane != threadLane.lane &&
+            !_lanes[std::size_t(slot.lane)]->taken.load())
+        {
+            // Its lane has no worker (it joined before there was one, or the
+            // worker ended): the socket moves to the lane of the worker that
+            // serves it, where its input is taken without a hand-over.
+            ::epoll_ctl(slot.laneFd, EPOLL_CTL_DEL, fd, nullptr);
+            joinLaneOf(slot, threadLane.lane);
+            slot.edgeTriggered = false;
+            registered = false;
         }
         const bool edgeTriggered = registered && slot.edgeTriggered;
         // A kept-alive connection waits again and again, each time until a

@@ -76,7 +76,7 @@ TCPServerPoller::awaitRoom(std::unique_ptr<TCPServerConnection> pConnection)
         slot.reportedWhileAway = false;
         slot.edgeTriggered = false;
         if (!connection.inPoller)
-            slot.laneFd = _lanes[std::size_t(laneForNewSocket())]->fd();
+            joinLaneOf(slot, laneForNewSocket());
         epoll_event event{};
         event.events = EPOLLOUT | EPOLLET;
         event.data.u64 = eventData(fd, EDGE_TRIGGERED_SERIAL);

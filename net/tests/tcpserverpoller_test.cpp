@@ -40,16 +40,20 @@ public:
 // themselves, and what its thread hands back.
 struct PollerWithIdleWorkers
 {
+    explicit PollerWithIdleWorkers(int lanes = 1)
+        : poller(
+              [this](std::unique_ptr<TCPServerConnection> pConnection, TCPServerPoller::Outcome outcome)
+              {
+                  std::lock_guard<std::mutex> lock(mutex);
+                  if (outcome == TCPServerPoller::INPUT_CAME)
+                      handedBack.push_back(std::move(pConnection));
+              },
+              [] { return true; }, nullptr, lanes)
+    {
+    }
     std::mutex mutex;
     std::vector<std::unique_ptr<TCPServerConnection>> handedBack;
-    TCPServerPoller poller{
-        [this](std::unique_ptr<TCPServerConnection> pConnection, TCPServerPoller::Outcome outcome)
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (outcome == TCPServerPoller::INPUT_CAME)
-                handedBack.push_back(std::move(pConnection));
-        },
-        [] { return true; }};
+    TCPServerPoller poller;
 
     // The connection whose input came: taken by a worker's look, or handed
     // back by the thread when no worker looked in time; null when none came.
@@ -311,6 +315,40 @@ TEST(TCPServerPoller, AWorkerParkedInItsLaneIsWokenByItsSocketsInputAndByAWakeUp
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_TRUE(none.empty());
     EXPECT_FALSE(fixture.poller.parkInOwnLane(std::chrono::milliseconds(10), none));
+    fixture.poller.leaveLane();
+    fixture.poller.stop();
+}
+
+TEST(TCPServerPoller, ASocketWhoseLaneLostItsWorkerMovesToTheLaneOfTheWorkerThatServesIt)
+{
+    Kivo::Test::LoopbackConnection<> client;
+    PollerWithIdleWorkers fixture{2};
+    fixture.poller.joinLane();
+    ASSERT_EQ(0, fixture.poller.ownLane());
+    // A worker of the other lane has the socket wait there, and ends.
+    std::thread(
+        [&]
+        {
+            fixture.poller.joinLane();
+            EXPECT_EQ(1, fixture.poller.ownLane());
+            EXPECT_EQ(nullptr, fixture.poller.add(std::make_unique<CountedConnection>(client.accepted),
+                                                  Kivo::Deadline::after(Kivo::Timespan(10, 0)), false));
+            fixture.poller.leaveLane();
+        })
+        .join();
+    client.client.sendBytes("x", 1);
+    std::unique_ptr<TCPServerConnection> pTaken = fixture.takeWithInput();
+    ASSERT_NE(nullptr, pTaken);
+    const TCPServerConnection* pServed = pTaken.get();
+    // Served here and waiting again, its input (unread still) comes to this
+    // worker's own lane.
+    EXPECT_EQ(nullptr,
+              fixture.poller.add(std::move(pTaken), Kivo::Deadline::after(Kivo::Timespan(10, 0)), false));
+    std::vector<std::unique_ptr<TCPServerConnection>> ready;
+    for (int i = 0; i < 200 && ready.empty(); ++i)
+        ready = fixture.poller.takeOwnReady(64, std::chrono::milliseconds(10));
+    ASSERT_EQ(1u, ready.size());
+    EXPECT_EQ(pServed, ready.front().get());
     fixture.poller.leaveLane();
     fixture.poller.stop();
 }
