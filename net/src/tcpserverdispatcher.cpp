@@ -32,8 +32,8 @@ TCPServerDispatcher::State::State(TCPServerDispatcher& owner, TCPServerConnectio
                                   ThreadPool& threadPool, TCPServerParams::Ptr pParams)
     : owner(owner), pParams(pParams), currentThreads(0), totalConnections(0), currentConnections(0),
       maxConcurrentConnections(0), refusedConnections(0), queuedNew(0), stopped(false), queued(0), awake(0),
-      processors(TCPServerPoller::usableProcessors()), briefWaiters(0), pConnectionFactory(pFactory),
-      threadPool(threadPool), pIdleWorkers(std::make_shared<IdleWorkers>())
+      processors(TCPServerPoller::usableProcessors()), pConnectionFactory(pFactory), threadPool(threadPool),
+      pIdleWorkers(std::make_shared<IdleWorkers>())
 {
     KIVO_ASSERT_NOT_NULL(pFactory.get());
     if (this->pParams.isNull())
@@ -50,7 +50,7 @@ TCPServerDispatcher::State::State(TCPServerDispatcher& owner, TCPServerConnectio
                 (outcome == TCPServerPoller::INPUT_CAME || outcome == TCPServerPoller::OUTPUT_SENT))
                 handToWorker(std::move(pConnection));
         },
-        [this] { return awake.load() > 0; }, [this] { handListedOn(); }));
+        [this] { return awake.load() > 0; }, [this] { handListedOn(); }, processors));
     pOutputSlots.reset(new TCPServerOutputSlots);
 }
 
@@ -115,6 +115,13 @@ void TCPServerDispatcher::State::workerLoop()
         startingWorkers.pop_back();
     }
     exit.pIdle = pIdleWorkers;
+    // The sockets this worker has wait first join its lane, where it looks
+    // for input before any other.
+    struct InLane
+    {
+        TCPServerPoller& poller;
+        ~InLane() { poller.leaveLane(); }
+    } inLane{*pPoller};
 
     const std::chrono::milliseconds idleTime(pParams->getThreadIdleTime().totalMilliseconds());
     for (;;)
@@ -122,13 +129,16 @@ void TCPServerDispatcher::State::workerLoop()
         // Queued connections first, so that new ones are not passed over;
         // then those whose input has come, listed or taken straight from
         // the poller; only then a wait.
+        pPoller->joinLane();
         AutoPtr<Notification> pNotification(takeQueued());
-        const bool servedReady = !pNotification && (serveReady() || waitBrieflyForInput());
+        const bool servedReady = !pNotification && serveReady();
         bool timedOut = false;
         if (!pNotification && !servedReady)
         {
             workerSleeps();
-            pNotification = waitForWork(idleTime, timedOut);
+            std::vector<std::unique_ptr<TCPServerConnection>> ready;
+            pNotification = waitForWork(idleTime, timedOut, ready);
+            serveFirstAndList(std::move(ready));
         }
         if (auto* pObject = dynamic_cast<ConnectionObjectNotification*>(pNotification.get()))
         {

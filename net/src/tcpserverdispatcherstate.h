@@ -38,8 +38,11 @@
 //                                               handToWorker; its deadline
 //                                               passed: inputWaitExpired, then
 //                                               deleted or waiting anew) or
-//                                               any worker (takeReady,
-//                                               waitBrieflyForInput)
+//                                               a worker: the one of its lane
+//                                               (takeOwnReady, or parked
+//                                               there: waitForWork), or any
+//                                               for a lane without one
+//                                               (takeUnowned)
 //   listed         a ready list                 a worker: takeListed (served),
 //                                               or the poller's thread when no
 //                                               worker looked (handListedOn)
@@ -52,21 +55,28 @@
 // or queues it, and starts a worker when none was idle and fewer than max
 // threads run.
 //
-// The rule that a connection with input is served: its input is seen
-// either by a worker, which looks in the poller (takeReady) after every
-// connection it served and for BRIEF_WAIT before it sleeps, or by the
-// poller's thread, which leaves input to the workers only while at least
-// one is awake (awake > 0) and one of them looked within the poller's
-// WORKER_LOOK_PERIOD; the last worker to fall asleep wakes the thread
-// (workersAsleep). A worker takes every connection with input from one
-// look: it serves the first and lists the others, which every worker takes
-// in turn before it looks in the poller again (and none sleeps while any
-// is listed). A connection the poller's thread found ready goes to an idle
-// worker, to a new one, or to the queue, which every worker empties before
-// it looks for input. So a connection with input waits at most until some
-// worker has finished the connection it serves, and a worker gives up a
-// connection whose client does not keep up (the give-way time-outs of the
-// connections).
+// The rule that a connection with input is served: its socket waits in a
+// lane of the poller, and its input is seen either by the lane's worker,
+// which looks in its lane after every connection it served, waits there
+// for BRIEF_WAIT when it found nothing, and then parks there until input or
+// a hand-over wakes it; or by a worker without a lane, which looks in the
+// lanes that have no worker (takeUnowned); or by the poller's thread. That
+// thread takes the input of a lane whose worker did not look in it for
+// LANE_LOOK_PERIODS of its WORKER_LOOK_PERIOD (it is busy with a long
+// request), of a lane without a worker after one period, and, while no
+// worker is awake (awake == 0), that of every lane without a worker at
+// once; the last worker to fall asleep wakes the thread (workersAsleep). A
+// worker takes every connection with input from one look: it serves the
+// first and lists the others, which it takes in turn before it looks in its
+// lane again, and which the other workers take when they have nothing of
+// their own (none sleeps while any is listed; when no worker looked in any
+// lane for a period, the poller's thread hands them on). A connection the
+// poller's thread found ready goes to an idle worker, to a new one, or to
+// the queue, which every worker empties before it looks for input. So a
+// connection with input waits at most until its lane's worker has finished
+// the connection it serves, or for a few periods when that takes long, and
+// a worker gives up a connection whose client does not keep up (the
+// give-way time-outs of the connections).
 //
 // Locks, always taken in this order and never the other way round: mutex,
 // then idleMutex, then the queue's own lock (or the pool's, to start a
@@ -146,7 +156,13 @@ struct TCPServerDispatcher::State
     // handed to it; null when the time passed (timedOut), when something was
     // queued or listed before it began to wait, or on stop(). The worker
     // counts as awake again when it returns. A worker.
-    Notification* waitForWork(std::chrono::milliseconds time, bool& timedOut);
+    // A worker with a lane of the poller's waits in it, and returns early
+    // with the connections whose input came there (ready).
+    Notification* waitForWork(std::chrono::milliseconds time, bool& timedOut,
+                              std::vector<std::unique_ptr<TCPServerConnection>>& ready);
+    // Wakes a waiting worker taken off the list, in its lane when it waits
+    // in one (-1 when not): the last the caller does with it.
+    void wakeIdle(IdleWorker& idle, int lane);
     // A worker goes to wait for work.
     void workerSleeps();
     // Wakes every waiting worker with nothing, at stop().
@@ -167,8 +183,16 @@ struct TCPServerDispatcher::State
     // first of all that the poller has ready, listing the others; false
     // when there is none. A worker.
     bool serveReady();
-    // The first connection listed, or null. Any of the server's threads.
-    std::unique_ptr<TCPServerConnection> takeListed();
+    // The first connection listed on the lists given (the calling thread's
+    // own, the others, or all); null when there is none. Any of the
+    // server's threads.
+    enum Lists
+    {
+        OWN_LIST,
+        OTHER_LISTS,
+        ALL_LISTS,
+    };
+    std::unique_ptr<TCPServerConnection> takeListed(Lists lists);
     // Lists connections with input, for the workers to take in turn. A
     // worker.
     void list(std::vector<std::unique_ptr<TCPServerConnection>>::iterator begin,
@@ -178,12 +202,6 @@ struct TCPServerDispatcher::State
     // Serves the first connection taken from the poller and lists the
     // others; false when none was taken. A worker.
     bool serveFirstAndList(std::vector<std::unique_ptr<TCPServerConnection>> ready);
-    // For a worker with nothing to do: waits a moment in the poller's epoll
-    // set for input before it sleeps on its own, so that input coming
-    // meanwhile wakes this thread alone, and serves the first connection
-    // that has some; false when none came (or another worker waits there
-    // already, or a new connection is queued). A worker.
-    bool waitBrieflyForInput();
     // A connection whose awaited input has come, as its inputArrived asks:
     // given back to be served, or null when it waits on or was dropped.
     // Any of the server's threads.
@@ -228,8 +246,6 @@ struct TCPServerDispatcher::State
     // that are woken for input only by the poller's thread, when the awake
     // ones have not looked for a while (a handler that takes long).
     const int processors;
-    // Workers waiting briefly for input (waitBrieflyForInput).
-    std::atomic<int> briefWaiters;
     // Connections taken from the poller with input, beyond the one the
     // taking worker serves: every worker takes one listed before it asks
     // the poller again. A worker lists them on a list of its own, and takes

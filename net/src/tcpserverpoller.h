@@ -54,13 +54,28 @@ public:
 
     // While workersTakeInput says so, the thread leaves input to the
     // workers and only keeps the deadlines, except that it takes the input
-    // itself when no worker has looked for a while (they may all be busy
-    // for long): input it takes costs a hand-off to a worker, which a
-    // worker that takes it itself saves. workersStalled, when given, is
-    // called on the thread each time it found that no worker looked for a
-    // while, before it takes the input itself. Any thread.
+    // of a lane itself when no worker has looked in it for a while (they
+    // may all be busy for long): input it takes costs a hand-off to a
+    // worker, which a worker that takes it itself saves. workersStalled,
+    // when given, is called on the thread each time it found that no worker
+    // looked in any lane for a while, before it takes the input itself. Any
+    // thread.
+    //
+    // The sockets are watched in lanes, an epoll set each with a worker of
+    // its own (while there are workers enough), so that a connection stays
+    // on the worker, and in the processor's cache, that serves it, and the
+    // worker meets no other thread at its set's lock: a worker takes the
+    // input of its lane (takeOwnReady), and waits there when it has nothing
+    // to do (parkInOwnLane), woken by its sockets' input as well as by a
+    // hand-over (wakeLane). A socket joins the lane of the worker that first
+    // has it wait, or, from any other thread, the lanes that have a worker,
+    // in turn. One set watches the lanes (and the thread's wake-up): the
+    // thread takes what waits in a lane that no worker looked in for a while
+    // (its worker is busy with a long request), and a look in it finds input
+    // in any lane (takeReady; takeUnowned for the lanes without a worker).
+    // At least 1 lane.
     TCPServerPoller(Handback handback, WorkersTakeInput workersTakeInput,
-                    std::function<void()> workersStalled = nullptr);
+                    std::function<void()> workersStalled = nullptr, int lanes = 1);
     // Any thread but the poller's.
     ~TCPServerPoller() override;
 
@@ -104,6 +119,34 @@ public:
     std::vector<std::unique_ptr<TCPServerConnection>>
     takeReady(int most, std::chrono::microseconds wait = std::chrono::microseconds(0),
               bool* pWoken = nullptr);
+    // For a worker: the connections whose input has arrived in its own lane
+    // (at most the number given, and at most 64), waiting at most the time
+    // for some; none when the calling thread has no lane. Counts as a look.
+    // Any thread but the poller's.
+    std::vector<std::unique_ptr<TCPServerConnection>>
+    takeOwnReady(int most, std::chrono::microseconds wait = std::chrono::microseconds(0));
+    // The connections whose input has arrived in the lanes that have no
+    // worker, without waiting (and without a system call when every lane
+    // has one). Any thread but the poller's.
+    std::vector<std::unique_ptr<TCPServerConnection>> takeUnowned(int most);
+    // Gives the calling worker thread a lane of its own until it leaves it,
+    // when one has none: a lane has one worker, so that more workers than
+    // lanes do not meet at its set's lock; a worker without a lane waits
+    // for a hand-over. Again and again, while it has none. A worker of the
+    // server.
+    void joinLane();
+    void leaveLane();
+    // The calling thread's lane, or -1. Any thread.
+    int ownLane() const;
+    // Waits in the calling worker's own lane for at most the time: false
+    // when the time passed with nothing; true when its sockets' input came
+    // (the connections in ready) or the lane was woken (wakeLane). Counts
+    // as a look. The lane's worker.
+    bool parkInOwnLane(std::chrono::microseconds wait,
+                       std::vector<std::unique_ptr<TCPServerConnection>>& ready);
+    // Wakes the worker parked in the lane, or ends its next wait at once.
+    // Any thread.
+    void wakeLane(int lane);
     // For tests: every wait in an epoll set is timed in milliseconds, as on a
     // kernel without epoll_pwait2 (true), or the choice is made anew at the
     // next wait (false). Any thread.
@@ -112,10 +155,22 @@ public:
     // the input again. Any thread.
     void workersAsleep();
     // Told by a worker that found input without asking the poller: it
-    // counts as a look. Any thread.
-    void countWorkerLook() { ++_workerLooks; }
+    // counts as a look in its lane. Any thread.
+    void countWorkerLook();
 
 private:
+    // A lane: an epoll set of sockets, with the wake-up of its worker.
+    struct Lane
+    {
+        WakeableEpoll epoll;
+        int fd() const { return epoll.fd(); }
+        // How often a thread took input from it (or the worker whose lane it
+        // is found input without asking: countWorkerLook), and whether a
+        // worker has it (under _startMutex; read without it where a stale
+        // value costs a look).
+        alignas(64) std::atomic<std::uint64_t> looks{0};
+        std::atomic<bool> taken{false};
+    };
     // A wait's deadline in a shard's heap.
     struct Due
     {
@@ -141,6 +196,9 @@ private:
         bool reportedWhileAway = false;
         // It is watched edge-triggered, not one-shot.
         bool edgeTriggered = false;
+        // The lane it is watched in, and the lane's epoll set.
+        int lane = 0;
+        int laneFd = -1;
         // Its entry in the shard's heap of deadlines, if any: the serial
         // and deadline of the wait that made it. A later wait of the same
         // connection, edge-triggered, whose deadline is no earlier, takes
@@ -183,6 +241,7 @@ private:
         // waited for input (expired) and those that waited for room
         // (stalled), with their descriptors (fds), which the caller takes
         // out of the epoll set.
+        // The descriptors come in pairs: the socket's, then its lane's set.
         void takeDue(Deadline::TimeVal now, std::vector<std::unique_ptr<TCPServerConnection>>& expired,
                      std::vector<std::unique_ptr<TCPServerConnection>>& stalled, std::vector<int>& fds);
         // Drops the deadlines of connections that left, once they
@@ -214,13 +273,28 @@ private:
     // Waits at most the time for events of the set (none for 0): the
     // number taken, or -1 on an error.
     static int waitInSet(int epollFd, void* events, int most, std::chrono::microseconds wait);
-    // The connections of the events that are not the wake-up, which only
-    // the thread drains: those with input (ready), and those with room for
-    // their output (sending). An edge-triggered event for a connection that
-    // is not waiting is remembered for it. True when the wake-up was among
-    // the events.
-    bool takeEvents(const void* events, int count, bool drainWake,
-                    std::vector<std::unique_ptr<TCPServerConnection>>& ready,
+    // The lane a socket of the calling thread joins: its own, or the next in
+    // turn that has a worker.
+    int laneForNewSocket();
+    // Has the slot's socket watched in the lane (under the shard's lock).
+    void joinLaneOf(Slot& slot, int lane);
+    // Takes the connections of the events of the calling worker's own lane,
+    // draining its wake-up when among them.
+    std::vector<std::unique_ptr<TCPServerConnection>> takeOwnLaneReady(Lane& lane, const void* events,
+                                                                       int count);
+    // The connections with input of the events of sockets; those with room
+    // for their output send it (sendOutput).
+    std::vector<std::unique_ptr<TCPServerConnection>> readyOf(const void* events, int count);
+    // The events of the sockets of the lanes that the events of the set
+    // watching them report ready (those lanes whose index take allows, null
+    // for all), at most most of them, each lane's counted as a look; woken
+    // tells whether the wake-up was among them. The number taken.
+    int takeLaneEvents(const void* laneEvents, int laneCount, void* events, int most, bool& woken,
+                       const std::function<bool(int)>& take);
+    // The connections of the events of sockets: those with input (ready),
+    // and those with room for their output (sending). An edge-triggered
+    // event for a connection that is not waiting is remembered for it.
+    void takeEvents(const void* events, int count, std::vector<std::unique_ptr<TCPServerConnection>>& ready,
                     std::vector<std::unique_ptr<TCPServerConnection>>& sending);
     // Sends what the socket takes of the connection's output now; hands
     // the connection back when all went out, deletes it when the output
@@ -238,18 +312,21 @@ private:
     void expire(std::unique_ptr<TCPServerConnection> pConnection);
 
     // Waits on the thread's wake-up only, for at most the time, while the
-    // workers take the input; true when none of them looked meanwhile.
-    bool leaveInputToWorkers(std::chrono::milliseconds time);
+    // workers take the input: awake ones, and (evenToParked) also when only
+    // those parked in their lanes are left.
+    void leaveInputToWorkers(std::chrono::milliseconds time, bool evenToParked);
 
     Handback _handback;
     WorkersTakeInput _workersTakeInput;
     std::function<void()> _workersStalled;
     // Whether the thread leaves input to the workers now
-    // (leaveInputToWorkers), and how often workers looked for input
-    // (takeReady, countWorkerLook).
+    // (leaveInputToWorkers).
     std::atomic<bool> _leavingInputToWorkers;
-    std::atomic<std::uint64_t> _workerLooks;
     WakeableEpoll _epoll;
+    std::vector<std::unique_ptr<Lane>> _lanes;
+    std::atomic<unsigned> _nextLane;
+    // Lanes without a worker.
+    std::atomic<int> _freeLanes;
     Shard _shards[SHARDS];
     std::atomic<std::uint32_t> _nextSerial;
     // Until when the thread sleeps: an earlier deadline wakes it.

@@ -39,16 +39,42 @@ const int MAX_WAIT_MS = 1000;
 // How long the thread leaves input to awake workers before it looks
 // whether they still look for it.
 const std::chrono::milliseconds WORKER_LOOK_PERIOD(1);
+// How many of those periods a lane's worker may not look in it before the
+// thread takes its input (a lane without a worker: one). A worker that the
+// system let wait for its processor a moment is not busy for long.
+const int LANE_LOOK_PERIODS = 4;
+// The most lanes: more processors share them.
+const int MAX_LANES = 64;
+
+// The lane of the calling worker thread, in the poller given.
+struct ThreadLane
+{
+    const TCPServerPoller* pPoller = nullptr;
+    int lane = -1;
+};
+thread_local ThreadLane threadLane;
 
 } // namespace
 
 TCPServerPoller::TCPServerPoller(Handback handback, WorkersTakeInput workersTakeInput,
-                                 std::function<void()> workersStalled)
+                                 std::function<void()> workersStalled, int lanes)
     : _handback(std::move(handback)), _workersTakeInput(std::move(workersTakeInput)),
-      _workersStalled(std::move(workersStalled)), _leavingInputToWorkers(false), _workerLooks(0),
+      _workersStalled(std::move(workersStalled)), _leavingInputToWorkers(false), _nextLane(0), _freeLanes(0),
       _nextSerial(0), _sleepUntil(0), _stopped(false), _started(false)
 {
     _thread.setName(THREAD_NAME);
+    lanes = std::max(1, std::min(lanes, MAX_LANES));
+    _freeLanes = lanes;
+    for (int i = 0; i < lanes; ++i)
+    {
+        _lanes.push_back(std::make_unique<Lane>());
+        // Level-triggered: a lane is reported as long as some socket of it is.
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u64 = std::uint64_t(i);
+        if (::epoll_ctl(_epoll.fd(), EPOLL_CTL_ADD, _lanes.back()->fd(), &event) < 0)
+            throw NetException("cannot watch an epoll set", errno);
+    }
 }
 
 TCPServerPoller::~TCPServerPoller()
@@ -76,6 +102,67 @@ std::uint32_t TCPServerPoller::newSerial()
     return serial;
 }
 
+int TCPServerPoller::laneForNewSocket()
+{
+    if (threadLane.pPoller == this)
+        return threadLane.lane;
+    const unsigned lanes = unsigned(_lanes.size());
+    const unsigned first = _nextLane++;
+    for (unsigned i = 0; i < lanes; ++i)
+    {
+        const unsigned lane = (first + i) % lanes;
+        if (_lanes[lane]->taken.load(std::memory_order_relaxed))
+            return int(lane);
+    }
+    return int(first % lanes);
+}
+
+void TCPServerPoller::joinLaneOf(Slot& slot, int lane)
+{
+    slot.lane = lane;
+    slot.laneFd = _lanes[std::size_t(lane)]->fd();
+}
+
+int TCPServerPoller::ownLane() const
+{
+    return threadLane.pPoller == this ? threadLane.lane : -1;
+}
+
+void TCPServerPoller::wakeLane(int lane)
+{
+    _lanes[std::size_t(lane)]->epoll.wake();
+}
+
+void TCPServerPoller::joinLane()
+{
+    if (threadLane.pPoller == this || _freeLanes.load() == 0)
+        return;
+    std::lock_guard<std::mutex> lock(_startMutex);
+    for (std::size_t i = 0; i < _lanes.size(); ++i)
+    {
+        if (!_lanes[i]->taken)
+        {
+            _lanes[i]->taken = true;
+            --_freeLanes;
+            threadLane = ThreadLane{this, int(i)};
+            return;
+        }
+    }
+}
+
+void TCPServerPoller::leaveLane()
+{
+    if (threadLane.pPoller != this)
+        return;
+    std::lock_guard<std::mutex> lock(_startMutex);
+    Lane& lane = *_lanes[std::size_t(threadLane.lane)];
+    // A hand-over's wake-up left up would report the lane ready for good.
+    lane.epoll.drainWake();
+    lane.taken = false;
+    ++_freeLanes;
+    threadLane = ThreadLane();
+}
+
 std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPServerConnection> pConnection,
                                                           Deadline deadline, bool oneShot)
 {
@@ -94,7 +181,7 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
         if (_stopped)
             return nullptr;
         TCPServerConnection::State& connection = TCPServerConnection::State::of(*pConnection);
-        const bool registered = connection.inPoller;
+        bool registered = connection.inPoller;
         Slot& slot = shard.slot(fd);
         if (!registered)
         {
@@ -102,6 +189,7 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
             // number is not this one's.
             slot.reportedWhileAway = false;
             slot.edgeTriggered = false;
+            joinLaneOf(slot, laneForNewSocket());
         }
         else if (std::exchange(slot.reportedWhileAway, false))
         {
@@ -111,6 +199,17 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
             struct pollfd pfd = {fd, POLLIN, 0};
             if (::poll(&pfd, 1, 0) != 0)
                 return pConnection;
+        }
+        if (registered && threadLane.pPoller == this && slot.lane != threadLane.lane &&
+            !_lanes[std::size_t(slot.lane)]->taken.load())
+        {
+            // Its lane has no worker (it joined before there was one, or the
+            // worker ended): the socket moves to the lane of the worker that
+            // serves it, where its input is taken without a hand-over.
+            ::epoll_ctl(slot.laneFd, EPOLL_CTL_DEL, fd, nullptr);
+            joinLaneOf(slot, threadLane.lane);
+            slot.edgeTriggered = false;
+            registered = false;
         }
         const bool edgeTriggered = registered && slot.edgeTriggered;
         // A kept-alive connection waits again and again, each time until a
@@ -138,7 +237,7 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
             epoll_event event{};
             event.events = EPOLLIN | EPOLLRDHUP | (oneShot ? EPOLLONESHOT : EPOLLET);
             event.data.u64 = eventData(fd, oneShot ? serial : EDGE_TRIGGERED_SERIAL);
-            if (::epoll_ctl(_epoll.fd(), registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) < 0)
+            if (::epoll_ctl(slot.laneFd, registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) < 0)
                 return shard.take(fd, serial);
             connection.inPoller = true;
             slot.edgeTriggered = !oneShot;
@@ -213,20 +312,104 @@ int TCPServerPoller::usableProcessors()
 std::vector<std::unique_ptr<TCPServerConnection>>
 TCPServerPoller::takeReady(int most, std::chrono::microseconds wait, bool* pWoken)
 {
-    std::vector<std::unique_ptr<TCPServerConnection>> ready;
-    ++_workerLooks;
+    epoll_event laneEvents[MAX_LANES + 1];
     epoll_event events[MAX_READY_TAKEN];
     // Each one-shot event goes to one caller only, this or the thread. A
-    // wait sleeps in the set, woken by the first input, instead of asking
-    // again and again.
-    const int count = waitInSet(_epoll.fd(), events, std::max(1, std::min(most, int(MAX_READY_TAKEN))), wait);
-    std::vector<std::unique_ptr<TCPServerConnection>> sending;
-    const bool woken = takeEvents(events, count, false, ready, sending);
+    // wait sleeps in the set that watches the lanes, woken by the first
+    // input in any, instead of asking again and again.
+    const int laneCount = waitInSet(_epoll.fd(), laneEvents, int(_lanes.size()) + 1, wait);
+    bool woken = false;
+    const int count = takeLaneEvents(laneEvents, laneCount, events,
+                                     std::max(1, std::min(most, int(MAX_READY_TAKEN))), woken, nullptr);
     if (pWoken)
         *pWoken = woken;
+    return readyOf(events, count);
+}
+
+std::vector<std::unique_ptr<TCPServerConnection>>
+TCPServerPoller::takeOwnReady(int most, std::chrono::microseconds wait)
+{
+    if (threadLane.pPoller != this)
+        return {};
+    Lane& lane = *_lanes[std::size_t(threadLane.lane)];
+    epoll_event events[MAX_READY_TAKEN];
+    const int count = waitInSet(lane.fd(), events, std::max(1, std::min(most, int(MAX_READY_TAKEN))), wait);
+    ++lane.looks;
+    return takeOwnLaneReady(lane, events, count);
+}
+
+std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeUnowned(int most)
+{
+    if (_freeLanes.load(std::memory_order_relaxed) == 0)
+        return {};
+    epoll_event laneEvents[MAX_LANES + 1];
+    epoll_event events[MAX_READY_TAKEN];
+    const int laneCount = ::epoll_wait(_epoll.fd(), laneEvents, int(_lanes.size()) + 1, 0);
+    bool woken = false;
+    const int count =
+        takeLaneEvents(laneEvents, laneCount, events, std::max(1, std::min(most, int(MAX_READY_TAKEN))),
+                       woken, [this](int lane) { return !_lanes[std::size_t(lane)]->taken.load(); });
+    return readyOf(events, count);
+}
+
+bool TCPServerPoller::parkInOwnLane(std::chrono::microseconds wait,
+                                    std::vector<std::unique_ptr<TCPServerConnection>>& ready)
+{
+    if (threadLane.pPoller != this)
+        return false;
+    Lane& lane = *_lanes[std::size_t(threadLane.lane)];
+    epoll_event events[MAX_READY_TAKEN];
+    const int count = waitInSet(lane.fd(), events, MAX_READY_TAKEN, wait);
+    ++lane.looks;
+    ready = takeOwnLaneReady(lane, events, count);
+    return count > 0;
+}
+
+std::vector<std::unique_ptr<TCPServerConnection>>
+TCPServerPoller::takeOwnLaneReady(Lane& lane, const void* pEvents, int count)
+{
+    const epoll_event* events = static_cast<const epoll_event*>(pEvents);
+    for (int i = 0; i < count; ++i)
+    {
+        if (events[i].data.u64 == WakeableEpoll::WAKE_TAG)
+            lane.epoll.drainWake();
+    }
+    return readyOf(events, count);
+}
+
+std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::readyOf(const void* events, int count)
+{
+    std::vector<std::unique_ptr<TCPServerConnection>> ready;
+    std::vector<std::unique_ptr<TCPServerConnection>> sending;
+    takeEvents(events, count, ready, sending);
     for (auto& pConnection : sending)
         sendOutput(std::move(pConnection));
     return ready;
+}
+
+int TCPServerPoller::takeLaneEvents(const void* pLaneEvents, int laneCount, void* pEvents, int most,
+                                    bool& woken, const std::function<bool(int)>& take)
+{
+    const epoll_event* laneEvents = static_cast<const epoll_event*>(pLaneEvents);
+    epoll_event* events = static_cast<epoll_event*>(pEvents);
+    int count = 0;
+    for (int i = 0; i < laneCount; ++i)
+    {
+        if (laneEvents[i].data.u64 == WakeableEpoll::WAKE_TAG)
+        {
+            woken = true;
+            continue;
+        }
+        const int index = int(laneEvents[i].data.u64);
+        if (count >= most || (take && !take(index)))
+            continue;
+        Lane& lane = *_lanes[std::size_t(index)];
+        ++lane.looks;
+        const int taken = ::epoll_wait(lane.fd(), events + count, most - count, 0);
+        if (taken > 0)
+            count += taken;
+    }
+    return count;
 }
 
 namespace
@@ -283,25 +466,16 @@ void TCPServerPoller::waitInMilliseconds(bool always)
     waitCall.store(always ? MILLISECONDS : UNDECIDED);
 }
 
-bool TCPServerPoller::takeEvents(const void* pEvents, int count, bool drainWake,
+void TCPServerPoller::takeEvents(const void* pEvents, int count,
                                  std::vector<std::unique_ptr<TCPServerConnection>>& ready,
                                  std::vector<std::unique_ptr<TCPServerConnection>>& sending)
 {
     const epoll_event* events = static_cast<const epoll_event*>(pEvents);
-    bool woken = false;
     for (int i = 0; i < count; ++i)
     {
+        // A lane's wake-up.
         if (events[i].data.u64 == WakeableEpoll::WAKE_TAG)
-        {
-            woken = true;
-            // Level-triggered: it stays up until the thread, whose wake-up it
-            // is, drains it.
-            if (drainWake)
-            {
-                _epoll.drainWake();
-            }
             continue;
-        }
         const int fd = int(events[i].data.u64 & 0xffffffffu);
         const std::uint32_t serial = std::uint32_t(events[i].data.u64 >> 32);
         Shard& shard = shardOf(fd);
@@ -316,7 +490,6 @@ bool TCPServerPoller::takeEvents(const void* pEvents, int count, bool drainWake,
         else if (serial == EDGE_TRIGGERED_SERIAL && !_stopped)
             shard.slot(fd).reportedWhileAway = true;
     }
-    return woken;
 }
 
 void TCPServerPoller::wakeFor(Deadline deadline)
@@ -337,24 +510,26 @@ void TCPServerPoller::workersAsleep()
         wake();
 }
 
-bool TCPServerPoller::leaveInputToWorkers(std::chrono::milliseconds time)
+void TCPServerPoller::leaveInputToWorkers(std::chrono::milliseconds time, bool evenToParked)
 {
     // Either a worker going to sleep sees the flag, and wakes the thread,
     // or the thread sees no worker awake after setting it.
     _leavingInputToWorkers = true;
-    bool looked = true;
-    if (_workersTakeInput())
+    if (evenToParked || _workersTakeInput())
     {
-        const std::uint64_t looks = _workerLooks;
         struct pollfd pfd = {_epoll.wakeFd(), POLLIN, 0};
         if (::poll(&pfd, 1, int(time.count())) > 0)
         {
             _epoll.drainWake();
         }
-        looked = _workerLooks != looks;
     }
     _leavingInputToWorkers = false;
-    return !looked;
+}
+
+void TCPServerPoller::countWorkerLook()
+{
+    if (threadLane.pPoller == this)
+        ++_lanes[std::size_t(threadLane.lane)]->looks;
 }
 
 void TCPServerPoller::wake()
@@ -381,10 +556,20 @@ void TCPServerPoller::expire(std::unique_ptr<TCPServerConnection> pConnection)
 
 void TCPServerPoller::run()
 {
+    epoll_event laneEvents[MAX_LANES + 1];
     epoll_event events[MAX_EVENTS];
     std::vector<std::unique_ptr<TCPServerConnection>> ready;
     std::vector<std::unique_ptr<TCPServerConnection>> expired;
     std::vector<int> dueFds;
+    // Each lane's looks when the thread last left input to the workers, and
+    // for how many periods since they stayed the same.
+    std::vector<std::uint64_t> looksBefore(_lanes.size(), 0);
+    std::vector<int> unlookedPeriods(_lanes.size(), 0);
+    const int laneSlots = int(_lanes.size()) + 1;
+    // Input came to a lane whose worker is parked in it, which that worker
+    // takes: the thread leaves it to the worker for a while, rather than
+    // being told of it again and again until the worker has taken it.
+    bool parkedLaneReported = false;
     while (!_stopped)
     {
         Deadline::TimeVal now = MonotonicClock::now();
@@ -396,26 +581,60 @@ void TCPServerPoller::run()
         // waits just before it.
         const Deadline::TimeVal waitMs = (until - now) / Timespan::MILLISECONDS + 1;
         int count = 0;
-        if (_workersTakeInput() && waitMs > 0)
+        bool woken = false;
+        if ((parkedLaneReported || _workersTakeInput()) && waitMs > 0)
         {
-            // Input that came while no worker looked is taken here.
-            if (leaveInputToWorkers(std::min(std::chrono::milliseconds(waitMs), WORKER_LOOK_PERIOD)))
+            for (std::size_t i = 0; i < _lanes.size(); ++i)
+                looksBefore[i] = _lanes[i]->looks;
+            // The input of a lane that no worker looked in meanwhile (its
+            // worker is busy, or there is none) is taken here.
+            leaveInputToWorkers(std::min(std::chrono::milliseconds(waitMs), WORKER_LOOK_PERIOD),
+                                std::exchange(parkedLaneReported, false));
+            bool noLook = true;
+            for (std::size_t i = 0; i < _lanes.size(); ++i)
             {
-                if (_workersStalled)
-                    callReportingErrors(_workersStalled);
-                count = ::epoll_wait(_epoll.fd(), events, MAX_EVENTS, 0);
+                const bool unlookedLane = _lanes[i]->looks == looksBefore[i];
+                unlookedPeriods[i] = unlookedLane ? unlookedPeriods[i] + 1 : 0;
+                noLook = noLook && unlookedLane;
+            }
+            const std::function<bool(int)> unlooked = [&](int lane)
+            {
+                return unlookedPeriods[std::size_t(lane)] >=
+                       (_lanes[std::size_t(lane)]->taken.load() ? LANE_LOOK_PERIODS : 1);
+            };
+            bool anyUnlooked = false;
+            for (std::size_t i = 0; i < _lanes.size() && !anyUnlooked; ++i)
+                anyUnlooked = unlooked(int(i));
+            if (noLook && _workersStalled)
+                callReportingErrors(_workersStalled);
+            if (anyUnlooked)
+            {
+                const int laneCount = ::epoll_wait(_epoll.fd(), laneEvents, laneSlots, 0);
+                count = takeLaneEvents(laneEvents, laneCount, events, MAX_EVENTS, woken, unlooked);
             }
         }
         else
         {
-            count =
-                ::epoll_wait(_epoll.fd(), events, MAX_EVENTS, int(std::max<Deadline::TimeVal>(waitMs, 0)));
+            // No worker is awake: those with a lane are parked in it.
+            const int laneCount =
+                ::epoll_wait(_epoll.fd(), laneEvents, laneSlots, int(std::max<Deadline::TimeVal>(waitMs, 0)));
+            count = takeLaneEvents(laneEvents, laneCount, events, MAX_EVENTS, woken,
+                                   [&](int lane)
+                                   {
+                                       const bool parked = _lanes[std::size_t(lane)]->taken.load();
+                                       parkedLaneReported = parkedLaneReported || parked;
+                                       return !parked;
+                                   });
         }
+        // Level-triggered: it stays up until this thread, whose wake-up it
+        // is, drains it.
+        if (woken)
+            _epoll.drainWake();
         _sleepUntil = 0;
         if (_stopped)
             return;
         std::vector<std::unique_ptr<TCPServerConnection>> sending;
-        takeEvents(events, count, true, ready, sending);
+        takeEvents(events, count, ready, sending);
         for (auto& pConnection : sending)
             sendOutput(std::move(pConnection));
         std::vector<std::unique_ptr<TCPServerConnection>> stalled;
@@ -428,8 +647,8 @@ void TCPServerPoller::run()
             dueFds.clear();
             shard.takeDue(now, expired, stalled, dueFds);
             // Under the lock, while no other thread can have the socket.
-            for (int fd : dueFds)
-                ::epoll_ctl(_epoll.fd(), EPOLL_CTL_DEL, fd, nullptr);
+            for (std::size_t i = 0; i + 1 < dueFds.size(); i += 2)
+                ::epoll_ctl(dueFds[i + 1], EPOLL_CTL_DEL, dueFds[i], nullptr);
         }
         for (auto& pConnection : ready)
             callReportingErrors([&] { _handback(std::move(pConnection), INPUT_CAME); });

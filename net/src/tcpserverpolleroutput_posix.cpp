@@ -75,10 +75,12 @@ TCPServerPoller::awaitRoom(std::unique_ptr<TCPServerConnection> pConnection)
         // input arms that anew.
         slot.reportedWhileAway = false;
         slot.edgeTriggered = false;
+        if (!connection.inPoller)
+            joinLaneOf(slot, laneForNewSocket());
         epoll_event event{};
         event.events = EPOLLOUT | EPOLLET;
         event.data.u64 = eventData(fd, EDGE_TRIGGERED_SERIAL);
-        if (::epoll_ctl(_epoll.fd(), connection.inPoller ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) < 0)
+        if (::epoll_ctl(slot.laneFd, connection.inPoller ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) < 0)
         {
             // Not watched: the output cannot be completed.
             shard.take(fd, serial);

@@ -91,6 +91,7 @@ void TCPServerPoller::Shard::takeDue(Deadline::TimeVal now,
         if (auto pConnection = take(due.fd, due.serial))
         {
             fds.push_back(due.fd);
+            fds.push_back(pSlot->laneFd);
             (forOutput ? stalled : expired).push_back(std::move(pConnection));
         }
     }

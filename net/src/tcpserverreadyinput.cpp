@@ -25,13 +25,11 @@ namespace
 // workers, waits for a connection's input before it leaves the connection to
 // the poller.
 const std::chrono::microseconds LINGER(200);
-// How long a worker that found nothing to do waits for input in the epoll
-// set before it sleeps, and how many workers do so at a time. Input that
-// comes meanwhile costs one wake-up, of that worker: the poller's thread,
-// and a worker woken by it, would take two. The wait is one call, where
-// asking again and again cost a system call every microsecond or so.
+// How long a worker that found nothing to do waits for input in its lane
+// before it parks there: a client that sends its next request at once is
+// served by a running thread, for one system call, where parking costs
+// two and a wake-up.
 const std::chrono::microseconds BRIEF_WAIT(100);
-const int MAX_BRIEF_WAITERS = 1;
 // How often a connection whose input came may ask to wait on for more
 // before a worker takes it up all the same.
 const int MAX_INPUT_TURNS = 8;
@@ -88,9 +86,19 @@ void TCPServerDispatcher::State::serve(std::unique_ptr<TCPServerConnection> pCon
 
 bool TCPServerDispatcher::State::serveReady()
 {
-    std::unique_ptr<TCPServerConnection> pConnection = takeListed();
+    // The worker's own first: what it listed, then its lane; only then what
+    // the others listed, and input in the lanes without a worker.
+    std::unique_ptr<TCPServerConnection> pConnection = takeListed(OWN_LIST);
     if (!pConnection)
-        return serveFirstAndList(pPoller->takeReady(ALL_READY));
+    {
+        std::vector<std::unique_ptr<TCPServerConnection>> ready =
+            pPoller->takeOwnReady(ALL_READY, BRIEF_WAIT);
+        if (!ready.empty())
+            return serveFirstAndList(std::move(ready));
+        pConnection = takeListed(OTHER_LISTS);
+    }
+    if (!pConnection)
+        return serveFirstAndList(pPoller->takeUnowned(ALL_READY));
     pPoller->countWorkerLook();
     pConnection = decideOnArrivedInput(std::move(pConnection));
     if (pConnection)
@@ -99,12 +107,14 @@ bool TCPServerDispatcher::State::serveReady()
     return true;
 }
 
-std::unique_ptr<TCPServerConnection> TCPServerDispatcher::State::takeListed()
+std::unique_ptr<TCPServerConnection> TCPServerDispatcher::State::takeListed(Lists lists)
 {
     // Every worker comes here after each request: a lock is taken only
     // for a list with some.
     const unsigned own = ownReadyList(READY_LISTS);
-    for (unsigned i = 0; i < READY_LISTS; ++i)
+    const unsigned first = lists == OTHER_LISTS ? 1 : 0;
+    const unsigned end = lists == OWN_LIST ? 1 : unsigned(READY_LISTS);
+    for (unsigned i = first; i < end; ++i)
     {
         ReadyList& list = readyLists[(own + i) % READY_LISTS];
         if (list.count.load() == 0)
@@ -161,26 +171,6 @@ void TCPServerDispatcher::State::dropListed()
         // The connections are deleted here, outside the lock: each counts
         // itself off under the mutex.
     }
-}
-
-bool TCPServerDispatcher::State::waitBrieflyForInput()
-{
-    if (briefWaiters.fetch_add(1) >= MAX_BRIEF_WAITERS)
-    {
-        --briefWaiters;
-        return false;
-    }
-    std::vector<std::unique_ptr<TCPServerConnection>> ready;
-    const Deadline until = Deadline::after(Timespan(BRIEF_WAIT.count()));
-    // A new connection queued meanwhile is taken from the queue; the wait
-    // ends early when the poller's thread is woken (its wake-up stays up
-    // until the thread takes it: waiting on would return at once).
-    bool woken = false;
-    for (auto left = BRIEF_WAIT; ready.empty() && !woken && !stopped && queued == 0 && left.count() > 0;
-         left = std::chrono::microseconds(until.remaining().totalMicroseconds()))
-        ready = pPoller->takeReady(ALL_READY, left, &woken);
-    --briefWaiters;
-    return serveFirstAndList(std::move(ready));
 }
 
 bool TCPServerDispatcher::State::serveFirstAndList(std::vector<std::unique_ptr<TCPServerConnection>> ready)
@@ -260,8 +250,8 @@ void TCPServerDispatcher::State::handToWorker(std::unique_ptr<TCPServerConnectio
         handToIdleOrQueue(new ConnectionObjectNotification(std::move(pConnection), false), idleLeft);
     // With a worker for every connection, one more is started when the
     // last idle one was handed the connection, as with a queue: it waits
-    // for input a moment before it sleeps (waitBrieflyForInput), so that a
-    // lone client that answers a little late is served by a running thread.
+    // for input a moment in its lane before it parks, so that a lone client
+    // that answers a little late is served by a running thread.
     const bool spareWanted = !idleLeft && currentConnections <= currentThreads;
     if ((!handed || spareWanted) && currentThreads < pParams->getMaxThreads())
     {
@@ -279,7 +269,7 @@ void TCPServerDispatcher::State::handListedOn()
 {
     // The workers are all busy for a while: what they listed goes to an
     // idle worker, a new one, or the queue.
-    while (std::unique_ptr<TCPServerConnection> pConnection = takeListed())
+    while (std::unique_ptr<TCPServerConnection> pConnection = takeListed(ALL_LISTS))
     {
         pConnection = decideOnArrivedInput(std::move(pConnection));
         if (pConnection)

@@ -20,13 +20,25 @@ struct TCPServerDispatcher::State::IdleWorker
     // Counted awake by the thread that handed it the notification, when
     // it handed it.
     bool countedAwakeByHandOver = false;
-    // Set once: by the thread that takes it off the list.
+    // The poller's lane it waits in, or -1 when it waits for the signal
+    // alone.
+    int lane = -1;
+    // Set once: by the thread that takes it off the list, after it woke
+    // the lane; the last it does with the worker.
     WakeSignal handed;
 };
+
+void TCPServerDispatcher::State::wakeIdle(IdleWorker& idle, int lane)
+{
+    if (lane >= 0)
+        pPoller->wakeLane(lane);
+    idle.handed.set();
+}
 
 bool TCPServerDispatcher::State::handToIdleOrQueue(Notification* pNotification, bool& idleLeft)
 {
     IdleWorker* pIdle = nullptr;
+    int lane = -1;
     {
         std::lock_guard<std::mutex> lock(idleMutex);
         idleLeft = idleWorkers.size() > 1;
@@ -50,6 +62,7 @@ bool TCPServerDispatcher::State::handToIdleOrQueue(Notification* pNotification, 
                 idleWorkers.pop_front();
             }
             pIdle->pNotification = pNotification;
+            lane = pIdle->lane;
             // Awake from now on, not once its thread runs: the poller's
             // thread, which may have handed it the connection, leaves the
             // input to the workers as long as any is awake, instead of
@@ -67,17 +80,22 @@ bool TCPServerDispatcher::State::handToIdleOrQueue(Notification* pNotification, 
     {
         // Outside the lock: the worker woken does not wait for it, nor do
         // other workers while a thread is woken.
-        pIdle->handed.set();
+        wakeIdle(*pIdle, lane);
         return true;
     }
     queue.enqueueNotification(pNotification);
     return false;
 }
 
-Notification* TCPServerDispatcher::State::waitForWork(std::chrono::milliseconds time, bool& timedOut)
+Notification*
+TCPServerDispatcher::State::waitForWork(std::chrono::milliseconds time, bool& timedOut,
+                                        std::vector<std::unique_ptr<TCPServerConnection>>& ready)
 {
     timedOut = false;
     IdleWorker self;
+    // A worker with a lane waits in it: its sockets' input wakes it there
+    // at once, without a hand-over.
+    self.lane = pPoller->ownLane();
     {
         std::lock_guard<std::mutex> lock(idleMutex);
         // What was queued or listed before is taken from there.
@@ -92,7 +110,11 @@ Notification* TCPServerDispatcher::State::waitForWork(std::chrono::milliseconds 
     const Deadline deadline = time.count() > 0
                                   ? Deadline::after(Timespan(time.count() * Timespan::MILLISECONDS))
                                   : Deadline::at(MonotonicClock::now());
-    if (!self.handed.waitUntil(deadline))
+    const bool woken = self.lane >= 0
+                           ? pPoller->parkInOwnLane(
+                                 std::chrono::microseconds(deadline.remaining().totalMicroseconds()), ready)
+                           : self.handed.waitUntil(deadline);
+    if (self.lane >= 0 || !woken)
     {
         std::unique_lock<std::mutex> lock(idleMutex);
         auto it = std::find(idleWorkers.begin(), idleWorkers.end(), &self);
@@ -100,7 +122,8 @@ Notification* TCPServerDispatcher::State::waitForWork(std::chrono::milliseconds 
         {
             idleWorkers.erase(it);
             ++awake;
-            timedOut = true;
+            // Input that came to its lane is no time-out.
+            timedOut = !woken;
             return nullptr;
         }
         // Chosen meanwhile: what it was handed is on its way, and it waits
@@ -123,13 +146,15 @@ void TCPServerDispatcher::State::workerSleeps()
 void TCPServerDispatcher::State::wakeIdleWorkers()
 {
     // The waiting workers are handed nothing, and find the flag.
-    std::deque<IdleWorker*> idle;
+    std::deque<std::pair<IdleWorker*, int>> idle;
     {
         std::lock_guard<std::mutex> lock(idleMutex);
-        idle.swap(idleWorkers);
+        for (IdleWorker* pIdle : idleWorkers)
+            idle.emplace_back(pIdle, pIdle->lane);
+        idleWorkers.clear();
     }
-    for (IdleWorker* pIdle : idle)
-        pIdle->handed.set();
+    for (auto& waiting : idle)
+        wakeIdle(*waiting.first, waiting.second);
 }
 
 void TCPServerDispatcher::State::waitForIdleWorkers()

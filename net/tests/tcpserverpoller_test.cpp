@@ -40,16 +40,20 @@ public:
 // themselves, and what its thread hands back.
 struct PollerWithIdleWorkers
 {
+    explicit PollerWithIdleWorkers(int lanes = 1)
+        : poller(
+              [this](std::unique_ptr<TCPServerConnection> pConnection, TCPServerPoller::Outcome outcome)
+              {
+                  std::lock_guard<std::mutex> lock(mutex);
+                  if (outcome == TCPServerPoller::INPUT_CAME)
+                      handedBack.push_back(std::move(pConnection));
+              },
+              [] { return true; }, nullptr, lanes)
+    {
+    }
     std::mutex mutex;
     std::vector<std::unique_ptr<TCPServerConnection>> handedBack;
-    TCPServerPoller poller{
-        [this](std::unique_ptr<TCPServerConnection> pConnection, TCPServerPoller::Outcome outcome)
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (outcome == TCPServerPoller::INPUT_CAME)
-                handedBack.push_back(std::move(pConnection));
-        },
-        [] { return true; }};
+    TCPServerPoller poller;
 
     // The connection whose input came: taken by a worker's look, or handed
     // back by the thread when no worker looked in time; null when none came.
@@ -229,4 +233,122 @@ TEST(TCPServerPoller, CountsTheProcessorsItsThreadsMayRunOn)
         })
         .join();
     EXPECT_EQ(2, counted);
+}
+
+TEST(TCPServerPoller, TheInputOfALaneWhoseWorkerDoesNotLookIsHandedBackWhileOthersLookInTheirs)
+{
+    // Two lanes, each with a worker: the one whose socket gets input is busy
+    // (it never looks), the other looks in its own lane all the time. The
+    // thread hands the input back, so that another worker serves it.
+    Kivo::Test::LoopbackConnection<> client;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<TCPServerConnection>> handedBack;
+    TCPServerPoller poller(
+        [&](std::unique_ptr<TCPServerConnection> pConnection, TCPServerPoller::Outcome outcome)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (outcome == TCPServerPoller::INPUT_CAME)
+                handedBack.push_back(std::move(pConnection));
+        },
+        [] { return true; }, nullptr, 2);
+    // The worker of the first lane has its socket wait there, and is busy
+    // from then on (its lane stays its own).
+    std::thread busy(
+        [&]
+        {
+            poller.joinLane();
+            EXPECT_EQ(0, poller.ownLane());
+            EXPECT_EQ(nullptr, poller.add(std::make_unique<CountedConnection>(client.accepted),
+                                          Kivo::Deadline::after(Kivo::Timespan(10, 0)), false));
+        });
+    busy.join();
+    std::atomic<bool> done{false};
+    std::thread looking(
+        [&]
+        {
+            poller.joinLane();
+            EXPECT_EQ(1, poller.ownLane());
+            while (!done)
+                EXPECT_TRUE(poller.takeOwnReady(64, std::chrono::microseconds(100)).empty());
+            poller.leaveLane();
+        });
+    client.client.sendBytes("x", 1);
+    EXPECT_TRUE(waitUntil(
+        [&]
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return handedBack.size() == 1;
+        },
+        std::chrono::seconds(2)));
+    done = true;
+    looking.join();
+    poller.stop();
+}
+
+TEST(TCPServerPoller, AWorkerParkedInItsLaneIsWokenByItsSocketsInputAndByAWakeUp)
+{
+    Kivo::Test::LoopbackConnection<> client;
+    PollerWithIdleWorkers fixture;
+    fixture.poller.joinLane();
+    auto pConnection = std::make_unique<CountedConnection>(client.accepted);
+    const TCPServerConnection* pParked = pConnection.get();
+    EXPECT_EQ(nullptr, fixture.poller.add(std::move(pConnection),
+                                          Kivo::Deadline::after(Kivo::Timespan(10, 0)), false));
+    std::vector<std::unique_ptr<TCPServerConnection>> ready;
+    EXPECT_FALSE(fixture.poller.parkInOwnLane(std::chrono::milliseconds(20), ready));
+    EXPECT_TRUE(ready.empty());
+    std::thread sender(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            client.client.sendBytes("x", 1);
+        });
+    EXPECT_TRUE(fixture.poller.parkInOwnLane(std::chrono::seconds(5), ready));
+    sender.join();
+    ASSERT_EQ(1u, ready.size());
+    EXPECT_EQ(pParked, ready.front().get());
+    // A wake-up ends the next wait at once, and only that one.
+    fixture.poller.wakeLane(0);
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<TCPServerConnection>> none;
+    EXPECT_TRUE(fixture.poller.parkInOwnLane(std::chrono::seconds(5), none));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(fixture.poller.parkInOwnLane(std::chrono::milliseconds(10), none));
+    fixture.poller.leaveLane();
+    fixture.poller.stop();
+}
+
+TEST(TCPServerPoller, ASocketWhoseLaneLostItsWorkerMovesToTheLaneOfTheWorkerThatServesIt)
+{
+    Kivo::Test::LoopbackConnection<> client;
+    PollerWithIdleWorkers fixture{2};
+    fixture.poller.joinLane();
+    ASSERT_EQ(0, fixture.poller.ownLane());
+    // A worker of the other lane has the socket wait there, and ends.
+    std::thread(
+        [&]
+        {
+            fixture.poller.joinLane();
+            EXPECT_EQ(1, fixture.poller.ownLane());
+            EXPECT_EQ(nullptr, fixture.poller.add(std::make_unique<CountedConnection>(client.accepted),
+                                                  Kivo::Deadline::after(Kivo::Timespan(10, 0)), false));
+            fixture.poller.leaveLane();
+        })
+        .join();
+    client.client.sendBytes("x", 1);
+    std::unique_ptr<TCPServerConnection> pTaken = fixture.takeWithInput();
+    ASSERT_NE(nullptr, pTaken);
+    const TCPServerConnection* pServed = pTaken.get();
+    // Served here and waiting again, its input (unread still) comes to this
+    // worker's own lane.
+    EXPECT_EQ(nullptr,
+              fixture.poller.add(std::move(pTaken), Kivo::Deadline::after(Kivo::Timespan(10, 0)), false));
+    std::vector<std::unique_ptr<TCPServerConnection>> ready;
+    for (int i = 0; i < 200 && ready.empty(); ++i)
+        ready = fixture.poller.takeOwnReady(64, std::chrono::milliseconds(10));
+    ASSERT_EQ(1u, ready.size());
+    EXPECT_EQ(pServed, ready.front().get());
+    fixture.poller.leaveLane();
+    fixture.poller.stop();
 }
