@@ -170,7 +170,12 @@ private:
         // value costs a look).
         alignas(64) std::atomic<std::uint64_t> looks{0};
         std::atomic<bool> taken{false};
+        // Whether its worker waits in it now: input there wakes that worker,
+        // so the lane counts as looked in however long the wait lasts.
+        std::atomic<bool> waitedIn{false};
     };
+    // A worker's wait in its own lane, marked for the poller's thread.
+    int waitInOwnLane(Lane& lane, void* events, int most, std::chrono::microseconds wait);
     // A wait's deadline in a shard's heap.
     struct Due
     {

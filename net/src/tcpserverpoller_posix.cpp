@@ -333,9 +333,23 @@ TCPServerPoller::takeOwnReady(int most, std::chrono::microseconds wait)
         return {};
     Lane& lane = *_lanes[std::size_t(threadLane.lane)];
     epoll_event events[MAX_READY_TAKEN];
-    const int count = waitInSet(lane.fd(), events, std::max(1, std::min(most, int(MAX_READY_TAKEN))), wait);
-    ++lane.looks;
+    const int count = waitInOwnLane(lane, events, std::max(1, std::min(most, int(MAX_READY_TAKEN))), wait);
     return takeOwnLaneReady(lane, events, count);
+}
+
+int TCPServerPoller::waitInOwnLane(Lane& lane, void* events, int most, std::chrono::microseconds wait)
+{
+    // Marked while it lasts, or the thread would take for its own the input
+    // that wakes this worker, once the wait had been longer than a busy
+    // worker is given.
+    const bool marked = wait.count() > 0;
+    if (marked)
+        lane.waitedIn.store(true, std::memory_order_relaxed);
+    const int count = waitInSet(lane.fd(), events, most, wait);
+    if (marked)
+        lane.waitedIn.store(false, std::memory_order_relaxed);
+    ++lane.looks;
+    return count;
 }
 
 std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::takeUnowned(int most)
@@ -359,8 +373,7 @@ bool TCPServerPoller::parkInOwnLane(std::chrono::microseconds wait,
         return false;
     Lane& lane = *_lanes[std::size_t(threadLane.lane)];
     epoll_event events[MAX_READY_TAKEN];
-    const int count = waitInSet(lane.fd(), events, MAX_READY_TAKEN, wait);
-    ++lane.looks;
+    const int count = waitInOwnLane(lane, events, MAX_READY_TAKEN, wait);
     ready = takeOwnLaneReady(lane, events, count);
     return count > 0;
 }
@@ -593,7 +606,8 @@ void TCPServerPoller::run()
             bool noLook = true;
             for (std::size_t i = 0; i < _lanes.size(); ++i)
             {
-                const bool unlookedLane = _lanes[i]->looks == looksBefore[i];
+                const bool unlookedLane = _lanes[i]->looks == looksBefore[i] &&
+                                          !_lanes[i]->waitedIn.load(std::memory_order_relaxed);
                 unlookedPeriods[i] = unlookedLane ? unlookedPeriods[i] + 1 : 0;
                 noLook = noLook && unlookedLane;
             }
