@@ -6,6 +6,7 @@
 #include "kivo/stringfunctions.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Kivo
 {
@@ -38,7 +39,7 @@ HTTPResponse::HTTPStatus checkRequestHead(const HTTPRequest& request, RequestFra
         const std::string& name = field.first;
         if (name.empty() ||
             std::any_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t'; }) ||
-            field.second.find('\0') != std::string::npos)
+            std::memchr(field.second.data(), '\0', field.second.size()))
             return HTTPResponse::HTTP_BAD_REQUEST;
         // Lengths first: they tell most names apart without their letters.
         const auto is = [&name](const std::string& known)
