@@ -307,9 +307,10 @@ public:
         const char* const versionEnd = wordEnd(uriEnd + 1);
         if (!taken(uriEnd + 1, versionEnd, maxVersion, true))
             return false;
-        method.assign(_pos, methodEnd);
-        uri.assign(methodEnd + 1, uriEnd);
-        version.assign(uriEnd + 1, versionEnd);
+        // Appended, as readWord appends its words.
+        method.append(_pos, std::size_t(methodEnd - _pos));
+        uri.append(methodEnd + 1, std::size_t(uriEnd - methodEnd - 1));
+        version.append(uriEnd + 1, std::size_t(versionEnd - uriEnd - 1));
         _pos = _lineEnd;
         return true;
     }
