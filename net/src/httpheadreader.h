@@ -290,6 +290,7 @@ public:
             return false;
         const auto wordEnd = [cr](const char* p)
         {
+            p = skipAboveSpace(p, cr);
             while (p != cr && static_cast<unsigned char>(*p) > ' ')
                 ++p;
             return p;
@@ -327,10 +328,11 @@ private:
             ++p;
         return p;
     }
-    // The same for a word, which ends at white space: eight octets at a
-    // time while none lies at or below SP (the white space of Ascii does),
-    // then octet by octet.
-    const char* scan(const char* p, const char* limit, NotSpace accept) const
+    // The first octet from p on, before limit, at or below SP, found eight
+    // octets at a time while eight are left (where the order of octets in a
+    // word is known); or where the words ended. Only such an octet can be
+    // white space.
+    static const char* skipAboveSpace(const char* p, const char* limit)
     {
 #if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         constexpr std::uint64_t ONES = 0x0101010101010101ULL;
@@ -343,13 +345,16 @@ private:
             // never marked); a borrow may mark only octets after it.
             const std::uint64_t low = (w - 0x21 * ONES) & ~w & HIGH;
             if (low != 0)
-            {
-                p += __builtin_ctzll(low) / 8;
-                break;
-            }
+                return p + __builtin_ctzll(low) / 8;
             p += 8;
         }
 #endif
+        return p;
+    }
+    // The same for a word, which ends at white space.
+    const char* scan(const char* p, const char* limit, NotSpace accept) const
+    {
+        p = skipAboveSpace(p, limit);
         while (p != limit && accept(static_cast<unsigned char>(*p)))
             ++p;
         return p;
