@@ -112,12 +112,12 @@ int readWord(Source& in, int ch, std::string& word, std::size_t maxLength, const
     return ch;
 }
 
-// Whether version is the eight octets of the version text (such as
-// "HTTP/1.1"): one comparison of a word, where nearly every message says
-// one of two versions.
-inline bool isVersion(const std::string& version, const char (&text)[9])
+// Whether text is the octets of the literal (such as "HTTP/1.1"): a
+// comparison of a known length, which the compiler makes in line, where
+// nearly every message says one of a few texts.
+template <std::size_t N> bool isText(const std::string& text, const char (&literal)[N])
 {
-    return version.size() == 8 && std::memcmp(version.data(), text, 8) == 0;
+    return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
 }
 
 // A field longer than the reader takes: its code is the status a server

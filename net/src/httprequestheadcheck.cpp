@@ -19,8 +19,8 @@ HTTPResponse::HTTPStatus checkRequestHead(const HTTPRequest& request, RequestFra
     // served, and the version must have its minor digit.
     // Nearly every request says "HTTP/1.1", which passes at once.
     const std::string& version = request.getVersion();
-    const bool is11 = HeadReader::isVersion(version, "HTTP/1.1");
-    const bool http11 = is11 || !HeadReader::isVersion(version, "HTTP/1.0");
+    const bool is11 = HeadReader::isText(version, "HTTP/1.1");
+    const bool http11 = is11 || !HeadReader::isText(version, "HTTP/1.0");
     if (!is11)
     {
         const std::string::size_type dot = version.find('.');
