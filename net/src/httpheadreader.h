@@ -150,14 +150,21 @@ template <class Source> void readEmptyLine(Source& in, bool endAllowed = true)
 // value continued on the next line is refused: readers differ on what it
 // means, and a request that two readers frame differently can smuggle a
 // second one.
+template <class Source> void readFieldsFrom(Source& in, MessageHeader& header, bool allowFolding, int fields);
+
 template <class Source> void readFields(Source& in, MessageHeader& header, bool allowFolding = true)
+{
+    readFieldsFrom(in, header, allowFolding, 0);
+}
+
+// readFields from the start of a line, with the fields counted before it.
+template <class Source> void readFieldsFrom(Source& in, MessageHeader& header, bool allowFolding, int fields)
 {
     const int fieldLimit = header.getFieldLimit();
     // Most names and values fit in a string without an allocation of its
     // own; longer ones grow as they come.
     std::string name;
     std::string value;
-    int fields = 0;
     int ch = in.get();
     while (ch != END && ch != '\r' && ch != '\n')
     {
@@ -316,6 +323,43 @@ public:
         return true;
     }
 
+    // Takes a field line when it has the plain form nearly every peer
+    // sends: a name up to the first colon (no longer than its limit), the
+    // value after blanks up to the line's one CR, just before its LF, and a
+    // next line in the buffer that does not continue it; readFields would
+    // take the same name and value (trimmed on the right) from it. False for
+    // any other line (or none), which is then read octet by octet.
+    bool takePlainField(std::string& name, std::string& value)
+    {
+        if (_pos != _lineEnd || !nextLine() || _ended || _lineEnd == _end || *_lineEnd == ' ' ||
+            *_lineEnd == '\t')
+            return false;
+        const char* const cr = _lineEnd - 2;
+        if (cr < _pos || *cr != '\r')
+            return false;
+        const char* const colon = static_cast<const char*>(std::memchr(_pos, ':', std::size_t(cr - _pos)));
+        if (!colon || std::size_t(colon - _pos) > MessageHeader::MAX_NAME_LENGTH)
+            return false;
+        // A CR anywhere after the colon (even among the blanks before the
+        // value) is the reader's to refuse.
+        const char* first = colon + 1;
+        if (first != cr && std::memchr(first, '\r', std::size_t(cr - first)))
+            return false;
+        while (first != cr && Ascii::isSpace(*first))
+            ++first;
+        if (std::size_t(cr - first) > MessageHeader::MAX_VALUE_LENGTH)
+            return false;
+        const char* last = cr;
+        while (last != first && Ascii::isSpace(last[-1]))
+            --last;
+        name.clear();
+        name.append(_pos, std::size_t(colon - _pos));
+        value.clear();
+        value.append(first, std::size_t(last - first));
+        _pos = _lineEnd;
+        return true;
+    }
+
     bool ranOut() const { return _ranOut; }
     // Where the header stream would have left the session's buffer.
     const char* consumedTo() const { return _lineEnd; }
@@ -398,6 +442,23 @@ template <class Accept>
 int appendWhile(BufferSource& in, int ch, std::string& text, std::size_t maxLength, Accept accept)
 {
     return in.appendWhile(ch, text, maxLength, accept);
+}
+
+// readFields for bytes in memory: plain field lines are taken whole, up to
+// the first line that is not, from which on the fields are read as they
+// come.
+inline void readFields(BufferSource& in, MessageHeader& header, bool allowFolding = true)
+{
+    const int fieldLimit = header.getFieldLimit();
+    std::string name;
+    std::string value;
+    int fields = 0;
+    while (!(fieldLimit > 0 && fields == fieldLimit) && in.takePlainField(name, value))
+    {
+        header.add(name, value);
+        ++fields;
+    }
+    readFieldsFrom(in, header, allowFolding, fields);
 }
 
 // readRequest for bytes in memory: a plain request line is taken whole.
