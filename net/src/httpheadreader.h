@@ -112,12 +112,12 @@ int readWord(Source& in, int ch, std::string& word, std::size_t maxLength, const
     return ch;
 }
 
-// Whether version is the eight octets of the version text (such as
-// "HTTP/1.1"): one comparison of a word, where nearly every message says
-// one of two versions.
-inline bool isVersion(const std::string& version, const char (&text)[9])
+// Whether text is the octets of the literal (such as "HTTP/1.1"): a
+// comparison of a known length, which the compiler makes in line, where
+// nearly every message says one of a few texts.
+template <std::size_t N> bool isText(const std::string& text, const char (&literal)[N])
 {
-    return version.size() == 8 && std::memcmp(version.data(), text, 8) == 0;
+    return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
 }
 
 // A field longer than the reader takes: its code is the status a server
@@ -150,14 +150,21 @@ template <class Source> void readEmptyLine(Source& in, bool endAllowed = true)
 // value continued on the next line is refused: readers differ on what it
 // means, and a request that two readers frame differently can smuggle a
 // second one.
+template <class Source> void readFieldsFrom(Source& in, MessageHeader& header, bool allowFolding, int fields);
+
 template <class Source> void readFields(Source& in, MessageHeader& header, bool allowFolding = true)
+{
+    readFieldsFrom(in, header, allowFolding, 0);
+}
+
+// readFields from the start of a line, with the fields counted before it.
+template <class Source> void readFieldsFrom(Source& in, MessageHeader& header, bool allowFolding, int fields)
 {
     const int fieldLimit = header.getFieldLimit();
     // Most names and values fit in a string without an allocation of its
     // own; longer ones grow as they come.
     std::string name;
     std::string value;
-    int fields = 0;
     int ch = in.get();
     while (ch != END && ch != '\r' && ch != '\n')
     {
@@ -290,6 +297,7 @@ public:
             return false;
         const auto wordEnd = [cr](const char* p)
         {
+            p = skipAboveSpace(p, cr);
             while (p != cr && static_cast<unsigned char>(*p) > ' ')
                 ++p;
             return p;
@@ -307,9 +315,47 @@ public:
         const char* const versionEnd = wordEnd(uriEnd + 1);
         if (!taken(uriEnd + 1, versionEnd, maxVersion, true))
             return false;
-        method.assign(_pos, methodEnd);
-        uri.assign(methodEnd + 1, uriEnd);
-        version.assign(uriEnd + 1, versionEnd);
+        // Appended, as readWord appends its words.
+        method.append(_pos, std::size_t(methodEnd - _pos));
+        uri.append(methodEnd + 1, std::size_t(uriEnd - methodEnd - 1));
+        version.append(uriEnd + 1, std::size_t(versionEnd - uriEnd - 1));
+        _pos = _lineEnd;
+        return true;
+    }
+
+    // Takes a field line when it has the plain form nearly every peer
+    // sends: a name up to the first colon (no longer than its limit), the
+    // value after blanks up to the line's one CR, just before its LF, and a
+    // next line in the buffer that does not continue it; readFields would
+    // take the same name and value (trimmed on the right) from it. False for
+    // any other line (or none), which is then read octet by octet.
+    bool takePlainField(std::string& name, std::string& value)
+    {
+        if (_pos != _lineEnd || !nextLine() || _ended || _lineEnd == _end || *_lineEnd == ' ' ||
+            *_lineEnd == '\t')
+            return false;
+        const char* const cr = _lineEnd - 2;
+        if (cr < _pos || *cr != '\r')
+            return false;
+        const char* const colon = static_cast<const char*>(std::memchr(_pos, ':', std::size_t(cr - _pos)));
+        if (!colon || std::size_t(colon - _pos) > MessageHeader::MAX_NAME_LENGTH)
+            return false;
+        // A CR anywhere after the colon (even among the blanks before the
+        // value) is the reader's to refuse.
+        const char* first = colon + 1;
+        if (first != cr && std::memchr(first, '\r', std::size_t(cr - first)))
+            return false;
+        while (first != cr && Ascii::isSpace(*first))
+            ++first;
+        if (std::size_t(cr - first) > MessageHeader::MAX_VALUE_LENGTH)
+            return false;
+        const char* last = cr;
+        while (last != first && Ascii::isSpace(last[-1]))
+            --last;
+        name.clear();
+        name.append(_pos, std::size_t(colon - _pos));
+        value.clear();
+        value.append(first, std::size_t(last - first));
         _pos = _lineEnd;
         return true;
     }
@@ -326,10 +372,11 @@ private:
             ++p;
         return p;
     }
-    // The same for a word, which ends at white space: eight octets at a
-    // time while none lies at or below SP (the white space of Ascii does),
-    // then octet by octet.
-    const char* scan(const char* p, const char* limit, NotSpace accept) const
+    // The first octet from p on, before limit, at or below SP, found eight
+    // octets at a time while eight are left (where the order of octets in a
+    // word is known); or where the words ended. Only such an octet can be
+    // white space.
+    static const char* skipAboveSpace(const char* p, const char* limit)
     {
 #if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         constexpr std::uint64_t ONES = 0x0101010101010101ULL;
@@ -342,13 +389,16 @@ private:
             // never marked); a borrow may mark only octets after it.
             const std::uint64_t low = (w - 0x21 * ONES) & ~w & HIGH;
             if (low != 0)
-            {
-                p += __builtin_ctzll(low) / 8;
-                break;
-            }
+                return p + __builtin_ctzll(low) / 8;
             p += 8;
         }
 #endif
+        return p;
+    }
+    // The same for a word, which ends at white space.
+    const char* scan(const char* p, const char* limit, NotSpace accept) const
+    {
+        p = skipAboveSpace(p, limit);
         while (p != limit && accept(static_cast<unsigned char>(*p)))
             ++p;
         return p;
@@ -392,6 +442,23 @@ template <class Accept>
 int appendWhile(BufferSource& in, int ch, std::string& text, std::size_t maxLength, Accept accept)
 {
     return in.appendWhile(ch, text, maxLength, accept);
+}
+
+// readFields for bytes in memory: plain field lines are taken whole, up to
+// the first line that is not, from which on the fields are read as they
+// come.
+inline void readFields(BufferSource& in, MessageHeader& header, bool allowFolding = true)
+{
+    const int fieldLimit = header.getFieldLimit();
+    std::string name;
+    std::string value;
+    int fields = 0;
+    while (!(fieldLimit > 0 && fields == fieldLimit) && in.takePlainField(name, value))
+    {
+        header.add(name, value);
+        ++fields;
+    }
+    readFieldsFrom(in, header, allowFolding, fields);
 }
 
 // readRequest for bytes in memory: a plain request line is taken whole.

@@ -152,8 +152,9 @@ bool HTTPMessage::getKeepAlive() const
         }
         const std::string& list = it->second;
         listed = listed || !list.empty();
-        // The value a server sets for an answer, most often left so.
-        if (list == CONNECTION_KEEP_ALIVE)
+        // The value a server sets for an answer (CONNECTION_KEEP_ALIVE),
+        // most often left so.
+        if (HeadReader::isText(list, "Keep-Alive"))
             continue;
         std::string::size_type pos = 0;
         while (pos < list.size())
@@ -173,7 +174,7 @@ bool HTTPMessage::getKeepAlive() const
             pos = comma + 1;
         }
     }
-    return listed || HeadReader::isVersion(_version, "HTTP/1.1");
+    return listed || HeadReader::isText(_version, "HTTP/1.1");
 }
 
 void HTTPMessage::collectParameters(const std::string& name, NameValueCollection& parameters) const
@@ -191,7 +192,7 @@ int HTTPMessage::readWord(std::istream& istr, int ch, std::string& word, std::si
 
 void HTTPMessage::checkVersion(const std::string& version)
 {
-    if (HeadReader::isVersion(version, "HTTP/1.1") || HeadReader::isVersion(version, "HTTP/1.0"))
+    if (HeadReader::isText(version, "HTTP/1.1") || HeadReader::isText(version, "HTTP/1.0"))
         return;
     static const std::string prefix = "HTTP/";
     const auto digitsFrom = [&version](std::string::size_type pos)

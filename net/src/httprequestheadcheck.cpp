@@ -6,6 +6,7 @@
 #include "kivo/stringfunctions.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Kivo
 {
@@ -18,8 +19,8 @@ HTTPResponse::HTTPStatus checkRequestHead(const HTTPRequest& request, RequestFra
     // served, and the version must have its minor digit.
     // Nearly every request says "HTTP/1.1", which passes at once.
     const std::string& version = request.getVersion();
-    const bool is11 = HeadReader::isVersion(version, "HTTP/1.1");
-    const bool http11 = is11 || !HeadReader::isVersion(version, "HTTP/1.0");
+    const bool is11 = HeadReader::isText(version, "HTTP/1.1");
+    const bool http11 = is11 || !HeadReader::isText(version, "HTTP/1.0");
     if (!is11)
     {
         const std::string::size_type dot = version.find('.');
@@ -38,7 +39,7 @@ HTTPResponse::HTTPStatus checkRequestHead(const HTTPRequest& request, RequestFra
         const std::string& name = field.first;
         if (name.empty() ||
             std::any_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t'; }) ||
-            field.second.find('\0') != std::string::npos)
+            std::memchr(field.second.data(), '\0', field.second.size()))
             return HTTPResponse::HTTP_BAD_REQUEST;
         // Lengths first: they tell most names apart without their letters.
         const auto is = [&name](const std::string& known)

@@ -2,6 +2,7 @@
 
 #include "headtext.h"
 #include "httpfilebody.h"
+#include "httpheadreader.h"
 #include "plainstreamsocket.h"
 
 #include "kivo/bugcheck.h"
@@ -204,7 +205,8 @@ void HTTPServerResponseImpl::reset()
     _pPendingBody.reset();
     clear();
     setFieldLimit(DEFAULT_FIELD_LIMIT);
-    if (getStatus() != HTTP_OK || getReason() != HTTP_REASON_OK)
+    // HTTP_REASON_OK, most often left so.
+    if (getStatus() != HTTP_OK || !HeadReader::isText(getReason(), "OK"))
         setStatusAndReason(HTTP_OK);
 }
 

@@ -483,8 +483,8 @@ TEST_F(HTTPServerTest, KeepsTheConnectionWithinItsLimits)
 TEST_F(HTTPServerTest, EachRequestOnAConnectionStartsAsANewOne)
 {
     // What the handler made of one exchange (the answer's status, reason
-    // and fields; the request's fields and field limit) is gone in the next
-    // one on the same connection.
+    // (also alone) and fields; the request's fields and field limit) is
+    // gone in the next one on the same connection.
     start(
         [](HTTPServerRequest& request, HTTPServerResponse& response)
         {
@@ -494,6 +494,12 @@ TEST_F(HTTPServerTest, EachRequestOnAConnectionStartsAsANewOne)
                 response.set("X-First", "yes");
                 request.setFieldLimit(1);
                 sendText(response, "first");
+                return;
+            }
+            if (request.getURI() == "/reason")
+            {
+                response.setReason("Fine");
+                sendText(response, "reason");
                 return;
             }
             std::string seen = request.getMethod() + " " + request.getURI() + " " + request.getVersion();
@@ -508,6 +514,10 @@ TEST_F(HTTPServerTest, EachRequestOnAConnectionStartsAsANewOne)
     EXPECT_EQ(
         "HTTP/1.1 404 Gone Away\r\nConnection: Keep-Alive\r\nContent-Length: 5\r\nX-First: yes\r\n\r\nfirst",
         withoutDate(receiveResponse(client)));
+    const std::string reason = "GET /reason HTTP/1.1\r\nHost: a\r\n\r\n";
+    client.sendBytes(reason.data(), int(reason.size()));
+    EXPECT_EQ("HTTP/1.1 200 Fine\r\nConnection: Keep-Alive\r\nContent-Length: 6\r\n\r\nreason",
+              withoutDate(receiveResponse(client)));
     const std::string second = "GET /second HTTP/1.1\r\nHost: b\r\nX-Two: 2\r\n\r\n";
     client.sendBytes(second.data(), int(second.size()));
     EXPECT_EQ("HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 35\r\n\r\nGET /second "
