@@ -79,16 +79,15 @@ bool bodyConsumed(HTTPServerRequestImpl& request, HTTPServerSession& session)
 
 // Whether the request's body has not all come and is put aside to be
 // awaited as a head is, without a worker; not when the client waits to be
-// told to send it. The framing is the body stream's: chunked before a
-// length.
+// told to send it. The framing is the one the head check found, which the
+// body stream reads by.
 bool bodyAwaited(HTTPServerRequestImpl& request, HTTPServerSession& session)
 {
     if (request.headSaysNoBody() || request.expectContinue())
         return false;
-    if (request.getChunkedTransferEncoding())
+    if (request.bodyChunked())
         return session.awaitChunkedBody(request);
-    return request.has(HTTPMessage::CONTENT_LENGTH) &&
-           session.awaitBody(request, request.getContentLength64());
+    return request.bodyLength() > 0 && session.awaitBody(request, request.bodyLength());
 }
 
 // Sends the answer a handler returned without sending, as the handler left

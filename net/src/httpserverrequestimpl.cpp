@@ -38,9 +38,15 @@ void HTTPServerRequestImpl::openBody()
     _headStatus = checkRequestHead(*this, framing);
     // A refused head gets no body stream: its framing is not believed.
     if (_headStatus == HTTPResponse::HTTP_OK)
+    {
+        _bodyChunked = framing.chunked;
+        _bodyLength = framing.length;
         _pStream = createBodyStream(framing.chunked, framing.length);
+    }
     else
+    {
         _noBody = true;
+    }
 }
 
 void HTTPServerRequestImpl::reset()
@@ -48,6 +54,8 @@ void HTTPServerRequestImpl::reset()
     delete _pStream;
     _pStream = nullptr;
     _noBody = false;
+    _bodyChunked = false;
+    _bodyLength = 0;
     _headStatus = HTTPResponse::HTTP_OK;
     clear();
     setFieldLimit(DEFAULT_FIELD_LIMIT);

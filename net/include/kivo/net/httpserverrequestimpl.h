@@ -37,6 +37,10 @@ public:
     // Whether the head, as read, said the request has no body: not chunked,
     // and a Content-Length of 0 or none.
     bool headSaysNoBody() const;
+    // How the head, checked, frames the body: chunked, or the length of its
+    // Content-Length (0 without one, or when the head was refused).
+    bool bodyChunked() const { return _bodyChunked; }
+    Int64 bodyLength() const { return _bodyLength; }
     // HTTP_OK, or the status with which a head that cannot be served as it
     // frames itself (two lengths, say, or an unsupported version) is
     // refused before the connection closes; a refused request has no body.
@@ -73,6 +77,8 @@ private:
     SocketAddress _serverAddress;
     HTTPResponse::HTTPStatus _headStatus;
     bool _noBody = false;
+    bool _bodyChunked = false;
+    Int64 _bodyLength = 0;
 };
 
 } // namespace Net
