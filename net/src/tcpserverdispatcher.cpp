@@ -50,7 +50,10 @@ TCPServerDispatcher::State::State(TCPServerDispatcher& owner, TCPServerConnectio
                 (outcome == TCPServerPoller::INPUT_CAME || outcome == TCPServerPoller::OUTPUT_SENT))
                 handToWorker(std::move(pConnection));
         },
-        [this] { return awake.load() > 0; }, [this] { handListedOn(); }, processors));
+        [this] { return awake.load() > 0; }, [this] { handListedOn(); },
+        // A lane for each worker there can be, at most one a processor: a
+        // lane that no worker can ever have would be looked in for nothing.
+        std::min(processors, this->pParams->getMaxThreads())));
     pOutputSlots.reset(new TCPServerOutputSlots);
 }
 
@@ -138,7 +141,13 @@ void TCPServerDispatcher::State::workerLoop()
             workerSleeps();
             std::vector<std::unique_ptr<TCPServerConnection>> ready;
             pNotification = waitForWork(idleTime, timedOut, ready);
-            serveFirstAndList(std::move(ready));
+            // What was handed to this worker, which no other can serve,
+            // comes first: input that came with it to the worker's lane is
+            // listed for whichever worker looks next.
+            if (pNotification)
+                list(ready.begin(), ready.end());
+            else
+                serveFirstAndList(std::move(ready));
         }
         if (auto* pObject = dynamic_cast<ConnectionObjectNotification*>(pNotification.get()))
         {

@@ -207,6 +207,9 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
             // worker ended): the socket moves to the lane of the worker that
             // serves it, where its input is taken without a hand-over.
             ::epoll_ctl(slot.laneFd, EPOLL_CTL_DEL, fd, nullptr);
+            // In no set now: if adding it to the new one fails, the next
+            // wait adds it anew rather than changing what is not there.
+            connection.inPoller = false;
             joinLaneOf(slot, threadLane.lane);
             slot.edgeTriggered = false;
             registered = false;
@@ -603,13 +606,16 @@ void TCPServerPoller::run()
             // worker is busy, or there is none) is taken here.
             leaveInputToWorkers(std::min(std::chrono::milliseconds(waitMs), WORKER_LOOK_PERIOD),
                                 std::exchange(parkedLaneReported, false));
+            // A worker waiting in its own lane takes that lane's input, but
+            // not what is listed: with no look ended in any lane for a
+            // period, the listed connections are handed on.
             bool noLook = true;
             for (std::size_t i = 0; i < _lanes.size(); ++i)
             {
-                const bool unlookedLane = _lanes[i]->looks == looksBefore[i] &&
-                                          !_lanes[i]->waitedIn.load(std::memory_order_relaxed);
+                const bool noLookEnded = _lanes[i]->looks == looksBefore[i];
+                const bool unlookedLane = noLookEnded && !_lanes[i]->waitedIn.load(std::memory_order_relaxed);
                 unlookedPeriods[i] = unlookedLane ? unlookedPeriods[i] + 1 : 0;
-                noLook = noLook && unlookedLane;
+                noLook = noLook && noLookEnded;
             }
             const std::function<bool(int)> unlooked = [&](int lane)
             {

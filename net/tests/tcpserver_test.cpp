@@ -620,28 +620,45 @@ TEST_F(TCPServerTest, AListedConnectionIsServedWhileTheWorkerThatListedItIsHeld)
 {
     // A worker that takes many connections with input from one look serves
     // the first and lists the others for the workers that look next. When
-    // none looks (the only one is held by a long run), the poller's thread
-    // hands what is listed to a new worker.
-    HeldService held;
-    std::atomic<bool> served{false};
-    Kivo::Test::LoopbackConnection<> running, quiet, listedClient;
-    auto pDispatcher =
-        std::make_shared<TCPServerDispatcher>(new ServiceFactory(held.service()), pool, params(2, 4));
-    pDispatcher->enqueue(std::make_unique<ServiceConnection>(running.accepted, held.service(), nullptr));
-    ASSERT_TRUE(waitUntil([&] { return held.served == 1; }));
-    // The poller's thread starts with its first waiting connection.
-    pDispatcher->awaitFirstInput(std::make_unique<ServiceConnection>(quiet.accepted, held.service(), nullptr),
-                                 Timespan(10, 0));
-    std::vector<std::unique_ptr<TCPServerConnection>> listed;
-    listed.push_back(std::make_unique<ServiceConnection>(
-        listedClient.accepted, [&](StreamSocket&) { served = true; }, nullptr));
-    TCPServerDispatcher::State::of(*pDispatcher).list(listed.begin(), listed.end());
-    EXPECT_TRUE(waitUntil([&] { return served.load(); }, std::chrono::seconds(2)));
-    EXPECT_EQ(1, held.served);
-    held.release = true;
-    EXPECT_EQ("done", receive(running.client, 4));
-    pDispatcher->stop();
-    pDispatcher->waitForIdleWorkers();
+    // none looks (one is held by a long run, the other waits in its own
+    // lane, where no listed connection comes), the poller's thread hands
+    // what is listed to an idle worker or a new one.
+    for (const bool otherParked : {false, true})
+    {
+        SCOPED_TRACE(otherParked);
+        HeldService held;
+        std::atomic<bool> served{false};
+        std::atomic<bool> quickServed{false};
+        Kivo::Test::LoopbackConnection<> running, quiet, quick, listedClient;
+        // The parked worker waits far longer than the listed connection may.
+        TCPServerParams::Ptr pParams = params(2, 4);
+        pParams->setThreadIdleTime(Timespan(10, 0));
+        auto pDispatcher =
+            std::make_shared<TCPServerDispatcher>(new ServiceFactory(held.service()), pool, pParams);
+        pDispatcher->enqueue(std::make_unique<ServiceConnection>(running.accepted, held.service(), nullptr));
+        ASSERT_TRUE(waitUntil([&] { return held.served == 1; }));
+        if (otherParked)
+        {
+            pDispatcher->enqueue(std::make_unique<ServiceConnection>(
+                quick.accepted, [&](StreamSocket&) { quickServed = true; }, nullptr));
+            ASSERT_TRUE(waitUntil([&] { return quickServed.load(); }));
+            // Longer than a worker looks briefly before it parks.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // The poller's thread starts with its first waiting connection.
+        pDispatcher->awaitFirstInput(
+            std::make_unique<ServiceConnection>(quiet.accepted, held.service(), nullptr), Timespan(10, 0));
+        std::vector<std::unique_ptr<TCPServerConnection>> listed;
+        listed.push_back(std::make_unique<ServiceConnection>(
+            listedClient.accepted, [&](StreamSocket&) { served = true; }, nullptr));
+        TCPServerDispatcher::State::of(*pDispatcher).list(listed.begin(), listed.end());
+        EXPECT_TRUE(waitUntil([&] { return served.load(); }, std::chrono::seconds(2)));
+        EXPECT_EQ(1, held.served);
+        held.release = true;
+        EXPECT_EQ("done", receive(running.client, 4));
+        pDispatcher->stop();
+        pDispatcher->waitForIdleWorkers();
+    }
 }
 
 TEST_F(TCPServerTest, WorkersThatComeAndGoLoseNoConnection)
