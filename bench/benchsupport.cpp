@@ -122,6 +122,21 @@ const std::vector<Input>& xmlDocuments()
     return inputs.inputs();
 }
 
+const std::vector<Input>& smallXmlDocuments()
+{
+    static const std::vector<Input> inputs = []
+    {
+        std::vector<Input> result;
+        for (const Input& input : xmlDocuments())
+        {
+            if (input.bytes.size() <= 64 * 1024)
+                result.push_back(input);
+        }
+        return result;
+    }();
+    return inputs;
+}
+
 const std::vector<Input>& textInputs()
 {
     static const Inputs inputs = []

@@ -30,6 +30,8 @@ struct Input
 // "prose" (paragraphs of text), all generated here, and "mime", a real database shipped by the system when
 // it is installed.
 const std::vector<Input>& xmlDocuments();
+// Those of them of at most 64 KB, where what a parse sets up counts.
+const std::vector<Input>& smallXmlDocuments();
 
 // Mixed UTF-8 text and ASCII prose generated here, and the real document
 // when present.

@@ -65,6 +65,18 @@ const bool registered = []
                          }
                          countHeap(state, parse, release);
                      });
+    // A parser made for each document.
+    registerPerInput(Kivo::Bench::smallXmlDocuments(), "DOMParse", "kivo:DOMParser-per-document",
+                     [](benchmark::State& state, const Input& input)
+                     {
+                         for (auto _ : state)
+                         {
+                             DOMParser parser;
+                             Document* pDoc = parser.parseMemory(input.bytes.data(), input.bytes.size());
+                             benchmark::DoNotOptimize(pDoc->documentElement());
+                             pDoc->release();
+                         }
+                     });
     // xmlReadMemory with no options.
     const std::string libxml2 = std::string("peer:libxml2-") + LIBXML_DOTTED_VERSION;
     registerPerInput(documents, "DOMParse", libxml2,

@@ -89,6 +89,20 @@ const bool registered = []
                              benchmark::DoNotOptimize(handler.counts);
                          }
                      });
+    // A parser made for each document, as the peer makes its own.
+    registerPerInput(Kivo::Bench::smallXmlDocuments(), "SAXMemory", "kivo:SAXParser-per-document",
+                     [](benchmark::State& state, const Input& input)
+                     {
+                         CountingHandler handler;
+                         for (auto _ : state)
+                         {
+                             SAXParser parser;
+                             parser.setContentHandler(&handler);
+                             handler.counts = Counts();
+                             parser.parseString(input.bytes);
+                             benchmark::DoNotOptimize(handler.counts);
+                         }
+                     });
     registerPerInput(documents, "SAXFile", "kivo:SAXParser",
                      [](benchmark::State& state, const Input& input)
                      {

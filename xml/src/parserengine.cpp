@@ -4,6 +4,7 @@
 
 #include "kivo/bugcheck.h"
 #include "kivo/textencoding.h"
+#include "kivo/threadspare.h"
 #include "kivo/uri.h"
 #include "kivo/xml/contenthandler.h"
 #include "kivo/xml/declhandler.h"
@@ -187,6 +188,56 @@ public:
 private:
     ParserEngine* _pPrevious;
 };
+
+// What engines destroyed on the thread left there, one of each per
+// namespace mode: an expat parser made for the mode and a strategy of the
+// engine's own class for it (null where none was left).
+struct SpareEngineParts
+{
+    static const int MODES = 3;
+    XML_Parser parsers[MODES] = {};
+    std::unique_ptr<NamespaceStrategy> strategies[MODES];
+
+    SpareEngineParts() = default;
+    ~SpareEngineParts()
+    {
+        for (XML_Parser parser : parsers)
+        {
+            if (parser)
+                XML_ParserFree(parser);
+        }
+    }
+    SpareEngineParts(const SpareEngineParts&) = delete;
+    SpareEngineParts& operator=(const SpareEngineParts&) = delete;
+};
+
+using EngineSpare = ThreadSpare<SpareEngineParts>;
+
+// A parser that read no more than this in one document is left to the
+// next engine; its buffer then holds at most one block of a stream.
+const std::size_t MAX_SPARE_DOCUMENT = 64 * 1024;
+
+// The namespace mode whose strategy has exactly the strategy's class, or -1.
+int ownStrategyMode(const NamespaceStrategy& strategy)
+{
+    const std::type_info& type = typeid(strategy);
+    if (type == typeid(NoNamespacesStrategy))
+        return 0;
+    if (type == typeid(NoNamespacePrefixesStrategy))
+        return 1;
+    if (type == typeid(NamespacePrefixesStrategy))
+        return 2;
+    return -1;
+}
+
+std::unique_ptr<NamespaceStrategy> newOwnStrategy(int mode)
+{
+    if (mode == 1)
+        return std::make_unique<NoNamespacePrefixesStrategy>();
+    if (mode == 2)
+        return std::make_unique<NamespacePrefixesStrategy>();
+    return std::make_unique<NoNamespacesStrategy>();
+}
 
 } // namespace
 
@@ -462,6 +513,8 @@ public:
                                    const XML_Char* publicId, const XML_Char*)
     {
         ParserEngine& e = engine(userData);
+        // Entities can make expat's pools far larger than the document.
+        e._parserKeepable = false;
         if (!e._pDeclHandler)
             return;
         guarded(e,
@@ -538,12 +591,16 @@ public:
 };
 
 ParserEngine::ParserEngine()
-    : _parser(nullptr), _parserNamespaceMode(0), _strategyNamespaceMode(0), _encodingSpecified(false),
-      _expandInternalEntities(true), _externalGeneralEntities(false), _externalParameterEntities(false),
-      _enablePartialReads(false), _pEntityResolver(nullptr), _pDTDHandler(nullptr), _pDeclHandler(nullptr),
-      _pContentHandler(nullptr), _pLexicalHandler(nullptr), _pErrorHandler(nullptr)
+    : _parser(nullptr), _parserNamespaceMode(0), _strategyNamespaceMode(0), _parserKeepable(false),
+      _documentBytes(0), _encodingSpecified(false), _expandInternalEntities(true),
+      _externalGeneralEntities(false), _externalParameterEntities(false), _enablePartialReads(false),
+      _pEntityResolver(nullptr), _pDTDHandler(nullptr), _pDeclHandler(nullptr), _pContentHandler(nullptr),
+      _pLexicalHandler(nullptr), _pErrorHandler(nullptr)
 {
-    setNamespaceStrategy(new NoNamespacesStrategy);
+    // The spare is made here, by an engine being made, for engines being
+    // destroyed to fill.
+    EngineSpare::of(true);
+    useOwnStrategy(0);
 }
 
 ParserEngine::ParserEngine(const XMLString& encoding) : ParserEngine()
@@ -554,8 +611,46 @@ ParserEngine::ParserEngine(const XMLString& encoding) : ParserEngine()
 ParserEngine::~ParserEngine()
 {
     resetContext();
-    if (_parser)
+    releaseStrategy();
+    releaseParser();
+}
+
+void ParserEngine::releaseParser()
+{
+    if (!_parser)
+        return;
+    EngineSpare* pSpare = EngineSpare::of(false);
+    if (pSpare && _parserKeepable && !pSpare->parts.parsers[_parserNamespaceMode])
+    {
+        pSpare->parts.parsers[_parserNamespaceMode] = _parser;
+    }
+    else
+    {
         XML_ParserFree(_parser);
+    }
+    _parser = nullptr;
+}
+
+XML_Parser ParserEngine::takeSpareParser(int namespaceMode, const XML_Char* encoding)
+{
+    EngineSpare* pSpare = EngineSpare::of(false);
+    if (!pSpare || !pSpare->parts.parsers[namespaceMode])
+        return nullptr;
+    XML_Parser parser = pSpare->parts.parsers[namespaceMode];
+    pSpare->parts.parsers[namespaceMode] = nullptr;
+    // As between two documents of one engine: the reset clears every
+    // handler, the position, the namespace context and the DTD.
+    if (XML_ParserReset(parser, encoding))
+        return parser;
+    XML_ParserFree(parser);
+    return nullptr;
+}
+
+void ParserEngine::countInput(std::size_t bytes)
+{
+    _documentBytes += bytes;
+    if (_documentBytes > MAX_SPARE_DOCUMENT)
+        _parserKeepable = false;
 }
 
 void ParserEngine::setEncoding(const XMLString& encoding)
@@ -593,11 +688,44 @@ void ParserEngine::setNamespaceStrategy(NamespaceStrategy* pStrategy)
 {
     KIVO_ASSERT_NOT_NULL(pStrategy);
 
-    _pNamespaceStrategy.reset(pStrategy);
+    adoptStrategy(std::unique_ptr<NamespaceStrategy>(pStrategy));
+}
+
+void ParserEngine::useOwnStrategy(int mode)
+{
+    EngineSpare* pSpare = EngineSpare::of(false);
+    std::unique_ptr<NamespaceStrategy> pStrategy;
+    if (pSpare)
+        pStrategy = std::move(pSpare->parts.strategies[mode]);
+    if (pStrategy)
+        pStrategy->reset();
+    else
+        pStrategy = newOwnStrategy(mode);
+    adoptStrategy(std::move(pStrategy));
+}
+
+void ParserEngine::releaseStrategy()
+{
+    if (!_pNamespaceStrategy)
+        return;
+    const int mode = ownStrategyMode(*_pNamespaceStrategy);
+    EngineSpare* pSpare = EngineSpare::of(false);
+    if (mode >= 0 && pSpare && !pSpare->parts.strategies[mode])
+    {
+        pSpare->parts.strategies[mode] = std::move(_pNamespaceStrategy);
+    }
+    _pNamespaceStrategy.reset();
+}
+
+void ParserEngine::adoptStrategy(std::unique_ptr<NamespaceStrategy> pStrategy)
+{
+    releaseStrategy();
+    _pNamespaceStrategy = std::move(pStrategy);
+    NamespaceStrategy* pStrategyNow = _pNamespaceStrategy.get();
     // 0: no namespaces, 1: namespaces, 2: namespaces with prefixes.
-    if (dynamic_cast<NoNamespacePrefixesStrategy*>(pStrategy))
+    if (dynamic_cast<NoNamespacePrefixesStrategy*>(pStrategyNow))
         _strategyNamespaceMode = 1;
-    else if (dynamic_cast<NamespacePrefixesStrategy*>(pStrategy))
+    else if (dynamic_cast<NamespacePrefixesStrategy*>(pStrategyNow))
         _strategyNamespaceMode = 2;
     else
         _strategyNamespaceMode = 0;
@@ -650,6 +778,7 @@ void ParserEngine::parse(const char* pBuffer, std::size_t size)
     {
         std::size_t chunk = std::min(size, MAX_PARSE_CHUNK);
         bool final = chunk == size;
+        countInput(chunk);
         checkStatus(_parser, XML_Parse(_parser, pBuffer, int(chunk), final));
         pBuffer += chunk;
         size -= chunk;
@@ -670,10 +799,19 @@ void ParserEngine::init()
     // A parser from an earlier document is reset and used again: that
     // keeps its buffers and tables instead of building them per document.
     // A reset clears every handler but keeps the namespace processing.
-    if (_parser && (namespaceMode != _parserNamespaceMode || !XML_ParserReset(_parser, encoding)))
+    _documentBytes = 0;
+    if (_parser && namespaceMode != _parserNamespaceMode)
+        releaseParser();
+    if (_parser && !XML_ParserReset(_parser, encoding))
     {
         XML_ParserFree(_parser);
         _parser = nullptr;
+    }
+    if (!_parser)
+    {
+        _parser = takeSpareParser(namespaceMode, encoding);
+        _parserNamespaceMode = namespaceMode;
+        _parserKeepable = true;
     }
     if (!_parser)
     {
@@ -828,6 +966,7 @@ void ParserEngine::parseStream(XML_Parser parser, std::istream& istr)
             }
         }
         firstBlock = false;
+        countInput(std::size_t(n));
         checkStatus(parser, XML_ParseBuffer(parser, int(n), final));
         if (final)
             break;
@@ -881,6 +1020,8 @@ int ParserEngine::handleExternalEntityRef(XML_Parser parser, const char* context
     if (!pSource)
         return XML_STATUS_ERROR;
 
+    // An entity parser can fill the pools its parent keeps.
+    _parserKeepable = false;
     // Released in this order when the entity ends: the source, then the
     // entity's parser.
     XML_Parser extParser = XML_ExternalEntityParserCreate(parser, context, nullptr);

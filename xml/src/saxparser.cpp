@@ -188,12 +188,7 @@ void SAXParser::setupParse()
     if (mode == _strategyMode)
         return;
     _strategyMode = mode;
-    if (_namespaces && !_namespacePrefixes)
-        _engine.setNamespaceStrategy(new NoNamespacePrefixesStrategy);
-    else if (_namespaces && _namespacePrefixes)
-        _engine.setNamespaceStrategy(new NamespacePrefixesStrategy);
-    else
-        _engine.setNamespaceStrategy(new NoNamespacesStrategy);
+    _engine.useOwnStrategy(mode);
 }
 
 } // namespace XML

@@ -303,6 +303,126 @@ TEST_F(SAXParserTest, OneParserReadsDocumentAfterDocument)
     EXPECT_EQ(eventsOf(doc), first);
 }
 
+// What a parser made after another on the same thread reports, against a
+// parser on a thread where none was made before: nothing of the earlier
+// parser's document, settings, handlers or failure may show in it.
+TEST(SAXParserSpareTest, ANewParserIsNotTouchedByTheOneBeforeIt)
+{
+    struct Before
+    {
+        const char* what;
+        std::function<void(SAXParser&, Recorder&)> run;
+    };
+    auto parseIgnoringErrors = [](SAXParser& parser, const std::string& xml)
+    {
+        try
+        {
+            parser.parseString(xml);
+        }
+        catch (Kivo::Exception&)
+        {
+        }
+    };
+    std::string large = "<r>";
+    while (large.size() < 100 * 1024)
+        large += "<item a='1'>text</item>";
+    large += "</r>";
+    const Before befores[] = {
+        {"fails with elements open and a prefix bound",
+         [&](SAXParser& p, Recorder&) { parseIgnoringErrors(p, "<p:r xmlns:p='urn:q'><p:s a='2'><t>"); }},
+        {"stopped by a handler",
+         [&](SAXParser& p, Recorder& r)
+         {
+             r.throwOnStart = true;
+             parseIgnoringErrors(p, "<p:r xmlns:p='urn:q'><s/></p:r>");
+         }},
+        {"declares an entity", [&](SAXParser& p, Recorder&)
+         { parseIgnoringErrors(p, "<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>"); }},
+        {"reads another encoding",
+         [&](SAXParser& p, Recorder&)
+         {
+             p.setEncoding("ISO-8859-1");
+             parseIgnoringErrors(p, "<r>\xe9</r>");
+         }},
+        {"has every handler and feature",
+         [&](SAXParser& p, Recorder& r)
+         {
+             p.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<LexicalHandler*>(&r));
+             p.setProperty(XMLReader::PROPERTY_DECLARATION_HANDLER, static_cast<DeclHandler*>(&r));
+             p.setDTDHandler(&r);
+             p.setFeature(XMLReader::FEATURE_EXTERNAL_GENERAL_ENTITIES, true);
+             p.setFeature(SAXParser::FEATURE_PARTIAL_READS, true);
+             std::istringstream in("<?xml version='1.0'?><p:r xmlns:p='urn:q'><!--c--><![CDATA[d]]></p:r>");
+             InputSource source(in);
+             source.setSystemId("file:///elsewhere/doc.xml");
+             p.parse(&source);
+         }},
+        {"reads a large document", [&](SAXParser& p, Recorder&) { parseIgnoringErrors(p, large); }},
+        {"uses another namespace mode",
+         [&](SAXParser& p, Recorder&)
+         {
+             p.setFeature(XMLReader::FEATURE_NAMESPACES, !p.getFeature(XMLReader::FEATURE_NAMESPACES));
+             parseIgnoringErrors(p, "<p:r xmlns:p='urn:q'/>");
+         }},
+    };
+    const char* const probes[] = {
+        "<p:r xmlns:p='urn:p' a='1'>t<e/></p:r>",
+        "<p:r/>",
+        "<r>&e;</r>",
+        "<r>\xe9</r>",
+        "<r>\n <s>x</t></r>",
+        "<r><!--c--><![CDATA[d]]><?pi x?><q:s xmlns:q='urn:q'/></r>",
+    };
+    // The events and the error of a probe read by a new parser in a mode,
+    // after the before step (if any) on a new parser of the same mode.
+    auto probe = [&](const Before* pBefore, const NamespaceMode& mode, const std::string& xml)
+    {
+        Events events;
+        std::thread thread(
+            [&]
+            {
+                if (pBefore)
+                {
+                    SAXParser before;
+                    Recorder beforeRecorder;
+                    setNamespaceMode(before, mode);
+                    before.setContentHandler(&beforeRecorder);
+                    before.setErrorHandler(&beforeRecorder);
+                    pBefore->run(before, beforeRecorder);
+                }
+                SAXParser parser;
+                Recorder recorder;
+                setNamespaceMode(parser, mode);
+                parser.setContentHandler(&recorder);
+                parser.setErrorHandler(&recorder);
+                try
+                {
+                    parser.parseString(xml);
+                }
+                catch (Kivo::Exception& exc)
+                {
+                    recorder.add("thrown:" + exc.displayText());
+                }
+                events = recorder.events;
+            });
+        thread.join();
+        return events;
+    };
+    for (const NamespaceMode& mode : NAMESPACE_MODES)
+    {
+        for (const char* xml : probes)
+        {
+            const Events fresh = probe(nullptr, mode, xml);
+            for (const Before& before : befores)
+            {
+                EXPECT_EQ(probe(&before, mode, xml), fresh)
+                    << "after a parser that " << before.what << ", namespaces " << mode.namespaces
+                    << ", prefixes " << mode.prefixes << ": " << xml;
+            }
+        }
+    }
+}
+
 TEST_F(SAXParserTest, ManyElementNamesKeepTheirParts)
 {
     // More distinct names than any cache of them holds, in two namespaces

@@ -33,6 +33,7 @@ class ErrorHandler;
 class InputSource;
 class LexicalHandler;
 class NamespaceStrategy;
+class SAXParser;
 
 // The working part of SAXParser: creates an expat parser per parse, feeds it
 // the input in blocks and turns expat's callbacks into calls on the SAX
@@ -49,6 +50,12 @@ class NamespaceStrategy;
 //
 // External entities are read only when their feature flag is set; expat's
 // protection against runaway entity expansion stays on.
+//
+// An engine being destroyed leaves its expat parser and a namespace
+// strategy of its own classes on the thread for the next engine made
+// there, which resets them before its first document as an engine does
+// between its own documents; nothing of the engine's settings, handlers
+// or position goes with them.
 class ParserEngine : public Locator
 {
 public:
@@ -117,6 +124,24 @@ public:
 
 private:
     friend class ExpatCallbacks;
+    friend class SAXParser;
+
+    // A strategy of the engine's own class for the namespace mode (0: no
+    // namespaces, 1: namespaces, 2: namespaces with prefixes), the
+    // thread's spare one where it has one.
+    void useOwnStrategy(int mode);
+    void adoptStrategy(std::unique_ptr<NamespaceStrategy> pStrategy);
+    // Hands the strategy to the thread's spare when it is of an own class
+    // and the spare has none of that class; else it is deleted.
+    void releaseStrategy();
+    // Counts the bytes the parser is given for the document: one that read
+    // a large document is not left to the next engine.
+    void countInput(std::size_t bytes);
+    // Hands the parser to the thread's spare when it may be kept and the
+    // spare has none for its mode; else frees it.
+    void releaseParser();
+    // The spare's parser for the mode, reset for a document, or null.
+    static XML_Parser takeSpareParser(int namespaceMode, const char* encoding);
 
     void init();
     void resetContext();
@@ -151,6 +176,11 @@ private:
     int _parserNamespaceMode;
     // How a parser for the strategy treats namespaces, told when it is set.
     int _strategyNamespaceMode;
+    // Whether _parser may be left to the next engine on the thread: it read
+    // only small documents, without entities (its buffers and pools stay
+    // as large as its documents made them).
+    bool _parserKeepable;
+    std::size_t _documentBytes;
     bool _encodingSpecified;
     XMLString _encoding;
     bool _expandInternalEntities;
