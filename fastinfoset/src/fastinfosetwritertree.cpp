@@ -18,6 +18,8 @@
 #include "kivo/xml/notation.h"
 #include "kivo/xml/processinginstruction.h"
 
+#include <typeinfo>
+
 namespace Kivo
 {
 namespace FastInfoset
@@ -33,7 +35,10 @@ bool FastInfosetWriter::takesTrees(const Kivo::XML::ContentHandler* pContentHand
                                    const Kivo::XML::DTDHandler* pDTDHandler,
                                    const Kivo::XML::LexicalHandler* pLexicalHandler) const
 {
-    return pContentHandler == static_cast<const Kivo::XML::ContentHandler*>(this) &&
+    // The tree path writes without the events: a class derived from the
+    // writer may override them, so it gets the events instead.
+    return typeid(*this) == typeid(FastInfosetWriter) &&
+           pContentHandler == static_cast<const Kivo::XML::ContentHandler*>(this) &&
            pDTDHandler == static_cast<const Kivo::XML::DTDHandler*>(this) &&
            pLexicalHandler == static_cast<const Kivo::XML::LexicalHandler*>(this);
 }
