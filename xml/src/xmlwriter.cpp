@@ -192,21 +192,14 @@ void XMLWriter::giveSpareParts()
     // Only the UTF-8 encoding the writer made itself is lent, and none of
     // the room a large document grew.
     constexpr std::size_t MOST_ENTRIES = 64;
-    constexpr std::size_t MOST_NAME = 256;
     auto* pSpare = ThreadSpare<SpareParts>::of(false);
     if (!pSpare || pSpare->held || !_pOwnedOutEncoding || !_utf8Out || _buffered != 0 ||
         _openElements.capacity() > MOST_ENTRIES || _openTags.capacity() > MOST_ENTRIES ||
         _contexts.capacity() > MOST_ENTRIES || _declaredPrefixes.capacity() > MOST_ENTRIES ||
         _tagAttributes.capacity() > MOST_ENTRIES || _nodeTags.capacity() > MOST_ENTRIES ||
         _nodeAttributes.capacity() > MOST_ENTRIES || _usedPrefixes.capacity() > MOST_ENTRIES ||
-        _attributePrefixes.capacity() > MOST_ENTRIES)
+        _attributePrefixes.capacity() > MOST_ENTRIES || _longTextKept)
         return;
-    for (const OpenElement& element : _openElements)
-    {
-        if (element.qname.capacity() + element.namespaceURI.capacity() + element.localName.capacity() >
-            3 * MOST_NAME)
-            return;
-    }
     SpareParts& spare = pSpare->parts;
     spare.pBuffer = std::move(_pBuffer);
     spare.pUTF8 = std::move(_pOwnedOutEncoding);
@@ -324,7 +317,10 @@ void XMLWriter::startElement(const XMLString& namespaceURI, const XMLString& loc
                               std::pair(&open.localName, &localName)})
     {
         if (!same(*pTo, *pFrom))
+        {
             *pTo = *pFrom;
+            noteKept(pFrom->size());
+        }
     }
     ++_openElementCount;
     _contentWritten = false;

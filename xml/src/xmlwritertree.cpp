@@ -61,7 +61,7 @@ bool XMLWriter::holdsLittle() const
         _declaredPrefixes.capacity() > MOST_ENTRIES || _shapeValues.capacity() > MOST_ENTRIES ||
         _nodeAttributes.capacity() > MOST_ENTRIES || _tagAttributes.capacity() > MOST_ENTRIES)
         return false;
-    return !_longNameResolved;
+    return !_longTextKept;
 }
 
 void XMLWriter::writeSubtree(const Node* pRoot)
@@ -749,7 +749,10 @@ bool XMLWriter::writeDeclaringStartTag(const Element* pElement)
     if (_openTags.size() <= _openTagCount)
         _openTags.resize(_openTagCount + 1);
     if (_openTags[_openTagCount] != *pTag)
+    {
         _openTags[_openTagCount] = *pTag;
+        noteKept(pTag->size());
+    }
     if (_openTagKinds.size() <= _openTagCount)
         _openTagKinds.resize(_openTagCount + 1);
     _openTagKinds[_openTagCount] = OPEN_TAG_GENERAL;
