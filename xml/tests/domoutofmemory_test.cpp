@@ -1,5 +1,6 @@
 #include "kivo/autoptr.h"
 #include "kivo/exception.h"
+#include "kivo/latin1encoding.h"
 #include "kivo/xml/document.h"
 #include "kivo/xml/domparser.h"
 #include "kivo/xml/domserializer.h"
@@ -182,8 +183,8 @@ TEST(XMLWriterSpareTest, WritersLeaveNoLongTextOnTheirThread)
 {
     const std::string longURI = "urn:" + std::string(1 << 20, 'u');
     DOMParser parser;
-    Kivo::AutoPtr<Document> pDocument(parser.parseString("<a xmlns='urn:a'><b xmlns:long='" + longURI +
-                                                         "' x='1'><c long:y='2'/></b></a>"));
+    Kivo::AutoPtr<Document> pDocument(
+        parser.parseString("<a xmlns='urn:a'><b xmlns:long='" + longURI + "' x='1'><c long:y='2'/></b></a>"));
     const struct
     {
         const char* name;
@@ -217,6 +218,39 @@ TEST(XMLWriterSpareTest, WritersLeaveNoLongTextOnTheirThread)
             .join();
         EXPECT_LT(kept, longURI.size() / 4) << c.name;
     }
+}
+
+// A writer of another encoding takes the parts a writer of UTF-8 left and
+// leaves them again, with the UTF-8 encoding it did not need: the next
+// writer of UTF-8 is made from them alone.
+TEST(XMLWriterSpareTest, AWriterOfAnotherEncodingLeavesThePartsForTheNext)
+{
+    std::thread(
+        []
+        {
+            std::ostringstream out;
+            Kivo::Latin1Encoding latin1;
+            {
+                XMLWriter writer(out, 0);
+            }
+            {
+                XMLWriter writer(out, 0, "ISO-8859-1", latin1);
+            }
+            bool allocates = false;
+            {
+                AllocationLimit none(0);
+                try
+                {
+                    XMLWriter writer(out, 0);
+                }
+                catch (const std::bad_alloc&)
+                {
+                    allocates = true;
+                }
+            }
+            EXPECT_FALSE(allocates);
+        })
+        .join();
 }
 
 } // namespace

@@ -349,7 +349,7 @@ private:
     // (the buffer, the UTF-8 encoding, the namespace support, the scratch
     // lists), kept on the thread from the writer last destroyed there.
     struct SpareParts;
-    void takeSpareParts();
+    void takeSpareParts(bool takeUTF8);
     void giveSpareParts();
 
     std::ostream* _pStr;
