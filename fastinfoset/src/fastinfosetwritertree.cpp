@@ -7,7 +7,6 @@
 
 #include "kivo/fastinfoset/fastinfosetwriter.h"
 
-#include "kivo/exception.h"
 #include "kivo/xml/abstractcontainernode.h"
 #include "kivo/xml/characterdata.h"
 #include "kivo/xml/document.h"
@@ -90,10 +89,8 @@ void FastInfosetWriter::writeTree(const Node* pRoot)
         else if (type == Node::TEXT_NODE)
         {
             const std::string& data = static_cast<const CharacterData*>(pNode)->getData();
-            const int length = static_cast<int>(data.length());
-            if (length < 0)
-                throw InvalidArgumentException("Negative length of character data");
-            writeTreeCharacters(data.data(), static_cast<std::size_t>(length));
+            writeTreeCharacters(
+                data.data(), static_cast<std::size_t>(Kivo::XML::DOMSerializer::eventLength(data.length())));
         }
         else
             pChild = startTreeNode(pNode, type);
@@ -144,7 +141,7 @@ const AbstractNode* FastInfosetWriter::startTreeNode(const AbstractNode* pNode, 
     case Node::COMMENT_NODE:
     {
         const std::string& data = static_cast<const CharacterData*>(pNode)->getData();
-        writeComment(data.data(), static_cast<int>(data.length()));
+        writeComment(data.data(), Kivo::XML::DOMSerializer::eventLength(data.length()));
         return nullptr;
     }
     case Node::DOCUMENT_NODE:
@@ -201,10 +198,8 @@ void FastInfosetWriter::writeTreeCDATA(const std::string& data)
         std::string::size_type end = data.find(END, begin);
         end = end == std::string::npos ? data.size() : end + 2;
         startCDATA();
-        const int length = static_cast<int>(end - begin);
-        if (length < 0)
-            throw InvalidArgumentException("Negative length of character data");
-        writeTreeCharacters(data.data() + begin, static_cast<std::size_t>(length));
+        writeTreeCharacters(data.data() + begin,
+                            static_cast<std::size_t>(Kivo::XML::DOMSerializer::eventLength(end - begin)));
         closeCDATA();
         begin = end;
     } while (begin < data.size());

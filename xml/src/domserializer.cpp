@@ -2,6 +2,7 @@
 
 #include "kivo/autoptr.h"
 #include "kivo/bugcheck.h"
+#include "kivo/exception.h"
 #include "kivo/threadspare.h"
 #include "kivo/xml/attr.h"
 #include "kivo/xml/attributesimpl.h"
@@ -114,6 +115,11 @@ DOMSerializer::~DOMSerializer()
     }
     records.swap(pSpare->parts.records);
     pSpare->held = true;
+}
+
+void DOMSerializer::throwTooLong()
+{
+    throw InvalidArgumentException("Character data too long for an event");
 }
 
 void DOMSerializer::setEntityResolver(EntityResolver* pResolver)
@@ -260,7 +266,7 @@ void DOMSerializer::reportCDATASection(const XMLString& data)
         if (_pLexicalHandler)
             _pLexicalHandler->startCDATA();
         if (_pContentHandler)
-            _pContentHandler->characters(data.data(), static_cast<int>(begin), static_cast<int>(end - begin));
+            _pContentHandler->characters(data.data() + begin, 0, eventLength(end - begin));
         if (_pLexicalHandler)
             _pLexicalHandler->endCDATA();
         begin = end;
@@ -278,7 +284,7 @@ const Node* DOMSerializer::reportStart(const Node* pNode)
         if (_pContentHandler)
         {
             const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
-            _pContentHandler->characters(data.data(), 0, static_cast<int>(data.length()));
+            _pContentHandler->characters(data.data(), 0, eventLength(data.length()));
         }
         return nullptr;
     case Node::CDATA_SECTION_NODE:
@@ -303,7 +309,7 @@ const Node* DOMSerializer::reportStart(const Node* pNode)
         if (_pLexicalHandler)
         {
             const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
-            _pLexicalHandler->comment(data.data(), 0, static_cast<int>(data.length()));
+            _pLexicalHandler->comment(data.data(), 0, eventLength(data.length()));
         }
         return nullptr;
     case Node::DOCUMENT_NODE:

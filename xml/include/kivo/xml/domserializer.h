@@ -4,6 +4,9 @@
 #include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/xmlreader.h"
 
+#include <climits>
+#include <cstddef>
+
 namespace Kivo
 {
 namespace XML
@@ -67,7 +70,18 @@ public:
         virtual ~TreeHandler() = default;
     };
 
+    // The length of a text as an event's int; raises
+    // InvalidArgumentException for a text longer than an int holds.
+    static int eventLength(std::size_t length)
+    {
+        if (length > static_cast<std::size_t>(INT_MAX))
+            throwTooLong();
+        return static_cast<int>(length);
+    }
+
 private:
+    [[noreturn]] static void throwTooLong();
+
     DOMSerializer(const DOMSerializer&) = delete;
     DOMSerializer& operator=(const DOMSerializer&) = delete;
 
