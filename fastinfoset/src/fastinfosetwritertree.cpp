@@ -188,21 +188,17 @@ void FastInfosetWriter::endTreeNode(const AbstractNode*, unsigned short type)
 
 void FastInfosetWriter::writeTreeCDATA(const std::string& data)
 {
-    // A section cannot hold "]]>", but a node can: such data goes out as
-    // several sections split between the brackets and the ">", as a
-    // DOMSerializer reports it.
-    static const std::string END("]]>");
-    std::string::size_type begin = 0;
-    do
-    {
-        std::string::size_type end = data.find(END, begin);
-        end = end == std::string::npos ? data.size() : end + 2;
-        startCDATA();
-        writeTreeCharacters(data.data() + begin,
-                            static_cast<std::size_t>(Kivo::XML::DOMSerializer::eventLength(end - begin)));
-        closeCDATA();
-        begin = end;
-    } while (begin < data.size());
+    // Several sections where the data holds "]]>", as a DOMSerializer
+    // reports it.
+    Kivo::XML::DOMSerializer::forEachCDATASection(
+        data,
+        [&](std::string::size_type begin, std::string::size_type end)
+        {
+            startCDATA();
+            writeTreeCharacters(data.data() + begin,
+                                static_cast<std::size_t>(Kivo::XML::DOMSerializer::eventLength(end - begin)));
+            closeCDATA();
+        });
 }
 
 } // namespace FastInfoset

@@ -253,24 +253,17 @@ void DOMSerializer::reportStartElement(const Element* pElement)
 
 void DOMSerializer::reportCDATASection(const XMLString& data)
 {
-    // A section cannot hold "]]>", but a node can: adjacent sections merge
-    // when a document is built, and "]]]]><![CDATA[>" is how a document
-    // writes "]]>" in CDATA. Such data is reported as several sections,
-    // split between the brackets and the ">".
-    static const XMLString END("]]>");
-    XMLString::size_type begin = 0;
-    do
-    {
-        XMLString::size_type end = data.find(END, begin);
-        end = end == XMLString::npos ? data.size() : end + 2;
-        if (_pLexicalHandler)
-            _pLexicalHandler->startCDATA();
-        if (_pContentHandler)
-            _pContentHandler->characters(data.data() + begin, 0, eventLength(end - begin));
-        if (_pLexicalHandler)
-            _pLexicalHandler->endCDATA();
-        begin = end;
-    } while (begin < data.size());
+    forEachCDATASection(data,
+                        [&](XMLString::size_type begin, XMLString::size_type end)
+                        {
+                            if (_pLexicalHandler)
+                                _pLexicalHandler->startCDATA();
+                            if (_pContentHandler)
+                                _pContentHandler->characters(data.data() + begin, 0,
+                                                             eventLength(end - begin));
+                            if (_pLexicalHandler)
+                                _pLexicalHandler->endCDATA();
+                        });
 }
 
 const Node* DOMSerializer::reportStart(const Node* pNode)
