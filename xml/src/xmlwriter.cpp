@@ -202,6 +202,14 @@ void XMLWriter::giveSpareParts()
         _usedPrefixes.capacity() > MOST_ENTRIES || _attributePrefixes.capacity() > MOST_ENTRIES ||
         _longTextKept)
         return;
+    // The open elements' names, copied element by element, are looked at
+    // here rather than as they are copied.
+    for (const OpenElement& element : _openElements)
+    {
+        if (element.qname.capacity() + element.namespaceURI.capacity() + element.localName.capacity() >
+            LONG_TEXT)
+            return;
+    }
     SpareParts& spare = pSpare->parts;
     spare.pBuffer = std::move(_pBuffer);
     if (_pOwnedOutEncoding)
@@ -320,10 +328,7 @@ void XMLWriter::startElement(const XMLString& namespaceURI, const XMLString& loc
                               std::pair(&open.localName, &localName)})
     {
         if (!same(*pTo, *pFrom))
-        {
             *pTo = *pFrom;
-            noteKept(pFrom->size());
-        }
     }
     ++_openElementCount;
     _contentWritten = false;
