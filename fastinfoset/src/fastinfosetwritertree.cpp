@@ -7,7 +7,6 @@
 
 #include "kivo/fastinfoset/fastinfosetwriter.h"
 
-#include "kivo/exception.h"
 #include "kivo/xml/abstractcontainernode.h"
 #include "kivo/xml/characterdata.h"
 #include "kivo/xml/document.h"
@@ -17,6 +16,8 @@
 #include "kivo/xml/name.h"
 #include "kivo/xml/notation.h"
 #include "kivo/xml/processinginstruction.h"
+
+#include <typeinfo>
 
 namespace Kivo
 {
@@ -33,7 +34,10 @@ bool FastInfosetWriter::takesTrees(const Kivo::XML::ContentHandler* pContentHand
                                    const Kivo::XML::DTDHandler* pDTDHandler,
                                    const Kivo::XML::LexicalHandler* pLexicalHandler) const
 {
-    return pContentHandler == static_cast<const Kivo::XML::ContentHandler*>(this) &&
+    // The tree path writes without the events: a class derived from the
+    // writer may override them, so it gets the events instead.
+    return typeid(*this) == typeid(FastInfosetWriter) &&
+           pContentHandler == static_cast<const Kivo::XML::ContentHandler*>(this) &&
            pDTDHandler == static_cast<const Kivo::XML::DTDHandler*>(this) &&
            pLexicalHandler == static_cast<const Kivo::XML::LexicalHandler*>(this);
 }
@@ -85,10 +89,8 @@ void FastInfosetWriter::writeTree(const Node* pRoot)
         else if (type == Node::TEXT_NODE)
         {
             const std::string& data = static_cast<const CharacterData*>(pNode)->getData();
-            const int length = static_cast<int>(data.length());
-            if (length < 0)
-                throw InvalidArgumentException("Negative length of character data");
-            writeTreeCharacters(data.data(), static_cast<std::size_t>(length));
+            writeTreeCharacters(
+                data.data(), static_cast<std::size_t>(Kivo::XML::DOMSerializer::eventLength(data.length())));
         }
         else
             pChild = startTreeNode(pNode, type);
@@ -139,7 +141,7 @@ const AbstractNode* FastInfosetWriter::startTreeNode(const AbstractNode* pNode, 
     case Node::COMMENT_NODE:
     {
         const std::string& data = static_cast<const CharacterData*>(pNode)->getData();
-        writeComment(data.data(), static_cast<int>(data.length()));
+        writeComment(data.data(), Kivo::XML::DOMSerializer::eventLength(data.length()));
         return nullptr;
     }
     case Node::DOCUMENT_NODE:
@@ -186,23 +188,17 @@ void FastInfosetWriter::endTreeNode(const AbstractNode*, unsigned short type)
 
 void FastInfosetWriter::writeTreeCDATA(const std::string& data)
 {
-    // A section cannot hold "]]>", but a node can: such data goes out as
-    // several sections split between the brackets and the ">", as a
-    // DOMSerializer reports it.
-    static const std::string END("]]>");
-    std::string::size_type begin = 0;
-    do
-    {
-        std::string::size_type end = data.find(END, begin);
-        end = end == std::string::npos ? data.size() : end + 2;
-        startCDATA();
-        const int length = static_cast<int>(end - begin);
-        if (length < 0)
-            throw InvalidArgumentException("Negative length of character data");
-        writeTreeCharacters(data.data() + begin, static_cast<std::size_t>(length));
-        closeCDATA();
-        begin = end;
-    } while (begin < data.size());
+    // Several sections where the data holds "]]>", as a DOMSerializer
+    // reports it.
+    Kivo::XML::DOMSerializer::forEachCDATASection(
+        data,
+        [&](std::string::size_type begin, std::string::size_type end)
+        {
+            startCDATA();
+            writeTreeCharacters(data.data() + begin,
+                                static_cast<std::size_t>(Kivo::XML::DOMSerializer::eventLength(end - begin)));
+            closeCDATA();
+        });
 }
 
 } // namespace FastInfoset

@@ -399,4 +399,36 @@ TEST(FastInfosetWriterTreeTest, OtherHandlersGetTheEvents)
     pDoc->release();
 }
 
+TEST(FastInfosetWriterTreeTest, AWriterOfADerivedClassGetsItsOwnEvents)
+{
+    // A class derived from the writer that changes the text as it passes
+    // is the serializer's every handler: the text it writes is its own.
+    class UpperCaseWriter : public FastInfosetWriter
+    {
+    public:
+        using FastInfosetWriter::FastInfosetWriter;
+        void characters(const XMLChar ch[], int start, int length) override
+        {
+            std::string text(ch + start, static_cast<std::size_t>(length));
+            std::transform(text.begin(), text.end(), text.begin(),
+                           [](char c)
+                           { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+            FastInfosetWriter::characters(text.data(), 0, length);
+        }
+    };
+    Document* pDoc = parsed("<a>text<b>more</b><![CDATA[cdata]]></a>");
+    std::ostringstream out;
+    {
+        UpperCaseWriter writer(out);
+        serialize(pDoc, writer, writer, writer);
+    }
+    pDoc->release();
+    Kivo::FastInfoset::Test::RecordingHandler decoded;
+    FastInfosetParser parser;
+    parser.setContentHandler(&decoded);
+    const std::string octets = out.str();
+    parser.parseMemoryNP(octets.data(), octets.size());
+    EXPECT_EQ(charactersOf(decoded.events), "TEXTMORECDATA");
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "kivo/autoptr.h"
 #include "kivo/bugcheck.h"
+#include "kivo/exception.h"
 #include "kivo/threadspare.h"
 #include "kivo/xml/attr.h"
 #include "kivo/xml/attributesimpl.h"
@@ -114,6 +115,11 @@ DOMSerializer::~DOMSerializer()
     }
     records.swap(pSpare->parts.records);
     pSpare->held = true;
+}
+
+void DOMSerializer::throwTooLong()
+{
+    throw InvalidArgumentException("Character data too long for an event");
 }
 
 void DOMSerializer::setEntityResolver(EntityResolver* pResolver)
@@ -247,24 +253,17 @@ void DOMSerializer::reportStartElement(const Element* pElement)
 
 void DOMSerializer::reportCDATASection(const XMLString& data)
 {
-    // A section cannot hold "]]>", but a node can: adjacent sections merge
-    // when a document is built, and "]]]]><![CDATA[>" is how a document
-    // writes "]]>" in CDATA. Such data is reported as several sections,
-    // split between the brackets and the ">".
-    static const XMLString END("]]>");
-    XMLString::size_type begin = 0;
-    do
-    {
-        XMLString::size_type end = data.find(END, begin);
-        end = end == XMLString::npos ? data.size() : end + 2;
-        if (_pLexicalHandler)
-            _pLexicalHandler->startCDATA();
-        if (_pContentHandler)
-            _pContentHandler->characters(data.data(), static_cast<int>(begin), static_cast<int>(end - begin));
-        if (_pLexicalHandler)
-            _pLexicalHandler->endCDATA();
-        begin = end;
-    } while (begin < data.size());
+    forEachCDATASection(data,
+                        [&](XMLString::size_type begin, XMLString::size_type end)
+                        {
+                            if (_pLexicalHandler)
+                                _pLexicalHandler->startCDATA();
+                            if (_pContentHandler)
+                                _pContentHandler->characters(data.data() + begin, 0,
+                                                             eventLength(end - begin));
+                            if (_pLexicalHandler)
+                                _pLexicalHandler->endCDATA();
+                        });
 }
 
 const Node* DOMSerializer::reportStart(const Node* pNode)
@@ -278,7 +277,7 @@ const Node* DOMSerializer::reportStart(const Node* pNode)
         if (_pContentHandler)
         {
             const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
-            _pContentHandler->characters(data.data(), 0, static_cast<int>(data.length()));
+            _pContentHandler->characters(data.data(), 0, eventLength(data.length()));
         }
         return nullptr;
     case Node::CDATA_SECTION_NODE:
@@ -303,7 +302,7 @@ const Node* DOMSerializer::reportStart(const Node* pNode)
         if (_pLexicalHandler)
         {
             const XMLString& data = static_cast<const CharacterData*>(pNode)->getData();
-            _pLexicalHandler->comment(data.data(), 0, static_cast<int>(data.length()));
+            _pLexicalHandler->comment(data.data(), 0, eventLength(data.length()));
         }
         return nullptr;
     case Node::DOCUMENT_NODE:

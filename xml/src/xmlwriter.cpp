@@ -73,7 +73,7 @@ XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encoding
       _inDTD(false), _inInternalSubset(false), _contentWritten(false), _unclosedStartTag(false),
       _prefixCounter(0), _contextPushed(false), _indent(DEFAULT_INDENT), _cdataBrackets(0)
 {
-    takeSpareParts();
+    takeSpareParts(!_pOutEncoding);
     if (!_pOutEncoding)
     {
         if (!_pOwnedOutEncoding)
@@ -81,8 +81,6 @@ XMLWriter::XMLWriter(std::ostream& str, int options, const std::string& encoding
         _pOutEncoding = _pOwnedOutEncoding.get();
         _encodingName = "UTF-8";
     }
-    else
-        _pOwnedOutEncoding.reset();
     _utf8Out = dynamic_cast<UTF8Encoding*>(_pOutEncoding) != nullptr;
     setStream(str);
     setNewLine((options & CANONICAL_FORM) ? NEWLINE_LF : NEWLINE_DEFAULT);
@@ -156,14 +154,17 @@ struct XMLWriter::SpareParts
     }
 };
 
-void XMLWriter::takeSpareParts()
+void XMLWriter::takeSpareParts(bool takeUTF8)
 {
     auto* pSpare = ThreadSpare<SpareParts>::of(true);
     if (pSpare && pSpare->held)
     {
         SpareParts& spare = pSpare->parts;
         _pBuffer = std::move(spare.pBuffer);
-        _pOwnedOutEncoding = std::move(spare.pUTF8);
+        // A writer of the caller's encoding leaves the UTF-8 one where it is,
+        // for the next writer of UTF-8.
+        if (takeUTF8)
+            _pOwnedOutEncoding = std::move(spare.pUTF8);
         // The lists keep their entries' room; each is filled anew before it
         // is read, and those that count their entries start empty.
         spare.swapLists(*this);
@@ -190,26 +191,29 @@ void XMLWriter::takeSpareParts()
 void XMLWriter::giveSpareParts()
 {
     // Only the UTF-8 encoding the writer made itself is lent, and none of
-    // the room a large document grew.
+    // the room a large document grew; the rest serves writers of any
+    // encoding.
     constexpr std::size_t MOST_ENTRIES = 64;
-    constexpr std::size_t MOST_NAME = 256;
     auto* pSpare = ThreadSpare<SpareParts>::of(false);
-    if (!pSpare || pSpare->held || !_pOwnedOutEncoding || !_utf8Out || _buffered != 0 ||
-        _openElements.capacity() > MOST_ENTRIES || _openTags.capacity() > MOST_ENTRIES ||
-        _contexts.capacity() > MOST_ENTRIES || _declaredPrefixes.capacity() > MOST_ENTRIES ||
-        _tagAttributes.capacity() > MOST_ENTRIES || _nodeTags.capacity() > MOST_ENTRIES ||
-        _nodeAttributes.capacity() > MOST_ENTRIES || _usedPrefixes.capacity() > MOST_ENTRIES ||
-        _attributePrefixes.capacity() > MOST_ENTRIES)
+    if (!pSpare || pSpare->held || _buffered != 0 || _openElements.capacity() > MOST_ENTRIES ||
+        _openTags.capacity() > MOST_ENTRIES || _contexts.capacity() > MOST_ENTRIES ||
+        _declaredPrefixes.capacity() > MOST_ENTRIES || _tagAttributes.capacity() > MOST_ENTRIES ||
+        _nodeTags.capacity() > MOST_ENTRIES || _nodeAttributes.capacity() > MOST_ENTRIES ||
+        _usedPrefixes.capacity() > MOST_ENTRIES || _attributePrefixes.capacity() > MOST_ENTRIES ||
+        _longTextKept)
         return;
+    // The open elements' names, copied element by element, are looked at
+    // here rather than as they are copied.
     for (const OpenElement& element : _openElements)
     {
         if (element.qname.capacity() + element.namespaceURI.capacity() + element.localName.capacity() >
-            3 * MOST_NAME)
+            LONG_TEXT)
             return;
     }
     SpareParts& spare = pSpare->parts;
     spare.pBuffer = std::move(_pBuffer);
-    spare.pUTF8 = std::move(_pOwnedOutEncoding);
+    if (_pOwnedOutEncoding)
+        spare.pUTF8 = std::move(_pOwnedOutEncoding);
     spare.pNamespaces = std::move(_pNamespaces);
     spare.resetBindings = !_baseContextChanged && _depth == -1 &&
                           (_contexts.empty() || (_contexts.size() == 1 && !_contexts[0].binds));

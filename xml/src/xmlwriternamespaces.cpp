@@ -172,6 +172,8 @@ bool XMLWriter::declareNamespace(const XMLString& prefix, const XMLString& names
     // A prefix the context declared already leaves the bindings as they are.
     if (!declared)
         return false;
+    // The bindings' slot and the step below keep both.
+    noteKept(prefix.size() + namespaceURI.size());
     if (listed)
         listDeclaredPrefix(prefix);
     forgetLookups(bindingStep(prefix, namespaceURI));
@@ -189,6 +191,7 @@ void XMLWriter::listDeclaredPrefix(std::string_view prefix)
         _declaredPrefixes.emplace_back();
     }
     _declaredPrefixes[_declaredCount++].assign(prefix.data(), prefix.size());
+    noteKept(prefix.size());
 }
 
 std::size_t XMLWriter::bindingStep(const XMLString& prefix, const XMLString& namespaceURI)
@@ -251,6 +254,7 @@ const XMLString& XMLWriter::uriOf(std::string_view prefix) const
     URILookup& lookup = _uriLookups[_nextURILookup];
     _nextURILookup = (_nextURILookup + 1) % _uriLookups.size();
     lookup.prefix.assign(prefix.data(), prefix.size());
+    noteKept(prefix.size());
     lookup.pURI = &_pNamespaces->getURI(lookup.prefix);
     return *lookup.pURI;
 }
@@ -261,6 +265,7 @@ const XMLString& XMLWriter::prefixOf(const XMLString& namespaceURI) const
     {
         _pLastPrefix = &_pNamespaces->getPrefix(namespaceURI);
         _lastURIAsked = namespaceURI;
+        noteKept(namespaceURI.size());
     }
     return *_pLastPrefix;
 }
@@ -320,8 +325,7 @@ const XMLWriter::ResolvedName& XMLWriter::resolveEntry(const Name& name, bool at
     entry.qname = name.qname();
     entry.namespaceURI = name.namespaceURI();
     entry.localName = name.localName();
-    if (entry.qname.size() + entry.namespaceURI.size() + entry.localName.size() > LONG_RESOLVED_NAME)
-        _longNameResolved = true;
+    noteKept(entry.qname.size() + entry.namespaceURI.size() + entry.localName.size());
     return entry;
 }
 

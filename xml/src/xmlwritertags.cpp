@@ -82,6 +82,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
         if (!isDeclaration[i] && !attributes.getLocalName(i).empty() && !attributes.getURI(i).empty())
         {
             attributePrefixes[i] = attributePrefix(attributes.getURI(i), attributes.getQName(i), used);
+            noteKept(attributePrefixes[i].size());
             used.push_back(attributePrefixes[i]);
         }
     }
@@ -106,6 +107,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
         tag = qname;
     else
         throw XMLException("Tag mismatch", qname.empty() ? localName : qname);
+    noteKept(tag.size());
 
     // The declarations, then the attributes, each under the name it is
     // written with; records are reused from tag to tag.
@@ -124,6 +126,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
         else
         {
             attribute.composedName.assign(XMLNS_COLON).append(declaredPrefix);
+            noteKept(attribute.composedName.size());
             attribute.pName = nullptr;
         }
         attribute.pValue = &uriOf(declaredPrefix);
@@ -157,6 +160,7 @@ void XMLWriter::writeStartElement(const XMLString& namespaceURI, const XMLString
         else
         {
             attribute.composedName.assign(attributePrefixes[i]).append(1, ':').append(attributeLocalName);
+            noteKept(attribute.composedName.size());
             attribute.pName = nullptr;
         }
         attribute.pValue = &attributes.getValue(i);
@@ -234,6 +238,9 @@ void XMLWriter::keepWrittenTag(const XMLString& namespaceURI, const XMLString& l
     written.namespaceURI = namespaceURI;
     written.localName = localName;
     written.qname = qname;
+    // What the entry keeps in all, names and entries alike: many
+    // attributes keep room as long names do.
+    std::size_t kept = namespaceURI.size() + localName.size() + qname.size();
     const int count = attributes.getLength();
     written.attributeNames.resize(3 * std::size_t(count));
     for (int i = 0; i < count; ++i)
@@ -241,11 +248,16 @@ void XMLWriter::keepWrittenTag(const XMLString& namespaceURI, const XMLString& l
         written.attributeNames[3 * std::size_t(i)] = attributes.getURI(i);
         written.attributeNames[3 * std::size_t(i) + 1] = attributes.getLocalName(i);
         written.attributeNames[3 * std::size_t(i) + 2] = attributes.getQName(i);
+        kept += 3 + attributes.getURI(i).size() + attributes.getLocalName(i).size() +
+                attributes.getQName(i).size();
     }
     const std::size_t declaredStart = _contexts.back().declaredStart;
     written.declared.assign(_declaredPrefixes.begin() + std::ptrdiff_t(declaredStart),
                             _declaredPrefixes.begin() + std::ptrdiff_t(_declaredCount));
+    for (const XMLString& declared : written.declared)
+        kept += 1 + declared.size();
     written.tag = _openTags[_openTagCount];
+    kept += written.tag.size();
     // The declarations come first in the tag's list, then the attributes
     // in their order; written as the tag was, of several under one name
     // the last.
@@ -260,7 +272,9 @@ void XMLWriter::keepWrittenTag(const XMLString& namespaceURI, const XMLString& l
         written.written.push_back(
             WrittenAttribute{attribute.name(), position < declarations ? -1 : int(position - declarations),
                              position < declarations ? *attribute.pValue : XMLString()});
+        kept += 1 + written.written.back().name.size() + written.written.back().declaredURI.size();
     }
+    noteKept(kept);
 }
 
 void XMLWriter::writeTagAttributes(const WrittenTag& written, const Attributes& attributes)

@@ -12,6 +12,7 @@
 #include "kivo/xml/characterdata.h"
 #include "kivo/xml/document.h"
 #include "kivo/xml/documenttype.h"
+#include "kivo/xml/domserializer.h"
 #include "kivo/xml/element.h"
 #include "kivo/xml/entity.h"
 #include "kivo/xml/notation.h"
@@ -61,7 +62,7 @@ bool XMLWriter::holdsLittle() const
         _declaredPrefixes.capacity() > MOST_ENTRIES || _shapeValues.capacity() > MOST_ENTRIES ||
         _nodeAttributes.capacity() > MOST_ENTRIES || _tagAttributes.capacity() > MOST_ENTRIES)
         return false;
-    return !_longNameResolved;
+    return !_longTextKept;
 }
 
 void XMLWriter::writeSubtree(const Node* pRoot)
@@ -749,7 +750,10 @@ bool XMLWriter::writeDeclaringStartTag(const Element* pElement)
     if (_openTags.size() <= _openTagCount)
         _openTags.resize(_openTagCount + 1);
     if (_openTags[_openTagCount] != *pTag)
+    {
         _openTags[_openTagCount] = *pTag;
+        noteKept(pTag->size());
+    }
     if (_openTagKinds.size() <= _openTagCount)
         _openTagKinds.resize(_openTagCount + 1);
     _openTagKinds[_openTagCount] = OPEN_TAG_GENERAL;
@@ -784,11 +788,11 @@ void XMLWriter::writeNodeCDATA(const XMLString& data)
 {
     // As the serializer reports a section holding "]]>": as several, split
     // between the brackets and the ">".
-    static const XMLString END("]]>");
     const std::size_t length = data.size();
     // Text of plain ASCII without ']' needs neither look.
     const bool plain = isPlainMarkup<']'>(data.data(), length);
-    if (!_inCDATA && length + 13 <= BUFFER_SIZE - _buffered && (plain || data.find(END) == XMLString::npos))
+    if (!_inCDATA && length + 13 <= BUFFER_SIZE - _buffered &&
+        (plain || data.find("]]>", 0, 3) == XMLString::npos))
     {
         // One section, into the buffer in one go; its start is written
         // before its text is looked at, as a refused text finds it.
@@ -810,22 +814,20 @@ void XMLWriter::writeNodeCDATA(const XMLString& data)
             _contentWritten = true;
         return;
     }
-    XMLString::size_type begin = 0;
-    do
-    {
-        XMLString::size_type end = data.find(END, begin);
-        end = end == XMLString::npos ? data.size() : end + 2;
-        writeStartCDATA();
-        if (end > begin)
-        {
-            // No piece holds "]]>", so only the characters need a look.
-            checkCharacters(data.data() + begin, data.data() + end, true);
-            _contentWritten = true;
-            write(data.data() + begin, data.data() + end);
-        }
-        writeEndCDATA();
-        begin = end;
-    } while (begin < data.size());
+    DOMSerializer::forEachCDATASection(data,
+                                       [&](XMLString::size_type begin, XMLString::size_type end)
+                                       {
+                                           writeStartCDATA();
+                                           if (end > begin)
+                                           {
+                                               // No piece holds "]]>", so only the characters
+                                               // need a look.
+                                               checkCharacters(data.data() + begin, data.data() + end, true);
+                                               _contentWritten = true;
+                                               write(data.data() + begin, data.data() + end);
+                                           }
+                                           writeEndCDATA();
+                                       });
 }
 
 } // namespace XML

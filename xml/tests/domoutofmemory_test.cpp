@@ -1,23 +1,41 @@
 #include "kivo/autoptr.h"
 #include "kivo/exception.h"
+#include "kivo/latin1encoding.h"
 #include "kivo/xml/document.h"
 #include "kivo/xml/domparser.h"
+#include "kivo/xml/domserializer.h"
+#include "kivo/xml/domwriter.h"
 #include "kivo/xml/element.h"
+#include "kivo/xml/xmlwriter.h"
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <new>
+#include <sstream>
 #include <string>
+#include <thread>
 
 // Every allocation through operator new on a thread past its allowance
 // fails, as when memory ran out and stays out: destructors and release
 // paths that run then must not allocate. Unarmed (-1), allocation is
 // malloc's; every form of new and delete is replaced so the two agree.
+// The octets allocated on a thread and not yet freed (by the thread) are
+// counted, to see what the thread's objects keep.
 namespace
 {
 
 thread_local long tAllowedAllocations = -1;
+thread_local std::size_t tLiveOctets = 0;
+
+void release(void* p) noexcept
+{
+    if (p)
+        tLiveOctets -= malloc_usable_size(p);
+    std::free(p);
+}
 
 void* allocate(std::size_t size)
 {
@@ -28,6 +46,7 @@ void* allocate(std::size_t size)
     void* p = std::malloc(size ? size : 1);
     if (!p)
         throw std::bad_alloc();
+    tLiveOctets += malloc_usable_size(p);
     return p;
 }
 
@@ -72,27 +91,27 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 }
 void operator delete(void* p) noexcept
 {
-    std::free(p);
+    release(p);
 }
 void operator delete[](void* p) noexcept
 {
-    std::free(p);
+    release(p);
 }
 void operator delete(void* p, std::size_t) noexcept
 {
-    std::free(p);
+    release(p);
 }
 void operator delete[](void* p, std::size_t) noexcept
 {
-    std::free(p);
+    release(p);
 }
 void operator delete(void* p, const std::nothrow_t&) noexcept
 {
-    std::free(p);
+    release(p);
 }
 void operator delete[](void* p, const std::nothrow_t&) noexcept
 {
-    std::free(p);
+    release(p);
 }
 
 namespace
@@ -155,6 +174,83 @@ TEST(DOMOutOfMemoryTest, AHalfBuiltDocumentIsReleasedWithoutAllocating)
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// Writers made one per message leave their parts on the thread for the
+// next one; a message with a long namespace URI must not leave it there:
+// the thread would keep the room as long as it lives.
+TEST(XMLWriterSpareTest, WritersLeaveNoLongTextOnTheirThread)
+{
+    const std::string longURI = "urn:" + std::string(1 << 20, 'u');
+    DOMParser parser;
+    Kivo::AutoPtr<Document> pDocument(
+        parser.parseString("<a xmlns='urn:a'><b xmlns:long='" + longURI + "' x='1'><c long:y='2'/></b></a>"));
+    const struct
+    {
+        const char* name;
+        void (*write)(std::ostream&, const Node*);
+    } cases[] = {
+        {"DOMWriter", [](std::ostream& out, const Node* pNode) { DOMWriter().writeNode(out, pNode); }},
+        {"XMLWriter through a DOMSerializer",
+         [](std::ostream& out, const Node* pNode)
+         {
+             XMLWriter writer(out, 0);
+             DOMSerializer serializer;
+             serializer.setContentHandler(&writer);
+             serializer.serialize(pNode);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        std::size_t kept = 0;
+        std::thread(
+            [&]
+            {
+                const std::size_t before = tLiveOctets;
+                for (int i = 0; i < 3; ++i)
+                {
+                    std::ostringstream out;
+                    c.write(out, pDocument.get());
+                    ASSERT_NE(out.str().find(longURI), std::string::npos) << c.name;
+                }
+                kept = tLiveOctets - before;
+            })
+            .join();
+        EXPECT_LT(kept, longURI.size() / 4) << c.name;
+    }
+}
+
+// A writer of another encoding takes the parts a writer of UTF-8 left and
+// leaves them again, with the UTF-8 encoding it did not need: the next
+// writer of UTF-8 is made from them alone.
+TEST(XMLWriterSpareTest, AWriterOfAnotherEncodingLeavesThePartsForTheNext)
+{
+    std::thread(
+        []
+        {
+            std::ostringstream out;
+            Kivo::Latin1Encoding latin1;
+            {
+                XMLWriter writer(out, 0);
+            }
+            {
+                XMLWriter writer(out, 0, "ISO-8859-1", latin1);
+            }
+            bool allocates = false;
+            {
+                AllocationLimit none(0);
+                try
+                {
+                    XMLWriter writer(out, 0);
+                }
+                catch (const std::bad_alloc&)
+                {
+                    allocates = true;
+                }
+            }
+            EXPECT_FALSE(allocates);
+        })
+        .join();
 }
 
 } // namespace

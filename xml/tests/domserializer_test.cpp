@@ -177,4 +177,15 @@ TEST(DOMSerializerTest, IsAReaderThatCannotParse)
     EXPECT_EQ(serializer.getProperty(XMLReader::PROPERTY_LEXICAL_HANDLER), nullptr);
 }
 
+TEST(DOMSerializerTest, ALengthAnEventCannotCarryIsRefused)
+{
+    // An event carries a text's length as an int: one longer is refused
+    // rather than reported cut short (4 GiB and 3 octets would be 3).
+    const std::size_t most = static_cast<std::size_t>(INT_MAX);
+    EXPECT_EQ(DOMSerializer::eventLength(0), 0);
+    EXPECT_EQ(DOMSerializer::eventLength(most), INT_MAX);
+    for (const std::size_t length : {most + 1, (std::size_t(1) << 32) + 3})
+        EXPECT_THROW(DOMSerializer::eventLength(length), Kivo::InvalidArgumentException) << length;
+}
+
 } // namespace

@@ -107,7 +107,8 @@ public:
     void setExternalVocabulary(const std::string& uri, const DocumentVocabulary& vocabulary) override;
 
     // DOMSerializer::TreeHandler: trees for a serializer of which the writer
-    // is the content, DTD and lexical handler.
+    // is the content, DTD and lexical handler; an object of a class derived
+    // from the writer takes none, and gets the events.
     bool takesTrees(const Kivo::XML::ContentHandler* pContentHandler,
                     const Kivo::XML::DTDHandler* pDTDHandler,
                     const Kivo::XML::LexicalHandler* pLexicalHandler) const override;

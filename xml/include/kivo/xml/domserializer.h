@@ -4,6 +4,9 @@
 #include "kivo/xml/attributesimpl.h"
 #include "kivo/xml/xmlreader.h"
 
+#include <climits>
+#include <cstddef>
+
 namespace Kivo
 {
 namespace XML
@@ -67,7 +70,35 @@ public:
         virtual ~TreeHandler() = default;
     };
 
+    // The length of a text as an event's int; raises
+    // InvalidArgumentException for a text longer than an int holds.
+    static int eventLength(std::size_t length)
+    {
+        if (length > static_cast<std::size_t>(INT_MAX))
+            throwTooLong();
+        return static_cast<int>(length);
+    }
+
+    // Calls section(begin, end) for each CDATA section the data is reported
+    // as, by the offsets of its text. A section cannot hold "]]>", but a
+    // node can: adjacent sections merge when a document is built, and
+    // "]]]]><![CDATA[>" is how a document writes "]]>" in CDATA. Such data
+    // is several sections, split between the brackets and the ">".
+    template <class Section> static void forEachCDATASection(const XMLString& data, Section section)
+    {
+        XMLString::size_type begin = 0;
+        do
+        {
+            XMLString::size_type end = data.find("]]>", begin, 3);
+            end = end == XMLString::npos ? data.size() : end + 2;
+            section(begin, end);
+            begin = end;
+        } while (begin < data.size());
+    }
+
 private:
+    [[noreturn]] static void throwTooLong();
+
     DOMSerializer(const DOMSerializer&) = delete;
     DOMSerializer& operator=(const DOMSerializer&) = delete;
 

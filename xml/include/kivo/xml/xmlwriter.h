@@ -349,7 +349,7 @@ private:
     // (the buffer, the UTF-8 encoding, the namespace support, the scratch
     // lists), kept on the thread from the writer last destroyed there.
     struct SpareParts;
-    void takeSpareParts();
+    void takeSpareParts(bool takeUTF8);
     void giveSpareParts();
 
     std::ostream* _pStr;
@@ -482,10 +482,13 @@ private:
     };
     // Made with the first tree written.
     mutable std::unique_ptr<std::array<ResolvedName, 64>> _pResolvedNames;
-    // Set once a name whose parts are longer than this in all has been
-    // resolved: its entry keeps the room.
-    static constexpr std::size_t LONG_RESOLVED_NAME = 768;
-    mutable bool _longNameResolved = false;
+    // Set once a text longer than this was copied into one of the writer's
+    // lists or look-ups (a name's parts in all, a prefix, a URI, a tag):
+    // the copy keeps its room, and such a writer leaves none of them to the
+    // next one on its thread, as the length is the input's choice.
+    static constexpr std::size_t LONG_TEXT = 768;
+    mutable bool _longTextKept = false;
+    void noteKept(std::size_t length) const { _longTextKept |= length > LONG_TEXT; }
     const ResolvedName* checkedEntry(const ResolvedName& entry, const Name& name) const;
     int _prefixCounter;
     bool _contextPushed;
