@@ -173,6 +173,18 @@ private:
         // Whether its worker waits in it now: input there wakes that worker,
         // so the lane counts as looked in however long the wait lasts.
         std::atomic<bool> waitedIn{false};
+        // Whether the poller's thread took its input because its worker did
+        // not look (held by a long run), until that worker looks again: its
+        // sockets move to the lanes of the workers that serve them, and new
+        // ones go elsewhere.
+        std::atomic<bool> busy{false};
+        // What the lane's worker does on each look.
+        void looked()
+        {
+            ++looks;
+            if (busy.load(std::memory_order_relaxed))
+                busy.store(false, std::memory_order_relaxed);
+        }
     };
     // A worker's wait in its own lane, marked for the poller's thread.
     int waitInOwnLane(Lane& lane, void* events, int most, std::chrono::microseconds wait);

@@ -111,7 +111,8 @@ int TCPServerPoller::laneForNewSocket()
     for (unsigned i = 0; i < lanes; ++i)
     {
         const unsigned lane = (first + i) % lanes;
-        if (_lanes[lane]->taken.load(std::memory_order_relaxed))
+        if (_lanes[lane]->taken.load(std::memory_order_relaxed) &&
+            !_lanes[lane]->busy.load(std::memory_order_relaxed))
             return int(lane);
     }
     return int(first % lanes);
@@ -201,11 +202,12 @@ std::unique_ptr<TCPServerConnection> TCPServerPoller::add(std::unique_ptr<TCPSer
                 return pConnection;
         }
         if (registered && threadLane.pPoller == this && slot.lane != threadLane.lane &&
-            !_lanes[std::size_t(slot.lane)]->taken.load())
+            (!_lanes[std::size_t(slot.lane)]->taken.load() || _lanes[std::size_t(slot.lane)]->busy.load()))
         {
             // Its lane has no worker (it joined before there was one, or the
-            // worker ended): the socket moves to the lane of the worker that
-            // serves it, where its input is taken without a hand-over.
+            // worker ended), or one held by a long run: the socket moves to
+            // the lane of the worker that serves it, where its input is
+            // taken without a hand-over.
             ::epoll_ctl(slot.laneFd, EPOLL_CTL_DEL, fd, nullptr);
             // In no set now: if adding it to the new one fails, the next
             // wait adds it anew rather than changing what is not there.
@@ -351,7 +353,7 @@ int TCPServerPoller::waitInOwnLane(Lane& lane, void* events, int most, std::chro
     const int count = waitInSet(lane.fd(), events, most, wait);
     if (marked)
         lane.waitedIn.store(false, std::memory_order_relaxed);
-    ++lane.looks;
+    lane.looked();
     return count;
 }
 
@@ -545,7 +547,7 @@ void TCPServerPoller::leaveInputToWorkers(std::chrono::milliseconds time, bool e
 void TCPServerPoller::countWorkerLook()
 {
     if (threadLane.pPoller == this)
-        ++_lanes[std::size_t(threadLane.lane)]->looks;
+        _lanes[std::size_t(threadLane.lane)]->looked();
 }
 
 void TCPServerPoller::wake()
@@ -629,8 +631,19 @@ void TCPServerPoller::run()
                 callReportingErrors(_workersStalled);
             if (anyUnlooked)
             {
+                // A lane with a worker whose input is taken here is marked
+                // busy, until its worker looks again.
+                const std::function<bool(int)> takeUnlooked = [&](int lane)
+                {
+                    if (!unlooked(lane))
+                        return false;
+                    Lane& taken = *_lanes[std::size_t(lane)];
+                    if (taken.taken.load())
+                        taken.busy.store(true, std::memory_order_relaxed);
+                    return true;
+                };
                 const int laneCount = ::epoll_wait(_epoll.fd(), laneEvents, laneSlots, 0);
-                count = takeLaneEvents(laneEvents, laneCount, events, MAX_EVENTS, woken, unlooked);
+                count = takeLaneEvents(laneEvents, laneCount, events, MAX_EVENTS, woken, takeUnlooked);
             }
         }
         else

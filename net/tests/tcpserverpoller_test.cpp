@@ -352,3 +352,54 @@ TEST(TCPServerPoller, ASocketWhoseLaneLostItsWorkerMovesToTheLaneOfTheWorkerThat
     fixture.poller.leaveLane();
     fixture.poller.stop();
 }
+
+TEST(TCPServerPoller, ASocketWhoseLanesWorkerIsHeldMovesToTheLaneOfTheWorkerThatServesIt)
+{
+    // The worker of the other lane has the socket wait there and is then
+    // held by a long run: it does not look. The poller's thread takes the
+    // socket's input and hands it back; served here and waiting again, the
+    // socket comes to this worker's lane rather than back to the held one,
+    // where each of its requests would wait for the thread again.
+    Kivo::Test::LoopbackConnection<> client;
+    PollerWithIdleWorkers fixture{2};
+    fixture.poller.joinLane();
+    ASSERT_EQ(0, fixture.poller.ownLane());
+    std::atomic<bool> added{false};
+    std::atomic<bool> release{false};
+    std::thread held(
+        [&]
+        {
+            fixture.poller.joinLane();
+            EXPECT_EQ(1, fixture.poller.ownLane());
+            EXPECT_EQ(nullptr, fixture.poller.add(std::make_unique<CountedConnection>(client.accepted),
+                                                  Kivo::Deadline::after(Kivo::Timespan(10, 0)), false));
+            added = true;
+            waitUntil([&] { return release.load(); }, std::chrono::seconds(10));
+            fixture.poller.leaveLane();
+        });
+    ASSERT_TRUE(waitUntil([&] { return added.load(); }));
+    client.client.sendBytes("x", 1);
+    std::unique_ptr<TCPServerConnection> pTaken;
+    waitUntil(
+        [&]
+        {
+            std::lock_guard<std::mutex> lock(fixture.mutex);
+            if (!fixture.handedBack.empty())
+                pTaken = std::move(fixture.handedBack.back());
+            fixture.handedBack.clear();
+            return pTaken != nullptr;
+        });
+    ASSERT_NE(nullptr, pTaken);
+    const TCPServerConnection* pServed = pTaken.get();
+    EXPECT_EQ(nullptr,
+              fixture.poller.add(std::move(pTaken), Kivo::Deadline::after(Kivo::Timespan(10, 0)), false));
+    std::vector<std::unique_ptr<TCPServerConnection>> ready;
+    for (int i = 0; i < 200 && ready.empty(); ++i)
+        ready = fixture.poller.takeOwnReady(64, std::chrono::milliseconds(10));
+    ASSERT_EQ(1u, ready.size());
+    EXPECT_EQ(pServed, ready.front().get());
+    release = true;
+    held.join();
+    fixture.poller.leaveLane();
+    fixture.poller.stop();
+}
