@@ -76,6 +76,19 @@ struct PollerWithIdleWorkers
         return pTaken;
     }
 
+    // Whether the connection, served on the calling worker and waiting
+    // again with its input unread still, is found in that worker's own lane.
+    bool comesToOwnLane(std::unique_ptr<TCPServerConnection> pConnection)
+    {
+        const TCPServerConnection* pServed = pConnection.get();
+        if (poller.add(std::move(pConnection), Kivo::Deadline::after(Kivo::Timespan(10, 0)), false))
+            return false;
+        std::vector<std::unique_ptr<TCPServerConnection>> ready;
+        for (int i = 0; i < 200 && ready.empty(); ++i)
+            ready = poller.takeOwnReady(64, std::chrono::milliseconds(10));
+        return ready.size() == 1 && ready.front().get() == pServed;
+    }
+
     bool handedBackHas(const TCPServerConnection* pConnection)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -339,16 +352,9 @@ TEST(TCPServerPoller, ASocketWhoseLaneLostItsWorkerMovesToTheLaneOfTheWorkerThat
     client.client.sendBytes("x", 1);
     std::unique_ptr<TCPServerConnection> pTaken = fixture.takeWithInput();
     ASSERT_NE(nullptr, pTaken);
-    const TCPServerConnection* pServed = pTaken.get();
     // Served here and waiting again, its input (unread still) comes to this
     // worker's own lane.
-    EXPECT_EQ(nullptr,
-              fixture.poller.add(std::move(pTaken), Kivo::Deadline::after(Kivo::Timespan(10, 0)), false));
-    std::vector<std::unique_ptr<TCPServerConnection>> ready;
-    for (int i = 0; i < 200 && ready.empty(); ++i)
-        ready = fixture.poller.takeOwnReady(64, std::chrono::milliseconds(10));
-    ASSERT_EQ(1u, ready.size());
-    EXPECT_EQ(pServed, ready.front().get());
+    EXPECT_TRUE(fixture.comesToOwnLane(std::move(pTaken)));
     fixture.poller.leaveLane();
     fixture.poller.stop();
 }
@@ -390,14 +396,7 @@ TEST(TCPServerPoller, ASocketWhoseLanesWorkerIsHeldMovesToTheLaneOfTheWorkerThat
             return pTaken != nullptr;
         });
     ASSERT_NE(nullptr, pTaken);
-    const TCPServerConnection* pServed = pTaken.get();
-    EXPECT_EQ(nullptr,
-              fixture.poller.add(std::move(pTaken), Kivo::Deadline::after(Kivo::Timespan(10, 0)), false));
-    std::vector<std::unique_ptr<TCPServerConnection>> ready;
-    for (int i = 0; i < 200 && ready.empty(); ++i)
-        ready = fixture.poller.takeOwnReady(64, std::chrono::milliseconds(10));
-    ASSERT_EQ(1u, ready.size());
-    EXPECT_EQ(pServed, ready.front().get());
+    EXPECT_TRUE(fixture.comesToOwnLane(std::move(pTaken)));
     release = true;
     held.join();
     fixture.poller.leaveLane();
