@@ -331,8 +331,10 @@ public:
     // any other line (or none), which is then read octet by octet.
     bool takePlainField(std::string& name, std::string& value)
     {
+        // A line that starts with CR ends the fields for readFields, however
+        // it goes on.
         if (_pos != _lineEnd || !nextLine() || _ended || _lineEnd == _end || *_lineEnd == ' ' ||
-            *_lineEnd == '\t')
+            *_lineEnd == '\t' || *_pos == '\r')
             return false;
         const char* const cr = _lineEnd - 2;
         if (cr < _pos || *cr != '\r')

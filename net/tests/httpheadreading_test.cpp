@@ -161,6 +161,9 @@ TEST(HTTPRequest, ReadingFromABufferMatchesTheHeaderStream)
         {"CR inside a value", "GET / HTTP/1.1\r\nA: 1\rX\r\n\r\n", false, 100},
         {"CR among the blanks before a value", "GET / HTTP/1.1\r\nA: \rX\r\nB: c\r\n\r\n", false, 100},
         {"CR in a name", "GET / HTTP/1.1\r\nA\rB: c\r\n\r\n", false, 100},
+        {"a line that starts with CR", "GET / HTTP/1.1\r\n\rA: b\r\nC: d\r\n\r\n", false, 100},
+        {"a line that starts with CR after plain fields", "GET / HTTP/1.1\r\nA: b\r\n\rC: d\r\n\r\nrest",
+         false, 100},
         {"blanks of every kind around a value", "GET / HTTP/1.1\r\nA:\t\v\f c d \t\r\nB:\r\n\r\n", false,
          100},
         {"folded after plain fields", "GET / HTTP/1.1\r\nA: b\r\nC: d\r\n e\r\n\r\n", false, 100},
@@ -219,6 +222,7 @@ TEST(HTTPResponse, ReadingFromABufferMatchesTheHeaderStream)
         {"reason too long", "HTTP/1.1 200 " + std::string(600, 'r') + "\r\n\r\n", false, 100},
         {"too many fields", "HTTP/1.1 200 OK\r\nA: 1\r\nB: 2\r\nC: 3\r\n\r\n", false, 2},
         {"no empty line", "HTTP/1.1 200 OK\r\nA: b\r\n", true, 100},
+        {"a line that starts with CR", "HTTP/1.1 200 OK\r\nA: b\r\n\rC: d\r\n\r\nrest", false, 100},
         {"status line cut", "HTTP/1.1 20", true, 100},
         {"nothing", "", true, 100},
     };
