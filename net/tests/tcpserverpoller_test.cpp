@@ -78,15 +78,30 @@ struct PollerWithIdleWorkers
 
     // Whether the connection, served on the calling worker and waiting
     // again with its input unread still, is found in that worker's own lane.
+    // A worker kept from its lane for a while (the system ran other threads)
+    // may have the thread take the input first and hand it back: the
+    // connection then waits again, from here, in the lane it is in now.
     bool comesToOwnLane(std::unique_ptr<TCPServerConnection> pConnection)
     {
         const TCPServerConnection* pServed = pConnection.get();
-        if (poller.add(std::move(pConnection), Kivo::Deadline::after(Kivo::Timespan(10, 0)), false))
-            return false;
-        std::vector<std::unique_ptr<TCPServerConnection>> ready;
-        for (int i = 0; i < 200 && ready.empty(); ++i)
-            ready = poller.takeOwnReady(64, std::chrono::milliseconds(10));
-        return ready.size() == 1 && ready.front().get() == pServed;
+        for (int i = 0; i < 200; ++i)
+        {
+            if (pConnection &&
+                poller.add(std::move(pConnection), Kivo::Deadline::after(Kivo::Timespan(10, 0)), false))
+                return false;
+            std::vector<std::unique_ptr<TCPServerConnection>> ready =
+                poller.takeOwnReady(64, std::chrono::milliseconds(10));
+            if (!ready.empty())
+                return ready.size() == 1 && ready.front().get() == pServed;
+            std::lock_guard<std::mutex> lock(mutex);
+            for (auto& pHanded : handedBack)
+            {
+                if (pHanded.get() == pServed)
+                    pConnection = std::move(pHanded);
+            }
+            handedBack.clear();
+        }
+        return false;
     }
 
     bool handedBackHas(const TCPServerConnection* pConnection)
