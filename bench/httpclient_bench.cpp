@@ -3,8 +3,13 @@
 // 32 MiB body read with std::istream::read into a buffer of 64 KiB, and a
 // 13-byte one. The server is nginx (a real, fast one, so that the clients
 // are what is measured), or our HTTP server in this process where nginx is
-// not installed. The peer rows are left out when libcurl's development
-// files are not installed.
+// not installed. nginx sends the files as it is packaged (sendfile, with
+// the head in the body's first segment): reading each file into its own
+// buffer and writing that, it spends as much CPU on a 32 MiB body as the
+// transfer takes, and both clients would only wait for it. libcurl reads
+// into a buffer of its own, 16 KiB unless told otherwise: an extra row
+// gives it the 64 KiB our client reads into. The peer rows are left out
+// when libcurl's development files are not installed.
 
 #include "kivo/net/httpclientsession.h"
 #include "kivo/net/httprequest.h"
@@ -41,6 +46,9 @@ struct Body
 };
 
 const Body BODIES[] = {{"32MiB", 32u << 20}, {"13B", 13}};
+
+// The buffer our client reads a body into with std::istream::read.
+constexpr std::size_t READ_BUFFER_SIZE = 64 * 1024;
 
 // Answers "/<size>" with a body of that many bytes.
 class BodyHandler : public HTTPRequestHandler
@@ -115,7 +123,7 @@ public:
 
 private:
     std::vector<std::string> _bodies;
-    Kivo::Test::WebPeer _webPeer;
+    Kivo::Test::WebPeer _webPeer{"  sendfile on;\n  tcp_nopush on;\n"};
     std::unique_ptr<ServerSocket> _pSocket;
     std::unique_ptr<HTTPServer> _pServer;
     Kivo::UInt16 _port = 0;
@@ -135,7 +143,7 @@ void kivoSession(benchmark::State& state, const Body& body)
     // the row's name says so, and libcurl keeps its connection too.
     session.setKeepAlive(true);
     const std::string path = "/" + std::to_string(body.size);
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(READ_BUFFER_SIZE);
     for (auto _ : state)
     {
         HTTPRequest request(HTTPRequest::HTTP_GET, path, HTTPMessage::HTTP_1_1);
@@ -161,7 +169,8 @@ std::size_t countBytes(char*, std::size_t size, std::size_t count, void* pReceiv
     return size * count;
 }
 
-void curlEasy(benchmark::State& state, const Body& body)
+// bufferSize 0 leaves libcurl's own.
+void curlEasy(benchmark::State& state, const Body& body, long bufferSize)
 {
     state.SetLabel(server().name());
     CURL* pCurl = curl_easy_init();
@@ -171,6 +180,8 @@ void curlEasy(benchmark::State& state, const Body& body)
     curl_easy_setopt(pCurl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, countBytes);
     curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &received);
+    if (bufferSize > 0)
+        curl_easy_setopt(pCurl, CURLOPT_BUFFERSIZE, bufferSize);
     for (auto _ : state)
     {
         received = 0;
@@ -194,7 +205,11 @@ int registerAll()
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
 #ifdef KIVO_BENCH_CURL
-        benchmark::RegisterBenchmark((task + "/peer:curl_easy").c_str(), curlEasy, body)
+        benchmark::RegisterBenchmark((task + "/peer:curl_easy").c_str(), curlEasy, body, 0L)
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((task + "/peer:curl_easy-buffer64k").c_str(), curlEasy, body,
+                                     long(READ_BUFFER_SIZE))
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
 #endif

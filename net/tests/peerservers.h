@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace Kivo
@@ -84,13 +85,16 @@ protected:
 // A web server with static files, a page whose body is sent in chunks,
 // compression on request, redirects, a directory behind Basic
 // authentication (user "ix", password "ixpass") and a page that sets a
-// cookie the way today's servers do.
+// cookie the way today's servers do. httpDirectives go into the
+// configuration's http block (the benchmarks send files as nginx is
+// packaged).
 class WebPeer : public PeerServer
 {
 public:
     static const std::string HELLO;
 
-    WebPeer() : PeerServer("nginx")
+    explicit WebPeer(std::string httpDirectives = {})
+        : PeerServer("nginx"), _httpDirectives(std::move(httpDirectives))
     {
         if (!_skipReason.empty())
             return;
@@ -149,7 +153,8 @@ private:
                "  keepalive_timeout 30;\n"
                "  gzip on;\n"
                "  gzip_min_length 0;\n"
-               "  gzip_types text/plain;\n"
+               "  gzip_types text/plain;\n" +
+               _httpDirectives +
                "  server {\n"
                "    listen 127.0.0.1:" +
                port +
@@ -171,6 +176,8 @@ private:
                "  }\n"
                "}\n";
     }
+
+    std::string _httpDirectives;
 };
 
 inline const std::string WebPeer::HELLO = "hello, world!\n";
