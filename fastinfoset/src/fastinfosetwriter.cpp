@@ -78,6 +78,10 @@ struct FastInfosetWriter::Spare
     std::unique_ptr<NamespaceSupport> pNamespaces;
     bool namespacesChanged = false;
     std::unique_ptr<Lookups> pLookups;
+    std::vector<TreeBinding> treeBindings;
+    std::vector<TreeContext> treeContexts;
+    std::vector<const TreeBinding*> treeDeclared;
+    std::deque<std::string> treePrefixes;
 };
 
 void FastInfosetWriter::takeSpare()
@@ -110,6 +114,14 @@ void FastInfosetWriter::takeSpare()
         _pLookups = std::move(spare.pLookups);
         if (_pLookups)
             _pLookups->forget();
+        // The tree path's lists, emptied; the prefixes made up are the same
+        // for every writer.
+        _treeBindings.swap(spare.treeBindings);
+        _treeBindings.clear();
+        _treeContexts.swap(spare.treeContexts);
+        _treeContexts.clear();
+        _treeDeclared.swap(spare.treeDeclared);
+        _treePrefixes.swap(spare.treePrefixes);
         pSpare->held = false;
     }
     if (!_pNamespaces)
@@ -141,6 +153,15 @@ void FastInfosetWriter::giveSpare()
         spare.pNamespaces = std::move(_pNamespaces);
     spare.namespacesChanged = _namespacesChanged;
     spare.pLookups = std::move(_pLookups);
+    // Nor the room of a deep tree's bindings, nor many made-up prefixes.
+    if (_treeBindings.capacity() <= 64 && _treeContexts.capacity() <= 64 && _treeDeclared.capacity() <= 64)
+    {
+        _treeBindings.swap(spare.treeBindings);
+        _treeContexts.swap(spare.treeContexts);
+        _treeDeclared.swap(spare.treeDeclared);
+    }
+    if (_treePrefixes.size() <= 16)
+        _treePrefixes.swap(spare.treePrefixes);
     pSpare->held = true;
 }
 
@@ -420,13 +441,17 @@ void FastInfosetWriter::endFragment()
 void FastInfosetWriter::startPrefixMapping(const std::string& prefix, const std::string& uri)
 {
     if (prefix != NamespaceSupport::XML_NAMESPACE_PREFIX)
+    {
+        _callerMappings = true;
         declarePrefix(prefix, uri);
+    }
 }
 
 void FastInfosetWriter::endPrefixMapping(const std::string& prefix)
 {
     if (prefix != NamespaceSupport::XML_NAMESPACE_PREFIX)
     {
+        _callerMappings = true;
         _pNamespaces->undeclarePrefix(prefix);
         _namespacesChanged = true;
         newBindingsVersion();
@@ -438,12 +463,20 @@ void FastInfosetWriter::skippedEntity(const std::string&) {}
 void FastInfosetWriter::openTreeElement(const std::string& namespaceURI, const std::string& localName,
                                         const std::string& qname, const Kivo::XML::Attr* pFirstAttr)
 {
-    openElement(namespaceURI, localName, qname, nullptr, pFirstAttr);
+    // An element of the tree inside one written with the tree's bindings
+    // is written with them too.
+    if (!_treeContexts.empty() || treeBindingsUsable())
+        openOwnTreeElement(namespaceURI, localName, qname, pFirstAttr);
+    else
+        openElement(namespaceURI, localName, qname, nullptr, pFirstAttr);
 }
 
 void FastInfosetWriter::closeTreeElement()
 {
-    closeElement();
+    if (!_treeContexts.empty())
+        closeOwnTreeElement();
+    else
+        closeElement();
 }
 
 void FastInfosetWriter::writeTreeCharacters(const char* data, std::size_t length)
