@@ -65,6 +65,18 @@ FastInfosetWriter::~FastInfosetWriter()
     giveSpare();
 }
 
+namespace
+{
+
+// Takes the spare's container, emptied, keeping its room.
+template <class T> void takeEmptied(T& mine, T& spare)
+{
+    mine.swap(spare);
+    mine.clear();
+}
+
+} // namespace
+
 struct FastInfosetWriter::Spare
 {
     std::stack<int, std::vector<int>> states;
@@ -95,18 +107,14 @@ void FastInfosetWriter::takeSpare()
             _states.pop();
         // The slots stay as they are until the first name empties them.
         _nameSlots.swap(spare.nameSlots);
-        _openNames.swap(spare.openNames);
-        _openNames.clear();
-        _ownPrefixMarks.swap(spare.ownPrefixMarks);
-        _ownPrefixMarks.clear();
-        _ownPrefixes.swap(spare.ownPrefixes);
-        _ownPrefixes.clear();
+        takeEmptied(_openNames, spare.openNames);
+        takeEmptied(_ownPrefixMarks, spare.ownPrefixMarks);
+        takeEmptied(_ownPrefixes, spare.ownPrefixes);
         _contextDeclares.swap(spare.contextDeclares);
         // The attribute records keep their strings' room; each is filled
         // anew before it is read.
         _attributeRefs.swap(spare.attributeRefs);
-        _nsAttributes.swap(spare.nsAttributes);
-        _nsAttributes.clear();
+        takeEmptied(_nsAttributes, spare.nsAttributes);
         // The bindings as a new writer's, with the room they had.
         _pNamespaces = std::move(spare.pNamespaces);
         if (_pNamespaces && spare.namespacesChanged)
@@ -116,10 +124,8 @@ void FastInfosetWriter::takeSpare()
             _pLookups->forget();
         // The tree path's lists, emptied; the prefixes made up are the same
         // for every writer.
-        _treeBindings.swap(spare.treeBindings);
-        _treeBindings.clear();
-        _treeContexts.swap(spare.treeContexts);
-        _treeContexts.clear();
+        takeEmptied(_treeBindings, spare.treeBindings);
+        takeEmptied(_treeContexts, spare.treeContexts);
         _treeDeclared.swap(spare.treeDeclared);
         _treePrefixes.swap(spare.treePrefixes);
         pSpare->held = false;
