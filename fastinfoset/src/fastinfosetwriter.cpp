@@ -93,7 +93,7 @@ struct FastInfosetWriter::Spare
     std::vector<TreeBinding> treeBindings;
     std::vector<TreeContext> treeContexts;
     std::vector<const TreeBinding*> treeDeclared;
-    std::deque<std::string> treePrefixes;
+    std::vector<std::unique_ptr<std::string>> treePrefixes;
 };
 
 void FastInfosetWriter::takeSpare()

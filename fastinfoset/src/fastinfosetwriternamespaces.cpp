@@ -555,8 +555,9 @@ const std::string& FastInfosetWriter::madeTreePrefix()
 {
     const std::size_t n = static_cast<std::size_t>(++_prefixCounter);
     while (_treePrefixes.size() < n)
-        _treePrefixes.push_back("ns" + NumberFormatter::format(_treePrefixes.size() + 1));
-    return _treePrefixes[n - 1];
+        _treePrefixes.push_back(
+            std::make_unique<std::string>("ns" + NumberFormatter::format(_treePrefixes.size() + 1)));
+    return *_treePrefixes[n - 1];
 }
 
 const std::string* FastInfosetWriter::treeTableURI(TreeBinding& binding)

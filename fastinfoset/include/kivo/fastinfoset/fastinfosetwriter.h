@@ -15,7 +15,6 @@
 #include "kivo/xml/lexicalhandler.h"
 #include "kivo/xml/namespacesupport.h"
 
-#include <deque>
 #include <memory>
 #include <ostream>
 #include <stack>
@@ -553,7 +552,7 @@ private:
     std::vector<TreeContext> _treeContexts;
     std::vector<const TreeBinding*> _treeDeclared;
     // The prefixes made up for the tree path, "ns1" first; they stay in place.
-    std::deque<std::string> _treePrefixes;
+    std::vector<std::unique_ptr<std::string>> _treePrefixes;
     std::vector<Notation> _notations;
     std::vector<UnparsedEntity> _unparsedEntities;
     std::unique_ptr<DocumentVocabulary> _pExternalVocabulary; // made by setExternalVocabulary
