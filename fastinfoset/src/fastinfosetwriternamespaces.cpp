@@ -587,16 +587,15 @@ void FastInfosetWriter::openOwnTreeElement(const std::string& namespaceURI, cons
         resetTreeBindings();
     _treeContexts.push_back(TreeContext{_treeBindings.size(), _prefixCounter, _treeVersion});
 
-    std::string& prefix = _elementPrefix;
+    static const std::string NO_PREFIX;
+    const std::string* pPrefix = &NO_PREFIX;
     const std::string* pWrittenLocalName = &localName;
     _pElementTableURI = nullptr;
     if (unprefixed)
     {
         // An element in no namespace has no prefix; one in a namespace no
         // prefix is bound to gets a prefix made up for it.
-        if (namespaceURI.empty())
-            prefix.clear();
-        else
+        if (!namespaceURI.empty())
         {
             TreeBinding* pBinding = treePrefixOf(namespaceURI);
             if (!pBinding)
@@ -605,19 +604,19 @@ void FastInfosetWriter::openOwnTreeElement(const std::string& namespaceURI, cons
                 declareTreePrefix(made.data(), made.size(), namespaceURI);
                 pBinding = treePrefixOf(namespaceURI);
             }
-            setText(prefix, pBinding->prefix, pBinding->prefixLength);
+            pPrefix = &treeElementPrefix(pBinding->prefix, pBinding->prefixLength);
             _pElementTableURI = treeTableURI(*pBinding);
         }
     }
     else if (qnameOnly)
     {
-        prefix.clear();
         pWrittenLocalName = &qname;
     }
     else
     {
         const std::string_view p = treeNamePrefix(qname, namespaceURI);
-        setText(prefix, p.data(), p.size());
+        if (!p.empty())
+            pPrefix = &treeElementPrefix(p.data(), p.size());
         if (!namespaceURI.empty())
             bindTreePrefix(p, namespaceURI);
     }
@@ -625,8 +624,21 @@ void FastInfosetWriter::openOwnTreeElement(const std::string& namespaceURI, cons
     NamespaceAttributes& nsAttributes = _nsAttributes;
     nsAttributes.clear();
     handleOwnTreeNamespaces(pFirstAttr, nsAttributes);
-    writeElement(prefix, namespaceURI, *pWrittenLocalName, nsAttributes);
+    writeElement(*pPrefix, namespaceURI, *pWrittenLocalName, nsAttributes);
     _states.push(ELEMENT);
+}
+
+const std::string& FastInfosetWriter::treeElementPrefix(const char* prefix, std::size_t length)
+{
+    // Elements mostly take turns between two prefixes, or none and one.
+    for (std::string& text : _treeElementPrefixes)
+    {
+        if (samePrefix(text.data(), text.size(), prefix, length))
+            return text;
+    }
+    std::string& text = _treeElementPrefixes[_nextTreeElementPrefix++ % 2];
+    text.assign(prefix, length);
+    return text;
 }
 
 void FastInfosetWriter::handleOwnTreeNamespaces(const Attr* pFirstAttr, NamespaceAttributes& nsAttributes)

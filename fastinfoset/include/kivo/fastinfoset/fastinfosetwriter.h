@@ -15,6 +15,7 @@
 #include "kivo/xml/lexicalhandler.h"
 #include "kivo/xml/namespacesupport.h"
 
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <stack>
@@ -181,8 +182,13 @@ private:
                 records.emplace_back(std::string(prefix, prefixLength), uri);
             else
             {
-                records[count].first.assign(prefix, prefixLength);
-                records[count].second = uri;
+                // Siblings mostly declare what the one before declared.
+                Record& record = records[count];
+                if (record.first.size() != prefixLength ||
+                    (prefixLength != 0 && std::memcmp(record.first.data(), prefix, prefixLength) != 0))
+                    record.first.assign(prefix, prefixLength);
+                if (record.second != uri)
+                    record.second = uri;
             }
             ++count;
         }
@@ -238,6 +244,9 @@ private:
     void bindTreePrefix(std::string_view prefix, const std::string& uri);
     const std::string& madeTreePrefix();
     const std::string* treeTableURI(TreeBinding& binding);
+    // A string holding the prefix of an element of the tree, valid until
+    // the next element's.
+    const std::string& treeElementPrefix(const char* prefix, std::size_t length);
     void handleOwnTreeNamespaces(const Kivo::XML::Attr* pFirstAttr, NamespaceAttributes& nsAttributes);
     void writeTreeCharacters(const char* data, std::size_t length);
     void closeCDATA();
@@ -551,6 +560,8 @@ private:
     std::vector<TreeBinding> _treeBindings;
     std::vector<TreeContext> _treeContexts;
     std::vector<const TreeBinding*> _treeDeclared;
+    std::string _treeElementPrefixes[2];
+    unsigned _nextTreeElementPrefix = 0;
     // The prefixes made up for the tree path, "ns1" first; they stay in place.
     std::vector<std::unique_ptr<std::string>> _treePrefixes;
     std::vector<Notation> _notations;
