@@ -315,7 +315,7 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
     {
         _writer.write(static_cast<unsigned char>((lead << 6) | 0x38), 8); // 111000
         for (const auto& ns : nsAttributes)
-            writeNamespaceAttribute(ns.first, ns.second);
+            writeNamespaceAttribute(ns);
         // '1111' and six '0' bits.
         _writer.write(static_cast<unsigned short>(0x0F << 6), 10);
         _openNames.push_back(
@@ -357,17 +357,32 @@ void FastInfosetWriter::writeAttribute(const AttributeRef& attribute)
                                          attribute.valueHashed ? &attribute.valueHash : nullptr);
 }
 
-void FastInfosetWriter::writeNamespaceAttribute(const std::string& prefix, const std::string& uri)
+void FastInfosetWriter::writeNamespaceAttribute(const NamespaceAttributes::Record& record)
 {
     // '110011' and whether a prefix and a namespace name follow, in one
     // field; the attribute proper starts at bit 6.
     checkPosition(0, 0, "Illegal startposition for a NamespaceAttribute value");
+    const std::string& prefix = record.first;
+    const std::string& uri = record.second;
     _writer.write(static_cast<unsigned char>((0x33 << 2) | (prefix.empty() ? 0 : 2) | (uri.empty() ? 0 : 1)),
                   8);
-    if (!prefix.empty())
-        writeIdentifyingStringOrIndex(prefix, DocumentVocabulary::PREFIX);
-    if (!uri.empty())
-        writeIdentifyingStringOrIndex(uri, DocumentVocabulary::NAMESPACE_NAME);
+    // Both strings are in their tables once written: written again from
+    // the same record, they go out as the indexes it kept, each field
+    // ending at an octet boundary.
+    refreshTables();
+    if (record.tableGeneration == _tablesGeneration)
+    {
+        if (!prefix.empty())
+            writeIdentifyingField(true, record.prefixIndex, prefix);
+        if (!uri.empty())
+            writeIdentifyingField(true, record.uriIndex, uri);
+        return;
+    }
+    record.prefixIndex =
+        prefix.empty() ? 0 : writeIdentifyingStringOrIndex(prefix, DocumentVocabulary::PREFIX);
+    record.uriIndex =
+        uri.empty() ? 0 : writeIdentifyingStringOrIndex(uri, DocumentVocabulary::NAMESPACE_NAME);
+    record.tableGeneration = _tablesGeneration;
 }
 
 void FastInfosetWriter::endElement(const std::string&, const std::string&, const std::string&)

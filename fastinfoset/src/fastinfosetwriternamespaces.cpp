@@ -571,6 +571,19 @@ const std::string* FastInfosetWriter::treeTableURI(TreeBinding& binding)
     return binding.pTableURI;
 }
 
+inline const std::string& FastInfosetWriter::treeElementPrefix(const char* prefix, std::size_t length)
+{
+    // Elements mostly take turns between two prefixes, or none and one.
+    for (std::string& text : _treeElementPrefixes)
+    {
+        if (samePrefix(text.data(), text.size(), prefix, length))
+            return text;
+    }
+    std::string& text = _treeElementPrefixes[_nextTreeElementPrefix++ % 2];
+    text.assign(prefix, length);
+    return text;
+}
+
 void FastInfosetWriter::openOwnTreeElement(const std::string& namespaceURI, const std::string& localName,
                                            const std::string& qname, const Attr* pFirstAttr)
 {
@@ -626,19 +639,6 @@ void FastInfosetWriter::openOwnTreeElement(const std::string& namespaceURI, cons
     handleOwnTreeNamespaces(pFirstAttr, nsAttributes);
     writeElement(*pPrefix, namespaceURI, *pWrittenLocalName, nsAttributes);
     _states.push(ELEMENT);
-}
-
-const std::string& FastInfosetWriter::treeElementPrefix(const char* prefix, std::size_t length)
-{
-    // Elements mostly take turns between two prefixes, or none and one.
-    for (std::string& text : _treeElementPrefixes)
-    {
-        if (samePrefix(text.data(), text.size(), prefix, length))
-            return text;
-    }
-    std::string& text = _treeElementPrefixes[_nextTreeElementPrefix++ % 2];
-    text.assign(prefix, length);
-    return text;
 }
 
 void FastInfosetWriter::handleOwnTreeNamespaces(const Attr* pFirstAttr, NamespaceAttributes& nsAttributes)

@@ -159,7 +159,16 @@ private:
     // element, and one writer, to the next.
     struct NamespaceAttributes
     {
-        using Record = std::pair<std::string, std::string>;
+        struct Record
+        {
+            std::string first;  // the prefix
+            std::string second; // the namespace name
+            // The strings' indexes in their tables, found in the tables'
+            // generation (0 when not known).
+            mutable unsigned prefixIndex = 0;
+            mutable unsigned uriIndex = 0;
+            mutable UInt64 tableGeneration = 0;
+        };
         std::vector<Record> records;
         std::size_t count = 0;
 
@@ -167,30 +176,26 @@ private:
         void clear() { count = 0; }
         void add(const std::string& prefix, const std::string& uri)
         {
-            if (count == records.size())
-                records.emplace_back(prefix, uri);
-            else
-            {
-                records[count].first = prefix;
-                records[count].second = uri;
-            }
-            ++count;
+            add(prefix.data(), prefix.size(), uri);
         }
         void add(const char* prefix, std::size_t prefixLength, const std::string& uri)
         {
             if (count == records.size())
-                records.emplace_back(std::string(prefix, prefixLength), uri);
-            else
+                records.emplace_back();
+            // Siblings mostly declare what the one before declared: the
+            // record keeps its strings and their indexes then.
+            Record& record = records[count++];
+            if (record.first.size() != prefixLength ||
+                (prefixLength != 0 && std::memcmp(record.first.data(), prefix, prefixLength) != 0))
             {
-                // Siblings mostly declare what the one before declared.
-                Record& record = records[count];
-                if (record.first.size() != prefixLength ||
-                    (prefixLength != 0 && std::memcmp(record.first.data(), prefix, prefixLength) != 0))
-                    record.first.assign(prefix, prefixLength);
-                if (record.second != uri)
-                    record.second = uri;
+                record.first.assign(prefix, prefixLength);
+                record.tableGeneration = 0;
             }
-            ++count;
+            if (record.second != uri)
+            {
+                record.second = uri;
+                record.tableGeneration = 0;
+            }
         }
         const Record* begin() const { return records.data(); }
         const Record* end() const { return records.data() + count; }
@@ -322,7 +327,9 @@ private:
     AttributeNamespace* knownAttributeNamespace(const std::string& qname, const std::string& uri);
     const std::string* namespaceTableEntry(const std::string& uri);
     void writeAttribute(const AttributeRef& attribute);
-    void writeNamespaceAttribute(const std::string& prefix, const std::string& uri);
+    // Writes the namespace attribute of the record, by the indexes it
+    // keeps where they hold, and keeps them.
+    void writeNamespaceAttribute(const NamespaceAttributes::Record& record);
     // Writes leadCount bits of lead and then the name or its index; returns
     // the name's slot.
     // pKnownURI, when not null, is the namespace table's entry for namespaceURI.
