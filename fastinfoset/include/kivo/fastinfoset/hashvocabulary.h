@@ -166,6 +166,29 @@ public:
         return slot.index;
     }
 
+    // existsOctets() that also gives the slot where the look-up ended: the
+    // entry's, else the free one where the octets belong, for addOctets().
+    unsigned existsOctets(const char* data, std::size_t length, UInt32 hash, bool& found, UInt32& pos) const
+    {
+        pos = probe(hash, [&](const T& entry)
+                    { return entry.size() == length && sameOctets(entry.data(), data, length); });
+        const Slot& slot = _slots[pos];
+        found = slot.index != Vocabulary<T>::NOT_FOUND;
+        return slot.index;
+    }
+    // Adds length octets at data, which existsOctets() did not find at pos
+    // with this hash, nothing having been added since; pEntry is set to
+    // the new entry.
+    unsigned addOctets(UInt32 pos, const char* data, std::size_t length, UInt32 hash, const T*& pEntry)
+    {
+        const Slot& slot = _slots[add(
+            pos, hash,
+            [&](const T& entry) { return entry.size() == length && sameOctets(entry.data(), data, length); },
+            [&] { this->_index.pushText(data, length); })];
+        pEntry = this->_index.find(slot.index);
+        return slot.index;
+    }
+
     // index() of a string table for length octets at data, which are copied
     // only when they are added; pEntry is set to the table's entry.
     unsigned indexOctets(const char* data, std::size_t length, bool& found, const T*& pEntry)
