@@ -267,6 +267,22 @@ TEST(FastInfosetWriterTreeTest, WritesBuiltTreesAndSubtreesAsTheEventsWould)
     DocumentFragment* pFragment = pDoc->createDocumentFragment();
     Element* pInFragment = pDoc->createElementNS("urn:f", "f:e");
     pFragment->appendChild(pInFragment)->release();
+    // Names whose namespaces no prefix in scope gives: an unprefixed
+    // attribute in a namespace, an attribute's prefix bound outside to
+    // another namespace, one the element made up for its own name (ns2,
+    // as the root made up ns1), and an element in a namespace without a
+    // prefix inside one that made up a prefix for another.
+    Element* pOdd = pDoc->createElementNS("urn:o", "odd");
+    pOdd->setAttributeNS("urn:x", "plain", "1");
+    pOdd->setAttributeNS("urn:y", "ns1:a", "2");
+    pOdd->setAttributeNS("urn:z", "ns2:a", "2");
+    pOdd->setAttributeNS("urn:o", "o:b", "3");
+    pRoot->appendChild(pOdd)->release();
+    Element* pInner = pDoc->createElementNS("urn:i", "inner");
+    pInner->setAttributeNS("urn:o", "c", "4");
+    pOdd->appendChild(pInner)->release();
+    Element* pSecondOdd = pDoc->createElementNS("urn:o", "odd");
+    pRoot->appendChild(pSecondOdd)->release();
     Element* pEmptyText = pDoc->createElement("empty");
     Text* pEmpty = pDoc->createTextNode("");
     pEmptyText->appendChild(pEmpty)->release();
