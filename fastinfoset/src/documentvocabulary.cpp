@@ -235,8 +235,44 @@ template <template <class> class Table> void DocumentVocabulary::resetVocabulari
     }
 }
 
+bool DocumentVocabulary::restoreHashTables()
+{
+    // Hash tables that a reset made hold what it left, marked after init();
+    // a vocabulary made takes those of the last one destroyed on the thread.
+    if (_impl != VOC_HASH || !(_ownTables || takeSpareTables()) || !holdsTablesOf<HashVocabulary>())
+        return false;
+    for (std::size_t k = 2; k < _vocabularies.size(); ++k)
+    {
+        if (!static_cast<HashVocabulary<std::string>&>(*_vocabularies[k]).restore())
+            return false;
+    }
+    if (!static_cast<HashVocabulary<QualifiedNameEntry>&>(*_pElementVocabulary).restore() ||
+        !static_cast<HashVocabulary<QualifiedNameEntry>&>(*_pAttributeVocabulary).restore())
+        return false;
+    renew();
+    return true;
+}
+
+void DocumentVocabulary::markHashTables()
+{
+    if (_impl != VOC_HASH || !_ownTables || !holdsTablesOf<HashVocabulary>())
+        return;
+    for (std::size_t k = 2; k < _vocabularies.size(); ++k)
+        static_cast<HashVocabulary<std::string>&>(*_vocabularies[k]).markRestorePoint();
+    static_cast<HashVocabulary<QualifiedNameEntry>&>(*_pElementVocabulary).markRestorePoint();
+    static_cast<HashVocabulary<QualifiedNameEntry>&>(*_pAttributeVocabulary).markRestorePoint();
+}
+
 void DocumentVocabulary::reset()
 {
+    // Hash tables marked by the last reset are put back as it left them,
+    // in place of emptying them and adding the built-in entries again.
+    if (restoreHashTables())
+    {
+        _resetGeneration = _generation;
+        _resetChanges = tableChanges();
+        return;
+    }
     switch (_impl)
     {
     case VOC_MAP:
@@ -250,6 +286,7 @@ void DocumentVocabulary::reset()
         break;
     }
     init();
+    markHashTables();
     _resetGeneration = _generation;
     _resetChanges = tableChanges();
 }

@@ -65,6 +65,18 @@ FastInfosetWriter::~FastInfosetWriter()
     giveSpare();
 }
 
+namespace
+{
+
+// Takes the spare's container, emptied, keeping its room.
+template <class T> void takeEmptied(T& mine, T& spare)
+{
+    mine.swap(spare);
+    mine.clear();
+}
+
+} // namespace
+
 struct FastInfosetWriter::Spare
 {
     std::stack<int, std::vector<int>> states;
@@ -78,6 +90,10 @@ struct FastInfosetWriter::Spare
     std::unique_ptr<NamespaceSupport> pNamespaces;
     bool namespacesChanged = false;
     std::unique_ptr<Lookups> pLookups;
+    std::vector<TreeBinding> treeBindings;
+    std::vector<TreeContext> treeContexts;
+    std::vector<const TreeBinding*> treeDeclared;
+    std::vector<std::unique_ptr<std::string>> treePrefixes;
 };
 
 void FastInfosetWriter::takeSpare()
@@ -91,18 +107,14 @@ void FastInfosetWriter::takeSpare()
             _states.pop();
         // The slots stay as they are until the first name empties them.
         _nameSlots.swap(spare.nameSlots);
-        _openNames.swap(spare.openNames);
-        _openNames.clear();
-        _ownPrefixMarks.swap(spare.ownPrefixMarks);
-        _ownPrefixMarks.clear();
-        _ownPrefixes.swap(spare.ownPrefixes);
-        _ownPrefixes.clear();
+        takeEmptied(_openNames, spare.openNames);
+        takeEmptied(_ownPrefixMarks, spare.ownPrefixMarks);
+        takeEmptied(_ownPrefixes, spare.ownPrefixes);
         _contextDeclares.swap(spare.contextDeclares);
         // The attribute records keep their strings' room; each is filled
         // anew before it is read.
         _attributeRefs.swap(spare.attributeRefs);
-        _nsAttributes.swap(spare.nsAttributes);
-        _nsAttributes.clear();
+        takeEmptied(_nsAttributes, spare.nsAttributes);
         // The bindings as a new writer's, with the room they had.
         _pNamespaces = std::move(spare.pNamespaces);
         if (_pNamespaces && spare.namespacesChanged)
@@ -110,6 +122,12 @@ void FastInfosetWriter::takeSpare()
         _pLookups = std::move(spare.pLookups);
         if (_pLookups)
             _pLookups->forget();
+        // The tree path's lists, emptied; the prefixes made up are the same
+        // for every writer.
+        takeEmptied(_treeBindings, spare.treeBindings);
+        takeEmptied(_treeContexts, spare.treeContexts);
+        _treeDeclared.swap(spare.treeDeclared);
+        _treePrefixes.swap(spare.treePrefixes);
         pSpare->held = false;
     }
     if (!_pNamespaces)
@@ -141,6 +159,15 @@ void FastInfosetWriter::giveSpare()
         spare.pNamespaces = std::move(_pNamespaces);
     spare.namespacesChanged = _namespacesChanged;
     spare.pLookups = std::move(_pLookups);
+    // Nor the room of a deep tree's bindings, nor many made-up prefixes.
+    if (_treeBindings.capacity() <= 64 && _treeContexts.capacity() <= 64 && _treeDeclared.capacity() <= 64)
+    {
+        _treeBindings.swap(spare.treeBindings);
+        _treeContexts.swap(spare.treeContexts);
+        _treeDeclared.swap(spare.treeDeclared);
+    }
+    if (_treePrefixes.size() <= 16)
+        _treePrefixes.swap(spare.treePrefixes);
     pSpare->held = true;
 }
 
@@ -288,7 +315,7 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
     {
         _writer.write(static_cast<unsigned char>((lead << 6) | 0x38), 8); // 111000
         for (const auto& ns : nsAttributes)
-            writeNamespaceAttribute(ns.first, ns.second);
+            writeNamespaceAttribute(ns);
         // '1111' and six '0' bits.
         _writer.write(static_cast<unsigned short>(0x0F << 6), 10);
         _openNames.push_back(
@@ -330,17 +357,32 @@ void FastInfosetWriter::writeAttribute(const AttributeRef& attribute)
                                          attribute.valueHashed ? &attribute.valueHash : nullptr);
 }
 
-void FastInfosetWriter::writeNamespaceAttribute(const std::string& prefix, const std::string& uri)
+void FastInfosetWriter::writeNamespaceAttribute(const NamespaceAttributes::Record& record)
 {
     // '110011' and whether a prefix and a namespace name follow, in one
     // field; the attribute proper starts at bit 6.
     checkPosition(0, 0, "Illegal startposition for a NamespaceAttribute value");
+    const std::string& prefix = record.first;
+    const std::string& uri = record.second;
     _writer.write(static_cast<unsigned char>((0x33 << 2) | (prefix.empty() ? 0 : 2) | (uri.empty() ? 0 : 1)),
                   8);
-    if (!prefix.empty())
-        writeIdentifyingStringOrIndex(prefix, DocumentVocabulary::PREFIX);
-    if (!uri.empty())
-        writeIdentifyingStringOrIndex(uri, DocumentVocabulary::NAMESPACE_NAME);
+    // Both strings are in their tables once written: written again from
+    // the same record, they go out as the indexes it kept, each field
+    // ending at an octet boundary.
+    refreshTables();
+    if (record.tableGeneration == _tablesGeneration)
+    {
+        if (!prefix.empty())
+            writeIdentifyingField(true, record.prefixIndex, prefix);
+        if (!uri.empty())
+            writeIdentifyingField(true, record.uriIndex, uri);
+        return;
+    }
+    record.prefixIndex =
+        prefix.empty() ? 0 : writeIdentifyingStringOrIndex(prefix, DocumentVocabulary::PREFIX);
+    record.uriIndex =
+        uri.empty() ? 0 : writeIdentifyingStringOrIndex(uri, DocumentVocabulary::NAMESPACE_NAME);
+    record.tableGeneration = _tablesGeneration;
 }
 
 void FastInfosetWriter::endElement(const std::string&, const std::string&, const std::string&)
@@ -420,13 +462,17 @@ void FastInfosetWriter::endFragment()
 void FastInfosetWriter::startPrefixMapping(const std::string& prefix, const std::string& uri)
 {
     if (prefix != NamespaceSupport::XML_NAMESPACE_PREFIX)
+    {
+        _callerMappings = true;
         declarePrefix(prefix, uri);
+    }
 }
 
 void FastInfosetWriter::endPrefixMapping(const std::string& prefix)
 {
     if (prefix != NamespaceSupport::XML_NAMESPACE_PREFIX)
     {
+        _callerMappings = true;
         _pNamespaces->undeclarePrefix(prefix);
         _namespacesChanged = true;
         newBindingsVersion();
@@ -438,12 +484,20 @@ void FastInfosetWriter::skippedEntity(const std::string&) {}
 void FastInfosetWriter::openTreeElement(const std::string& namespaceURI, const std::string& localName,
                                         const std::string& qname, const Kivo::XML::Attr* pFirstAttr)
 {
-    openElement(namespaceURI, localName, qname, nullptr, pFirstAttr);
+    // An element of the tree inside one written with the tree's bindings
+    // is written with them too.
+    if (!_treeContexts.empty() || treeBindingsUsable())
+        openOwnTreeElement(namespaceURI, localName, qname, pFirstAttr);
+    else
+        openElement(namespaceURI, localName, qname, nullptr, pFirstAttr);
 }
 
 void FastInfosetWriter::closeTreeElement()
 {
-    closeElement();
+    if (!_treeContexts.empty())
+        closeOwnTreeElement();
+    else
+        closeElement();
 }
 
 void FastInfosetWriter::writeTreeCharacters(const char* data, std::size_t length)
@@ -512,8 +566,14 @@ void FastInfosetWriter::writeComment(const char* data, int length)
     _writer.align(false);
     _writer.write(static_cast<unsigned char>(0xE2), 8);
     checkPosition(0, 0, "Illegal startposition for a Comment value");
-    writeNonIdentifyingStringOrIndex(data, static_cast<std::size_t>(length), DocumentVocabulary::OTHER_STRING,
-                                     0, 0);
+    // A comment mostly repeats the one after the same name or end tag.
+    const std::size_t size = static_cast<std::size_t>(length);
+    refreshTables();
+    ValueHint* pHint = _pEndedName      ? &_pEndedName->comment
+                       : _pPreviousName ? &_pPreviousName->comment
+                                        : nullptr;
+    if (!pHint || !writeHintedIndex(*pHint, data, size, 0, 0))
+        writeNonIdentifyingStringOrIndex(data, size, DocumentVocabulary::OTHER_STRING, 0, 0, pHint);
 }
 
 void FastInfosetWriter::processingInstruction(const std::string& target, const std::string& data)

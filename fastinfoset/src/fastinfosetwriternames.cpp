@@ -124,14 +124,17 @@ FastInfosetWriter::writeNewQualifiedName(const std::string& prefix, const std::s
         UInt32 hash;
         bool found;
         unsigned index;
+        // Where a hashed table's look-up ended.
+        UInt32 pos;
     };
     auto lookUp = [this](const std::string& value, DocumentVocabulary::ID id)
     {
-        Part part{value, id, _hashTables[id], 0, false, 0};
+        Part part{value, id, _hashTables[id], 0, false, 0, 0};
         if (part.pTable)
         {
             part.hash = vocabularyHash(value);
-            part.index = part.pTable->existsOctets(value.data(), value.size(), part.hash, part.found);
+            part.index =
+                part.pTable->existsOctets(value.data(), value.size(), part.hash, part.found, part.pos);
         }
         else
             part.index = _vocabulary.exists(id, value, part.found);
@@ -165,14 +168,15 @@ FastInfosetWriter::writeNewQualifiedName(const std::string& prefix, const std::s
         if (!part.found && !part.pTable)
             return writeIdentifyingStringOrIndex(part.value, part.id);
         checkPosition(0, 0, "Illegal startposition for an writeIdentifyingString");
+        // Each part is in a table of its own: nothing was added to it since
+        // its look-up.
         unsigned index = part.index;
-        bool found = part.found;
-        if (!found)
+        if (!part.found)
         {
             const std::string* pEntry = nullptr;
-            index = part.pTable->indexOctets(part.value.data(), part.value.size(), part.hash, found, pEntry);
+            index = part.pTable->addOctets(part.pos, part.value.data(), part.value.size(), part.hash, pEntry);
         }
-        writeIdentifyingField(found, index, part.value);
+        writeIdentifyingField(part.found, index, part.value);
         return index;
     };
     QualifiedNameEntry entry;
@@ -214,6 +218,7 @@ void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index
     slot.value.pValue = nullptr;
     for (ValueHint& text : slot.texts)
         text.pValue = nullptr;
+    slot.comment.pValue = nullptr;
     if (!pLocalName || !slot.pNamespaceURI || !slot.pPrefix)
         slot.index = 0;
 }

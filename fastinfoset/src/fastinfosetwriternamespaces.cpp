@@ -7,6 +7,7 @@
 
 #include "kivo/fastinfoset/fastinfosetwriter.h"
 
+#include "kivo/fastinfoset/fisexception.h"
 #include "kivo/fastinfoset/hashvocabulary.h"
 #include "kivo/numberformatter.h"
 #include "kivo/xml/attr.h"
@@ -15,6 +16,8 @@
 
 #include "tablestrings.h"
 
+#include <algorithm>
+#include <string_view>
 #include <typeinfo>
 #include <utility>
 
@@ -349,6 +352,7 @@ void FastInfosetWriter::resetNamespaces()
         _pNamespaces->reset();
     _namespacesChanged = false;
     _contextDeclares.assign(1, true); // "xml" and "xmlns"
+    _callerMappings = false;
     _ownPrefixes.clear();
     _ownPrefixMarks.clear();
     newBindingsVersion();
@@ -421,6 +425,318 @@ const std::string& FastInfosetWriter::uriOf(const char* prefix, std::size_t leng
     l.prefix.assign(prefix, length);
     l.uri = _pNamespaces->getURI(l.prefix);
     return l.uri;
+}
+
+// The tree path's own bindings. They follow the events' bindings where
+// these hold only what the writer declares itself: every element of the
+// tree has a context of its own, holding the prefixes it declares for
+// its name and its attributes' names, which end with it.
+
+namespace
+{
+
+// Whether the length octets at data are the octets of a binding's prefix.
+inline bool samePrefix(const char* a, std::size_t aLength, const char* b, std::size_t bLength)
+{
+    return aLength == bLength && (aLength == 0 || sameOctets(a, b, aLength));
+}
+
+inline bool sameURI(const std::string* pBound, const std::string& uri)
+{
+    return pBound == &uri || sameString(pBound, uri);
+}
+
+// Sets text to the length octets at data, unless it holds them already.
+inline void setText(std::string& text, const char* data, std::size_t length)
+{
+    if (!samePrefix(text.data(), text.size(), data, length))
+        text.assign(data, length);
+}
+
+} // namespace
+
+void FastInfosetWriter::resetTreeBindings()
+{
+    _treeBindings.clear();
+    _treeBindings.push_back(TreeBinding{NamespaceSupport::XML_NAMESPACE_PREFIX.data(),
+                                        NamespaceSupport::XML_NAMESPACE_PREFIX.size(),
+                                        &NamespaceSupport::XML_NAMESPACE, nullptr, 0});
+    _treeBindings.push_back(TreeBinding{NamespaceSupport::XMLNS_NAMESPACE_PREFIX.data(),
+                                        NamespaceSupport::XMLNS_NAMESPACE_PREFIX.size(),
+                                        &NamespaceSupport::XMLNS_NAMESPACE, nullptr, 0});
+    // The look-ups of an earlier tree, whose strings may have left their
+    // places, are not found again.
+    _treeVersion = ++_lastTreeVersion;
+}
+
+FastInfosetWriter::TreeBinding* FastInfosetWriter::treePrefixOf(const std::string& uri)
+{
+    for (const TreeLookup& l : _treePrefixLookups)
+    {
+        if (l.version == _treeVersion && l.pKey == &uri)
+            return l.binding == NO_BINDING ? nullptr : &_treeBindings[l.binding];
+    }
+    TreeBinding* pFound = findTreePrefix(uri);
+    TreeLookup& l = _treePrefixLookups[_nextTreePrefixLookup++ % TREE_LOOKUPS];
+    l.version = _treeVersion;
+    l.pKey = &uri;
+    l.binding = pFound ? static_cast<std::size_t>(pFound - _treeBindings.data()) : NO_BINDING;
+    return pFound;
+}
+
+FastInfosetWriter::TreeBinding* FastInfosetWriter::findTreePrefix(const std::string& uri)
+{
+    std::size_t i = _treeBindings.size();
+    while (i > 0 && !sameURI(_treeBindings[i - 1].pURI, uri))
+        --i;
+    if (i == 0)
+        return nullptr;
+    TreeBinding* pFound = &_treeBindings[i - 1];
+    // The least prefix binding uri in the context of the innermost binding.
+    std::size_t start = 0;
+    for (std::size_t k = _treeContexts.size(); k > 0; --k)
+    {
+        if (_treeContexts[k - 1].start < i)
+        {
+            start = _treeContexts[k - 1].start;
+            break;
+        }
+    }
+    for (std::size_t k = start; k + 1 < i; ++k)
+    {
+        TreeBinding& b = _treeBindings[k];
+        if (sameURI(b.pURI, uri) && std::string_view(b.prefix, b.prefixLength) <
+                                        std::string_view(pFound->prefix, pFound->prefixLength))
+            pFound = &b;
+    }
+    return pFound;
+}
+
+const std::string* FastInfosetWriter::treeURIOf(const char* prefix, std::size_t length) const
+{
+    for (std::size_t i = _treeBindings.size(); i > 0; --i)
+    {
+        const TreeBinding& b = _treeBindings[i - 1];
+        if (samePrefix(b.prefix, b.prefixLength, prefix, length))
+            return b.pURI;
+    }
+    return nullptr;
+}
+
+bool FastInfosetWriter::declareTreePrefix(const char* prefix, std::size_t length, const std::string& uri)
+{
+    for (std::size_t i = _treeContexts.back().start; i < _treeBindings.size(); ++i)
+    {
+        if (samePrefix(_treeBindings[i].prefix, _treeBindings[i].prefixLength, prefix, length))
+            return false;
+    }
+    _treeBindings.push_back(TreeBinding{prefix, length, &uri, nullptr, 0});
+    _treeVersion = ++_lastTreeVersion;
+    return true;
+}
+
+std::string_view FastInfosetWriter::treeNamePrefix(const std::string& qname, const std::string& uri)
+{
+    const std::size_t colon = TableStrings::colonIn(qname);
+    if (colon != std::string::npos && colon > 0)
+        return std::string_view(qname.data(), colon);
+    const TreeBinding* pBinding = treePrefixOf(uri);
+    return pBinding ? std::string_view(pBinding->prefix, pBinding->prefixLength) : std::string_view("", 0);
+}
+
+void FastInfosetWriter::bindTreePrefix(std::string_view prefix, const std::string& uri)
+{
+    const std::string* pBound = treeURIOf(prefix.data(), prefix.size());
+    if (!pBound || pBound->empty() || !sameURI(pBound, uri))
+        declareTreePrefix(prefix.data(), prefix.size(), uri);
+}
+
+const std::string& FastInfosetWriter::madeTreePrefix()
+{
+    const std::size_t n = static_cast<std::size_t>(++_prefixCounter);
+    while (_treePrefixes.size() < n)
+        _treePrefixes.push_back(
+            std::make_unique<std::string>("ns" + NumberFormatter::format(_treePrefixes.size() + 1)));
+    return *_treePrefixes[n - 1];
+}
+
+const std::string* FastInfosetWriter::treeTableURI(TreeBinding& binding)
+{
+    refreshTables();
+    if (!binding.pTableURI || binding.tableGeneration != _tablesGeneration)
+    {
+        binding.pTableURI = namespaceTableEntry(*binding.pURI);
+        binding.tableGeneration = _tablesGeneration;
+    }
+    return binding.pTableURI;
+}
+
+inline const std::string& FastInfosetWriter::treeElementPrefix(const char* prefix, std::size_t length)
+{
+    // Elements mostly take turns between two prefixes, or none and one.
+    for (std::string& text : _treeElementPrefixes)
+    {
+        if (samePrefix(text.data(), text.size(), prefix, length))
+            return text;
+    }
+    std::string& text = _treeElementPrefixes[_nextTreeElementPrefix++ % 2];
+    text.assign(prefix, length);
+    return text;
+}
+
+void FastInfosetWriter::openOwnTreeElement(const std::string& namespaceURI, const std::string& localName,
+                                           const std::string& qname, const Attr* pFirstAttr)
+{
+    handleEncodedData();
+    _writer.align(false);
+    const bool unprefixed = !localName.empty() && (qname.empty() || sameString(&qname, localName));
+    const bool qnameOnly = !unprefixed && namespaceURI.empty() && localName.empty() && !qname.empty();
+    if (!unprefixed && !qnameOnly && (localName.empty() || qname.empty()))
+    {
+        _writer.write(false);
+        throw FISException("Tag mismatch", qname.empty() ? localName : qname);
+    }
+    if (_treeContexts.empty())
+        resetTreeBindings();
+    _treeContexts.push_back(TreeContext{_treeBindings.size(), _prefixCounter, _treeVersion});
+
+    static const std::string NO_PREFIX;
+    const std::string* pPrefix = &NO_PREFIX;
+    const std::string* pWrittenLocalName = &localName;
+    _pElementTableURI = nullptr;
+    if (unprefixed)
+    {
+        // An element in no namespace has no prefix; one in a namespace no
+        // prefix is bound to gets a prefix made up for it.
+        if (!namespaceURI.empty())
+        {
+            TreeBinding* pBinding = treePrefixOf(namespaceURI);
+            if (!pBinding)
+            {
+                const std::string& made = madeTreePrefix();
+                declareTreePrefix(made.data(), made.size(), namespaceURI);
+                pBinding = treePrefixOf(namespaceURI);
+            }
+            pPrefix = &treeElementPrefix(pBinding->prefix, pBinding->prefixLength);
+            _pElementTableURI = treeTableURI(*pBinding);
+        }
+    }
+    else if (qnameOnly)
+    {
+        pWrittenLocalName = &qname;
+    }
+    else
+    {
+        const std::string_view p = treeNamePrefix(qname, namespaceURI);
+        if (!p.empty())
+            pPrefix = &treeElementPrefix(p.data(), p.size());
+        if (!namespaceURI.empty())
+            bindTreePrefix(p, namespaceURI);
+    }
+
+    NamespaceAttributes& nsAttributes = _nsAttributes;
+    nsAttributes.clear();
+    handleOwnTreeNamespaces(pFirstAttr, nsAttributes);
+    writeElement(*pPrefix, namespaceURI, *pWrittenLocalName, nsAttributes);
+    _states.push(ELEMENT);
+}
+
+void FastInfosetWriter::handleOwnTreeNamespaces(const Attr* pFirstAttr, NamespaceAttributes& nsAttributes)
+{
+    const bool namespaced = fillAttributeRefs(pFirstAttr);
+    const std::size_t n = _attributeCount;
+    if (namespaced)
+    {
+        // A namespaced attribute's prefix is declared where it is not
+        // bound to its namespace, an unprefixed one's that of its namespace.
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const AttributeRef& ref = _attributeRefs[i];
+            const std::string& uri = *ref.pNamespaceURI;
+            if (ref.pGivenLocalName->empty() || uri.empty())
+                continue;
+            // A name such as xml:lang, met again in the same bindings,
+            // needs no declaration again.
+            bool known = false;
+            for (const TreeLookup& l : _treeAttributeLookups)
+            {
+                if (l.version == _treeVersion && l.pKey == ref.pQName && l.pURI == &uri)
+                {
+                    known = true;
+                    break;
+                }
+            }
+            if (known)
+                continue;
+            const UInt64 version = _treeVersion;
+            bindTreePrefix(treeNamePrefix(*ref.pQName, uri), uri);
+            if (_treeVersion == version)
+            {
+                TreeLookup& l = _treeAttributeLookups[_nextTreeAttributeLookup++ % TREE_LOOKUPS];
+                l.version = version;
+                l.pKey = ref.pQName;
+                l.pURI = &uri;
+            }
+        }
+    }
+
+    // What the element declares, in the order of the prefixes.
+    const std::size_t start = _treeContexts.back().start;
+    if (_treeBindings.size() > start)
+    {
+        _treeDeclared.clear();
+        for (std::size_t i = start; i < _treeBindings.size(); ++i)
+            _treeDeclared.push_back(&_treeBindings[i]);
+        if (_treeDeclared.size() > 1)
+            std::sort(_treeDeclared.begin(), _treeDeclared.end(),
+                      [](const TreeBinding* a, const TreeBinding* b) {
+                          return std::string_view(a->prefix, a->prefixLength) <
+                                 std::string_view(b->prefix, b->prefixLength);
+                      });
+        for (const TreeBinding* pBinding : _treeDeclared)
+            nsAttributes.add(pBinding->prefix, pBinding->prefixLength, *pBinding->pURI);
+    }
+
+    // A namespaced attribute keeps a prefix even when it shares the
+    // element's namespace: an unprefixed attribute is in no namespace.
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        AttributeRef& ref = _attributeRefs[i];
+        TreeBinding* pBinding = ref.pNamespaceURI->empty() ? nullptr : treePrefixOf(*ref.pNamespaceURI);
+        if (pBinding)
+        {
+            setText(ref.prefix, pBinding->prefix, pBinding->prefixLength);
+            ref.pTableURI = treeTableURI(*pBinding);
+        }
+        else
+        {
+            ref.prefix.clear();
+            ref.pTableURI = nullptr;
+        }
+    }
+}
+
+void FastInfosetWriter::closeOwnTreeElement()
+{
+    popState();
+    handleEncodedData();
+    _writer.write(static_cast<unsigned char>(0x0F), 4);
+    // The prefixes the element declared end with it, and the names made
+    // up for them are made again by its next sibling.
+    const TreeContext context = _treeContexts.back();
+    _treeContexts.pop_back();
+    if (_treeBindings.size() > context.start)
+    {
+        _treeBindings.resize(context.start);
+        _prefixCounter = context.prefixCounter;
+        _treeVersion = context.versionBefore;
+    }
+    if (!_openNames.empty())
+    {
+        _pEndedName = _openNames.back();
+        _openNames.pop_back();
+    }
+    _textPieces = 0;
 }
 
 std::string FastInfosetWriter::newPrefix()

@@ -46,7 +46,9 @@ void FastInfosetWriter::handleTree(const Node* pNode)
 {
     // What is buffered goes to the stream once the node is written, and
     // also when a handler's failure cuts it short, as it would have gone
-    // item by item.
+    // item by item. Bindings of the tree that a failure left open are
+    // not kept.
+    _treeContexts.clear();
     try
     {
         writeTree(pNode);

@@ -257,6 +257,14 @@ TEST(VocabularyTest, ResetAfterManyEntriesIsAFreshVocabulary)
             voc.vocabulary(DV::ATTRIBUTE_VALUE).exists("v1", found);
             EXPECT_FALSE(found);
             EXPECT_EQ(voc.value(DV::PREFIX, 1), "xml");
+            // The built-in entries are found where they are, and what the
+            // last round added to their tables is not.
+            EXPECT_EQ(voc.exists(DV::PREFIX, "xml", found), 1u);
+            EXPECT_TRUE(found);
+            EXPECT_EQ(voc.exists(DV::NAMESPACE_NAME, DV::XML_NAMESPACE, found), 1u);
+            EXPECT_TRUE(found);
+            voc.exists(DV::PREFIX, "p", found);
+            EXPECT_FALSE(found);
             EXPECT_EQ(voc.index(DV::PREFIX, "p", found), 2u);
         }
     }

@@ -183,6 +183,18 @@ TEST(FastInfosetWriterTreeTest, WritesParsedDocumentsAsTheEventsWould)
         {"one prefix, two namespaces",
          "<r><p:a xmlns:p='urn:1'/><p:a xmlns:p='urn:2'/><p:a xmlns:p='urn:1'/></r>"},
         {"xml:lang", "<a xml:lang='en'><b xml:lang='en'/><b xml:lang='de'/></a>"},
+        {"a prefix bound again inside",
+         "<r xmlns:p='urn:1'><p:a xmlns:p='urn:2'><p:b/><x xmlns='urn:1'/></p:a><p:a/></r>"},
+        {"made-up prefixes nested and taken",
+         "<ns1:a xmlns:ns1='urn:u'><b xmlns='urn:v'><c xmlns='urn:w'><d xmlns='urn:v' xmlns:ns2='urn:q' "
+         "ns2:y='1'/></c></b></ns1:a>"},
+        {"two prefixes of one namespace",
+         "<a xmlns:p='urn:p' xmlns:q='urn:p'><p:b q:x='1' p:y='2'/><q:c/></a>"},
+        {"default namespaces in turn",
+         "<r><a xmlns='urn:a'><b xmlns='urn:b'><c xmlns='urn:a'/></b></a><a xmlns='urn:a'/></r>"},
+        {"three prefixes declared by one element",
+         "<r xmlns:b='urn:b' xmlns:c='urn:c' xmlns:a='urn:a'><x b:one='1' a:two='2' c:three='3'/>"
+         "<a:y c:x='1' b:y='2'/></r>"},
         {"comments and instructions",
          "<?pi one?><!--before--><a><!--in--><?pi two?><?other?><!--in--></a><!--after-->"},
         {"CDATA", "<a><![CDATA[raw <x> & y]]><b/><![CDATA[raw <x> & y]]><![CDATA[a]]]]><![CDATA[>b]]></a>"},
@@ -255,6 +267,22 @@ TEST(FastInfosetWriterTreeTest, WritesBuiltTreesAndSubtreesAsTheEventsWould)
     DocumentFragment* pFragment = pDoc->createDocumentFragment();
     Element* pInFragment = pDoc->createElementNS("urn:f", "f:e");
     pFragment->appendChild(pInFragment)->release();
+    // Names whose namespaces no prefix in scope gives: an unprefixed
+    // attribute in a namespace, an attribute's prefix bound outside to
+    // another namespace, one the element made up for its own name (ns2,
+    // as the root made up ns1), and an element in a namespace without a
+    // prefix inside one that made up a prefix for another.
+    Element* pOdd = pDoc->createElementNS("urn:o", "odd");
+    pOdd->setAttributeNS("urn:x", "plain", "1");
+    pOdd->setAttributeNS("urn:y", "ns1:a", "2");
+    pOdd->setAttributeNS("urn:z", "ns2:a", "2");
+    pOdd->setAttributeNS("urn:o", "o:b", "3");
+    pRoot->appendChild(pOdd)->release();
+    Element* pInner = pDoc->createElementNS("urn:i", "inner");
+    pInner->setAttributeNS("urn:o", "c", "4");
+    pOdd->appendChild(pInner)->release();
+    Element* pSecondOdd = pDoc->createElementNS("urn:o", "odd");
+    pRoot->appendChild(pSecondOdd)->release();
     Element* pEmptyText = pDoc->createElement("empty");
     Text* pEmpty = pDoc->createTextNode("");
     pEmptyText->appendChild(pEmpty)->release();
@@ -305,6 +333,41 @@ protected:
 private:
     std::size_t _room;
 };
+
+TEST(FastInfosetWriterTreeTest, ATreeInsideTheCallersEventsTakesTheirBindings)
+{
+    // A subtree handed over between events: the prefixes the caller mapped
+    // and the one an element of the events declared are in scope for it.
+    Document* pDoc = parsed("<p:a xmlns:p='urn:p'><p:b q:x='1' xmlns:q='urn:q'><c/></p:b></p:a>");
+    const Node* pSubtree = pDoc->documentElement()->firstChild();
+    auto writeWith = [&](bool direct, bool mapped)
+    {
+        std::ostringstream out;
+        FastInfosetWriter writer(out);
+        Events events(writer);
+        writer.startDocument();
+        if (mapped)
+            writer.startPrefixMapping("q", "urn:q");
+        writer.startElement("urn:p", "r", "r");
+        if (direct)
+            serialize(pSubtree, writer, writer, writer);
+        else
+            serialize(pSubtree, events, events, events);
+        writer.endElement("urn:p", "r", "r");
+        if (mapped)
+            writer.endPrefixMapping("q");
+        // A tree after the caller's bindings ended.
+        if (direct)
+            serialize(pSubtree, writer, writer, writer);
+        else
+            serialize(pSubtree, events, events, events);
+        writer.endDocument();
+        return out.str();
+    };
+    for (bool mapped : {false, true})
+        EXPECT_EQ(writeWith(true, mapped), writeWith(false, mapped)) << mapped;
+    pDoc->release();
+}
 
 TEST(FastInfosetWriterTreeTest, AStreamThatFailsGetsTheSameOctetsAndTheSameFailure)
 {

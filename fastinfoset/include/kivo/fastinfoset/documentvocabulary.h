@@ -148,6 +148,12 @@ private:
     // same thread, which empties them: see the source.
     void giveSpareTables();
     bool takeSpareTables();
+    // Puts hash tables that a reset made back as it left them; false
+    // (with the tables in any state) when they are not such tables or
+    // lack its mark.
+    bool restoreHashTables();
+    // Marks the hash tables a reset made as it leaves them.
+    void markHashTables();
 
     VocabularyImpl _impl;
     std::vector<std::unique_ptr<Vocabulary<std::string>>> _vocabularies;

@@ -15,10 +15,12 @@
 #include "kivo/xml/lexicalhandler.h"
 #include "kivo/xml/namespacesupport.h"
 
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <stack>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -157,7 +159,16 @@ private:
     // element, and one writer, to the next.
     struct NamespaceAttributes
     {
-        using Record = std::pair<std::string, std::string>;
+        struct Record
+        {
+            std::string first;  // the prefix
+            std::string second; // the namespace name
+            // The strings' indexes in their tables, found in the tables'
+            // generation (0 when not known).
+            mutable unsigned prefixIndex = 0;
+            mutable unsigned uriIndex = 0;
+            mutable UInt64 tableGeneration = 0;
+        };
         std::vector<Record> records;
         std::size_t count = 0;
 
@@ -165,14 +176,26 @@ private:
         void clear() { count = 0; }
         void add(const std::string& prefix, const std::string& uri)
         {
+            add(prefix.data(), prefix.size(), uri);
+        }
+        void add(const char* prefix, std::size_t prefixLength, const std::string& uri)
+        {
             if (count == records.size())
-                records.emplace_back(prefix, uri);
-            else
+                records.emplace_back();
+            // Siblings mostly declare what the one before declared: the
+            // record keeps its strings and their indexes then.
+            Record& record = records[count++];
+            if (record.first.size() != prefixLength ||
+                (prefixLength != 0 && std::memcmp(record.first.data(), prefix, prefixLength) != 0))
             {
-                records[count].first = prefix;
-                records[count].second = uri;
+                record.first.assign(prefix, prefixLength);
+                record.tableGeneration = 0;
             }
-            ++count;
+            if (record.second != uri)
+            {
+                record.second = uri;
+                record.tableGeneration = 0;
+            }
         }
         const Record* begin() const { return records.data(); }
         const Record* end() const { return records.data() + count; }
@@ -194,6 +217,42 @@ private:
     void openTreeElement(const std::string& namespaceURI, const std::string& localName,
                          const std::string& qname, const Kivo::XML::Attr* pFirstAttr);
     void closeTreeElement();
+    // The tree path's own bindings: while the events' bindings hold only
+    // "xml" and "xmlns" (no caller mapped a prefix and no element of the
+    // events declared one) and the next element's context would declare
+    // nothing before it (the outermost context lists "xml" and "xmlns"),
+    // the elements of a tree are written with bindings that refer to the
+    // tree's strings, pushed and popped with each element, which give what
+    // the events' bindings would.
+    bool treeBindingsUsable() const
+    {
+        return !_callerMappings && _ownPrefixes.empty() && !_contextDeclares.back();
+    }
+    void openOwnTreeElement(const std::string& namespaceURI, const std::string& localName,
+                            const std::string& qname, const Kivo::XML::Attr* pFirstAttr);
+    void closeOwnTreeElement();
+    struct TreeBinding;
+    void resetTreeBindings();
+    // The binding whose prefix the events' bindings give for uri (the
+    // innermost binding of it, the least prefix of its context), or null.
+    TreeBinding* treePrefixOf(const std::string& uri);
+    TreeBinding* findTreePrefix(const std::string& uri);
+    // The URI bound to the prefix, or null.
+    const std::string* treeURIOf(const char* prefix, std::size_t length) const;
+    // False when the element's context binds the prefix already.
+    bool declareTreePrefix(const char* prefix, std::size_t length, const std::string& uri);
+    // The prefix of a qualified name, or where it has none the prefix
+    // bound to uri (empty when none); it refers to the name's octets or
+    // to a binding's.
+    std::string_view treeNamePrefix(const std::string& qname, const std::string& uri);
+    // Declares prefix for uri where it is bound to no namespace or another one.
+    void bindTreePrefix(std::string_view prefix, const std::string& uri);
+    const std::string& madeTreePrefix();
+    const std::string* treeTableURI(TreeBinding& binding);
+    // A string holding the prefix of an element of the tree, valid until
+    // the next element's.
+    const std::string& treeElementPrefix(const char* prefix, std::size_t length);
+    void handleOwnTreeNamespaces(const Kivo::XML::Attr* pFirstAttr, NamespaceAttributes& nsAttributes);
     void writeTreeCharacters(const char* data, std::size_t length);
     void closeCDATA();
     void writeComment(const char* data, int length);
@@ -268,7 +327,9 @@ private:
     AttributeNamespace* knownAttributeNamespace(const std::string& qname, const std::string& uri);
     const std::string* namespaceTableEntry(const std::string& uri);
     void writeAttribute(const AttributeRef& attribute);
-    void writeNamespaceAttribute(const std::string& prefix, const std::string& uri);
+    // Writes the namespace attribute of the record, by the indexes it
+    // keeps where they hold, and keeps them.
+    void writeNamespaceAttribute(const NamespaceAttributes::Record& record);
     // Writes leadCount bits of lead and then the name or its index; returns
     // the name's slot.
     // pKnownURI, when not null, is the namespace table's entry for namespaceURI.
@@ -461,6 +522,55 @@ private:
     };
     std::vector<std::string> _ownPrefixes;
     std::vector<OwnPrefixMark> _ownPrefixMarks;
+    // Whether a caller mapped or ended a prefix since the bindings were reset.
+    bool _callerMappings = false;
+    struct TreeBinding
+    {
+        const char* prefix;
+        std::size_t prefixLength;
+        const std::string* pURI;
+        // The namespace table's entry for the URI, found in the tables' generation.
+        const std::string* pTableURI;
+        UInt64 tableGeneration;
+    };
+    // The tree path's bindings, outermost first ("xml" and "xmlns"), and
+    // per open element of the tree where its context starts and the
+    // count of made-up prefixes before it.
+    struct TreeContext
+    {
+        std::size_t start;
+        int prefixCounter;
+        UInt64 versionBefore;
+    };
+    // Equal versions stand for equal bindings of the tree: each declaration
+    // makes a new one, and the end of an element that declared some gives
+    // back the version from before it. The answers of recent look-ups are
+    // kept with the version they were found in, by the address of the
+    // tree's strings, which stay in place while a tree is written.
+    UInt64 _treeVersion = 0;
+    UInt64 _lastTreeVersion = 0;
+    struct TreeLookup
+    {
+        UInt64 version = 0;
+        const std::string* pKey = nullptr;
+        const std::string* pURI = nullptr;
+        std::size_t binding = 0; // NO_BINDING when none
+    };
+    static const std::size_t NO_BINDING = ~std::size_t(0);
+    static const unsigned TREE_LOOKUPS = 4;
+    // prefixes: by namespace (pKey); attributes whose namespaced names
+    // needed no declaration: by qualified name and namespace.
+    TreeLookup _treePrefixLookups[TREE_LOOKUPS];
+    TreeLookup _treeAttributeLookups[TREE_LOOKUPS];
+    unsigned _nextTreePrefixLookup = 0;
+    unsigned _nextTreeAttributeLookup = 0;
+    std::vector<TreeBinding> _treeBindings;
+    std::vector<TreeContext> _treeContexts;
+    std::vector<const TreeBinding*> _treeDeclared;
+    std::string _treeElementPrefixes[2];
+    unsigned _nextTreeElementPrefix = 0;
+    // The prefixes made up for the tree path, "ns1" first; they stay in place.
+    std::vector<std::unique_ptr<std::string>> _treePrefixes;
     std::vector<Notation> _notations;
     std::vector<UnparsedEntity> _unparsedEntities;
     std::unique_ptr<DocumentVocabulary> _pExternalVocabulary; // made by setExternalVocabulary
@@ -521,6 +631,8 @@ private:
         // The first and a later piece of text written right after this name,
         // and right after the end tag of an element of this name.
         ValueHint texts[4];
+        // The comment written after this name or this element's end tag.
+        ValueHint comment;
     };
     // Slots of each kind: a few at first, doubled (and emptied, as a cache
     // may be) once names have been put in more of them than there are

@@ -101,6 +101,44 @@ public:
     {
     }
 
+    // Marks what the table holds (a few entries in the first slots, as a
+    // reset leaves it) as what restore() gives back; false when it holds
+    // more.
+    bool markRestorePoint()
+    {
+        _marked = false;
+        const std::size_t n = this->_index.size();
+        if (n > MAX_MARKED || _slots.size() != FIRST_SLOTS)
+            return false;
+        _markedCount = 0;
+        for (UInt32 pos = 0; pos < FIRST_SLOTS; ++pos)
+        {
+            if (_slots[pos].index != Vocabulary<T>::NOT_FOUND)
+                _markedSlots[_markedCount++] = MarkedSlot{pos, _slots[pos]};
+        }
+        _markedEntries = n;
+        _markedChanges = this->changes();
+        _marked = true;
+        return true;
+    }
+    // Back to what the table held when marked, entries and slots as they
+    // were, without adding the entries again: entries are only ever added
+    // after the mark (clear() forgets it). False when there is no mark.
+    bool restore()
+    {
+        if (!_marked)
+            return false;
+        if (this->changes() == _markedChanges)
+            return true;
+        this->_index.truncate(_markedEntries);
+        freeSlots(_slots, FIRST_SLOTS);
+        _mask = FIRST_SLOTS - 1;
+        for (std::size_t i = 0; i < _markedCount; ++i)
+            _slots[_markedSlots[i].pos] = _markedSlots[i].slot;
+        _markedChanges = this->changes();
+        return true;
+    }
+
     unsigned index(const T& value, bool& found) override
     {
         const Slot& slot = _slots[indexOf(
@@ -125,6 +163,29 @@ public:
             _slots[probe(hash, [&](const T& entry)
                          { return entry.size() == length && sameOctets(entry.data(), data, length); })];
         found = slot.index != Vocabulary<T>::NOT_FOUND;
+        return slot.index;
+    }
+
+    // existsOctets() that also gives the slot where the look-up ended: the
+    // entry's, else the free one where the octets belong, for addOctets().
+    unsigned existsOctets(const char* data, std::size_t length, UInt32 hash, bool& found, UInt32& pos) const
+    {
+        pos = probe(hash, [&](const T& entry)
+                    { return entry.size() == length && sameOctets(entry.data(), data, length); });
+        const Slot& slot = _slots[pos];
+        found = slot.index != Vocabulary<T>::NOT_FOUND;
+        return slot.index;
+    }
+    // Adds length octets at data, which existsOctets() did not find at pos
+    // with this hash, nothing having been added since; pEntry is set to
+    // the new entry.
+    unsigned addOctets(UInt32 pos, const char* data, std::size_t length, UInt32 hash, const T*& pEntry)
+    {
+        const Slot& slot = _slots[add(
+            pos, hash,
+            [&](const T& entry) { return entry.size() == length && sameOctets(entry.data(), data, length); },
+            [&] { this->_index.pushText(data, length); })];
+        pEntry = this->_index.find(slot.index);
         return slot.index;
     }
 
@@ -175,6 +236,7 @@ public:
     {
         // A table holding only its placeholder, in the first slots, is as
         // emptied already.
+        _marked = false;
         if (this->_index.size() == 1 && _slots.size() == FIRST_SLOTS)
             return;
         this->_index.clear();
@@ -291,6 +353,20 @@ private:
         _slots[pos] = Slot{n, hash};
         return pos;
     }
+
+    // What markRestorePoint() noted: the entries then, the changes of the
+    // entries since which nothing was added, and the slots in use.
+    static const std::size_t MAX_MARKED = 4;
+    struct MarkedSlot
+    {
+        UInt32 pos;
+        Slot slot;
+    };
+    bool _marked = false;
+    std::size_t _markedEntries = 0;
+    UInt64 _markedChanges = 0;
+    std::size_t _markedCount = 0;
+    MarkedSlot _markedSlots[MAX_MARKED] = {};
 
     // The most entries the table holds, the placeholder included.
     UInt32 _capacity;

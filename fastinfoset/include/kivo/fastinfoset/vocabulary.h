@@ -106,7 +106,10 @@ public:
     // Empties the store. The first chunk keeps its room and its entries,
     // up to the first that holds much room of its own (a long string), for
     // the entries that come to be written over.
-    void clear()
+    void clear() { truncate(0); }
+    // Keeps the first size entries (at most FIRST_ROOM and at most what the
+    // store holds) and empties the rest as clear() does.
+    void truncate(std::size_t size)
     {
         ++_changes;
         if (_chunks.size() > 1)
@@ -115,14 +118,15 @@ public:
         {
             std::vector<T>& chunk = _chunks[0];
             const std::size_t used = std::min(chunk.size(), _size);
-            std::size_t n = 0;
+            std::size_t n = size;
             while (n < used && isSmallEntry(chunk[n]))
                 ++n;
             if (n < used)
                 chunk.erase(chunk.begin() + static_cast<std::ptrdiff_t>(n), chunk.end());
         }
-        _size = 0;
+        _size = size;
     }
+    static const std::size_t FIRST_ROOM = 256;
 
 private:
     // The first chunk's entry at _size kept from before a clear(), if any.
@@ -141,8 +145,6 @@ private:
     // characters' room, and every other kind of entry.
     static bool isSmallEntry(const std::string& entry) { return entry.capacity() <= 64; }
     template <class U> static bool isSmallEntry(const U&) { return true; }
-
-    static const std::size_t FIRST_ROOM = 256;
 
     static std::size_t chunkRoom(std::size_t k) { return FIRST_ROOM << k; }
     static std::size_t bitLength(std::size_t n)
