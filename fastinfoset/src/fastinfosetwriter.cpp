@@ -566,14 +566,8 @@ void FastInfosetWriter::writeComment(const char* data, int length)
     _writer.align(false);
     _writer.write(static_cast<unsigned char>(0xE2), 8);
     checkPosition(0, 0, "Illegal startposition for a Comment value");
-    // A comment mostly repeats the one after the same name or end tag.
-    const std::size_t size = static_cast<std::size_t>(length);
-    refreshTables();
-    ValueHint* pHint = _pEndedName      ? &_pEndedName->comment
-                       : _pPreviousName ? &_pPreviousName->comment
-                                        : nullptr;
-    if (!pHint || !writeHintedIndex(*pHint, data, size, 0, 0))
-        writeNonIdentifyingStringOrIndex(data, size, DocumentVocabulary::OTHER_STRING, 0, 0, pHint);
+    writeNonIdentifyingStringOrIndex(data, static_cast<std::size_t>(length), DocumentVocabulary::OTHER_STRING,
+                                     0, 0);
 }
 
 void FastInfosetWriter::processingInstruction(const std::string& target, const std::string& data)

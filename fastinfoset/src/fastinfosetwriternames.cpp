@@ -218,7 +218,6 @@ void FastInfosetWriter::fillNameSlot(NameSlot& slot, UInt32 hash, unsigned index
     slot.value.pValue = nullptr;
     for (ValueHint& text : slot.texts)
         text.pValue = nullptr;
-    slot.comment.pValue = nullptr;
     if (!pLocalName || !slot.pNamespaceURI || !slot.pPrefix)
         slot.index = 0;
 }

@@ -631,8 +631,6 @@ private:
         // The first and a later piece of text written right after this name,
         // and right after the end tag of an element of this name.
         ValueHint texts[4];
-        // The comment written after this name or this element's end tag.
-        ValueHint comment;
     };
     // Slots of each kind: a few at first, doubled (and emptied, as a cache
     // may be) once names have been put in more of them than there are
