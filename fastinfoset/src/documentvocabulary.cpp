@@ -235,8 +235,47 @@ template <template <class> class Table> void DocumentVocabulary::resetVocabulari
     }
 }
 
+bool DocumentVocabulary::cutBackToReset()
+{
+    // A reader's tables only append: while they are the ones the last reset
+    // made (the generation it left) and still begin with what it put in
+    // them, cutting each back to that many entries is a reset, which then
+    // costs what the last document added rather than emptying and filling
+    // twelve tables anew.
+    if (_impl != VOC_VECTOR || _generation != _resetGeneration || !_ownTables)
+        return false;
+    const QualifiedNameEntry none;
+    for (const auto* pNames : {_pElementVocabulary.get(), _pAttributeVocabulary.get()})
+    {
+        const QualifiedNameEntry* pFirst = pNames->entry(0);
+        if (!pFirst || *pFirst != none)
+            return false;
+    }
+    for (std::size_t k = 2; k < _vocabularies.size(); ++k)
+    {
+        const std::string* pFirst = _vocabularies[k]->entry(0);
+        if (!pFirst || !pFirst->empty())
+            return false;
+    }
+    const std::string* pXml = _vocabularies[PREFIX]->entry(1);
+    const std::string* pXmlNamespace = _vocabularies[NAMESPACE_NAME]->entry(1);
+    if (!pXml || *pXml != "xml" || !pXmlNamespace || *pXmlNamespace != XML_NAMESPACE)
+        return false;
+    renew();
+    static_cast<VectorVocabulary<QualifiedNameEntry>&>(*_pElementVocabulary).truncate(1);
+    static_cast<VectorVocabulary<QualifiedNameEntry>&>(*_pAttributeVocabulary).truncate(1);
+    for (std::size_t k = 2; k < _vocabularies.size(); ++k)
+        static_cast<VectorVocabulary<std::string>&>(*_vocabularies[k])
+            .truncate(k == PREFIX || k == NAMESPACE_NAME ? 2 : 1);
+    _resetGeneration = _generation;
+    _resetChanges = tableChanges();
+    return true;
+}
+
 void DocumentVocabulary::reset()
 {
+    if (cutBackToReset())
+        return;
     switch (_impl)
     {
     case VOC_MAP:

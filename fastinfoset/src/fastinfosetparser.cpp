@@ -805,14 +805,23 @@ unsigned FastInfosetParser::parseQualifiedNameOrIndex(BitStreamReader& reader, b
         hasPrefix = readBit(reader, END);
         hasNamespace = readBit(reader, END);
     }
+    // The parts of the name are resolved as they are read, so the name's
+    // record is made here rather than looked up again by its indexes.
     QualifiedNameEntry entry;
+    const std::string* pPrefix = _vocabulary.vocabulary(DocumentVocabulary::PREFIX).entry(0);
+    const std::string* pUri = _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME).entry(0);
     if (hasPrefix)
-        parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX, &entry.prefixId);
+        pPrefix = &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX, &entry.prefixId);
     if (hasNamespace)
-        parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME, &entry.namespaceId);
-    parseIdentifyingStringOrIndex(reader, DocumentVocabulary::LOCAL_NAME, &entry.localNameId);
+        pUri = &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME, &entry.namespaceId);
+    const std::string& localName =
+        parseIdentifyingStringOrIndex(reader, DocumentVocabulary::LOCAL_NAME, &entry.localNameId);
     bool found = false;
-    return (element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary()).add(entry, found);
+    unsigned index =
+        (element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary()).add(entry, found);
+    if (index != 0 && pPrefix && pUri)
+        recordName(element ? _elementNames : _attributeNames, index, pPrefix, pUri, &localName);
+    return index;
 }
 
 const FastInfosetParser::NameRecord* FastInfosetParser::resolveName(bool element, unsigned index)
@@ -830,16 +839,35 @@ const FastInfosetParser::NameRecord* FastInfosetParser::resolveName(bool element
         _vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME).entry(pEntry->localNameId);
     if (!pPrefix || !pUri || !pLocalName)
         return nullptr;
+    return &recordName(records, index, pPrefix, pUri, pLocalName);
+}
+
+FastInfosetParser::NameRecord& FastInfosetParser::recordName(std::vector<NameRecord>& records, unsigned index,
+                                                             const std::string* pPrefix,
+                                                             const std::string* pUri,
+                                                             const std::string* pLocalName)
+{
     // The table holds every index up to this one: the records stay in
     // proportion to it.
     if (index >= records.size())
         records.resize(index + 1);
     NameRecord& record = records[index];
     record.name = ResolvedQualName{pPrefix, pUri, pLocalName};
-    record.qname.clear();
-    if (!pPrefix->empty())
-        record.qname.append(*pPrefix).append(1, ':').append(*pLocalName);
-    return &record;
+    // Written over what the record held, which for a reused parser is
+    // mostly the same name: the size stays and nothing is allocated.
+    const std::size_t prefixSize = pPrefix->size();
+    if (prefixSize == 0)
+    {
+        record.qname.clear();
+        return record;
+    }
+    const std::size_t localSize = pLocalName->size();
+    record.qname.resize(prefixSize + 1 + localSize);
+    char* pText = &record.qname[0];
+    Kivo::XML::copyShortText(pText, pPrefix->data(), prefixSize);
+    pText[prefixSize] = ':';
+    Kivo::XML::copyShortText(pText + prefixSize + 1, pLocalName->data(), localSize);
+    return record;
 }
 
 const FastInfosetParser::NameRecord& FastInfosetParser::qualifiedName(bool element, unsigned index)

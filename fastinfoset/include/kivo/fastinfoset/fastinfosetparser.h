@@ -143,6 +143,10 @@ private:
         return resolveName(element, index);
     }
     const NameRecord* resolveName(bool element, unsigned index);
+    // Resolves the record at index of records to the three strings.
+    static NameRecord& recordName(std::vector<NameRecord>& records, unsigned index,
+                                  const std::string* pPrefix, const std::string* pUri,
+                                  const std::string* pLocalName);
     // Marks every record unresolved, for a new document.
     static void forgetNames(std::vector<NameRecord>& records);
     const NameRecord& qualifiedName(bool element, unsigned index);

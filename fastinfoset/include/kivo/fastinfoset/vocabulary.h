@@ -106,8 +106,12 @@ public:
     // Empties the store. The first chunk keeps its room and its entries,
     // up to the first that holds much room of its own (a long string), for
     // the entries that come to be written over.
-    void clear()
+    void clear() { truncate(0); }
+    // Keeps the first keep entries, at most the first chunk's, and empties
+    // the rest as clear() does.
+    void truncate(std::size_t keep)
     {
+        keep = keep < FIRST_ROOM ? keep : FIRST_ROOM;
         ++_changes;
         if (_chunks.size() > 1)
             _chunks.resize(1);
@@ -115,13 +119,13 @@ public:
         {
             std::vector<T>& chunk = _chunks[0];
             const std::size_t used = std::min(chunk.size(), _size);
-            std::size_t n = 0;
+            std::size_t n = keep;
             while (n < used && isSmallEntry(chunk[n]))
                 ++n;
             if (n < used)
                 chunk.erase(chunk.begin() + static_cast<std::ptrdiff_t>(n), chunk.end());
         }
-        _size = 0;
+        _size = std::min(_size, keep);
     }
 
 private:
