@@ -470,42 +470,58 @@ void FastInfosetParser::parseChildren(BitStreamReader& reader)
         int pos = reader.bitPos();
         if ((pos == 0 || pos == 4) && reader.buffer(FAST_LOOKAHEAD))
         {
+            // The common items are read over a cursor into the buffered
+            // octets, which stays in registers across the handler's calls;
+            // the reader learns where it ended when the cursor runs short
+            // or an item is left to the general readers.
             const unsigned char* p = reader.octets();
-            if (pos == 4)
+            const unsigned char* const end = reader.octetsEnd();
+            bool half = pos == 4;
+            bool synced = false;
+            bool general = false;
+            do
             {
-                // A second terminator, or padding.
-                if ((*p & 0x0F) != 0x0F)
-                    childNext = true;
-                else if (open.elements.empty())
-                    return; // the document's terminator, left for the caller
-                else
+                if (half)
+                {
+                    // A second terminator, or padding.
+                    if ((*p & 0x0F) != 0x0F)
+                        childNext = true;
+                    else if (open.elements.empty())
+                    {
+                        reader.consume(p);
+                        reader.skip(4);
+                        return; // the document's terminator, left for the caller
+                    }
+                    else
+                        endElement(open);
+                    ++p;
+                    half = false;
+                    continue;
+                }
+                const unsigned char code = *p;
+                if (code < 0x80)
+                    general = !parseElementFast(reader, p, end, half, synced, open);
+                else if (code < 0xC0)
+                    general = !parseCharacterChunkFast(p, end);
+                else if (code >= 0xF0 && !childNext && !open.elements.empty())
+                {
                     endElement(open);
-                reader.consume(p + 1);
-                continue;
-            }
-            unsigned char code = *p;
-            if (code < 0x80)
-            {
-                if (parseElementFast(reader, open))
-                {
-                    childNext = false;
+                    half = true;
                     continue;
                 }
-            }
-            else if (code < 0xC0)
-            {
-                if (parseCharacterChunkFast(reader))
-                {
+                else
+                    general = true;
+                if (!general)
                     childNext = false;
-                    continue;
-                }
-            }
-            else if (code >= 0xF0 && !childNext && !open.elements.empty())
+            } while (!general && !synced && static_cast<std::size_t>(end - p) >= FAST_LOOKAHEAD);
+            if (!synced)
             {
-                endElement(open);
-                reader.skip(4);
-                continue;
+                reader.consume(p);
+                if (half)
+                    reader.skip(4);
             }
+            if (!general)
+                continue;
         }
         if (childNext)
         {
@@ -648,9 +664,15 @@ void FastInfosetParser::parseAttributes(BitStreamReader& reader)
 {
     for (;;)
     {
-        if (reader.bitPos() == 0 && reader.buffer(FAST_LOOKAHEAD) && *reader.octets() < 0x80 &&
-            parseAttributeFast(reader))
-            continue;
+        if (reader.bitPos() == 0 && reader.buffer(FAST_LOOKAHEAD) && *reader.octets() < 0x80)
+        {
+            const unsigned char* p = reader.octets();
+            if (parseAttributeFast(p, reader.octetsEnd()))
+            {
+                reader.consume(p);
+                continue;
+            }
+        }
         if (readBit(reader, END_OF_ELEMENT))
         {
             skipBits(reader, 3, END_OF_ELEMENT);
@@ -663,83 +685,88 @@ void FastInfosetParser::parseAttributes(BitStreamReader& reader)
 // Inline in the loop over children, which runs it for most items: a call
 // there cost a 1 KB document a tenth more instructions.
 [[gnu::always_inline]] inline bool FastInfosetParser::parseElementFast(BitStreamReader& reader,
-                                                                       OpenElements& open)
+                                                                       const unsigned char*& p,
+                                                                       const unsigned char* end, bool& half,
+                                                                       bool& synced, OpenElements& open)
 {
     // '0', the attribute flag and a name index at bit 3 (no namespace
     // attributes, no literal name).
-    const unsigned char* p = reader.octets();
-    bool hasAttributes = (p[0] & 0x40) != 0;
-    unsigned name = readIndex(INDEX_AT_BIT3, p);
+    const unsigned char* q = p;
+    bool hasAttributes = (q[0] & 0x40) != 0;
+    unsigned name = readIndex(INDEX_AT_BIT3, q);
     if (name == 0 || !findName(true, name))
         return false;
-    reader.consume(p);
+    p = q;
     _pAttributes->clear();
     if (hasAttributes)
     {
         for (;;)
         {
-            if (!reader.buffer(FAST_LOOKAHEAD))
+            if (static_cast<std::size_t>(end - p) >= FAST_LOOKAHEAD)
             {
-                parseAttributes(reader);
-                break;
+                if (*p >= 0x80)
+                {
+                    // The terminator of the attributes.
+                    half = true;
+                    break;
+                }
+                if (parseAttributeFast(p, end))
+                    continue;
             }
-            if (*reader.octets() >= 0x80)
-            {
-                // The terminator of the attributes.
-                reader.skip(4);
-                break;
-            }
-            if (!parseAttributeFast(reader))
-            {
-                parseAttributes(reader);
-                break;
-            }
+            reader.consume(p);
+            parseAttributes(reader);
+            synced = true;
+            break;
         }
     }
     startElement(open, name, 0);
     return true;
 }
 
-bool FastInfosetParser::parseAttributeFast(BitStreamReader& reader)
+bool FastInfosetParser::parseAttributeFast(const unsigned char*& p, const unsigned char* end)
 {
     // '0' and a name index at bit 2, then the value: '1' and a value index
     // at bit 2, or '0', the add-to-table flag, the UTF-8 format and an octet
     // string length at bit 5.
-    const unsigned char* p = reader.octets();
-    unsigned index = readIndex(INDEX_AT_BIT2, p);
+    const unsigned char* q = p;
+    unsigned index = readIndex(INDEX_AT_BIT2, q);
     const NameRecord* pName = index == 0 ? nullptr : findName(false, index);
-    return pName && parseAttributeValueFast(reader, p, *pName);
+    if (!pName || !parseAttributeValueFast(q, end, *pName))
+        return false;
+    p = q;
+    return true;
 }
 
-bool FastInfosetParser::parseAttributeValueFast(BitStreamReader& reader, const unsigned char* p,
+bool FastInfosetParser::parseAttributeValueFast(const unsigned char*& p, const unsigned char* end,
                                                 const NameRecord& name)
 {
-    unsigned char code = *p;
+    const unsigned char* q = p;
+    unsigned char code = *q;
     if ((code & 0x80) != 0)
     {
-        unsigned value = readIndex(INDEX_AT_BIT2, p);
+        unsigned value = readIndex(INDEX_AT_BIT2, q);
         const std::string* pValue =
             value == 0 ? nullptr : _vocabulary.vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE).entry(value);
         if (!pValue)
             return false;
         _pAttributes->add(*name.name.pUri, *name.name.pLocalName);
         _pAttributes->setLastValue(*pValue);
-        reader.consume(p);
+        p = q;
         return true;
     }
     if ((code & 0x30) != 0)
         return false;
-    UInt64 length = readLength(LENGTH_AT_BIT5, p);
-    if (static_cast<UInt64>(reader.octetsEnd() - p) < length)
+    UInt64 length = readLength(LENGTH_AT_BIT5, q);
+    if (static_cast<UInt64>(end - q) < length)
         return false;
     std::string& value = _pAttributes->addKeepingRoom(*name.name.pUri, *name.name.pLocalName);
-    Kivo::XML::assignShortText(value, reinterpret_cast<const char*>(p), static_cast<std::size_t>(length));
+    Kivo::XML::assignShortText(value, reinterpret_cast<const char*>(q), static_cast<std::size_t>(length));
     if ((code & 0x40) != 0)
     {
         bool found = false;
         _vocabulary.vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE).add(value, found);
     }
-    reader.consume(p + length);
+    p = q + length;
     return true;
 }
 
@@ -747,9 +774,15 @@ void FastInfosetParser::parseAttribute(BitStreamReader& reader)
 {
     checkPosition(reader, 1, 1, "Illegal startposition for a Attribute value");
     const NameRecord& name = qualifiedName(false, parseQualifiedNameOrIndex(reader, false));
-    if (reader.bitPos() == 0 && reader.buffer(FAST_LOOKAHEAD) &&
-        parseAttributeValueFast(reader, reader.octets(), name))
-        return;
+    if (reader.bitPos() == 0 && reader.buffer(FAST_LOOKAHEAD))
+    {
+        const unsigned char* p = reader.octets();
+        if (parseAttributeValueFast(p, reader.octetsEnd(), name))
+        {
+            reader.consume(p);
+            return;
+        }
+    }
     std::string& value = _pAttributes->add(*name.name.pUri, *name.name.pLocalName);
     // A value from the table is reported in place, not copied.
     const std::string* pEntry =
@@ -1017,39 +1050,40 @@ Encoding::Ptr FastInfosetParser::parseEncodedCharacterString(BitStreamReader& re
 
 // Inline in the loop over children, which runs it for most items: a call
 // there cost a 1 KB document a tenth more instructions.
-[[gnu::always_inline]] inline bool FastInfosetParser::parseCharacterChunkFast(BitStreamReader& reader)
+[[gnu::always_inline]] inline bool FastInfosetParser::parseCharacterChunkFast(const unsigned char*& p,
+                                                                              const unsigned char* end)
 {
     // '10', then either '1' and a table index at bit 4, or '0', the
     // add-to-table flag, the UTF-8 format and an octet string length at
     // bit 7. Literal text is reported where it lies in the input.
-    const unsigned char* p = reader.octets();
-    unsigned char code = *p;
+    const unsigned char* q = p;
+    unsigned char code = *q;
     if ((code & 0x20) != 0)
     {
-        unsigned index = readIndex(INDEX_AT_BIT4, p);
+        unsigned index = readIndex(INDEX_AT_BIT4, q);
         const std::string* pText =
             index == 0 ? nullptr
                        : _vocabulary.vocabulary(DocumentVocabulary::CHARACTER_CONTENT_CHUNK).entry(index);
         if (!pText)
             return false;
-        reader.consume(p);
+        p = q;
         if (_pContentHandler)
             _pContentHandler->characters(pText->data(), 0, static_cast<int>(pText->size()));
         return true;
     }
     if ((code & 0x0C) != 0)
         return false;
-    UInt64 length = readLength(LENGTH_AT_BIT7, p);
-    if (static_cast<UInt64>(reader.octetsEnd() - p) < length)
+    UInt64 length = readLength(LENGTH_AT_BIT7, q);
+    if (static_cast<UInt64>(end - q) < length)
         return false;
-    const char* pText = reinterpret_cast<const char*>(p);
+    const char* pText = reinterpret_cast<const char*>(q);
     if ((code & 0x10) != 0)
     {
         bool found = false;
         _vocabulary.vocabulary(DocumentVocabulary::CHARACTER_CONTENT_CHUNK)
             .addText(pText, static_cast<std::size_t>(length), found);
     }
-    reader.consume(p + length);
+    p = q + length;
     if (_pContentHandler)
         _pContentHandler->characters(pText, 0, static_cast<int>(length));
     return true;

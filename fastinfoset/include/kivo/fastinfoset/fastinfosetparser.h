@@ -119,15 +119,20 @@ private:
     void parseAttribute(BitStreamReader& reader);
     void parseNamespaceAttribute(BitStreamReader& reader, OpenElements& open);
     // Whole-octet readers of the common forms of an element start, an
-    // attribute and a character chunk. Each either reads the whole item or
-    // returns false having read and reported nothing, and the general
-    // reader then takes the item.
-    bool parseElementFast(BitStreamReader& reader, OpenElements& open);
-    bool parseAttributeFast(BitStreamReader& reader);
-    // The value of the attribute name, read whole from the buffered octets
-    // at p; false (nothing read) for a form left to the general readers.
-    bool parseAttributeValueFast(BitStreamReader& reader, const unsigned char* p, const NameRecord& name);
-    bool parseCharacterChunkFast(BitStreamReader& reader);
+    // attribute and a character chunk, over a cursor p into the buffered
+    // octets before end, at least FAST_LOOKAHEAD of them from p on. Each
+    // either reads the whole item and moves p past it or returns false
+    // having read and reported nothing, and the general reader then takes
+    // the item. An element start whose attributes the general reader
+    // finishes sets synced: the reader holds the position, not p. One that
+    // ends at bit 4 of the octet at p (after the attributes' terminator)
+    // sets half.
+    bool parseElementFast(BitStreamReader& reader, const unsigned char*& p, const unsigned char* end,
+                          bool& half, bool& synced, OpenElements& open);
+    bool parseAttributeFast(const unsigned char*& p, const unsigned char* end);
+    // The value of the attribute name.
+    bool parseAttributeValueFast(const unsigned char*& p, const unsigned char* end, const NameRecord& name);
+    bool parseCharacterChunkFast(const unsigned char*& p, const unsigned char* end);
     void startElement(OpenElements& open, unsigned name, unsigned prefixes);
     void endElement(OpenElements& open);
     // The index of a qualified name read as a literal (added to the table)
