@@ -759,14 +759,23 @@ bool FastInfosetParser::parseAttributeValueFast(const unsigned char*& p, const u
     UInt64 length = readLength(LENGTH_AT_BIT5, q);
     if (static_cast<UInt64>(end - q) < length)
         return false;
-    std::string& value = _pAttributes->addKeepingRoom(*name.name.pUri, *name.name.pLocalName);
-    Kivo::XML::assignShortText(value, reinterpret_cast<const char*>(q), static_cast<std::size_t>(length));
+    const char* text = reinterpret_cast<const char*>(q);
+    p = q + length;
     if ((code & 0x40) != 0)
     {
+        // A value added to the table is reported from its entry.
+        Vocabulary<std::string>& table = _vocabulary.vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE);
         bool found = false;
-        _vocabulary.vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE).add(value, found);
+        if (const std::string* pEntry =
+                table.entry(table.addText(text, static_cast<std::size_t>(length), found)))
+        {
+            _pAttributes->add(*name.name.pUri, *name.name.pLocalName);
+            _pAttributes->setLastValue(*pEntry);
+            return true;
+        }
     }
-    p = q + length;
+    std::string& value = _pAttributes->addKeepingRoom(*name.name.pUri, *name.name.pLocalName);
+    Kivo::XML::assignShortText(value, text, static_cast<std::size_t>(length));
     return true;
 }
 
@@ -951,11 +960,13 @@ const std::string& FastInfosetParser::parseIdentifyingStringOrIndex(BitStreamRea
             {
                 const char* text = reinterpret_cast<const char*>(p);
                 reader.consume(p + length);
+                Vocabulary<std::string>& table = _vocabulary.vocabulary(id);
                 bool found = false;
-                unsigned index =
-                    _vocabulary.vocabulary(id).addText(text, static_cast<std::size_t>(length), found);
+                unsigned index = table.addText(text, static_cast<std::size_t>(length), found);
                 if (pIndex)
                     *pIndex = index;
+                if (const std::string* pEntry = table.entry(index))
+                    return *pEntry;
                 return stringAt(id, index);
             }
         }
