@@ -242,7 +242,8 @@ bool DocumentVocabulary::cutBackToReset()
     // them, cutting each back to that many entries is a reset, which then
     // costs what the last document added rather than emptying and filling
     // twelve tables anew.
-    if (_impl != VOC_VECTOR || _generation != _resetGeneration || !_ownTables)
+    if (_impl != VOC_VECTOR || _generation != _resetGeneration || !_ownTables || !_pElementVocabulary ||
+        !_pAttributeVocabulary || _vocabularies.size() != 2 + std::size(STRING_CAPACITIES))
         return false;
     const QualifiedNameEntry none;
     for (const auto* pNames : {_pElementVocabulary.get(), _pAttributeVocabulary.get()})
