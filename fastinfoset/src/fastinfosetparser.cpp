@@ -455,6 +455,9 @@ void FastInfosetParser::parseChildren(BitStreamReader& reader)
     // keep their room; so does the stack of open elements.
     forgetNames(_elementNames);
     forgetNames(_attributeNames);
+    // The tables stay while the children are read: only entries are added.
+    _pAttributeValues = &_vocabulary.vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE);
+    _pCharacterChunks = &_vocabulary.vocabulary(DocumentVocabulary::CHARACTER_CONTENT_CHUNK);
     OpenElements& open = _open;
     // The room a deeply nested document took is not kept.
     const std::size_t MAX_KEPT_DEPTH = 4096;
@@ -745,8 +748,7 @@ bool FastInfosetParser::parseAttributeValueFast(const unsigned char*& p, const u
     if ((code & 0x80) != 0)
     {
         unsigned value = readIndex(INDEX_AT_BIT2, q);
-        const std::string* pValue =
-            value == 0 ? nullptr : _vocabulary.vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE).entry(value);
+        const std::string* pValue = value == 0 ? nullptr : _pAttributeValues->entry(value);
         if (!pValue)
             return false;
         _pAttributes->add(*name.name.pUri, *name.name.pLocalName);
@@ -764,7 +766,7 @@ bool FastInfosetParser::parseAttributeValueFast(const unsigned char*& p, const u
     if ((code & 0x40) != 0)
     {
         // A value added to the table is reported from its entry.
-        Vocabulary<std::string>& table = _vocabulary.vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE);
+        Vocabulary<std::string>& table = *_pAttributeValues;
         bool found = false;
         if (const std::string* pEntry =
                 table.entry(table.addText(text, static_cast<std::size_t>(length), found)))
@@ -1072,9 +1074,7 @@ Encoding::Ptr FastInfosetParser::parseEncodedCharacterString(BitStreamReader& re
     if ((code & 0x20) != 0)
     {
         unsigned index = readIndex(INDEX_AT_BIT4, q);
-        const std::string* pText =
-            index == 0 ? nullptr
-                       : _vocabulary.vocabulary(DocumentVocabulary::CHARACTER_CONTENT_CHUNK).entry(index);
+        const std::string* pText = index == 0 ? nullptr : _pCharacterChunks->entry(index);
         if (!pText)
             return false;
         p = q;
@@ -1091,8 +1091,7 @@ Encoding::Ptr FastInfosetParser::parseEncodedCharacterString(BitStreamReader& re
     if ((code & 0x10) != 0)
     {
         bool found = false;
-        _vocabulary.vocabulary(DocumentVocabulary::CHARACTER_CONTENT_CHUNK)
-            .addText(pText, static_cast<std::size_t>(length), found);
+        _pCharacterChunks->addText(pText, static_cast<std::size_t>(length), found);
     }
     p = q + length;
     if (_pContentHandler)

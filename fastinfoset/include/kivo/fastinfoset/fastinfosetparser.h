@@ -199,6 +199,10 @@ private:
     std::vector<NameRecord> _attributeNames;
     // The elements open in the document being read.
     OpenElements _open;
+    // The tables of attribute values and of character chunks of the
+    // document whose children are being read.
+    Vocabulary<std::string>* _pAttributeValues = nullptr;
+    Vocabulary<std::string>* _pCharacterChunks = nullptr;
 };
 
 } // namespace FastInfoset
