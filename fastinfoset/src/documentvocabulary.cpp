@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <iterator>
 #include <typeinfo>
 
@@ -260,14 +261,21 @@ bool DocumentVocabulary::cutBackToReset()
     }
     const std::string* pXml = _vocabularies[PREFIX]->entry(1);
     const std::string* pXmlNamespace = _vocabularies[NAMESPACE_NAME]->entry(1);
-    if (!pXml || *pXml != "xml" || !pXmlNamespace || *pXmlNamespace != XML_NAMESPACE)
+    if (!pXml || pXml->size() != 3 || std::memcmp(pXml->data(), "xml", 3) != 0 || !pXmlNamespace ||
+        *pXmlNamespace != XML_NAMESPACE)
         return false;
     renew();
-    static_cast<VectorVocabulary<QualifiedNameEntry>&>(*_pElementVocabulary).truncate(1);
-    static_cast<VectorVocabulary<QualifiedNameEntry>&>(*_pAttributeVocabulary).truncate(1);
+    // Only the tables the last document added to are cut.
+    auto cut = [](auto& table, unsigned keep)
+    {
+        if (table.entry(keep))
+            table.truncate(keep);
+    };
+    cut(static_cast<VectorVocabulary<QualifiedNameEntry>&>(*_pElementVocabulary), 1);
+    cut(static_cast<VectorVocabulary<QualifiedNameEntry>&>(*_pAttributeVocabulary), 1);
     for (std::size_t k = 2; k < _vocabularies.size(); ++k)
-        static_cast<VectorVocabulary<std::string>&>(*_vocabularies[k])
-            .truncate(k == PREFIX || k == NAMESPACE_NAME ? 2 : 1);
+        cut(static_cast<VectorVocabulary<std::string>&>(*_vocabularies[k]),
+            k == PREFIX || k == NAMESPACE_NAME ? 2 : 1);
     _resetGeneration = _generation;
     _resetChanges = tableChanges();
     return true;
