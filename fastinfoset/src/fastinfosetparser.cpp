@@ -175,6 +175,44 @@ inline void skipBits(BitStreamReader& reader, int bits, const char* message)
     readBits<unsigned char>(reader, bits, message);
 }
 
+// An identifying string read from whole octets: a table index, or the text
+// of a literal (text not null).
+struct IdentifyingString
+{
+    const unsigned char* text = nullptr;
+    unsigned length = 0;
+    unsigned index = 0;
+};
+
+// Reads an identifying string at q, at the start of an octet: '1' and a
+// table index at bit 2, or '0' and an octet string length at bit 2 and the
+// octets. False (q unchanged) for a form left to the general reader, or
+// where fewer than FAST_LOOKAHEAD octets or the string's are before end.
+inline bool readIdentifying(const unsigned char*& q, const unsigned char* end, IdentifyingString& s)
+{
+    if (static_cast<std::size_t>(end - q) < FAST_LOOKAHEAD)
+        return false;
+    const unsigned char* r = q;
+    if ((*r & 0x80) != 0)
+    {
+        s.text = nullptr;
+        s.index = readIndex(INDEX_AT_BIT2, r);
+        if (s.index == 0)
+            return false;
+    }
+    else
+    {
+        UInt64 length = readLength(LENGTH_AT_BIT2, r);
+        if (static_cast<UInt64>(end - r) < length)
+            return false;
+        s.text = r;
+        s.length = static_cast<unsigned>(length);
+        r += length;
+    }
+    q = r;
+    return true;
+}
+
 } // namespace
 
 // Called for every item read: defined first so that it is inlined.
@@ -692,13 +730,23 @@ void FastInfosetParser::parseAttributes(BitStreamReader& reader)
                                                                        const unsigned char* end, bool& half,
                                                                        bool& synced, OpenElements& open)
 {
-    // '0', the attribute flag and a name index at bit 3 (no namespace
-    // attributes, no literal name).
+    // '0', the attribute flag and a name index at bit 3, or a literal name
+    // there (no namespace attributes).
     const unsigned char* q = p;
     bool hasAttributes = (q[0] & 0x40) != 0;
-    unsigned name = readIndex(INDEX_AT_BIT3, q);
-    if (name == 0 || !findName(true, name))
-        return false;
+    unsigned name = 0;
+    if ((q[0] & 0x3C) == 0x3C)
+    {
+        if (!parseLiteralNameFast(q, end, true, nullptr, name))
+            return false;
+        qualifiedName(true, name);
+    }
+    else
+    {
+        name = readIndex(INDEX_AT_BIT3, q);
+        if (name == 0 || !findName(true, name))
+            return false;
+    }
     p = q;
     _pAttributes->clear();
     if (hasAttributes)
@@ -731,11 +779,98 @@ bool FastInfosetParser::parseAttributeFast(const unsigned char*& p, const unsign
     // '0' and a name index at bit 2, then the value: '1' and a value index
     // at bit 2, or '0', the add-to-table flag, the UTF-8 format and an octet
     // string length at bit 5.
+    // A literal name ('0', then '1111 0', the prefix and namespace flags)
+    // is taken only with a value read here too, since adding the name to
+    // the table cannot be undone.
     const unsigned char* q = p;
-    unsigned index = readIndex(INDEX_AT_BIT2, q);
-    const NameRecord* pName = index == 0 ? nullptr : findName(false, index);
+    const NameRecord* pName = nullptr;
+    if ((*q & 0xFC) == 0x78)
+    {
+        unsigned index = 0;
+        if (!parseLiteralNameFast(q, end, false, &FastInfosetParser::attributeValueReadable, index))
+            return false;
+        pName = &qualifiedName(false, index);
+    }
+    else
+    {
+        unsigned index = readIndex(INDEX_AT_BIT2, q);
+        pName = index == 0 ? nullptr : findName(false, index);
+    }
     if (!pName || !parseAttributeValueFast(q, end, *pName))
         return false;
+    p = q;
+    return true;
+}
+
+bool FastInfosetParser::attributeValueReadable(const unsigned char* q, const unsigned char* end) const
+{
+    // What parseAttributeValueFast reads.
+    if (static_cast<std::size_t>(end - q) < FAST_LOOKAHEAD)
+        return false;
+    unsigned char code = *q;
+    if ((code & 0x80) != 0)
+    {
+        unsigned value = readIndex(INDEX_AT_BIT2, q);
+        return value != 0 && _pAttributeValues->entry(value);
+    }
+    if ((code & 0x30) != 0)
+        return false;
+    UInt64 length = readLength(LENGTH_AT_BIT5, q);
+    return static_cast<UInt64>(end - q) >= length;
+}
+
+bool FastInfosetParser::parseLiteralNameFast(const unsigned char*& p, const unsigned char* end, bool element,
+                                             bool (FastInfosetParser::*followReadable)(const unsigned char*,
+                                                                                       const unsigned char*)
+                                                 const,
+                                             unsigned& name)
+{
+    // The parts are read first and the tables changed only once the whole
+    // name (and what must follow it) is known to be readable here, in the
+    // order the general reader changes them.
+    static const DocumentVocabulary::ID IDS[3] = {
+        DocumentVocabulary::PREFIX, DocumentVocabulary::NAMESPACE_NAME, DocumentVocabulary::LOCAL_NAME};
+    const unsigned char* q = p;
+    const bool present[3] = {(*q & 0x02) != 0, (*q & 0x01) != 0, true};
+    ++q;
+    IdentifyingString parts[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!present[i])
+            continue;
+        if (!readIdentifying(q, end, parts[i]))
+            return false;
+        if (!parts[i].text && !_vocabulary.vocabulary(IDS[i]).entry(parts[i].index))
+            return false;
+    }
+    if (followReadable && !(this->*followReadable)(q, end))
+        return false;
+    QualifiedNameEntry entry;
+    unsigned* const ids[3] = {&entry.prefixId, &entry.namespaceId, &entry.localNameId};
+    const std::string* strings[3] = {nullptr, nullptr, nullptr};
+    for (int i = 0; i < 3; ++i)
+    {
+        Vocabulary<std::string>& table = _vocabulary.vocabulary(IDS[i]);
+        if (!present[i])
+        {
+            strings[i] = table.entry(0);
+            continue;
+        }
+        unsigned index = parts[i].index;
+        if (parts[i].text)
+        {
+            bool found = false;
+            index = table.addText(reinterpret_cast<const char*>(parts[i].text), parts[i].length, found);
+        }
+        *ids[i] = index;
+        strings[i] = table.entry(index);
+        if (!strings[i])
+            stringAt(IDS[i], index); // raises as the general reader does
+    }
+    bool found = false;
+    name = (element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary()).add(entry, found);
+    if (name != 0 && strings[0] && strings[1])
+        recordName(element ? _elementNames : _attributeNames, name, strings[0], strings[1], strings[2]);
     p = q;
     return true;
 }

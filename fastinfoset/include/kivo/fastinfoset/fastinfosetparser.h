@@ -133,6 +133,17 @@ private:
     // The value of the attribute name.
     bool parseAttributeValueFast(const unsigned char*& p, const unsigned char* end, const NameRecord& name);
     bool parseCharacterChunkFast(const unsigned char*& p, const unsigned char* end);
+    // A literal qualified name at p (its flags octet, then its parts) read
+    // whole into the element or attribute name table, with its record;
+    // false (nothing read, no table changed) for a form left to the general
+    // reader, or where followReadable, given the octets after the name, says
+    // the item's rest is not readable here either.
+    bool parseLiteralNameFast(const unsigned char*& p, const unsigned char* end, bool element,
+                              bool (FastInfosetParser::*followReadable)(const unsigned char*,
+                                                                        const unsigned char*) const,
+                              unsigned& name);
+    // Whether parseAttributeValueFast reads the value at q.
+    bool attributeValueReadable(const unsigned char* q, const unsigned char* end) const;
     void startElement(OpenElements& open, unsigned name, unsigned prefixes);
     void endElement(OpenElements& open);
     // The index of a qualified name read as a literal (added to the table)
