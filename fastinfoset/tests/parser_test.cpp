@@ -193,6 +193,12 @@ TEST(FastInfosetParserTest, HandMadeDocumentsOfOtherStringFormats)
         {"unexpanded entity reference",
          HEAD + hex("3C 00 61  C8 00 65  FF"),
          {"startDocument", "start  a ", "end  a ", "endDocument"}},
+        // With octets behind, a literal attribute name could be read whole,
+        // its value not: the name is added once, so local name 3 is "b".
+        {"a value in the numeric alphabet after a literal name, octets behind",
+         HEAD + hex("7C 00 61  78 00 78  20 00 12  F0  3C 00 62  3C 82  FF FF") + std::string(16, '\xFF'),
+         {"startDocument", "start  a  [ =12]", "start  b ", "start  b ", "end  b ", "end  b ", "end  a ",
+          "endDocument"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseEvents(c.data), c.events) << c.name;
