@@ -828,49 +828,46 @@ bool FastInfosetParser::parseLiteralNameFast(const unsigned char*& p, const unsi
     // The parts are read first and the tables changed only once the whole
     // name (and what must follow it) is known to be readable here, in the
     // order the general reader changes them.
-    static const DocumentVocabulary::ID IDS[3] = {
-        DocumentVocabulary::PREFIX, DocumentVocabulary::NAMESPACE_NAME, DocumentVocabulary::LOCAL_NAME};
+    Vocabulary<std::string>& prefixes = _vocabulary.vocabulary(DocumentVocabulary::PREFIX);
+    Vocabulary<std::string>& uris = _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME);
+    Vocabulary<std::string>& localNames = _vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME);
     const unsigned char* q = p;
-    const bool present[3] = {(*q & 0x02) != 0, (*q & 0x01) != 0, true};
+    const bool hasPrefix = (*q & 0x02) != 0;
+    const bool hasUri = (*q & 0x01) != 0;
     ++q;
-    IdentifyingString parts[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        if (!present[i])
-            continue;
-        if (!readIdentifying(q, end, parts[i]))
-            return false;
-        if (!parts[i].text && !_vocabulary.vocabulary(IDS[i]).entry(parts[i].index))
-            return false;
-    }
+    auto read = [&q, end](IdentifyingString& part, const Vocabulary<std::string>& table)
+    { return readIdentifying(q, end, part) && (part.text || table.entry(part.index)); };
+    IdentifyingString prefix;
+    IdentifyingString uri;
+    IdentifyingString localName;
+    if ((hasPrefix && !read(prefix, prefixes)) || (hasUri && !read(uri, uris)) ||
+        !read(localName, localNames))
+        return false;
     if (followReadable && !(this->*followReadable)(q, end))
         return false;
-    QualifiedNameEntry entry;
-    unsigned* const ids[3] = {&entry.prefixId, &entry.namespaceId, &entry.localNameId};
-    const std::string* strings[3] = {nullptr, nullptr, nullptr};
-    for (int i = 0; i < 3; ++i)
+    auto take = [this](const IdentifyingString& part, Vocabulary<std::string>& table,
+                       DocumentVocabulary::ID id, UInt32& index) -> const std::string*
     {
-        Vocabulary<std::string>& table = _vocabulary.vocabulary(IDS[i]);
-        if (!present[i])
-        {
-            strings[i] = table.entry(0);
-            continue;
-        }
-        unsigned index = parts[i].index;
-        if (parts[i].text)
+        index = part.index;
+        if (part.text)
         {
             bool found = false;
-            index = table.addText(reinterpret_cast<const char*>(parts[i].text), parts[i].length, found);
+            index = table.addText(reinterpret_cast<const char*>(part.text), part.length, found);
         }
-        *ids[i] = index;
-        strings[i] = table.entry(index);
-        if (!strings[i])
-            stringAt(IDS[i], index); // raises as the general reader does
-    }
+        const std::string* pEntry = table.entry(index);
+        return pEntry ? pEntry : &stringAt(id, index); // stringAt raises as the general reader does
+    };
+    QualifiedNameEntry entry;
+    const std::string* pPrefix =
+        hasPrefix ? take(prefix, prefixes, DocumentVocabulary::PREFIX, entry.prefixId) : prefixes.entry(0);
+    const std::string* pUri =
+        hasUri ? take(uri, uris, DocumentVocabulary::NAMESPACE_NAME, entry.namespaceId) : uris.entry(0);
+    const std::string* pLocalName =
+        take(localName, localNames, DocumentVocabulary::LOCAL_NAME, entry.localNameId);
     bool found = false;
     name = (element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary()).add(entry, found);
-    if (name != 0 && strings[0] && strings[1])
-        recordName(element ? _elementNames : _attributeNames, name, strings[0], strings[1], strings[2]);
+    if (name != 0 && pPrefix && pUri)
+        recordName(element ? _elementNames : _attributeNames, name, pPrefix, pUri, pLocalName);
     p = q;
     return true;
 }
