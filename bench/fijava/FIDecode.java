@@ -39,17 +39,25 @@ public class FIDecode {
             final Counting counting = new Counting();
             parser.setContentHandler(counting);
             // Warm-up: a second of parses, so the JIT has compiled the decoder.
+            long warm = 0;
             long end = System.nanoTime() + 1_000_000_000L;
-            while (System.nanoTime() < end)
+            while (System.nanoTime() < end) {
                 parser.parse(new ByteArrayInputStream(bytes));
+                ++warm;
+            }
+            // The clock is read once a batch of about a millisecond of
+            // parses, as our benchmark reads it once a run: read after every
+            // parse of a small document it took a few hundredths of its time.
+            final long batch = Math.max(1, warm / 1000);
             final double[] perParse = new double[rounds];
             for (int r = 0; r < rounds; ++r) {
                 long n = 0;
                 final long start = threads.getCurrentThreadCpuTime();
                 end = System.nanoTime() + 200_000_000L;
                 while (System.nanoTime() < end) {
-                    parser.parse(new ByteArrayInputStream(bytes));
-                    ++n;
+                    for (long k = 0; k < batch; ++k)
+                        parser.parse(new ByteArrayInputStream(bytes));
+                    n += batch;
                 }
                 perParse[r] = (threads.getCurrentThreadCpuTime() - start) / (double) n;
             }

@@ -243,6 +243,19 @@ template <class T> void addNew(Vocabulary<T>& table, const T& value)
 void Decoder::documentPreHeader(BitStreamReader& aReader, std::string& declaration)
 {
     declaration.clear();
+    // Most documents start with the identification and version alone,
+    // read whole here; anything else is read field by field below.
+    if (aReader.bitPos() == 0 && aReader.buffer(5))
+    {
+        const unsigned char* p = aReader.octets();
+        if (p[0] == (Encoder::DOCUMENTSTART >> 8) && p[1] == (Encoder::DOCUMENTSTART & 0xFF) && p[2] == 0 &&
+            p[3] == 1)
+        {
+            aReader.consume(p + 4);
+            aReader.skip(1); // padding
+            return;
+        }
+    }
     unsigned short id = 0;
     if (!aReader.read(id, 16))
         throw FISException(INVALID_HEADER);
@@ -273,12 +286,12 @@ Decoder::OpenHeaderParts Decoder::documentHeader(BitStreamReader& aReader, Docum
                                                  FISDocumentHandler* pHandler, bool fetchExternal)
 {
     KIVO_ASSERT_DEBUG(aReader.bitPos() == 1);
+    unsigned char field = 0;
+    if (!aReader.read(field, 7))
+        throw FISParseException("Unexpected end of stream while parsing document header");
     bool bits[7] = {};
-    for (bool& b : bits)
-    {
-        if (!aReader.read(b))
-            throw FISParseException("Unexpected end of stream while parsing document header");
-    }
+    for (int i = 0; i < 7; ++i)
+        bits[i] = ((field >> (6 - i)) & 1) != 0;
     if (bits[0])
         skipAdditionalData(aReader);
     if (bits[1])

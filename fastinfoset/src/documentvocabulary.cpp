@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <iterator>
 #include <typeinfo>
 
@@ -263,16 +264,64 @@ void DocumentVocabulary::markHashTables()
     static_cast<HashVocabulary<QualifiedNameEntry>&>(*_pAttributeVocabulary).markRestorePoint();
 }
 
+bool DocumentVocabulary::cutBackToReset()
+{
+    // A reader's tables only append: while they are the ones the last reset
+    // made (the generation it left) and still begin with what it put in
+    // them, cutting each back to that many entries is a reset, which then
+    // costs what the last document added rather than emptying and filling
+    // twelve tables anew.
+    if (_impl != VOC_VECTOR || _generation != _resetGeneration || !_ownTables || !_pElementVocabulary ||
+        !_pAttributeVocabulary || _vocabularies.size() != 2 + std::size(STRING_CAPACITIES))
+        return false;
+    const QualifiedNameEntry none;
+    for (const auto* pNames : {_pElementVocabulary.get(), _pAttributeVocabulary.get()})
+    {
+        const QualifiedNameEntry* pFirst = pNames->entry(0);
+        if (!pFirst || *pFirst != none)
+            return false;
+    }
+    for (std::size_t k = 2; k < _vocabularies.size(); ++k)
+    {
+        const std::string* pFirst = _vocabularies[k]->entry(0);
+        if (!pFirst || !pFirst->empty())
+            return false;
+    }
+    const std::string* pXml = _vocabularies[PREFIX]->entry(1);
+    const std::string* pXmlNamespace = _vocabularies[NAMESPACE_NAME]->entry(1);
+    if (!pXml || pXml->size() != 3 || std::memcmp(pXml->data(), "xml", 3) != 0 || !pXmlNamespace ||
+        *pXmlNamespace != XML_NAMESPACE)
+        return false;
+    renew();
+    // Only the tables the last document added to are cut.
+    auto cut = [](auto& table, unsigned keep)
+    {
+        if (table.entry(keep))
+            table.truncate(keep);
+    };
+    cut(static_cast<VectorVocabulary<QualifiedNameEntry>&>(*_pElementVocabulary), 1);
+    cut(static_cast<VectorVocabulary<QualifiedNameEntry>&>(*_pAttributeVocabulary), 1);
+    for (std::size_t k = 2; k < _vocabularies.size(); ++k)
+        cut(static_cast<VectorVocabulary<std::string>&>(*_vocabularies[k]),
+            k == PREFIX || k == NAMESPACE_NAME ? 2 : 1);
+    _resetGeneration = _generation;
+    _resetChanges = tableChanges();
+    return true;
+}
+
 void DocumentVocabulary::reset()
 {
-    // Hash tables marked by the last reset are put back as it left them,
-    // in place of emptying them and adding the built-in entries again.
+    // A writer's hash tables marked by the last reset are put back as it
+    // left them, a reader's tables cut back to what it left, in place of
+    // emptying them and adding the built-in entries again.
     if (restoreHashTables())
     {
         _resetGeneration = _generation;
         _resetChanges = tableChanges();
         return;
     }
+    if (cutBackToReset())
+        return;
     switch (_impl)
     {
     case VOC_MAP:

@@ -175,6 +175,44 @@ inline void skipBits(BitStreamReader& reader, int bits, const char* message)
     readBits<unsigned char>(reader, bits, message);
 }
 
+// An identifying string read from whole octets: a table index, or the text
+// of a literal (text not null).
+struct IdentifyingString
+{
+    const unsigned char* text = nullptr;
+    unsigned length = 0;
+    unsigned index = 0;
+};
+
+// Reads an identifying string at q, at the start of an octet: '1' and a
+// table index at bit 2, or '0' and an octet string length at bit 2 and the
+// octets. False (q unchanged) for a form left to the general reader, or
+// where fewer than FAST_LOOKAHEAD octets or the string's are before end.
+inline bool readIdentifying(const unsigned char*& q, const unsigned char* end, IdentifyingString& s)
+{
+    if (static_cast<std::size_t>(end - q) < FAST_LOOKAHEAD)
+        return false;
+    const unsigned char* r = q;
+    if ((*r & 0x80) != 0)
+    {
+        s.text = nullptr;
+        s.index = readIndex(INDEX_AT_BIT2, r);
+        if (s.index == 0)
+            return false;
+    }
+    else
+    {
+        UInt64 length = readLength(LENGTH_AT_BIT2, r);
+        if (static_cast<UInt64>(end - r) < length)
+            return false;
+        s.text = r;
+        s.length = static_cast<unsigned>(length);
+        r += length;
+    }
+    q = r;
+    return true;
+}
+
 } // namespace
 
 // Called for every item read: defined first so that it is inlined.
@@ -455,6 +493,9 @@ void FastInfosetParser::parseChildren(BitStreamReader& reader)
     // keep their room; so does the stack of open elements.
     forgetNames(_elementNames);
     forgetNames(_attributeNames);
+    // The tables stay while the children are read: only entries are added.
+    _pAttributeValues = &_vocabulary.vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE);
+    _pCharacterChunks = &_vocabulary.vocabulary(DocumentVocabulary::CHARACTER_CONTENT_CHUNK);
     OpenElements& open = _open;
     // The room a deeply nested document took is not kept.
     const std::size_t MAX_KEPT_DEPTH = 4096;
@@ -470,42 +511,58 @@ void FastInfosetParser::parseChildren(BitStreamReader& reader)
         int pos = reader.bitPos();
         if ((pos == 0 || pos == 4) && reader.buffer(FAST_LOOKAHEAD))
         {
+            // The common items are read over a cursor into the buffered
+            // octets, which stays in registers across the handler's calls;
+            // the reader learns where it ended when the cursor runs short
+            // or an item is left to the general readers.
             const unsigned char* p = reader.octets();
-            if (pos == 4)
+            const unsigned char* const end = reader.octetsEnd();
+            bool half = pos == 4;
+            bool synced = false;
+            bool general = false;
+            do
             {
-                // A second terminator, or padding.
-                if ((*p & 0x0F) != 0x0F)
-                    childNext = true;
-                else if (open.elements.empty())
-                    return; // the document's terminator, left for the caller
-                else
+                if (half)
+                {
+                    // A second terminator, or padding.
+                    if ((*p & 0x0F) != 0x0F)
+                        childNext = true;
+                    else if (open.elements.empty())
+                    {
+                        reader.consume(p);
+                        reader.skip(4);
+                        return; // the document's terminator, left for the caller
+                    }
+                    else
+                        endElement(open);
+                    ++p;
+                    half = false;
+                    continue;
+                }
+                const unsigned char code = *p;
+                if (code < 0x80)
+                    general = !parseElementFast(reader, p, end, half, synced, open);
+                else if (code < 0xC0)
+                    general = !parseCharacterChunkFast(p, end);
+                else if (code >= 0xF0 && !childNext && !open.elements.empty())
+                {
                     endElement(open);
-                reader.consume(p + 1);
-                continue;
-            }
-            unsigned char code = *p;
-            if (code < 0x80)
-            {
-                if (parseElementFast(reader, open))
-                {
-                    childNext = false;
+                    half = true;
                     continue;
                 }
-            }
-            else if (code < 0xC0)
-            {
-                if (parseCharacterChunkFast(reader))
-                {
+                else
+                    general = true;
+                if (!general)
                     childNext = false;
-                    continue;
-                }
-            }
-            else if (code >= 0xF0 && !childNext && !open.elements.empty())
+            } while (!general && !synced && static_cast<std::size_t>(end - p) >= FAST_LOOKAHEAD);
+            if (!synced)
             {
-                endElement(open);
-                reader.skip(4);
-                continue;
+                reader.consume(p);
+                if (half)
+                    reader.skip(4);
             }
+            if (!general)
+                continue;
         }
         if (childNext)
         {
@@ -648,9 +705,15 @@ void FastInfosetParser::parseAttributes(BitStreamReader& reader)
 {
     for (;;)
     {
-        if (reader.bitPos() == 0 && reader.buffer(FAST_LOOKAHEAD) && *reader.octets() < 0x80 &&
-            parseAttributeFast(reader))
-            continue;
+        if (reader.bitPos() == 0 && reader.buffer(FAST_LOOKAHEAD) && *reader.octets() < 0x80)
+        {
+            const unsigned char* p = reader.octets();
+            if (parseAttributeFast(p, reader.octetsEnd()))
+            {
+                reader.consume(p);
+                continue;
+            }
+        }
         if (readBit(reader, END_OF_ELEMENT))
         {
             skipBits(reader, 3, END_OF_ELEMENT);
@@ -663,83 +726,190 @@ void FastInfosetParser::parseAttributes(BitStreamReader& reader)
 // Inline in the loop over children, which runs it for most items: a call
 // there cost a 1 KB document a tenth more instructions.
 [[gnu::always_inline]] inline bool FastInfosetParser::parseElementFast(BitStreamReader& reader,
-                                                                       OpenElements& open)
+                                                                       const unsigned char*& p,
+                                                                       const unsigned char* end, bool& half,
+                                                                       bool& synced, OpenElements& open)
 {
-    // '0', the attribute flag and a name index at bit 3 (no namespace
-    // attributes, no literal name).
-    const unsigned char* p = reader.octets();
-    bool hasAttributes = (p[0] & 0x40) != 0;
-    unsigned name = readIndex(INDEX_AT_BIT3, p);
-    if (name == 0 || !findName(true, name))
-        return false;
-    reader.consume(p);
+    // '0', the attribute flag and a name index at bit 3, or a literal name
+    // there (no namespace attributes).
+    const unsigned char* q = p;
+    bool hasAttributes = (q[0] & 0x40) != 0;
+    unsigned name = 0;
+    if ((q[0] & 0x3C) == 0x3C)
+    {
+        if (!parseLiteralNameFast(q, end, true, nullptr, name))
+            return false;
+        qualifiedName(true, name);
+    }
+    else
+    {
+        name = readIndex(INDEX_AT_BIT3, q);
+        if (name == 0 || !findName(true, name))
+            return false;
+    }
+    p = q;
     _pAttributes->clear();
     if (hasAttributes)
     {
         for (;;)
         {
-            if (!reader.buffer(FAST_LOOKAHEAD))
+            if (static_cast<std::size_t>(end - p) >= FAST_LOOKAHEAD)
             {
-                parseAttributes(reader);
-                break;
+                if (*p >= 0x80)
+                {
+                    // The terminator of the attributes.
+                    half = true;
+                    break;
+                }
+                if (parseAttributeFast(p, end))
+                    continue;
             }
-            if (*reader.octets() >= 0x80)
-            {
-                // The terminator of the attributes.
-                reader.skip(4);
-                break;
-            }
-            if (!parseAttributeFast(reader))
-            {
-                parseAttributes(reader);
-                break;
-            }
+            reader.consume(p);
+            parseAttributes(reader);
+            synced = true;
+            break;
         }
     }
     startElement(open, name, 0);
     return true;
 }
 
-bool FastInfosetParser::parseAttributeFast(BitStreamReader& reader)
+bool FastInfosetParser::parseAttributeFast(const unsigned char*& p, const unsigned char* end)
 {
     // '0' and a name index at bit 2, then the value: '1' and a value index
     // at bit 2, or '0', the add-to-table flag, the UTF-8 format and an octet
     // string length at bit 5.
-    const unsigned char* p = reader.octets();
-    unsigned index = readIndex(INDEX_AT_BIT2, p);
-    const NameRecord* pName = index == 0 ? nullptr : findName(false, index);
-    return pName && parseAttributeValueFast(reader, p, *pName);
+    // A literal name ('0', then '1111 0', the prefix and namespace flags)
+    // is taken only with a value read here too, since adding the name to
+    // the table cannot be undone.
+    const unsigned char* q = p;
+    const NameRecord* pName = nullptr;
+    if ((*q & 0xFC) == 0x78)
+    {
+        unsigned index = 0;
+        if (!parseLiteralNameFast(q, end, false, &FastInfosetParser::attributeValueReadable, index))
+            return false;
+        pName = &qualifiedName(false, index);
+    }
+    else
+    {
+        unsigned index = readIndex(INDEX_AT_BIT2, q);
+        pName = index == 0 ? nullptr : findName(false, index);
+    }
+    if (!pName || !parseAttributeValueFast(q, end, *pName))
+        return false;
+    p = q;
+    return true;
 }
 
-bool FastInfosetParser::parseAttributeValueFast(BitStreamReader& reader, const unsigned char* p,
-                                                const NameRecord& name)
+bool FastInfosetParser::attributeValueReadable(const unsigned char* q, const unsigned char* end) const
 {
-    unsigned char code = *p;
+    // What parseAttributeValueFast reads.
+    if (static_cast<std::size_t>(end - q) < FAST_LOOKAHEAD)
+        return false;
+    unsigned char code = *q;
     if ((code & 0x80) != 0)
     {
-        unsigned value = readIndex(INDEX_AT_BIT2, p);
-        const std::string* pValue =
-            value == 0 ? nullptr : _vocabulary.vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE).entry(value);
+        unsigned value = readIndex(INDEX_AT_BIT2, q);
+        return value != 0 && _pAttributeValues->entry(value);
+    }
+    if ((code & 0x30) != 0)
+        return false;
+    UInt64 length = readLength(LENGTH_AT_BIT5, q);
+    return static_cast<UInt64>(end - q) >= length;
+}
+
+bool FastInfosetParser::parseLiteralNameFast(const unsigned char*& p, const unsigned char* end, bool element,
+                                             bool (FastInfosetParser::*followReadable)(const unsigned char*,
+                                                                                       const unsigned char*)
+                                                 const,
+                                             unsigned& name)
+{
+    // The parts are read first and the tables changed only once the whole
+    // name (and what must follow it) is known to be readable here, in the
+    // order the general reader changes them.
+    Vocabulary<std::string>& prefixes = _vocabulary.vocabulary(DocumentVocabulary::PREFIX);
+    Vocabulary<std::string>& uris = _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME);
+    Vocabulary<std::string>& localNames = _vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME);
+    const unsigned char* q = p;
+    const bool hasPrefix = (*q & 0x02) != 0;
+    const bool hasUri = (*q & 0x01) != 0;
+    ++q;
+    auto read = [&q, end](IdentifyingString& part, const Vocabulary<std::string>& table)
+    { return readIdentifying(q, end, part) && (part.text || table.entry(part.index)); };
+    IdentifyingString prefix;
+    IdentifyingString uri;
+    IdentifyingString localName;
+    if ((hasPrefix && !read(prefix, prefixes)) || (hasUri && !read(uri, uris)) ||
+        !read(localName, localNames))
+        return false;
+    if (followReadable && !(this->*followReadable)(q, end))
+        return false;
+    auto take = [this](const IdentifyingString& part, Vocabulary<std::string>& table,
+                       DocumentVocabulary::ID id, UInt32& index) -> const std::string*
+    {
+        index = part.index;
+        if (part.text)
+        {
+            bool found = false;
+            index = table.addText(reinterpret_cast<const char*>(part.text), part.length, found);
+        }
+        const std::string* pEntry = table.entry(index);
+        return pEntry ? pEntry : &stringAt(id, index); // stringAt raises as the general reader does
+    };
+    QualifiedNameEntry entry;
+    const std::string* pPrefix =
+        hasPrefix ? take(prefix, prefixes, DocumentVocabulary::PREFIX, entry.prefixId) : prefixes.entry(0);
+    const std::string* pUri =
+        hasUri ? take(uri, uris, DocumentVocabulary::NAMESPACE_NAME, entry.namespaceId) : uris.entry(0);
+    const std::string* pLocalName =
+        take(localName, localNames, DocumentVocabulary::LOCAL_NAME, entry.localNameId);
+    bool found = false;
+    name = (element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary()).add(entry, found);
+    if (name != 0 && pPrefix && pUri)
+        recordName(element ? _elementNames : _attributeNames, name, pPrefix, pUri, pLocalName);
+    p = q;
+    return true;
+}
+
+bool FastInfosetParser::parseAttributeValueFast(const unsigned char*& p, const unsigned char* end,
+                                                const NameRecord& name)
+{
+    const unsigned char* q = p;
+    unsigned char code = *q;
+    if ((code & 0x80) != 0)
+    {
+        unsigned value = readIndex(INDEX_AT_BIT2, q);
+        const std::string* pValue = value == 0 ? nullptr : _pAttributeValues->entry(value);
         if (!pValue)
             return false;
         _pAttributes->add(*name.name.pUri, *name.name.pLocalName);
         _pAttributes->setLastValue(*pValue);
-        reader.consume(p);
+        p = q;
         return true;
     }
     if ((code & 0x30) != 0)
         return false;
-    UInt64 length = readLength(LENGTH_AT_BIT5, p);
-    if (static_cast<UInt64>(reader.octetsEnd() - p) < length)
+    UInt64 length = readLength(LENGTH_AT_BIT5, q);
+    if (static_cast<UInt64>(end - q) < length)
         return false;
-    std::string& value = _pAttributes->addKeepingRoom(*name.name.pUri, *name.name.pLocalName);
-    Kivo::XML::assignShortText(value, reinterpret_cast<const char*>(p), static_cast<std::size_t>(length));
+    const char* text = reinterpret_cast<const char*>(q);
+    p = q + length;
     if ((code & 0x40) != 0)
     {
+        // A value added to the table is reported from its entry.
+        Vocabulary<std::string>& table = *_pAttributeValues;
         bool found = false;
-        _vocabulary.vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE).add(value, found);
+        if (const std::string* pEntry =
+                table.entry(table.addText(text, static_cast<std::size_t>(length), found)))
+        {
+            _pAttributes->add(*name.name.pUri, *name.name.pLocalName);
+            _pAttributes->setLastValue(*pEntry);
+            return true;
+        }
     }
-    reader.consume(p + length);
+    std::string& value = _pAttributes->addKeepingRoom(*name.name.pUri, *name.name.pLocalName);
+    Kivo::XML::assignShortText(value, text, static_cast<std::size_t>(length));
     return true;
 }
 
@@ -747,9 +917,15 @@ void FastInfosetParser::parseAttribute(BitStreamReader& reader)
 {
     checkPosition(reader, 1, 1, "Illegal startposition for a Attribute value");
     const NameRecord& name = qualifiedName(false, parseQualifiedNameOrIndex(reader, false));
-    if (reader.bitPos() == 0 && reader.buffer(FAST_LOOKAHEAD) &&
-        parseAttributeValueFast(reader, reader.octets(), name))
-        return;
+    if (reader.bitPos() == 0 && reader.buffer(FAST_LOOKAHEAD))
+    {
+        const unsigned char* p = reader.octets();
+        if (parseAttributeValueFast(p, reader.octetsEnd(), name))
+        {
+            reader.consume(p);
+            return;
+        }
+    }
     std::string& value = _pAttributes->add(*name.name.pUri, *name.name.pLocalName);
     // A value from the table is reported in place, not copied.
     const std::string* pEntry =
@@ -805,14 +981,23 @@ unsigned FastInfosetParser::parseQualifiedNameOrIndex(BitStreamReader& reader, b
         hasPrefix = readBit(reader, END);
         hasNamespace = readBit(reader, END);
     }
+    // The parts of the name are resolved as they are read, so the name's
+    // record is made here rather than looked up again by its indexes.
     QualifiedNameEntry entry;
+    const std::string* pPrefix = _vocabulary.vocabulary(DocumentVocabulary::PREFIX).entry(0);
+    const std::string* pUri = _vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME).entry(0);
     if (hasPrefix)
-        parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX, &entry.prefixId);
+        pPrefix = &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX, &entry.prefixId);
     if (hasNamespace)
-        parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME, &entry.namespaceId);
-    parseIdentifyingStringOrIndex(reader, DocumentVocabulary::LOCAL_NAME, &entry.localNameId);
+        pUri = &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME, &entry.namespaceId);
+    const std::string& localName =
+        parseIdentifyingStringOrIndex(reader, DocumentVocabulary::LOCAL_NAME, &entry.localNameId);
     bool found = false;
-    return (element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary()).add(entry, found);
+    unsigned index =
+        (element ? _vocabulary.elementVocabulary() : _vocabulary.attributeVocabulary()).add(entry, found);
+    if (index != 0 && pPrefix && pUri)
+        recordName(element ? _elementNames : _attributeNames, index, pPrefix, pUri, &localName);
+    return index;
 }
 
 const FastInfosetParser::NameRecord* FastInfosetParser::resolveName(bool element, unsigned index)
@@ -830,16 +1015,35 @@ const FastInfosetParser::NameRecord* FastInfosetParser::resolveName(bool element
         _vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME).entry(pEntry->localNameId);
     if (!pPrefix || !pUri || !pLocalName)
         return nullptr;
+    return &recordName(records, index, pPrefix, pUri, pLocalName);
+}
+
+FastInfosetParser::NameRecord& FastInfosetParser::recordName(std::vector<NameRecord>& records, unsigned index,
+                                                             const std::string* pPrefix,
+                                                             const std::string* pUri,
+                                                             const std::string* pLocalName)
+{
     // The table holds every index up to this one: the records stay in
     // proportion to it.
     if (index >= records.size())
         records.resize(index + 1);
     NameRecord& record = records[index];
     record.name = ResolvedQualName{pPrefix, pUri, pLocalName};
-    record.qname.clear();
-    if (!pPrefix->empty())
-        record.qname.append(*pPrefix).append(1, ':').append(*pLocalName);
-    return &record;
+    // Written over what the record held, which for a reused parser is
+    // mostly the same name: the size stays and nothing is allocated.
+    const std::size_t prefixSize = pPrefix->size();
+    if (prefixSize == 0)
+    {
+        record.qname.clear();
+        return record;
+    }
+    const std::size_t localSize = pLocalName->size();
+    record.qname.resize(prefixSize + 1 + localSize);
+    char* pText = &record.qname[0];
+    Kivo::XML::copyShortText(pText, pPrefix->data(), prefixSize);
+    pText[prefixSize] = ':';
+    Kivo::XML::copyShortText(pText + prefixSize + 1, pLocalName->data(), localSize);
+    return record;
 }
 
 const FastInfosetParser::NameRecord& FastInfosetParser::qualifiedName(bool element, unsigned index)
@@ -890,11 +1094,13 @@ const std::string& FastInfosetParser::parseIdentifyingStringOrIndex(BitStreamRea
             {
                 const char* text = reinterpret_cast<const char*>(p);
                 reader.consume(p + length);
+                Vocabulary<std::string>& table = _vocabulary.vocabulary(id);
                 bool found = false;
-                unsigned index =
-                    _vocabulary.vocabulary(id).addText(text, static_cast<std::size_t>(length), found);
+                unsigned index = table.addText(text, static_cast<std::size_t>(length), found);
                 if (pIndex)
                     *pIndex = index;
+                if (const std::string* pEntry = table.entry(index))
+                    return *pEntry;
                 return stringAt(id, index);
             }
         }
@@ -989,39 +1195,37 @@ Encoding::Ptr FastInfosetParser::parseEncodedCharacterString(BitStreamReader& re
 
 // Inline in the loop over children, which runs it for most items: a call
 // there cost a 1 KB document a tenth more instructions.
-[[gnu::always_inline]] inline bool FastInfosetParser::parseCharacterChunkFast(BitStreamReader& reader)
+[[gnu::always_inline]] inline bool FastInfosetParser::parseCharacterChunkFast(const unsigned char*& p,
+                                                                              const unsigned char* end)
 {
     // '10', then either '1' and a table index at bit 4, or '0', the
     // add-to-table flag, the UTF-8 format and an octet string length at
     // bit 7. Literal text is reported where it lies in the input.
-    const unsigned char* p = reader.octets();
-    unsigned char code = *p;
+    const unsigned char* q = p;
+    unsigned char code = *q;
     if ((code & 0x20) != 0)
     {
-        unsigned index = readIndex(INDEX_AT_BIT4, p);
-        const std::string* pText =
-            index == 0 ? nullptr
-                       : _vocabulary.vocabulary(DocumentVocabulary::CHARACTER_CONTENT_CHUNK).entry(index);
+        unsigned index = readIndex(INDEX_AT_BIT4, q);
+        const std::string* pText = index == 0 ? nullptr : _pCharacterChunks->entry(index);
         if (!pText)
             return false;
-        reader.consume(p);
+        p = q;
         if (_pContentHandler)
             _pContentHandler->characters(pText->data(), 0, static_cast<int>(pText->size()));
         return true;
     }
     if ((code & 0x0C) != 0)
         return false;
-    UInt64 length = readLength(LENGTH_AT_BIT7, p);
-    if (static_cast<UInt64>(reader.octetsEnd() - p) < length)
+    UInt64 length = readLength(LENGTH_AT_BIT7, q);
+    if (static_cast<UInt64>(end - q) < length)
         return false;
-    const char* pText = reinterpret_cast<const char*>(p);
+    const char* pText = reinterpret_cast<const char*>(q);
     if ((code & 0x10) != 0)
     {
         bool found = false;
-        _vocabulary.vocabulary(DocumentVocabulary::CHARACTER_CONTENT_CHUNK)
-            .addText(pText, static_cast<std::size_t>(length), found);
+        _pCharacterChunks->addText(pText, static_cast<std::size_t>(length), found);
     }
-    reader.consume(p + length);
+    p = q + length;
     if (_pContentHandler)
         _pContentHandler->characters(pText, 0, static_cast<int>(length));
     return true;

@@ -193,6 +193,12 @@ TEST(FastInfosetParserTest, HandMadeDocumentsOfOtherStringFormats)
         {"unexpanded entity reference",
          HEAD + hex("3C 00 61  C8 00 65  FF"),
          {"startDocument", "start  a ", "end  a ", "endDocument"}},
+        // With octets behind, a literal attribute name could be read whole,
+        // its value not: the name is added once, so local name 3 is "b".
+        {"a value in the numeric alphabet after a literal name, octets behind",
+         HEAD + hex("7C 00 61  78 00 78  20 00 12  F0  3C 00 62  3C 82  FF FF") + std::string(16, '\xFF'),
+         {"startDocument", "start  a  [ =12]", "start  b ", "start  b ", "end  b ", "end  b ", "end  a ",
+          "endDocument"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseEvents(c.data), c.events) << c.name;
@@ -468,6 +474,64 @@ TEST(FastInfosetParserTest, RefusalsWithMoreInputBehind)
         {
             EXPECT_EQ(e.message().substr(0, c.message.size()), c.message);
         }
+    }
+}
+
+TEST(FastInfosetParserTest, AReusedParserForgetsTheLastDocumentsTables)
+{
+    // The first document fills every table a later one could point into;
+    // each later one points at such an entry without adding it, so it must
+    // be refused as it is by a new parser, and after a refusal the first
+    // document reads as it did.
+    const std::string first = toFIS("<p:a xmlns:p=\"urn:p\" b=\"v\">t<p:a b=\"v\">t</p:a></p:a>");
+    const std::string behind = hex("FFFF FFFF FFFF FFFF FFFF");
+    const struct
+    {
+        const char* data;
+        const char* message;
+    } cases[] = {
+        {"E000 0001 00 00", "Qualified name index out of range: 1"},
+        {"E000 0001 00 7C 00 61 00", "Qualified name index out of range: 1"},
+        {"E000 0001 00 3C 00 61 A0", "String index out of range: 1"},
+        {"E000 0001 00 7C 00 61 78 00 62 80", "String index out of range: 1"},
+        {"E000 0001 00 3C 80", "String index out of range: 1"},
+        {"E000 0001 00 3F 81", "String index out of range: 2"},
+        {"E000 0001 00 3D 81", "String index out of range: 2"},
+    };
+    FastInfosetParser parser;
+    RecordingHandler rec;
+    parser.setContentHandler(&rec);
+    parser.parseMemoryNP(first.data(), first.size());
+    const std::vector<std::string> expected = rec.events;
+    const DocumentVocabulary& tables = parser.vocabulary();
+    ASSERT_NE(tables.elementVocabulary().entry(1), nullptr);
+    ASSERT_NE(tables.attributeVocabulary().entry(1), nullptr);
+    for (auto id : {DocumentVocabulary::CHARACTER_CONTENT_CHUNK, DocumentVocabulary::ATTRIBUTE_VALUE,
+                    DocumentVocabulary::LOCAL_NAME})
+        ASSERT_NE(tables.vocabulary(id).entry(1), nullptr) << id;
+    ASSERT_EQ(*tables.vocabulary(DocumentVocabulary::PREFIX).entry(2), "p");
+    ASSERT_EQ(*tables.vocabulary(DocumentVocabulary::NAMESPACE_NAME).entry(2), "urn:p");
+    for (const auto& c : cases)
+    {
+        for (bool reused : {false, true})
+        {
+            FastInfosetParser fresh;
+            FastInfosetParser& reader = reused ? parser : fresh;
+            const std::string data = hex(c.data) + behind;
+            try
+            {
+                reader.parseMemoryNP(data.data(), data.size());
+                ADD_FAILURE() << c.data << (reused ? " reused" : " fresh");
+            }
+            catch (const FISException& e)
+            {
+                EXPECT_EQ(e.message().substr(0, std::string(c.message).size()), c.message)
+                    << c.data << (reused ? " reused" : " fresh");
+            }
+        }
+        rec.events.clear();
+        parser.parseMemoryNP(first.data(), first.size());
+        EXPECT_EQ(rec.events, expected) << c.data;
     }
 }
 

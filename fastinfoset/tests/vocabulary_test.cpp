@@ -270,4 +270,28 @@ TEST(VocabularyTest, ResetAfterManyEntriesIsAFreshVocabulary)
     }
 }
 
+TEST(VocabularyTest, ResetRestoresBuiltInEntriesATableLost)
+{
+    // Tables emptied by hand, one of them filled again with another string
+    // where the built-in one stood: a reset brings back a fresh vocabulary,
+    // not what the tables begin with now.
+    for (DV::VocabularyImpl impl : IMPLS)
+    {
+        SCOPED_TRACE(int(impl));
+        for (bool refill : {false, true})
+        {
+            DV voc(impl);
+            bool found = false;
+            voc.vocabulary(DV::PREFIX).clear();
+            if (refill)
+            {
+                EXPECT_EQ(voc.index(DV::PREFIX, "p", found), 1u);
+            }
+            voc.reset();
+            EXPECT_EQ(voc.value(DV::PREFIX, 1), "xml") << refill;
+            EXPECT_EQ(voc.vocabulary(DV::PREFIX).size(), 2u) << refill;
+        }
+    }
+}
+
 } // namespace

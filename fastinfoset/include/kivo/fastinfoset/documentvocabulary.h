@@ -140,6 +140,9 @@ private:
     // all of that kind.
     template <template <class> class Table> bool clearVocabularies();
     template <template <class> class Table> void resetVocabularies();
+    // reset() of a reader's tables that still hold what the last one left,
+    // by cutting them back to it; false (nothing done) otherwise.
+    bool cutBackToReset();
     void clear();
     void copy(const DocumentVocabulary& other);
     static void checkId(ID id) { KIVO_ASSERT(id > ENCODING_ALGORITHM && id < ELEMENT_NAME); }

@@ -119,15 +119,31 @@ private:
     void parseAttribute(BitStreamReader& reader);
     void parseNamespaceAttribute(BitStreamReader& reader, OpenElements& open);
     // Whole-octet readers of the common forms of an element start, an
-    // attribute and a character chunk. Each either reads the whole item or
-    // returns false having read and reported nothing, and the general
-    // reader then takes the item.
-    bool parseElementFast(BitStreamReader& reader, OpenElements& open);
-    bool parseAttributeFast(BitStreamReader& reader);
-    // The value of the attribute name, read whole from the buffered octets
-    // at p; false (nothing read) for a form left to the general readers.
-    bool parseAttributeValueFast(BitStreamReader& reader, const unsigned char* p, const NameRecord& name);
-    bool parseCharacterChunkFast(BitStreamReader& reader);
+    // attribute and a character chunk, over a cursor p into the buffered
+    // octets before end, at least FAST_LOOKAHEAD of them from p on. Each
+    // either reads the whole item and moves p past it or returns false
+    // having read and reported nothing, and the general reader then takes
+    // the item. An element start whose attributes the general reader
+    // finishes sets synced: the reader holds the position, not p. One that
+    // ends at bit 4 of the octet at p (after the attributes' terminator)
+    // sets half.
+    bool parseElementFast(BitStreamReader& reader, const unsigned char*& p, const unsigned char* end,
+                          bool& half, bool& synced, OpenElements& open);
+    bool parseAttributeFast(const unsigned char*& p, const unsigned char* end);
+    // The value of the attribute name.
+    bool parseAttributeValueFast(const unsigned char*& p, const unsigned char* end, const NameRecord& name);
+    bool parseCharacterChunkFast(const unsigned char*& p, const unsigned char* end);
+    // A literal qualified name at p (its flags octet, then its parts) read
+    // whole into the element or attribute name table, with its record;
+    // false (nothing read, no table changed) for a form left to the general
+    // reader, or where followReadable, given the octets after the name, says
+    // the item's rest is not readable here either.
+    bool parseLiteralNameFast(const unsigned char*& p, const unsigned char* end, bool element,
+                              bool (FastInfosetParser::*followReadable)(const unsigned char*,
+                                                                        const unsigned char*) const,
+                              unsigned& name);
+    // Whether parseAttributeValueFast reads the value at q.
+    bool attributeValueReadable(const unsigned char* q, const unsigned char* end) const;
     void startElement(OpenElements& open, unsigned name, unsigned prefixes);
     void endElement(OpenElements& open);
     // The index of a qualified name read as a literal (added to the table)
@@ -143,6 +159,10 @@ private:
         return resolveName(element, index);
     }
     const NameRecord* resolveName(bool element, unsigned index);
+    // Resolves the record at index of records to the three strings.
+    static NameRecord& recordName(std::vector<NameRecord>& records, unsigned index,
+                                  const std::string* pPrefix, const std::string* pUri,
+                                  const std::string* pLocalName);
     // Marks every record unresolved, for a new document.
     static void forgetNames(std::vector<NameRecord>& records);
     const NameRecord& qualifiedName(bool element, unsigned index);
@@ -190,6 +210,10 @@ private:
     std::vector<NameRecord> _attributeNames;
     // The elements open in the document being read.
     OpenElements _open;
+    // The tables of attribute values and of character chunks of the
+    // document whose children are being read.
+    Vocabulary<std::string>* _pAttributeValues = nullptr;
+    Vocabulary<std::string>* _pCharacterChunks = nullptr;
 };
 
 } // namespace FastInfoset

@@ -57,6 +57,9 @@ public:
         this->_index.clear();
         this->_index.push_back(T());
     }
+    // Back to its first size entries, which it holds: as it only appends,
+    // they are the ones it held when it had that many.
+    void truncate(unsigned size) { this->_index.truncate(size); }
 
 private:
     VectorVocabulary() { this->_appendOnly = true; }

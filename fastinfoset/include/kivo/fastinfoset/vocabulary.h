@@ -107,10 +107,11 @@ public:
     // up to the first that holds much room of its own (a long string), for
     // the entries that come to be written over.
     void clear() { truncate(0); }
-    // Keeps the first size entries (at most FIRST_ROOM and at most what the
-    // store holds) and empties the rest as clear() does.
-    void truncate(std::size_t size)
+    // Keeps the first keep entries, at most the first chunk's, and empties
+    // the rest as clear() does.
+    void truncate(std::size_t keep)
     {
+        keep = keep < FIRST_ROOM ? keep : FIRST_ROOM;
         ++_changes;
         if (_chunks.size() > 1)
             _chunks.resize(1);
@@ -118,13 +119,13 @@ public:
         {
             std::vector<T>& chunk = _chunks[0];
             const std::size_t used = std::min(chunk.size(), _size);
-            std::size_t n = size;
+            std::size_t n = keep;
             while (n < used && isSmallEntry(chunk[n]))
                 ++n;
             if (n < used)
                 chunk.erase(chunk.begin() + static_cast<std::ptrdiff_t>(n), chunk.end());
         }
-        _size = size;
+        _size = std::min(_size, keep);
     }
     static const std::size_t FIRST_ROOM = 256;
 
@@ -200,8 +201,9 @@ public:
         return static_cast<unsigned>(_index.size() - 1);
     }
     // add() of a string table for the length characters at text, copied
-    // once, into the table.
-    unsigned addText(const char* text, std::size_t length, bool& found)
+    // once, into the table. Inline: a reader calls it for most names and
+    // values a small document brings, and a call cost it a twentieth.
+    [[gnu::always_inline]] unsigned addText(const char* text, std::size_t length, bool& found)
     {
         if (!_appendOnly)
             return index(T(text, length), found);
