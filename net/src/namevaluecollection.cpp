@@ -265,8 +265,31 @@ const std::string& NameValueCollection::get(const std::string& name, const std::
 
 void NameValueCollection::set(const std::string& name, const std::string& value)
 {
-    // The first entry of the name, as get() finds it, takes the value;
-    // among a head's few fields the look compares lengths first.
+    if (_size <= LINEAR_SEARCH_LIMIT)
+    {
+        // Among a head's few fields one walk in name order finds the first
+        // entry of the name (the earliest added of them, as get() finds
+        // it), which takes the value, or else the place of the new entry,
+        // before the first name ordered after it.
+        std::size_t index = 0;
+        for (; index < _size; ++index)
+        {
+            Entry& entry = _entries[_order[index]];
+            const int order = ILess::compare(name, entry.first);
+            if (order == 0)
+            {
+                entry.second = value;
+                return;
+            }
+            if (order < 0)
+                break;
+        }
+        if (_entries.capacity() == 0)
+            borrow();
+        insertAt(_order.begin() + std::ptrdiff_t(index), name, value);
+        return;
+    }
+    // The first entry of the name, as get() finds it, takes the value.
     const std::size_t place = placeIn(_entries, _order, _size, name);
     if (place != _size)
     {

@@ -146,6 +146,8 @@ TEST(NameValueCollection, NamesOrderAsTheyCompareIgnoringCase)
             SCOPED_TRACE(a + " / " + b);
             EXPECT_EQ(less(a, b), icompare(a, b) < 0);
             EXPECT_EQ(NameValueCollection::ILess::equal(a, b), icompare(a, b) == 0);
+            const auto sign = [](int n) { return (n > 0) - (n < 0); };
+            EXPECT_EQ(sign(NameValueCollection::ILess::compare(a, b)), sign(icompare(a, b)));
         }
     }
 }

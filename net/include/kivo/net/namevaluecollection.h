@@ -53,6 +53,26 @@ public:
             return s1.size() < s2.size();
         }
 
+        // The order as a comparison of three outcomes: negative when s1
+        // orders before s2, zero when neither does (equal), positive after.
+        static int compare(const std::string& s1, const std::string& s2)
+        {
+            const std::size_t length = s1.size() < s2.size() ? s1.size() : s2.size();
+            const char* p1 = s1.data();
+            const char* p2 = s2.data();
+            for (std::size_t i = alikeWords(p1, p2, length); i < length; ++i)
+            {
+                if (p1[i] != p2[i])
+                {
+                    const int c1 = lower(p1[i]);
+                    const int c2 = lower(p2[i]);
+                    if (c1 != c2)
+                        return c1 < c2 ? -1 : 1;
+                }
+            }
+            return s1.size() < s2.size() ? -1 : (s1.size() > s2.size() ? 1 : 0);
+        }
+
         // Whether neither name orders before the other: of one length, and
         // alike once ASCII letters are in lower case.
         static bool equal(const std::string& s1, const std::string& s2)
