@@ -157,14 +157,58 @@ template <class Source> void readFields(Source& in, MessageHeader& header, bool 
     readFieldsFrom(in, header, allowFolding, 0);
 }
 
+// The strings a thread reads field names and values into, before they go
+// into the message: their storage serves from one head to the next, where
+// strings made for each head would allocate for every value longer than a
+// string holds in itself (most of what browsers send), and again as it grows.
+// A reader whose source reads a head of its own as it goes (a part's head
+// read from a chunked body, which reads its trailer) has strings of its own
+// for the inner one.
+class FieldText
+{
+public:
+    FieldText() : _pText(&threadText())
+    {
+        if (_pText->inUse)
+            _pText = &_own;
+        else
+            _pText->inUse = true;
+    }
+    ~FieldText()
+    {
+        if (_pText != &_own)
+            _pText->inUse = false;
+    }
+    FieldText(const FieldText&) = delete;
+    FieldText& operator=(const FieldText&) = delete;
+
+    std::string& name() { return _pText->name; }
+    std::string& value() { return _pText->value; }
+
+private:
+    struct Text
+    {
+        std::string name;
+        std::string value;
+        bool inUse = false;
+    };
+    static Text& threadText()
+    {
+        thread_local Text text;
+        return text;
+    }
+
+    Text* _pText;
+    Text _own;
+};
+
 // readFields from the start of a line, with the fields counted before it.
 template <class Source> void readFieldsFrom(Source& in, MessageHeader& header, bool allowFolding, int fields)
 {
     const int fieldLimit = header.getFieldLimit();
-    // Most names and values fit in a string without an allocation of its
-    // own; longer ones grow as they come.
-    std::string name;
-    std::string value;
+    FieldText text;
+    std::string& name = text.name();
+    std::string& value = text.value();
     int ch = in.get();
     while (ch != END && ch != '\r' && ch != '\n')
     {
@@ -452,13 +496,14 @@ int appendWhile(BufferSource& in, int ch, std::string& text, std::size_t maxLeng
 inline void readFields(BufferSource& in, MessageHeader& header, bool allowFolding = true)
 {
     const int fieldLimit = header.getFieldLimit();
-    std::string name;
-    std::string value;
     int fields = 0;
-    while (!(fieldLimit > 0 && fields == fieldLimit) && in.takePlainField(name, value))
     {
-        header.add(name, value);
-        ++fields;
+        FieldText text;
+        while (!(fieldLimit > 0 && fields == fieldLimit) && in.takePlainField(text.name(), text.value()))
+        {
+            header.add(text.name(), text.value());
+            ++fields;
+        }
     }
     readFieldsFrom(in, header, allowFolding, fields);
 }
