@@ -234,8 +234,10 @@ private:
     };
     // The waiting connections are spread by descriptor over shards with a
     // lock each, so that workers parking and taking connections seldom
-    // meet. Each function of a shard is called under its lock.
-    struct Shard
+    // meet. Each function of a shard is called under its lock. Each shard
+    // has cache lines of its own: a worker that parks a connection in one
+    // does not take the lock of the next one from another worker.
+    struct alignas(64) Shard
     {
         std::mutex mutex;
         // Indexed by descriptor / SHARDS: a look costs no hashing.
