@@ -11,10 +11,12 @@
 #include "kivo/net/messageheader.h"
 #include "kivo/net/netexception.h"
 #include "kivo/stringfunctions.h"
+#include "kivo/threadspare.h"
 
 #include <cstdint>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <string>
 
 namespace Kivo
@@ -151,6 +153,8 @@ template <class Source> void readEmptyLine(Source& in, bool endAllowed = true)
 // means, and a request that two readers frame differently can smuggle a
 // second one.
 template <class Source> void readFieldsFrom(Source& in, MessageHeader& header, bool allowFolding, int fields);
+template <class Source>
+int readFieldLines(Source& in, int ch, MessageHeader& header, bool allowFolding, int fields);
 
 template <class Source> void readFields(Source& in, MessageHeader& header, bool allowFolding = true)
 {
@@ -167,16 +171,23 @@ template <class Source> void readFields(Source& in, MessageHeader& header, bool 
 class FieldText
 {
 public:
-    FieldText() : _pText(&threadText())
+    FieldText()
     {
-        if (_pText->inUse)
-            _pText = &_own;
-        else
+        ThreadSpare<Text>* pSpare = ThreadSpare<Text>::of(true);
+        if (pSpare && !pSpare->parts.inUse)
+        {
+            _pText = &pSpare->parts;
             _pText->inUse = true;
+        }
+        else
+        {
+            _pOwn.reset(new Text);
+            _pText = _pOwn.get();
+        }
     }
     ~FieldText()
     {
-        if (_pText != &_own)
+        if (!_pOwn)
             _pText->inUse = false;
     }
     FieldText(const FieldText&) = delete;
@@ -192,24 +203,32 @@ private:
         std::string value;
         bool inUse = false;
     };
-    static Text& threadText()
-    {
-        thread_local Text text;
-        return text;
-    }
 
     Text* _pText;
-    Text _own;
+    std::unique_ptr<Text> _pOwn;
 };
 
 // readFields from the start of a line, with the fields counted before it.
 template <class Source> void readFieldsFrom(Source& in, MessageHeader& header, bool allowFolding, int fields)
 {
+    int ch = in.get();
+    if (ch != END && ch != '\r' && ch != '\n')
+        ch = readFieldLines(in, ch, header, allowFolding, fields);
+    if (ch == END)
+        in.reachedEnd();
+    else
+        in.unget();
+}
+
+// The field lines of readFieldsFrom from ch, the first byte of the first
+// one, on: the byte after them, that of the empty line or the end.
+template <class Source>
+int readFieldLines(Source& in, int ch, MessageHeader& header, bool allowFolding, int fields)
+{
     const int fieldLimit = header.getFieldLimit();
     FieldText text;
     std::string& name = text.name();
     std::string& value = text.value();
-    int ch = in.get();
     while (ch != END && ch != '\r' && ch != '\n')
     {
         if (fieldLimit > 0 && fields == fieldLimit)
@@ -254,10 +273,7 @@ template <class Source> void readFieldsFrom(Source& in, MessageHeader& header, b
         header.add(name, value);
         ++fields;
     }
-    if (ch == END)
-        in.reachedEnd();
-    else
-        in.unget();
+    return ch;
 }
 
 // A request line, its header fields and the empty line after them; the

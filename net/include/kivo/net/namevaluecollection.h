@@ -35,23 +35,7 @@ public:
     // which compare a name a few times each, can take it in.
     struct ILess
     {
-        bool operator()(const std::string& s1, const std::string& s2) const
-        {
-            const std::size_t length = s1.size() < s2.size() ? s1.size() : s2.size();
-            const char* p1 = s1.data();
-            const char* p2 = s2.data();
-            for (std::size_t i = alikeWords(p1, p2, length); i < length; ++i)
-            {
-                if (p1[i] != p2[i])
-                {
-                    const int c1 = lower(p1[i]);
-                    const int c2 = lower(p2[i]);
-                    if (c1 != c2)
-                        return c1 < c2;
-                }
-            }
-            return s1.size() < s2.size();
-        }
+        bool operator()(const std::string& s1, const std::string& s2) const { return compare(s1, s2) < 0; }
 
         // The order as a comparison of three outcomes: negative when s1
         // orders before s2, zero when neither does (equal), positive after.
