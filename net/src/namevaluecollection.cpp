@@ -205,9 +205,16 @@ private:
 
 } // namespace
 
-NameValueCollection::NameValueCollection() : _size(0) {}
+inline void NameValueCollection::noteTaken(const Entry& entry)
+{
+    if (entry.first.capacity() + entry.second.capacity() > ArrayCache::MAX_KEPT_CAPACITY ||
+        _entries.size() > ArrayCache::MAX_KEPT_ENTRIES)
+        _trimDue = true;
+}
 
-NameValueCollection::NameValueCollection(const NameValueCollection& nvc) : _size(0)
+NameValueCollection::NameValueCollection() : _size(0), _trimDue(false) {}
+
+NameValueCollection::NameValueCollection(const NameValueCollection& nvc) : _size(0), _trimDue(false)
 {
     *this = nvc;
 }
@@ -234,6 +241,7 @@ NameValueCollection& NameValueCollection::operator=(const NameValueCollection& n
     }
     _order.assign(nvc._order.begin(), nvc._order.end());
     _size = nvc._size;
+    _trimDue = true;
     return *this;
 }
 
@@ -242,6 +250,7 @@ void NameValueCollection::swap(NameValueCollection& nvc)
     _entries.swap(nvc._entries);
     _order.swap(nvc._order);
     std::swap(_size, nvc._size);
+    std::swap(_trimDue, nvc._trimDue);
 }
 
 const std::string& NameValueCollection::operator[](const std::string& name) const
@@ -279,6 +288,7 @@ void NameValueCollection::set(const std::string& name, const std::string& value)
             if (order == 0)
             {
                 entry.second = value;
+                noteTaken(entry);
                 return;
             }
             if (order < 0)
@@ -294,6 +304,7 @@ void NameValueCollection::set(const std::string& name, const std::string& value)
     if (place != _size)
     {
         _entries[place].second = value;
+        noteTaken(_entries[place]);
         return;
     }
     if (_entries.capacity() == 0)
@@ -317,6 +328,7 @@ void NameValueCollection::addAll(Entries&& added)
     _entries.reserve(_size + added.size());
     _order.reserve(_size + added.size());
     const std::size_t first = _size;
+    _trimDue = true;
     for (Entry& entry : added)
     {
         if (_size < _entries.size())
@@ -402,7 +414,11 @@ void NameValueCollection::clear()
 {
     _size = 0;
     _order.clear();
-    ArrayCache::trim(_entries);
+    if (_trimDue)
+    {
+        ArrayCache::trim(_entries);
+        _trimDue = false;
+    }
 }
 
 std::size_t NameValueCollection::placeOf(const std::string& name) const
@@ -441,6 +457,7 @@ void NameValueCollection::insertAt(Places::iterator pos, const std::string& name
     {
         _entries.emplace_back(name, value);
     }
+    noteTaken(_entries[_size]);
     // The places from index on move up by one: a head's few of them, one
     // by one, cost less than the vector's general insert.
     _order.push_back(std::uint32_t(_size));

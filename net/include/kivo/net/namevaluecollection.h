@@ -243,6 +243,9 @@ private:
     bool holds(const std::string& text) const;
     // Takes arrays a thread kept when the collection has none.
     void borrow();
+    // After the entry's strings took text: whether clear() has storage to
+    // give back (see _trimDue).
+    void noteTaken(const Entry& entry);
 
     // The entries in the order they were added, then spare ones (whose
     // strings keep their storage for the entries added next): _size of them
@@ -252,6 +255,10 @@ private:
     // order they were added.
     Places _order;
     std::size_t _size;
+    // Whether an entry may hold more storage than clear() keeps, or there
+    // may be more entries than it keeps: set as they take text, so that a
+    // clear of a head's few short fields, on every request, looks at none.
+    bool _trimDue;
 };
 
 } // namespace Net
