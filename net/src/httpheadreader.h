@@ -161,17 +161,18 @@ template <class Source> void readFields(Source& in, MessageHeader& header, bool 
     readFieldsFrom(in, header, allowFolding, 0);
 }
 
-// The strings a thread reads field names and values into, before they go
-// into the message: their storage serves from one head to the next, where
-// strings made for each head would allocate for every value longer than a
-// string holds in itself (most of what browsers send), and again as it grows.
-// A reader whose source reads a head of its own as it goes (a part's head
-// read from a chunked body, which reads its trailer) has strings of its own
-// for the inner one.
-class FieldText
+// Two strings a thread reads the text of heads into (field names and
+// values, or a request's URI), before it goes into the message: their
+// storage serves from one head to the next, where strings made for each head
+// would allocate for every text longer than a string holds in itself (most
+// of what browsers send), and again as it grows. Each use names a type of
+// its own. A reader whose source reads a head of its own as it goes (a
+// part's head read from a chunked body, which reads its trailer) has strings
+// of its own for the inner one.
+template <class Use> class ThreadText
 {
 public:
-    FieldText()
+    ThreadText()
     {
         ThreadSpare<Text>* pSpare = ThreadSpare<Text>::of(true);
         if (pSpare && !pSpare->parts.inUse)
@@ -185,28 +186,32 @@ public:
             _pText = _pOwn.get();
         }
     }
-    ~FieldText()
+    ~ThreadText()
     {
         if (!_pOwn)
             _pText->inUse = false;
     }
-    FieldText(const FieldText&) = delete;
-    FieldText& operator=(const FieldText&) = delete;
+    ThreadText(const ThreadText&) = delete;
+    ThreadText& operator=(const ThreadText&) = delete;
 
-    std::string& name() { return _pText->name; }
-    std::string& value() { return _pText->value; }
+    std::string& first() { return _pText->first; }
+    std::string& second() { return _pText->second; }
 
 private:
     struct Text
     {
-        std::string name;
-        std::string value;
+        std::string first;
+        std::string second;
         bool inUse = false;
     };
 
     Text* _pText;
     std::unique_ptr<Text> _pOwn;
 };
+
+// Field names (first) and values (second).
+struct FieldUse;
+using FieldText = ThreadText<FieldUse>;
 
 // readFields from the start of a line, with the fields counted before it.
 template <class Source> void readFieldsFrom(Source& in, MessageHeader& header, bool allowFolding, int fields)
@@ -227,8 +232,8 @@ int readFieldLines(Source& in, int ch, MessageHeader& header, bool allowFolding,
 {
     const int fieldLimit = header.getFieldLimit();
     FieldText text;
-    std::string& name = text.name();
-    std::string& value = text.value();
+    std::string& name = text.first();
+    std::string& value = text.second();
     while (ch != END && ch != '\r' && ch != '\n')
     {
         if (fieldLimit > 0 && fields == fieldLimit)
@@ -515,9 +520,9 @@ inline void readFields(BufferSource& in, MessageHeader& header, bool allowFoldin
     int fields = 0;
     {
         FieldText text;
-        while (!(fieldLimit > 0 && fields == fieldLimit) && in.takePlainField(text.name(), text.value()))
+        while (!(fieldLimit > 0 && fields == fieldLimit) && in.takePlainField(text.first(), text.second()))
         {
-            header.add(text.name(), text.value());
+            header.add(text.first(), text.second());
             ++fields;
         }
     }
