@@ -11,10 +11,12 @@
 #include "kivo/net/messageheader.h"
 #include "kivo/net/netexception.h"
 #include "kivo/stringfunctions.h"
+#include "kivo/threadspare.h"
 
 #include <cstdint>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <string>
 
 namespace Kivo
@@ -151,21 +153,87 @@ template <class Source> void readEmptyLine(Source& in, bool endAllowed = true)
 // means, and a request that two readers frame differently can smuggle a
 // second one.
 template <class Source> void readFieldsFrom(Source& in, MessageHeader& header, bool allowFolding, int fields);
+template <class Source>
+int readFieldLines(Source& in, int ch, MessageHeader& header, bool allowFolding, int fields);
 
 template <class Source> void readFields(Source& in, MessageHeader& header, bool allowFolding = true)
 {
     readFieldsFrom(in, header, allowFolding, 0);
 }
 
+// Two strings a thread reads the text of heads into (field names and
+// values, or a request's URI), before it goes into the message: their
+// storage serves from one head to the next, where strings made for each head
+// would allocate for every text longer than a string holds in itself (most
+// of what browsers send), and again as it grows. Each use names a type of
+// its own. A reader whose source reads a head of its own as it goes (a
+// part's head read from a chunked body, which reads its trailer) has strings
+// of its own for the inner one.
+template <class Use> class ThreadText
+{
+public:
+    ThreadText()
+    {
+        ThreadSpare<Text>* pSpare = ThreadSpare<Text>::of(true);
+        if (pSpare && !pSpare->parts.inUse)
+        {
+            _pText = &pSpare->parts;
+            _pText->inUse = true;
+        }
+        else
+        {
+            _pOwn.reset(new Text);
+            _pText = _pOwn.get();
+        }
+    }
+    ~ThreadText()
+    {
+        if (!_pOwn)
+            _pText->inUse = false;
+    }
+    ThreadText(const ThreadText&) = delete;
+    ThreadText& operator=(const ThreadText&) = delete;
+
+    std::string& first() { return _pText->first; }
+    std::string& second() { return _pText->second; }
+
+private:
+    struct Text
+    {
+        std::string first;
+        std::string second;
+        bool inUse = false;
+    };
+
+    Text* _pText;
+    std::unique_ptr<Text> _pOwn;
+};
+
+// Field names (first) and values (second).
+struct FieldUse;
+using FieldText = ThreadText<FieldUse>;
+
 // readFields from the start of a line, with the fields counted before it.
 template <class Source> void readFieldsFrom(Source& in, MessageHeader& header, bool allowFolding, int fields)
 {
-    const int fieldLimit = header.getFieldLimit();
-    // Most names and values fit in a string without an allocation of its
-    // own; longer ones grow as they come.
-    std::string name;
-    std::string value;
     int ch = in.get();
+    if (ch != END && ch != '\r' && ch != '\n')
+        ch = readFieldLines(in, ch, header, allowFolding, fields);
+    if (ch == END)
+        in.reachedEnd();
+    else
+        in.unget();
+}
+
+// The field lines of readFieldsFrom from ch, the first byte of the first
+// one, on: the byte after them, that of the empty line or the end.
+template <class Source>
+int readFieldLines(Source& in, int ch, MessageHeader& header, bool allowFolding, int fields)
+{
+    const int fieldLimit = header.getFieldLimit();
+    FieldText text;
+    std::string& name = text.first();
+    std::string& value = text.second();
     while (ch != END && ch != '\r' && ch != '\n')
     {
         if (fieldLimit > 0 && fields == fieldLimit)
@@ -210,10 +278,7 @@ template <class Source> void readFieldsFrom(Source& in, MessageHeader& header, b
         header.add(name, value);
         ++fields;
     }
-    if (ch == END)
-        in.reachedEnd();
-    else
-        in.unget();
+    return ch;
 }
 
 // A request line, its header fields and the empty line after them; the
@@ -452,13 +517,14 @@ int appendWhile(BufferSource& in, int ch, std::string& text, std::size_t maxLeng
 inline void readFields(BufferSource& in, MessageHeader& header, bool allowFolding = true)
 {
     const int fieldLimit = header.getFieldLimit();
-    std::string name;
-    std::string value;
     int fields = 0;
-    while (!(fieldLimit > 0 && fields == fieldLimit) && in.takePlainField(name, value))
     {
-        header.add(name, value);
-        ++fields;
+        FieldText text;
+        while (!(fieldLimit > 0 && fields == fieldLimit) && in.takePlainField(text.first(), text.second()))
+        {
+            header.add(text.first(), text.second());
+            ++fields;
+        }
     }
     readFieldsFrom(in, header, allowFolding, fields);
 }

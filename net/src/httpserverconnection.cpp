@@ -14,7 +14,9 @@
 #include "kivo/scopedlock.h"
 #include "kivo/timestamp.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace Kivo
 {
@@ -108,7 +110,7 @@ void sendAsLeft(const HTTPServerRequest& request, HTTPServerResponse& response)
 
 HTTPServerConnection::HTTPServerConnection(const StreamSocket& socket, HTTPServerParams::Ptr pParams,
                                            HTTPRequestHandlerFactory::Ptr pFactory)
-    : TCPServerConnection(socket), _pParams(pParams), _pFactory(pFactory), _stopped(false),
+    : TCPServerConnection(socket), _pParams(pParams), _pFactory(pFactory), _stopped(false), _serving(false),
       _socketClosed(false), _waitingForInput(false)
 {
     KIVO_ASSERT_NOT_NULL(pFactory);
@@ -177,7 +179,12 @@ bool HTTPServerConnection::serveRequest(HTTPServerSession& session)
 {
     try
     {
-        ScopedLock<FastMutex> lock(_mutex);
+        struct Serving
+        {
+            std::atomic<bool>& serving;
+            explicit Serving(std::atomic<bool>& flag) : serving(flag) { serving.store(true); }
+            ~Serving() { serving.store(false, std::memory_order_release); }
+        } servingNow(_serving);
         if (_stopped)
             return true;
         // After each exchange the request and the response are made new
@@ -302,7 +309,14 @@ void HTTPServerConnection::onServerStopped(const bool& abortCurrent)
     }
     else
     {
-        ScopedLock<FastMutex> lock(_mutex);
+        // The request being served is answered first.
+        for (int looks = 0; _serving.load(); ++looks)
+        {
+            if (looks < 100)
+                std::this_thread::yield();
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
         shutdownSocket();
     }
 }

@@ -205,9 +205,16 @@ private:
 
 } // namespace
 
-NameValueCollection::NameValueCollection() : _size(0) {}
+inline void NameValueCollection::noteTaken(const Entry& entry)
+{
+    if (entry.first.capacity() + entry.second.capacity() > ArrayCache::MAX_KEPT_CAPACITY ||
+        _entries.size() > ArrayCache::MAX_KEPT_ENTRIES)
+        _trimDue = true;
+}
 
-NameValueCollection::NameValueCollection(const NameValueCollection& nvc) : _size(0)
+NameValueCollection::NameValueCollection() : _size(0), _trimDue(false) {}
+
+NameValueCollection::NameValueCollection(const NameValueCollection& nvc) : _size(0), _trimDue(false)
 {
     *this = nvc;
 }
@@ -234,6 +241,7 @@ NameValueCollection& NameValueCollection::operator=(const NameValueCollection& n
     }
     _order.assign(nvc._order.begin(), nvc._order.end());
     _size = nvc._size;
+    _trimDue = true;
     return *this;
 }
 
@@ -242,6 +250,7 @@ void NameValueCollection::swap(NameValueCollection& nvc)
     _entries.swap(nvc._entries);
     _order.swap(nvc._order);
     std::swap(_size, nvc._size);
+    std::swap(_trimDue, nvc._trimDue);
 }
 
 const std::string& NameValueCollection::operator[](const std::string& name) const
@@ -265,12 +274,37 @@ const std::string& NameValueCollection::get(const std::string& name, const std::
 
 void NameValueCollection::set(const std::string& name, const std::string& value)
 {
-    // The first entry of the name, as get() finds it, takes the value;
-    // among a head's few fields the look compares lengths first.
+    if (_size <= LINEAR_SEARCH_LIMIT)
+    {
+        // Among a head's few fields one walk in name order finds the first
+        // entry of the name (the earliest added of them, as get() finds
+        // it), which takes the value, or else the place of the new entry,
+        // before the first name ordered after it.
+        std::size_t index = 0;
+        for (; index < _size; ++index)
+        {
+            Entry& entry = _entries[_order[index]];
+            const int order = ILess::compare(name, entry.first);
+            if (order == 0)
+            {
+                entry.second = value;
+                noteTaken(entry);
+                return;
+            }
+            if (order < 0)
+                break;
+        }
+        if (_entries.capacity() == 0)
+            borrow();
+        insertAt(_order.begin() + std::ptrdiff_t(index), name, value);
+        return;
+    }
+    // The first entry of the name, as get() finds it, takes the value.
     const std::size_t place = placeIn(_entries, _order, _size, name);
     if (place != _size)
     {
         _entries[place].second = value;
+        noteTaken(_entries[place]);
         return;
     }
     if (_entries.capacity() == 0)
@@ -294,6 +328,7 @@ void NameValueCollection::addAll(Entries&& added)
     _entries.reserve(_size + added.size());
     _order.reserve(_size + added.size());
     const std::size_t first = _size;
+    _trimDue = true;
     for (Entry& entry : added)
     {
         if (_size < _entries.size())
@@ -379,7 +414,11 @@ void NameValueCollection::clear()
 {
     _size = 0;
     _order.clear();
-    ArrayCache::trim(_entries);
+    if (_trimDue)
+    {
+        ArrayCache::trim(_entries);
+        _trimDue = false;
+    }
 }
 
 std::size_t NameValueCollection::placeOf(const std::string& name) const
@@ -418,6 +457,7 @@ void NameValueCollection::insertAt(Places::iterator pos, const std::string& name
     {
         _entries.emplace_back(name, value);
     }
+    noteTaken(_entries[_size]);
     // The places from index on move up by one: a head's few of them, one
     // by one, cost less than the vector's general insert.
     _order.push_back(std::uint32_t(_size));

@@ -14,6 +14,8 @@
 #include "kivo/net/tcpconnectionnotification.h"
 #include "kivo/scopedlock.h"
 
+#include <algorithm>
+
 namespace Kivo
 {
 namespace Net
@@ -91,6 +93,8 @@ void TCPServerDispatcher::State::workerLoop()
         bool countedOff = false;
         std::shared_ptr<TCPServerDispatcher> pSelf;
         std::shared_ptr<IdleWorkers> pIdle;
+        ServingMark mark;
+        ServingMark* pOuterMark = nullptr;
         ~WorkerExit()
         {
             if (!countedOff)
@@ -100,10 +104,16 @@ void TCPServerDispatcher::State::workerLoop()
             }
             pSelf.reset();
             std::lock_guard<std::mutex> lock(pIdle->mutex);
+            const auto it = std::find(pIdle->marks.begin(), pIdle->marks.end(), &mark);
+            if (it != pIdle->marks.end())
+            {
+                pIdle->marks.erase(it);
+                tpServingMark = pOuterMark;
+            }
             --pIdle->count;
             pIdle->changed.notify_all();
         }
-    } exit{this, false, nullptr, nullptr};
+    } exit{this, false, nullptr, nullptr, {}, nullptr};
     // The worker counts as awake but while it waits for work.
     struct Awake
     {
@@ -118,6 +128,12 @@ void TCPServerDispatcher::State::workerLoop()
         startingWorkers.pop_back();
     }
     exit.pIdle = pIdleWorkers;
+    {
+        std::lock_guard<std::mutex> lock(exit.pIdle->mutex);
+        exit.pIdle->marks.push_back(&exit.mark);
+        exit.pOuterMark = tpServingMark;
+        tpServingMark = &exit.mark;
+    }
     // The sockets this worker has wait first join its lane, where it looks
     // for input before any other.
     struct InLane
@@ -145,7 +161,10 @@ void TCPServerDispatcher::State::workerLoop()
             // comes first: input that came with it to the worker's lane is
             // listed for whichever worker looks next.
             if (pNotification)
+            {
                 list(ready.begin(), ready.end());
+                TCPServerPoller::keepReadyStorage(ready);
+            }
             else
                 serveFirstAndList(std::move(ready));
         }
@@ -252,7 +271,7 @@ void TCPServerDispatcher::State::startWorkerIfNeeded()
     if (currentThreads >= pParams->getMaxThreads())
         return;
     startingWorkers.push_back(owner.shared_from_this());
-    idleWorkerEnters();
+    workerStarts();
     try
     {
         threadPool.startWithPriority(pParams->getThreadPriority(), owner, WORKER_THREAD_NAME);
@@ -262,7 +281,7 @@ void TCPServerDispatcher::State::startWorkerIfNeeded()
     {
         // No thread free: the connection waits for a busy worker.
         startingWorkers.pop_back();
-        idleWorkerLeaves();
+        workerEnds();
     }
 }
 

@@ -167,11 +167,22 @@ struct TCPServerDispatcher::State
     void workerSleeps();
     // Wakes every waiting worker with nothing, at stop().
     void wakeIdleWorkers();
-    // Workers that hold a reference and serve no connection, waited for by
-    // waitForIdleWorkers. Any thread.
-    void idleWorkerEnters();
-    void idleWorkerLeaves();
+    // Workers that hold a reference and serve no connection are waited for
+    // by waitForIdleWorkers: the workers that hold one are counted as they
+    // start and end (workerStarts, workerEnds), and each running worker
+    // marks, on a cache line of its own, whether it serves a connection,
+    // which it does for every request (a count of them all, changed by
+    // every worker for every request, would pass its line between the
+    // processors). Any thread.
+    struct alignas(64) ServingMark
+    {
+        std::atomic<bool> serving{false};
+    };
+    void workerStarts();
+    void workerEnds();
     void waitForIdleWorkers();
+    // The mark of the worker the calling thread runs, or null.
+    static inline thread_local ServingMark* tpServingMark = nullptr;
 
     // Connections with input (tcpserverreadyinput.cpp).
 
@@ -284,7 +295,13 @@ struct TCPServerDispatcher::State
     {
         std::mutex mutex;
         std::condition_variable changed;
+        // Workers that hold a reference: started and not yet ended.
         std::atomic<int> count{0};
+        // Under mutex: the marks of the workers that run.
+        std::vector<const ServingMark*> marks;
+        // Under mutex: how many of them hold a reference and serve no
+        // connection.
+        int idle() const;
     };
     std::shared_ptr<IdleWorkers> pIdleWorkers;
     // Destroyed first: the connections it and the queue hold count

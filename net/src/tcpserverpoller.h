@@ -129,6 +129,13 @@ public:
     // worker, without waiting (and without a system call when every lane
     // has one). Any thread but the poller's.
     std::vector<std::unique_ptr<TCPServerConnection>> takeUnowned(int most);
+    // Gives the storage of a list of connections taken from the poller
+    // (takeReady, takeOwnReady, takeUnowned, parkInOwnLane), all of them
+    // moved out of it, to the calling thread's next such list: a worker
+    // takes one for nearly every request, which would otherwise allocate
+    // and free it each time. A list that still holds a connection is left
+    // as it is. Any thread.
+    static void keepReadyStorage(std::vector<std::unique_ptr<TCPServerConnection>>& ready);
     // Gives the calling worker thread a lane of its own until it leaves it,
     // when one has none: a lane has one worker, so that more workers than
     // lanes do not meet at its set's lock; a worker without a lane waits
@@ -227,8 +234,10 @@ private:
     };
     // The waiting connections are spread by descriptor over shards with a
     // lock each, so that workers parking and taking connections seldom
-    // meet. Each function of a shard is called under its lock.
-    struct Shard
+    // meet. Each function of a shard is called under its lock. Each shard
+    // has cache lines of its own: a worker that parks a connection in one
+    // does not take the lock of the next one from another worker.
+    struct alignas(64) Shard
     {
         std::mutex mutex;
         // Indexed by descriptor / SHARDS: a look costs no hashing.

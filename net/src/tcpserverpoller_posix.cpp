@@ -8,6 +8,7 @@
 #include "kivo/environment.h"
 #include "kivo/net/netexception.h"
 #include "kivo/reportederrors.h"
+#include "kivo/threadspare.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -395,9 +396,44 @@ TCPServerPoller::takeOwnLaneReady(Lane& lane, const void* pEvents, int count)
     return readyOf(events, count);
 }
 
+namespace
+{
+
+// The storage of the last list of ready connections a thread gave back.
+struct ReadyStorage
+{
+    std::vector<std::unique_ptr<TCPServerConnection>> connections;
+};
+
+} // namespace
+
+void TCPServerPoller::keepReadyStorage(std::vector<std::unique_ptr<TCPServerConnection>>& ready)
+{
+    if (ready.capacity() == 0 || ready.capacity() > std::size_t(MAX_READY_TAKEN) ||
+        std::any_of(ready.begin(), ready.end(),
+                    [](const auto& pConnection) { return pConnection != nullptr; }))
+        return;
+    ThreadSpare<ReadyStorage>* pSpare = ThreadSpare<ReadyStorage>::of(false);
+    if (!pSpare || pSpare->held)
+        return;
+    ready.clear();
+    pSpare->parts.connections.swap(ready);
+    pSpare->held = true;
+}
+
 std::vector<std::unique_ptr<TCPServerConnection>> TCPServerPoller::readyOf(const void* events, int count)
 {
     std::vector<std::unique_ptr<TCPServerConnection>> ready;
+    if (count > 0)
+    {
+        // Made here, where a list is filled, never where one is given back.
+        ThreadSpare<ReadyStorage>* pSpare = ThreadSpare<ReadyStorage>::of(true);
+        if (pSpare && pSpare->held)
+        {
+            ready.swap(pSpare->parts.connections);
+            pSpare->held = false;
+        }
+    }
     std::vector<std::unique_ptr<TCPServerConnection>> sending;
     takeEvents(events, count, ready, sending);
     for (auto& pConnection : sending)

@@ -49,7 +49,11 @@ unsigned ownReadyList(unsigned lists)
 
 void TCPServerDispatcher::State::serve(std::unique_ptr<TCPServerConnection> pConnection)
 {
-    idleWorkerLeaves();
+    // Marked on the worker's own line; a connection that fails on its way
+    // out leaves its worker marked until the worker ends.
+    ServingMark* const pMark = tpServingMark;
+    if (pMark)
+        pMark->serving = true;
     while (pConnection)
     {
         pConnection->start();
@@ -81,7 +85,8 @@ void TCPServerDispatcher::State::serve(std::unique_ptr<TCPServerConnection> pCon
         // server it stays watched, at no cost per wait.
         pConnection = pPoller->add(std::move(pConnection), deadline, linger);
     }
-    idleWorkerEnters();
+    if (pMark)
+        pMark->serving = false;
 }
 
 bool TCPServerDispatcher::State::serveReady()
@@ -95,6 +100,7 @@ bool TCPServerDispatcher::State::serveReady()
             pPoller->takeOwnReady(ALL_READY, BRIEF_WAIT);
         if (!ready.empty())
             return serveFirstAndList(std::move(ready));
+        TCPServerPoller::keepReadyStorage(ready);
         pConnection = takeListed(OTHER_LISTS);
     }
     if (!pConnection)
@@ -175,6 +181,13 @@ void TCPServerDispatcher::State::dropListed()
 
 bool TCPServerDispatcher::State::serveFirstAndList(std::vector<std::unique_ptr<TCPServerConnection>> ready)
 {
+    // Every connection is moved out of the list on the way; its storage
+    // serves the worker's next look.
+    struct KeepStorage
+    {
+        std::vector<std::unique_ptr<TCPServerConnection>>& ready;
+        ~KeepStorage() { TCPServerPoller::keepReadyStorage(ready); }
+    } keepStorage{ready};
     if (ready.empty())
         return false;
     // With a worker asleep, and fewer awake than processors, the last one

@@ -157,21 +157,29 @@ void TCPServerDispatcher::State::wakeIdleWorkers()
         wakeIdle(*waiting.first, waiting.second);
 }
 
+int TCPServerDispatcher::State::IdleWorkers::idle() const
+{
+    int serving = 0;
+    for (const ServingMark* pMark : marks)
+        serving += pMark->serving.load() ? 1 : 0;
+    return count.load() - serving;
+}
+
 void TCPServerDispatcher::State::waitForIdleWorkers()
 {
     // A worker going back to idle does not notify (that is every request):
     // the wait looks again now and then.
     std::unique_lock<std::mutex> lock(pIdleWorkers->mutex);
-    while (pIdleWorkers->count.load() != 0)
+    while (pIdleWorkers->idle() != 0)
         pIdleWorkers->changed.wait_for(lock, std::chrono::milliseconds(10));
 }
 
-void TCPServerDispatcher::State::idleWorkerEnters()
+void TCPServerDispatcher::State::workerStarts()
 {
     ++pIdleWorkers->count;
 }
 
-void TCPServerDispatcher::State::idleWorkerLeaves()
+void TCPServerDispatcher::State::workerEnds()
 {
     --pIdleWorkers->count;
 }

@@ -212,4 +212,77 @@ TEST(ResponseHeadRefusalTest, LineBreaksAreRefusedAsByWrite)
     }
 }
 
+// Answers one after the other on a thread, whose head text each formats
+// anew, longer or shorter than the one before, most alike, some the same
+// octets over again: each is the octets write gives for it, also where a
+// value with a line break would make the text of the answer before.
+TEST(ResponseHeadSequenceTest, EachAnswerIsTheOctetsWriteGivesWhateverCameBefore)
+{
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    struct Answer
+    {
+        const char* reason;
+        Fields fields;
+    };
+    const Fields plain = {{"Content-Type", "text/plain"}, {"X-A", "b"}};
+    const std::vector<Answer> answers = {
+        {"OK", plain},
+        {"OK", plain},
+        {"OK", {{"Content-Type", "text/plaim"}, {"X-A", "b"}}},
+        {"OK", {{"content-type", "text/plain"}, {"X-A", "b"}}},
+        {"Ok", plain},
+        {"OK", plain},
+        {"OK", {{"Content-Type", "text/plain"}, {"X-A", "b"}, {"X-B", ""}}},
+        {"OK", {{"Content-Type", "text/plain"}}},
+        {"OK", {{"Content-Type", "text/plain"}, {"X-A", "b"}, {"X-B", "c"}}},
+        // The text of the answer before, but one field holds a line break.
+        {"OK", {{"Content-Type", "text/plain"}, {"X-A", "b\r\nX-B: c"}}},
+        {"OK", {{"Content-Type", "text/plain"}, {"X-A", "b"}, {"X-C", std::string(40, 'c')}}},
+        {"OK", {{"Content-Type", "text/plain"}, {"X-A", "b"}, {"X-C", std::string(40, 'c')}}},
+        {"OK", {{"Content-Type", "text/plain"}, {"X-A", "b"}, {"X-C", std::string(39, 'c') + "d"}}},
+    };
+    for (std::size_t i = 0; i < answers.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        Kivo::Test::LoopbackConnection<> connection;
+        connection.client.sendBytes(GET_11, int(std::string(GET_11).size()));
+        HTTPServerParams::Ptr pParams(new HTTPServerParams);
+        std::string head;
+        std::string refusal;
+        {
+            HTTPServerSession session(connection.accepted, pParams);
+            HTTPServerResponseImpl response(session);
+            HTTPServerRequestImpl request(response, session, pParams.get());
+            response.setVersion(request.getVersion());
+            response.setStatusAndReason(HTTPResponse::HTTP_OK, answers[i].reason);
+            response.set(HTTPResponse::DATE, "Fri, 18 Dec 2026 02:30:00 GMT");
+            response.setKeepAlive(true);
+            for (const auto& field : answers[i].fields)
+                response.set(field.first, field.second);
+            // As sendBuffer sets it.
+            response.setContentLength(std::streamsize(BODY.size()));
+            try
+            {
+                std::ostringstream general;
+                response.write(general);
+                head = general.str();
+            }
+            catch (const MessageException& e)
+            {
+                refusal = e.displayText();
+            }
+            try
+            {
+                response.sendBuffer(BODY.data(), BODY.size());
+                EXPECT_EQ("", refusal);
+            }
+            catch (const MessageException& e)
+            {
+                EXPECT_EQ(refusal, e.displayText());
+            }
+        }
+        EXPECT_EQ(refusal.empty() ? head + BODY : std::string(), receiveAll(connection.client));
+    }
+}
+
 } // namespace ResponseHeadTests

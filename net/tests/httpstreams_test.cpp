@@ -6,6 +6,7 @@
 #include "kivo/net/httpheaderstream.h"
 #include "kivo/net/httprequest.h"
 #include "kivo/net/httpstream.h"
+#include "kivo/net/messageheader.h"
 
 #include <gtest/gtest.h>
 
@@ -506,6 +507,24 @@ TEST(HTTPChunkedStream, ReadsTrailerLinesOfEveryLengthAroundTheReadSize)
             }
         }
     }
+}
+
+TEST(HTTPChunkedStream, AHeadReadFromTheBodyKeepsItsFieldWhileTheTrailerIsRead)
+{
+    // The head in the body ends with its last chunk: the body stream reads
+    // its trailer while the field is being read from it, and each keeps
+    // its own name and value, long ones included.
+    const std::string value(40, 'p');
+    const std::string part = "X-Part: " + value;
+    char size[16];
+    std::snprintf(size, sizeof(size), "%zx\r\n", part.size());
+    ClosedPeerSession peer(size + part + "\r\n0\r\nX-Trailer: " + std::string(50, 't') + "\r\n\r\n");
+    HTTPChunkedInputStream body(peer.session);
+    MessageHeader head;
+    head.read(body);
+    ASSERT_EQ(head.size(), 1u);
+    EXPECT_EQ(head.begin()->first, "X-Part");
+    EXPECT_EQ(head.begin()->second, value);
 }
 
 TEST(HTTPBodyStreams, LargeReadsGoStraightToTheCallerAndKeepEveryByte)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -146,6 +147,8 @@ TEST(NameValueCollection, NamesOrderAsTheyCompareIgnoringCase)
             SCOPED_TRACE(a + " / " + b);
             EXPECT_EQ(less(a, b), icompare(a, b) < 0);
             EXPECT_EQ(NameValueCollection::ILess::equal(a, b), icompare(a, b) == 0);
+            const auto sign = [](int n) { return (n > 0) - (n < 0); };
+            EXPECT_EQ(sign(NameValueCollection::ILess::compare(a, b)), sign(icompare(a, b)));
         }
     }
 }
@@ -192,6 +195,45 @@ TEST(NameValueCollection, LargeDroppedEntriesLendNoStorage)
     NameValueCollection nvc;
     nvc.add("Next", "1");
     EXPECT_LT(nvc.begin()->second.capacity(), largeValue.size());
+}
+
+TEST(NameValueCollection, AClearGivesBackTheStorageOfLargeText)
+{
+    // However an entry took a large value (added, set over a short one,
+    // copied from another collection, among many entries), the collection
+    // cleared keeps no storage for it: the entry added next holds only its own.
+    const std::string largeValue(100000, 'v');
+    NameValueCollection large;
+    large.add("Upload", largeValue);
+    const std::vector<std::function<void(NameValueCollection&)>> fills = {
+        [&](NameValueCollection& nvc) { nvc.add("Upload", largeValue); },
+        [&](NameValueCollection& nvc) { nvc.set("Upload", largeValue); },
+        [&](NameValueCollection& nvc)
+        {
+            nvc.set("Upload", "1");
+            nvc.set("upload", largeValue);
+        },
+        [&](NameValueCollection& nvc)
+        {
+            for (int i = 0; i < 20; ++i)
+                nvc.set("Field-" + std::to_string(i), "1");
+            nvc.set("Field-3", largeValue);
+        },
+        [&](NameValueCollection& nvc) { nvc = large; },
+    };
+    for (std::size_t i = 0; i < fills.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        NameValueCollection nvc;
+        nvc.add("Short", "1");
+        nvc.clear();
+        fills[i](nvc);
+        nvc.clear();
+        for (int j = 0; j < 25; ++j)
+            nvc.add("Next", "1");
+        for (const auto& entry : nvc)
+            EXPECT_LT(entry.second.capacity(), largeValue.size());
+    }
 }
 
 TEST(NameValueCollection, EveryChangeKeepsTheOrderAndTheFirstOfEqualNames)

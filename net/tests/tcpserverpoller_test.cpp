@@ -80,14 +80,17 @@ struct PollerWithIdleWorkers
     // again with its input unread still, is found in that worker's own lane.
     // A worker kept from its lane for a while (the system ran other threads)
     // may have the thread take the input first and hand it back: the
-    // connection then waits again, from here, in the lane it is in now.
+    // connection then waits again, from here, in the lane it is in now,
+    // one-shot: its socket stays in the lane, and the wait arms it anew,
+    // which reports the input still unread, whose edge the thread took.
     bool comesToOwnLane(std::unique_ptr<TCPServerConnection> pConnection)
     {
         const TCPServerConnection* pServed = pConnection.get();
+        bool handedBackByThread = false;
         for (int i = 0; i < 200; ++i)
         {
-            if (pConnection &&
-                poller.add(std::move(pConnection), Kivo::Deadline::after(Kivo::Timespan(10, 0)), false))
+            if (pConnection && poller.add(std::move(pConnection),
+                                          Kivo::Deadline::after(Kivo::Timespan(10, 0)), handedBackByThread))
                 return false;
             std::vector<std::unique_ptr<TCPServerConnection>> ready =
                 poller.takeOwnReady(64, std::chrono::milliseconds(10));
@@ -97,7 +100,10 @@ struct PollerWithIdleWorkers
             for (auto& pHanded : handedBack)
             {
                 if (pHanded.get() == pServed)
+                {
                     pConnection = std::move(pHanded);
+                    handedBackByThread = true;
+                }
             }
             handedBack.clear();
         }

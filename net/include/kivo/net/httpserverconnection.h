@@ -64,8 +64,11 @@ private:
     HTTPServerParams::Ptr _pParams;
     HTTPRequestHandlerFactory::Ptr _pFactory;
     std::atomic<bool> _stopped;
-    // Held for the whole of one request.
-    FastMutex _mutex;
+    // Set for the whole of one request, before _stopped is looked at;
+    // onServerStopped sets _stopped before it looks at this, so either the
+    // request is not served or the stop waits for its answer. A flag where
+    // a lock would cost two calls a request for a stop that comes once.
+    std::atomic<bool> _serving;
     // Orders shutdownSocket against closeSocket.
     FastMutex _socketMutex;
     bool _socketClosed;

@@ -35,7 +35,11 @@ public:
     // which compare a name a few times each, can take it in.
     struct ILess
     {
-        bool operator()(const std::string& s1, const std::string& s2) const
+        bool operator()(const std::string& s1, const std::string& s2) const { return compare(s1, s2) < 0; }
+
+        // The order as a comparison of three outcomes: negative when s1
+        // orders before s2, zero when neither does (equal), positive after.
+        static int compare(const std::string& s1, const std::string& s2)
         {
             const std::size_t length = s1.size() < s2.size() ? s1.size() : s2.size();
             const char* p1 = s1.data();
@@ -47,10 +51,10 @@ public:
                     const int c1 = lower(p1[i]);
                     const int c2 = lower(p2[i]);
                     if (c1 != c2)
-                        return c1 < c2;
+                        return c1 < c2 ? -1 : 1;
                 }
             }
-            return s1.size() < s2.size();
+            return s1.size() < s2.size() ? -1 : (s1.size() > s2.size() ? 1 : 0);
         }
 
         // Whether neither name orders before the other: of one length, and
@@ -239,6 +243,9 @@ private:
     bool holds(const std::string& text) const;
     // Takes arrays a thread kept when the collection has none.
     void borrow();
+    // After the entry's strings took text: whether clear() has storage to
+    // give back (see _trimDue).
+    void noteTaken(const Entry& entry);
 
     // The entries in the order they were added, then spare ones (whose
     // strings keep their storage for the entries added next): _size of them
@@ -248,6 +255,10 @@ private:
     // order they were added.
     Places _order;
     std::size_t _size;
+    // Whether an entry may hold more storage than clear() keeps, or there
+    // may be more entries than it keeps: set as they take text, so that a
+    // clear of a head's few short fields, on every request, looks at none.
+    bool _trimDue;
 };
 
 } // namespace Net
