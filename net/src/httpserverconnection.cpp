@@ -26,6 +26,14 @@ namespace Net
 namespace
 {
 
+// The connection whose request this thread serves, if any.
+thread_local const HTTPServerConnection* tpServed = nullptr;
+
+} // namespace
+
+namespace
+{
+
 const std::string SERVER = "Server";
 const Timespan BODY_END_PROBE_TIMEOUT(0, 1000);
 
@@ -181,10 +189,19 @@ bool HTTPServerConnection::serveRequest(HTTPServerSession& session)
     {
         struct Serving
         {
-            std::atomic<bool>& serving;
-            explicit Serving(std::atomic<bool>& flag) : serving(flag) { serving.store(true); }
-            ~Serving() { serving.store(false, std::memory_order_release); }
-        } servingNow(_serving);
+            HTTPServerConnection& connection;
+            const HTTPServerConnection* pOuter;
+            explicit Serving(HTTPServerConnection& served) : connection(served), pOuter(tpServed)
+            {
+                connection._serving.store(true);
+                tpServed = &connection;
+            }
+            ~Serving()
+            {
+                tpServed = pOuter;
+                connection._serving.store(false, std::memory_order_release);
+            }
+        } servingNow(*this);
         if (_stopped)
             return true;
         // After each exchange the request and the response are made new
@@ -309,6 +326,10 @@ void HTTPServerConnection::onServerStopped(const bool& abortCurrent)
     }
     else
     {
+        // A handler that stops the server answers its own request: the
+        // connection ends after it, as it sees it is stopped.
+        if (tpServed == this)
+            return;
         // The request being served is answered first.
         for (int looks = 0; _serving.load(); ++looks)
         {

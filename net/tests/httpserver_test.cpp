@@ -702,6 +702,26 @@ TEST_F(HTTPServerTest, StopAllWaitsForTheRunningRequest)
               withoutDate(receiveAll(client)));
 }
 
+TEST_F(HTTPServerTest, AHandlerThatStopsTheServerGoesOnToAnswer)
+{
+    // The stop waits for the requests being served, but not for the one of
+    // the thread that stops.
+    std::atomic<bool> stopped{false};
+    start(
+        [&](HTTPServerRequest&, HTTPServerResponse& response)
+        {
+            pServer->stopAll(false);
+            stopped = true;
+            sendText(response, "done");
+        });
+    StreamSocket client = connect();
+    std::string request = "GET / HTTP/1.1\r\nHost: test\r\n\r\n";
+    client.sendBytes(request.data(), int(request.size()));
+    ASSERT_TRUE(waitUntil([&] { return stopped.load(); }));
+    EXPECT_EQ("HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 4\r\n\r\ndone",
+              withoutDate(receiveAll(client)));
+}
+
 TEST_F(HTTPServerTest, AServerDestroyedAtOnceHasEndedItsAcceptThreadFirst)
 {
     // The accept thread runs on the server object, which must not change
