@@ -167,46 +167,50 @@ template <class Source> void readFields(Source& in, MessageHeader& header, bool 
 // would allocate for every text longer than a string holds in itself (most
 // of what browsers send), and again as it grows. Each use names a type of
 // its own. A reader whose source reads a head of its own as it goes (a
-// part's head read from a chunked body, which reads its trailer) has strings
-// of its own for the inner one.
+// part's head read from a chunked body, which reads its trailer) finds the
+// spare taken and reads into strings of its own. Storage that a long text
+// made is not kept: a peer decides how long its texts are.
 template <class Use> class ThreadText
 {
 public:
     ThreadText()
     {
         ThreadSpare<Text>* pSpare = ThreadSpare<Text>::of(true);
-        if (pSpare && !pSpare->parts.inUse)
+        if (pSpare && pSpare->held)
         {
-            _pText = &pSpare->parts;
-            _pText->inUse = true;
-        }
-        else
-        {
-            _pOwn.reset(new Text);
-            _pText = _pOwn.get();
+            _first.swap(pSpare->parts.first);
+            _second.swap(pSpare->parts.second);
+            pSpare->held = false;
         }
     }
     ~ThreadText()
     {
-        if (!_pOwn)
-            _pText->inUse = false;
+        ThreadSpare<Text>* pSpare = ThreadSpare<Text>::of(false);
+        if (pSpare && !pSpare->held && _first.capacity() + _second.capacity() <= MAX_KEPT)
+        {
+            _first.swap(pSpare->parts.first);
+            _second.swap(pSpare->parts.second);
+            pSpare->held = true;
+        }
     }
     ThreadText(const ThreadText&) = delete;
     ThreadText& operator=(const ThreadText&) = delete;
 
-    std::string& first() { return _pText->first; }
-    std::string& second() { return _pText->second; }
+    std::string& first() { return _first; }
+    std::string& second() { return _second; }
 
 private:
+    // What a field collection keeps of an entry's text, too.
+    static constexpr std::size_t MAX_KEPT = 512;
+
     struct Text
     {
         std::string first;
         std::string second;
-        bool inUse = false;
     };
 
-    Text* _pText;
-    std::unique_ptr<Text> _pOwn;
+    std::string _first;
+    std::string _second;
 };
 
 // Field names (first) and values (second).
