@@ -6,7 +6,6 @@
 #include "kivo/net/netexception.h"
 #include "kivo/numberformatter.h"
 
-#include <type_traits>
 #include <utility>
 
 namespace Kivo
@@ -190,28 +189,16 @@ void HTTPRequest::readFrom(LineSource& lineIn, FieldSource& fieldIn, MessageHead
 {
     std::string method;
     std::string version;
-    if constexpr (std::is_same<LineSource, HeadReader::BufferSource>::value)
-    {
-        // A head in a server's buffer: the URI goes straight into the
-        // request's own string, whose storage serves the next request, so
-        // that a long one allocates no more for each. What a head that
-        // fails leaves there is not looked at: the request is refused.
-        _uri.clear();
-        HeadReader::readRequest(lineIn, fieldIn, method, _uri, version, fields, MAX_METHOD_LENGTH,
-                                MAX_URI_LENGTH, MAX_VERSION_LENGTH, &checkVersion);
-    }
-    else
-    {
-        // From a stream, the request's URI changes only once the head is
-        // read; it goes through the thread's string, which keeps its
-        // storage as the request's own does.
-        HeadReader::ThreadText<URIUse> text;
-        std::string& uri = text.first();
-        uri.clear();
-        HeadReader::readRequest(lineIn, fieldIn, method, uri, version, fields, MAX_METHOD_LENGTH,
-                                MAX_URI_LENGTH, MAX_VERSION_LENGTH, &checkVersion);
-        _uri.assign(uri);
-    }
+    // The request's URI changes only once the head is read; it goes through
+    // the thread's string, whose storage serves the next request, so that a
+    // long one does not allocate for each, and assign() reuses the
+    // request's own.
+    HeadReader::ThreadText<URIUse> text;
+    std::string& uri = text.first();
+    uri.clear();
+    HeadReader::readRequest(lineIn, fieldIn, method, uri, version, fields, MAX_METHOD_LENGTH, MAX_URI_LENGTH,
+                            MAX_VERSION_LENGTH, &checkVersion);
+    _uri.assign(uri);
     // A server's request read anew most often repeats the method.
     if (_method != method)
         _method = std::move(method);
