@@ -94,7 +94,6 @@ void TCPServerDispatcher::State::workerLoop()
         std::shared_ptr<TCPServerDispatcher> pSelf;
         std::shared_ptr<IdleWorkers> pIdle;
         ServingMark mark;
-        ServingMark* pOuterMark = nullptr;
         ~WorkerExit()
         {
             if (!countedOff)
@@ -108,12 +107,12 @@ void TCPServerDispatcher::State::workerLoop()
             if (it != pIdle->marks.end())
             {
                 pIdle->marks.erase(it);
-                tpServingMark = pOuterMark;
+                tpServingMark = nullptr;
             }
             --pIdle->count;
             pIdle->changed.notify_all();
         }
-    } exit{this, false, nullptr, nullptr, {}, nullptr};
+    } exit{this, false, nullptr, nullptr, {}};
     // The worker counts as awake but while it waits for work.
     struct Awake
     {
@@ -131,7 +130,6 @@ void TCPServerDispatcher::State::workerLoop()
     {
         std::lock_guard<std::mutex> lock(exit.pIdle->mutex);
         exit.pIdle->marks.push_back(&exit.mark);
-        exit.pOuterMark = tpServingMark;
         tpServingMark = &exit.mark;
     }
     // The sockets this worker has wait first join its lane, where it looks

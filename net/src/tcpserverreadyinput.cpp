@@ -52,8 +52,9 @@ void TCPServerDispatcher::State::serve(std::unique_ptr<TCPServerConnection> pCon
     // Marked on the worker's own line; a connection that fails on its way
     // out leaves its worker marked until the worker ends.
     ServingMark* const pMark = tpServingMark;
+    // Only waitForIdleWorkers reads the mark, looking again and again.
     if (pMark)
-        pMark->serving = true;
+        pMark->serving.store(true, std::memory_order_relaxed);
     while (pConnection)
     {
         pConnection->start();
@@ -86,7 +87,7 @@ void TCPServerDispatcher::State::serve(std::unique_ptr<TCPServerConnection> pCon
         pConnection = pPoller->add(std::move(pConnection), deadline, linger);
     }
     if (pMark)
-        pMark->serving = false;
+        pMark->serving.store(false, std::memory_order_release);
 }
 
 bool TCPServerDispatcher::State::serveReady()
