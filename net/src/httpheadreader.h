@@ -509,6 +509,18 @@ private:
     bool _ranOut;
 };
 
+// Whether a head read from the source went on beyond its bytes, which are
+// then read again from the stream: nothing of such a head is kept. A
+// stream never runs out so.
+inline bool ranOut(const BufferSource& in)
+{
+    return in.ranOut();
+}
+template <class Source> bool ranOut(const Source&)
+{
+    return false;
+}
+
 template <class Accept>
 int appendWhile(BufferSource& in, int ch, std::string& text, std::size_t maxLength, Accept accept)
 {

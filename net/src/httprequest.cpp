@@ -198,6 +198,8 @@ void HTTPRequest::readFrom(LineSource& lineIn, FieldSource& fieldIn, MessageHead
     uri.clear();
     HeadReader::readRequest(lineIn, fieldIn, method, uri, version, fields, MAX_METHOD_LENGTH, MAX_URI_LENGTH,
                             MAX_VERSION_LENGTH, &checkVersion);
+    if (HeadReader::ranOut(lineIn))
+        return;
     _uri.assign(uri);
     // A server's request read anew most often repeats the method.
     if (_method != method)

@@ -208,6 +208,8 @@ void HTTPResponse::readFrom(LineSource& lineIn, FieldSource& fieldIn, MessageHea
         lineIn.get();
     HeadReader::readFields(fieldIn, fields);
     HeadReader::readEmptyLine(lineIn);
+    if (HeadReader::ranOut(lineIn))
+        return;
     const int code = NumberParser::parse(status);
     setVersion(version);
     _status = static_cast<HTTPStatus>(code);

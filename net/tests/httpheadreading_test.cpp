@@ -113,6 +113,7 @@ template <class Message> void expectBufferedReadingMatchesTheStream(const std::v
             EXPECT_FALSE(read);
             EXPECT_EQ(begin, head.input.data());
             EXPECT_EQ(message.size(), 0u);
+            EXPECT_EQ(describeStart(message), describeStart(Message()));
             continue;
         }
         ASSERT_TRUE(read);
@@ -180,6 +181,7 @@ TEST(HTTPRequest, ReadingFromABufferMatchesTheHeaderStream)
         {"too many fields", "GET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC: 3\r\n\r\n", false, 2},
         {"no empty line", "GET / HTTP/1.1\r\nHost: x\r\n", true, 100},
         {"request line cut", "GET / HT", true, 100},
+        {"request line cut after its URI", "GET /elsewhere HTTP/1.", true, 100},
         {"nothing", "", true, 100},
     };
     expectBufferedReadingMatchesTheStream<HTTPRequest>(cases);
