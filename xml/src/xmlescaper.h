@@ -12,6 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Kivo
 {
@@ -249,6 +252,36 @@ int sequenceLength(const unsigned char* p, const unsigned char* end, bool& allow
 void checkCharacters(const char* begin, const char* end, bool charsOnly);
 void checkCharacters(const XMLString& str, bool charsOnly);
 
+// The marked bytes of the sixteen at p as the bits of a mask, the first
+// byte the lowest bit.
+template <bool ATTRIBUTE> [[gnu::always_inline]] inline std::uint32_t markedMask(const char* p)
+{
+    Bytes16 v;
+    std::memcpy(&v, p, 16);
+#if defined(__SSE2__)
+    Bytes16 control = v < 0x20;
+    if (!ATTRIBUTE)
+        control &= (v != '\t') & (v != '\n');
+    const Bytes16 marks = control | (v == '&') | (v == '<') | (v == '>') | (v == '"') | (v == '\'');
+    __m128i bytes;
+    std::memcpy(&bytes, &marks, 16);
+    return std::uint32_t(_mm_movemask_epi8(bytes));
+#else
+    std::uint64_t halves[2];
+    markedBytes<ATTRIBUTE>(v, halves);
+    std::uint32_t mask = 0;
+    for (unsigned skip = 0; skip < 16;)
+    {
+        const unsigned first = firstMarked(halves, skip);
+        if (first == 16)
+            break;
+        mask |= std::uint32_t(1) << first;
+        skip = first + 1;
+    }
+    return mask;
+#endif
+}
+
 // Escapes [begin, end), as character data or as an attribute value,
 // handing plain runs to put(data, length) and the characters it escapes to
 // putEntity(table, character) in order; refused text throws once what came
@@ -260,36 +293,47 @@ void escapeWith(const XMLChar* begin, const XMLChar* end, Put&& put, PutEntity&&
     const std::size_t length = std::size_t(end - begin);
     const XMLChar* run = begin;
     const XMLChar* p = begin;
-    while (p < end)
+    // Sixteen bytes at a time, each block looked at once: the bytes of the
+    // last block that need a look and were not taken yet, the last few
+    // bytes as the end of the sixteen before the end; text shorter than
+    // that byte by byte.
+    const XMLChar* block = begin;
+    std::uint32_t marked = 0;
+    while (true)
     {
-        // Sixteen bytes at a time up to the first that needs a look; the
-        // last few as the end of the sixteen before the end, when the text
-        // has that many, else one by one.
-        if (end - p >= 16)
+        if (marked == 0)
         {
-            const unsigned plain = plainPrefix<ATTRIBUTE>(p);
-            p += plain;
-            if (plain == 16)
-                continue;
-        }
-        else if (length >= 16)
-        {
-            Bytes16 v;
-            std::memcpy(&v, end - 16, 16);
-            std::uint64_t halves[2];
-            markedBytes<ATTRIBUTE>(v, halves);
-            const unsigned skip = unsigned(16 - (end - p));
-            p = end - 16 + firstMarked(halves, skip);
-            if (p == end)
+            if (end - p >= 16)
+            {
+                block = p;
+                marked = markedMask<ATTRIBUTE>(p);
+                if (marked == 0)
+                {
+                    p += 16;
+                    continue;
+                }
+            }
+            else if (p == end)
                 break;
+            else if (length >= 16)
+            {
+                block = end - 16;
+                marked = markedMask<ATTRIBUTE>(block) & (~std::uint32_t(0) << (16 - (end - p)));
+                if (marked == 0)
+                    break;
+            }
+            else
+            {
+                while (p < end && table.cls[static_cast<unsigned char>(*p)] == BYTE_PLAIN)
+                    ++p;
+                if (p == end)
+                    break;
+                block = p;
+                marked = 1;
+            }
         }
-        else
-        {
-            while (p < end && table.cls[static_cast<unsigned char>(*p)] == BYTE_PLAIN)
-                ++p;
-            if (p == end)
-                break;
-        }
+        p = block + __builtin_ctz(marked);
+        marked &= marked - 1;
         unsigned char c = static_cast<unsigned char>(*p);
         switch (table.cls[c])
         {
@@ -306,6 +350,7 @@ void escapeWith(const XMLChar* begin, const XMLChar* end, Put&& put, PutEntity&&
             put(run, std::size_t(p - run));
             throw XMLException(MSG_INVALID_CHARACTER);
         case BYTE_MULTIBYTE:
+        {
             // A run of characters beyond ASCII, as in most words of a
             // language written with them, is checked in one go.
             do
@@ -330,8 +375,15 @@ void escapeWith(const XMLChar* begin, const XMLChar* end, Put&& put, PutEntity&&
                 p += length;
                 c = p < end ? static_cast<unsigned char>(*p) : 0;
             } while (c >= 0x80);
+            // The bytes of the block it took are not looked at again.
+            const std::ptrdiff_t taken = p - block;
+            marked = taken >= 16 ? 0 : marked & (~std::uint32_t(0) << taken);
             break;
         }
+        }
+        // The rest of a block whose marked bytes are all taken needs no look.
+        if (marked == 0 && p < block + 16 && length >= 16)
+            p = block + 16;
     }
     put(run, std::size_t(end - run));
 }

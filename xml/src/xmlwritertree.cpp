@@ -186,6 +186,14 @@ void XMLWriter::writeTree(const AbstractNode* pRoot)
 {
     if (!_contextPushed && (_depth != 0 || _inFragment || _elementCount == 0))
     {
+        // A tag that declares namespaces, which the ways below do not take,
+        // as it was written last.
+        if (pElement->_pName == _declaringTag.pName && writeRememberedStartTag(pElement))
+        {
+            _contentWritten = false;
+            ++_depth;
+            return;
+        }
         // Taken from the slot before the attributes' names are looked up,
         // which may reuse it.
         const ResolvedName& tag = resolvedEntry(*pElement->_pName, false);
@@ -195,12 +203,6 @@ void XMLWriter::writeTree(const AbstractNode* pRoot)
             ++_elementCount;
             _unclosedStartTag = true;
             _nodeTags.push_back(NodeTag{pTag, false});
-            _contentWritten = false;
-            ++_depth;
-            return;
-        }
-        if (pElement->_pName == _declaringTag.pName && writeRememberedStartTag(pElement))
-        {
             _contentWritten = false;
             ++_depth;
             return;
