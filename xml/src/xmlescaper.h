@@ -132,17 +132,6 @@ inline unsigned firstMarked(std::uint64_t halves[2], unsigned skip = 0)
     return 16;
 }
 
-// How many of the sixteen bytes at p need no look: 16 when none does, else
-// the position of the first that does.
-template <bool ATTRIBUTE> unsigned plainPrefix(const char* p)
-{
-    Bytes16 v;
-    std::memcpy(&v, p, 16);
-    std::uint64_t halves[2];
-    markedBytes<ATTRIBUTE>(v, halves);
-    return firstMarked(halves);
-}
-
 // The bytes of v that a comment or CDATA section cannot take as they are
 // without a closer look: bytes from 0x80 up, control characters other than
 // tab, line feed and carriage return, and MARK ('-' in a comment, ']' in a
