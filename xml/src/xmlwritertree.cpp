@@ -754,12 +754,14 @@ bool XMLWriter::writeDeclaringStartTag(const Element* pElement)
     }
     // The most the tag takes (an escaped character takes at most six):
     // one that surely fits the buffer is written there in one piece, and
-    // remembered when it is short.
+    // remembered when it is short and has few attributes.
     std::size_t most = pTag->size() + 1;
     for (const NodeAttribute& attribute : _nodeAttributes)
         most += attribute.pName->size() + 6 * attribute.pValue->size() + 4;
     const std::size_t start = _buffered;
-    const bool remember = most <= LONG_TEXT && most <= BUFFER_SIZE - _buffered;
+    constexpr std::size_t MOST_REMEMBERED = 16;
+    const bool remember =
+        most <= LONG_TEXT && most <= BUFFER_SIZE - _buffered && _nodeAttributes.size() <= MOST_REMEMBERED;
     writeBoundTag(*pTag, false);
     if (remember)
         rememberDeclaringTag(pElement, *pTag, start);
