@@ -95,58 +95,65 @@ constexpr EscapeTable ATTRIBUTE_TABLE = makeTable(true);
 
 typedef signed char Bytes16 __attribute__((vector_size(16)));
 
-// The bytes of v that need a look, as 0xFF in the two halves (little- or
-// big-endian as the machine is): bytes from 0x80 up, control characters
-// (in text, tab and line feed are written as they are) and the characters
-// either table escapes. Compared sixteen at a time in a vector register.
-template <bool ATTRIBUTE> [[gnu::always_inline]] inline void markedBytes(Bytes16 v, std::uint64_t halves[2])
+// The bytes of v that need a look, as 0xFF: bytes from 0x80 up, control
+// characters (in text, tab and line feed are written as they are) and the
+// characters either table escapes. Compared sixteen at a time in a vector
+// register; '&' and '\'' (0x26, 0x27) differ in their lowest bit only,
+// '<' and '>' (0x3C, 0x3E) in the next.
+template <bool ATTRIBUTE> [[gnu::always_inline]] inline Bytes16 marksOf(Bytes16 v)
 {
     // Signed, bytes from 0x80 up are below 0x20 too.
     Bytes16 control = v < 0x20;
     if (!ATTRIBUTE)
-        control &= (v != '\t') & (v != '\n');
-    const Bytes16 marks = control | (v == '&') | (v == '<') | (v == '>') | (v == '"') | (v == '\'');
-    std::memcpy(halves, &marks, 16);
+        control &= ~((v == '\t') | (v == '\n'));
+    return control | (v == '"') | ((v & static_cast<signed char>(~1)) == '&') |
+           ((v & static_cast<signed char>(~2)) == '<');
 }
 
-// The position of the first marked byte of halves from skip on, 16 when
-// there is none.
-inline unsigned firstMarked(std::uint64_t halves[2], unsigned skip = 0)
+// Whether any byte of marks is marked.
+[[gnu::always_inline]] inline bool anyMarked(Bytes16 marks)
 {
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    auto from = [](unsigned bytes) { return bytes >= 8 ? 0 : ~std::uint64_t(0) >> (8 * bytes); };
-    auto first = [](std::uint64_t half) { return unsigned(__builtin_clzll(half)) / 8; };
+#if defined(__SSE2__)
+    __m128i bytes;
+    std::memcpy(&bytes, &marks, 16);
+    return _mm_movemask_epi8(bytes) != 0;
 #else
-    auto from = [](unsigned bytes) { return bytes >= 8 ? 0 : ~std::uint64_t(0) << (8 * bytes); };
-    auto first = [](std::uint64_t half) { return unsigned(__builtin_ctzll(half)) / 8; };
+    std::uint64_t halves[2];
+    std::memcpy(halves, &marks, 16);
+    return (halves[0] | halves[1]) != 0;
 #endif
-    if (skip)
-    {
-        halves[0] &= from(skip);
-        halves[1] &= from(skip > 8 ? skip - 8 : 0);
-    }
-    if (halves[0])
-        return first(halves[0]);
-    if (halves[1])
-        return 8 + first(halves[1]);
-    return 16;
+}
+
+// The marked bytes of marks as the bits of a mask, the first byte the
+// lowest bit.
+[[gnu::always_inline]] inline std::uint32_t maskOf(Bytes16 marks)
+{
+#if defined(__SSE2__)
+    __m128i bytes;
+    std::memcpy(&bytes, &marks, 16);
+    return std::uint32_t(_mm_movemask_epi8(bytes));
+#else
+    std::uint32_t mask = 0;
+    for (unsigned i = 0; i < 16; ++i)
+        mask |= std::uint32_t(marks[i] != 0) << i;
+    return mask;
+#endif
 }
 
 // The bytes of v that a comment or CDATA section cannot take as they are
 // without a closer look: bytes from 0x80 up, control characters other than
 // tab, line feed and carriage return, and MARK ('-' in a comment, ']' in a
 // section), which alone may begin what closes them.
-template <char MARK> [[gnu::always_inline]] inline void markupBytes(Bytes16 v, std::uint64_t halves[2])
+template <char MARK> [[gnu::always_inline]] inline Bytes16 markupMarksOf(Bytes16 v)
 {
-    const Bytes16 control = (v < 0x20) & (v != '\t') & (v != '\n') & (v != '\r');
-    const Bytes16 marks = control | (v == MARK);
-    std::memcpy(halves, &marks, 16);
+    const Bytes16 control = (v < 0x20) & ~((v == '\t') | (v == '\n') | (v == '\r'));
+    return control | (v == MARK);
 }
 
 // Whether none of the n bytes at p, fewer than sixteen, is marked by MARKS.
 // They are read as two overlapping words (or the first, middle and last
 // byte), never beyond the text.
-template <void (*MARKS)(Bytes16, std::uint64_t*)>
+template <Bytes16 (*MARKS)(Bytes16)>
 [[gnu::always_inline]] inline bool noneMarkedShort(const char* p, std::size_t n)
 {
     std::uint64_t words[2];
@@ -172,27 +179,23 @@ template <void (*MARKS)(Bytes16, std::uint64_t*)>
         return true;
     Bytes16 v;
     std::memcpy(&v, words, 16);
-    std::uint64_t halves[2];
-    MARKS(v, halves);
-    return (halves[0] | halves[1]) == 0;
+    return !anyMarked(MARKS(v));
 }
 
 // Whether none of the n bytes at p is marked: short ones as above, longer
 // ones sixteen at a time, the last sixteen overlapping those before.
-template <void (*MARKS)(Bytes16, std::uint64_t*)> inline bool noneMarked(const char* p, std::size_t n)
+template <Bytes16 (*MARKS)(Bytes16)> inline bool noneMarked(const char* p, std::size_t n)
 {
     if (n < 16)
         return noneMarkedShort<MARKS>(p, n);
     const char* const last = p + n - 16;
-    std::uint64_t halves[2];
     for (;; p += 16)
     {
         if (p > last)
             p = last;
         Bytes16 v;
         std::memcpy(&v, p, 16);
-        MARKS(v, halves);
-        if (halves[0] | halves[1])
+        if (anyMarked(MARKS(v)))
             return false;
         if (p == last)
             return true;
@@ -202,12 +205,12 @@ template <void (*MARKS)(Bytes16, std::uint64_t*)> inline bool noneMarked(const c
 // Whether none of the n bytes at p needs a look as text or attribute value.
 template <bool ATTRIBUTE> [[gnu::always_inline]] inline bool isPlainShort(const char* p, std::size_t n)
 {
-    return noneMarkedShort<markedBytes<ATTRIBUTE>>(p, n);
+    return noneMarkedShort<marksOf<ATTRIBUTE>>(p, n);
 }
 
 template <bool ATTRIBUTE> inline bool isPlain(const char* p, std::size_t n)
 {
-    return noneMarked<markedBytes<ATTRIBUTE>>(p, n);
+    return noneMarked<marksOf<ATTRIBUTE>>(p, n);
 }
 
 // Whether the n bytes at p can go into a comment (MARK '-') or a CDATA
@@ -217,7 +220,7 @@ template <bool ATTRIBUTE> inline bool isPlain(const char* p, std::size_t n)
 // and without MARK.
 template <char MARK> inline bool isPlainMarkup(const char* p, std::size_t n)
 {
-    return noneMarked<markupBytes<MARK>>(p, n);
+    return noneMarked<markupMarksOf<MARK>>(p, n);
 }
 
 // Copies the n bytes at src to dst: up to sixteen as two overlapping words,
@@ -247,28 +250,7 @@ template <bool ATTRIBUTE> [[gnu::always_inline]] inline std::uint32_t markedMask
 {
     Bytes16 v;
     std::memcpy(&v, p, 16);
-#if defined(__SSE2__)
-    Bytes16 control = v < 0x20;
-    if (!ATTRIBUTE)
-        control &= (v != '\t') & (v != '\n');
-    const Bytes16 marks = control | (v == '&') | (v == '<') | (v == '>') | (v == '"') | (v == '\'');
-    __m128i bytes;
-    std::memcpy(&bytes, &marks, 16);
-    return std::uint32_t(_mm_movemask_epi8(bytes));
-#else
-    std::uint64_t halves[2];
-    markedBytes<ATTRIBUTE>(v, halves);
-    std::uint32_t mask = 0;
-    for (unsigned skip = 0; skip < 16;)
-    {
-        const unsigned first = firstMarked(halves, skip);
-        if (first == 16)
-            break;
-        mask |= std::uint32_t(1) << first;
-        skip = first + 1;
-    }
-    return mask;
-#endif
+    return maskOf(marksOf<ATTRIBUTE>(v));
 }
 
 // Escapes [begin, end), as character data or as an attribute value,
