@@ -186,14 +186,6 @@ void XMLWriter::writeTree(const AbstractNode* pRoot)
 {
     if (!_contextPushed && (_depth != 0 || _inFragment || _elementCount == 0))
     {
-        // A tag that declares namespaces, which the ways below do not take,
-        // as it was written last.
-        if (pElement->_pName == _declaringTag.pName && writeRememberedStartTag(pElement))
-        {
-            _contentWritten = false;
-            ++_depth;
-            return;
-        }
         // Taken from the slot before the attributes' names are looked up,
         // which may reuse it.
         const ResolvedName& tag = resolvedEntry(*pElement->_pName, false);
@@ -752,134 +744,20 @@ bool XMLWriter::writeDeclaringStartTag(const Element* pElement)
         _contextPushed = true;
         return false;
     }
-    // The most the tag takes (an escaped character takes at most six):
-    // one that surely fits the buffer is written there in one piece, and
-    // remembered when it is short and has few attributes.
-    std::size_t most = pTag->size() + 1;
-    for (const NodeAttribute& attribute : _nodeAttributes)
-        most += attribute.pName->size() + 6 * attribute.pValue->size() + 4;
-    const std::size_t start = _buffered;
-    constexpr std::size_t MOST_REMEMBERED = 16;
-    const bool remember =
-        most <= LONG_TEXT && most <= BUFFER_SIZE - _buffered && _nodeAttributes.size() <= MOST_REMEMBERED;
     writeBoundTag(*pTag, false);
-    if (remember)
-        rememberDeclaringTag(pElement, *pTag, start);
-    openGeneralTag(*pTag);
-    _nodeTags.push_back(NodeTag{nullptr, true});
-    return true;
-}
-
-void XMLWriter::openGeneralTag(const XMLString& tag)
-{
     // Ended as a tag of the general way: by its written name, leaving its
     // context.
     if (_openTags.size() <= _openTagCount)
         _openTags.resize(_openTagCount + 1);
-    if (_openTags[_openTagCount] != tag)
+    if (_openTags[_openTagCount] != *pTag)
     {
-        _openTags[_openTagCount] = tag;
-        noteKept(tag.size());
+        _openTags[_openTagCount] = *pTag;
+        noteKept(pTag->size());
     }
     if (_openTagKinds.size() <= _openTagCount)
         _openTagKinds.resize(_openTagCount + 1);
     _openTagKinds[_openTagCount] = OPEN_TAG_GENERAL;
     ++_openTagCount;
-}
-
-void XMLWriter::rememberDeclaringTag(const Element* pElement, const XMLString& tag, std::size_t start)
-{
-    // Only the tree's way writes it again, which pretty-prints nothing and
-    // writes UTF-8 as it is.
-    DeclaringTag& remembered = _declaringTag;
-    remembered.generation = 0;
-    if (_pConverter || (_options & PRETTY_PRINT))
-        return;
-    remembered.pName = pElement->_pName;
-    remembered.tree = _treeCount;
-    remembered.attributeNames.clear();
-    remembered.values.clear();
-    remembered.nameParts.clear();
-    remembered.declarations.clear();
-    auto addParts = [this, &remembered](const Name& name)
-    {
-        noteKept(name.qname().size() + name.namespaceURI().size() + name.localName().size());
-        remembered.nameParts.push_back(name.qname());
-        remembered.nameParts.push_back(name.namespaceURI());
-        remembered.nameParts.push_back(name.localName());
-    };
-    addParts(*pElement->_pName);
-    for (const AbstractNode* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSiblingNode())
-    {
-        const Attr* pAttr = static_cast<const Attr*>(pNode);
-        const Name& name = *pAttr->_pName;
-        if (isDeclarationName(name.qname(), name.namespaceURI()))
-            remembered.declarations.emplace_back(XMLString(declaredPrefixOf(name.qname())),
-                                                 remembered.values.size());
-        remembered.attributeNames.push_back(&name);
-        remembered.values.push_back(pAttr->getValue());
-        addParts(name);
-    }
-    // The tag, its attributes' names and values are in its text, which is
-    // short.
-    remembered.tag = tag;
-    remembered.text.assign(_pBuffer.get() + start, _buffered - start);
-    // The bindings the tag's context began with, and those it declared.
-    remembered.generation = _contexts.back().generation;
-    remembered.generationAfter = _lookupGeneration;
-}
-
-bool XMLWriter::writeRememberedStartTag(const Element* pElement)
-{
-    DeclaringTag& remembered = _declaringTag;
-    if (remembered.generation != _lookupGeneration || remembered.text.size() >= BUFFER_SIZE - _buffered)
-        return false;
-    std::size_t count = 0;
-    const std::size_t attributes = remembered.attributeNames.size();
-    for (const AbstractNode* pNode = pElement->_pFirstAttr; pNode; pNode = pNode->nextSiblingNode(), ++count)
-    {
-        const Attr* pAttr = static_cast<const Attr*>(pNode);
-        if (count == attributes || pAttr->_pName != remembered.attributeNames[count] ||
-            !same(remembered.values[count], pAttr->getValue()))
-            return false;
-    }
-    if (count != attributes)
-        return false;
-    if (remembered.tree != _treeCount)
-    {
-        // The names at these addresses in this tree are those it was
-        // written with.
-        auto sameParts = [&remembered](const Name& name, std::size_t i)
-        {
-            return same(remembered.nameParts[3 * i], name.qname()) &&
-                   same(remembered.nameParts[3 * i + 1], name.namespaceURI()) &&
-                   same(remembered.nameParts[3 * i + 2], name.localName());
-        };
-        if (!sameParts(*pElement->_pName, 0))
-            return false;
-        for (std::size_t i = 0; i < attributes; ++i)
-        {
-            if (!sameParts(*remembered.attributeNames[i], i + 1))
-                return false;
-        }
-        remembered.tree = _treeCount;
-    }
-    XMLChar* p = _pBuffer.get() + _buffered;
-    if (_unclosedStartTag)
-        *p++ = '>';
-    _buffered = std::size_t(p - _pBuffer.get());
-    // The same declarations over the same bindings lead to the bindings
-    // they led to then.
-    pushNamespaceContext();
-    _contexts.back().binds = true;
-    for (const auto& declaration : remembered.declarations)
-        _pNamespaces->declarePrefix(declaration.first, remembered.values[declaration.second]);
-    forgetLookups(remembered.generationAfter);
-    copyText(_pBuffer.get() + _buffered, remembered.text.data(), remembered.text.size());
-    _buffered += remembered.text.size();
-    ++_elementCount;
-    _unclosedStartTag = true;
-    openGeneralTag(remembered.tag);
     _nodeTags.push_back(NodeTag{nullptr, true});
     return true;
 }

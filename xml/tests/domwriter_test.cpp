@@ -904,11 +904,10 @@ TEST(DOMWriterPathTest, AKeptWriterWritesDocumentsOfOtherBindingsAsANewOneWould)
     }
 }
 
-// A writer writes a tag that declares namespaces again from its bytes when
-// the next such tag is the same: the same names, values and bindings around
-// it. Tags that differ from the one before in one of them are each written
-// as their events would be.
-TEST(DOMWriterPathTest, ATagDeclaringNamespacesIsWrittenAgainOnlyWhenItIsTheSame)
+// Tags declaring namespaces with the same names one after another, under
+// other bindings, declaring another namespace or with another value, are
+// each written as their events would be, by a new and by a kept writer.
+TEST(DOMWriterPathTest, TagsDeclaringNamespacesWithTheSameNamesAreEachWrittenAsThemselves)
 {
     Ref<Document> doc(new Document);
     Ref<Element> root(doc->createElement("r"));
@@ -944,48 +943,6 @@ TEST(DOMWriterPathTest, ATagDeclaringNamespacesIsWrittenAgainOnlyWhenItIsTheSame
     DOMWriter kept;
     for (int pass = 0; pass < 2; ++pass)
         EXPECT_EQ(writtenBy(kept, doc), writtenFromEvents(doc, SETTINGS[0], std::string::npos).bytes);
-}
-
-// A kept writer remembers such a tag by the addresses of its names, which
-// the names of a later document may take: the tag is written with its own.
-TEST(DOMWriterPathTest, ADeclaringTagAtTheAddressesOfAnEarlierDocumentsIsWrittenAsItself)
-{
-    auto build = [](const XMLString& rootName)
-    {
-        NamePool* pPool = new NamePool(17);
-        Ref<Document> doc(new Document(pPool));
-        pPool->release();
-        Ref<Element> root(doc->createElementNS("urn:p", rootName));
-        root->setAttributeNS(NamespaceSupport::XMLNS_NAMESPACE, "xmlns:p", "urn:p");
-        doc->appendChild(root);
-        return doc;
-    };
-    auto addresses = [](const Document* pDoc)
-    {
-        const Element* pRoot = pDoc->documentElement();
-        return std::make_pair(
-            reinterpret_cast<std::uintptr_t>(&pRoot->localName()),
-            reinterpret_cast<std::uintptr_t>(&pRoot->getAttributeNode("xmlns:p")->localName()));
-    };
-    DOMWriter kept;
-    std::pair<std::uintptr_t, std::uintptr_t> firstAddresses;
-    {
-        Ref<Document> first = build("p:r");
-        ASSERT_EQ(writtenBy(kept, first), "<p:r xmlns:p=\"urn:p\"/>");
-        ASSERT_EQ(writtenBy(kept, first), "<p:r xmlns:p=\"urn:p\"/>");
-        firstAddresses = addresses(first);
-    }
-    bool reused = false;
-    for (int i = 0; i < 200 && !reused; ++i)
-    {
-        const std::string name = "p:s" + std::to_string(i);
-        Ref<Document> second = build(name);
-        if (addresses(second) != firstAddresses)
-            continue;
-        reused = true;
-        EXPECT_EQ(writtenBy(kept, second), "<" + name + " xmlns:p=\"urn:p\"/>");
-    }
-    EXPECT_TRUE(reused) << "no later names took the addresses";
 }
 
 } // namespace

@@ -205,15 +205,6 @@ private:
     // declared, with a namespace context of its own; false when the general
     // way is to write it (with the context, when pushed, left to that).
     bool writeDeclaringStartTag(const Element* pElement);
-    // Such a tag of writeTree again as it was written last (see
-    // DeclaringTag); false (nothing done) when it is not the same.
-    bool writeRememberedStartTag(const Element* pElement);
-    // Notes the tag written by writeDeclaringStartTag from start on in the
-    // buffer for writeRememberedStartTag.
-    void rememberDeclaringTag(const Element* pElement, const XMLString& tag, std::size_t start);
-    // The end tag of a tag of a namespace context of its own is the one
-    // written here.
-    void openGeneralTag(const XMLString& tag);
     // The same for the public calls: such a tag as above, any other through
     // writeStartElement.
     void writeStartTag(const XMLString& namespaceURI, const XMLString& localName, const XMLString& qname,
@@ -607,30 +598,6 @@ private:
         std::vector<std::size_t> stamps;
     };
     std::array<Shape, 2> _shapes;
-    // The last start tag of writeTree that declared namespaces, as it was
-    // written: under the same bindings, an element of the same name with
-    // the same attributes (their names at the same addresses, with the
-    // same parts once in each tree, and the same values) is the same tag,
-    // whose declarations are made again and whose bytes are copied, with
-    // no look at its names (the document element of message after
-    // message). A generation of 0 holds none.
-    struct DeclaringTag
-    {
-        std::size_t generation = 0;
-        std::size_t generationAfter = 0;
-        std::size_t tree = 0;
-        const Name* pName = nullptr;
-        std::vector<const Name*> attributeNames;
-        std::vector<XMLString> values;
-        // The parts of the element's name and then of each attribute's.
-        std::vector<XMLString> nameParts;
-        // Per declaration in the element's order, its prefix and the
-        // place of its attribute.
-        std::vector<std::pair<XMLString, std::size_t>> declarations;
-        XMLString tag;
-        XMLString text;
-    };
-    DeclaringTag _declaringTag;
     // The shapes of writeTree, in slots chosen by their names, and the
     // names of the element being written.
     std::array<Shape, 16> _treeShapes;
