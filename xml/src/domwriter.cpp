@@ -42,12 +42,8 @@ DOMWriter::~DOMWriter()
     SpareWriter& spare = pSpare->parts;
     spare.pWriter = std::move(_pWriter);
     spare.options = _options;
-    // Mostly the settings of the writer before, which it took the spare
-    // from.
-    if (spare.newLine != _newLine)
-        spare.newLine = _newLine;
-    if (spare.indent != _indent)
-        spare.indent = _indent;
+    spare.newLine = _newLine;
+    spare.indent = _indent;
     pSpare->held = true;
 }
 
