@@ -110,6 +110,28 @@ template <bool ATTRIBUTE> [[gnu::always_inline]] inline Bytes16 marksOf(Bytes16 
            ((v & static_cast<signed char>(~2)) == '<');
 }
 
+// Without vector instructions: whether any byte of marks (each 0 or 0xFF)
+// is marked, looking at its two halves as words.
+[[gnu::always_inline]] inline bool portableAnyMarked(Bytes16 marks)
+{
+    std::uint64_t halves[2];
+    std::memcpy(halves, &marks, 16);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// Without vector instructions: the marked bytes of marks as the bits of a
+// mask, the first byte the lowest bit. A block with none marked, as most of
+// plain text, costs the look at its halves only.
+[[gnu::always_inline]] inline std::uint32_t portableMaskOf(Bytes16 marks)
+{
+    if (!portableAnyMarked(marks))
+        return 0;
+    std::uint32_t mask = 0;
+    for (unsigned i = 0; i < 16; ++i)
+        mask |= std::uint32_t(marks[i] != 0) << i;
+    return mask;
+}
+
 // Whether any byte of marks is marked.
 [[gnu::always_inline]] inline bool anyMarked(Bytes16 marks)
 {
@@ -118,9 +140,7 @@ template <bool ATTRIBUTE> [[gnu::always_inline]] inline Bytes16 marksOf(Bytes16 
     std::memcpy(&bytes, &marks, 16);
     return _mm_movemask_epi8(bytes) != 0;
 #else
-    std::uint64_t halves[2];
-    std::memcpy(halves, &marks, 16);
-    return (halves[0] | halves[1]) != 0;
+    return portableAnyMarked(marks);
 #endif
 }
 
@@ -133,10 +153,7 @@ template <bool ATTRIBUTE> [[gnu::always_inline]] inline Bytes16 marksOf(Bytes16 
     std::memcpy(&bytes, &marks, 16);
     return std::uint32_t(_mm_movemask_epi8(bytes));
 #else
-    std::uint32_t mask = 0;
-    for (unsigned i = 0; i < 16; ++i)
-        mask |= std::uint32_t(marks[i] != 0) << i;
-    return mask;
+    return portableMaskOf(marks);
 #endif
 }
 
