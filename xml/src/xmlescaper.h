@@ -12,6 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Kivo
 {
@@ -92,69 +95,82 @@ constexpr EscapeTable ATTRIBUTE_TABLE = makeTable(true);
 
 typedef signed char Bytes16 __attribute__((vector_size(16)));
 
-// The bytes of v that need a look, as 0xFF in the two halves (little- or
-// big-endian as the machine is): bytes from 0x80 up, control characters
-// (in text, tab and line feed are written as they are) and the characters
-// either table escapes. Compared sixteen at a time in a vector register.
-template <bool ATTRIBUTE> [[gnu::always_inline]] inline void markedBytes(Bytes16 v, std::uint64_t halves[2])
+// The bytes of v that need a look, as 0xFF: bytes from 0x80 up, control
+// characters (in text, tab and line feed are written as they are) and the
+// characters either table escapes. Compared sixteen at a time in a vector
+// register; '&' and '\'' (0x26, 0x27) differ in their lowest bit only,
+// '<' and '>' (0x3C, 0x3E) in the next.
+template <bool ATTRIBUTE> [[gnu::always_inline]] inline Bytes16 marksOf(Bytes16 v)
 {
     // Signed, bytes from 0x80 up are below 0x20 too.
     Bytes16 control = v < 0x20;
     if (!ATTRIBUTE)
-        control &= (v != '\t') & (v != '\n');
-    const Bytes16 marks = control | (v == '&') | (v == '<') | (v == '>') | (v == '"') | (v == '\'');
-    std::memcpy(halves, &marks, 16);
+        control &= ~((v == '\t') | (v == '\n'));
+    return control | (v == '"') | ((v & static_cast<signed char>(~1)) == '&') |
+           ((v & static_cast<signed char>(~2)) == '<');
 }
 
-// The position of the first marked byte of halves from skip on, 16 when
-// there is none.
-inline unsigned firstMarked(std::uint64_t halves[2], unsigned skip = 0)
+// Without vector instructions: whether any byte of marks (each 0 or 0xFF)
+// is marked, looking at its two halves as words.
+[[gnu::always_inline]] inline bool portableAnyMarked(Bytes16 marks)
 {
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    auto from = [](unsigned bytes) { return bytes >= 8 ? 0 : ~std::uint64_t(0) >> (8 * bytes); };
-    auto first = [](std::uint64_t half) { return unsigned(__builtin_clzll(half)) / 8; };
-#else
-    auto from = [](unsigned bytes) { return bytes >= 8 ? 0 : ~std::uint64_t(0) << (8 * bytes); };
-    auto first = [](std::uint64_t half) { return unsigned(__builtin_ctzll(half)) / 8; };
-#endif
-    if (skip)
-    {
-        halves[0] &= from(skip);
-        halves[1] &= from(skip > 8 ? skip - 8 : 0);
-    }
-    if (halves[0])
-        return first(halves[0]);
-    if (halves[1])
-        return 8 + first(halves[1]);
-    return 16;
-}
-
-// How many of the sixteen bytes at p need no look: 16 when none does, else
-// the position of the first that does.
-template <bool ATTRIBUTE> unsigned plainPrefix(const char* p)
-{
-    Bytes16 v;
-    std::memcpy(&v, p, 16);
     std::uint64_t halves[2];
-    markedBytes<ATTRIBUTE>(v, halves);
-    return firstMarked(halves);
+    std::memcpy(halves, &marks, 16);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// Without vector instructions: the marked bytes of marks as the bits of a
+// mask, the first byte the lowest bit. A block with none marked, as most of
+// plain text, costs the look at its halves only.
+[[gnu::always_inline]] inline std::uint32_t portableMaskOf(Bytes16 marks)
+{
+    if (!portableAnyMarked(marks))
+        return 0;
+    std::uint32_t mask = 0;
+    for (unsigned i = 0; i < 16; ++i)
+        mask |= std::uint32_t(marks[i] != 0) << i;
+    return mask;
+}
+
+// Whether any byte of marks is marked.
+[[gnu::always_inline]] inline bool anyMarked(Bytes16 marks)
+{
+#if defined(__SSE2__)
+    __m128i bytes;
+    std::memcpy(&bytes, &marks, 16);
+    return _mm_movemask_epi8(bytes) != 0;
+#else
+    return portableAnyMarked(marks);
+#endif
+}
+
+// The marked bytes of marks as the bits of a mask, the first byte the
+// lowest bit.
+[[gnu::always_inline]] inline std::uint32_t maskOf(Bytes16 marks)
+{
+#if defined(__SSE2__)
+    __m128i bytes;
+    std::memcpy(&bytes, &marks, 16);
+    return std::uint32_t(_mm_movemask_epi8(bytes));
+#else
+    return portableMaskOf(marks);
+#endif
 }
 
 // The bytes of v that a comment or CDATA section cannot take as they are
 // without a closer look: bytes from 0x80 up, control characters other than
 // tab, line feed and carriage return, and MARK ('-' in a comment, ']' in a
 // section), which alone may begin what closes them.
-template <char MARK> [[gnu::always_inline]] inline void markupBytes(Bytes16 v, std::uint64_t halves[2])
+template <char MARK> [[gnu::always_inline]] inline Bytes16 markupMarksOf(Bytes16 v)
 {
-    const Bytes16 control = (v < 0x20) & (v != '\t') & (v != '\n') & (v != '\r');
-    const Bytes16 marks = control | (v == MARK);
-    std::memcpy(halves, &marks, 16);
+    const Bytes16 control = (v < 0x20) & ~((v == '\t') | (v == '\n') | (v == '\r'));
+    return control | (v == MARK);
 }
 
 // Whether none of the n bytes at p, fewer than sixteen, is marked by MARKS.
 // They are read as two overlapping words (or the first, middle and last
 // byte), never beyond the text.
-template <void (*MARKS)(Bytes16, std::uint64_t*)>
+template <Bytes16 (*MARKS)(Bytes16)>
 [[gnu::always_inline]] inline bool noneMarkedShort(const char* p, std::size_t n)
 {
     std::uint64_t words[2];
@@ -180,27 +196,23 @@ template <void (*MARKS)(Bytes16, std::uint64_t*)>
         return true;
     Bytes16 v;
     std::memcpy(&v, words, 16);
-    std::uint64_t halves[2];
-    MARKS(v, halves);
-    return (halves[0] | halves[1]) == 0;
+    return !anyMarked(MARKS(v));
 }
 
 // Whether none of the n bytes at p is marked: short ones as above, longer
 // ones sixteen at a time, the last sixteen overlapping those before.
-template <void (*MARKS)(Bytes16, std::uint64_t*)> inline bool noneMarked(const char* p, std::size_t n)
+template <Bytes16 (*MARKS)(Bytes16)> inline bool noneMarked(const char* p, std::size_t n)
 {
     if (n < 16)
         return noneMarkedShort<MARKS>(p, n);
     const char* const last = p + n - 16;
-    std::uint64_t halves[2];
     for (;; p += 16)
     {
         if (p > last)
             p = last;
         Bytes16 v;
         std::memcpy(&v, p, 16);
-        MARKS(v, halves);
-        if (halves[0] | halves[1])
+        if (anyMarked(MARKS(v)))
             return false;
         if (p == last)
             return true;
@@ -210,12 +222,12 @@ template <void (*MARKS)(Bytes16, std::uint64_t*)> inline bool noneMarked(const c
 // Whether none of the n bytes at p needs a look as text or attribute value.
 template <bool ATTRIBUTE> [[gnu::always_inline]] inline bool isPlainShort(const char* p, std::size_t n)
 {
-    return noneMarkedShort<markedBytes<ATTRIBUTE>>(p, n);
+    return noneMarkedShort<marksOf<ATTRIBUTE>>(p, n);
 }
 
 template <bool ATTRIBUTE> inline bool isPlain(const char* p, std::size_t n)
 {
-    return noneMarked<markedBytes<ATTRIBUTE>>(p, n);
+    return noneMarked<marksOf<ATTRIBUTE>>(p, n);
 }
 
 // Whether the n bytes at p can go into a comment (MARK '-') or a CDATA
@@ -225,7 +237,7 @@ template <bool ATTRIBUTE> inline bool isPlain(const char* p, std::size_t n)
 // and without MARK.
 template <char MARK> inline bool isPlainMarkup(const char* p, std::size_t n)
 {
-    return noneMarked<markupBytes<MARK>>(p, n);
+    return noneMarked<markupMarksOf<MARK>>(p, n);
 }
 
 // Copies the n bytes at src to dst: up to sixteen as two overlapping words,
@@ -249,6 +261,15 @@ int sequenceLength(const unsigned char* p, const unsigned char* end, bool& allow
 void checkCharacters(const char* begin, const char* end, bool charsOnly);
 void checkCharacters(const XMLString& str, bool charsOnly);
 
+// The marked bytes of the sixteen at p as the bits of a mask, the first
+// byte the lowest bit.
+template <bool ATTRIBUTE> [[gnu::always_inline]] inline std::uint32_t markedMask(const char* p)
+{
+    Bytes16 v;
+    std::memcpy(&v, p, 16);
+    return maskOf(marksOf<ATTRIBUTE>(v));
+}
+
 // Escapes [begin, end), as character data or as an attribute value,
 // handing plain runs to put(data, length) and the characters it escapes to
 // putEntity(table, character) in order; refused text throws once what came
@@ -260,36 +281,47 @@ void escapeWith(const XMLChar* begin, const XMLChar* end, Put&& put, PutEntity&&
     const std::size_t length = std::size_t(end - begin);
     const XMLChar* run = begin;
     const XMLChar* p = begin;
-    while (p < end)
+    // Sixteen bytes at a time, each block looked at once: the bytes of the
+    // last block that need a look and were not taken yet, the last few
+    // bytes as the end of the sixteen before the end; text shorter than
+    // that byte by byte.
+    const XMLChar* block = begin;
+    std::uint32_t marked = 0;
+    while (true)
     {
-        // Sixteen bytes at a time up to the first that needs a look; the
-        // last few as the end of the sixteen before the end, when the text
-        // has that many, else one by one.
-        if (end - p >= 16)
+        if (marked == 0)
         {
-            const unsigned plain = plainPrefix<ATTRIBUTE>(p);
-            p += plain;
-            if (plain == 16)
-                continue;
-        }
-        else if (length >= 16)
-        {
-            Bytes16 v;
-            std::memcpy(&v, end - 16, 16);
-            std::uint64_t halves[2];
-            markedBytes<ATTRIBUTE>(v, halves);
-            const unsigned skip = unsigned(16 - (end - p));
-            p = end - 16 + firstMarked(halves, skip);
-            if (p == end)
+            if (end - p >= 16)
+            {
+                block = p;
+                marked = markedMask<ATTRIBUTE>(p);
+                if (marked == 0)
+                {
+                    p += 16;
+                    continue;
+                }
+            }
+            else if (p == end)
                 break;
+            else if (length >= 16)
+            {
+                block = end - 16;
+                marked = markedMask<ATTRIBUTE>(block) & (~std::uint32_t(0) << (16 - (end - p)));
+                if (marked == 0)
+                    break;
+            }
+            else
+            {
+                while (p < end && table.cls[static_cast<unsigned char>(*p)] == BYTE_PLAIN)
+                    ++p;
+                if (p == end)
+                    break;
+                block = p;
+                marked = 1;
+            }
         }
-        else
-        {
-            while (p < end && table.cls[static_cast<unsigned char>(*p)] == BYTE_PLAIN)
-                ++p;
-            if (p == end)
-                break;
-        }
+        p = block + __builtin_ctz(marked);
+        marked &= marked - 1;
         unsigned char c = static_cast<unsigned char>(*p);
         switch (table.cls[c])
         {
@@ -306,6 +338,7 @@ void escapeWith(const XMLChar* begin, const XMLChar* end, Put&& put, PutEntity&&
             put(run, std::size_t(p - run));
             throw XMLException(MSG_INVALID_CHARACTER);
         case BYTE_MULTIBYTE:
+        {
             // A run of characters beyond ASCII, as in most words of a
             // language written with them, is checked in one go.
             do
@@ -330,8 +363,15 @@ void escapeWith(const XMLChar* begin, const XMLChar* end, Put&& put, PutEntity&&
                 p += length;
                 c = p < end ? static_cast<unsigned char>(*p) : 0;
             } while (c >= 0x80);
+            // The bytes of the block it took are not looked at again.
+            const std::ptrdiff_t taken = p - block;
+            marked = taken >= 16 ? 0 : marked & (~std::uint32_t(0) << taken);
             break;
         }
+        }
+        // The rest of a block whose marked bytes are all taken needs no look.
+        if (marked == 0 && p < block + 16 && length >= 16)
+            p = block + 16;
     }
     put(run, std::size_t(end - run));
 }

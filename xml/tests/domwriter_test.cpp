@@ -904,4 +904,45 @@ TEST(DOMWriterPathTest, AKeptWriterWritesDocumentsOfOtherBindingsAsANewOneWould)
     }
 }
 
+// Tags declaring namespaces with the same names one after another, under
+// other bindings, declaring another namespace or with another value, are
+// each written as their events would be, by a new and by a kept writer.
+TEST(DOMWriterPathTest, TagsDeclaringNamespacesWithTheSameNamesAreEachWrittenAsThemselves)
+{
+    Ref<Document> doc(new Document);
+    Ref<Element> root(doc->createElement("r"));
+    doc->appendChild(root);
+    // "a" declaring p, with p:x inside, and an attribute k, in the
+    // namespace of the prefix q when qualified.
+    auto declaring = [&doc](Element* pParent, const XMLString& uri, const XMLString& value, bool qualified)
+    {
+        Ref<Element> element(doc->createElement("a"));
+        element->setAttributeNS(NamespaceSupport::XMLNS_NAMESPACE, "xmlns:p", uri);
+        if (qualified)
+            element->setAttributeNS("urn:q", "q:k", value);
+        else
+            element->setAttribute("k", value);
+        element->appendChild(fresh(doc->createElementNS(uri, "p:x")));
+        pParent->appendChild(element);
+    };
+    // The same tag where q is bound and where it is not.
+    Ref<Element> binding(doc->createElement("b"));
+    binding->setAttributeNS(NamespaceSupport::XMLNS_NAMESPACE, "xmlns:q", "urn:q");
+    root->appendChild(binding);
+    declaring(binding, "urn:p", "1", true);
+    declaring(root, "urn:p", "1", true);
+    // The same tag twice, then with another namespace declared, then with
+    // another value.
+    declaring(root, "urn:p", "1", false);
+    declaring(root, "urn:p", "1", false);
+    declaring(root, "urn:other", "1", false);
+    declaring(root, "urn:other", "2", false);
+    expectSameAsEvents(doc, "declaring tags");
+    // Written again by a kept writer, whose first tag follows the last of
+    // the document before.
+    DOMWriter kept;
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(writtenBy(kept, doc), writtenFromEvents(doc, SETTINGS[0], std::string::npos).bytes);
+}
+
 } // namespace
