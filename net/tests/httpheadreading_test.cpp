@@ -1,3 +1,5 @@
+#include "../src/httpheadreader.h"
+
 #include "httpsessionfixture.h"
 #include "loopbackconnection.h"
 
@@ -229,4 +231,35 @@ TEST(HTTPResponse, ReadingFromABufferMatchesTheHeaderStream)
         {"nothing", "", true, 100},
     };
     expectBufferedReadingMatchesTheStream<HTTPResponse>(cases);
+}
+
+namespace
+{
+struct TextOfTheTest;
+} // namespace
+
+TEST(HeadReaderThreadText, ShortTextsServeTheNextHeadButLongOnesAreNotKept)
+{
+    using Text = HeadReader::ThreadText<TextOfTheTest>;
+    {
+        Text text;
+        text.first().assign(200, 'n');
+        text.second().assign(100, 'v');
+    }
+    {
+        Text text;
+        EXPECT_GE(text.first().capacity(), 200u);
+        EXPECT_GE(text.second().capacity(), 100u);
+        // A peer's long value.
+        text.second().assign(8192, 'v');
+    }
+    {
+        Text text;
+        EXPECT_LT(text.second().capacity(), 8192u);
+        // A head read meanwhile has strings of its own.
+        text.first().assign(100, 'n');
+        Text inner;
+        EXPECT_TRUE(inner.first().empty());
+        EXPECT_NE(inner.first().data(), text.first().data());
+    }
 }
